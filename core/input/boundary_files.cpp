@@ -1,0 +1,5 @@
+#include "core/input/boundary_files.h"
+
+void readCyclicFile() {}
+void readInflowFile() {}
+void readInspaceFile() {}

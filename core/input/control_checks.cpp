@@ -1,0 +1,4 @@
+#include "core/input/control_checks.h"
+
+void checkControlFirstGroup() {}
+void checkControlSecondGroup() {}

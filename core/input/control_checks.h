@@ -1,0 +1,11 @@
+// Combination checks after the first pass over the control file: tests of
+// data sets that may come in any order. Some stop the run with exit code 0
+// (a combination the system does not run), some with an error code, some
+// only write a warning.
+#pragma once
+
+// Before the structured arrays are allocated.
+void checkControlFirstGroup();
+// After the log has been reopened and the title written; includes the sum
+// check of the N data sets.
+void checkControlSecondGroup();

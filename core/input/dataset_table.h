@@ -1,0 +1,127 @@
+// The data-set table of the control-file reader.
+//
+// Each data set with positional values is one row: its letter and number, the
+// kinds of its values in reading order ('d' integer, 'f' real, 'c' letter),
+// their defaults, and the tests and effects that follow reading. The reader
+// applies a row the same way for every data set:
+//   1. read the values in order with formatted input ("%d", "%lf", " %c");
+//      a value that does not convert stops the reading and leaves its
+//      parameter as it was; checks marked immediate run right after their value;
+//   2. run the checks in the order they were added; the first one that fails
+//      writes its message to the log and ends the process with its exit code;
+//   3. run the effects on other parameters.
+// Data sets with reading rules of their own give a reader function instead.
+//
+// Rows are defined once, by the define... functions of the group files
+// (rows_*.cpp), and their defaults are applied at the start of every reading.
+#pragma once
+
+#include "core/model/case_params.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// The input side of the reader: the control file and the shared data-set number.
+struct ControlReader {
+    std::FILE* file = nullptr;
+    int dataSetNumber = 0;  // shared by F, G, H, K, M, P, Q and W
+
+    bool readInt(int& v);      // "%d"
+    bool readReal(double& v);  // "%lf"
+    bool readLetter(char& c);  // " %c": the next non-blank character
+    int getChar() { return std::getc(file); }
+    void ungetChar(int c) { std::ungetc(c, file); }
+    // Skips blanks and line ends (as a blank in a scanf format does).
+    void skipBlanks();
+};
+
+// Writes the message to the log and ends the process with the exit code.
+[[noreturn]] void rejectDataSet(int exitCode, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+struct DataSetRow;
+
+// bool check(values, count of values read)
+using RowCheckFn = bool (*)(const DataSetValues& v, int nread);
+// effect on other parameters after a data set was accepted
+using RowEffectFn = void (*)(DataSetValues& v, int nread);
+// writes a rejection message itself (for messages with values in them)
+using RowMessageFn = void (*)(const DataSetValues& v, int nread);
+// a data set with reading rules of its own: reads, checks and stores everything
+using RowReaderFn = void (*)(ControlReader& in, const DataSetRow& row);
+
+struct RowCheck {
+    enum Type { Range, AllRead, Custom } type = Range;
+    int pos = 0;                 // Range: the position tested
+    double lo = 0, hi = 0;
+    bool hasLo = false, hasHi = false;
+    bool loOpen = false, hiOpen = false;  // strict bounds
+    bool absolute = false;       // tests |v|
+    bool immediate = false;      // tested right after its value, which must convert
+    RowCheckFn fn = nullptr;
+    const char* message = nullptr;  // null: the row's message
+    int exitCode = 1;
+    RowMessageFn messageFn = nullptr;
+};
+
+struct DataSetRow {
+    char letter = 0;
+    int number = 0;
+    std::string kinds;                   // 'd', 'f', 'c' per position, in order
+    std::vector<double> defaults;        // per position (letters as character codes)
+    int required = -1;                   // values that "all read" requires (-1: all)
+    std::vector<RowCheck> checks;
+    std::vector<RowEffectFn> effects;
+    const char* message = nullptr;       // null: the letter's default message
+    int exitCode = 1;
+    RowReaderFn reader = nullptr;
+
+    // --- building a row (each returns the row for chaining) ---
+    // Range checks on position pos (1-based); inclusive unless named otherwise.
+    DataSetRow& range(int pos, double lo, double hi);   // lo <= v <= hi
+    DataSetRow& atLeast(int pos, double lo);            // v >= lo
+    DataSetRow& above(int pos, double lo);              // v > lo
+    DataSetRow& atMost(int pos, double hi);             // v <= hi
+    DataSetRow& below(int pos, double hi);              // v < hi
+    DataSetRow& absAtMost(int pos, double hi);          // |v| <= hi
+    DataSetRow& absRange(int pos, double lo, double hi);// lo <= |v| <= hi
+    DataSetRow& allRead();                              // every value (or `required`) converted
+    DataSetRow& optionalFrom(int pos);                  // values from pos on may be missing
+    DataSetRow& check(RowCheckFn fn);                   // custom test
+    // Marks the last added check as tested right after its value is read.
+    DataSetRow& immediate();
+    // Message and exit code of the last added check.
+    DataSetRow& orElse(const char* message, int exitCode = 1);
+    DataSetRow& orElse(RowMessageFn fn, int exitCode = 1);
+    // Message and exit code of every check without its own.
+    DataSetRow& fails(const char* message, int exitCode = 1);
+    DataSetRow& then(RowEffectFn fn);
+    DataSetRow& readBy(RowReaderFn fn);
+};
+
+// Defines (or redefines) the row of `letter number`. kinds: one character per value.
+DataSetRow& defineRow(char letter, int number, const char* kinds, std::initializer_list<double> defaults);
+
+// The row of a data set, or nullptr when the reader does not know it.
+const DataSetRow* findRow(char letter, int number);
+
+// Defines every row once (thread-safe); called by the reader before use.
+void ensureRowsDefined();
+
+// Writes the defaults of every row into the case parameters.
+void applyRowDefaults();
+
+// Reads, checks and stores the values of one data set by its row.
+void readRowValues(ControlReader& in, const DataSetRow& row);
+
+// The message of a rejected data set without its own: "Error for F 8 in control".
+std::string defaultRowMessage(const DataSetRow& row);
+
+// The group files' row definitions (rows_*.cpp).
+void defineRowsG();
+void defineRowsF1();
+void defineRowsF2();
+void defineRowsF3();
+void defineRowsKPWHL();
+void defineRowsSNMIQ();

@@ -1,0 +1,53 @@
+#include "core/input/kread.h"
+#include "core/model/arrays.h"
+#include "core/model/log.h"
+#include "core/model/run_state.h"
+#include "core/model/scanner.h"
+
+#include <cmath>
+
+namespace {
+constexpr int MaxZPercentages = 28;
+
+void readZDataSet(std::FILE* f) {
+    int i0 = 0, i1 = -1, j0 = 0, j1 = -1;
+    const int got = std::fscanf(f, "%d %d %d %d", &i0, &i1, &j0, &j1);
+    // The percentage table holds 28 levels: test before storing any of them.
+    if (nk > MaxZPercentages) rejectDataSet(2, "Increase array size in pelmo2, line 388\n");
+    // A column range outside the grid would write past the level arrays.
+    if (got != 4 || i0 < 0 || j0 < 0 || i1 > ni + 1 || j1 > nj + 1) rejectDataSet(1, "Input error for Z in control");
+    double pct[MaxZPercentages + 1] = {};
+    for (int m = 1; m <= nk; ++m) {
+        if (std::fscanf(f, "%lf", &pct[m]) != 1 || pct[m] < 0 || pct[m] > 100 || (m > 1 && pct[m] < pct[m - 1]))
+            rejectDataSet(1, "Input error for Z in control");
+    }
+    if (std::fabs(pct[nk] - 100.0) > 1e-5) rejectDataSet(1, "Input error for Z in control");
+    for (int i = i0; i <= i1; ++i) {
+        for (int j = j0; j <= j1; ++j) {
+            double* z = zval[i][j];
+            const double bottom = z[1], top = z[nk];
+            for (int m = 1; m <= nk; ++m) z[m] = bottom + (top - bottom) * pct[m] / 100.0;
+        }
+    }
+}
+}  // namespace
+
+void gridchange() {
+    std::FILE* f = std::fopen("control", "r");
+    if (!f) fatalStatus(-3, " cannot open file 'control'");
+    logPrintf(" In gridchange \n\n");
+    ActivityText.set(" Gridchange  ");
+    LetteredScanner scan(f, "ZP");
+    while (int letter = scan.next()) {
+        if (letter == 'Z') {
+            readZDataSet(f);
+        } else {
+            int n = 0;
+            if (std::fscanf(f, "%d", &n) == 1 && n == 3)
+                if (std::fscanf(f, "%d %d %d %d", &Pint(3, 1), &Pint(3, 2), &Pint(3, 3), &Pint(3, 4)) < 0) break;
+        }
+    }
+    logPrintf(" End of gridchange \n\n");
+    std::fclose(f);
+    StatusText.set(" After gridchange  ");
+}

@@ -1,0 +1,251 @@
+#include "core/input/kread.h"
+#include "core/input/boundary_files.h"
+#include "core/input/control_checks.h"
+#include "core/input/structured_arrays.h"
+#include "core/input/timei.h"
+#include "core/model/arrays.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/scanner.h"
+
+#include <cctype>
+#include <cstring>
+#include <omp.h>
+
+BRecord BList[MaxBRecords];
+int BCount = -1;
+
+namespace {
+constexpr long FirstPassBudget = 30000;
+constexpr long SecondPassBudget = 10000;
+constexpr long MaxGeodataRecords = 10000000;
+constexpr const char* ControlLetters = "FGHIKLMNPQSTW";
+
+void dispatchLetter(ControlReader& in, int letter) {
+    switch (letter) {
+    case 'T': handleTitle(in); break;
+    case 'F': handleF(in); break;
+    case 'G': handleG(in); break;
+    case 'K': handleK(in); break;
+    case 'W': handleW(in); break;
+    case 'P': handleP(in); break;
+    case 'H': handleH(in); break;
+    case 'L': handleL(in); break;
+    case 'S': handleS(in); break;
+    case 'N': handleN(in); break;
+    case 'M': handleM(in); break;
+    case 'I': handleI(in); break;
+    case 'Q': handleQ(in); break;
+    default: break;
+    }
+}
+
+void firstPass(std::FILE* control) {
+    ControlReader in;
+    in.file = control;
+    LetteredScanner scan(control, ControlLetters, FirstPassBudget);
+    while (int letter = scan.next()) dispatchLetter(in, letter);
+}
+
+// W 1's level and the G 3 levels from the bed points of "geodata" when no W 1
+// data set was given.
+void levelsFromGeodata() {
+    std::FILE* f = std::fopen("geodata", "r");
+    if (!f) return;
+    double x, y, z, zmax = -1e20, zmin = 1e20;
+    long n = 0;
+    while (n < MaxGeodataRecords && std::fscanf(f, "E %lf %lf %lf\n", &x, &y, &z) == 3) {
+        if (z > zmax) zmax = z;
+        if (z < zmin) zmin = z;
+        ++n;
+    }
+    std::fclose(f);
+    // A geodata file without a single point leaves the defaults.
+    if (n == 0) return;
+    Wreal(1, 3) = zmax + 1.0;
+    for (int k = 1; k <= 11; ++k) G3Level[k] = zmin + (k - 1) * (zmax - zmin) / 10.0;
+}
+
+void probeFracres() {
+    if (NCount != 0) return;
+    char name[64];
+    if (Fint(308) != 0)
+        std::snprintf(name, sizeof name, "fracres.mpi%d", Fint(308));
+    else
+        std::snprintf(name, sizeof name, "fracres");
+    if (std::FILE* f = std::fopen(name, "r")) {
+        std::fclose(f);
+        NCount = -1;
+    }
+}
+
+// Skips n characters (second pass: run letters and titles may hold a B).
+void skipChars(std::FILE* f, int n) {
+    for (int k = 0; k < n; ++k) {
+        const int c = std::getc(f);
+        if (LetteredScanner::endsPass(c)) {
+            std::ungetc(c, f);
+            return;
+        }
+    }
+}
+
+void readBDataSet(std::FILE* f) {
+    BRecord b{};
+    const int got = std::fscanf(f, " %d %d %d %d %d", &b.block, &b.ifirst, &b.ilast, &b.jfirst, &b.jlast);
+    (void)got;  // unconverted values stay 0 and fail the range test below
+    if (b.block < 0 || b.block > 19) rejectDataSet(1, "Input error for B in control");
+    if (b.block == 0) {
+        b.ifirst = 2;
+        b.ilast = ni;
+        b.jfirst = 2;
+        b.jlast = nj;
+    }
+    const bool ok = b.ifirst <= ni && b.ilast >= 2 && b.jfirst <= nj && b.jlast >= 2 && b.jfirst <= b.jlast &&
+                    b.ifirst <= b.ilast;
+    // The list holds 20 records; a 21st is refused like a bad range.
+    if (!ok || BCount + 1 >= MaxBRecords) rejectDataSet(1, "Input error for B in control");
+    BList[++BCount] = b;
+}
+
+void secondPass() {
+    std::FILE* f = std::fopen("control", "r");
+    if (!f) fatalStatus(-3, "cannot open file 'control' ");
+    LetteredScanner scan(f, "FTB", SecondPassBudget);
+    while (int letter = scan.next()) {
+        if (letter == 'F') {
+            int n = 0;
+            if (std::fscanf(f, "%d", &n) == 1 && (n == 2 || n == 7)) skipChars(f, 10);
+        } else if (letter == 'T') {
+            skipChars(f, 30);
+        } else {
+            readBDataSet(f);
+        }
+    }
+    std::fclose(f);
+}
+
+void markG13Regions() {
+    for (int r = 1; r <= G13Count; ++r) {
+        const G13Record& g = G13List[r];
+        // The G 13 handler keeps ranges inside the grid; clip anyway so that
+        // a list filled by other means cannot write past the plan arrays.
+        const int i0 = g.ifirst < 0 ? 0 : g.ifirst, i1 = g.ilast > ni + 1 ? ni + 1 : g.ilast;
+        const int j0 = g.jfirst < 0 ? 0 : g.jfirst, j1 = g.jlast > nj + 1 ? nj + 1 : g.jlast;
+        for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j) g13ij[i][j] = 1;
+    }
+}
+
+void fillDefaultGrid() {
+    const double level = Wreal(1, 3);
+    for (int i = 1; i <= ni + 1; ++i) {
+        for (int j = 1; j <= nj + 1; ++j) {
+            Xgrid[i][j] = i;
+            Ygrid[i][j] = j;
+            double* z = zval[i][j];
+            for (int k = 1; k <= nk; ++k) z[k] = (k - 1) * level / (nk - 1);
+            z[nk + 1] = z[nk];
+            Surfaces[3][i][j] = z[1] - 10.0;
+        }
+    }
+}
+
+void afterReading() {
+    if (Fint(400) > 0 && Fint(50) < nfractions + 1) Fint(50) = nfractions + 1;
+    if (!W1Read) levelsFromGeodata();
+    logPrintf("TurbulenceModel = %d (F 24)\n", TurbulenceModel);
+    if (Fint(206) == 0) {
+        omp_set_num_threads(1);
+        omp_set_dynamic(0);
+    }
+    logPrintf("Number of threads: %d (F 206)\n", Fint(206));
+    probeFracres();
+    checkControlFirstGroup();
+
+    if (allocateStructuredArrays() != 0) fatalLog(-3, "Could not allocate enough memory");
+
+    logPrintf("%s\n\n", Title + 1);
+    checkControlSecondGroup();
+    secondPass();
+    markG13Regions();
+    fillDefaultGrid();
+    if (Fint(370, 3) > ni)
+        logPrintf("Error in control file: index on F 370 data set larger than number of cross-sections on W 1 data set\n");
+    if (Fint(236) > 0) {
+        for (int i = 1; i <= ni + 1; ++i)
+            for (int j = 1; j <= nj + 1; ++j) Surfaces[6][i][j] = 0.0;
+    }
+    if (Fint(174) > 0) readCyclicFile();
+    readInflowFile();
+    clearTimeoRecords();
+    readInspaceFile();
+    StatusText.set(" Have read data file    ");
+}
+}  // namespace
+
+bool readDataSetNumber(ControlReader& in, bool skipBlanksAfter) {
+    int n;
+    if (!in.readInt(n)) return false;
+    in.dataSetNumber = n;
+    if (skipBlanksAfter) in.skipBlanks();
+    return true;
+}
+
+void handleNumbered(ControlReader& in, char letter, bool skipBlanksAfter) {
+    if (!readDataSetNumber(in, skipBlanksAfter)) return;
+    const DataSetRow* row = findRow(letter, in.dataSetNumber);
+    if (row) readRowValues(in, *row);
+}
+
+void handleF(ControlReader& in) { handleNumbered(in, 'F', false); }
+void handleG(ControlReader& in) { handleNumbered(in, 'G', false); }
+void handleK(ControlReader& in) { handleNumbered(in, 'K', true); }
+void handleW(ControlReader& in) { handleNumbered(in, 'W', true); }
+
+void handleTitle(ControlReader& in) {
+    for (int p = 1; p <= TitleSize - 2; ++p) {
+        const int c = in.getChar();
+        const bool printable = c >= 0 && c < 256 && std::isprint(c);
+        Title[p] = printable && p < TitleSize - 2 ? static_cast<char>(c) : ' ';
+        if (!printable) break;
+    }
+    Title[TitleSize - 1] = '\0';
+}
+
+void setCaseDefaults() {
+    ensureRowsDefined();
+    std::memset(&Params, 0, sizeof Params);
+    applyRowDefaults();
+    W1Read = false;
+    resetGParams();
+    resetF1Params();
+    resetF2Params();
+    resetF3Params();
+    resetKPWHLParams();
+    resetSNMIQParams();
+    std::memset(BList, 0, sizeof BList);
+    BCount = -1;
+    resetBlockTable();
+    resetDischargeGroups();
+    resetRunState();
+}
+
+void kread() {
+    logTruncate();
+    std::FILE* control = std::fopen("control", "r");
+    if (!control) {
+        StatusText.set("cannot open file 'control' ");
+        fatalLog(-4, "Error, cannot open file 'control'\n");
+    }
+    StatusText.set(" Reading data file    ");
+    ActivityText.set(" In kread         ");
+    logPrintf("KOBRU 2.586 output file. 4. June 2024.\n");
+    logPrintf("In kread \n\n");
+
+    setCaseDefaults();
+    firstPass(control);
+    std::fclose(control);
+    afterReading();
+}

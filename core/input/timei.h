@@ -1,0 +1,5 @@
+// The time-series file "timei".
+#pragma once
+
+// Clears the monitoring periods (TimeoRecords) and NoTimeoPeriods.
+void clearTimeoRecords();

@@ -1,0 +1,100 @@
+#include "core/model/log.h"
+#include "core/model/run_state.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+std::recursive_mutex& logLock() {
+    static std::recursive_mutex m;
+    return m;
+}
+std::atomic<bool> processEnding{false};
+
+// Only one thread may end the process; every other one waits here for ever.
+void claimExit() {
+    if (processEnding.exchange(true)) {
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+[[noreturn]] void endProcess(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+std::FILE* openLogOrDie(const char* mode) {
+    std::FILE* f = std::fopen(LogFileName, mode);
+    if (!f) fatalStatus(-3, "cannot open file 'ravavu' ");
+    return f;
+}
+}  // namespace
+
+void logTruncate() {
+    std::lock_guard<std::recursive_mutex> g(logLock());
+    std::fclose(openLogOrDie("w"));
+}
+
+void logPrintf(const char* fmt, ...) {
+    std::lock_guard<std::recursive_mutex> g(logLock());
+    std::FILE* f = openLogOrDie("a");
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(f, fmt, ap);
+    va_end(ap);
+    std::fclose(f);
+}
+
+LogScope::LogScope() : file_(nullptr) {
+    logLock().lock();
+    file_ = std::fopen(LogFileName, "a");
+    if (!file_) {
+        logLock().unlock();
+        fatalStatus(-3, "cannot open file 'ravavu' ");
+    }
+}
+
+LogScope::~LogScope() {
+    std::fclose(file_);
+    logLock().unlock();
+}
+
+void LogScope::printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(file_, fmt, ap);
+    va_end(ap);
+}
+
+void fatalExit(int code) {
+    claimExit();
+    endProcess(code);
+}
+
+void fatalLog(int code, const char* fmt, ...) {
+    claimExit();
+    {
+        std::lock_guard<std::recursive_mutex> g(logLock());
+        std::FILE* f = std::fopen(LogFileName, "a");
+        if (!f) {
+            StatusText.set("cannot open file 'ravavu' ");
+            endProcess(-3);
+        }
+        va_list ap;
+        va_start(ap, fmt);
+        std::vfprintf(f, fmt, ap);
+        va_end(ap);
+        std::fclose(f);
+    }
+    endProcess(code);
+}
+
+void fatalStatus(int code, const char* statusText) {
+    claimExit();
+    StatusText.set(statusText);
+    endProcess(code);
+}

@@ -1,0 +1,43 @@
+// The log file "ravavu" and the fatal exit.
+//
+// Every routine that reports opens the log for appending, writes and closes it,
+// so the file is complete whenever the process ends. Writers on different
+// threads are serialised so that lines stay whole; LogScope keeps the file open
+// and the lock held for a report of several lines. A log that cannot be opened
+// puts "cannot open file 'ravavu' " into StatusText and ends the process with -3.
+#pragma once
+
+#include <cstdio>
+
+constexpr const char* LogFileName = "ravavu";
+
+// Opens "ravavu" for writing, which empties it (start of reading the control file).
+void logTruncate();
+
+// Appends one printf-formatted text to the log.
+void logPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The log opened for appending and locked for the lifetime of the scope.
+class LogScope {
+public:
+    LogScope();
+    ~LogScope();
+    LogScope(const LogScope&) = delete;
+    LogScope& operator=(const LogScope&) = delete;
+    void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    std::FILE* file() const { return file_; }
+
+private:
+    std::FILE* file_;
+};
+
+// Ends the process with the code. Safe from any thread, also inside parallel
+// loops: the first caller ends the process; later callers wait for it.
+[[noreturn]] void fatalExit(int code);
+
+// Appends the message to the log, then ends the process with the code.
+[[noreturn]] void fatalLog(int code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Copies the text into StatusText, then ends the process with the code (used
+// where the log itself is what failed).
+[[noreturn]] void fatalStatus(int code, const char* statusText);

@@ -1,0 +1,3 @@
+#include "core/model/case_params.h"
+
+void resetF1Params() {}

@@ -1,0 +1,46 @@
+#include "core/model/pause.h"
+#include "core/model/run_state.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+thread_local bool computationThread = false;
+std::atomic<int> heldCount{0};
+
+struct HeldMark {
+    HeldMark() { heldCount.fetch_add(1); }
+    ~HeldMark() { heldCount.fetch_sub(1); }
+};
+
+void pollSleep() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+}  // namespace
+
+ComputationThreadMark::ComputationThreadMark() : previous_(computationThread) { computationThread = true; }
+ComputationThreadMark::~ComputationThreadMark() { computationThread = previous_; }
+
+bool isComputationThread() { return computationThread; }
+
+void waitPoint(int n, const char* text) {
+    if (!computationThread) return;
+    if (PauseFlag.load() != n) return;
+    HeldMark held;
+    StatusText.set(text);
+    while (PauseFlag.load() == n) {
+        pollSleep();
+        StatusText.set(text);
+    }
+}
+
+bool haltPoint(int n, const char* text) {
+    (void)n;
+    StatusText.set(text);
+    if (!computationThread) return false;
+    HeldMark held;
+    for (;;) {
+        pollSleep();
+        StatusText.set(text);
+    }
+}
+
+bool computationHeld() { return heldCount.load() > 0; }

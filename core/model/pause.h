@@ -1,0 +1,33 @@
+// Pause and halt points of a computation.
+//
+// The GUI steers a running computation only through PauseFlag: a computation
+// passing pause point N waits while PauseFlag equals N. A halt point waits for
+// ever (an internal inconsistency that the user must look at). Waiting is only
+// done on computation threads; on any other thread (the GUI thread runs some
+// solvers directly) a wait could never be released, so waitPoint returns at
+// once and haltPoint reports its text and returns false.
+#pragma once
+
+// Marks the calling thread as a computation thread for the scope's lifetime.
+class ComputationThreadMark {
+public:
+    ComputationThreadMark();
+    ~ComputationThreadMark();
+    ComputationThreadMark(const ComputationThreadMark&) = delete;
+    ComputationThreadMark& operator=(const ComputationThreadMark&) = delete;
+
+private:
+    bool previous_;
+};
+
+bool isComputationThread();
+
+// Waits while PauseFlag == n, copying text into StatusText on entry and while it waits.
+void waitPoint(int n, const char* text);
+
+// Waits for ever on a computation thread; elsewhere writes the text into
+// StatusText and returns false so that the caller abandons its work.
+bool haltPoint(int n, const char* text);
+
+// True while some computation waits at a pause or halt point.
+bool computationHeld();

@@ -1,0 +1,123 @@
+#include "core/model/run_state.h"
+#include "core/model/case_params.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+void GuardedText::set(const char* text) {
+    std::lock_guard<std::mutex> g(lock_);
+    std::snprintf(text_, Capacity, "%s", text ? text : "");
+}
+
+void GuardedText::format(const char* fmt, ...) {
+    char buf[Capacity];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, Capacity, fmt, ap);
+    va_end(ap);
+    set(buf);
+}
+
+std::string GuardedText::get() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return std::string(text_);
+}
+
+bool GuardedText::equals(const char* text) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return std::strcmp(text_, text) == 0;
+}
+
+std::atomic<int> RunState{0};
+std::atomic<int> PauseFlag{0};
+std::atomic<int> GridInMemory{0};
+std::atomic<int> Iter{0};
+std::atomic<int> SedimentRunActive{0};
+std::atomic<int> TimeiRead{0};
+std::atomic<int> SurfaceUpdated{0};
+std::atomic<int> PartitioningRun{0};
+GuardedText StatusText;
+GuardedText ActivityText;
+GuardedText WriteReason;
+
+int SlideMode = 0;
+int ErrorBreak = 0;
+int FlowInitialized = 0;
+int MetricComputed = 0;
+int GridRegenerated = 0;
+int GridRenumber = 0;
+int ResultsRead = 0;
+int CompresRead = 0;
+int TimeiFlag = 0;
+int NoTimeiSteps = 0;
+int NoTimeiAtimes = 0;
+int NoTimeoPeriods = 0;
+int NoInterfaceFaces = 0;
+int NoBlockConnections = 0;
+int NoBedCells = 0;
+int NoGeoPoints = 0;
+int NoBedSamples = 0;
+int NoInterpolPoints = -1;
+int InflowFileRows = 0;
+int InspaceMode = 0;
+int LastBaggerT = -1;
+double SumDepth = 0, SumShear1 = 0, SumShear2 = 0, SumShear3 = 0, AvMeasured = 0, TotalFlushings = 0;
+double SurfaceTime = 0, SurfaceUpdateTime = 0, PrevSurfaceUpdateTime = 0, SedimentTime = 0;
+double GlobZRef = -1e20;
+double BackwaterLevelDrop = -1e20;
+double ScourDepth = 0;
+double stimet = 0;
+double WallStart = 0;
+double MaxResidual[MaxEquations] = {};
+
+int DisplaySize = 1;
+int DisplayLayer = 1;
+int BlockID = 1;
+int SlopeDisplayMode = 0;
+int DisplaySubLetter = 0;
+
+std::atomic<int> FileWriteScope::activeWriters_{0};
+
+void FileWriteScope::waitUntilIdle() {
+    while (activeWriters_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void resetRunState() {
+    RunState = 0;
+    PauseFlag = 0;
+    Iter = 0;
+    SlideMode = 0;
+    ErrorBreak = 0;
+    FlowInitialized = 0;
+    MetricComputed = 0;
+    GridRegenerated = 0;
+    ResultsRead = 0;
+    CompresRead = 0;
+    TimeiFlag = 0;
+    NoTimeiSteps = 0;
+    NoTimeiAtimes = 0;
+    NoTimeoPeriods = 0;
+    NoInterfaceFaces = 0;
+    NoBlockConnections = 0;
+    NoBedCells = 0;
+    NoGeoPoints = 0;
+    NoBedSamples = 0;
+    NoInterpolPoints = -1;
+    InflowFileRows = 0;
+    InspaceMode = 0;
+    LastBaggerT = -1;
+    SumDepth = SumShear1 = SumShear2 = SumShear3 = AvMeasured = TotalFlushings = 0;
+    SurfaceTime = SurfaceUpdateTime = PrevSurfaceUpdateTime = SedimentTime = 0;
+    GlobZRef = -1e20;
+    BackwaterLevelDrop = -1e20;
+    ScourDepth = 0;
+    DisplayLevel = 2;
+    DisplaySize = 1;
+    DisplayLayer = 1;
+    BlockID = 1;
+    SlopeDisplayMode = 0;
+    DisplaySubLetter = 0;
+}

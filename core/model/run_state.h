@@ -1,0 +1,108 @@
+// Run state shared between the computation threads and the windows.
+//
+// The case arrays are shared without locks by design; what the threads steer
+// each other with (the run and pause flags, the iteration counter, the status
+// texts) must be safe to spin on and to read from another thread, so these are
+// atomics and small guarded texts. The plain scalars below are read and written
+// by one computation at a time and are declared here once so that every
+// subsystem refers to the same object.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+// A fixed-size text written by one thread and read by another: whole-string
+// copies under a small lock, so a reader never sees half of an update.
+class GuardedText {
+public:
+    static constexpr std::size_t Capacity = 256;
+
+    void set(const char* text);
+    void set(const std::string& text) { set(text.c_str()); }
+    // printf-style formatting into the text.
+    void format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    std::string get() const;
+    bool equals(const char* text) const;
+
+private:
+    mutable std::mutex lock_;
+    char text_[Capacity] = {};
+};
+
+// Flags and counters that threads spin on or display.
+extern std::atomic<int> RunState;       // 0 idle, 1 water flow, 2 sediment run
+extern std::atomic<int> PauseFlag;      // a computation waits at pause point N while this is N
+extern std::atomic<int> GridInMemory;   // 1 once a grid exists
+extern std::atomic<int> Iter;           // outer iteration or time step of the running computation
+extern std::atomic<int> SedimentRunActive;
+extern std::atomic<int> TimeiRead;
+extern std::atomic<int> SurfaceUpdated;
+extern std::atomic<int> PartitioningRun;
+extern GuardedText StatusText;
+extern GuardedText ActivityText;
+
+// Shared scalars of the run, set to their starting values by the control-file reader.
+extern int SlideMode;
+extern int ErrorBreak;
+extern int FlowInitialized;
+extern int MetricComputed;
+extern int GridRegenerated;
+extern int GridRenumber;
+extern int ResultsRead;
+extern int CompresRead;
+extern int TimeiFlag;
+extern int NoTimeiSteps;
+extern int NoTimeiAtimes;
+extern int NoTimeoPeriods;
+extern int NoInterfaceFaces;
+extern int NoBlockConnections;
+extern int NoBedCells;
+extern int NoGeoPoints;
+extern int NoBedSamples;
+extern int NoInterpolPoints;
+extern int InflowFileRows;
+extern int InspaceMode;
+extern int LastBaggerT;
+extern double SumDepth, SumShear1, SumShear2, SumShear3, AvMeasured, TotalFlushings;
+extern double SurfaceTime, SurfaceUpdateTime, PrevSurfaceUpdateTime, SedimentTime;
+extern double GlobZRef;
+extern double BackwaterLevelDrop;
+extern double ScourDepth;
+extern double stimet;     // simulated time in seconds
+extern double WallStart;  // wall-clock start of the current run phase
+
+// Residual per equation (1 U, 2 V, 3 W, 4 pressure correction, 5 k, 6 epsilon,
+// 7 sediment, 8 + m water-quality constituent m).
+constexpr int MaxEquations = 60;
+extern double MaxResidual[MaxEquations];
+
+// Text that the result writer stores as the reason of a writing.
+extern GuardedText WriteReason;
+
+// Display settings of the views; DisplayLevel is the P 3 third integer (case_params.h).
+extern int DisplaySize;
+extern int DisplayLayer;
+extern int BlockID;
+extern int SlopeDisplayMode;
+extern int DisplaySubLetter;
+
+// Puts the run state into its starting condition (start of reading the control file).
+void resetRunState();
+
+// Held by every writer of a result or case file while it writes; Quit waits
+// until no writer holds it, so no file is cut off.
+class FileWriteScope {
+public:
+    FileWriteScope() { activeWriters_.fetch_add(1); }
+    ~FileWriteScope() { activeWriters_.fetch_sub(1); }
+    FileWriteScope(const FileWriteScope&) = delete;
+    FileWriteScope& operator=(const FileWriteScope&) = delete;
+    static int activeWriters() { return activeWriters_.load(); }
+    // Waits (polling) until no file is being written.
+    static void waitUntilIdle();
+
+private:
+    static std::atomic<int> activeWriters_;
+};

@@ -1,0 +1,63 @@
+#include "support/case_folder.h"
+
+#include "core/input/kread.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/run_state.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+void resetCaseState() {
+    releaseCaseArrays();
+    setCaseDefaults();
+    std::memset(Title, 0, sizeof Title);
+    StatusText.set("");
+    ActivityText.set("");
+    PauseFlag = 0;
+    GridInMemory = 0;
+}
+
+void CaseFolderTest::SetUp() {
+    startDir_ = fs::current_path().string();
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    folder_ = (fs::path(startDir_) / "casefolders" / name).string();
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    resetCaseState();
+}
+
+void CaseFolderTest::TearDown() {
+    releaseCaseArrays();
+    if (chdir(startDir_.c_str()) != 0) return;
+    std::error_code ec;
+    if (!HasFailure()) fs::remove_all(folder_, ec);
+}
+
+void CaseFolderTest::writeFile(const std::string& name, const std::string& content) {
+    std::ofstream f(name, std::ios::binary);
+    f << content;
+}
+
+std::string CaseFolderTest::readFile(const std::string& name) const {
+    std::ifstream f(name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool CaseFolderTest::fileExists(const std::string& name) const { return fs::exists(name); }
+
+void CaseFolderTest::readControl(const std::string& control) {
+    writeFile("control", control);
+    kread();
+}

@@ -1,0 +1,35 @@
+// Test fixture: a case folder of its own per test.
+//
+// The folder is named after the test and lies under the directory the tests
+// were started in, so that a death test's child (which re-runs the test from
+// the start) works in the same folder as its parent and the parent can read
+// the log the child left. The case state is reset before each test and the
+// case arrays are released after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class CaseFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a file of the case folder from a string.
+    void writeFile(const std::string& name, const std::string& content);
+    std::string readFile(const std::string& name) const;
+    bool fileExists(const std::string& name) const;
+    std::string log() const { return readFile("ravavu"); }
+    // Writes "control" and reads it with kread.
+    void readControl(const std::string& control);
+
+    std::string folder_;
+    std::string startDir_;
+};
+
+// Resets every case parameter, the run state and the case arrays.
+void resetCaseState();
+
+// Exit status as Linux reports it: exit(-3) is seen as 253.
+inline int exitStatus(int code) { return code & 0xFF; }
