@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
 install_packages g++ cmake make
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKOBRU_TESTS=OFF >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target kobru_run
 rm -rf build/sample-run
 cp -r examples/channel build/sample-run

@@ -50,7 +50,8 @@ inline IndexRange myThreadRange(int first, int last, int chunks) {
 
 // Adds v to the shared sum by a compare-and-swap loop.
 inline void atomicAddDouble(double* sum, double v) {
-    double expected = __atomic_load_n(sum, __ATOMIC_RELAXED);
+    double expected;
+    __atomic_load(sum, &expected, __ATOMIC_RELAXED);
     double desired = expected + v;
     while (!__atomic_compare_exchange(sum, &expected, &desired, true, __ATOMIC_RELAXED,
                                       __ATOMIC_RELAXED)) {

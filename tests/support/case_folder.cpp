@@ -30,8 +30,10 @@ void CaseFolderTest::SetUp() {
     for (char& c : name)
         if (c == '/') c = '_';
     folder_ = (fs::path(startDir_) / "casefolders" / name).string();
-    fs::remove_all(folder_);
+    // Empty the folder but keep it: a death test's child runs SetUp again
+    // while the parent's working directory is this very folder.
     fs::create_directories(folder_);
+    for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     resetCaseState();
 }
