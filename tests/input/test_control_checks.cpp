@@ -1,0 +1,161 @@
+// Combination checks after the first pass: stopping tests with their lines
+// and exit codes, warnings that let reading go on, and the N sum check.
+#include "support/case_folder.h"
+
+#include "core/input/control_checks.h"
+#include "core/input/kread.h"
+#include "core/model/case_params.h"
+
+#include <cstdio>
+#include <string>
+
+using ::testing::ExitedWithCode;
+
+namespace {
+const std::string Grid = "G 1 10 5 11 1\n";
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Parameters are set directly so that each case shows one condition.
+struct StopCase {
+    const char* name;
+    void (*setup)();
+    void (*check)();
+    int exitCode;
+    const char* lastWords;
+};
+
+const StopCase StopCases[] = {
+    {"F 493 5 without F 488", [] { Fint(493) = 5; }, checkControlFirstGroup, 0,
+     "Error in control file: F 493 5 is only used with F 488 > 0\n\n"},
+    {"F 37 with fractions and no N data sets", [] { Fint(37) = 1; nfractions = 3; NDistribution[0][1] = 1; },
+     checkControlFirstGroup, 0,
+     "For sediment computations (F 37) it is necessary to specify N data sets\n"
+     "in the control file, or use a 'fracres' file with an 'O' in the F 2 data set\n"},
+    {"F 168 with F 36 13", [] { Fint(168) = 1; Fint(36) = 13; }, checkControlFirstGroup, 0,
+     "The combination of values on the F 168 and F 36 data sets in the control file \n"
+     "will not work. It is recommended to set the F 168 data set to zero when using \n"
+     "your choise of F 36 data set.\n\n"},
+    {"F 168 with F 36 19", [] { Fint(168) = 2; Fint(36) = 19; Fint(357) = 0; }, checkControlFirstGroup, 0,
+     "your choise of F 36 data set.\n\n"},
+    {"F 296 with threads", [] { Fint(296) = 1; Fint(206) = 2; }, checkControlFirstGroup, 0,
+     "Error in control file: F 296 data set only works for F 206 0\n\n"},
+    {"F 419 with threads", [] { Fint(419) = 1; Fint(206) = 2; }, checkControlFirstGroup, 0,
+     "Error in control file: F 319 data set only works with F 206 = 0 and F 328 = 0\n\n"},
+    {"F 419 with F 328", [] { Fint(419) = 1; Fint(328) = 1; }, checkControlFirstGroup, 0,
+     "Error in control file: F 319 data set only works with F 206 = 0 and F 328 = 0\n\n"},
+    {"F 104 with threads", [] { Fint(104) = 1; Fint(206) = 2; }, checkControlFirstGroup, 0,
+     "Error in control file: F 104 data set only works with F 206 = 0\n\n"},
+    {"F 316 with threads", [] { Fint(316) = 1; Fint(206) = 2; }, checkControlFirstGroup, 0,
+     "Error in control file: F 316 only works with F 206 = 0\n\n"},
+    {"F 373 without threads", [] { Fint(373) = 1; }, checkControlFirstGroup, 0,
+     "Error in control file: F 373 data set will only work with F 206 > 0 and F 328 = 0\n\n"},
+    {"F 373 with F 328", [] { Fint(373) = 1; Fint(206) = 2; Fint(328) = 1; }, checkControlFirstGroup, 0,
+     "Error in control file: F 373 data set will only work with F 206 > 0 and F 328 = 0\n\n"},
+    {"F 202 with F 174", [] { Fint(202) = 1; Fint(174) = -1; }, checkControlFirstGroup, 0,
+     "Error in control file: F 202 and (F 174 1st integer != 0) must not be used together\n\n"},
+    {"F 37 without F 64", [] { Fint(37) = 1; Fint(64) = 0; }, checkControlSecondGroup, -1,
+     "Error in control file: When the F 37 data set is used, the F 64 data set must also be given\n"
+     "Often F 64 11 is used in combination with F 37\n"},
+    {"F 37 3 without F 255", [] { Fint(37) = 3; }, checkControlSecondGroup, -1,
+     "Error: Use F 255 5 data set with F 37 3\n"},
+    {"F 202 with F 524", [] { Fint(202) = 1; Fint(524) = 1; }, checkControlSecondGroup, -1,
+     "Error: Both F 524 and F 202 are used in the control file. Only one can be used\n\n"},
+    {"N sum 0.8", [] { nfractions = 2; NCount = 2; NDistribution[0][1] = 0.5; NDistribution[0][2] = 0.3; },
+     checkControlSecondGroup, -4, "Error, N - data sets : Sum of fractions = 8.000000e-01\nNumber of N data sets read: 2\n\n"},
+    {"N sum of no fractions", [] { nfractions = 0; }, checkControlSecondGroup, -4,
+     "Error, N - data sets : Sum of fractions = 0.000000e+00\nNumber of N data sets read: 0\n\n"},
+};
+}  // namespace
+
+using ControlChecks = CaseFolderTest;
+
+TEST_F(ControlChecks, StoppingTests) {
+    for (const StopCase& c : StopCases) {
+        resetCaseState();
+        c.setup();
+        EXPECT_EXIT(c.check(), ExitedWithCode(exitStatus(c.exitCode)), "") << c.name;
+        EXPECT_TRUE(endsWith(log(), c.lastWords)) << c.name << "\n--- log ---\n" << log();
+    }
+}
+
+TEST_F(ControlChecks, PassingCombinations) {
+    struct PassCase { const char* name; void (*setup)(); };
+    const PassCase cases[] = {
+        {"defaults", [] {}},
+        {"F 104, F 296, F 316 without threads", [] { Fint(104) = 1; Fint(296) = 1; Fint(316) = 1; }},
+        {"F 373 with threads", [] { Fint(373) = 1; Fint(206) = 4; }},
+        // F 319 is not the tested value.
+        {"F 319 with threads", [] { Fint(319) = 1; Fint(206) = 4; Fint(328) = 1; }},
+        {"F 168 with F 357 -1", [] { Fint(168) = 1; Fint(36) = 15; Fint(357) = -1; }},
+        {"F 168 with F 36 12", [] { Fint(168) = 1; Fint(36) = 12; }},
+        {"F 37 with fracres", [] { Fint(37) = 1; nfractions = 3; NCount = -1; Fint(255) = 5; }},
+        {"F 37 3 with F 255", [] { Fint(37) = 3; Fint(255) = 5; }},
+        {"N sum within 1e-4", [] { nfractions = 2; NDistribution[0][1] = 0.6; NDistribution[0][2] = 0.40005; }},
+        {"F 202 with F 174 0", [] { Fint(202) = 1; }},
+    };
+    for (const PassCase& c : cases) {
+        resetCaseState();
+        writeFile("ravavu", "");
+        c.setup();
+        checkControlFirstGroup();
+        checkControlSecondGroup();
+        EXPECT_EQ(log(), "") << c.name;
+    }
+}
+
+TEST_F(ControlChecks, WarningsLetReadingGoOn) {
+    struct WarnCase { void (*setup)(); const char* line; };
+    const WarnCase cases[] = {
+        {[] { Fint(36) = 9; }, "Using F 36 9 in the control file should only be done in combination with F 323 1\n\n"},
+        {[] { Fint(488) = 1; },
+         "Warning: possible problem in control file: F 493 0 (corner smoothing) in combination with F 488 > 0\n"},
+        {[] { Fint(255) = 1; Fint(266) = 2; },
+         "Warning: possible problem in control file: combination of the F 255 data with one of the F 144, F 205 or "
+         "F 266 data sets\n\n"},
+        {[] { Freal(14) = -0.5; }, "Warning: using artificial viscosity of -5.000000e-01\n"},
+        {[] { Freal(23) = 0.5; }, "Using accellertated deposition routine\n"},
+    };
+    for (const WarnCase& c : cases) {
+        resetCaseState();
+        writeFile("ravavu", "");
+        c.setup();
+        checkControlFirstGroup();
+        checkControlSecondGroup();
+        EXPECT_EQ(log(), c.line);
+    }
+    resetCaseState();
+    writeFile("ravavu", "");
+    Fint(36) = 9;
+    Fint(323) = 1;
+    checkControlFirstGroup();
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(ControlChecks, RunInsideTheReader) {
+    // The F 36 9 warning comes before the title, and reading goes on.
+    readControl("T Warned case\n" + Grid + "F 36 9\n");
+    const std::string text = log();
+    const std::size_t warning = text.find("Using F 36 9 in the control file");
+    ASSERT_NE(warning, std::string::npos) << text;
+    EXPECT_LT(warning, text.find("Have allocated"));
+    EXPECT_LT(warning, text.find("Warned case"));
+
+    // Sediment with three fractions: a fracres file stands for the N data sets.
+    const std::string sediment = "G 1 10 5 11 3\nF 37 1\n";
+    resetCaseState();
+    EXPECT_EXIT(readControl(sediment), ExitedWithCode(0), "");
+    EXPECT_TRUE(endsWith(log(), "with an 'O' in the F 2 data set\n")) << log();
+    resetCaseState();
+    writeFile("fracres", "");
+    readControl(sediment);
+    EXPECT_EQ(NCount, -1);
+
+    // Without fractions the N sum is 0.
+    std::remove("fracres");
+    resetCaseState();
+    EXPECT_EXIT(readControl("G 1 10 5 11 0\n"), ExitedWithCode(exitStatus(-4)), "");
+    EXPECT_TRUE(endsWith(log(), "Sum of fractions = 0.000000e+00\nNumber of N data sets read: 0\n\n")) << log();
+}
