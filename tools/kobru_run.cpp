@@ -1,23 +1,19 @@
 // Headless driver: runs the start-up computation on the case in the current
-// folder and waits for it. For tests, benchmarks and machines without a display.
-#include "core/input/kread.h"
-#include "core/model/arrays.h"
-#include "core/model/pause.h"
+// folder, as the windowed program's start-up does, and waits for it. For
+// tests, benchmarks and machines without a display.
+//
+// Exit status: 0 when every run letter was executed, 2 when the start-up run
+// ended early (allocation failure, a letter that stopped it); the codes of
+// the program's own exits (input errors, letter X) pass through unchanged.
+#include "core/input/run_control.h"
 #include "core/model/run_state.h"
 
 #include <cstdio>
 
 int main() {
-    ComputationThreadMark computation;
-    resetArrayPointers();
-    // The start-up run makes sure a control file exists before reading it.
-    if (std::FILE* f = std::fopen("control", "r")) {
-        std::fclose(f);
-    } else if (std::FILE* g = std::fopen("control", "w")) {
-        std::fputs("no values given\n", g);
-        std::fclose(g);
-    }
-    kread();
+    startComputationThread();
+    waitForStartupRun();
     std::printf("%s\n", StatusText.get().c_str());
-    return 0;
+    std::fflush(stdout);
+    return StartupRunCompleted.load() ? 0 : 2;
 }

@@ -1,4 +1,5 @@
 #include "core/model/arrays.h"
+#include "core/model/unstructured_arrays.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -81,6 +82,7 @@ void resetArrayPointers() {
     f143mark = f143count = f143flag = nullptr;
     InspaceTable = nullptr;
     InspaceTime = nullptr;
+    resetUnstructuredArrayPointers();
 }
 
 void releaseCaseArrays() {

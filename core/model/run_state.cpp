@@ -26,6 +26,18 @@ std::string GuardedText::get() const {
     return std::string(text_);
 }
 
+std::size_t GuardedText::snapshot(char* out, std::size_t n) const {
+    if (n == 0) return 0;
+    std::lock_guard<std::mutex> g(lock_);
+    std::size_t len = 0;
+    while (len + 1 < n && len < Capacity && text_[len] != '\0') {
+        out[len] = text_[len];
+        ++len;
+    }
+    out[len] = '\0';
+    return len;
+}
+
 bool GuardedText::equals(const char* text) const {
     std::lock_guard<std::mutex> g(lock_);
     return std::strcmp(text_, text) == 0;
@@ -39,6 +51,9 @@ std::atomic<int> SedimentRunActive{0};
 std::atomic<int> TimeiRead{0};
 std::atomic<int> SurfaceUpdated{0};
 std::atomic<int> PartitioningRun{0};
+std::atomic<int> FileWriting{0};
+std::atomic<int> ReadingFiles{0};
+std::atomic<int> FlowRunning{0};
 GuardedText StatusText;
 GuardedText ActivityText;
 GuardedText WriteReason;

@@ -24,6 +24,9 @@ public:
     // printf-style formatting into the text.
     void format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     std::string get() const;
+    // Copies at most n - 1 characters into out, always terminated (n > 0);
+    // for readers that must not allocate. Returns the length copied.
+    std::size_t snapshot(char* out, std::size_t n) const;
     bool equals(const char* text) const;
 
 private:
@@ -40,6 +43,9 @@ extern std::atomic<int> SedimentRunActive;
 extern std::atomic<int> TimeiRead;
 extern std::atomic<int> SurfaceUpdated;
 extern std::atomic<int> PartitioningRun;
+extern std::atomic<int> FileWriting;    // 1 while a case or result file is written from the windows
+extern std::atomic<int> ReadingFiles;   // 1 while case files are read from the windows
+extern std::atomic<int> FlowRunning;    // 1 while a flow driver iterates
 extern GuardedText StatusText;
 extern GuardedText ActivityText;
 

@@ -1,0 +1,137 @@
+#include "core/input/run_control.h"
+#include "core/input/computation_guard.h"
+#include "core/input/kread.h"
+#include "core/input/run_letters.h"
+#include "core/input/unstructured_allocation.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/log.h"
+#include "core/model/pause.h"
+#include "core/model/run_state.h"
+
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+std::atomic<int> StartupRunFinished{1};
+std::atomic<int> StartupRunCompleted{0};
+
+namespace {
+constexpr int RunLetterPositions = 10;
+
+std::atomic<RunLetterOperation> letterOperation{runLetter};
+
+bool isRunLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+void ensureControlFile() {
+    if (std::FILE* f = std::fopen("control", "r")) {
+        std::fclose(f);
+        return;
+    }
+    std::FILE* f = std::fopen("control", "w");
+    if (!f) {
+        // The start-up run still starts; the reader then reports the missing file.
+        StatusText.set("cannot open file 'control' ");
+        return;
+    }
+    std::fputs("no values given\n", f);
+    std::fclose(f);
+}
+}  // namespace
+
+void setRunLetterOperation(RunLetterOperation op) { letterOperation = op ? op : runLetter; }
+
+int startComputationThread() {
+    SedimentRunActive = 0;
+    TimeiRead = 0;
+    SurfaceUpdated = 0;
+    FileWriting = 0;
+    ReadingFiles = 0;
+    FlowRunning = 0;
+    resetArrayPointers();
+    ensureControlFile();
+
+    if (!tryBeginComputation()) {
+        StatusText.set("Another computation is running ");
+        return 1;
+    }
+    StartupRunCompleted = 0;
+    StartupRunFinished = 0;
+    try {
+        std::thread(initialThread, nullptr).detach();
+    } catch (const std::system_error&) {
+        endComputation();
+        StatusText.set("Cannot start the computation thread ");
+        StartupRunFinished = 1;
+    }
+    return 1;
+}
+
+void initialThread(void* arg) {
+    (void)arg;
+    ComputationThreadMark mark;
+    initial();
+    endComputation();
+    StartupRunFinished = 1;
+}
+
+void initialThread2(void* arg) {
+    (void)arg;
+    // Nothing starts this entry; should something do so, it must not run
+    // beside another computation.
+    if (!tryBeginComputation()) {
+        StatusText.set("Another computation is running ");
+        return;
+    }
+    ComputationThreadMark mark;
+    initial();
+    endComputation();
+}
+
+void initial() {
+    GridInMemory = 0;
+    StartupRunCompleted = 0;
+    kread();
+    if (ensureUnstructuredArrays() < -0.01) {
+        logPrintf("Error in allocation of arrays. The array size is probably\n");
+        logPrintf("larger than what is available of memory on your computer\n\n");
+        StatusText.set(" Error in array allocation       ");
+        return;
+    }
+
+    int partitioning = 0;
+    for (int k = 0; k < RunLetterPositions; ++k)
+        if (RunLetters[k] == 'A') partitioning = 1;
+    PartitioningRun = partitioning;
+
+    const RunLetterOperation run = letterOperation.load();
+    for (int repetition = 1; repetition <= Fint(20); ++repetition) {
+        for (int k = 0; k < RunLetterPositions; ++k) {
+            const char letter = RunLetters[k];
+            if (!isRunLetter(letter)) continue;
+            // The unstructured grid is read once; later passes work on it.
+            if (letter == 'U' && repetition > 1) continue;
+            if (run(letter) != 0) return;
+        }
+    }
+
+    StatusText.set(" Initial run finished       ");
+    GridInMemory = 1;
+    StartupRunCompleted = 1;
+
+    if (Fint(37) > 0 && TimeiFlag > 0 && MCount > 0)
+        fatalLog(-6,
+                 "Error: Sediment inflow can not be specified in both the timei file and\n"
+                 "on the M data sets in the control file\n\n");
+}
+
+void viewOpenHook() {}
+
+void runControlSpare1() {}
+
+void runControlSpare2() {}
+
+void waitForStartupRun() {
+    while (StartupRunFinished.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}

@@ -1,0 +1,207 @@
+// The optional boundary files read at the end of the control file: cyclic,
+// inflow and inspace.
+#include "support/case_folder.h"
+
+#include "core/input/kread.h"
+#include "core/model/arrays.h"
+#include "core/model/boundary_tables.h"
+#include "core/model/case_params.h"
+#include "core/model/run_state.h"
+
+#include <string>
+
+using ::testing::ExitedWithCode;
+
+using BoundaryFiles = CaseFolderTest;
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A file case: the control text, the file's content, the expected log tail and exit code.
+struct BadFile {
+    std::string control;
+    std::string content;
+    std::string logTail;
+    int code;
+};
+
+const std::string TenValues = " 1 2 3 4 5 6 7 8 9 10\n";
+
+}  // namespace
+
+TEST_F(BoundaryFiles, MissingFilesChangeNothing) {
+    readControl("G 1 6 6 5 1\n");
+    std::string text = log();
+    EXPECT_TRUE(contains(text, "Have not used inflow file\n"));
+    EXPECT_FALSE(contains(text, "cyclic"));
+    EXPECT_FALSE(contains(text, "Inspace"));
+    EXPECT_EQ(InflowFileRows, 0);
+    EXPECT_EQ(InspaceMode, 0);
+
+    resetCaseState();
+    readControl("G 1 6 6 5 1\nF 174 1\n");
+    text = log();
+    EXPECT_TRUE(contains(text, "Have not used cyclic file\nHave not used inflow file\n")) << text;
+    EXPECT_EQ(CyclicRead, 0);
+    EXPECT_EQ(StatusText.get(), " Have read data file    ");
+}
+
+TEST_F(BoundaryFiles, CyclicProfile) {
+    struct Case {
+        std::string content;
+        std::string report;
+        int cyclicRead;
+        int level;       // a level to look at
+        double u, k, e;  // its values
+    };
+    const Case cases[] = {
+        // Stops after the record whose number is not its level, stored at that level.
+        {"1 0.5 0.01 0.001\n2 0.6 0.02 0.002\n4 0.7 0.03 0.003\n5 0.8 0.04 0.004\n", "Have read 4 points from cyclic file\n",
+         1, 3, 0.7, 0.03, 0.003},
+        {"1 0.5 0.01 0.001\n2 0.6 0.02 0.002\n3 0.7 0.03 0.003\n4 0.8 0.04 0.004\n5 0.9 0.05 0.005\n6 9 9 9\n",
+         "Have read 5 points from cyclic file\n", 1, 5, 0.9, 0.05, 0.005},
+        {"1 0.5 0.01 0.001\n", "Have read 1 points from cyclic file\n", 0, 1, 0.5, 0.01, 0.001},
+        // An incomplete record keeps what converted and ends the file.
+        {"1 0.5 0.01 0.001\n2 0.6 0.02\n", "Have read 2 points from cyclic file\n", 1, 2, 0.6, 0.02, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        resetCaseState();
+        writeFile("cyclic", c.content);
+        readControl("G 1 6 6 5 1\nF 174 1\n");
+        EXPECT_TRUE(contains(log(), c.report)) << log();
+        EXPECT_EQ(CyclicRead, c.cyclicRead);
+        EXPECT_EQ(CyclicValue2[c.level], c.u);
+        EXPECT_EQ(CyclicValue3[c.level], c.k);
+        EXPECT_EQ(CyclicValue4[c.level], c.e);
+    }
+    // The file is read only when F 174 asks for it.
+    resetCaseState();
+    readControl("G 1 6 6 5 1\n");
+    EXPECT_EQ(CyclicValue2[1], 0.0);
+}
+
+TEST_F(BoundaryFiles, CyclicFileBeyondTheTable) {
+    std::string content;
+    for (int k = 1; k <= 500; ++k) content += std::to_string(k) + " 1 2 3\n";
+    writeFile("cyclic", content);
+    EXPECT_EXIT(readControl("G 1 4 4 600 1\nF 174 1\n"), ExitedWithCode(exitStatus(-2)), "");
+    EXPECT_TRUE(endsWith(log(), "Error in reading cyclic file, more than 499 levels in cyclic file\n")) << log();
+}
+
+TEST_F(BoundaryFiles, InflowTable) {
+    writeFile("inflow", "D 0 0 1 2 3 4 5\nD 10 3 1.5 2.5 3.5 4.5 5.5\nD 499 49 -1 -2 -3 -4 -5\nD 7\n");
+    readControl("G 1 6 6 5 1\n");
+    EXPECT_TRUE(contains(log(), "Have read 3 points in a 499 x 49 array from inflow file\n")) << log();
+    EXPECT_EQ(InflowFileRows, 499);
+    EXPECT_EQ(InflowFileCols, 49);
+    EXPECT_EQ(InflowU[10][3], 1.5);
+    EXPECT_EQ(InflowV[10][3], 2.5);
+    EXPECT_EQ(InflowW[10][3], 3.5);
+    EXPECT_EQ(InflowK[10][3], 4.5);
+    EXPECT_EQ(InflowEps[10][3], 5.5);
+    EXPECT_EQ(InflowEps[499][49], -5.0);
+    EXPECT_EQ(InflowU[0][0], 1.0);
+}
+
+TEST_F(BoundaryFiles, BadInflowFiles) {
+    const std::string five = " 1 2 3 4 5\n";
+    const BadFile cases[] = {
+        {"", " D 1 1" + five, "Error in reading inflow file, the D data set has to be used\n", -8},
+        {"", " 1 1" + five, "Error in reading inflow file, the D data set has to be used\n", -8},
+        {"", "D 1 1" + five + "E 1 1" + five, "Error in reading inflow file, the D data set has to be used\n", -8},
+        {"", "D 500 0" + five, "Error in reading inflow file, too large indexes in inflow file: 500 0\n", -2},
+        {"", "D 0 50" + five, "Error in reading inflow file, too large indexes in inflow file: 0 50\n", -2},
+        {"", "D -1 0" + five, "Error in reading inflow file, negative indexes in inflow file: -1 0\n", -2},
+        {"", "D 10 3 1 2 3 4\n",
+         "Error in reading inflow file for line: 10 3\nNote that five floating point numbers must be given\n", -3},
+    };
+    for (const BadFile& c : cases) {
+        writeFile("inflow", c.content);
+        EXPECT_EXIT(readControl("G 1 6 6 5 1\n"), ExitedWithCode(exitStatus(c.code)), "") << c.content;
+        EXPECT_TRUE(endsWith(log(), c.logTail)) << c.content << "\nlog:\n" << log();
+    }
+}
+
+TEST_F(BoundaryFiles, InspaceFixedValues) {
+    writeFile("inspace", "A 2\nB 1" + TenValues + "B 2 11 12 13 14 15 16 17 18 19 20\n");
+    readControl("G 1 6 6 5 2\n");
+    EXPECT_TRUE(endsWith(log(), "Inspace file read: \n")) << log();
+    EXPECT_EQ(InspaceMode, 2);
+    EXPECT_EQ(InspaceFixed[1][1], 1.0);
+    EXPECT_EQ(InspaceFixed[1][10], 10.0);
+    EXPECT_EQ(InspaceFixed[2][10], 20.0);
+
+    // Without an A line the first character is passed over: that B is not taken.
+    resetCaseState();
+    writeFile("inspace", "B 1" + TenValues + "B 2" + TenValues);
+    readControl("G 1 6 6 5 2\n");
+    EXPECT_EQ(InspaceMode, 0);
+    EXPECT_EQ(InspaceFixed[1][1], 0.0);
+    EXPECT_EQ(InspaceFixed[2][1], 1.0);
+}
+
+TEST_F(BoundaryFiles, InspaceTimeSeries) {
+    writeFile("inspace", "A 1\nT 100\nC 1" + TenValues + "T 100\nT 200\nC 2 11 12 13 14 15 16 17 18 19 20\n");
+    readControl("G 1 6 6 5 2\nF 294 3\n");
+    EXPECT_TRUE(endsWith(log(), "Inspace file read: \n")) << log();
+    EXPECT_EQ(InspaceStep, 3);
+    EXPECT_EQ(InspaceTime[0], 100.0);
+    EXPECT_EQ(InspaceTime[2], 200.0);
+    EXPECT_EQ(InspaceTable[0][1][1], 1.0);
+    EXPECT_EQ(InspaceTable[0][1][10], 10.0);
+    EXPECT_EQ(InspaceTable[2][2][10], 20.0);
+    EXPECT_EQ(InspaceTable[1][1][1], 0.0);
+
+    // F 294 1 holds three steps.
+    resetCaseState();
+    writeFile("inspace", "A 1\nT 1\nT 2\nT 3\n");
+    readControl("G 1 6 6 5 2\nF 294 1\n");
+    EXPECT_EQ(InspaceStep, 3);
+}
+
+TEST_F(BoundaryFiles, BadInspaceFiles) {
+    const std::string two = "G 1 6 6 5 2\n";
+    const BadFile cases[] = {
+        {two, "A 0\n", "Error in reading the inspace file, the A data set has to be used with an integer\n", -8},
+        {two, "A x\n", "Error in reading the inspace file, the A data set has to be used with an integer\n", -8},
+        {two + "F 294 3\n", "A 1\nB 1" + TenValues,
+         "Error in inspace file or F 294 data set: The B data set in the inspace\n"
+         "file can not be used with the F 294 data set in the control file\n",
+         -12},
+        {two, "A 1\nB 3" + TenValues, "Error in reading the inspace file, not correct first integer on the B data set\n", -8},
+        {two, "A 1\nB 1 1 2 3\n", "Error in reading the inspace file, not enough data on the B data set\n", -8},
+        {two, "A 1\nT 100\n",
+         "Error in reading inspace file, the T data set has to be used together with the F 294 data set\n", -9},
+        {two, "A 1\nC 1" + TenValues,
+         "Error in reading inspace file, the C data set has to be used together with the F 294 data set\n", -9},
+        {two + "F 294 3\n", "A 1\nT 100\nT 50\n",
+         "Error in reading inspace file, time steps has to increase for time step 1\n", -11},
+        {two + "F 294 1\n", "A 1\nT 1\nT 2\nT 3\nT 4\n", "Error in reading inspace file, increase F 294 integer\n", -10},
+        {two + "F 294 3\n", "A 1\nT 100\nC 3" + TenValues,
+         "Error in reading the inspace file, not correct first integer on the C data set\nfor time step 100.000000\n\n", -8},
+        {two + "F 294 3\n", "A 1\nT 100\nC 1 1 2 3 4 5 6 7 8 9\n",
+         "Error in reading the inspace file, not enough data on the C data set\n"
+         "for time step 100.000000, size no: 1, point no: 10\n\n",
+         -8},
+        // Cases the file format leaves open, refused before anything is stored.
+        {two + "F 294 3\n", "A 1\nC 1" + TenValues,
+         "Error in reading the inspace file, the C data set has to follow a T data set\n", -8},
+        {"G 1 6 6 5 25\nF 294 3\n", "A 1\nT 1\nC 20" + TenValues,
+         "Error in reading the inspace file, size no: 20 on the C data set, at most 19 sizes can be given\n"
+         "for time step 1.000000\n\n",
+         -8},
+        {two + "F 294 3\n", "A 1\nT x\n",
+         "Error in reading inspace file, no time on the T data set for time step 0\n", -8},
+    };
+    for (const BadFile& c : cases) {
+        writeFile("inspace", c.content);
+        EXPECT_EXIT(readControl(c.control), ExitedWithCode(exitStatus(c.code)), "") << c.content;
+        EXPECT_TRUE(endsWith(log(), c.logTail)) << c.content << "\nlog:\n" << log();
+    }
+}

@@ -1,0 +1,28 @@
+// Box-grid builder for tests: a straight rectangular channel of hexahedral
+// cells with every topology, face and geometry array filled the way the grid
+// generators and the geometry pass leave them, so that solver and flow code
+// can be tested on a known grid.
+//
+// Cells are nx x ny x nz (one or two blocks along x; the second block's cells
+// share faces and points with the first). Columns are numbered block by
+// block, i outer and j inner, and the cells of a column consecutively from
+// the bed up. One bed cell per column, in the same order.
+#pragma once
+
+struct BoxGridSpec {
+    int nx1 = 4;        // cells along x in block 1
+    int nx2 = 0;        // cells along x in block 2 (0: one block)
+    int ny = 3;         // cells along y
+    int nz = 2;         // cells per column
+    double dx = 1.0, dy = 1.0, dz = 0.5;
+    double x0 = 0.0, y0 = 0.0, bed = 0.0;
+    double slope = 0.0; // bed drop per metre along x (the water surface stays level)
+};
+
+// Sets G 1 (ni, nj, nk) for the box, allocates the structured and
+// unstructured arrays and fills the grid. Needs the case state reset and a
+// case folder as working directory (the allocators write the log).
+void buildBoxGrid(const BoxGridSpec& spec);
+
+// The cell at column (ix, iy) (0-based over the whole box) and level iz (0 at the bed).
+int boxCell(const BoxGridSpec& spec, int ix, int iy, int iz);
