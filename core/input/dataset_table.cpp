@@ -1,13 +1,23 @@
 #include "core/input/dataset_table.h"
 #include "core/model/log.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <deque>
 #include <mutex>
 
 bool ControlReader::readInt(int& v) { return std::fscanf(file, "%d", &v) == 1; }
-bool ControlReader::readReal(double& v) { return std::fscanf(file, "%lf", &v) == 1; }
+// "%lf" would also try "inf" and "nan" and so swallow the letter of a
+// following N or I data set when a real is missing: only a number may start here.
+bool ControlReader::readReal(double& v) {
+    skipBlanks();
+    const int c = std::getc(file);
+    if (c == EOF) return false;
+    std::ungetc(c, file);
+    if (!(std::isdigit(c) || c == '-' || c == '+' || c == '.')) return false;
+    return std::fscanf(file, "%lf", &v) == 1;
+}
 bool ControlReader::readLetter(char& c) { return std::fscanf(file, " %c", &c) == 1; }
 void ControlReader::skipBlanks() {
     int dummy = std::fscanf(file, " ");

@@ -230,3 +230,12 @@ TEST_F(GridChange, RejectsBadDataSetsBeforeStoringAnything) {
         EXPECT_NE(log().find(c.message), std::string::npos) << c.control;
     }
 }
+
+TEST_F(KreadFrame, MissingRealDoesNotSwallowTheNextDataSet) {
+    // F 47's second value is optional; the N and I letters must survive it.
+    readControl("G 1 10 5 11 2\nF 47 0.05\nN 0 1 0.25\nN 0 2 0.75\n");
+    EXPECT_DOUBLE_EQ(NDistribution[0][1], 0.25);
+    EXPECT_DOUBLE_EQ(NDistribution[0][2], 0.75);
+    EXPECT_EQ(NCount, 2);
+    EXPECT_DOUBLE_EQ(Freal(47, 2), 1e10);
+}

@@ -17,9 +17,15 @@ namespace {
 // Mutual links, face ownership and face slots for every cell.
 void expectConsistentTopology() {
     for (int c = 1; c <= NoCells; ++c) {
-        if (Ccelle[c]) EXPECT_EQ(Ccellw[Ccelle[c]], c);
-        if (Ccelln[c]) EXPECT_EQ(Ccells[Ccelln[c]], c);
-        if (Ccellt[c]) EXPECT_EQ(Ccellb[Ccellt[c]], c);
+        if (Ccelle[c]) {
+            EXPECT_EQ(Ccellw[Ccelle[c]], c);
+        }
+        if (Ccelln[c]) {
+            EXPECT_EQ(Ccells[Ccelln[c]], c);
+        }
+        if (Ccellt[c]) {
+            EXPECT_EQ(Ccellb[Ccellt[c]], c);
+        }
         EXPECT_EQ(Fcell1[Csurfe[c]], c);
         EXPECT_EQ(Fcell1[Csurfn[c]], c);
         EXPECT_EQ(Fcell1[Csurft[c]], c);
