@@ -41,12 +41,6 @@ void dispatchLetter(ControlReader& in, int letter) {
     }
 }
 
-void firstPass(std::FILE* control) {
-    ControlReader in;
-    in.file = control;
-    LetteredScanner scan(control, ControlLetters, FirstPassBudget);
-    while (int letter = scan.next()) dispatchLetter(in, letter);
-}
 
 // W 1's level and the G 3 levels from the bed points of "geodata" when no W 1
 // data set was given.
@@ -185,6 +179,13 @@ void afterReading() {
 }
 }  // namespace
 
+void readDataSets(std::FILE* file, long budget) {
+    ControlReader in;
+    in.file = file;
+    LetteredScanner scan(file, ControlLetters, budget);
+    while (int letter = scan.next()) dispatchLetter(in, letter);
+}
+
 bool readDataSetNumber(ControlReader& in, bool skipBlanksAfter) {
     int n;
     if (!in.readInt(n)) return false;
@@ -245,7 +246,7 @@ void kread() {
     logPrintf("In kread \n\n");
 
     setCaseDefaults();
-    firstPass(control);
+    readDataSets(control, FirstPassBudget);
     std::fclose(control);
     afterReading();
 }

@@ -27,6 +27,10 @@ constexpr int MaxBRecords = 20;
 extern BRecord BList[MaxBRecords];
 extern int BCount;  // index of the last stored record; -1 when none
 
+// The first pass: hands every data set of the file to its letter's handler,
+// on the case parameters as they stand (budget < 0: no character limit).
+void readDataSets(std::FILE* file, long budget);
+
 // Handlers of the letters of the first pass. Each reads its data set from
 // the reader's file and returns; the frame goes on with the next character.
 void handleTitle(ControlReader& in);

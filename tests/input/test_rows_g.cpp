@@ -15,26 +15,6 @@
 using ::testing::ExitedWithCode;
 
 namespace {
-// Reads the F and G data sets of a text with the handlers of the control-file
-// reader, without resetting the case parameters first (so that a test can set
-// parameters whose data sets are read elsewhere).
-void readFG(const std::string& text) {
-    std::FILE* f = std::fopen("dataset", "w+b");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    std::rewind(f);
-    ControlReader in;
-    in.file = f;
-    LetteredScanner scan(f, "FG");
-    while (int letter = scan.next()) {
-        if (letter == 'F')
-            handleF(in);
-        else
-            handleG(in);
-    }
-    std::fclose(f);
-}
-
 std::string repeat(const std::string& line, int n) {
     std::string s;
     for (int k = 0; k < n; ++k) s += line;
@@ -74,7 +54,7 @@ TEST_F(RowsG, G1SetsSizesAndKeepsMissingValues) {
 }
 
 TEST_F(RowsG, G3LevelsAndG30) {
-    readFG("G 1 10 10 4 1\nG 3 0 1 1 2.5\n");
+    feedDataSets("G 1 10 10 4 1\nG 3 0 1 1 2.5\n");
     EXPECT_DOUBLE_EQ(G3Level[1], 0.0);
     EXPECT_DOUBLE_EQ(G3Level[3], 1.0);
     EXPECT_DOUBLE_EQ(G3Level[4], 2.5);
@@ -82,7 +62,7 @@ TEST_F(RowsG, G3LevelsAndG30) {
     EXPECT_EQ(G3Flag, 1);
 
     G3Flag = 7;
-    readFG("G 30 0.5 0.6 0.7 0.8\n");
+    feedDataSets("G 30 0.5 0.6 0.7 0.8\n");
     EXPECT_DOUBLE_EQ(G3Level[1], 0.5);
     EXPECT_DOUBLE_EQ(G3Level[4], 0.8);
     EXPECT_DOUBLE_EQ(G3FirstValue, 0.0);
@@ -94,7 +74,7 @@ TEST_F(RowsG, G3LevelsAndG30) {
         {"G 3 5 6 7 8 9 10 11 12 13 14 15\nG 30 4 6 7 8 9 10 11 12 13 14 15\n", "Input error for G 30 in control", 1},
     };
     for (const Rejection& c : cases) {
-        EXPECT_EXIT(readFG(SmallGrid + c.text), ExitedWithCode(exitStatus(c.exitCode)), "") << c.text;
+        EXPECT_EXIT(feedDataSets(SmallGrid + c.text), ExitedWithCode(exitStatus(c.exitCode)), "") << c.text;
         EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
     }
 }
@@ -102,12 +82,12 @@ TEST_F(RowsG, G3LevelsAndG30) {
 TEST_F(RowsG, G3TableHoldsTheLargestLevelCount) {
     std::string text = "G 1 10 10 4997 1\nG 3";
     for (int k = 1; k <= 4997; ++k) text += " " + std::to_string(k);
-    readFG(text + "\n");
+    feedDataSets(text + "\n");
     EXPECT_DOUBLE_EQ(G3Level[4997], 4997.0);
     EXPECT_DOUBLE_EQ(G3Level[4998], 0.0);
 
     // More levels than the table holds are refused before anything is read.
-    EXPECT_EXIT(readFG("G 1 10 10 6000 1\nG 3 0 1\n"), ExitedWithCode(1), "");
+    EXPECT_EXIT(feedDataSets("G 1 10 10 6000 1\nG 3 0 1\n"), ExitedWithCode(1), "");
     EXPECT_NE(log().find("Input error for G 3 in control"), std::string::npos) << log();
 }
 
@@ -140,16 +120,16 @@ TEST_F(RowsG, CountedListsStopAtTheirCapacity) {
     for (const ListCase& c : cases) {
         resetCaseState();
         const std::string full = SmallGrid + repeat(c.line, c.capacity);
-        readFG(full);
+        feedDataSets(full);
         EXPECT_EQ(*c.count, c.capacity) << c.line;
         resetCaseState();
-        EXPECT_EXIT(readFG(full + (c.extra ? c.extra : c.line)), ExitedWithCode(exitStatus(c.exitCode)), "") << c.line;
+        EXPECT_EXIT(feedDataSets(full + (c.extra ? c.extra : c.line)), ExitedWithCode(exitStatus(c.exitCode)), "") << c.line;
         EXPECT_TRUE(endsWith(log(), c.message)) << c.line << log();
     }
 }
 
 TEST_F(RowsG, RecordsHoldTheirValues) {
-    readFG(SmallGrid +
+    feedDataSets(SmallGrid +
            "G 7 1 2 3 4 5 6 7 8 0.1 0.2 0.3 0.4\n"
            "G 10 2 3 4 5 6 7 0.5\nG 11 3 4 5 6 7 8 0.25 0.75\n"
            "G 12 4 0.1 0.2 0.3\nG 13 2 2 11 3 11 2 12\nG 14 6 11 11 12\n"
@@ -178,7 +158,7 @@ TEST_F(RowsG, RecordsHoldTheirValues) {
 
 TEST_F(RowsG, SingleDataSetsStoreTheirValues) {
     Fint(65) = 500;  // MaxCeller for the G 6 reference cell
-    readFG(SmallGrid +
+    feedDataSets(SmallGrid +
            "G 2 2 10 3 10\nG 4 1 2 3 0.1 0.2 0.3\nG 5 0 14 1 14 2 15 0.4 0.5 0.6\n"
            "G 6 500 1 2 10 1e7\nG 9 10\nG 25 3 1 20 0\nG 26 2 1 10\nG 29 2 10 2 10\n"
            "G 31 20 2.5\nG 31 4 0\nG 40 2 10 1 5 2\n");
@@ -201,7 +181,7 @@ TEST_F(RowsG, SingleDataSetsStoreTheirValues) {
     EXPECT_DOUBLE_EQ(G40Points[1].value, 2.0);
 
     // G 62: the G 6 integers, F 250, the G 6 reals.
-    readFG("G 62 7 8 9 4 0.5 5\n");
+    feedDataSets("G 62 7 8 9 4 0.5 5\n");
     EXPECT_EQ(Gint(6, 1), 7);
     EXPECT_EQ(Gint(6, 3), 9);
     EXPECT_EQ(Fint(250), 4);
@@ -210,10 +190,10 @@ TEST_F(RowsG, SingleDataSetsStoreTheirValues) {
 }
 
 TEST_F(RowsG, G13BeforeG1UsesTheDefaultSizes) {
-    readFG("G 13 0 2 301 2 301 2 12\nG 1 10 10 11 1\n");
+    feedDataSets("G 13 0 2 301 2 301 2 12\nG 1 10 10 11 1\n");
     EXPECT_EQ(G13Count, 1);
     EXPECT_EQ(G13List[1].ilast, 301);
-    EXPECT_EXIT(readFG("G 13 0 2 302 2 3 2 3\n"), ExitedWithCode(1), "");
+    EXPECT_EXIT(feedDataSets("G 13 0 2 302 2 3 2 3\n"), ExitedWithCode(1), "");
     EXPECT_TRUE(endsWith(log(), "Input error for G 13 in control")) << log();
 }
 
@@ -250,7 +230,7 @@ TEST_F(RowsG, BadValuesAreRejected) {
         {"G 26 2 1 x\n", "Error after reading 3 integer in the G 26 data set\n", 1},
     };
     for (const Rejection& c : cases) {
-        EXPECT_EXIT(readFG(SmallGrid + c.text), ExitedWithCode(exitStatus(c.exitCode)), "") << c.text;
+        EXPECT_EXIT(feedDataSets(SmallGrid + c.text), ExitedWithCode(exitStatus(c.exitCode)), "") << c.text;
         EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
     }
 }
@@ -258,7 +238,7 @@ TEST_F(RowsG, BadValuesAreRejected) {
 TEST_F(RowsG, G24OutputVariables) {
     Fint(236) = 1;   // slides
     Fint(134) = 20;  // bed layers: levels up to 20
-    readFG(SmallGrid + "G 24 4 Z 100 1 0 c 2 3 M 0 0 q 15 1\n");
+    feedDataSets(SmallGrid + "G 24 4 Z 100 1 0 c 2 3 M 0 0 q 15 1\n");
     ASSERT_EQ(Gint(24), 4);
     EXPECT_EQ(ExportVariables[0].letter, 'Z');
     EXPECT_EQ(ExportVariables[0].subcode, 100);
@@ -269,11 +249,11 @@ TEST_F(RowsG, G24OutputVariables) {
     EXPECT_EQ(ExportVariables[3].level, 15);
 
     // A later G 24 replaces the list; n = 0 gives none.
-    readFG("G 24 1 u 0 0\n");
+    feedDataSets("G 24 1 u 0 0\n");
     EXPECT_EQ(Gint(24), 1);
     EXPECT_EQ(ExportVariables[0].letter, 'u');
     EXPECT_EQ(ExportVariables[1].letter, '\0');
-    readFG("G 24 0\n");
+    feedDataSets("G 24 0\n");
     EXPECT_EQ(Gint(24), 0);
 }
 
@@ -293,20 +273,20 @@ TEST_F(RowsG, G24Rejections) {
          "Error in G 24 data set. The j variable can only be used when the F 385 data set is above zero\n", 1},
     };
     for (const Rejection& c : cases) {
-        EXPECT_EXIT(readFG(SmallGrid + c.text), ExitedWithCode(exitStatus(c.exitCode)), "") << c.text;
+        EXPECT_EXIT(feedDataSets(SmallGrid + c.text), ExitedWithCode(exitStatus(c.exitCode)), "") << c.text;
         EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
     }
     // N and j with their data sets.
     Fint(37) = 3;
     Fint(385) = 1;
-    readFG(SmallGrid + "G 24 2 N 0 0 j 11 3\n");
+    feedDataSets(SmallGrid + "G 24 2 N 0 0 j 11 3\n");
     EXPECT_EQ(ExportVariables[1].letter, 'j');
 }
 
 TEST_F(RowsG, G27PartitionsInRisingOrder) {
     EXPECT_EQ(G27Partition[0], -1);
     Fint(308) = 4;
-    readFG("G 27 10 20 20 30\n");
+    feedDataSets("G 27 10 20 20 30\n");
     EXPECT_EQ(G27Partition[0], 10);
     EXPECT_EQ(G27Partition[3], 30);
 
@@ -325,14 +305,14 @@ TEST_F(RowsG, G27PartitionsInRisingOrder) {
     };
     for (const Case& c : cases) {
         Fint(308) = c.partitions;
-        EXPECT_EXIT(readFG(c.text), ExitedWithCode(exitStatus(-1)), "") << c.text;
+        EXPECT_EXIT(feedDataSets(c.text), ExitedWithCode(exitStatus(-1)), "") << c.text;
         EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
     }
 }
 
 TEST_F(RowsG, G50AndG51ReportBadValuesAndReadOn) {
     writeFile("ravavu", "");
-    readFG(SmallGrid + "G 50 0 1 3 2 0 0 0 0 0 1\nG 51 0.5 -1 2\n");
+    feedDataSets(SmallGrid + "G 50 0 1 3 2 0 0 0 0 0 1\nG 51 0.5 -1 2\n");
     EXPECT_EQ(Gint(50, 3), 3);
     EXPECT_EQ(Gint(50, 10), 1);
     EXPECT_DOUBLE_EQ(G51Factor[2], -1.0);
@@ -345,7 +325,7 @@ TEST_F(RowsG, G50AndG51ReportBadValuesAndReadOn) {
 TEST_F(RowsG, ListsOfFiftyFractionsHaveRoom) {
     std::string values;
     for (int f = 1; f <= 50; ++f) values += " 0.5";
-    readFG("G 1 10 10 11 50\nG 4 1 1 1" + values + "\nG 51" + values + "\nG 12 1" + values + "\n");
+    feedDataSets("G 1 10 10 11 50\nG 4 1 1 1" + values + "\nG 51" + values + "\nG 12 1" + values + "\n");
     EXPECT_DOUBLE_EQ(G45Values[50], 0.5);
     EXPECT_DOUBLE_EQ(G51Factor[50], 0.5);
     EXPECT_DOUBLE_EQ(G12List[1].value[50], 0.5);

@@ -16,30 +16,6 @@ namespace {
 
 constexpr const char* Grid = "G 1 10 5 11 1\n";  // ni 10, nj 5, nk 11, one fraction
 
-// Runs the letter handlers over the text as the first pass does, on the case
-// state as it stands: for lists longer than the pass budget allows.
-void feedDataSets(const std::string& text) {
-    std::FILE* f = std::fopen("datasets", "w+");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    std::rewind(f);
-    ControlReader in;
-    in.file = f;
-    LetteredScanner scan(f, "FGHIKLMNPQSTW");
-    while (int letter = scan.next()) {
-        switch (letter) {
-        case 'G': handleG(in); break;
-        case 'K': handleK(in); break;
-        case 'P': handleP(in); break;
-        case 'W': handleW(in); break;
-        case 'H': handleH(in); break;
-        case 'L': handleL(in); break;
-        default: break;
-        }
-    }
-    std::fclose(f);
-}
-
 struct Rejection {
     std::string control;
     int code;

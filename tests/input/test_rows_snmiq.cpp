@@ -14,31 +14,6 @@ using ::testing::ExitedWithCode;
 
 namespace {
 
-// Runs the letter handlers over the text as the first pass does, on the case
-// state as it stands, so that tests can set F 50, F 260 or the sizes first.
-void feedDataSets(const std::string& text) {
-    std::FILE* f = std::fopen("datasets", "w+");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    std::rewind(f);
-    ControlReader in;
-    in.file = f;
-    LetteredScanner scan(f, "FGHIKLMNPQSTW");
-    while (int letter = scan.next()) {
-        switch (letter) {
-        case 'F': handleF(in); break;
-        case 'G': handleG(in); break;
-        case 'S': handleS(in); break;
-        case 'N': handleN(in); break;
-        case 'M': handleM(in); break;
-        case 'I': handleI(in); break;
-        case 'Q': handleQ(in); break;
-        default: break;
-        }
-    }
-    std::fclose(f);
-}
-
 // A case state as G 1 and the F data sets before the tested lines would leave it.
 struct CaseSizes {
     int nfractions = 1;

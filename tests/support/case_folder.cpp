@@ -5,6 +5,7 @@
 #include "core/model/case_params.h"
 #include "core/model/run_state.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,15 @@ void resetCaseState() {
     ActivityText.set("");
     PauseFlag = 0;
     GridInMemory = 0;
+}
+
+void feedDataSets(const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::rewind(f);
+    readDataSets(f, -1);
+    std::fclose(f);
 }
 
 void CaseFolderTest::SetUp() {

@@ -28,6 +28,11 @@ protected:
     std::string startDir_;
 };
 
+// Reads the data sets of the text with the reader's handlers on the case
+// state as it stands (no defaults, no character budget), so that a test can
+// set parameters whose data sets are read elsewhere or exceed the budget.
+void feedDataSets(const std::string& text);
+
 // Resets every case parameter, the run state and the case arrays.
 void resetCaseState();
 
