@@ -234,13 +234,11 @@ void defineRows300() {
     rowF(355, "df", {0, 0.5}).atLeast(1, 0);
     rowF(356, "d", {0}).atLeast(1, 0).then([](DataSetValues& v, int) { F356Copy = v.i[1]; });
     rowF(357, "df", {0, 1e30}).atLeast(1, -10).atLeast(2, 0);
-    // The 2nd and 4th size the extra rasters and the 3rd..4th is their j range:
-    // both ranges must be non-empty.
+    // The 2nd and 4th size the extra rasters; a size that cannot be
+    // allocated is reported by the structured allocation.
     rowF(358, "ddddff", {0, 0, 0, 0, 0, 0})
         .above(1, 0)
-        .check([](const DataSetValues& v, int) { return v.i[2] >= v.i[1]; })
-        .above(3, 0)
-        .check([](const DataSetValues& v, int) { return v.i[4] >= v.i[3]; });
+        .check([](const DataSetValues& v, int) { return v.i[2] >= v.i[1]; });
     rowF(359, "ff", {0, 0.001}).atLeast(1, -10).atLeast(2, 0);
     rowF(360, "df", {0, 1.1}).atLeast(1, 0).atLeast(2, 0.00001);
     rowF(361, "df", {0, 0}).atLeast(1, 0).absAtMost(2, 2);

@@ -239,3 +239,11 @@ TEST_F(KreadFrame, MissingRealDoesNotSwallowTheNextDataSet) {
     EXPECT_EQ(NCount, 2);
     EXPECT_DOUBLE_EQ(Freal(47, 2), 1e10);
 }
+
+TEST_F(KreadFrame, RasterOfNoSizeIsAnAllocationFailure) {
+    readControl("G 1 10 5 11 1\nF 358 1 4 1 6 0 0\n");
+    EXPECT_EQ(&f358raster1[5][7] - &f358raster1[0][0], 6 * 8 - 1);
+    resetCaseState();
+    EXPECT_EXIT(readControl("G 1 10 5 11 1\nF 358 1 4 0 -2 0 0\n"), ExitedWithCode(exitStatus(-3)), "");
+    EXPECT_NE(log().find("Could not allocate enough memory"), std::string::npos);
+}

@@ -251,8 +251,6 @@ TEST_F(RowsF3, RejectionsOfF301ToF399) {
         {"F 350 1 2 0 0\n", 1, "Error for F 350 in control\n"},
         {"F 358 0 1 1 1 0 0\n", 1, "Error for F 358 in control\n"},
         {"F 358 2 1 1 1 0 0\n", 1, "Error for F 358 in control\n"},
-        {"F 358 1 2 0 1 0 0\n", 1, "Error for F 358 in control\n"},
-        {"F 358 1 2 3 2 0 0\n", 1, "Error for F 358 in control\n"},
         {"F 368 2 0.1\n", 1, "Error for F 368 in control: have not read 6 numbers\n"},
         {"F 370 1 2 3 4\n", 1, "Error for F 370 in control: have not read 5 integers\n"},
         {"F 370 1 3 2 2 1\n", 1, "Error for F 370 in control\n"},

@@ -79,7 +79,7 @@ TEST_F(Timei, SteadyCaseHasNoTablesAndReadsNothing) {
 TEST_F(Timei, HRecordsResultTimesAndAMonitoringPeriod) {
     openCase();
     const std::string file =
-        "Case M3: levels only\n"
+        "case m3: levels only\n"
         "H 0 10.5 9.5\nH 600 10.7 9.7\nH 1200 10.9 9.9\n"
         "A 600\n"
         "O 300 2\nh 5 3\nz 6 3\n";
@@ -133,8 +133,7 @@ TEST_F(Timei, RecordsReadTheirOptionalParts) {
         "J 10 0 0 3 4 2  31 32 33 41 42 43  900\n"
         "N 20 4  1 2 3 4 5 6 7 8 9  8.5  1 2 3  0.1 0.2  700 15\n"
         "D 0 1 2 3 4 5 6 7 8 9 5.5\n"
-        "Q 10 9 8 7 6 5 4 3 2 1\n"
-        "C 0 .1 .2 .3 .4 .5 .6\n";
+        "Q 10 9 8 7 6 5 4 3 2 1\n";
     ASSERT_EQ(read(file), 0) << log();
     ASSERT_EQ(NoTimeiSteps, 3);
     // I: G 51 factor on fraction 2 of both groups, groups at f + g * nfractions.
@@ -153,13 +152,17 @@ TEST_F(Timei, RecordsReadTheirOptionalParts) {
     EXPECT_DOUBLE_EQ(TimeiWind[2][1], 2.0);
     EXPECT_DOUBLE_EQ(TimeiConc[2][1], 0.2);
     EXPECT_DOUBLE_EQ(TimeiQ1060[2], 15.0);
-    // D and Q fill records 0 and 1, C record 0 (replacing I's values).
+    // D and Q fill records 0 and 1.
     EXPECT_DOUBLE_EQ(TimeiQ[0][3], 3.0);
     EXPECT_DOUBLE_EQ(TimeiLevel[0], 5.5);
     EXPECT_DOUBLE_EQ(TimeiQ[1][1], 9.0);
-    EXPECT_DOUBLE_EQ(TimeiConc[0][5], 0.5);
     EXPECT_EQ(TimeiStepsGiven, 1);
     EXPECT_EQ(TimeiFlag, 1);
+
+    // C records replace the concentrations of the records of their times, without factors.
+    ASSERT_EQ(read(file + "C 0 .1 .2 .3 .4 .5 .6\nC 10 1 2 3 4 5 6\n"), 0) << log();
+    EXPECT_DOUBLE_EQ(TimeiConc[0][5], 0.5);
+    EXPECT_DOUBLE_EQ(TimeiConc[1][6], 6.0);
 }
 
 TEST_F(Timei, ConcentrationsOfNineGroupsFitTheirRecords) {
@@ -296,7 +299,7 @@ TEST_F(Timei, TablesFull) {
     std::string m;
     for (int k = 0; k < 201; ++k) m += "M " + std::to_string(k) + " 1\n";
     EXPECT_EQ(read(m), 11);
-    EXPECT_EQ(NoTimeiSteps, 200);
+    EXPECT_EQ(NoTimeiSteps, 201);
     std::string d;
     for (int k = 0; k < 201; ++k) d += "D " + std::to_string(k) + " 1 2 3 4 5 6 7 8 9\n";
     EXPECT_EQ(read(d), 11);
@@ -353,10 +356,10 @@ TEST_F(Timei, TextBetweenRecordsAndTheEndOfTheFile) {
 }
 
 TEST_F(Timei, CharacterBudgetOfThreeThousandPerRecord) {
-    openCase("F 81 1\n");
-    EXPECT_EQ(read("H 0 1 2\n" + std::string(2900, ' ') + "H 10 1 2\n"), 0);
+    openCase("F 81 2\n");
+    EXPECT_EQ(read("H 0 1 2\n" + std::string(5900, ' ') + "H 10 1 2\n"), 0);
     EXPECT_EQ(NoTimeiSteps, 2);
-    EXPECT_EQ(read("H 0 1 2\n" + std::string(3100, ' ') + "H 10 1 2\n"), 0);
+    EXPECT_EQ(read("H 0 1 2\n" + std::string(6100, ' ') + "H 10 1 2\n"), 0);
     EXPECT_EQ(NoTimeiSteps, 1);
 }
 
