@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
-install_packages g++ cmake make libgtest-dev
+install_packages g++ cmake make libgtest-dev \
+    libwxgtk3.2-dev xvfb xauth xdotool x11-apps imagemagick
 dir=build
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${KOBRU_SANITIZE:-0}" = 1 ]; then

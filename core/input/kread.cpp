@@ -206,13 +206,16 @@ void handleK(ControlReader& in) { handleNumbered(in, 'K', true); }
 void handleW(ControlReader& in) { handleNumbered(in, 'W', true); }
 
 void handleTitle(ControlReader& in) {
-    for (int p = 1; p <= TitleSize - 2; ++p) {
+    int p = 1;
+    for (; p <= TitleSize - 2; ++p) {
         const int c = in.getChar();
         const bool printable = c >= 0 && c < 256 && std::isprint(c);
         Title[p] = printable && p < TitleSize - 2 ? static_cast<char>(c) : ' ';
         if (!printable) break;
     }
-    Title[TitleSize - 1] = '\0';
+    // End the title after its closing blank: a shorter title must not show
+    // the tail of an earlier one (or of the provisional title of the windows).
+    for (++p; p < TitleSize; ++p) Title[p] = '\0';
 }
 
 void setCaseDefaults() {

@@ -93,6 +93,11 @@ TEST_F(KreadFrame, TitleKeepsAtMost68CharactersAndABlank) {
     readControl("T Weir at the intake\nG 1 10 5 11 1\n");
     EXPECT_STREQ(Title + 1, " Weir at the intake ");
     EXPECT_NE(log().find(" Weir at the intake \n\n"), std::string::npos);
+
+    // A later, shorter title leaves nothing of the earlier one.
+    resetCaseState();
+    readControl("T Weir at the intake\nT Dam\nG 1 10 5 11 1\n");
+    EXPECT_STREQ(Title + 1, " Dam ");
 }
 
 TEST_F(KreadFrame, BDataSetsAreStoredWithBlockZeroMeaningTheWholeGrid) {

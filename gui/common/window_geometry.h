@@ -1,0 +1,48 @@
+// Positions of windows and of the mouse pointer.
+#pragma once
+
+#include <wx/gdicmn.h>
+
+class wxWindow;
+
+// Offset of the client area's origin from the frame's outer corner (title bar
+// and menu bar above it). Drawing happens in client coordinates, so windows
+// whose layout is measured from the outer corner subtract this.
+wxPoint frameOriginOffset(const wxWindow& frame);
+
+// One reading of the pointer, in screen pixels.
+struct MouseSample {
+    wxPoint screen;
+    bool left = false, middle = false, right = false;
+    bool shift = false, control = false;
+};
+
+// Where the pointer is and where a frame is, as the editors poll them.
+class MouseSource {
+public:
+    virtual ~MouseSource() = default;
+    virtual MouseSample pointer() const = 0;
+    virtual wxPoint frameScreenPosition(const wxWindow& frame) const = 0;
+    // The pointer relative to the frame's outer corner.
+    wxPoint inFrame(const wxWindow& frame) const { return pointer().screen - frameScreenPosition(frame); }
+};
+
+// The toolkit's global pointer state and the frame's screen position.
+class WxMouseSource : public MouseSource {
+public:
+    MouseSample pointer() const override;
+    wxPoint frameScreenPosition(const wxWindow& frame) const override;
+};
+
+// Fixed answers, for tests.
+class FakeMouseSource : public MouseSource {
+public:
+    MouseSample sample;
+    wxPoint framePosition;
+    MouseSample pointer() const override { return sample; }
+    wxPoint frameScreenPosition(const wxWindow&) const override { return framePosition; }
+};
+
+// The source every window polls; tests install a fake (null restores the real one).
+MouseSource& mouseSource();
+void setMouseSource(MouseSource* source);

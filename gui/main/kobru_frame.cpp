@@ -1,0 +1,168 @@
+#include "gui/main/kobru_frame.h"
+
+#include "gui/common/wx_canvas.h"
+#include "gui/main/status_panel.h"
+
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+
+MapFrame* MapWindows[WindowSlots];
+ContourMapFrame* ContourMapWindows[WindowSlots];
+ContourVectorFrame* ContourVectorWindows[WindowSlots];
+LongFrame* LongWindows[WindowSlots];
+ProfileFrame* ProfileWindows[WindowSlots];
+GridEditorFrame* GridEditorWindow;
+DischargeEditorFrame* DischargeEditorWindow;
+RefreshTimer* MainTimer;
+
+namespace {
+struct MenuItemDef {
+    const char* label;
+    int id;
+};
+
+const MenuItemDef FileItems[] = {
+    {"Save unstruc", ID_SAVE_UNSTRUC},
+    {"Read unstruc", ID_READ_UNSTRUC},
+    {"Save alldata", ID_SAVE_ALLDATA},
+    {"Read alldata", ID_READ_ALLDATA},
+    {"Save result", ID_SAVE_RESULT},
+    {"Read result", ID_READ_RESULT},
+    {"Save geodata", ID_SAVE_GEODATA},
+    {"Read geodata", ID_READ_GEODATA},
+    {"Save koordina", ID_SAVE_KOORDINA},
+    {"Save paraview3d", ID_SAVE_PARAVIEW3D},
+    {"Save paraview2d", ID_SAVE_PARAVIEW2D},
+    {"Filter velocities P 17", ID_FILTER_VELOCITIES},
+    {"Read timei file", ID_READ_TIMEI},
+    {"Convert STL to vegdata", ID_CONVERT_STL},
+    {"Write OpenFOAM files", ID_WRITE_OPENFOAM},
+    {"Write control.new file", ID_WRITE_CONTROL_NEW},
+    {"&Quit", ID_QUIT},
+};
+
+const MenuItemDef ViewsItems[] = {
+    {"Plan view vector/grid", ID_PLAN_VIEW},
+    {"Plan view contours", ID_CONTOUR_MAP},
+    {"Plan view contours+vectors", ID_CONTOUR_VECTOR_MAP},
+    {"Longitudinal profile", ID_LONG_PROFILE},
+    {"Cross-section profile", ID_CROSS_SECTION},
+    {"GridEditor", ID_GRID_EDITOR},
+    {"DischargeEditor", ID_DISCHARGE_EDITOR},
+};
+
+const MenuItemDef CommandsItems[] = {
+    {"&Water flow computations", ID_WATER_FLOW},
+    {"&Sediments", ID_SEDIMENTS},
+    {"Water &quality", ID_WATER_QUALITY},
+    {"&Bed interpolations", ID_BED_INTERPOLATIONS},
+};
+
+const MenuItemDef PauseItems[] = {
+    {"&Go", ID_PAUSE_GO},
+    {"Before SIMPLE-corrections", ID_PAUSE_BEFORE_SIMPLE},
+    {"After SIMPLE-corrections", ID_PAUSE_AFTER_SIMPLE},
+    {"Before bedchange", ID_PAUSE_BEFORE_BEDCHANGE},
+    {"After bedchange", ID_PAUSE_AFTER_BEDCHANGE},
+    {"Before grid regeneration", ID_PAUSE_BEFORE_REGRID},
+    {"After grid interpolation", ID_PAUSE_AFTER_INTERPOLATION},
+    {"Before surface_tfs", ID_PAUSE_BEFORE_SURFACE_TFS},
+    {"After slideLocation", ID_PAUSE_AFTER_SLIDE_LOCATION},
+    {"In surface location", ID_PAUSE_IN_SURFACE_LOCATION},
+    {"After surface location", ID_PAUSE_AFTER_SURFACE_LOCATION},
+};
+
+const MenuItemDef UpdateItems[] = {
+    {"Update window\tu", ID_UPDATE_WINDOW},
+    {"&Update every 1 second", ID_UPDATE_1S},
+    {"Update &every 10 seconds", ID_UPDATE_10S},
+    {"Update every &100 seconds", ID_UPDATE_100S},
+    {"Stop &automatic updates", ID_STOP_UPDATES},
+};
+
+const MenuItemDef HelpItems[] = {
+    {"&About", ID_ABOUT},
+};
+
+template <std::size_t N>
+void appendItems(wxMenu* menu, const MenuItemDef (&items)[N]) {
+    for (const MenuItemDef& item : items) menu->Append(item.id, item.label, wxString(), wxITEM_NORMAL);
+}
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(KOBRUFrame, wxFrame)
+    EVT_MENU(ID_UPDATE_WINDOW, KOBRUFrame::OnUpdateWindow)
+    EVT_MENU(ID_UPDATE_1S, KOBRUFrame::OnUpdate1s)
+    EVT_MENU(ID_UPDATE_10S, KOBRUFrame::OnUpdate10s)
+    EVT_MENU(ID_UPDATE_100S, KOBRUFrame::OnUpdate100s)
+    EVT_MENU(ID_STOP_UPDATES, KOBRUFrame::OnStopUpdates)
+    EVT_MENU(ID_QUIT, KOBRUFrame::OnQuit)
+    EVT_TIMER(MainTimerId, KOBRUFrame::OnTimer)
+    EVT_PAINT(KOBRUFrame::OnPaint)
+    EVT_CLOSE(KOBRUFrame::OnClose)
+wxEND_EVENT_TABLE()
+
+KOBRUFrame::KOBRUFrame(wxWindow* parent, const wxString& title)
+    : wxFrame(parent, wxID_ANY, title, wxPoint(100, 100), wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX,
+              "frame") {
+    SetSize(wxSize(600, 400));
+
+    MenuBar = new wxMenuBar();
+    FileMenu = new wxMenu();
+    HelpMenu = new wxMenu();
+    ViewsMenu = new wxMenu();
+    CommandsMenu = new wxMenu();
+    UpdateMenu = new wxMenu();
+    PauseMenu = new wxMenu();
+    appendItems(FileMenu, FileItems);
+    appendItems(ViewsMenu, ViewsItems);
+    appendItems(CommandsMenu, CommandsItems);
+    appendItems(PauseMenu, PauseItems);
+    appendItems(UpdateMenu, UpdateItems);
+    appendItems(HelpMenu, HelpItems);
+
+    MenuBar->Append(FileMenu, "&File");
+    MenuBar->Append(ViewsMenu, "&Views");
+    MenuBar->Append(CommandsMenu, "&Commands");
+    MenuBar->Append(PauseMenu, "Pause");
+    MenuBar->Append(UpdateMenu, "Update window");
+    MenuBar->Append(HelpMenu, "Help");
+    SetMenuBar(MenuBar);
+}
+
+KOBRUFrame::~KOBRUFrame() {}
+
+void KOBRUFrame::DrawStatus() {
+    {
+        BackingDraw draw(*this, backing_);
+        WxCanvas canvas(draw.dc());
+        drawStatusPanel(canvas);
+    }
+    ++redraws_;
+}
+
+void KOBRUFrame::paintTo(wxDC& dc) const { backing_.paintTo(dc); }
+
+void KOBRUFrame::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    paintTo(dc);
+}
+
+void KOBRUFrame::OnUpdateWindow(wxCommandEvent&) { DrawStatus(); }
+
+void KOBRUFrame::OnTimer(wxTimerEvent&) { DrawStatus(); }
+
+void KOBRUFrame::startUpdates(int milliseconds) { startRefreshTimer(MainTimer, this, MainTimerId, milliseconds); }
+
+void KOBRUFrame::OnUpdate1s(wxCommandEvent&) { startUpdates(1000); }
+
+void KOBRUFrame::OnUpdate10s(wxCommandEvent&) { startUpdates(10000); }
+
+void KOBRUFrame::OnUpdate100s(wxCommandEvent&) { startUpdates(100000); }
+
+void KOBRUFrame::OnStopUpdates(wxCommandEvent&) { stopRefreshTimer(MainTimer); }
+
+// The frame has no close box, but the window system can still ask it to close
+// (a keyboard shortcut of the desktop); that ends the program like "&Quit", so
+// no view is left open without its main window.
+void KOBRUFrame::OnClose(wxCloseEvent&) { quitProgram(this); }

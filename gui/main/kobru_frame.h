@@ -1,0 +1,148 @@
+// The main window: menu bar with every global command, the status panel in
+// the client area, the "Update window" menu with its refresh timer, and the
+// tables of the open view and editor windows.
+#pragma once
+
+#include "gui/common/backing_store.h"
+#include "gui/common/refresh_timer.h"
+
+#include <wx/frame.h>
+
+#include <cstddef>
+
+class wxMenu;
+class wxMenuBar;
+class wxDC;
+class wxPaintEvent;
+class wxCloseEvent;
+
+class MapFrame;
+class ContourMapFrame;
+class ContourVectorFrame;
+class LongFrame;
+class ProfileFrame;
+class GridEditorFrame;
+class DischargeEditorFrame;
+
+// Menu ids of the main window.
+enum MainMenuId {
+    ID_SAVE_UNSTRUC = 10016,
+    ID_READ_UNSTRUC = 10015,
+    ID_SAVE_ALLDATA = 10018,
+    ID_READ_ALLDATA = 10017,
+    ID_SAVE_RESULT = 10003,
+    ID_READ_RESULT = 10002,
+    ID_SAVE_GEODATA = 10011,
+    ID_READ_GEODATA = 10010,
+    ID_SAVE_KOORDINA = 10019,
+    ID_SAVE_PARAVIEW3D = 10013,
+    ID_SAVE_PARAVIEW2D = 10012,
+    ID_FILTER_VELOCITIES = 10020,
+    ID_READ_TIMEI = 10021,
+    ID_CONVERT_STL = 10022,
+    ID_WRITE_OPENFOAM = 10023,
+    ID_WRITE_CONTROL_NEW = 10014,
+    ID_QUIT = 10004,
+    ID_PLAN_VIEW = 10310,
+    ID_CONTOUR_MAP = 10319,
+    ID_CONTOUR_VECTOR_MAP = 10320,
+    ID_LONG_PROFILE = 10321,
+    ID_CROSS_SECTION = 10322,
+    ID_GRID_EDITOR = 10311,
+    ID_DISCHARGE_EDITOR = 10313,
+    ID_WATER_FLOW = 10100,
+    ID_SEDIMENTS = 10101,
+    ID_WATER_QUALITY = 10102,
+    ID_BED_INTERPOLATIONS = 10103,
+    ID_PAUSE_GO = 1144,
+    ID_PAUSE_BEFORE_SIMPLE = 1145,
+    ID_PAUSE_AFTER_SIMPLE = 1146,
+    ID_PAUSE_BEFORE_BEDCHANGE = 1150,
+    ID_PAUSE_AFTER_BEDCHANGE = 1151,
+    ID_PAUSE_BEFORE_REGRID = 1147,
+    ID_PAUSE_AFTER_INTERPOLATION = 1148,
+    ID_PAUSE_BEFORE_SURFACE_TFS = 1152,
+    ID_PAUSE_AFTER_SLIDE_LOCATION = 1153,
+    ID_PAUSE_IN_SURFACE_LOCATION = 1154,
+    ID_PAUSE_AFTER_SURFACE_LOCATION = 1155,
+    ID_UPDATE_WINDOW = 10221,
+    ID_UPDATE_1S = 10217,
+    ID_UPDATE_10S = 10218,
+    ID_UPDATE_100S = 10219,
+    ID_STOP_UPDATES = 10220,
+    ID_ABOUT = 10005,
+};
+
+constexpr int MainTimerId = 10240;
+
+class KOBRUFrame : public wxFrame {
+public:
+    KOBRUFrame(wxWindow* parent, const wxString& title);
+    ~KOBRUFrame() override;
+
+    // Redraws the whole status panel and shows it.
+    void DrawStatus();
+    // The paint path: copies the last panel to dc.
+    void paintTo(wxDC& dc) const;
+    // Number of panel redraws so far.
+    long redrawCount() const { return redraws_; }
+
+    void OnUpdateWindow(wxCommandEvent& event);
+    void OnUpdate1s(wxCommandEvent& event);
+    void OnUpdate10s(wxCommandEvent& event);
+    void OnUpdate100s(wxCommandEvent& event);
+    void OnStopUpdates(wxCommandEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnQuit(wxCommandEvent& event);
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void startUpdates(int milliseconds);
+
+    wxMenuBar* MenuBar;
+    wxMenu* FileMenu;
+    wxMenu* HelpMenu;
+    wxMenu* ViewsMenu;
+    wxMenu* CommandsMenu;
+    wxMenu* UpdateMenu;
+    wxMenu* PauseMenu;
+
+    BackingStore backing_;
+    long redraws_ = 0;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The open windows, by slot; null = free. Filled by the opening commands,
+// cleared only by the windows themselves.
+constexpr int WindowSlots = 10;
+extern MapFrame* MapWindows[WindowSlots];
+extern ContourMapFrame* ContourMapWindows[WindowSlots];
+extern ContourVectorFrame* ContourVectorWindows[WindowSlots];
+extern LongFrame* LongWindows[WindowSlots];
+extern ProfileFrame* ProfileWindows[WindowSlots];
+extern GridEditorFrame* GridEditorWindow;
+extern DischargeEditorFrame* DischargeEditorWindow;
+
+// The main window's refresh timer; null until the first "Update every" command.
+extern RefreshTimer* MainTimer;
+
+// Lowest free slot of a window table, -1 when all are taken.
+template <class T, std::size_t N>
+int firstFreeSlot(T* const (&table)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (!table[i]) return static_cast<int>(i);
+    return -1;
+}
+
+// Frees a slot (a window leaving its table); slots outside the table are ignored.
+template <class T, std::size_t N>
+void clearSlot(T* (&table)[N], int slot) {
+    if (slot >= 0 && static_cast<std::size_t>(slot) < N) table[slot] = nullptr;
+}
+
+// Ends the program: closes every other window, drops the refresh timer and
+// destroys the main window, which ends the event loop. Both "&Quit" and a
+// close request of the window system come here.
+void quitProgram(wxWindow* mainWindow);

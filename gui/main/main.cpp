@@ -1,0 +1,20 @@
+// Entry of the windowed program.
+#include "gui/main/app.h"
+
+#include <wx/init.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+wxIMPLEMENT_APP_NO_MAIN(KOBRU3Main);
+
+int main(int argc, char** argv) {
+    // The editors poll the global pointer position, which Wayland does not
+    // give; a backend chosen by the user is kept.
+    setenv("GDK_BACKEND", "x11", 0);
+    const int code = wxEntry(argc, argv);
+    // A computation thread may still be working on the case arrays: end the
+    // process without running static destructors under it.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}

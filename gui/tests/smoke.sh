@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# End-to-end check of the windowed program under Xvfb (no window manager):
+# scratch case folders, the window found and driven with xdotool, the screen
+# probed in screenshots. Usage: smoke.sh <kobru binary> <scratch folder>.
+# Screenshots of a failed run stay in the scratch folder.
+set -u
+kobru=$1
+work=$2
+for tool in xdotool xwd convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+rm -rf "$work"
+mkdir -p "$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+shot() { xwd -root -silent | convert xwd:- "$1"; }
+
+# Share of dark pixels (0..1) in a screen rectangle WxH+X+Y.
+darkShare() { convert "$1" -crop "$2" +repage -colorspace Gray -threshold 50% -format '%[fx:1-mean]' info:; }
+
+# Starts the program in folder $1; sets pid and wid.
+start() {
+    cd "$1" || exit 1
+    "$kobru" >stdout.txt 2>stderr.txt &
+    pid=$!
+    wid=$(timeout 30 xdotool search --sync --name '^KOBRU 2wx main window case' | head -1)
+    [ -n "$wid" ]
+}
+
+# Waits at most 20 s for the program to end; sets rc.
+waitExit() {
+    for _ in $(seq 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -9 "$pid"
+        fail "program did not end"
+    fi
+    wait "$pid"
+    rc=$?
+}
+
+# File menu by its mnemonic, then Quit by its mnemonic.
+quitByMenu() {
+    xdotool windowfocus --sync "$wid"
+    xdotool key alt+f
+    sleep 1
+    xdotool key q
+    waitExit
+}
+
+# 1. Empty folder: "control" is created, the caption carries the message,
+#    the panel is drawn, the key u and File > Quit work.
+mkdir "$work/empty"
+if start "$work/empty"; then
+    caption=$(xdotool getwindowname "$wid")
+    [ "$caption" = "KOBRU 2wx main window case Have not found file 'control' " ] || fail "caption '$caption'"
+    [ "$(od -An -c control | tr -s ' ')" = "$(printf 'no values given\n' | od -An -c | tr -s ' ')" ] \
+        || fail "control holds '$(cat control)'"
+    sleep 1
+    shot "$work/empty.png"
+    # Text lines of the panel (client x >= 40, below the menu bar).
+    share=$(darkShare "$work/empty.png" 500x250+140+140)
+    awk -v s="$share" 'BEGIN { exit !(s > 0.005 && s < 0.3) }' || fail "panel not drawn (dark share $share)"
+    xdotool windowfocus --sync "$wid"
+    xdotool key u
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "key u ended the program"
+    quitByMenu
+    [ "$rc" = 0 ] || fail "exit code $rc after Quit"
+else
+    fail "no main window in an empty folder"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 2. A title line: the caption takes the word after T, the reader the line.
+mkdir "$work/title"
+printf 'T Weir study 3\n' >"$work/title/control"
+if start "$work/title"; then
+    caption=$(xdotool getwindowname "$wid")
+    [ "$caption" = "KOBRU 2wx main window case Weir" ] || fail "caption '$caption'"
+    for _ in $(seq 50); do grep -q 'Weir study 3' ravavu 2>/dev/null && break; sleep 0.1; done
+    grep -qx ' Weir study 3 ' ravavu || fail "the reader's title line is not in the log"
+    quitByMenu
+    [ "$rc" = 0 ] || fail "exit code $rc after Quit"
+else
+    fail "no main window with a title line"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 3. A folder where nothing can be created: the start-up run ends the
+#    process (-3, no log). Permissions do not bind root.
+if [ "$(id -u)" != 0 ]; then
+    mkdir "$work/locked"
+    chmod 555 "$work/locked"
+    cd "$work/locked" && "$kobru" >/dev/null 2>&1 &
+    pid=$!
+    waitExit
+    [ "$rc" = 253 ] || fail "locked folder: exit code $rc, expected 253"
+    # A writable log but no way to create "control": -4.
+    mkdir "$work/nocontrol"
+    : >"$work/nocontrol/ravavu"
+    chmod 555 "$work/nocontrol"
+    cd "$work/nocontrol" && "$kobru" >/dev/null 2>&1 &
+    pid=$!
+    waitExit
+    [ "$rc" = 252 ] || fail "no control: exit code $rc, expected 252"
+    grep -q "cannot open file 'control'" "$work/nocontrol/ravavu" || fail "no control: log lacks the message"
+    chmod 755 "$work/locked" "$work/nocontrol"
+else
+    echo "skipped: unwritable folders (running as root)"
+fi
+
+# 4. A comma-decimal locale in the environment: the files still get '.'.
+#    Built from the locale sources when none is installed.
+comma=$(locale -a 2>/dev/null | grep -iE '^(de_DE|fr_FR|nb_NO)\.utf-?8$' | head -1)
+if [ -z "$comma" ] && command -v localedef >/dev/null && [ -d /usr/share/i18n/locales ]; then
+    localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" >/dev/null 2>&1
+    if [ -d "$work/locales/de_DE.UTF-8" ]; then
+        comma=de_DE.UTF-8
+        export LOCPATH="$work/locales"
+    fi
+fi
+if [ -n "$comma" ]; then
+    mkdir "$work/locale"
+    if LC_ALL=$comma start "$work/locale"; then
+        for _ in $(seq 50); do grep -q 'Mbytes' ravavu 2>/dev/null && break; sleep 0.1; done
+        grep -E 'Have allocated +[0-9]+\.[0-9]+ Mbytes' ravavu >/dev/null || fail "locale $comma: no '.' in the log"
+        quitByMenu
+        [ "$rc" = 0 ] || fail "locale $comma: exit code $rc after Quit"
+    else
+        fail "no main window under $comma"
+        kill -9 "$pid" 2>/dev/null
+    fi
+else
+    echo "skipped: no comma-decimal locale available"
+fi
+
+if [ "$failures" = 0 ]; then
+    rm -f "$work"/*.png
+    echo "smoke: all passed"
+    exit 0
+fi
+echo "smoke: $failures failure(s); screenshots in $work"
+exit 1
