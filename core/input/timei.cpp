@@ -1,4 +1,642 @@
 #include "core/input/timei.h"
-#include "core/model/run_state.h"
 
-void clearTimeoRecords() { NoTimeoPeriods = 0; }
+#include "core/input/unstructured_allocation.h"
+#include "core/model/case_params.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/scanner.h"
+#include "core/model/unstructured_arrays.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* RecordLetters = "ACDHIJMNOQ";
+// Times that must belong to the same record may differ by this much.
+constexpr double TimeMatch = 1e-4;
+
+// Codes of the water-quality processes that need the irradiance series.
+constexpr int IrradianceCodes[] = {42, 51, 132, 151, 152, 161, 162, 272, 281, 282, 6100};
+constexpr int ExtraValueCode = 1060;
+
+const char* codeText(int code) {
+    switch (code) {
+    case 8: return "Have not read five floats on the I data set, or the time is negative\n";
+    case 9: return "The times on the data set are not in increasing order\n";
+    case 10: return "Not read enough numbers on the data set\n";
+    case 11:
+        return "Too many time steps given in the timei file. Use F 81 in the control file or increase its existing "
+               "value";
+    case 12: return "Have not read three wind parameters on the I data set\n";
+    case 13: return "Have not read irradiance parameter on the I data set\n";
+    case 15: return "The times on the I/J and D data sets are not the same\n";
+    case 20: return "Not read enough concentration numbers on the C data set\n";
+    case 30: return "Not read enough discharge numbers on the Q data set\n";
+    case 63: return "Have not read time step on the Q data set\n";
+    case 64: return "Have not read time step on the C data set\n";
+    case 65: return "Have not read three numbers on the H data set\n";
+    case 101: return "Not read enough sediment concentrations on the I data set\n";
+    case 102: return "Have not read 9 discharges on the D data set\n";
+    case 103: return "Not read enough sediment concentrations on the J data set\n";
+    default: return "";
+    }
+}
+
+// Rows and widths of the series tables as allocated; rows 0 when any table is
+// missing (steady case, or the arrays do not exist yet).
+struct TableShape {
+    int rows = 0;
+    int concWidth = 0;
+};
+
+int allocatedRows(const char* name, std::size_t minWidth) {
+    std::size_t e[4] = {};
+    const int rank = unstructuredArrayExtents(name, e);
+    if (rank < 1 || (minWidth > 0 && (rank < 2 || e[1] < minWidth))) return 0;
+    return static_cast<int>(std::min<std::size_t>(e[0], INT_MAX));
+}
+
+TableShape tableShape() {
+    TableShape s;
+    if (!TimeiTime || !TimeiValue2 || !TimeiValue || !TimeiLevel || !TimeiIrradiance || !TimeiQ1060 || !TimeiConc ||
+        !TimeiWind || !TimeiQ)
+        return s;
+    int rows = INT_MAX;
+    for (const char* name : {"TimeiTime", "TimeiValue2", "TimeiValue", "TimeiLevel", "TimeiIrradiance", "TimeiQ1060"})
+        rows = std::min(rows, allocatedRows(name, 0));
+    rows = std::min(rows, allocatedRows("TimeiWind", 3));
+    rows = std::min(rows, allocatedRows("TimeiQ", 10));
+    rows = std::min(rows, allocatedRows("TimeiConc", 1));
+    std::size_t e[4] = {};
+    if (rows <= 0 || unstructuredArrayExtents("TimeiConc", e) < 2) return s;
+    s.rows = rows;
+    s.concWidth = static_cast<int>(std::min<std::size_t>(e[1], INT_MAX));
+    return s;
+}
+
+void clearTables(const TableShape& s) {
+    for (int r = 0; r < s.rows; ++r) {
+        TimeiTime[r] = TimeiValue2[r] = TimeiValue[r] = TimeiLevel[r] = TimeiIrradiance[r] = TimeiQ1060[r] = 0.0;
+        std::fill(TimeiConc[r], TimeiConc[r] + s.concWidth, 0.0);
+        std::fill(TimeiWind[r], TimeiWind[r] + 3, 0.0);
+        std::fill(TimeiQ[r], TimeiQ[r] + 10, 0.0);
+    }
+}
+
+int countInflowGroups() {
+    if (!DischargeGroups) return 0;
+    int n = 0;
+    for (int g = 1; g <= 9; ++g)
+        if (DischargeGroups[g].inflow == 1 && DischargeGroups[g].surfno > 0) ++n;
+    return n;
+}
+
+bool hasProcess(bool (*match)(int)) {
+    const int n = std::min(std::max(QCount, 0), MaxQRecords);
+    for (int q = 0; q < n; ++q)
+        if (match(QList[q].code)) return true;
+    return false;
+}
+
+bool isTimeoLetter(char c) {
+    return (c >= 'a' && c <= 'i') || c == 'k' || (c >= 'm' && c <= 'z') || c == 'Q';
+}
+
+// Letters whose number is a cell of the grid.
+bool isCellLetter(char c) { return c != '\0' && std::strchr("puvwkedq", c) != nullptr; }
+
+class TimeiReader {
+public:
+    TimeiReader(std::FILE* file, const TableShape& shape) : f_(file), shape_(shape) {
+        nf_ = std::min(std::max(nfractions, 0), MaxFractions);
+        inflowGroups_ = countInflowGroups();
+        limit_ = std::min(Fint(81), shape_.rows - 1);
+        conc_ = Fint(37) > 0;
+        wind_ = Freal(17) > 1e-8 && Freal(52) > 1e-10;
+        level_ = Gint(6, 1) > 0 || Gint(6, 3) > 0;
+        irradiance_ = hasProcess([](int code) {
+            return std::find(std::begin(IrradianceCodes), std::end(IrradianceCodes), code) != std::end(IrradianceCodes);
+        });
+        extra_ = hasProcess([](int code) { return code == ExtraValueCode; });
+        mValues_ = std::min(std::max(MCount, 0), MInflowEntries);
+    }
+
+    int inflowGroups() const { return inflowGroups_; }
+
+    // Reads records until the end of the file, a byte 255, an error or the
+    // character budget; returns the error code.
+    int read() {
+        const long long budget = 3000LL * Fint(81);
+        LetteredScanner scanner(f_, RecordLetters, static_cast<long>(std::min<long long>(std::max(budget, 1LL), LONG_MAX)));
+        while (code_ == 0) {
+            const int letter = scanner.next();
+            if (letter == 0) break;
+            record(static_cast<char>(letter));
+            if (code_ == 0 && (NoTimeiSteps > limit_ || d_ > limit_ || c_ > limit_ || m_ > limit_)) code_ = 11;
+        }
+        return code_;
+    }
+
+private:
+    void record(char letter) {
+        switch (letter) {
+        case 'A': recordA(); break;
+        case 'C': recordC(); break;
+        case 'D': recordD(); break;
+        case 'H': recordH(); break;
+        case 'I': recordIJ(false); break;
+        case 'J': recordIJ(true); break;
+        case 'M': recordM(); break;
+        case 'N': recordN(); break;
+        case 'O': recordO(); break;
+        case 'Q': recordQ(); break;
+        default: break;
+        }
+    }
+
+    // One real; a value that does not convert, and an infinite or NaN one,
+    // counts as not read: no time or discharge of a series may be either.
+    // Only a number may start here, so that "%lf" does not take the letter of
+    // a following I or N record for the start of "inf" or "nan".
+    bool real(double& v) {
+        skipBlanks();
+        const int c = std::getc(f_);
+        if (c == EOF) return false;
+        std::ungetc(c, f_);
+        if (!(std::isdigit(c) || c == '-' || c == '+' || c == '.')) return false;
+        return std::fscanf(f_, "%lf", &v) == 1 && std::isfinite(v);
+    }
+
+    // Up to n reals; returns how many were read before the first failure.
+    int reals(double* v, int n) {
+        int k = 0;
+        while (k < n && real(v[k])) ++k;
+        return k;
+    }
+
+    bool integer(int& v) { return std::fscanf(f_, "%d", &v) == 1; }
+
+    void skipBlanks() {
+        const int r = std::fscanf(f_, " ");
+        (void)r;
+    }
+
+    // Row r of the tables exists; otherwise the series is too long.
+    bool rowFits(int r) {
+        if (r >= 0 && r < shape_.rows) return true;
+        code_ = 11;
+        return false;
+    }
+
+    bool inOrder(int r) const { return r == 0 || TimeiTime[r] >= TimeiTime[r - 1]; }
+
+    bool matches(int r, double t) const { return r < NoTimeiSteps && std::fabs(t - TimeiTime[r]) <= TimeMatch; }
+
+    void setConc(int r, int pos, double v) {
+        // The allocator sizes the rows for nine inflow groups; never write past them.
+        if (pos >= 0 && pos < shape_.concWidth) TimeiConc[r][pos] = v;
+    }
+
+    // Fractions of each inflow group in group order, fraction f of group g
+    // at f + g * nfractions. A missing value ends that group; the others are
+    // still tried, as the record's text lines may continue.
+    bool concentrations(int r, bool withFactors) {
+        bool ok = true;
+        for (int g = 0; g < inflowGroups_; ++g)
+            for (int f = 1; f <= nf_; ++f) {
+                double v = 0.0;
+                if (!real(v)) {
+                    ok = false;
+                    break;
+                }
+                setConc(r, f + g * nf_, withFactors ? v * G51Factor[f] : v);
+            }
+        return ok;
+    }
+
+    // The value of each M data set, from position 0.
+    bool mValues(int r) {
+        for (int k = 0; k < mValues_; ++k) {
+            double v = 0.0;
+            if (!real(v)) return false;
+            setConc(r, k, v);
+        }
+        return true;
+    }
+
+    bool windValues(int r) {
+        double v[3];
+        const int k = reals(v, 3);
+        for (int i = 0; i < k; ++i) TimeiWind[r][i] = v[i];
+        return k == 3;
+    }
+
+    bool discharges(int r) {
+        double v[9];
+        const int read = reals(v, 9);
+        for (int i = 0; i < read; ++i) TimeiQ[r][i + 1] = v[i];
+        return read == 9;
+    }
+
+    bool oneValue(double& target) {
+        double v = 0.0;
+        if (!real(v)) return false;
+        target = v;
+        return true;
+    }
+
+    void recordA() {
+        double t = 0.0;
+        if (!real(t) || NoTimeiAtimes >= MaxTimeiAtimes) {
+            code_ = 44;
+            return;
+        }
+        TimeiAtimes[NoTimeiAtimes++] = t;
+    }
+
+    void recordH() {
+        const int r = NoTimeiSteps;
+        if (!rowFits(r)) return;
+        double v[3];
+        const int k = reals(v, 3);
+        double* targets[3] = {&TimeiTime[r], &TimeiValue[r], &TimeiLevel[r]};
+        for (int i = 0; i < k; ++i) *targets[i] = v[i];
+        if (k < 3 || v[0] < 0) {
+            code_ = 65;
+            return;
+        }
+        if (!inOrder(r)) {
+            code_ = 9;
+            return;
+        }
+        TimeiStepsGiven = 0;
+        ++NoTimeiSteps;
+        otherPlaced_ = true;
+    }
+
+    // I: time, q1, q2, h1, h2, [conc x G 51], [wind], [irradiance].
+    // J: time, q1, q2, h1, h2, time step, [conc], [irradiance].
+    void recordIJ(bool j) {
+        const int r = NoTimeiSteps;
+        if (!rowFits(r)) return;
+        const int n = j ? 6 : 5;
+        double v[6];
+        const int k = reals(v, n);
+        double* targets[6] = {&TimeiTime[r], &TimeiQ[r][1], &TimeiQ[r][2], &TimeiValue[r], &TimeiLevel[r], &TimeiValue2[r]};
+        for (int i = 0; i < k; ++i) *targets[i] = v[i];
+        if (k < n || v[0] < 0) {
+            code_ = 8;
+            return;
+        }
+        if (!inOrder(r)) {
+            code_ = 9;
+            return;
+        }
+        int err = 0;
+        if (conc_ && !concentrations(r, !j)) err = j ? 103 : 101;
+        if (!j && wind_ && !windValues(r)) err = 12;
+        if (j && TimeiValue2[r] < 0) err = 12;
+        if (irradiance_ && !oneValue(TimeiIrradiance[r])) err = 13;
+        if (err) {
+            code_ = err;
+            return;
+        }
+        TimeiStepsGiven = j ? 1 : 0;
+        ++NoTimeiSteps;
+        otherPlaced_ = true;
+        if (!j && TimeiFlag == 0 && TimeiQ[r][1] > 0) TimeiFlag = 1;
+    }
+
+    void recordM() {
+        const int r = m_;
+        if (!rowFits(r)) return;
+        double v[2];
+        const int k = reals(v, 2);
+        if (k > 0) TimeiTime[r] = v[0];
+        if (k > 1) TimeiValue2[r] = v[1];
+        if (k < 2 || v[0] < 0) {
+            code_ = 8;
+            return;
+        }
+        int err = 0;
+        if (wind_ && !windValues(r)) err = 12;
+        if (!mValues(r)) err = 10;
+        if (TimeiValue2[r] < 0) err = 12;
+        if (irradiance_ && !oneValue(TimeiIrradiance[r])) err = 13;
+        if (extra_ && !oneValue(TimeiQ1060[r])) err = 14;
+        if (err) {
+            code_ = err;
+            return;
+        }
+        ++m_;
+        TimeiStepsGiven = 1;
+        if (!otherPlaced_) NoTimeiSteps = m_;
+    }
+
+    void recordN() {
+        const int r = NoTimeiSteps;
+        if (!rowFits(r)) return;
+        double v[2];
+        const int k = reals(v, 2);
+        if (k > 0) TimeiTime[r] = v[0];
+        if (k > 1) TimeiValue2[r] = v[1];
+        if (k < 2 || v[0] < 0) {
+            code_ = 8;
+            return;
+        }
+        if (!inOrder(r)) {
+            code_ = 9;
+            return;
+        }
+        int err = 0;
+        if (!discharges(r)) err = 10;
+        if (level_ && !oneValue(TimeiLevel[r])) err = 14;
+        if (wind_ && !windValues(r)) err = 12;
+        if (!mValues(r)) err = 10;
+        if (TimeiValue2[r] < 0) err = 12;
+        if (irradiance_ && !oneValue(TimeiIrradiance[r])) err = 13;
+        if (extra_ && !oneValue(TimeiQ1060[r])) err = 14;
+        if (err) {
+            code_ = err;
+            return;
+        }
+        TimeiStepsGiven = 1;
+        ++NoTimeiSteps;
+        otherPlaced_ = true;
+        if (Freal(17) > 1e-8) TimeiFlag = 1;
+    }
+
+    void recordD() {
+        double t = 0.0;
+        if (!real(t)) {
+            code_ = 8;
+            return;
+        }
+        if (!dSeen_) {
+            dSeen_ = true;
+            dMakesSeries_ = NoTimeiSteps == 0;
+        }
+        const int r = d_;
+        if (!rowFits(r)) return;
+        if (dMakesSeries_) {
+            // The D records are then the series itself and must be as sound as H or I records.
+            TimeiTime[r] = t;
+            if (t < 0) {
+                code_ = 8;
+                return;
+            }
+            if (!inOrder(r)) {
+                code_ = 9;
+                return;
+            }
+        } else if (!matches(r, t)) {
+            code_ = 15;
+            return;
+        }
+        int err = 0;
+        if (!discharges(r)) err = 102;
+        if (level_ && !oneValue(TimeiLevel[r])) err = 14;
+        if (err) {
+            code_ = err;
+            return;
+        }
+        ++d_;
+        if (dMakesSeries_) {
+            ++NoTimeiSteps;
+            otherPlaced_ = true;
+        }
+        if (Freal(17) > 1e-8) TimeiFlag = 1;
+    }
+
+    void recordQ() {
+        double t = 0.0;
+        if (!real(t)) {
+            code_ = 63;
+            return;
+        }
+        const int r = d_;
+        if (!rowFits(r)) return;
+        if (!matches(r, t)) {
+            code_ = 15;
+            return;
+        }
+        if (!discharges(r)) {
+            code_ = 30;
+            return;
+        }
+        ++d_;
+        if (Freal(17) > 1e-8) TimeiFlag = 1;
+    }
+
+    void recordC() {
+        double t = 0.0;
+        if (!real(t) || t < 0) {
+            code_ = 64;
+            return;
+        }
+        const int r = c_;
+        if (!rowFits(r)) return;
+        if (!matches(r, t)) {
+            code_ = 15;
+            return;
+        }
+        if (!concentrations(r, false)) {
+            code_ = 20;
+            return;
+        }
+        ++c_;
+    }
+
+    // A monitoring period: start time and count, then one line per quantity.
+    void recordO() {
+        // Full table: nothing of the record is stored.
+        if (NoTimeoPeriods >= MaxTimeoPeriods) {
+            code_ = 7;
+            return;
+        }
+        double t = 0.0;
+        int count = 0;
+        if (!real(t) || !integer(count) || count > MaxTimeoEntries || count < 0) {
+            code_ = 1;
+            return;
+        }
+        skipBlanks();
+        if (t < 0) {
+            code_ = 2;
+            return;
+        }
+        if (NoTimeoPeriods > 0 && t < TimeoRecords[NoTimeoPeriods - 1].starttime) {
+            code_ = 3;
+            return;
+        }
+        TimeoRecord& rec = TimeoRecords[NoTimeoPeriods];
+        rec.starttime = t;
+        rec.count = count;
+        for (int e = 0; e < count; ++e)
+            if (!timeoLine(rec, e)) return;
+        ++NoTimeoPeriods;
+    }
+
+    bool fail(int code) {
+        code_ = code;
+        return false;
+    }
+
+    // One quantity: "%c %d", a second number for h and z, an index for c and q.
+    bool timeoLine(TimeoRecord& rec, int e) {
+        char letter = 0;
+        int number = 0;
+        if (std::fscanf(f_, " %c %d", &letter, &number) != 2 || number < 0) return fail(4);
+        if (!isTimeoLetter(letter)) return fail(5);
+        int index = 0, j = 0;
+        if (letter == 'h' || letter == 'z') {
+            if (!integer(j)) return fail(6);
+            // A grid point of the plan grid: the monitor reads zval[i][j].
+            if (number < 1 || number > ni) return fail(4);
+            if (j < 1 || j > nj) return fail(6);
+        } else if (letter == 'm') {
+            // The constituent of the plume.
+            if (number >= Fint(50)) return fail(4);
+        } else if (isCellLetter(letter)) {
+            if (number < 1 || number > MaxCeller) return fail(4);
+        } else if (number > MaxCeller) {
+            // Unused by the monitor, but the grid reading follows it as a cell.
+            return fail(4);
+        }
+        if (letter == 'c' && (!integer(index) || index < 0 || index > nfractions)) return fail(6);
+        if (letter == 'q' && (!integer(index) || index < 0 || index >= Fint(50))) return fail(17);
+        skipBlanks();
+        rec.letter[e] = letter;
+        rec.number[e] = number;
+        if (letter == 'h' || letter == 'z') {
+            rec.i[e] = number;
+            rec.j[e] = j;
+        }
+        rec.index[e] = index;
+        return true;
+    }
+
+    std::FILE* f_;
+    TableShape shape_;
+    int code_ = 0;
+    int nf_ = 0;
+    int inflowGroups_ = 0;
+    int limit_ = 0;
+    int d_ = 0, c_ = 0, m_ = 0;
+    int mValues_ = 0;
+    bool conc_ = false, wind_ = false, level_ = false, irradiance_ = false, extra_ = false;
+    bool otherPlaced_ = false;
+    bool dSeen_ = false, dMakesSeries_ = false;
+};
+
+void reportError(int code, int inflowGroups, const TableShape& shape) {
+    {
+        LogScope log;
+        log.printf("Error in timei file: code %d\n", code);
+        log.printf("%s", codeText(code));
+        if (code == 101 || code == 103)
+            log.printf("The number of floats should be %d * %d (sediment sizes * number of inflow groups)\n",
+                       nfractions, inflowGroups);
+        log.printf("Have read %d data sets from timei file: \n", NoTimeiSteps);
+        const int n = std::min(NoTimeiSteps, shape.rows);
+        for (int r = 0; r < n; ++r) {
+            log.printf("%lf ", TimeiTime[r]);
+            for (int g = 1; g <= 9; ++g) log.printf(" %lf", TimeiQ[r][g]);
+            log.printf("\n");
+        }
+    }
+    if (code == 11)
+        StatusText.set("Error in 'timei': use F 81 or increase its value");
+    else
+        StatusText.format("Error in 'timei' file: code %d ", code);
+}
+
+// F 547 = R > 0: the series is repeated R times after itself. Returns an
+// error code (11 when the repeated series does not fit the tables).
+int repeatSeries(bool fileRead, int inflowGroups, const TableShape& shape) {
+    const int R = Fint(547);
+    if (R <= 0) return 0;
+    const int N = NoTimeiSteps;
+    if (N < 2) {
+        // The period of the repetition needs the second record's time.
+        if (fileRead) logPrintf("Warning: F 547 needs at least two records in the timei file; no repetition\n");
+        return 0;
+    }
+    const long long total = (R + 1LL) * N;
+    if (total > shape.rows) {
+        reportError(11, inflowGroups, shape);
+        return 11;
+    }
+    const double period = TimeiTime[N - 1] + TimeiTime[1];
+    for (int r = 1; r <= R; ++r)
+        for (int k = 0; k < N; ++k) {
+            const int t = r * N + k;
+            TimeiTime[t] = TimeiTime[k] + r * period;
+            TimeiQ[t][1] = TimeiQ[k][1];
+            TimeiQ[t][2] = TimeiQ[k][2];
+            TimeiValue[t] = TimeiValue[k];
+            TimeiLevel[t] = TimeiLevel[k];
+            if (Fint(37) > 0) std::copy(TimeiConc[k], TimeiConc[k] + shape.concWidth, TimeiConc[t]);
+        }
+    NoTimeiSteps = static_cast<int>(total);
+    return 0;
+}
+
+void writeTimeiOut(const TableShape& shape) {
+    FileWriteScope writing;
+    std::FILE* out = std::fopen("timei.out", "w");
+    if (!out) {
+        logPrintf("Error opening timei.out file\n\n");
+        return;
+    }
+    std::fprintf(out, "Time q1 q2 q3 h1 h2 c0\n");
+    const int n = std::min(NoTimeiSteps, shape.rows);
+    const int nf = std::min(std::max(nfractions, 0), shape.concWidth - 1);
+    for (int r = 0; r < n; ++r) {
+        std::fprintf(out, "%lf %lf %lf %lf %lf ", TimeiTime[r], TimeiQ[r][1], TimeiQ[r][2], TimeiValue[r],
+                     TimeiLevel[r]);
+        if (Fint(37) > 0)
+            for (int f = 1; f <= nf; ++f) std::fprintf(out, "%lg ", TimeiConc[r][f]);
+        std::fprintf(out, "\n");
+    }
+    std::fclose(out);
+}
+
+}  // namespace
+
+int readTimei() {
+    NoTimeiSteps = 0;
+    NoTimeoPeriods = 0;
+    NoTimeiAtimes = 0;
+    const TableShape shape = tableShape();
+    const int inflowGroups = countInflowGroups();
+
+    int code = 0;
+    bool fileRead = false;
+    std::FILE* f = std::fopen("timei", "r");
+    if (!f) {
+        StatusText.set("have not used 'timei' file ");
+    } else if (shape.rows == 0) {
+        std::fclose(f);
+        logPrintf("Have not read the timei file: its tables exist in transient cases only (F 17 above 1e-8)\n");
+        StatusText.set("Have not read 'timei': not a transient case ");
+        return 0;
+    } else {
+        clearTables(shape);
+        TimeiReader reader(f, shape);
+        code = reader.read();
+        std::fclose(f);
+        fileRead = true;
+        if (code != 0) reportError(code, inflowGroups, shape);
+    }
+    // A series that stopped at an error is not worth repeating.
+    if (code == 0) code = repeatSeries(fileRead, inflowGroups, shape);
+    if (Fletter(1) == 'D') writeTimeiOut(shape);
+    return code;
+}
