@@ -424,6 +424,8 @@ double allocateMissing() {
         allocatedExtents[i] = x;
     }
 
+    // Cf's own array, kept for the pressure correction when Cf is re-pointed.
+    if (!Cpcorr) Cpcorr = Cf;
     if (BSedDistrib && sedDistribNew) initialBedComposition();
     if (Bminwaterlevel && minLevelNew) {
         const std::size_t nb = bedCells();

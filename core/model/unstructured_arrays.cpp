@@ -15,6 +15,7 @@ double *Cidist, *Cjdist, *Ckdist, *Cxcenter, *Cycenter, *Czcenter;
 double *CinvAp, *Cvol, *Cxvel, *Cyvel, *Czvel, *Cpres, *Ckinen, *Cepsilon;
 double *Cdensitygradx, *Cdensitygrad;
 double *Cf, *Cf_old, *Cgamma, *Cgammaz, *Careax, *Careay, *Careaz, *Croughness;
+double *Cpcorr, *Cf_old2;
 double *Cap, *Cae, *Caw, *Cas, *Can, *Cat, *Cab, *Cf2, *CinvCap, *Csource;
 double* Cporosity;
 double *Caee, *Caww, *Cass, *Cann, *Catt, *Cabb;
@@ -122,6 +123,7 @@ void resetUnstructuredArrayPointers() {
     CinvAp = Cvol = Cxvel = Cyvel = Czvel = Cpres = Ckinen = Cepsilon = nullptr;
     Cdensitygradx = Cdensitygrad = nullptr;
     Cf = Cf_old = Cgamma = Cgammaz = Careax = Careay = Careaz = Croughness = nullptr;
+    Cpcorr = Cf_old2 = nullptr;
     Cap = Cae = Caw = Cas = Can = Cat = Cab = Cf2 = CinvCap = Csource = nullptr;
     Cporosity = nullptr;
     Caee = Caww = Cass = Cann = Catt = Cabb = nullptr;

@@ -50,6 +50,10 @@ extern double *Cidist, *Cjdist, *Ckdist, *Cxcenter, *Cycenter, *Czcenter;
 extern double *CinvAp, *Cvol, *Cxvel, *Cyvel, *Czvel, *Cpres, *Ckinen, *Cepsilon;
 extern double *Cdensitygradx, *Cdensitygrad;         // baroclinic pressure gradient
 extern double *Cf, *Cf_old, *Cgamma, *Cgammaz, *Careax, *Careay, *Careaz, *Croughness;
+// Cf is re-pointed at the field being solved; Cpcorr keeps the cell array that
+// Cf was allocated with (the pressure correction's own field). Cf_old2 points
+// at the field two time steps back (F 208 > 0); it owns no array.
+extern double *Cpcorr, *Cf_old2;
 extern double *Cap, *Cae, *Caw, *Cas, *Can, *Cat, *Cab, *Cf2, *CinvCap, *Csource;
 extern double* Cporosity;                            // F 115 > 0
 extern double *Caee, *Caww, *Cass, *Cann, *Catt, *Cabb;  // second-neighbour coefficients

@@ -1,0 +1,30 @@
+// Residuals of the equation in the context.
+//
+// The cell residual is r_c = (neighbour terms) + Csource[c] - Cap[c] Cf[c],
+// with the neighbour terms of the point solver; pinned cells (Cap >= 1e15)
+// are left out, except in the pressure-correction sums, which add |Csource|.
+// The measure of an equation is sum |r_c| / ResidualScale[Equation].
+//
+// With F 153 = 1 the per-cell residual arrays (Cres_u, Cres_v, Cres_w,
+// Cres_k, Cres_eps, Cpres_res) are written and nothing is reported. With
+// F 153 not 1 a cell whose residual exceeds the report limit gets a line in
+// the log (and a dump of its neighbourhood with F 1 'E'); the non-conformal
+// side lists (F 137 > 0) take part only then, without reports.
+//
+// A ResidualScale below 1e-10 ends the run with a message (exit code -1).
+#pragma once
+
+// Adds the measure over first..last to MaxResidual[Equation]; the caller
+// sets that entry to 0 before. For the pressure correction with F 153 = 1
+// NetGroupDischarge is subtracted from the sum.
+void computeResidual(int first, int last);
+
+// The measure of one chunk of a parallel assembly, returned instead of
+// added; called concurrently for disjoint chunks. No NetGroupDischarge
+// subtraction.
+double computeResidualPart(int first, int last);
+
+// MaxResidual[1], [2], [3], [5], [6] from the changes one Jacobi step would
+// make to the five coupled fields of the fast flow loop (cells with FastCoeff
+// > 1e-14 only); MaxResidual[4] is left alone.
+void computeResidualsFast();

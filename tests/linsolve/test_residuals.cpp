@@ -1,0 +1,356 @@
+// Residual measures, the per-cell residual arrays, the large-residual
+// reports and the stops on a missing reference value.
+#include "linsolve_fixture.h"
+
+#include "core/linsolve/residuals.h"
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using Residuals = LinsolveTest;
+using ResidualsDeathTest = LinsolveTest;
+
+namespace {
+
+// A chain of seven cells holding the Laplace solution c - 1, ends pinned.
+void exactChain() {
+    laplace(1, 7);
+    for (int c = 1; c <= 7; ++c) Cf[c] = c - 1.0;
+    pin(1, 0.0);
+    pin(7, 6.0);
+}
+
+double* residualArrayOf(int e) {
+    double* arrays[] = {nullptr, Cres_u, Cres_v, Cres_w, Cpres_res, Cres_k, Cres_eps};
+    return arrays[e];
+}
+
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Residuals, MomentumAndTurbulenceResidualsAddTheirNormalisedSum) {
+    buildChain(7);
+    for (int e : {1, 2, 3, 5, 6}) {
+        SCOPED_TRACE(e);
+        Equation = e;
+        ResidualScale[e] = 4.0;
+        exactChain();
+        double* perCell = residualArrayOf(e);
+        perCell[1] = perCell[7] = 99.0;
+
+        // A field that solves the equation adds nothing.
+        MaxResidual[e] = 0.25;
+        computeResidual(1, 7);
+        EXPECT_EQ(MaxResidual[e], 0.25);
+
+        // Raising cell 4 by one: r = -2 there and +1 at cells 3 and 5.
+        Cf[4] += 1.0;
+        computeResidual(1, 7);
+        EXPECT_DOUBLE_EQ(MaxResidual[e], 0.25 + 4.0 / 4.0);
+        EXPECT_EQ(perCell[4], -1.0);  // r / Cap
+        EXPECT_EQ(perCell[3], 0.5);
+        EXPECT_EQ(perCell[5], 0.5);
+        EXPECT_EQ(perCell[2], 0.0);
+        // Pinned cells keep what their array had.
+        EXPECT_EQ(perCell[1], 99.0);
+        EXPECT_EQ(perCell[7], 99.0);
+        EXPECT_DOUBLE_EQ(computeResidualPart(1, 7), 1.0);
+    }
+}
+
+TEST_F(Residuals, PinnedCellsAddNothing) {
+    buildChain(5);
+    Equation = 2;
+    ResidualScale[2] = 1.0;
+    for (int f153 : {1, 0}) {
+        Fint(153) = f153;
+        laplace(1, 5);
+        for (int c = 1; c <= 5; ++c) {
+            pin(c, c);
+            Cf[c] = 100.0 * c;
+        }
+        MaxResidual[2] = 0.0;
+        computeResidual(1, 5);
+        EXPECT_EQ(MaxResidual[2], 0.0) << f153;
+    }
+    EXPECT_EQ(log().find("Large residual"), std::string::npos);
+}
+
+TEST_F(Residuals, PressureCorrectionSumsTheSources) {
+    buildChain(4);
+    Equation = 4;
+    ResidualScale[4] = 2.0;
+    NetGroupDischarge = 1.5;
+    const double sources[] = {0, 1.0, -2.0, 3.0, -0.5};
+    for (int c = 1; c <= 4; ++c) {
+        Csource[c] = sources[c];
+        Cap[c] = 1.0;
+    }
+    Cap[2] = 1e30;  // pinned cells count in the continuity sum
+    MaxResidual[4] = 0.0;
+    computeResidual(1, 4);
+    EXPECT_DOUBLE_EQ(MaxResidual[4], (6.5 - 1.5) / 2.0);
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(Cpres_res[c], sources[c]) << c;
+    // The chunk form returns the plain sum.
+    EXPECT_DOUBLE_EQ(computeResidualPart(1, 2) + computeResidualPart(3, 4), 6.5 / 2.0);
+    EXPECT_DOUBLE_EQ(MaxResidual[4], 2.5);
+}
+
+TEST_F(Residuals, LargeResidualReports) {
+    buildChain(5);
+    struct Case {
+        const char* name;
+        int f153, equation;
+        double f38, residual;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"limit above 20000, above 10000 is reported", 0, 1, 1e12, 20000, true},
+        {"limit above 20000, 5000 is not", 0, 1, 1e12, 5000, false},
+        {"limit 0.01 reports small residuals", 0, 5, 0, 0.02, true},
+        {"limit 0.01 keeps smaller ones", 0, 5, 0, 0.005, false},
+        {"per-cell arrays kept: never reported", 1, 1, 0, 20000, false},
+        {"pressure correction above the limit", 0, 4, 0, 0.5, true},
+        {"pressure correction below the limit", 0, 4, 1e12, 20000, false},
+        {"pressure correction with per-cell arrays", 1, 4, 0, 0.5, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::remove("ravavu");
+        Fint(153) = k.f153;
+        Freal(38) = k.f38;
+        Equation = k.equation;
+        ResidualScale[k.equation] = 1.0;
+        for (int c = 1; c <= 5; ++c) {
+            clearCell(c);
+            Cap[c] = 1.0;
+            Cf[c] = 0.0;
+        }
+        // Only cell 3 is off: r = Csource there.
+        Csource[3] = k.residual;
+        Cf[3] = k.residual;
+        Cap[3] = 2.0;
+        computeResidual(1, 5);
+        char line[128];
+        std::snprintf(line, sizeof line, "Large residual for f(3,%d) : %lg, value: %lf\n", k.equation, k.residual,
+                      k.residual);
+        const std::string text = log();
+        EXPECT_EQ(occurrences(text, "Large residual"), k.reported ? 1 : 0) << text;
+        if (k.reported) {
+            EXPECT_EQ(text, line);  // no dump without F 1 'E'
+        }
+    }
+}
+
+TEST_F(Residuals, DumpOfAReportedCellWithF1E) {
+    Fint(137) = 0;
+    K6Scheme[1] = 1;  // second-neighbour arrays exist
+    BoxGridSpec s;
+    s.nx1 = 5;
+    s.ny = 5;
+    s.nz = 5;
+    build(s);
+    Fletter(1) = 'E';
+    Fint(153) = 0;
+    Freal(38) = 0;
+    const int c = boxCell(s, 2, 2, 2);
+    struct Case {
+        const char* name;
+        int equation, k6;
+        std::vector<std::pair<std::string, int>> lines;  // prefix and number of values
+    };
+    const std::vector<std::pair<std::string, int>> tail = {
+        {"TurbDensFlag:", 0},       {"Eps-data central:", 10}, {"Eps-data west:", 10},
+        {"Eps-data east:", 10},     {"Eps-data north:", 10},   {"Eps-data south:", 10}};
+    auto with = [&](std::vector<std::pair<std::string, int>> head) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const Case cases[] = {
+        {"momentum, six terms", 1, 0,
+         with({{"Large residual", 0}, {"Source, ap, anb =", 8}, {"Vol, Ckdist, areas:", 6}, {"InvAp:", 7},
+               {"Fluxes:", 6}, {"X-velocities:", 7}, {"Y-velocities:", 7}, {"Z-velocities:", 7}, {"kinen:", 7},
+               {"epsilon:", 7}, {"gamma:", 7}, {"Pressure:", 7}})},
+        {"momentum, twelve terms", 1, 1,
+         with({{"Large residual", 0}, {"Source, ap, anb =", 8}, {"anbb =", 6}, {"Vol, Ckdist, areas:", 6},
+               {"InvAp:", 7}, {"Fluxes:", 6}, {"X-velocities:", 7}, {"Y-velocities:", 7}, {"Z-velocities:", 7},
+               {"kinen:", 7}, {"epsilon:", 7}, {"epsilon,nbb:", 6}, {"gamma:", 7}, {"Pressure:", 7}})},
+        {"pressure correction", 4, 0,
+         with({{"Large residual", 0}, {"Source, ap, anb =", 8}, {"Vol, Ckdist, areas:", 6}, {"InvAp:", 5},
+               {"Fluxes:", 6}, {"X-velocities:", 5}, {"Y-velocities:", 5}, {"Z-velocities:", 5}, {"kinen:", 5},
+               {"epsilon:", 5}, {"gamma:", 5}})},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::remove("ravavu");
+        Equation = k.equation;
+        K6Scheme[1] = k.k6;
+        ResidualScale[k.equation] = 1.0;
+        for (int i = 1; i <= NoCells; ++i) {
+            clearCell(i);
+            Cap[i] = 1.0;
+            Cf[i] = 0.0;
+        }
+        Csource[c] = 123.0;
+        Cap[c] = 3.0;
+        Cxvel[Ccellw[c]] = 0.25;
+        computeResidual(1, NoCells);
+        const std::string text = log();
+        const std::vector<std::string> got = lines(text);
+        ASSERT_EQ(got.size(), k.lines.size() + 1) << text;  // the report ends with an empty line
+        for (std::size_t i = 0; i < k.lines.size(); ++i) {
+            EXPECT_EQ(got[i].rfind(k.lines[i].first, 0), 0u) << got[i];
+            if (k.lines[i].second == 0) continue;
+            std::istringstream values(got[i].substr(got[i].find(k.lines[i].first) + k.lines[i].first.size()));
+            int count = 0;
+            for (std::string v; values >> v;) ++count;
+            EXPECT_EQ(count, k.lines[i].second) << got[i];
+        }
+        EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+        EXPECT_NE(text.find("Source, ap, anb = 123 3 0 0 0 0 0 0\n"), std::string::npos);
+        if (k.equation != 4) {
+            EXPECT_NE(text.find("X-velocities: 0 0.25 0 0 0 0 0\n"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(Residuals, SideListsCountOnlyWithoutPerCellArrays) {
+    Fint(137) = 1;
+    BoxGridSpec s;
+    s.nx1 = 6;
+    s.ny = 6;
+    s.nz = 3;
+    build(s);
+    Equation = 1;
+    ResidualScale[1] = 1.0;
+    const int c = boxCell(s, 2, 2, 1);
+    for (int i = 1; i <= NoCells; ++i) Cf[i] = i;
+    clearCell(c);
+    Cap[c] = 1.0;
+    Cf[c] = 0.0;
+    CnoEast[c] = 2;
+    CnbEast[c][0] = 100;
+    CaEast[c][0] = 1.0;
+    CaEast[c][1] = 2.0;
+    for (int f153 : {1, 0}) {
+        Fint(153) = f153;
+        MaxResidual[1] = 0.0;
+        computeResidual(c, c);
+        EXPECT_EQ(MaxResidual[1], f153 == 1 ? 0.0 : 100.0 + 2 * 101.0) << f153;
+    }
+    // The list form reports nothing even above every limit.
+    EXPECT_EQ(log().find("Large residual"), std::string::npos);
+}
+
+TEST_F(Residuals, FastResidualsMeasureTheJacobiChanges) {
+    Fint(170) = 1;
+    buildChain(4);
+    for (int e = 1; e <= 6; ++e) ResidualScale[e] = 2.0;
+    Equation = 1;
+    laplace(1, 4);
+    for (int l = 0; l < 5; ++l)
+        for (int c = 1; c <= 4; ++c) {
+            FastSolverWork[l][c] = 0.0;
+            Csourcem[l][c] = 0.0;
+            FastCoeff[l][c] = 1.0 / Cap[c];
+        }
+    // Field l: cell 2 would change by (l + 1) / Cap = (l + 1) / 2.
+    for (int l = 0; l < 5; ++l) Csourcem[l][2] = l + 1.0;
+    // A cell with a tiny inverse coefficient (pinned) is left out.
+    Csourcem[0][3] = 1e20;
+    FastCoeff[0][3] = 1e-20;
+    MaxResidual[4] = 7.0;
+    computeResidualsFast();
+    const int equations[] = {1, 2, 3, 5, 6};
+    double* perCell[] = {Cres_u, Cres_v, Cres_w, Cres_k, Cres_eps};
+    for (int l = 0; l < 5; ++l) {
+        SCOPED_TRACE(l);
+        EXPECT_DOUBLE_EQ(MaxResidual[equations[l]], (l + 1.0) / 2.0 / 2.0);
+        EXPECT_DOUBLE_EQ(perCell[l][2], (l + 1.0) / 2.0);
+        EXPECT_EQ(FastSolverWork[l][2], 0.0);  // the fields stay
+    }
+    EXPECT_EQ(MaxResidual[4], 7.0);
+}
+
+TEST_F(ResidualsDeathTest, MissingReferenceValueEndsTheRun) {
+    buildChain(3);
+    Equation = 2;
+    ResidualScale[2] = 5e-11;
+    EXPECT_EXIT(computeResidual(1, 3), ::testing::ExitedWithCode(exitStatus(-1)), "");
+    EXPECT_NE(log().find("Error, residual not set for Equation no. 2\n"
+                         "This error often occur when inflow discharges are not set.\n\n"),
+              std::string::npos);
+}
+
+TEST_F(ResidualsDeathTest, MissingReferenceValueInParallelChunksIsReportedOnce) {
+    buildChain(8);
+    Equation = 4;
+    ResidualScale[4] = 0.0;
+    auto failTogether = [] {
+        omp_set_num_threads(4);
+#pragma omp parallel
+        {
+            const int t = omp_get_thread_num();
+            computeResidualPart(1 + 2 * t, 2 + 2 * t);
+        }
+    };
+    std::remove("ravavu");
+    EXPECT_EXIT(failTogether(), ::testing::ExitedWithCode(exitStatus(-1)), "");
+    const std::string message =
+        "Error residual not set for equation 4\n"
+        "This error often occurs when the inflow discharge is not set\n"
+        "The discharge can be set in the DischargeEditor or on the F 237 data set in the control file\n"
+        "Default discharge groups can be set on the F 314 data set in the control file\n\n";
+    EXPECT_EQ(log(), message);
+}
+
+TEST_F(ResidualsDeathTest, FastResidualsNameTheFirstMissingReferenceValue) {
+    Fint(170) = 1;
+    buildChain(3);
+    for (int e = 1; e <= 6; ++e) ResidualScale[e] = 1.0;
+    ResidualScale[3] = 0.0;
+    ResidualScale[4] = 0.0;  // tested too, although not used
+    std::remove("ravavu");
+    EXPECT_EXIT(computeResidualsFast(), ::testing::ExitedWithCode(exitStatus(-1)), "");
+    EXPECT_EQ(log(), "Error, residual not set for equation no. 3\n");
+
+    ResidualScale[3] = 1.0;
+    std::remove("ravavu");
+    EXPECT_EXIT(computeResidualsFast(), ::testing::ExitedWithCode(exitStatus(-1)), "");
+    EXPECT_EQ(log(), "Error, residual not set for equation no. 4\n");
+}
+
+TEST_F(ResidualsDeathTest, UnwritableLogDuringAReportEndsWithMinusThree) {
+    buildChain(3);
+    Equation = 1;
+    ResidualScale[1] = 1.0;
+    Fint(153) = 0;
+    Freal(38) = 0;
+    Cap[2] = 1.0;
+    Csource[2] = 50.0;
+    std::remove("ravavu");
+    ASSERT_EQ(mkdir("ravavu", 0755), 0);  // a folder cannot be opened for appending
+    EXPECT_EXIT(computeResidual(1, 3), ::testing::ExitedWithCode(exitStatus(-3)), "");
+    EXPECT_EXIT(
+        {
+            ResidualScale[1] = 0.0;
+            computeResidual(1, 3);
+        },
+        ::testing::ExitedWithCode(exitStatus(-3)), "");
+    rmdir("ravavu");
+}
