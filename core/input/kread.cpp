@@ -4,6 +4,7 @@
 #include "core/input/structured_arrays.h"
 #include "core/input/timei.h"
 #include "core/model/arrays.h"
+#include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -232,6 +233,7 @@ void setCaseDefaults() {
     std::memset(BList, 0, sizeof BList);
     BCount = -1;
     resetBlockTable();
+    resetGridModel();
     resetDischargeGroups();
     resetRunState();
 }

@@ -7,6 +7,10 @@
 // run_state.h, NoBlocks and the block table in records.h.
 #pragma once
 
+#include <cstdio>
+
+#include "core/model/records.h"
+
 extern int NoCells;
 extern int NoSurfaces;  // faces
 extern int NoPoints;
@@ -15,3 +19,40 @@ extern int NoConnections;  // entries of ConnectingSurfaces
 extern int CellFirst, CellLast;
 extern int FaceFirst, FaceLast;
 extern int BedCellFirst, BedCellLast;
+
+// The cell being built, filled by a generator before each makeCell /
+// makeCellIndexed call. Corners 1..8 (1..4 at the bottom over the grid points
+// (i-1, j-1), (i, j-1), (i, j), (i-1, j); 5..8 above them), sides by code
+// 1 south, 2 east, 3 north, 4 west, 5 bottom, 6 top. Element 0 is unused.
+struct NewCellRecord {
+    double x[9], y[9], z[9];
+    int cell[7];  // neighbour across each side, 0 = none
+    int face[7];  // face of an already built neighbour to share, 0 = make a new one
+};
+extern NewCellRecord NewCell;
+
+// Grid point (ia, ja) of block blocka is joined with grid point (ib, jb) of
+// block blockb. Records 0 .. NoBlockConnections - 1 (run_state.h).
+struct BlockConnectionRecord {
+    int ia, ib, ja, jb, blocka, blockb;
+};
+constexpr int MaxBlockConnections = 200;
+extern BlockConnectionRecord BlockConnections[MaxBlockConnections];
+
+// Clears the counts, the ranges, the building record and the block connections.
+void resetGridModel();
+
+// The saved form of a block record in the grid files: one line of the 17
+// saved integers and 2 doubles ("%d ... %lf %lf\n"). bedstart, bedend,
+// derived, active, shown and slide are not part of it.
+void writeBlockLine(std::FILE* f, const BlockRecord& b);
+// Reads one saved line into the saved fields of b (the other fields keep
+// their values). Returns the number of values converted (19 for a whole line),
+// or EOF.
+int readBlockLine(std::FILE* f, BlockRecord& b);
+
+// Whether a block's columns and grid points fit the structured arrays of G 1:
+// 0 when 1 <= jstart and jend < nj and 1 <= istart and iend < ni; -54 when
+// the j range does not fit, -55 when the i range does not (the j range is
+// tested first).
+int checkBlockBounds(const BlockRecord& b);
