@@ -103,6 +103,7 @@ std::size_t levelsPerCell() { return positive(nk); }
 std::size_t mgLevels() { return positive(std::max(Fint(168), nk) + 2LL); }
 std::size_t columnLevels() { return positive(nk + 2LL); }
 std::size_t blockLines() { return positive(std::max({ni, nj, nk}) + 2LL); }
+std::size_t chunkTableEntries() { return positive(std::max(Fint(206), 32) + 1LL); }
 std::size_t timeiRecords() { return positive(Fint(81) + 1LL); }
 std::size_t interfaceEntries() { return positive(Fint(65, 4)); }
 std::size_t connectingEntries() { return positive(Fint(65, 5)); }
@@ -297,6 +298,7 @@ const ArrayRow Rows[] = {
     ROW(F152list, f152five, cells(), 5),
     // block correction, coupling
     ROW(BlockCorrSum, always, blockLines()), ROW(BlockCorrFactor, always, blockLines()),
+    ROW(ChunkEndTables, always, 4, chunkTableEntries()),
     ROW(CoupleA, coupled, cells()), ROW(CoupleB, coupled, cells()),
     // time series
     ROW(TimeiTime, transient, timeiRecords()), ROW(TimeiValue2, transient, timeiRecords()),

@@ -54,6 +54,7 @@ double** InterfaceWeights;
 double* InterfaceFlux;
 int** ConnectingSurfaces;
 double *BlockCorrSum, *BlockCorrFactor;
+int** ChunkEndTables;
 double *TimeiTime, *TimeiValue2, *TimeiValue, *TimeiLevel, *TimeiIrradiance, *TimeiQ1060;
 double** TimeiConc;
 double** TimeiWind;
@@ -162,6 +163,7 @@ void resetUnstructuredArrayPointers() {
     InterfaceFlux = nullptr;
     ConnectingSurfaces = nullptr;
     BlockCorrSum = BlockCorrFactor = nullptr;
+    ChunkEndTables = nullptr;
     TimeiTime = TimeiValue2 = TimeiValue = TimeiLevel = TimeiIrradiance = TimeiQ1060 = nullptr;
     TimeiConc = nullptr;
     TimeiWind = nullptr;

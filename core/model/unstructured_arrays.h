@@ -104,6 +104,9 @@ extern int** ConnectingSurfaces;                     // [entry][2]
 
 // --- other solver arrays ---
 extern double *BlockCorrSum, *BlockCorrFactor;       // max(ni, nj, nk) + 2
+// Chunk-end tables of the thread-parallel solvers, one row per solver:
+// [4][max(F 206, 32) + 1]; the row stride is the table's capacity.
+extern int** ChunkEndTables;
 extern double *TimeiTime, *TimeiValue2, *TimeiValue, *TimeiLevel, *TimeiIrradiance, *TimeiQ1060;  // F 81 + 1
 extern double** TimeiConc;                           // [record][timeiConcWidth()]
 extern double** TimeiWind;                           // [record][3]
