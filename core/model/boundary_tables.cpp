@@ -6,6 +6,8 @@ double CyclicValue2[MaxCyclicLevels + 1];
 double CyclicValue3[MaxCyclicLevels + 1];
 double CyclicValue4[MaxCyclicLevels + 1];
 int CyclicRead = 0;
+int CyclicPasses = 0;
+int CyclicProfileReady = 0;
 
 double InflowU[MaxInflowP + 1][InflowRowLength];
 double InflowV[MaxInflowP + 1][InflowRowLength];
@@ -22,6 +24,8 @@ void resetBoundaryTables() {
     std::memset(CyclicValue3, 0, sizeof CyclicValue3);
     std::memset(CyclicValue4, 0, sizeof CyclicValue4);
     CyclicRead = 0;
+    CyclicPasses = 0;
+    CyclicProfileReady = 0;
     std::memset(InflowU, 0, sizeof InflowU);
     std::memset(InflowV, 0, sizeof InflowV);
     std::memset(InflowW, 0, sizeof InflowW);

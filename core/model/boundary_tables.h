@@ -11,6 +11,10 @@ extern double CyclicValue2[MaxCyclicLevels + 1];  // velocity
 extern double CyclicValue3[MaxCyclicLevels + 1];  // turbulent kinetic energy
 extern double CyclicValue4[MaxCyclicLevels + 1];  // dissipation
 extern int CyclicRead;                            // 1 when the file gave more than one level
+// The profile gathered from the outflow group by the discharge boundary
+// conditions (first F 174 integer negative): passes done, and 1 once gathered.
+extern int CyclicPasses;
+extern int CyclicProfileReady;
 
 // inflow: [p][q], p = 0 .. MaxInflowP (cross-section point), q = 0 .. MaxInflowQ
 // (vertical point); rows have one spare entry.

@@ -8,6 +8,7 @@ BlockRecord BlockTable[BlockTableSize];
 int NoBlocks = 0;
 int BlockGroup[BlockTableSize];
 DischargeGroup* DischargeGroups = nullptr;
+double GroupDischarge[NoDischargeGroups];
 
 void ensureDischargeGroups() {
     if (DischargeGroups) return;
@@ -35,5 +36,6 @@ void resetDischargeGroups() {
         d.nosides = 0;
         d.discharge = 0.0;
         d.sidebedcell[0] = 0;
+        GroupDischarge[g] = 0.0;
     }
 }

@@ -61,6 +61,10 @@ constexpr int NoDischargeGroups = 10;  // records 0 to 9, groups 1 to 9 in use
 extern DischargeGroup* DischargeGroups;
 void ensureDischargeGroups();
 
+// Discharge of each group at the simulated time in kg/s (element 0 is not a
+// group); set by the discharge boundary conditions in every pass.
+extern double GroupDischarge[NoDischargeGroups];
+
 // The starting condition of the block table and the discharge groups.
 void resetBlockTable();
 void resetDischargeGroups();

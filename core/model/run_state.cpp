@@ -85,6 +85,9 @@ double GlobZRef = -1e20;
 double BackwaterLevelDrop = -1e20;
 double ScourDepth = 0;
 double stimet = 0;
+int CurrentLevel = 1;
+double StorageChange = 0;
+int BVal[MaxSlideMarkers] = {};
 double WallStart = 0;
 double MaxResidual[MaxEquations] = {};
 
@@ -126,6 +129,9 @@ void resetRunState() {
     LastBaggerT = -1;
     SumDepth = SumShear1 = SumShear2 = SumShear3 = AvMeasured = TotalFlushings = 0;
     SurfaceTime = SurfaceUpdateTime = PrevSurfaceUpdateTime = SedimentTime = 0;
+    CurrentLevel = 1;
+    StorageChange = 0;
+    std::memset(BVal, 0, sizeof BVal);
     GlobZRef = -1e20;
     BackwaterLevelDrop = -1e20;
     ScourDepth = 0;

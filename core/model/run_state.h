@@ -77,6 +77,11 @@ extern double GlobZRef;
 extern double BackwaterLevelDrop;
 extern double ScourDepth;
 extern double stimet;     // simulated time in seconds
+extern int CurrentLevel;   // grid level being solved: 1 the grid itself, 2 and more a coarse level
+extern double StorageChange;  // stored-volume change between the last two surface updates (m3)
+// Numbers of the active slides, ended by the first 0; written by the slide set-up.
+constexpr int MaxSlideMarkers = 3000;
+extern int BVal[MaxSlideMarkers];
 extern double WallStart;  // wall-clock start of the current run phase
 
 // Residual per equation (1 U, 2 V, 3 W, 4 pressure correction, 5 k, 6 epsilon,

@@ -1,6 +1,7 @@
 #include "core/model/timeseries.h"
 
 #include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
 
 #include <cstring>
 
@@ -12,4 +13,18 @@ void clearTimeoRecords() {
     std::memset(TimeoRecords, 0, sizeof TimeoRecords);
     for (TimeoRecord& r : TimeoRecords) std::memset(r.letter, ' ', sizeof r.letter);
     NoTimeoPeriods = 0;
+}
+
+TimeiPosition timeiPosition(double t) {
+    const int n = NoTimeiSteps;
+    if (n < 2 || !TimeiTime) return {0, 0, 0.0};
+    int after = n - 1;
+    for (int i = 1; i < n; ++i)
+        if (TimeiTime[i] > t) {
+            after = i;
+            break;
+        }
+    const double span = TimeiTime[after] - TimeiTime[after - 1] + 1e-20;
+    const double later = TimeiTime[after] - t;
+    return {after - 1, after, (later > 0 ? later : 0.0) / span};
 }

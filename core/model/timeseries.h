@@ -32,6 +32,20 @@ extern double TimeiAtimes[MaxTimeiAtimes];
 // time steps), 0 after an H or I record.
 extern int TimeiStepsGiven;
 
+// Where time t lies in the time series (TimeiTime, records 0 .. NoTimeiSteps - 1):
+// a series value at t is w v[before] + (1 - w) v[after]. `after` is the first
+// record from 1 on with a time later than t, else the last record, and
+// w = max(TimeiTime[after] - t, 0) / (TimeiTime[after] - TimeiTime[before] + 1e-20)
+// with before = after - 1; so a time after the last record gives that
+// record's values and a time before record 0 extends the line through records
+// 0 and 1. A single record gives its own values (before = after = 0, w = 0).
+// Callers make sure the series holds at least one record.
+struct TimeiPosition {
+    int before, after;
+    double w;
+};
+TimeiPosition timeiPosition(double t);
+
 // Clears every monitoring period (letters blank, numbers 0) and sets
 // NoTimeoPeriods to 0.
 void clearTimeoRecords();
