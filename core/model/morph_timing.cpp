@@ -1,0 +1,3 @@
+#include "core/model/morph_timing.h"
+
+double MorphTimestamps[MorphTimestampCount] = {};
