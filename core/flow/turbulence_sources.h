@@ -1,0 +1,23 @@
+// Production and sink terms of the turbulence equations.
+//
+// turbulenceSources(first, last) assigns, for the k equation (Equation 5) or
+// the epsilon equation (Equation 6, omega for the k-omega models F 24 15 and
+// 16), the production to Csource and the linearised sink to Cap of cells
+// first..last, for the model of F 24 and the buoyancy options of F 71. It
+// runs after eddyViscosity has set Cgamma for the equation and before
+// wallLaws, which replaces the terms of the cells next to walls. A cell with a
+// wall face gets production 0. Every write goes to a cell of the range, so
+// disjoint ranges may run on several threads at once.
+//
+// turbulenceSourcesFast() does the same for the coupled loop (F 170): rows 3
+// (k) and 4 (epsilon) of FastCoeff and Csourcem over CellFirst..CellLast,
+// with the fixed constants 1.44 and 1.92. The caller clears the rows before;
+// cells with a wall face keep that zero production. Nothing is done when the
+// coupled arrays do not exist.
+//
+// F 24 2 to 7 (models without transported k and epsilon): neither writes
+// anything.
+#pragma once
+
+void turbulenceSources(int first, int last);
+void turbulenceSourcesFast();
