@@ -61,6 +61,7 @@ GuardedText WriteReason;
 int SlideMode = 0;
 int ErrorBreak = 0;
 int FlowInitialized = 0;
+int AlldataRead = 0;
 int MetricComputed = 0;
 int GridRegenerated = 0;
 int GridRenumber = 0;
@@ -86,16 +87,18 @@ double BackwaterLevelDrop = -1e20;
 double ScourDepth = 0;
 double stimet = 0;
 int CurrentLevel = 1;
+int CurrentFraction = 1;
 double StorageChange = 0;
 int BVal[MaxSlideMarkers] = {};
 double WallStart = 0;
 double MaxResidual[MaxEquations] = {};
 
-int DisplaySize = 1;
-int DisplayLayer = 1;
+std::atomic<int> DisplaySize{1};
+std::atomic<int> DisplayLayer{1};
 int BlockID = 1;
 int SlopeDisplayMode = 0;
-int DisplaySubLetter = 0;
+std::atomic<int> DisplaySubLetter{0};
+int StressComponent = 0;
 
 std::atomic<int> FileWriteScope::activeWriters_{0};
 
@@ -110,6 +113,7 @@ void resetRunState() {
     SlideMode = 0;
     ErrorBreak = 0;
     FlowInitialized = 0;
+    AlldataRead = 0;
     MetricComputed = 0;
     GridRegenerated = 0;
     ResultsRead = 0;
@@ -130,6 +134,7 @@ void resetRunState() {
     SumDepth = SumShear1 = SumShear2 = SumShear3 = AvMeasured = TotalFlushings = 0;
     SurfaceTime = SurfaceUpdateTime = PrevSurfaceUpdateTime = SedimentTime = 0;
     CurrentLevel = 1;
+    CurrentFraction = 1;
     StorageChange = 0;
     std::memset(BVal, 0, sizeof BVal);
     GlobZRef = -1e20;
@@ -141,4 +146,5 @@ void resetRunState() {
     BlockID = 1;
     SlopeDisplayMode = 0;
     DisplaySubLetter = 0;
+    StressComponent = 0;
 }

@@ -53,6 +53,7 @@ extern GuardedText ActivityText;
 extern int SlideMode;
 extern int ErrorBreak;
 extern int FlowInitialized;
+extern int AlldataRead;       // 1 once a complete state file has been read back
 extern int MetricComputed;
 extern int GridRegenerated;
 extern int GridRenumber;
@@ -78,6 +79,7 @@ extern double BackwaterLevelDrop;
 extern double ScourDepth;
 extern double stimet;     // simulated time in seconds
 extern int CurrentLevel;   // grid level being solved: 1 the grid itself, 2 and more a coarse level
+extern int CurrentFraction;  // size fraction whose concentration equation is being assembled (1..nfractions)
 extern double StorageChange;  // stored-volume change between the last two surface updates (m3)
 // Numbers of the active slides, ended by the first 0; written by the slide set-up.
 constexpr int MaxSlideMarkers = 3000;
@@ -93,11 +95,14 @@ extern double MaxResidual[MaxEquations];
 extern GuardedText WriteReason;
 
 // Display settings of the views; DisplayLevel is the P 3 third integer (case_params.h).
-extern int DisplaySize;
-extern int DisplayLayer;
+// The size, layer and Z sub-code selections are written by the export writers
+// while the views read them (relaxed loads and stores suffice: each is one value).
+extern std::atomic<int> DisplaySize;
+extern std::atomic<int> DisplayLayer;
 extern int BlockID;
 extern int SlopeDisplayMode;
-extern int DisplaySubLetter;
+extern std::atomic<int> DisplaySubLetter;
+extern int StressComponent;  // Cstress row shown by the letter T
 
 // Puts the run state into its starting condition (start of reading the control file).
 void resetRunState();
