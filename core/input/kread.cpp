@@ -9,6 +9,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
+#include "core/surface/reference_level.h"
 
 #include <cctype>
 #include <cstring>
@@ -236,6 +237,7 @@ void setCaseDefaults() {
     resetGridModel();
     resetDischargeGroups();
     resetRunState();
+    resetReferenceState();
 }
 
 void kread() {

@@ -1,11 +1,185 @@
 #include "core/input/run_letters.h"
+
+#include "core/flow/flow_drivers.h"
+#include "core/flow/flow_init.h"
+#include "core/flow/shallow_water.h"
+#include "core/grid/bed_interpolation.h"
+#include "core/grid/koosurf.h"
+#include "core/grid/ranges.h"
+#include "core/grid/roughness_geodata.h"
+#include "core/grid/unstructure.h"
+#include "core/input/stl_conversion.h"
+#include "core/input/timei.h"
+#include "core/input/unstruc_reading.h"
+#include "core/input/unstructured_allocation.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/groundwater.h"
+#include "core/morphology/slides.h"
+#include "core/morphology/stresses.h"
+#include "core/morphology/utsc.h"
+#include "core/results/alldata.h"
+#include "core/results/koosurf_file.h"
+#include "core/results/output_files.h"
+#include "core/results/restart_files.h"
+#include "core/results/result_files.h"
+#include "core/results/unstruc_file.h"
+#include "core/results/weir_stl.h"
+#include "core/sediment/bed_concentration.h"
+#include "core/sediment/components.h"
+#include "core/surface/backwater.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+// The first flow driver whose condition holds. Inside the start-up run F 328
+// may choose WaterSolveNew; F 68 = 2, or 4 with F 152 = 0, runs none.
+void runFlowDriver() {
+    if (Fint(328) == 1)
+        WaterSolveNew();
+    else if (Fint(170) > 0)
+        watersolve_fast();
+    else if (Fint(68) == 0 && Fint(152) == 0)
+        WaterSolve();
+    else if (Fint(152) > 0)
+        WaterSolveMultiLevel();
+    else if (Fint(68) == 1)
+        WaterSolveHystat();
+    else if (Fint(68) == 3)
+        WaterSolve2D();
+}
+
+// Letter W: the water flow inside the start-up run.
+int waterFlowLetter() {
+    if (timeSeriesFailed()) return 1;
+    if (Fint(37) > 0)
+        fatalLog(-5,
+                 "Error in control file. The F 37 data set should not be used\n"
+                 "when computing only water flow (F 2 W)\n\n");
+    setActiveRange();
+    RunState = 1;
+    if (Fint(236) > 0) SlideMode = 1;
+    runFlowDriver();
+    RunState = 0;
+    return 0;
+}
+
+int sedimentLetter() {
+    if (timeSeriesFailed()) return 1;
+    SedimentRunActive = 1;
+    RunState = 2;
+    morphology_tsc();
+    SedimentRunActive = 0;
+    RunState = 0;
+    return 0;
+}
+
+int componentsLetter() {
+    if (timeSeriesFailed()) return 1;
+    TimeiRead = 1;
+    computeComponents();
+    TimeiRead = 0;
+    return 0;
+}
+
+int groundwaterLetter() {
+    if (timeSeriesFailed()) return 1;
+    if (Fint(262) == 1) groundwater();
+    return 0;
+}
+
+// Letter I: reference concentrations; a transient sediment run starts its
+// previous time step from the present concentrations.
+void concentrationLetter() {
+    concRijn();
+    if (Fint(37) <= 0 || !Cconc || !Cconc_old) return;
+    std::size_t now[4] = {0, 0, 0, 0}, old[4] = {0, 0, 0, 0};
+    if (unstructuredArrayExtents("Cconc", now) < 2 || unstructuredArrayExtents("Cconc_old", old) < 2) return;
+    const long rows = static_cast<long>(std::min(now[0], old[0]));
+    const long cells = static_cast<long>(std::min(now[1], old[1]));
+    const int lastFraction = static_cast<int>(std::min<long>(nfractions, rows - 1));
+    const int lastCell = static_cast<int>(std::min<long>(NoCells, cells - 1));
+    for (int f = 1; f <= lastFraction; ++f)
+        for (int c = 1; c <= lastCell; ++c) Cconc_old[f][c] = Cconc[f][c];
+}
+
+void stressLetter() {
+    const int option = Fint(248);
+    if (option != 1 && option != 2) return;
+    initFlow();
+    if (option == 1)
+        computeStresses();
+    else
+        ComputeSlideLocation();
+}
+
+// Letter U: reads the saved grid. A missing "unstruc" (1) lets the run go on;
+// a negative result ends it with the reason in the status line.
+int unstrucLetter() {
+    const int result = ReadUnstructure();
+    GridInMemory = 1;
+    if (result >= 0) return 0;
+    switch (result) {
+    case -58:
+        StatusText.set(" Error in x or y values in koomin file       ");
+        break;
+    case -54:
+        StatusText.set(" Error on 2nd integer, G 1 data set ");
+        break;
+    case -55:
+        StatusText.set(" Error on 1st integer, G 1 data set ");
+        break;
+    default:
+        StatusText.set(" Error reading unstruc file  ");
+        break;
+    }
+    return 1;
+}
+
+}  // namespace
+
+bool timeSeriesFailed() { return Freal(17) > 1e-8 && readTimei() > 0; }
 
 int runLetter(char letter) {
     switch (letter) {
-    case 'X':
-        fatalExit(0);
-    default:
+    case 'A': writeKoosurfMpi(); return 0;
+    case 'B': readAlldata(); return 0;
+    case 'C': return componentsLetter();
+    case 'D': slideMovement(); return 0;
+    case 'E': writeCompres(); return 0;
+    case 'F': writeCon2res(); return 0;
+    case 'G': return groundwaterLetter();
+    case 'H': writeUnstruc(); return 0;
+    case 'I': concentrationLetter(); return 0;
+    case 'J': writeAlldata(); return 0;
+    case 'K': bedroughFromGeodata(); return 0;
+    case 'L': shallowWater(); return 0;
+    case 'M':
+        WriteReason.set("Written from initial");
+        writeOutputFiles();
         return 0;
+    case 'N': stressLetter(); return 0;
+    case 'O': readCompresFiles(); return 0;
+    case 'P': convertStlToVegdata(); return 0;
+    case 'Q': backwaterLevels(); return 0;
+    case 'R': readres(); return 0;
+    case 'S': return sedimentLetter();
+    case 'T': return 0;
+    case 'U': return unstrucLetter();
+    case 'V': interpolateBed(); return 0;
+    case 'W': return waterFlowLetter();
+    case 'X': fatalExit(0);
+    case 'Y':
+        readKoosurf();
+        generateGrid();
+        GridInMemory = 1;
+        return 0;
+    case 'Z': weirToStl(); return 0;
+    default: return 0;
     }
 }

@@ -3,6 +3,12 @@
 #pragma once
 
 // Executes one run letter. Returns 0 to go on with the next letter, 1 when the
-// start-up run must end at once (the letter has put its reason into
-// StatusText). Letter X ends the process with exit code 0.
+// start-up run must end at once (a time-series reading error, a grid-reading
+// error of letter U; the reason is in StatusText). Letter X ends the process
+// with exit code 0. Other characters do nothing.
 int runLetter(char letter);
+
+// Letters C, G, S and W begin with it: in a transient run (time step F 17
+// above 1e-8) the time-series file is read again. True when that reading
+// failed (the reader has reported it), so that the run must stop.
+bool timeSeriesFailed();

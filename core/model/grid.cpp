@@ -13,6 +13,14 @@ int CellFirst = 0, CellLast = 0;
 int FaceFirst = 0, FaceLast = 0;
 int BedCellFirst = 0, BedCellLast = 0;
 
+double MaxDepth = 0;
+int MaxNested = 0;
+int NoCellsGenerated = 0, NoSurfacesGenerated = 0, NoBlocksGenerated = 0;
+int NoBlockConnectionsGenerated = 0, NoConnectionsGenerated = 0;
+double GridTimeStart = 0, GridTimeTotal = 0;
+int RefinedBlock = 0;
+int UnstrucType = 0;
+
 NewCellRecord NewCell;
 BlockConnectionRecord BlockConnections[MaxBlockConnections];
 
@@ -21,6 +29,13 @@ void resetGridModel() {
     CellFirst = CellLast = FaceFirst = FaceLast = BedCellFirst = BedCellLast = 0;
     std::memset(&NewCell, 0, sizeof NewCell);
     std::memset(BlockConnections, 0, sizeof BlockConnections);
+    MaxDepth = 0;
+    MaxNested = 0;
+    NoCellsGenerated = NoSurfacesGenerated = NoBlocksGenerated = 0;
+    NoBlockConnectionsGenerated = NoConnectionsGenerated = 0;
+    GridTimeStart = GridTimeTotal = 0;
+    RefinedBlock = 0;
+    UnstrucType = 0;
 }
 
 void writeBlockLine(std::FILE* f, const BlockRecord& b) {

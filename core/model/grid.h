@@ -39,6 +39,22 @@ struct BlockConnectionRecord {
 constexpr int MaxBlockConnections = 200;
 extern BlockConnectionRecord BlockConnections[MaxBlockConnections];
 
+// Kept by the grid generators and readers (also reset by resetGridModel):
+// the largest water depth met so far (or F 209) and the deepest nesting level;
+// the counts of the grid as generated or read, which the grid files save
+// (without the depth-averaged layer added after them); the wall-clock start
+// of the current generation and the time spent generating; the number of the
+// refined block appended for F 130 (0 none).
+extern double MaxDepth;
+extern int MaxNested;
+extern int NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated;
+extern int NoBlockConnectionsGenerated, NoConnectionsGenerated;
+extern double GridTimeStart, GridTimeTotal;
+extern int RefinedBlock;
+// Layout type of the grid file "unstruc" last read (its first header number
+// when 1..10, else 0); 0 when no grid file was read.
+extern int UnstrucType;
+
 // Clears the counts, the ranges, the building record and the block connections.
 void resetGridModel();
 

@@ -9,6 +9,7 @@ int NoBlocks = 0;
 int BlockGroup[BlockTableSize];
 DischargeGroup* DischargeGroups = nullptr;
 double GroupDischarge[NoDischargeGroups];
+PointSourceRecord PointSourceRecords[NoPointSourceRecords];
 
 void ensureDischargeGroups() {
     if (DischargeGroups) return;
@@ -22,6 +23,7 @@ void resetBlockTable() {
     std::memset(BlockTable, 0, sizeof BlockTable);
     for (BlockRecord& b : BlockTable) b.shown = 1;
     std::memset(BlockGroup, 0, sizeof BlockGroup);
+    NoBlocks = 0;
 }
 
 void resetDischargeGroups() {
@@ -39,3 +41,5 @@ void resetDischargeGroups() {
         GroupDischarge[g] = 0.0;
     }
 }
+
+void resetPointSourceRecords() { std::memset(PointSourceRecords, 0, sizeof PointSourceRecords); }

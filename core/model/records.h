@@ -65,6 +65,23 @@ void ensureDischargeGroups();
 // group); set by the discharge boundary conditions in every pass.
 extern double GroupDischarge[NoDischargeGroups];
 
+// The ten load records of the water-quality point sources: the amount of
+// constituent `constituent` is released into the top faces of the listed
+// cells. Saved and restored with the grid files.
+constexpr int NoPointSourceRecords = 10;
+constexpr int MaxPointSourceCells = 1000;
+
+struct PointSourceRecord {
+    int constituent;
+    int count;  // cells in use in `cells`
+    double amount;
+    int cells[MaxPointSourceCells];
+};
+extern PointSourceRecord PointSourceRecords[NoPointSourceRecords];
+
+// Empties the load records.
+void resetPointSourceRecords();
+
 // The starting condition of the block table and the discharge groups.
 void resetBlockTable();
 void resetDischargeGroups();

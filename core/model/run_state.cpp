@@ -85,6 +85,7 @@ double SurfaceTime = 0, SurfaceUpdateTime = 0, PrevSurfaceUpdateTime = 0, Sedime
 double GlobZRef = -1e20;
 double BackwaterLevelDrop = -1e20;
 double ScourDepth = 0;
+double MeanBedChangeDownstream = 0, MeanBedChangeUpstream = 0;
 double stimet = 0;
 int CurrentLevel = 1;
 int CurrentFraction = 1;
@@ -140,6 +141,7 @@ void resetRunState() {
     GlobZRef = -1e20;
     BackwaterLevelDrop = -1e20;
     ScourDepth = 0;
+    MeanBedChangeDownstream = MeanBedChangeUpstream = 0;
     DisplayLevel = 2;
     DisplaySize = 1;
     DisplayLayer = 1;

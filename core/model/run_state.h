@@ -77,6 +77,9 @@ extern double SurfaceTime, SurfaceUpdateTime, PrevSurfaceUpdateTime, SedimentTim
 extern double GlobZRef;
 extern double BackwaterLevelDrop;
 extern double ScourDepth;
+// Mean bed-level changes (m, never negative) over the last and the first grid
+// lines of block 1, kept by the sediment run when F 439 > 0.
+extern double MeanBedChangeDownstream, MeanBedChangeUpstream;
 extern double stimet;     // simulated time in seconds
 extern int CurrentLevel;   // grid level being solved: 1 the grid itself, 2 and more a coarse level
 extern int CurrentFraction;  // size fraction whose concentration equation is being assembled (1..nfractions)

@@ -1,11 +1,30 @@
-// The complete case state file: grid, cell values, bed layers and fractions,
-// written to the first free name of the series "alldata.%d".
+// The complete-state file: the unstructured grid with its blocks, connections,
+// discharge groups and load records (the layout of the grid file "unstruc"),
+// the flow and concentration values of every cell, the simulated time, the
+// grid-column levels with the four bed-level fields and the bed layers.
+//
+// writeAlldata writes the numbered series "alldata.%d"; readAlldata reads the
+// file "alldata" (the user copies the wanted number to that name), so that a
+// sediment computation continues from the saved state.
 #pragma once
 
-// Writes the state and returns to the caller, which may then end the process.
+// Writes the state to the first free name of "alldata.%d" (type 4 with the
+// bed-change history when the first F 404 value is 1, else type 3) and
+// returns to the caller, which may then end the process. Ends the process
+// with -3 when the file cannot be created; without a grid in memory it logs
+// that and writes nothing.
 void writeAlldata();
 
-// Until the state writer is built the call is only recorded: the number of
-// calls so far, and an optional observer called on every call (tests).
+// Calls of writeAlldata so far, and an optional observer called at the start
+// of every call (tests).
 int alldataWriteCalls();
 void setAlldataWriteObserver(void (*observer)());
+
+// Reads "alldata" back: grid, cell values, bed, groups and time, then the
+// geometry, bed cells and block 1's face fluxes (the grid regenerated first
+// with F 112 = 2); sets FlowInitialized, GridInMemory and AlldataRead to 1.
+// A missing file is logged and nothing is read. Ends the process with -55
+// (type 4 without F 404), -5 (arrays too small, or other sizes or layers than
+// the control file's), -99 (a multi-layer file of an old version) or -1 (a
+// damaged file: a value that does not convert or lies out of range).
+void readAlldata();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+class Canvas;
 class wxMenu;
 class wxMenuBar;
 class wxDC;
@@ -75,6 +76,10 @@ enum MainMenuId {
 
 constexpr int MainTimerId = 10240;
 
+// The text of the About box.
+constexpr const char* ProgramLongName =
+    "KOBRU 2 - three-dimensional water flow, sediment transport and bed changes";
+
 class KOBRUFrame : public wxFrame {
 public:
     KOBRUFrame(wxWindow* parent, const wxString& title);
@@ -86,6 +91,8 @@ public:
     void paintTo(wxDC& dc) const;
     // Number of panel redraws so far.
     long redrawCount() const { return redraws_; }
+    // Every later redraw also draws the panel on canvas (null: none); for tests.
+    void setPanelRecorder(Canvas* canvas) { recorder_ = canvas; }
 
     void OnUpdateWindow(wxCommandEvent& event);
     void OnUpdate1s(wxCommandEvent& event);
@@ -94,6 +101,42 @@ public:
     void OnStopUpdates(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+
+    // "&File": case and result files.
+    void OnSaveUnstruc(wxCommandEvent& event);
+    void OnReadUnstruc(wxCommandEvent& event);
+    void OnSaveAlldata(wxCommandEvent& event);
+    void OnReadAlldata(wxCommandEvent& event);
+    void OnSaveResult(wxCommandEvent& event);
+    void OnReadResult(wxCommandEvent& event);
+    void OnSaveGeodata(wxCommandEvent& event);
+    void OnReadGeodata(wxCommandEvent& event);
+    void OnSaveKoordina(wxCommandEvent& event);
+    void OnSaveParaview3d(wxCommandEvent& event);
+    void OnSaveParaview2d(wxCommandEvent& event);
+    void OnFilterVelocities(wxCommandEvent& event);
+    void OnReadTimei(wxCommandEvent& event);
+    void OnConvertSTL(wxCommandEvent& event);
+    void OnWriteOpenFOAM(wxCommandEvent& event);
+    void OnWriteControlNew(wxCommandEvent& event);
+
+    // "&Commands": runs in a computation thread of their own.
+    void OnWaterFlow(wxCommandEvent& event);
+    void OnSediments(wxCommandEvent& event);
+
+    // "Pause": each stores its code in PauseFlag.
+    void OnPauseGo(wxCommandEvent& event);
+    void OnPauseBeforeSimple(wxCommandEvent& event);
+    void OnPauseAfterSimple(wxCommandEvent& event);
+    void OnPauseBeforeBedchange(wxCommandEvent& event);
+    void OnPauseAfterBedchange(wxCommandEvent& event);
+    void OnPauseBeforeRegrid(wxCommandEvent& event);
+    void OnPauseAfterInterpolation(wxCommandEvent& event);
+    void OnPauseBeforeSurfaceTfs(wxCommandEvent& event);
+    void OnPauseAfterSlideLocation(wxCommandEvent& event);
+    void OnPauseInSurfaceLocation(wxCommandEvent& event);
+    void OnPauseAfterSurfaceLocation(wxCommandEvent& event);
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -110,6 +153,7 @@ private:
 
     BackingStore backing_;
     long redraws_ = 0;
+    Canvas* recorder_ = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };
@@ -142,7 +186,16 @@ void clearSlot(T* (&table)[N], int slot) {
     if (slot >= 0 && static_cast<std::size_t>(slot) < N) table[slot] = nullptr;
 }
 
-// Ends the program: closes every other window, drops the refresh timer and
-// destroys the main window, which ends the event loop. Both "&Quit" and a
-// close request of the window system come here.
+// Ends the program: closes the view and editor windows in their fixed order,
+// then every other window, drops the refresh timer, waits while a result
+// writer is inside its write, destroys the main window and ends the process
+// with exit code 0. Both "&Quit" and a close request of the window system
+// come here.
 void quitProgram(wxWindow* mainWindow);
+
+// The last step of quitProgram: flushes the streams and ends the process
+// through std::_Exit, so that no static destructor runs under a computation
+// thread. Tests install a replacement; null restores the default. Returns the
+// previous one.
+using ProgramEnd = void (*)(int code);
+ProgramEnd setProgramEnd(ProgramEnd end);

@@ -1,11 +1,45 @@
 #include "gui/main/kobru_frame.h"
 
+#include "core/model/run_state.h"
+
 #include <wx/app.h>
 #include <wx/toplevel.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 namespace {
+[[noreturn]] void endProcess(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+ProgramEnd programEnd = endProcess;
+
 // Closed already: deleted now or at the next idle time.
 bool going(wxWindow* w) { return w->IsBeingDeleted() || (wxTheApp && wxTheApp->IsScheduledForDestruction(w)); }
+
+void closeWindow(wxWindow* w) {
+    w->Close(true);
+    if (!going(w)) w->Destroy();
+}
+
+// The open window that a table entry names. The entry is only compared, never
+// followed, so an entry whose window is gone already is skipped safely.
+wxWindow* openWindowAt(const void* entry) {
+    if (!entry) return nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<const void*>(w) == entry && !going(w)) return w;
+    return nullptr;
+}
+
+template <class T, std::size_t N>
+void closeTable(T* const (&table)[N]) {
+    for (T* entry : table)
+        if (wxWindow* w = openWindowAt(static_cast<const void*>(entry))) closeWindow(w);
+}
 
 // Next top-level window other than the main window that is still open.
 wxWindow* nextOtherWindow(wxWindow* mainWindow) {
@@ -13,17 +47,42 @@ wxWindow* nextOtherWindow(wxWindow* mainWindow) {
         if (w != mainWindow && !going(w)) return w;
     return nullptr;
 }
+
+// A computation thread may be writing a result file: ending the process now
+// would cut it. The wait never runs the event loop, so no command can start
+// another write meanwhile.
+void waitForFileWriting(wxWindow* mainWindow) {
+    KOBRUFrame* frame = dynamic_cast<KOBRUFrame*>(mainWindow);
+    while (FileWriteScope::activeWriters() > 0) {
+        StatusText.set(" Waiting for file writing to end ");
+        if (frame) frame->DrawStatus();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
 }  // namespace
 
+ProgramEnd setProgramEnd(ProgramEnd end) {
+    const ProgramEnd previous = programEnd;
+    programEnd = end ? end : endProcess;
+    return previous;
+}
+
 void quitProgram(wxWindow* mainWindow) {
-    // One window at a time: closing one may close others (an editor its input
-    // frames), so the list is searched afresh each time.
-    while (wxWindow* w = nextOtherWindow(mainWindow)) {
-        w->Close(true);
-        if (!going(w)) w->Destroy();
-    }
+    closeTable(MapWindows);
+    if (wxWindow* w = openWindowAt(GridEditorWindow)) closeWindow(w);
+    if (wxWindow* w = openWindowAt(DischargeEditorWindow)) closeWindow(w);
+    closeTable(ContourMapWindows);
+    closeTable(LongWindows);
+    closeTable(ProfileWindows);
+    closeTable(ContourVectorWindows);
+    // Then everything else (input frames of the editors, the contour range
+    // dialog), one window at a time: closing one may close others, so the list
+    // is searched afresh each time.
+    while (wxWindow* w = nextOtherWindow(mainWindow)) closeWindow(w);
     deleteRefreshTimer(MainTimer);
+    waitForFileWriting(mainWindow);
     if (mainWindow && !going(mainWindow)) mainWindow->Destroy();
+    programEnd(0);
 }
 
 void KOBRUFrame::OnQuit(wxCommandEvent&) { quitProgram(this); }

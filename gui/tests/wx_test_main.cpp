@@ -1,6 +1,7 @@
 #include "gui/tests/wx_test_support.h"
 
 #include "gui/common/gui_thread.h"
+#include "gui/main/kobru_frame.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -16,6 +17,8 @@ public:
         markGuiThread();
         // Tests delete their frames; that must not end anything.
         SetExitOnFrameDelete(false);
+        // Nor may "&Quit" end the test program.
+        setProgramEnd([](int) {});
         return true;
     }
 };

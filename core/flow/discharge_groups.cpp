@@ -1,0 +1,104 @@
+#include "core/flow/discharge_groups.h"
+
+#include <atomic>
+
+#include "core/flow/discharge_areas.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+
+namespace {
+
+std::atomic<int> calls{0};
+std::atomic<void (*)()> observerFn{nullptr};
+
+enum class Points { None, Every, Wet, Keep };
+
+struct Option {
+    int firstlevel, lastlevel;
+    Points points;
+};
+
+Option inflowOption(int value) {
+    switch (value) {
+    case 1: return {1, 999, Points::Every};
+    case 2: return {1, 999, Points::Wet};
+    case 4: return {1, 999, Iter <= 0 ? Points::Wet : Points::Keep};
+    case 3: return {19, 20, Points::Wet};
+    case 5: return {17, 19, Points::Wet};
+    case 6: return {1, 36, Points::Wet};
+    case 7: return {1, 70, Points::Wet};
+    default: break;
+    }
+    if (value > 10) return {value, value, Points::Every};
+    return {0, 0, Points::None};
+}
+
+Option outflowOption(int value) {
+    switch (value) {
+    case 1: return {1, 999, Points::Every};
+    case 2: return {1, 999, Points::Wet};
+    case 3: return {2, 2, Points::Every};
+    default: return {0, 0, Points::None};
+    }
+}
+
+double depthAt(int i, int j) { return zval[i][j][nk] - zval[i][j][1]; }
+
+// Side points of group g on grid line i of block 1 (mid-points of the
+// segments j - 1 .. j); the wet rule keeps the segments whose two end depths
+// add up to more than F 94 (first value).
+void placeSidePoints(int g, int i, bool wetOnly) {
+    DischargeGroup& d = DischargeGroups[g];
+    d.nosides = 0;
+    const BlockRecord& r = BlockTable[1];
+    if (NoBlocks < 1 || !Xgrid || !Ygrid || !zval || checkBlockBounds(r) != 0 || r.jstart > r.jend) return;
+    const int segments = r.jend - r.jstart + 1;
+    if (segments > MaxGroupSidePoints)
+        fatalLog(-1, "Error: discharge group %d needs %d side points, at most 5000 are possible\n", g, segments);
+    int n = 0;
+    for (int j = r.jstart; j <= r.jend; ++j) {
+        if (wetOnly && !(depthAt(i, j - 1) + depthAt(i, j) > Freal(94, 1))) continue;
+        d.sidex[n] = 0.5 * (Xgrid[i][j - 1] + Xgrid[i][j]);
+        d.sidey[n] = 0.5 * (Ygrid[i][j - 1] + Ygrid[i][j]);
+        ++n;
+    }
+    d.nosides = n;
+}
+
+void setUpGroup(int g, const Option& o) {
+    if (o.points == Points::None) return;
+    DischargeGroup& d = DischargeGroups[g];
+    d.firstlevel = o.firstlevel;
+    d.lastlevel = o.lastlevel;
+    d.inflow = g == 1 ? 1 : 0;
+    // The control file's flag where it gives one (the grid files may not
+    // have been read, so it is not there yet), else no zero gradient.
+    d.zerogradient = F263ZeroGradient[g] >= 0 ? F263ZeroGradient[g] : 0;
+    // A discharge from the grid files or the discharge editor stays.
+    if (F237Discharge[g] > 0 && d.discharge < 1e-20) d.discharge = 1000.0 * F237Discharge[g];
+    d.surfno = 0;
+    d.auxvalue = 0;
+    if (o.points != Points::Keep) {
+        const BlockRecord& r = BlockTable[1];
+        placeSidePoints(g, g == 1 ? r.istart - 1 : r.iend, o.points == Points::Wet);
+    }
+    dischargeArea(g);
+}
+
+}  // namespace
+
+void defaultDischargeGroups() {
+    calls.fetch_add(1);
+    if (void (*fn)() = observerFn.load()) fn();
+    ensureDischargeGroups();
+    setUpGroup(1, inflowOption(Fint(314, 1)));
+    setUpGroup(2, outflowOption(Fint(314, 2)));
+}
+
+int defaultDischargeGroupsCalls() { return calls.load(); }
+
+void setDefaultDischargeGroupsObserver(void (*observer)()) { observerFn.store(observer); }

@@ -1,0 +1,24 @@
+// The flow drivers: each runs one water-flow computation (outer iterations or
+// time steps) on the current grid and returns when it has ended. Which one
+// runs is chosen by F 328, F 170, F 68 and F 152. Their results are not used.
+#pragma once
+
+// The main driver (status " MB-Flow %d %d"); writes its result files on
+// convergence. Ends the process with -5 when the F 1 Q option is given.
+int WaterSolve();
+
+// The fast coupled driver of F 170 > 0.
+int watersolve_fast();
+
+// The driver of F 328 = 1. Ends the process with -5 when the F 1 Q option is given.
+int WaterSolveNew();
+
+// The multi-level driver of F 152 > 0: WaterSolve on the coarser block levels,
+// the corrections carried back.
+int WaterSolveMultiLevel();
+
+// Depth-averaged flow on the 2D block, then the hydrostatic 3D flow (F 68 = 1).
+int WaterSolveHystat();
+
+// Depth-averaged flow on the 2D block (F 68 = 3).
+int WaterSolve2D();

@@ -1,0 +1,342 @@
+#include "core/grid/koosurf.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr long MaxRecords = 10000000;
+constexpr int MarkerNoPlacement = 999997;  // mode 7: point lines carry one more value
+constexpr int MarkerOwnLevel = 999998;     // mode 8: each point keeps its own water level
+constexpr int MarkerCommonLevel = 999999;  // mode 9: every point gets the marker's level
+constexpr double DegreesToRadians = 0.01745329251994278;
+
+// A grid point file read value by value as fscanf reads it, keeping the line
+// on which the current record began for the messages.
+struct PointFile {
+    std::FILE* f;
+    const char* name;
+    long line;        // line of the next character
+    long recordLine;  // line of the current record's first value
+};
+
+bool openPointFile(PointFile& p, const char* name) {
+    p.f = std::fopen(name, "r");
+    p.name = name;
+    p.line = 1;
+    p.recordLine = 1;
+    return p.f != nullptr;
+}
+
+void closePointFile(PointFile& p) {
+    if (p.f) std::fclose(p.f);
+    p.f = nullptr;
+}
+
+void skipSpace(PointFile& p) {
+    int c;
+    while ((c = std::fgetc(p.f)) != EOF) {
+        if (c == '\n') {
+            ++p.line;
+        } else if (!std::isspace(c)) {
+            std::ungetc(c, p.f);
+            return;
+        }
+    }
+}
+
+bool readInt(PointFile& p, int& v) {
+    skipSpace(p);
+    return std::fscanf(p.f, "%d", &v) == 1;
+}
+
+bool readReal(PointFile& p, double& v) {
+    skipSpace(p);
+    return std::fscanf(p.f, "%lf", &v) == 1;
+}
+
+bool startRecord(PointFile& p, int& first) {
+    skipSpace(p);
+    p.recordLine = p.line;
+    return std::fscanf(p.f, "%d", &first) == 1;
+}
+
+struct GridPoint {
+    int i, j;
+    double x, y, bed, water, extra;
+};
+
+// The values after i; false when the record cannot be read whole.
+bool readPointRest(PointFile& p, GridPoint& g, bool extraValue) {
+    return readInt(p, g.j) && readReal(p, g.x) && readReal(p, g.y) && readReal(p, g.bed) && readReal(p, g.water) &&
+           (!extraValue || readReal(p, g.extra));
+}
+
+bool readPoint(PointFile& p, GridPoint& g) { return startRecord(p, g.i) && readPointRest(p, g, false); }
+
+struct Extent {
+    int maxI, maxJ;
+};
+
+// An index below 1 would be stored outside the block, one beyond the first
+// pass's largest outside the size that was checked (the file changed).
+void checkIndex(const PointFile& p, const GridPoint& g, const Extent* limit) {
+    const bool below = g.i < 1 || g.j < 1;
+    const bool beyond = limit && (g.i > limit->maxI || g.j > limit->maxJ);
+    if (below || beyond)
+        fatalLog(-1, "Error in %s, line %ld: grid point index (%d,%d) outside the grid\n", p.name, p.recordLine, g.i,
+                 g.j);
+}
+
+void widen(Extent& e, const GridPoint& g) {
+    e.maxI = std::max(e.maxI, g.i);
+    e.maxJ = std::max(e.maxJ, g.j);
+}
+
+// First pass of a koosurf file: the largest indexes.
+Extent scanPoints(PointFile& p) {
+    Extent e{0, 0};
+    GridPoint g;
+    for (long n = 0; n < MaxRecords && readPoint(p, g); ++n) {
+        checkIndex(p, g, nullptr);
+        widen(e, g);
+    }
+    return e;
+}
+
+void storePoint(const GridPoint& g, int s, double water) {
+    Xgrid[g.i][g.j + s] = g.x;
+    Ygrid[g.i][g.j + s] = g.y;
+    zval[g.i][g.j + s][1] = g.bed;
+    zval[g.i][g.j + s][nk] = water;
+}
+
+// Second pass of a koosurf file: every point at (i, j + s).
+void readPoints(PointFile& p, const Extent& e, int s) {
+    GridPoint g;
+    for (long n = 0; n < MaxRecords && readPoint(p, g); ++n) {
+        checkIndex(p, g, &e);
+        storePoint(g, s, g.water);
+    }
+}
+
+bool gridArraysExist() {
+    if (Xgrid && Ygrid && zval) return true;
+    logPrintf("Error: the grid arrays do not exist, the control file has not been read\n");
+    return false;
+}
+
+bool blockTableFull() {
+    if (NoBlocks < MaxBlocks) return false;
+    logPrintf("Error: the block table is full (99 blocks)\n");
+    return true;
+}
+
+// A placed block starts one grid line after the last block.
+int lastBlockEnd() { return NoBlocks > 0 ? std::max(BlockTable[std::min(NoBlocks, MaxBlocks)].jend, 0) : 0; }
+
+void appendBlock(const Extent& e, int s, int nested, int flags) {
+    BlockRecord& b = BlockTable[++NoBlocks];
+    b = BlockRecord();
+    b.istart = 2;
+    b.iend = e.maxI;
+    b.jstart = s + 2;
+    b.jend = s + e.maxJ;
+    b.nested = nested;
+    b.interpolate = 1;
+    b.levels = nk;
+    b.shown = 1;
+    b.flagA = flags;
+    b.flagB = 0;
+    b.flagC = flags;
+    b.height = 0;
+    b.waterlevel = 0;
+    BlockID = NoBlocks;
+}
+
+// Every repetition of the run letters must make the same grid, so the file's
+// block replaces whatever the table held instead of joining it.
+void startBlockTableAfresh() {
+    for (BlockRecord& b : BlockTable) {
+        b = BlockRecord();
+        b.shown = 1;
+    }
+    NoBlocks = 0;
+    NoBlockConnections = 0;
+}
+
+// readKoosurf and addBlockFromKoosurf: the points of "koosurf" as a block
+// shifted by s in j. False when the file is missing.
+bool importKoosurf(bool afresh) {
+    PointFile p;
+    if (!openPointFile(p, "koosurf")) return false;
+    const Extent e = scanPoints(p);
+    closePointFile(p);
+
+    const int s = afresh ? 0 : lastBlockEnd();
+    if (!(e.maxI < ni - 1 && s + e.maxJ < nj - 1))
+        fatalLog(-4,
+                 "Error, increase the G 1 values in control file and try again\n"
+                 "The two first integers on G 1 data set should be at least %d %d\n",
+                 e.maxI + 2, s + e.maxJ + 2);
+    if (!openPointFile(p, "koosurf")) return false;
+    if (afresh) startBlockTableAfresh();
+    appendBlock(e, s, 0, 1);
+    readPoints(p, e, s);
+    closePointFile(p);
+    logPrintf("Have read koosurf file: max i: %d, max j: %d\n\n", e.maxI, e.maxJ);
+    return true;
+}
+
+struct Marker {
+    int i1, i2, j1, j2, iref, jref;
+    double x0, y0, scale, angle, level;
+};
+
+bool isMarker(int v) { return v == MarkerNoPlacement || v == MarkerOwnLevel || v == MarkerCommonLevel; }
+
+// The eleven values after a marker number.
+void readMarker(PointFile& p, Marker& m) {
+    Marker r{};
+    const bool whole = readInt(p, r.i1) && readInt(p, r.i2) && readInt(p, r.j1) && readInt(p, r.j2) &&
+                       readInt(p, r.iref) && readInt(p, r.jref) && readReal(p, r.x0) && readReal(p, r.y0) &&
+                       readReal(p, r.scale) && readReal(p, r.angle) && readReal(p, r.level);
+    if (!whole || r.i2 < r.i1 || r.j2 < r.j1 || !(r.scale >= 0))
+        fatalLog(-9999999,
+                 "Error in %s, line %ld: marker line not read whole, or with i2 < i1, j2 < j1 or a negative scale\n",
+                 p.name, p.recordLine);
+    m = r;
+}
+
+// The reference grid point (iref, jref + s) goes to (x0, y0); distances from
+// it are multiplied by the scale and the block turns clockwise by the angle.
+void placeNestedPoints(const Marker& m, const Extent& e, int s) {
+    if (m.iref < 1 || m.iref > e.maxI || m.jref < 1 || m.jref > e.maxJ)
+        fatalLog(-9999999, "Error in koosurf.nes: reference grid point (%d,%d) outside the nested block\n", m.iref,
+                 m.jref);
+    const double xr = Xgrid[m.iref][m.jref + s], yr = Ygrid[m.iref][m.jref + s];
+    const double turn = m.angle * DegreesToRadians;
+    const double twoPi = 2.0 * std::acos(-1.0);
+    for (int i = 1; i <= e.maxI; ++i)
+        for (int j = 1; j <= e.maxJ; ++j) {
+            double& x = Xgrid[i][j + s];
+            double& y = Ygrid[i][j + s];
+            const double u = m.scale * (x - xr), v = m.scale * (y - yr);
+            const double r = std::sqrt(u * u + v * v);
+            // Direction seen from the reference, clockwise from +y.
+            double a = std::acos(std::clamp(v / (r + 1e-30), -1.0, 1.0));
+            if (u < 0) a = twoPi - a;
+            a += turn;
+            x = m.x0 + r * std::sin(a);
+            y = m.y0 + r * std::cos(a);
+        }
+}
+
+void appendOutblocking(Marker m, int s) {
+    m.j1 += s;
+    m.j2 += s;
+    {
+        FileWriteScope writing;
+        std::FILE* c = std::fopen("control.nes", "a");
+        if (!c) {
+            logPrintf("Error opening control.nes file\n\n");
+            return;
+        }
+        std::fprintf(c, "Add new data set for outblocking to control file: G 13 1 %d %d %d %d 2 %d\n", m.i1, m.i2,
+                     m.j1, m.j2, nk);
+        std::fclose(c);
+    }
+    if (m.i1 > 0) {
+        if (G13Count + 1 > MaxG13)
+            fatalLog(1, "Input error for outblocked areas (G 13 in control)\nData sets must not exceed 499\n");
+        G13List[++G13Count] = G13Record{1, m.i1, m.i2, m.j1, m.j2, 2, nk};
+    }
+    BlockID = 0;
+}
+
+}  // namespace
+
+void readKoosurf() {
+    if (!gridArraysExist()) return;
+    if (!importKoosurf(true)) fatalLog(-4, "Error, can not open koosurf file\n");
+}
+
+void addBlockFromKoosurf() {
+    if (!gridArraysExist() || blockTableFull()) return;
+    if (!importKoosurf(false)) logPrintf("Error opening koosurf file\n\n");
+}
+
+void addNestedFromKoosurf() {
+    if (!gridArraysExist() || blockTableFull()) return;
+    PointFile p;
+    if (!openPointFile(p, "koosurf.nes")) {
+        logPrintf("Error opening koosurf.nes file\n\n");
+        return;
+    }
+
+    // First pass: the mode of the last marker and the largest indexes.
+    int mode = 0;
+    Marker m{};
+    Extent e{0, 0};
+    for (long n = 0; n < MaxRecords; ++n) {
+        GridPoint g;
+        if (!startRecord(p, g.i)) break;
+        if (isMarker(g.i)) {
+            readMarker(p, m);
+            mode = g.i - 999990;
+            continue;
+        }
+        if (!readPointRest(p, g, mode == 7)) break;
+        checkIndex(p, g, nullptr);
+        widen(e, g);
+    }
+    closePointFile(p);
+
+    const int s = lastBlockEnd();
+    if (e.maxI > ni - 2 || s + e.maxJ >= nj - 1)
+        fatalLog(-5,
+                 "Error, increase G 1 values in control file and try again\n"
+                 "The two first integers on G 1 data set should be at least %d %d\n",
+                 e.maxI + 2, s + e.maxJ + 2);
+    if (!openPointFile(p, "koosurf.nes")) {
+        logPrintf("Error opening koosurf.nes file\n\n");
+        return;
+    }
+    appendBlock(e, s, 1, 0);
+
+    if (mode == 0) {
+        readPoints(p, e, s);
+        closePointFile(p);
+        return;
+    }
+    if (mode == 7) {
+        closePointFile(p);
+        return;
+    }
+
+    // Second pass, modes 8 and 9: points "i j x y bed level"; markers again.
+    for (long n = 0; n < MaxRecords; ++n) {
+        GridPoint g;
+        if (!startRecord(p, g.i)) break;
+        if (isMarker(g.i)) {
+            readMarker(p, m);
+            continue;
+        }
+        if (!(readInt(p, g.j) && readReal(p, g.x) && readReal(p, g.y) && readReal(p, g.bed) && readReal(p, g.water)))
+            break;
+        checkIndex(p, g, &e);
+        storePoint(g, s, mode == 8 ? g.water : m.level);
+    }
+    closePointFile(p);
+
+    placeNestedPoints(m, e, s);
+    appendOutblocking(m, s);
+}

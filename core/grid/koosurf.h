@@ -1,0 +1,29 @@
+// Block grids from grid point files.
+//
+// "koosurf" holds lines "i j x y bed-level water-level" (indexes from 1). It
+// is read as the case's grid (run letter Y) or, from the grid editor, as an
+// extra block placed after the last block in j. "koosurf.nes" holds a nested
+// block whose points a marker line "999997|999998|999999 i1 i2 j1 j2 iref
+// jref x0 y0 scale angle level" may move, scale and turn into place; its
+// outblocked region goes to "control.nes" and to the G 13 list in memory.
+//
+// Each reads its file twice: the largest indexes first, then the points.
+// Every point is checked against the block before it is stored.
+#pragma once
+
+// Starts the block table afresh and makes the points of "koosurf" block 1 at
+// the file's own indexes. Ends the process with -4 when the file is missing
+// or the grid does not fit G 1, with -1 for a point index outside the grid.
+void readKoosurf();
+
+// Appends the points of "koosurf" as a block one grid line after the last
+// block in j, and makes it the current block (BlockID). A missing file or a
+// full block table is logged and adds nothing; exit codes as readKoosurf.
+void addBlockFromKoosurf();
+
+// Appends the nested block of "koosurf.nes" after the last block in j, places
+// its points as its marker says, appends the outblocking data set to
+// "control.nes" and to the G 13 list. Exit codes: -9999999 for a bad marker
+// line, -5 when the block does not fit G 1, 1 beyond 499 G 13 areas, -1 for a
+// point index outside the grid.
+void addNestedFromKoosurf();

@@ -1,0 +1,4 @@
+#include "core/grid/added_blocks.h"
+
+// Placeholder until this block is built: nothing is appended.
+void add2DLayer() {}

@@ -1,0 +1,4 @@
+#include "core/grid/vertical_grids.h"
+
+// Placeholder until this vertical algorithm is built: no cells are generated.
+int generateSteppedLevels() { return 0; }

@@ -1,0 +1,6 @@
+// Groundwater levels.
+#pragma once
+
+// Groundwater levels on the groundwater block; ends the process with -9 when
+// no groundwater grid exists. The result is not used.
+int groundwater();

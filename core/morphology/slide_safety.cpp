@@ -1,0 +1,3 @@
+#include "core/morphology/slides.h"
+
+double SlideSafetyFactor[MaxSlideMarkers];

@@ -1,0 +1,45 @@
+// Small services shared by the result writers and readers.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Numbers in the result files use '.' as the decimal point whatever locale the
+// windowing library set for the process: a writer or reader holds one of
+// these while it formats or scans, which puts its own thread into the C
+// locale and restores the previous one at the end of the scope.
+class CNumericScope {
+public:
+    CNumericScope();
+    ~CNumericScope();
+    CNumericScope(const CNumericScope&) = delete;
+    CNumericScope& operator=(const CNumericScope&) = delete;
+
+private:
+    void* previous_ = nullptr;
+    int previousMode_ = 0;
+    char previousName_[64] = {};
+};
+
+// Puts "cannot open file '<name>' " into StatusText and into the log, then
+// ends the process with -3 (a result file that cannot be written).
+[[noreturn]] void cannotWrite(const char* name);
+
+// Opens a file for writing with a larger buffer (one per file, not per record);
+// nullptr when it cannot be opened.
+std::FILE* openForWriting(const char* name, const char* mode);
+
+// Name of the numbered series: prefix + number padded to `digits` + suffix, the
+// partition inserted as prefix + "mpi<p>." when partition is not 0.
+std::string firstFreeName(const std::string& prefix, int digits, int partition, const std::string& suffix = "");
+
+// Highest cell and face number the flow arrays can hold (their allocated size,
+// which a later F 65 does not change); 0 when they do not exist.
+int cellArrayLimit();
+int faceArrayLimit();
+
+// P 10 or P 15 set: the result files are numbered series.
+bool numberedOutput();
+
+// F 308: the partition number of a partitioned run (0: not partitioned).
+int partitionNumber();

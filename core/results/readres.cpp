@@ -1,0 +1,297 @@
+#include "core/results/result_files.h"
+
+#include "core/grid/bed_cells.h"
+#include "core/grid/metric.h"
+#include "core/grid/unstructure.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/results/output_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* AdviceLines[] = {
+    "\nAdvice for fixing the problem: \n",
+    "If you are not using an F 112 data set in the control file, then the error \n",
+    "comes from you are reading a result file prodeuced from a different grid.\n",
+    "If you are using an F 112 data set in the control file, you can try to \n",
+    "Add an F 209 data set in the control file, with the same value as.\n",
+    "the floating point number on the second line on the bedres file\n",
+    "If you are reading a bedres file, check that the result and bedres files \n",
+    "are written at the same time\n",
+    "If you are reading the 'result' file together with the \n",
+    "'bedres' file, remember the 'bedres' file will only be \n",
+    "read if the F 37 data set is larger than zero\n",
+    "If you are reading an unstruc file that is written at the same time as the result file,\n",
+    "then the F 112 data set should be removed from the control file\n",
+    "Otherwise, the F 112 1 data set should be in the control file\n",
+    "Another cause of this error can be if you are using an F 99 data set\n",
+    "with an integer above 1\n",
+    "If none of these methods work, you can write the whole grid in the unstruc file by using\n",
+    "an H at the end of the F 2 data set. Then read this file before reading the result file\n",
+};
+
+constexpr const char* ResultReadError = " Error reading result file        ";
+
+std::string withPartition(const char* base, int p) { return p > 0 ? std::string(base) + ".mpi" + std::to_string(p) : base; }
+
+[[noreturn]] void incompleteLine(const char* name, int line) {
+    fatalLog(-1, "Error reading '%s' file, line %d: incomplete line\n", name, line);
+}
+
+// --- bed-result file ------------------------------------------------------
+
+void checkBedresSizes(int fi, int fj, int fk, int ff) {
+    if (fi == ni && fj == nj && fk == nk && ff == nfractions) return;
+    {
+        LogScope log;
+        log.printf("Error in reading bedres file: array size is not correct\n");
+        if (fi != ni) log.printf("Number of bedres grid lines in i direction is %d, and in control file %d.\n", fi, ni);
+        if (fj != nj) log.printf("Number of bedres grid lines in j direction is %d, and in control file %d.\n", fj, nj);
+        if (fk != nk) log.printf("Number of bedres grid lines in k direction is %d, and in control file %d.\n", fk, nk);
+        if (ff != nfractions)
+            log.printf("Number of bedres sediment sizes is %d, and in control file %d.\n", ff, nfractions);
+    }
+    fatalExit(-3);
+}
+
+// Grid-column lines: each line names its own column, which must lie among
+// the grid points of the block the writer wrote it for.
+int readColumnLevels(std::FILE* f, const char* name) {
+    int line = 2;
+    for (int n = 1; n <= NoBlocks && n <= MaxBlocks; ++n) {
+        const BlockRecord& b = BlockTable[n];
+        if (b.derived != 0 || b.kind != 0 || checkBlockBounds(b) != 0) continue;
+        const int count = (b.iend - b.istart + 2) * (b.jend - b.jstart + 2);
+        for (int m = 0; m < count; ++m) {
+            ++line;
+            int i, j;
+            double lowest, bed, surface, fixedBed, change;
+            if (std::fscanf(f, "%d %d %lf %lf %lf %lf %lf", &i, &j, &lowest, &bed, &surface, &fixedBed, &change) != 7)
+                incompleteLine(name, line);
+            if (i < b.istart - 1 || i > b.iend || j < b.jstart - 1 || j > b.jend)
+                fatalLog(-1, "Error reading '%s' file, line %d: grid point %d %d outside block %d\n", name, line, i, j, n);
+            zval[i][j][0] = lowest;
+            zval[i][j][1] = bed;
+            zval[i][j][nk] = surface;
+            Surfaces[3][i][j] = fixedBed;
+            Surfaces[1][i][j] = change;
+        }
+    }
+    return line;
+}
+
+void readLayer(std::FILE* f, const char* name, int line, int layer, int b) {
+    for (int m = 0; m <= nfractions; ++m)
+        if (std::fscanf(f, "%lf", &BSedDistrib[layer][m][b]) != 1) incompleteLine(name, line);
+}
+
+void readBedCells(std::FILE* f, const char* name, int line, bool withLayer0) {
+    const bool fromTop = BlayerTop && Fint(134) > 2 && Fint(37) == 3;
+    for (int b = 1; b <= NoBedCells; ++b) {
+        ++line;
+        int number, c;
+        double bedRoughness, cellRoughness, formHeight;
+        if (std::fscanf(f, "%d %d %lf %lf %lf", &number, &c, &bedRoughness, &cellRoughness, &formHeight) != 5)
+            incompleteLine(name, line);
+        if (c < 0 || c > NoCells)
+            fatalLog(-1, "Error reading '%s' file, line %d: cell number %d outside 0 to %d\n", name, line, c, NoCells);
+        Bcellb[b] = c;
+        Broughness[b] = bedRoughness;
+        if (Croughness) Croughness[c] = cellRoughness;
+        Bformheight[b] = formHeight;
+        if (fromTop) {
+            for (int layer = Fint(134) - 1; layer >= 0; --layer) readLayer(f, name, line, layer, b);
+        } else {
+            readLayer(f, name, line, 1, b);
+            if (withLayer0) readLayer(f, name, line, 0, b);
+        }
+    }
+}
+
+// Returns without effect (after the log line) when there is no bed-result file.
+void readBedResult() {
+    const std::string name = withPartition("bedres", Fint(308));
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) {
+        logPrintf("Have not used 'bedres' file\n");
+        return;
+    }
+    for (int ch = std::getc(f); ch != EOF && ch != '\n'; ch = std::getc(f)) {
+    }
+    char letter = 0;
+    int fi = 0, fj = 0, fk = 0, ff = 0, bedCells = 0, cells = 0;
+    double depth = 0;
+    const int got = std::fscanf(f, "%c %d %d %d %d %d %lf %d", &letter, &fi, &fj, &fk, &ff, &bedCells, &depth, &cells);
+    if (got < 7) incompleteLine(name.c_str(), 2);
+    checkBedresSizes(fi, fj, fk, ff);
+    MaxDepth = depth;
+    const int line = readColumnLevels(f, name.c_str());
+    generateGrid();
+    metric();
+    BedMake();
+    if (Bcellb && Broughness && Bformheight && BSedDistrib) readBedCells(f, name.c_str(), line, letter != 'H');
+    std::fclose(f);
+}
+
+// --- result file ------------------------------------------------------------
+
+void readRaw() {
+    std::FILE* f = std::fopen("resultb", "rb");
+    if (!f) {
+        StatusText.set("cannot open file 'resultb' ");
+        fatalLog(-3, " cannot open file 'resultb' for reading ");
+    }
+    const std::size_t cells = static_cast<std::size_t>(std::max(0, std::min(NoCells, cellArrayLimit()))) + 1;
+    const std::size_t faces = static_cast<std::size_t>(std::max(0, std::min(NoSurfaces, faceArrayLimit()))) + 1;
+    for (double* a : {Cxvel, Cyvel, Czvel, Ckinen, Cepsilon, Cpres})
+        if (std::fread(a, sizeof(double), cells, f) != cells) fatalLog(-4, "Error reading 'resultb' file\n");
+    if (std::fread(Fflux, sizeof(double), faces, f) != faces) fatalLog(-4, "Error reading 'resultb' file\n");
+    std::fclose(f);
+}
+
+void reportSizeMismatch(const int file[6], const int grid[6]) {
+    static constexpr const char* Lines[6] = {
+        "No. points in grid: %d, no. points in result file: %d\n",
+        "No. cells in grid: %d, no. cells in result file: %d\n",
+        "No. surfaces in grid: %d, no. surfaces in result file: %d\n",
+        "No. blocks in grid: %d, no. blocks in result file: %d\n",
+        "No. connections in grid: %d, no. connections in result file: %d\n",
+        "No. connecting surfaces in grid: %d, in result file: %d\n",
+    };
+    LogScope log;
+    log.printf("Error reading result file, array size is not the same as in the grid\n");
+    log.printf("Number of cells in grid is %d, and number of cells in result file is %d\n", grid[1], file[1]);
+    for (int m = 0; m < 6; ++m)
+        if (file[m] != grid[m]) log.printf(Lines[m], grid[m], file[m]);
+    log.printf("MaxDepth = %lf\n", MaxDepth);
+    for (const char* advice : AdviceLines) log.printf("%s", advice);
+}
+
+double eddyViscosity(double k, double epsilon) {
+    return std::min(Freal(88), 90.0 * k * k / (epsilon + 1e-20) + Freal(72) + Freal(34));
+}
+
+// Scans the text result to its end (or to the last face record). Returns the
+// number of cell records, or -1 after a U line that does not fit the grid
+// (reported). `expected` receives the cell count the file announces.
+int scanText(std::FILE* f, const char* name, int& expected) {
+    int cellRecords = 0;
+    int line = 1;
+    expected = NoCells;
+    for (int ch = std::getc(f); ch != EOF; ch = std::getc(f)) {
+        if (ch == '\n') {
+            ++line;
+        } else if (ch == 'F') {
+            int n;
+            double flux;
+            if (std::fscanf(f, "%d%lf", &n, &flux) != 2) continue;
+            if (n < 1 || n > NoSurfaces)
+                fatalLog(-1, "Error reading '%s' file, line %d: record number %d outside 1 to %d\n", name, line, n,
+                         NoSurfaces);
+            Fflux[n] = flux;
+            if (n == NoSurfaces) break;
+        } else if (ch == 'C') {
+            int n;
+            double u, v, w, k, e, p;
+            if (std::fscanf(f, "%d%lf%lf%lf%lf%lf%lf", &n, &u, &v, &w, &k, &e, &p) != 7) continue;
+            if (n < 1 || n > NoCells)
+                fatalLog(-1, "Error reading '%s' file, line %d: record number %d outside 1 to %d\n", name, line, n,
+                         NoCells);
+            Cxvel[n] = u;
+            Cyvel[n] = v;
+            Czvel[n] = w;
+            Ckinen[n] = k;
+            Cepsilon[n] = e;
+            Cpres[n] = p;
+            Cgamma[n] = Cgammaz[n] = eddyViscosity(k, e);
+            ++cellRecords;
+        } else if (ch == 'U') {
+            int file[6];
+            if (std::fscanf(f, "%d%d%d%d%d%d", &file[0], &file[1], &file[2], &file[3], &file[4], &file[5]) != 6)
+                continue;
+            expected = file[1];
+            // A file written for the main block while the slide block is appended.
+            if (NoBlocks >= 2 && file[1] == BlockTable[1].cellend && BlockTable[2].slide == 1) continue;
+            const int grid[6] = {NoPoints, NoCells, NoSurfaces, NoBlocks, NoBlockConnections, NoConnections};
+            if (std::equal(file, file + 6, grid)) continue;
+            reportSizeMismatch(file, grid);
+            return -1;
+        }
+    }
+    return cellRecords;
+}
+
+void copyOldValues() {
+    const struct {
+        double* to;
+        const double* from;
+    } pairs[] = {{Cxvel_old, Cxvel}, {Cyvel_old, Cyvel}, {Czvel_old, Czvel},
+                 {Pres_old, Cpres},  {Ckinen_old, Ckinen}, {Cepsilon_old, Cepsilon}};
+    for (const auto& p : pairs)
+        if (p.to)
+            for (int c = 1; c <= NoCells; ++c) p.to[c] = p.from[c];
+}
+
+void finishRead(int records, const char* name) {
+    copyOldValues();
+    logPrintf("Have read %d cell values from %s file\n", records, name);
+    FlowInitialized = 1;
+    StatusText.set(" Have finished reading 'result'");
+    ReadingFiles = 0;
+}
+
+}  // namespace
+
+void readres() {
+    CNumericScope numbers;
+    { LogScope probe; }  // a log that cannot be opened ends the read here
+    if (!Cxvel || !Fflux || !zval || !Surfaces) {
+        logPrintf("Warning: the case arrays do not exist, no results read\n");
+        return;
+    }
+    readBedResult();
+
+    if (Fint(48) == 15) {
+        readRaw();
+        finishRead(NoCells, "resultb");
+        return;
+    }
+
+    const std::string name = withPartition("result", Fint(308));
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) {
+        StatusText.format("cannot open file %s ", name.c_str());
+        logPrintf("Warning: have not been able to open the file '%s' for reading ", name.c_str());
+        return;
+    }
+    ActivityText.set(" Readres-reading results ");
+    logPrintf(" In readres \n\n");
+    int expected = 0;
+    const int records = scanText(f, name.c_str(), expected);
+    std::fclose(f);
+    if (records < 0) {
+        StatusText.set(ResultReadError);
+        return;
+    }
+    if (records < expected) {
+        logPrintf("Warning: '%s' holds %d cell records, %d expected\n", name.c_str(), records, expected);
+        StatusText.set(ResultReadError);
+        return;
+    }
+    ResultsRead = 1;
+    finishRead(records, name.c_str());
+}
+
+void readresEntry() {
+    readres();
+    ReadingFiles = 0;
+}

@@ -1,0 +1,123 @@
+#include "core/results/result_files.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/results/output_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Counts never run past the arrays, whatever a count says.
+int cellCount(int n) { return std::max(0, std::min(n, cellArrayLimit())); }
+int faceCount(int n) { return std::max(0, std::min(n, faceArrayLimit())); }
+
+void writeResultText(std::FILE* f) {
+    std::fprintf(f, "%s %lf seconds\n", "", stimet);
+    std::fprintf(f, "Results, iter = %d\n", Iter.load());
+    std::fprintf(f, "Residuals: %lf %lf %lf %lf %lf %lf\n", MaxResidual[1], MaxResidual[2], MaxResidual[3],
+                 MaxResidual[4], MaxResidual[5], MaxResidual[6]);
+    std::fprintf(f, "Roughness : %lf\n", Freal(16));
+    std::fprintf(f, "U %d %d %d %d %d %d\n", NoPoints, NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated,
+                 NoBlockConnectionsGenerated, NoConnectionsGenerated);
+    std::fprintf(f, " i     u     v     w     k    e     p\n");
+    const int cells = cellCount(NoCellsGenerated);
+    for (int n = 1; n <= cells; ++n) {
+        std::fprintf(f, "C %d %14.8e %14.8e %14.8e", n, Cxvel[n], Cyvel[n], Czvel[n]);
+        std::fprintf(f, " %14.8e %14.8e %14.8e\n", Ckinen[n], Cepsilon[n], Cpres[n]);
+    }
+    const int faces = faceCount(NoSurfacesGenerated);
+    for (int n = 1; n <= faces; ++n) std::fprintf(f, "F %d %14.8e\n", n, Fflux[n]);
+}
+
+void writeResultRaw(std::FILE* f) {
+    if (cellArrayLimit() < 1 || faceArrayLimit() < 1) return;
+    const std::size_t cells = static_cast<std::size_t>(cellCount(NoCells)) + 1;
+    for (const double* a : {Cxvel, Cyvel, Czvel, Ckinen, Cepsilon, Cpres}) std::fwrite(a, sizeof(double), cells, f);
+    std::fwrite(Fflux, sizeof(double), static_cast<std::size_t>(faceCount(NoSurfaces)) + 1, f);
+}
+
+// Whether the bed-cell layers go from the top layer down (multi-layer bed)
+// rather than layer 1 then layer 0.
+bool allLayersFromTop() { return BlayerTop && Fint(134) > 2 && Fint(37) == 3; }
+
+void writeLayer(std::FILE* f, int layer, int b) {
+    for (int m = 0; m <= nfractions; ++m) std::fprintf(f, "%lf ", BSedDistrib[layer][m][b]);
+}
+
+}  // namespace
+
+void writeResult() {
+    FileWriteScope writing;
+    CNumericScope numbers;
+    const bool raw = Fint(48) == 15;
+    std::string name;
+    const char* mode = "w";
+    const char* failName = nullptr;  // the name the failure reports
+    if (Fint(257) == 2) {
+        name = "result.csh";
+        failName = "result";
+    } else if (numberedOutput()) {
+        name = firstFreeName("result.", 4, partitionNumber());
+        if (raw) mode = "wb";
+    } else if (raw) {
+        name = "resultb";
+        mode = "wb";
+        failName = "result";
+    } else if (partitionNumber() != 0) {
+        name = "result.mpi" + std::to_string(partitionNumber());
+    } else {
+        name = "result.end";
+    }
+    std::FILE* f = openForWriting(name.c_str(), mode);
+    if (!f) cannotWrite(failName ? failName : name.c_str());
+    if (raw)
+        writeResultRaw(f);
+    else
+        writeResultText(f);
+    std::fclose(f);
+}
+
+void writeBedResult() {
+    FileWriteScope writing;
+    CNumericScope numbers;
+    std::string name;
+    const int p = partitionNumber();
+    if (numberedOutput())
+        name = firstFreeName("bedres.", 4, p);
+    else
+        name = p != 0 ? "bedres.mpi" + std::to_string(p) + ".t" : "bedres.t";
+    std::FILE* f = openForWriting(name.c_str(), "w");
+    if (!f) cannotWrite(name.c_str());
+
+    std::fprintf(f, "Results from KOBRU 2, iter = %d\n", Iter.load());
+    std::fprintf(f, "K %d %d %d %d %d %22.17lf %d\n", ni, nj, nk, nfractions, NoBedCells, MaxDepth, NoCells);
+    for (int n = 1; n <= NoBlocks && n <= MaxBlocks; ++n) {
+        const BlockRecord& b = BlockTable[n];
+        if (b.derived != 0 || b.kind != 0 || checkBlockBounds(b) != 0) continue;
+        for (int i = b.istart - 1; i <= b.iend; ++i)
+            for (int j = b.jstart - 1; j <= b.jend; ++j)
+                std::fprintf(f, "%d %d %6.1lf %20.14lf %20.14lf %lf %lf\n", i, j, zval[i][j][0], zval[i][j][1],
+                             zval[i][j][nk], Surfaces[3][i][j], Surfaces[1][i][j]);
+    }
+    const bool fromTop = allLayersFromTop();
+    for (int b = 1; b <= NoBedCells; ++b) {
+        const int c = Bcellb[b];
+        const double cellRoughness = c >= 0 && c <= NoCells && Croughness ? Croughness[c] : 0.0;
+        std::fprintf(f, "%d %d %lf %lf %lf ", b, c, Broughness[b], cellRoughness, Bformheight[b]);
+        if (fromTop) {
+            for (int layer = Fint(134) - 1; layer >= 0; --layer) writeLayer(f, layer, b);
+        } else {
+            writeLayer(f, 1, b);
+            writeLayer(f, 0, b);
+        }
+        std::fprintf(f, "\n");
+    }
+    std::fclose(f);
+}

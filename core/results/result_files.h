@@ -1,0 +1,34 @@
+// The result file (flow field) and the bed-result file (bed levels, roughness
+// and layers), written for restarts and read back by run letter R.
+//
+// Writers and readers use different names: written "result.end" (or
+// "result.csh", "resultb", "result.mpi<p>", the numbered "result.0000" ...)
+// and "bedres.t" (or "bedres.mpi<p>.t", "bedres.0000" ...), read "result"
+// ("result.mpi<p>", raw "resultb") and "bedres" ("bedres.mpi<p>"). The user
+// renames a written file to restart from it; the program never renames.
+//
+// Text result: a title line (empty title, so that the line starts with a
+// blank), iteration, residuals, roughness, the U line of grid counts, a
+// heading, then "C n u v w k epsilon p" per cell and "F n flux" per face.
+// Raw result (F 48 = 15): Cxvel, Cyvel, Czvel, Ckinen, Cepsilon, Cpres
+// (NoCells + 1 doubles each) and Fflux (NoSurfaces + 1), native byte order
+// (little-endian x86-64 is the supported layout).
+#pragma once
+
+// Writes the result file. Ends the process with -3 when it cannot be opened.
+void writeResult();
+
+// Writes the bed-result file (the output dispatcher checks that bed cells and
+// the bed arrays exist). Ends the process with -3 when it cannot be opened.
+void writeBedResult();
+
+// Reads "bedres" when present (then rebuilds the grid from its levels), then
+// the result file into the current grid. Ends the process with -3 on
+// bed-result sizes other than G 1 or a missing "resultb", -4 on a short
+// "resultb", -1 on a record that names a cell, face or column outside the
+// grid. A missing or mismatched text result is reported and leaves
+// FlowInitialized unset.
+void readres();
+
+// readres, then ReadingFiles = 0.
+void readresEntry();

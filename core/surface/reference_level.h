@@ -1,0 +1,66 @@
+// The water-level reference of the free-surface methods.
+//
+// Every surface method anchors the surface at a reference grid column
+// (iPres, jPres): its top cell gives the reference pressure and, mostly, the
+// reference level. A second reference column (iPres2, jPres2) may lie further
+// upstream; an outflow discharge group (G 6 third integer) or the water-level
+// time series of "timei" may override both.
+#pragma once
+
+#include "core/model/case_params.h"
+#include "core/model/run_state.h"  // GlobZRef, SurfaceUpdateTime, PrevSurfaceUpdateTime
+
+// Structured indexes of the reference column: the F 91 integers, given
+// directly or found by locateReferenceCell.
+inline int& iPres = Params.F[91].i[1];
+inline int& jPres = Params.F[91].i[2];
+
+// Indexes of the second reference column (0 = none found yet).
+extern int iPres2, jPres2;
+
+// Reference pressure (Pa) of the reference cell; level and pressure of the
+// second reference. GlobZRef, the reference level, is in run_state.h
+// (below -1e10 until first set).
+extern double GlobPresRef, ZRef2, PresRef2;
+
+// The outflow group whose faces hold the reference cell; -1 until found,
+// then kept for the rest of the run.
+extern int ReferenceGroup;
+
+// Number of reference updates so far (reported by the sediment run as the
+// number of surface updates). SurfaceUpdateTime and PrevSurfaceUpdateTime
+// (run_state.h) are the simulated times of the last two updates.
+extern int ReferenceUpdateCount;
+
+// The reference levels at the previous update with F 539 (below -1e10 while
+// none was kept); the levels of block 1 move by the change since then.
+extern double PrevGlobZRef, PrevZRef2;
+
+// The starting condition of the state above (start of reading the control file).
+void resetReferenceState();
+
+// Turns the G 6 / G 62 data sets into structured indexes after a grid has
+// been read or generated, and at the start of a flow run: a reference cell
+// number gives the column holding it; a reference discharge group gives the
+// column at the middle of the group's side points. G 6 first and second
+// integers are rewritten to the cells found, so later calls keep them. Logs
+// "G 6/62 2D reference indexes: ..." and nothing else with F 308 non-zero.
+// Ends the process with -1 when a cell number is not in the grid or an index
+// lies outside it, and with -4 when the reference cell is not on a face of its
+// group or the group number does not exist.
+void locateReferenceCell();
+
+// Sets the reference state for the current time (stimet) at a surface update
+// and returns the reference cell (the top cell of the reference column, or
+// of the reference group's middle face when the column is dry). With F 36 3 a
+// dry reference column is accepted and 0 returned. A dry reference without a
+// group halts the computation thread with PauseFlag 11; outside a computation
+// thread the halt cannot hold and -1 is returned: the caller abandons the
+// update. A dry group fallback writes the complete-state and result files and
+// ends the process with -5.
+int referenceLevel();
+
+// F 539: shifts the water levels (index nk) of block 1's grid points by the
+// change of the reference levels since the previous update, in proportion to
+// the distance along the middle j line.
+void interpolateReferenceLevels();

@@ -1,0 +1,219 @@
+// Handlers of the main window's "&File", "&Commands", "Pause" and "Help"
+// menus ("&Quit" is in quit.cpp).
+//
+// One computation at a time works on the case arrays. A command that changes
+// them (a reader, a run, the velocity filter, the STL conversion) is refused
+// while a computation is active. A command that only writes files from the
+// arrays runs when none is active, or while the active one waits at a pause
+// or halt point, so that it sees arrays that nothing changes meanwhile. The
+// runs and the readers that rebuild the grid get a computation thread of their
+// own, where the pause points can hold them; every other operation runs here,
+// in the GUI thread, and the windows wait for it.
+#include "gui/main/kobru_frame.h"
+
+#include "core/flow/section_discharge.h"
+#include "core/grid/geodata.h"
+#include "core/input/computation_guard.h"
+#include "core/input/control_new.h"
+#include "core/input/stl_conversion.h"
+#include "core/input/timei.h"
+#include "core/input/unstruc_reading.h"
+#include "core/input/water_flow_runs.h"
+#include "core/model/run_state.h"
+#include "core/results/alldata.h"
+#include "core/results/koordina_file.h"
+#include "core/results/koosurf_file.h"
+#include "core/results/openfoam_file.h"
+#include "core/results/output_files.h"
+#include "core/results/paraview_files.h"
+#include "core/results/result_files.h"
+#include "core/results/unstruc_file.h"
+#include "core/results/vtk_3d.h"
+#include "gui/common/dialogs.h"
+#include "gui/common/wx_text.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+enum class CommandClass {
+    ChangesArrays,  // refused while a computation is active
+    WritesFiles,    // also runs while the active computation is held
+};
+
+// Commands on the grid arrays would read arrays that were never allocated
+// before a grid exists (or after a failed allocation).
+enum class GridUse { Any, Needed };
+
+void refuse(KOBRUFrame& frame) {
+    StatusText.set("Another computation is running ");
+    frame.DrawStatus();
+}
+
+// Runs op in the GUI thread under the rule of its class. When no computation
+// is active the guard is claimed for the duration, so none starts meanwhile.
+template <class Op>
+void runHere(KOBRUFrame& frame, CommandClass kind, GridUse grid, Op op) {
+    const bool claimed = tryBeginComputation();
+    if (!claimed && (kind == CommandClass::ChangesArrays || !computationHeld())) {
+        refuse(frame);
+        return;
+    }
+    if (grid == GridUse::Needed && GridInMemory.load() != 1)
+        StatusText.set("No grid loaded in memory yet ");
+    else
+        op();
+    if (claimed) endComputation();
+}
+
+// Starts body in a computation thread (a class A command).
+void runInThread(KOBRUFrame& frame, ComputationBody body) {
+    if (computationActive()) {
+        refuse(frame);
+        return;
+    }
+    // Refused after all, or no thread to be had: the text says which.
+    if (!startComputation(body)) frame.DrawStatus();
+}
+
+// The grid readers rebuild the grid and pass its pause points.
+void readUnstrucBody() { ReadUnstructure(); }
+void readAlldataBody() { readAlldata(); }
+void readResultBody() { readres(); }
+
+// "geodata.dat": the points as held in memory, that is after the F 225 scale
+// and offset of the reader; reading the file back with a scale other than 1
+// or an offset other than 0 applies them a second time.
+void writeGeodataFile() {
+    // Arrays that a failed allocation left null hold no point.
+    if (NoGeoPoints <= 0 || !xg || !yg || !zg) return;
+    FileWriteScope writing;
+    std::FILE* f = std::fopen("geodata.dat", "w");
+    if (!f) {
+        StatusText.set("Error opening geodata.dat file ");
+        return;
+    }
+    std::vector<char> buffer(1 << 20);
+    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+    bool ok = true;
+    const int n = NoGeoPoints;
+    for (int i = 0; i < n && ok; ++i) ok = std::fprintf(f, "E %lf %lf %lf\n", xg[i], yg[i], zg[i]) > 0;
+    if (ok) ok = std::fputs("Z 0 0 0\n", f) >= 0;
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) StatusText.set("Error writing geodata.dat file ");
+}
+
+void pause(int code) { PauseFlag.store(code); }
+}  // namespace
+
+void KOBRUFrame::OnSaveUnstruc(wxCommandEvent&) {
+    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeUnstruc(); });
+}
+
+void KOBRUFrame::OnReadUnstruc(wxCommandEvent&) { runInThread(*this, readUnstrucBody); }
+
+void KOBRUFrame::OnSaveAlldata(wxCommandEvent&) {
+    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeAlldata(); });
+}
+
+void KOBRUFrame::OnReadAlldata(wxCommandEvent&) { runInThread(*this, readAlldataBody); }
+
+void KOBRUFrame::OnSaveResult(wxCommandEvent&) {
+    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeOutputFiles(); });
+}
+
+void KOBRUFrame::OnReadResult(wxCommandEvent&) { runInThread(*this, readResultBody); }
+
+void KOBRUFrame::OnSaveGeodata(wxCommandEvent&) {
+    runHere(*this, CommandClass::WritesFiles, GridUse::Any, writeGeodataFile);
+}
+
+void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Any, [this] {
+        static const char* const Reading = " Reading geodata file       ";
+        StatusText.set(Reading);
+        DrawStatus();
+        const double result = readGeodata();
+        // A text of the reader's own (its second opening failed) stays.
+        if (result == 0 && StatusText.equals(Reading))
+            StatusText.set(" Have read geodata file       ");
+        else if (result != 0)
+            StatusText.set(" Could not read geodata file       ");
+        DrawStatus();
+    });
+}
+
+void KOBRUFrame::OnSaveKoordina(wxCommandEvent&) {
+    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] {
+        writeKoordina();
+        writeKoosurf();
+    });
+}
+
+void KOBRUFrame::OnSaveParaview3d(wxCommandEvent&) {
+    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeParaView3D(1); });
+}
+
+void KOBRUFrame::OnSaveParaview2d(wxCommandEvent&) {
+    // The plan view of block 1.
+    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeParaView2D(0, 1); });
+}
+
+void KOBRUFrame::OnFilterVelocities(wxCommandEvent&) {
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { filterVelocities(); });
+}
+
+void KOBRUFrame::OnReadTimei(wxCommandEvent&) {
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Any, [] { readTimei(); });
+}
+
+void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] {
+        const int result = convertStlToVegdata();
+        if (result == 0)
+            StatusText.set("Have converted STL file ");
+        else if (result == -1)
+            StatusText.set("Error: STL file not read ");
+    });
+}
+
+void KOBRUFrame::OnWriteOpenFOAM(wxCommandEvent&) {
+    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeOpenFoam(); });
+}
+
+void KOBRUFrame::OnWriteControlNew(wxCommandEvent&) {
+    runHere(*this, CommandClass::WritesFiles, GridUse::Any, [] { writeControlNew(); });
+}
+
+void KOBRUFrame::OnWaterFlow(wxCommandEvent&) {
+    if (computationActive()) {
+        refuse(*this);
+        return;
+    }
+    if (!startWaterFlowThread()) DrawStatus();
+}
+
+void KOBRUFrame::OnSediments(wxCommandEvent&) {
+    if (computationActive()) {
+        refuse(*this);
+        return;
+    }
+    if (!startSedimentThread()) DrawStatus();
+}
+
+void KOBRUFrame::OnPauseGo(wxCommandEvent&) { pause(0); }
+void KOBRUFrame::OnPauseBeforeSimple(wxCommandEvent&) { pause(3); }
+void KOBRUFrame::OnPauseAfterSimple(wxCommandEvent&) { pause(4); }
+void KOBRUFrame::OnPauseBeforeBedchange(wxCommandEvent&) { pause(12); }
+// No pause point has this code.
+void KOBRUFrame::OnPauseAfterBedchange(wxCommandEvent&) { pause(60); }
+void KOBRUFrame::OnPauseBeforeRegrid(wxCommandEvent&) { pause(5); }
+void KOBRUFrame::OnPauseAfterInterpolation(wxCommandEvent&) { pause(6); }
+void KOBRUFrame::OnPauseBeforeSurfaceTfs(wxCommandEvent&) { pause(70); }
+void KOBRUFrame::OnPauseAfterSlideLocation(wxCommandEvent&) { pause(49); }
+void KOBRUFrame::OnPauseInSurfaceLocation(wxCommandEvent&) { pause(303); }
+void KOBRUFrame::OnPauseAfterSurfaceLocation(wxCommandEvent&) { pause(304); }
+
+void KOBRUFrame::OnAbout(wxCommandEvent&) {
+    dialogs().messageBox(wx8(ProgramLongName), "KOBRU 2", wxOK | wxCENTRE, nullptr);
+}

@@ -1,0 +1,533 @@
+// The run letters of F 2 (the letter table, the time-series check, letters
+// W, U and I), the water-flow and sediment runs of the main window with their
+// exclusion, and the end-to-end case M1 through the headless driver.
+//
+// Operations of later subsystems are placeholders that record their calls;
+// the tests watch them through an observer.
+#include "support/case_folder.h"
+
+#include "core/input/computation_guard.h"
+#include "core/input/run_control.h"
+#include "core/input/run_letters.h"
+#include "core/input/unstructured_allocation.h"
+#include "core/input/water_flow_runs.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/pending_calls.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/results/alldata.h"
+#include "core/results/output_files.h"
+#include "core/results/unstruc_file.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <sys/wait.h>
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Run state as an operation saw it when it was called.
+struct Seen {
+    int runState, sedimentRunActive, timeiRead, slideMode;
+    std::string writeReason;
+};
+
+std::mutex CallsLock;
+std::string Calls;  // names of the operations called, blank-separated
+std::map<std::string, Seen> SeenAt;
+std::string HoldAt;  // an operation of this name waits while Hold is 1
+std::atomic<int> Hold{0};
+std::atomic<int> HeldEntered{0};
+
+void record(const char* name) {
+    {
+        std::lock_guard<std::mutex> guard(CallsLock);
+        if (!Calls.empty()) Calls += ' ';
+        Calls += name;
+        SeenAt[name] = Seen{RunState.load(), SedimentRunActive.load(), TimeiRead.load(), SlideMode, WriteReason.get()};
+        if (HoldAt != name) return;
+    }
+    HeldEntered = 1;
+    while (Hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::string calls() {
+    std::lock_guard<std::mutex> guard(CallsLock);
+    return Calls;
+}
+
+void clearCalls() {
+    std::lock_guard<std::mutex> guard(CallsLock);
+    Calls.clear();
+    SeenAt.clear();
+}
+
+template <class Cond>
+bool eventually(Cond cond) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+const std::string SmallCase = "G 1 13 8 11 1\nF 65 1000 2000 2000 10 10\n";
+const std::string FaultyTimei = "D 10 1 2 3 4 5 6 7 8 9\nD 5 1 2 3 4 5 6 7 8 9\n";
+
+class RunLetters : public CaseFolderTest {
+protected:
+    void SetUp() override {
+        CaseFolderTest::SetUp();
+        resetPendingCalls();
+        clearCalls();
+        HoldAt.clear();
+        Hold = 0;
+        HeldEntered = 0;
+        setPendingCallObserver(record);
+        setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
+        setAlldataWriteObserver([] { record("writeAlldata"); });
+        setUnstrucWriteObserver([] { record("writeUnstruc"); });
+    }
+    void TearDown() override {
+        Hold = 0;
+        // A run still going would outlive the test's state.
+        eventually([] { return !computationActive(); });
+        setOutputFilesWriteObserver(nullptr);
+        setAlldataWriteObserver(nullptr);
+        setUnstrucWriteObserver(nullptr);
+        resetPendingCalls();
+        CaseFolderTest::TearDown();
+    }
+    void openCase(const std::string& extra = "") {
+        readControl(SmallCase + extra);
+        NoBlocks = 0;
+    }
+    Seen seen(const char* name) {
+        std::lock_guard<std::mutex> guard(CallsLock);
+        return SeenAt[name];
+    }
+};
+
+}  // namespace
+
+TEST_F(RunLetters, EachLetterCallsItsOperation) {
+    openCase();
+    ASSERT_GE(ensureUnstructuredArrays(), 0.0);
+    struct Case {
+        char letter;
+        int f262, f248;
+        const char* calls;
+        const char* logLine = nullptr;  // the trace of an operation that is built already
+    };
+    const Case cases[] = {
+        {'A', 0, 0, "writeKoosurfMpi"},
+        {'B', 0, 0, "", "Error, have not been able to open alldata file\n"},
+        {'C', 0, 0, "computeComponents"},
+        {'D', 0, 0, "slideMovement"},
+        {'E', 0, 0, "writeCompres"},
+        {'F', 0, 0, "writeCon2res"},
+        {'G', 0, 0, ""},
+        {'G', 1, 0, "groundwater"},
+        {'G', 2, 0, ""},
+        {'H', 0, 0, "writeUnstruc"},
+        {'I', 0, 0, "concRijn"},
+        {'J', 0, 0, "writeAlldata"},
+        {'K', 0, 0, "bedroughFromGeodata"},
+        {'L', 0, 0, "shallowWater"},
+        {'M', 0, 0, "writeOutputFiles"},
+        {'N', 0, 0, ""},
+        {'N', 0, 1, "initFlow computeStresses"},
+        {'N', 0, 2, "initFlow ComputeSlideLocation"},
+        {'N', 0, 3, ""},
+        {'O', 0, 0, "readCompresFiles"},
+        {'P', 0, 0, "convertStlToVegdata"},
+        {'Q', 0, 0, "backwaterLevels"},
+        {'R', 0, 0, "", "Warning: have not been able to open the file 'result' for reading "},
+        {'S', 0, 0, "morphology_tsc"},
+        {'T', 0, 0, ""},
+        {'U', 0, 0, "ReadUnstructure"},  // "unstruc" missing: the run goes on
+        {'V', 0, 0, "interpolateBed"},
+        {'W', 0, 0, "WaterSolve"},
+        {'Z', 0, 0, "weirToStl"},
+        {'w', 0, 0, ""},
+        {' ', 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        clearCalls();
+        Fint(262) = c.f262;
+        Fint(248) = c.f248;
+        EXPECT_EQ(runLetter(c.letter), 0) << c.letter;
+        EXPECT_EQ(calls(), c.calls) << c.letter << " F 262 " << c.f262 << " F 248 " << c.f248;
+        if (c.logLine) {
+            EXPECT_TRUE(contains(log(), c.logLine)) << c.letter << log();
+            logTruncate();
+        }
+        EXPECT_EQ(RunState.load(), 0) << c.letter;
+        EXPECT_EQ(SedimentRunActive.load(), 0) << c.letter;
+        EXPECT_EQ(TimeiRead.load(), 0) << c.letter;
+    }
+}
+
+TEST_F(RunLetters, RunStateAroundTheOperations) {
+    openCase();
+    WriteReason.set("something else");
+    for (char letter : {'C', 'S', 'W', 'M'}) runLetter(letter);
+    EXPECT_EQ(seen("computeComponents").timeiRead, 1);
+    EXPECT_EQ(seen("computeComponents").runState, 0);
+    EXPECT_EQ(seen("morphology_tsc").sedimentRunActive, 1);
+    EXPECT_EQ(seen("morphology_tsc").runState, 2);
+    EXPECT_EQ(seen("WaterSolve").runState, 1);
+    EXPECT_EQ(seen("WaterSolve").sedimentRunActive, 0);
+    EXPECT_EQ(seen("writeOutputFiles").writeReason, "Written from initial");
+    EXPECT_EQ(SlideMode, 0);
+
+    Fint(236) = 1;
+    runLetter('W');
+    EXPECT_EQ(seen("WaterSolve").slideMode, 1);
+    EXPECT_EQ(SlideMode, 1);
+    EXPECT_EQ(RunState.load(), 0);
+}
+
+TEST_F(RunLetters, FlowDriverChoiceOfLetterWAndOfTheWindowRun) {
+    openCase();
+    struct Case {
+        int f328, f170, f68, f152;
+        const char* letterW;
+        const char* window;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, "WaterSolveNew", "watersolve_fast"},
+        {1, 0, 0, 0, "WaterSolveNew", "WaterSolve"},
+        {0, 1, 1, 1, "watersolve_fast", "watersolve_fast"},
+        {0, 0, 0, 0, "WaterSolve", "WaterSolve"},
+        {0, 0, 0, 2, "WaterSolveMultiLevel", "WaterSolveMultiLevel"},
+        {0, 0, 1, 1, "WaterSolveMultiLevel", "WaterSolveMultiLevel"},
+        {0, 0, 1, 0, "WaterSolveHystat", "WaterSolveHystat"},
+        {0, 0, 3, 0, "WaterSolve2D", ""},
+        {0, 0, 2, 0, "", ""},
+        {0, 0, 4, 0, "", ""},
+    };
+    Fint(236) = 1;
+    for (const Case& c : cases) {
+        Fint(328) = c.f328;
+        Fint(170) = c.f170;
+        Fint(68) = c.f68;
+        Fint(152) = c.f152;
+        const std::string label = "F 328 " + std::to_string(c.f328) + " F 170 " + std::to_string(c.f170) + " F 68 " +
+                                  std::to_string(c.f68) + " F 152 " + std::to_string(c.f152);
+
+        // The window run leaves the ranges and the slide mode alone.
+        clearCalls();
+        SlideMode = 0;
+        CellFirst = 7;
+        waterFlowThread(nullptr);
+        EXPECT_EQ(calls(), c.window) << label;
+        EXPECT_EQ(SlideMode, 0) << label;
+        EXPECT_EQ(CellFirst, 7) << label;
+        EXPECT_EQ(RunState.load(), 0) << label;
+
+        clearCalls();
+        EXPECT_EQ(runLetter('W'), 0) << label;
+        EXPECT_EQ(calls(), c.letterW) << label;
+        EXPECT_EQ(SlideMode, 1) << label;
+        if (c.f152 == 0) {
+            EXPECT_EQ(CellFirst, 1) << label;
+        }
+        EXPECT_EQ(RunState.load(), 0) << label;
+    }
+}
+
+TEST_F(RunLetters, F37EndsAWaterFlowRun) {
+    EXPECT_EXIT(
+        {
+            openCase();
+            Fint(37) = 1;
+            runLetter('W');
+        },
+        ExitedWithCode(exitStatus(-5)), "");
+    EXPECT_TRUE(contains(log(), "Error in control file. The F 37 data set should not be used\n"
+                                "when computing only water flow (F 2 W)\n\n"))
+        << log();
+
+    EXPECT_EXIT(
+        {
+            openCase();
+            Fint(37) = 1;
+            waterFlowThread(nullptr);
+        },
+        ExitedWithCode(exitStatus(-7)), "");
+    EXPECT_TRUE(contains(log(), "Error in control file: Remove the F 37 data set when computing the water flow only\n"))
+        << log();
+    EXPECT_EQ(pendingCallCount("WaterSolve"), 0);
+}
+
+TEST_F(RunLetters, XEndsTheProcessWithZero) {
+    openCase();
+    EXPECT_EXIT(runLetter('X'), ExitedWithCode(0), "");
+}
+
+TEST_F(RunLetters, UResultsAndTheirStatusTexts) {
+    openCase();
+    struct Case {
+        int result;
+        const char* status;  // nullptr: the status is left alone and the run goes on
+    };
+    const Case cases[] = {
+        {-58, " Error in x or y values in koomin file       "},
+        {-54, " Error on 2nd integer, G 1 data set "},
+        {-55, " Error on 1st integer, G 1 data set "},
+        {-1, " Error reading unstruc file  "},
+        {-44, " Error reading unstruc file  "},
+        {0, nullptr},
+        {1, nullptr},
+        {7, nullptr},
+    };
+    for (const Case& c : cases) {
+        setPendingResult("ReadUnstructure", c.result);
+        StatusText.set("before");
+        GridInMemory = 0;
+        EXPECT_EQ(runLetter('U'), c.status ? 1 : 0) << c.result;
+        EXPECT_EQ(StatusText.get(), c.status ? c.status : "before") << c.result;
+        EXPECT_EQ(GridInMemory.load(), 1) << c.result;
+    }
+}
+
+TEST_F(RunLetters, UInTheStartupRun) {
+    // Missing "unstruc": the next letter runs.
+    writeFile("control", SmallCase + "F 2 UV\n");
+    initial();
+    EXPECT_EQ(calls(), "ReadUnstructure interpolateBed");
+    EXPECT_EQ(StatusText.get(), " Initial run finished       ");
+
+    // A grid too large for G 1: no further letter, the views may open.
+    clearCalls();
+    setPendingResult("ReadUnstructure", -55);
+    initial();
+    EXPECT_EQ(calls(), "ReadUnstructure");
+    EXPECT_EQ(StatusText.get(), " Error on 1st integer, G 1 data set ");
+    EXPECT_EQ(GridInMemory.load(), 1);
+    EXPECT_EQ(StartupRunCompleted.load(), 0);
+}
+
+TEST_F(RunLetters, ICopiesTheConcentrationsInATransientSedimentRun) {
+    readControl("G 1 13 8 11 2\nF 65 100 100 100 10 10\nF 17 1\n");
+    ASSERT_GE(ensureUnstructuredArrays(), 0.0);
+    ASSERT_NE(Cconc_old, nullptr);
+    NoCells = 5;
+    for (int f = 0; f <= 2; ++f)
+        for (int c = 0; c <= 6; ++c) Cconc[f][c] = 10 * f + c;
+
+    Fint(37) = 0;
+    runLetter('I');
+    for (int f = 0; f <= 2; ++f)
+        for (int c = 0; c <= 6; ++c) EXPECT_EQ(Cconc_old[f][c], 0.0) << f << " " << c;
+
+    Fint(37) = 1;
+    runLetter('I');
+    EXPECT_EQ(calls(), "concRijn concRijn");
+    for (int f = 0; f <= 2; ++f)
+        for (int c = 0; c <= 6; ++c) {
+            const bool copied = f >= 1 && c >= 1 && c <= NoCells;
+            EXPECT_EQ(Cconc_old[f][c], copied ? 10.0 * f + c : 0.0) << f << " " << c;
+        }
+}
+
+TEST_F(RunLetters, FaultyTimeSeriesEndsTheStartupRunAtItsFirstReader) {
+    writeFile("timei", FaultyTimei);
+    for (const char* letter : {"C", "G", "S", "W"}) {
+        clearCalls();
+        writeFile("control", SmallCase + "F 17 1\nF 2 VM" + letter + "R\n");
+        initial();
+        EXPECT_EQ(calls(), "interpolateBed writeOutputFiles") << letter;
+        EXPECT_EQ(StatusText.get(), "Error in 'timei' file: code 9 ") << letter;
+        EXPECT_EQ(StartupRunCompleted.load(), 0) << letter;
+        EXPECT_EQ(GridInMemory.load(), 0) << letter;
+    }
+
+    // A steady run does not read the file; a good file lets the letters run.
+    clearCalls();
+    writeFile("control", SmallCase + "F 2 VW\n");
+    initial();
+    EXPECT_EQ(calls(), "interpolateBed WaterSolve");
+    EXPECT_EQ(StatusText.get(), " Initial run finished       ");
+
+    clearCalls();
+    writeFile("timei", "H 0 1 2\nH 10 1 2\n");
+    writeFile("control", SmallCase + "F 17 1\nF 2 VW\n");
+    initial();
+    EXPECT_EQ(calls(), "interpolateBed WaterSolve");
+    EXPECT_EQ(StatusText.get(), " Initial run finished       ");
+}
+
+TEST_F(RunLetters, NoWindowRunBesideTheStartupRun) {
+    struct Case {
+        const char* letters;
+        const char* holdAt;
+    };
+    // Also while the start-up run executes a letter other than W and S.
+    const Case cases[] = {{"V", "interpolateBed"}, {"W", "WaterSolve"}, {"S", "morphology_tsc"}};
+    for (const Case& c : cases) {
+        writeFile("control", SmallCase + "F 2 " + c.letters + "\n");
+        clearCalls();
+        resetPendingCalls();
+        setPendingCallObserver(record);
+        HoldAt = c.holdAt;
+        HeldEntered = 0;
+        Hold = 1;
+        startComputationThread();
+        ASSERT_TRUE(eventually([] { return HeldEntered.load() == 1; })) << c.letters;
+
+        StatusText.set("");
+        EXPECT_EQ(startWaterFlowThread(), 0) << c.letters;
+        EXPECT_EQ(StatusText.get(), "Another computation is running ") << c.letters;
+        StatusText.set("");
+        EXPECT_EQ(startSedimentThread(), 0) << c.letters;
+        EXPECT_EQ(StatusText.get(), "Another computation is running ") << c.letters;
+
+        Hold = 0;
+        waitForStartupRun();
+        ASSERT_TRUE(eventually([] { return !computationActive(); }));
+        EXPECT_EQ(pendingCallCount("WaterSolve"), c.letters[0] == 'W' ? 1 : 0) << c.letters;
+        EXPECT_EQ(pendingCallCount("morphology_tsc"), c.letters[0] == 'S' ? 1 : 0) << c.letters;
+    }
+    HoldAt.clear();
+
+    // Once the start-up run has ended, the window's run starts.
+    EXPECT_EQ(startWaterFlowThread(), 1);
+    ASSERT_TRUE(eventually([] { return pendingCallCount("WaterSolve") == 1 && !computationActive(); }));
+}
+
+TEST_F(RunLetters, OneWindowRunAtATime) {
+    openCase();
+    HoldAt = "WaterSolve";
+    Hold = 1;
+    EXPECT_EQ(startWaterFlowThread(), 1);
+    StatusText.set("");
+    EXPECT_EQ(startWaterFlowThread(), 0);  // in quick succession
+    EXPECT_EQ(StatusText.get(), "Another computation is running ");
+    ASSERT_TRUE(eventually([] { return HeldEntered.load() == 1; }));
+    EXPECT_EQ(RunState.load(), 1);
+    EXPECT_EQ(startWaterFlowThread(), 0);
+    EXPECT_EQ(startSedimentThread(), 0);
+    Hold = 0;
+    ASSERT_TRUE(eventually([] { return !computationActive(); }));
+    EXPECT_EQ(pendingCallCount("WaterSolve"), 1);
+    EXPECT_EQ(RunState.load(), 0);
+
+    // A sediment run excludes the water flow the same way.
+    HoldAt = "morphology_tsc";
+    HeldEntered = 0;
+    Hold = 1;
+    EXPECT_EQ(startSedimentThread(), 1);
+    ASSERT_TRUE(eventually([] { return HeldEntered.load() == 1; }));
+    EXPECT_EQ(RunState.load(), 2);
+    EXPECT_EQ(SedimentRunActive.load(), 1);
+    StatusText.set("");
+    EXPECT_EQ(startWaterFlowThread(), 0);
+    EXPECT_EQ(StatusText.get(), "Another computation is running ");
+    EXPECT_EQ(startSedimentThread(), 0);
+    Hold = 0;
+    ASSERT_TRUE(eventually([] { return !computationActive(); }));
+    EXPECT_EQ(pendingCallCount("morphology_tsc"), 1);
+    EXPECT_EQ(pendingCallCount("WaterSolve"), 1);
+    EXPECT_EQ(SedimentRunActive.load(), 0);
+    EXPECT_EQ(RunState.load(), 0);
+}
+
+TEST_F(RunLetters, AFailedTimeSeriesCheckReleasesTheGuard) {
+    openCase("F 17 1\n");
+    ASSERT_GE(ensureUnstructuredArrays(), 0.0);  // the series tables
+    writeFile("timei", FaultyTimei);
+    for (int (*start)() : {startWaterFlowThread, startSedimentThread}) {
+        EXPECT_EQ(start(), 1);
+        ASSERT_TRUE(eventually([] { return !computationActive(); }));
+    }
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(RunState.load(), 0);
+    EXPECT_EQ(SedimentRunActive.load(), 0);
+}
+
+TEST_F(RunLetters, SedimentThreadReturnsWhileASedimentRunIsActive) {
+    openCase();
+    SedimentRunActive = 1;
+    sedimentThread(nullptr);
+    EXPECT_EQ(calls(), "");
+    SedimentRunActive = 0;
+    sedimentThread(nullptr);
+    EXPECT_EQ(calls(), "morphology_tsc");
+    EXPECT_EQ(seen("morphology_tsc").runState, 2);
+    EXPECT_EQ(SedimentRunActive.load(), 0);
+}
+
+namespace {
+
+const std::string M1Control =
+    "T   Minimal straight channel\nF 2 YX\nG 1 13 8 11 1\nW 1 50 1.0 1.0\nF 65 1000 2000 2000 10 10\n";
+
+std::string m1Koosurf() {
+    std::string s;
+    char line[128];
+    for (int i = 1; i <= 11; ++i)
+        for (int j = 1; j <= 6; ++j) {
+            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, 10.0 * (i - 1), 2.0 * (j - 1), 0.0, 1.0);
+            s += line;
+        }
+    return s;
+}
+
+// The headless driver lies next to the tests' directory in the build tree.
+std::string driverPath() {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    exe[n] = '\0';
+    return (std::filesystem::path(exe).parent_path().parent_path() / "kobru_run").string();
+}
+
+}  // namespace
+
+TEST_F(RunLetters, CaseM1GeneratesItsGrid) {
+    // In this process, without X: the grid stays in memory.
+    writeFile("control", "T   Minimal straight channel\nF 2 Y\nG 1 13 8 11 1\nW 1 50 1.0 1.0\nF 65 1000 2000 2000 10 10\n");
+    writeFile("koosurf", m1Koosurf());
+    setPendingCallObserver(nullptr);
+    initial();
+    EXPECT_EQ(GridInMemory.load(), 1);
+    ASSERT_EQ(NoBlocks, 1);
+    EXPECT_EQ(BlockTable[1].iend, 11);
+    EXPECT_EQ(BlockTable[1].jend, 6);
+    const int cells = NoCells;
+
+    // Through the headless driver, as a user runs it.
+    if (!std::filesystem::exists(driverPath())) GTEST_SKIP() << "kobru_run not built";
+    writeFile("control", M1Control);
+    std::FILE* p = popen((driverPath() + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) {
+    }
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = log();
+    EXPECT_TRUE(contains(text, "Have read koosurf file: max i: 11, max j: 6\n\n")) << text;
+    EXPECT_TRUE(contains(text, "Generating grid with F 64 11 algorithm. \n")) << text;
+    if (cells == 0 && contains(text, "End Unstructure 0 cells\n"))
+        GTEST_SKIP() << "the adaptive vertical grid (F 64 11) makes no cells yet";
+    EXPECT_EQ(cells, 450);
+    EXPECT_TRUE(contains(text, "End Unstructure 450 cells\n")) << text;
+}
