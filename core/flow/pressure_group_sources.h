@@ -1,10 +1,36 @@
 // Inflow and outflow of the discharge groups in the pressure-correction
-// source: the current discharge of every group (GroupDischarge, in time from
-// the timei series), NetGroupDischarge, the distribution of each group's
-// discharge over its faces into Csource of the cells behind them, the
-// hand-over to the cells of the 2D part and the outlet options of F 181.
-// pressureSource runs it after the continuity defect and the storage terms
-// and before the clipping.
+// source. Boundary faces carry no flux, so the water the groups bring in or
+// take out enters the continuity balance as Csource (kg/s, positive into the
+// cell) of the cells behind their faces.
+//
+// pressureGroupSources runs inside pressureSource, after the continuity
+// defect and the storage terms and before the clipping:
+//  1. GroupDischarge[1..9] at stimet: the group's discharge, or 1000 times the
+//     timei value (groups with faces, always 1 and 2); the timei level at
+//     stimet is the reference level of the F 234 4 outlet (0 without series).
+//  2. NetGroupDischarge: inflow groups with faces and a discharge above 1e-8
+//     added, the others subtracted (0 in a partitioned run, F 308).
+//  3. Each group's discharge spread over its faces by the first matching
+//     rule: outflow groups by F 180 3 (cell velocities), the F 180 1
+//     critical-flow rating, F 234 3 (Froude) and 4 (level), the gathered
+//     cyclic profile, the outward velocity flux (zerogradient 1) or the face
+//     areas (zerogradient 0); inflow groups by F 524 (depth-weighted), F 202
+//     (logarithmic), the cyclic profile, the recirculation of F 174, the file
+//     "inflow" or the face areas. The cyclic, recirculation, inflow-file and
+//     rating rules use the group's static discharge, the others
+//     GroupDischarge. On a coarse level (CurrentLevel > 1) the sources land
+//     on the coarse cells: by area, or by outward flux for zerogradient 1.
+//  4. When the range is the depth-averaged part (Ckind[CellFirst] 1), the 3D
+//     grid blocks' sources are replaced by their column sums in the 2D cells,
+//     one 2D cell per 3D column in block and cell order.
+//  5. F 181 > 0 with F 234 1: the outlet cells get no source and the
+//     hydrostatic pressure; F 234 2: no source.
+// Every spread rule hands out exactly its total (weights summed and applied
+// over the same cells); a group whose weights sum to 0 adds nothing.
+// Serial, no allocation: O(listed faces), plus the 3D columns in the 2D case.
 #pragma once
 
 void pressureGroupSources();
+
+// Forgets the once-per-run log notes of the spread rules (initFlow calls it).
+void resetPressureGroupSourceNotes();

@@ -150,7 +150,7 @@ bool f248() { return Fint(248) > 0; }
 bool f311() { return Fint(311) > 0; }
 bool interfaces() { return Fint(65, 4) > 0; }
 bool f424() { return Fint(424) > 0; }
-bool profiles() { return Fint(329, 11) == 19; }
+bool profiles() { return f329Position(11) == 19; }
 bool f64levels14() { return Fint(64) == 14 || Fint(64) == 15; }
 bool f64is9() { return Fint(64) == 9; }
 bool ponds1000() { return Fint(394) > 1000; }

@@ -1,0 +1,500 @@
+#include "core/flow/pressure_group_sources.h"
+
+#include <cmath>
+
+#include "core/linsolve/equation_context.h"
+#include "core/model/boundary_tables.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/timeseries.h"
+#include "core/model/unstructured_arrays.h"
+
+namespace {
+
+constexpr int LastGroup = NoDischargeGroups - 1;
+
+// Notes written once per flow run.
+bool noBedNoted[NoDischargeGroups];
+bool roughnessNoted = false;
+bool pairingNoted = false;
+bool froudeNoted[NoDischargeGroups];
+bool levelNoted[NoDischargeGroups];
+
+// The list length of a group, read once per pass and clamped, so that an
+// edit from the discharge editor cannot index past the list.
+int listLength(int g) {
+    const int n = __atomic_load_n(&DischargeGroups[g].surfno, __ATOMIC_RELAXED);
+    return n < 0 ? 0 : (n > MaxGroupFaces ? MaxGroupFaces : n);
+}
+
+// The cell inside the grid behind face f; 0 for a stale face number.
+int innerCell(int f) {
+    if (f < 1 || f > NoSurfaces) return 0;
+    const int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f];
+    return c >= 1 && c <= NoCells ? c : 0;
+}
+
+bool isTop(int c) { return Ccellt[c] == 0; }
+bool isBed(int c) { return Ccellb[c] == 0; }
+double topLevel(int c) { return Czcenter[c] + Ckdist[c]; }
+double bedLevel(int c) { return Czcenter[c] - Ckdist[c]; }
+
+// Outward volume flux of the cell velocity through face f (m3/s).
+double outflux(int f, int c) { return -(Cxvel[c] * Fax[f] + Cyvel[c] * Fay[f]) * Fsign[f]; }
+// The same with the unit normal times the area.
+double outfluxNormal(int f, int c) { return -(Cxvel[c] * Fvecx[f] + Cyvel[c] * Fvecy[f]) * Fsign[f] * Fareas[f]; }
+
+double cyclicVelocity(int level) { return level >= 0 && level <= MaxCyclicLevels ? CyclicValue2[level] : 0.0; }
+
+// Weight rules of the spreads. Each is started before every pass over the
+// list, so that the weights summed and the weights applied are the same.
+struct AreaWeight {
+    void start() {}
+    double operator()(int, int f, int) const { return Fareas[f]; }
+};
+
+// Spreads sign * Q over the faces of the list in proportion to the rule's
+// weights (sum + constant), in forward or backward list order.
+template <class Rule>
+void spread(const DischargeGroup& d, int n, double Q, double sign, double constant, Rule rule,
+            bool backward = false) {
+    double sum = 0.0;
+    rule.start();
+    for (int k = 0; k < n; ++k) {
+        const int q = backward ? n - 1 - k : k;
+        const int f = d.surflist[q];
+        if (const int c = innerCell(f)) sum += rule(q, f, c);
+    }
+    const double share = sign * Q / (sum + constant);
+    rule.start();
+    for (int k = 0; k < n; ++k) {
+        const int q = backward ? n - 1 - k : k;
+        const int f = d.surflist[q];
+        if (const int c = innerCell(f)) Csource[c] += share * rule(q, f, c);
+    }
+}
+
+void spreadByArea(const DischargeGroup& d, int n, double Q, double sign, double constant) {
+    spread(d, n, Q, sign, constant, AreaWeight{});
+}
+
+// --- outflow groups ---
+
+// F 180 3: every face takes the outward flux of its cell's velocity.
+void velocityOutflow(const DischargeGroup& d, int n) {
+    for (int q = 0; q < n; ++q) {
+        const int f = d.surflist[q];
+        if (const int c = innerCell(f)) Csource[c] -= 1000.0 * std::fmax(outfluxNormal(f, c), 0.0);
+    }
+}
+
+// F 180 1: critical flow over the outlet section; the outflow follows the
+// ratio of the critical discharge to the given one.
+void criticalOutflow(const DischargeGroup& d, int n) {
+    const int cFirst = innerCell(d.surflist[0]), cLast = innerCell(d.surflist[n - 1]);
+    const double D = d.discharge;
+    if (!cFirst || !cLast || D == 0.0) return;
+    double A = 1e-20;
+    for (int q = 0; q < n; ++q)
+        if (innerCell(d.surflist[q])) A += Fareas[d.surflist[q]];
+    const double W = std::hypot(Cxcenter[cFirst] - Cxcenter[cLast], Cycenter[cFirst] - Cycenter[cLast]) + 1e-20 +
+                     Cjdist[cFirst] + Cjdist[cLast];
+    const double r = 1000.0 * std::sqrt(9.81 * A / W) / D;
+    const double Q = r > 3.0 ? 1.316 * D : (r < 0.3 ? 0.74 * D : D * std::pow(r, 0.25));
+    spreadByArea(d, n, Q, -1.0, 1e-20);
+}
+
+// F 234 3 and 4: every face takes the larger or the smaller of its cell's
+// outward flux and its share of the mean velocity.
+void outletRule(const DischargeGroup& d, int n, double meanVelocity, bool larger) {
+    for (int q = 0; q < n; ++q) {
+        const int f = d.surflist[q];
+        const int c = innerCell(f);
+        if (!c) continue;
+        const double q1 = -(Cxvel[c] * Fax[f] + Cyvel[c] * Fay[f] + 1e-20) * Fsign[f];
+        const double q2 = meanVelocity * Fareas[f];
+        Csource[c] -= 1000.0 * (larger ? std::fmax(q1, q2) : std::fmin(q1, q2));
+    }
+}
+
+double groupArea(const DischargeGroup& d, int n) {
+    if (d.area > 0.0) return d.area;
+    double a = 0.0;
+    for (int q = 0; q < n; ++q)
+        if (innerCell(d.surflist[q])) a += Fareas[d.surflist[q]];
+    return a;
+}
+
+// F 234 3: subcritical mean flow (depth above V^2/g) takes the larger flux.
+void froudeOutflow(const DischargeGroup& d, int n, int g, double Q) {
+    double tops = 0.0, beds = 0.0;
+    int bedCount = 0;
+    for (int q = 0; q < n; ++q) {
+        const int c = innerCell(d.surflist[q]);
+        if (!c) continue;
+        if (isTop(c)) tops += topLevel(c);
+        if (isBed(c)) {
+            beds += bedLevel(c);
+            ++bedCount;
+        }
+    }
+    if (bedCount == 0) {
+        if (!froudeNoted[g]) {
+            logPrintf("Warning: outflow group %d has no bed cell for the depth of F 234 3, "
+                      "its discharge is spread by face area\n", g);
+            froudeNoted[g] = true;
+        }
+        spreadByArea(d, n, Q, -1.0, 1e-30);
+        return;
+    }
+    const double Vm = 0.001 * Q / groupArea(d, n);
+    const double H = (tops - beds) / bedCount;
+    outletRule(d, n, Vm, H > Vm * Vm / 9.81);
+}
+
+// F 234 4: a water level above the reference level takes the larger flux.
+void levelOutflow(const DischargeGroup& d, int n, int g, double Q, double referenceLevel) {
+    double tops = 0.0;
+    int topCount = 0;
+    for (int q = 0; q < n; ++q) {
+        const int c = innerCell(d.surflist[q]);
+        if (c && isTop(c)) {
+            tops += topLevel(c);
+            ++topCount;
+        }
+    }
+    if (topCount == 0) {
+        if (!levelNoted[g]) {
+            logPrintf("Warning: outflow group %d has no top cell for the water level of F 234 4, "
+                      "its discharge is spread by face area\n", g);
+            levelNoted[g] = true;
+        }
+        spreadByArea(d, n, Q, -1.0, 1e-30);
+        return;
+    }
+    const double Vm = 0.001 * Q / groupArea(d, n);
+    outletRule(d, n, Vm, tops / topCount > referenceLevel);
+}
+
+struct CyclicOutWeight {
+    const DischargeGroup& d;
+    void start() {}
+    double operator()(int q, int f, int) const {
+        return std::fmax(0.0, (cyclicVelocity(d.surflevel[q]) * Fax[f] + 1e-20) * -Fsign[f]);
+    }
+};
+
+struct ZeroGradientWeight {
+    void start() {}
+    double operator()(int, int f, int c) const {
+        return std::fmax(0.0, ((Cxvel[c] + 1e-10) * Fax[f] + Cyvel[c] * Fay[f]) * -Fsign[f]);
+    }
+};
+
+bool rivers36() {
+    const int f36 = Fint(36);
+    return f36 == 1 || (f36 >= 15 && f36 <= 19);
+}
+
+// Table of the outflow rules: the first matching row; a group whose inflow
+// flag is neither 0 nor 1 takes only the last two.
+void outflowSources(const DischargeGroup& d, int n, int g, double referenceLevel) {
+    const double Q = GroupDischarge[g];
+    if (d.inflow == 0) {
+        if (rivers36() && Fint(180) == 3) return velocityOutflow(d, n);
+        if (rivers36() && Fint(180) == 1) return criticalOutflow(d, n);
+        if (Fint(234) == 3) return froudeOutflow(d, n, g, Q);
+        if (Fint(234) == 4) return levelOutflow(d, n, g, Q, referenceLevel);
+        if (Fint(174, 1) < 0 && CyclicProfileReady > 0) return spread(d, n, Q, -1.0, 1e-40, CyclicOutWeight{d});
+        if (d.zerogradient == 1) return spread(d, n, Q, -1.0, 1e-40, ZeroGradientWeight{});
+    }
+    if (d.zerogradient == 0) spreadByArea(d, n, Q, -1.0, 1e-30);
+}
+
+// --- inflow groups ---
+
+// F 524: full weight in the lower half of the depth, falling to 0 at the top.
+struct DepthWeight {
+    double zTop, zBot;
+    void start() {}
+    double operator()(int, int f, int c) const {
+        const double depth = zTop - zBot;
+        const double w = depth > 0.0 ? std::fmin(1.0, 2.0 * (zTop - Czcenter[c]) / depth) : 1.0;
+        return Fareas[f] * w;
+    }
+};
+
+void depthWeightedInflow(const DischargeGroup& d, int n, double Q) {
+    DepthWeight w{-100000.0, 100000.0};
+    for (int q = 0; q < n; ++q)
+        if (const int c = innerCell(d.surflist[q])) {
+            w.zTop = std::fmax(w.zTop, topLevel(c));
+            w.zBot = std::fmin(w.zBot, bedLevel(c));
+        }
+    spread(d, n, Q, 1.0, 1e-30, w);
+}
+
+// F 202: logarithmic weight over the lowest bed level of the group (option
+// 1) or over each column's bed (option 2, list walked from the end so each
+// column's bed cell comes before the cells above it).
+struct LogWeight {
+    double lowestBed, ks;
+    bool perColumn;
+    double zb = 0.0;
+    void start() { zb = lowestBed; }
+    double operator()(int, int f, int c) {
+        if (perColumn && isBed(c)) zb = bedLevel(c);
+        const double w = std::log(30.0 * (Czcenter[c] - zb) / ks);
+        return Fareas[f] * (w >= 1e-7 ? w : 1e-7);  // also at or below the bed level
+    }
+};
+
+void logarithmicInflow(const DischargeGroup& d, int n, int g, double Q) {
+    double zb = 100000.0;
+    bool bed = false;
+    for (int q = 0; q < n; ++q) {
+        const int c = innerCell(d.surflist[q]);
+        if (c && isBed(c)) {
+            zb = std::fmin(zb, bedLevel(c));
+            bed = true;
+        }
+    }
+    const double ks = Freal(202, 2);
+    // Without a bed level or a roughness height the logarithm has no value.
+    if (!bed || !(ks > 0.0)) {
+        if (!bed && !noBedNoted[g]) {
+            logPrintf("Warning: discharge group %d has no bed cell, uniform inflow used instead of the "
+                      "logarithmic profile\n", g);
+            noBedNoted[g] = true;
+        }
+        if (bed && !roughnessNoted) {
+            logPrintf("Warning: the roughness height of F 202 is not above 0, uniform inflow used instead of "
+                      "the logarithmic profile\n");
+            roughnessNoted = true;
+        }
+        spreadByArea(d, n, Q, 1.0, 1e-30);
+        return;
+    }
+    spread(d, n, Q, 1.0, 1e-30, LogWeight{zb, ks, Fint(202, 1) == 2}, true);
+}
+
+struct CyclicInWeight {
+    const DischargeGroup& d;
+    void start() {}
+    double operator()(int q, int f, int) const { return cyclicVelocity(d.surflevel[q]) * Fareas[f]; }
+};
+
+// F 174 recirculation: group 1's faces weighted by the mean velocity of
+// their cell and of the cell of group 2's face at the same list position.
+struct RecirculationWeight {
+    const DischargeGroup& out;
+    void start() {}
+    double operator()(int q, int f, int c) const {
+        const int o = innerCell(out.surflist[q]);
+        const double u = o ? 0.5 * (Cxvel[c] + Cxvel[o]) : Cxvel[c];
+        return std::fmax(1e-4, u) * Fareas[f];
+    }
+};
+
+void recirculationInflow(const DischargeGroup& in, int n1) {
+    const int n2 = listLength(2);
+    const int n = n1 < n2 ? n1 : n2;
+    if (n1 != n2 && !pairingNoted) {
+        logPrintf("Warning: discharge groups 1 and 2 list %d and %d faces, the recirculation pairs the first %d\n",
+                  n1, n2, n);
+        pairingNoted = true;
+    }
+    spread(in, n, in.discharge, 1.0, 1e-30, RecirculationWeight{DischargeGroups[2]});
+}
+
+// The file "inflow": a new point of the table starts at every face of a top
+// cell; the walk ends at the first face beyond the table's last point.
+struct InflowFileWeight {
+    const DischargeGroup& d;
+    int rows, r = 1;
+    bool done = false;
+    void start() {
+        r = 1;
+        done = false;
+    }
+    double operator()(int q, int f, int c) {
+        if (done) return 0.0;
+        if (isTop(c)) ++r;
+        if (r > rows) {
+            done = true;
+            return 0.0;
+        }
+        const int m = d.surflevel[q] + 1;
+        if (m < 1 || m > InflowFileCols || m >= InflowRowLength) return 0.0;
+        return Fax[f] * InflowU[r][m] + Fay[f] * InflowV[r][m];
+    }
+};
+
+// Table of the inflow rules: the first matching row.
+void inflowSources(const DischargeGroup& d, int n, int g) {
+    const double Q = GroupDischarge[g];
+    const int L1 = Fint(174, 1);
+    const bool cyclicFlag = CyclicRead == 1 || CyclicProfileReady == 1;
+    const DischargeGroup& g2 = DischargeGroups[2];
+    if (Fint(524) > 0 && Q > 0) return depthWeightedInflow(d, n, Q);
+    if (Fint(202, 1) > 0 && Q > 0) return logarithmicInflow(d, n, g, Q);
+    if (L1 != 0 && cyclicFlag) return spread(d, n, d.discharge, 1.0, 1e-30, CyclicInWeight{d});
+    if (g == 1 && L1 > 0 && g2.inflow == 0 && Iter > L1 && !cyclicFlag) return recirculationInflow(d, n);
+    if (g == 1 && InflowFileRows > 0 && (L1 <= 0 || g2.inflow == 1 || Iter <= L1 || cyclicFlag)) {
+        const int rows = InflowFileRows < MaxInflowP ? InflowFileRows : MaxInflowP;
+        return spread(d, n, d.discharge, 1.0, 1e-30, InflowFileWeight{d, rows});
+    }
+    spreadByArea(d, n, Q, 1.0, 1e-30);
+}
+
+// --- coarse levels ---
+
+int coarseCell(int f) {
+    int c = innerCell(f);
+    for (int l = 1; c && l < CurrentLevel; ++l) {
+        c = F152list[c][0];
+        if (c < 1 || c > MaxCeller) c = 0;
+    }
+    return c;
+}
+
+// The spread on the coarse cells of level CurrentLevel. Weights of the
+// outward flux are taken from the coarse cells themselves, so the sources
+// add up to the group's discharge.
+void coarseSources(const DischargeGroup& d, int n, int g) {
+    const double Q = GroupDischarge[g];
+    const bool byArea = d.inflow == 1 || d.zerogradient == 0;
+    const bool byFlux = !byArea && d.inflow == 0 && d.zerogradient == 1;
+    if (!byArea && !byFlux) return;
+    auto weight = [&](int f, int c) {
+        return byArea ? Fareas[f] : std::fmax(0.0, -(Cxvel[c] * Fvecx[f] + Cyvel[c] * Fvecy[f]) * Fsign[f]) * Fareas[f];
+    };
+    double sum = 0.0;
+    for (int q = 0; q < n; ++q) {
+        const int f = d.surflist[q];
+        if (const int c = coarseCell(f)) sum += weight(f, c);
+    }
+    const double share = (d.inflow == 1 ? Q : -Q) / (sum + (byArea ? 1e-30 : 1e-20));
+    for (int q = 0; q < n; ++q) {
+        const int f = d.surflist[q];
+        if (const int c = coarseCell(f)) Csource[c] += share * weight(f, c);
+    }
+}
+
+// --- the depth-averaged part ---
+
+// The 3D grid blocks below the 2D layer (the last block).
+bool columnBlock(int b) {
+    const BlockRecord& r = BlockTable[b];
+    return r.nested == 0 && r.kind == 0;
+}
+
+int blockCount() { return NoBlocks < MaxBlocks ? NoBlocks : MaxBlocks; }
+
+void clearColumnBlocks() {
+    for (int b = 1; b < blockCount(); ++b) {
+        if (!columnBlock(b)) continue;
+        const int first = BlockTable[b].cellstart < 1 ? 1 : BlockTable[b].cellstart;
+        const int last = BlockTable[b].cellend > NoCells ? NoCells : BlockTable[b].cellend;
+        for (int c = first; c <= last; ++c) Csource[c] = 0.0;
+    }
+}
+
+// The 2D cells CellFirst, CellFirst + 1, ... take the column sums of the 3D
+// columns in block and cell order.
+void handOverColumns() {
+    int J = CellFirst;
+    for (int b = 1; b < blockCount(); ++b) {
+        if (!columnBlock(b)) continue;
+        const int first = BlockTable[b].cellstart < 1 ? 1 : BlockTable[b].cellstart;
+        const int last = BlockTable[b].cellend > NoCells ? NoCells : BlockTable[b].cellend;
+        for (int c = first; c <= last; ++c) {
+            if (!isTop(c)) continue;
+            if (J > CellLast) return;
+            double sum = 0.0;
+            int k = c;
+            for (int steps = 0; k >= 1 && k <= NoCells && steps < NoCells; ++steps, k = Ccellb[k]) sum += Csource[k];
+            Csource[J++] += sum;
+        }
+    }
+}
+
+// --- outlet options of F 181 ---
+
+void fixOutletCells(bool pressure) {
+    for (int g = 1; g <= LastGroup; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        const int n = listLength(g);
+        if (n <= 0 || d.inflow != 0) continue;
+        for (int q = 0; q < n; ++q) {
+            const int c = innerCell(d.surflist[q]);
+            if (!c) continue;
+            Csource[c] = 0.0;
+            if (!pressure) continue;
+            double above = 0.0;
+            int k = Ccellt[c];
+            for (int steps = 0; k >= 1 && k <= NoCells && steps < NoCells; ++steps, k = Ccellt[k]) above += Ckdist[k];
+            Cpres[c] = 9.81 * 1000.0 * (Ckdist[c] + 2.0 * above);
+        }
+    }
+}
+
+}  // namespace
+
+void pressureGroupSources() {
+    if (!DischargeGroups || !Csource) return;
+
+    // 1. Discharges and the reference level at the simulated time.
+    double referenceLevel = 0.0;
+    const bool series = TimeiFlag != 0 && NoTimeiSteps > 0 && TimeiTime && TimeiQ;
+    if (series) {
+        const TimeiPosition p = timeiPosition(stimet);
+        for (int g = 1; g <= LastGroup; ++g) {
+            if (listLength(g) <= 0 && g > 2) continue;
+            GroupDischarge[g] = 1000.0 * (p.w * TimeiQ[p.before][g] + (1.0 - p.w) * TimeiQ[p.after][g]);
+        }
+        if (TimeiLevel) referenceLevel = p.w * TimeiLevel[p.before] + (1.0 - p.w) * TimeiLevel[p.after];
+    } else {
+        for (int g = 1; g <= LastGroup; ++g) GroupDischarge[g] = DischargeGroups[g].discharge;
+    }
+
+    // 2. Net discharge for the continuity residual.
+    NetGroupDischarge = 0.0;
+    if (Fint(308) == 0)
+        for (int g = 1; g <= LastGroup; ++g) {
+            if (listLength(g) <= 0 || !(GroupDischarge[g] > 1e-8)) continue;
+            NetGroupDischarge += DischargeGroups[g].inflow != 0 ? GroupDischarge[g] : -GroupDischarge[g];
+        }
+
+    if (!Cxvel || !Cyvel || NoCells <= 0) return;
+
+    // 3. The depth-averaged part takes the 3D sources as column sums.
+    const bool twoD = Ckind && CellFirst >= 1 && CellFirst <= NoCells && Ckind[CellFirst] == 1;
+    if (twoD) clearColumnBlocks();
+
+    // 4.-6. Group sources on the grid or on the coarse level.
+    const bool coarse = CurrentLevel > 1 && F152list;
+    for (int g = 1; g <= LastGroup; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        const int n = listLength(g);
+        if (n <= 0) continue;
+        if (coarse) coarseSources(d, n, g);
+        else if (d.inflow == 1) inflowSources(d, n, g);
+        else outflowSources(d, n, g, referenceLevel);
+    }
+
+    // 7. Hand-over to the 2D cells.
+    if (twoD) handOverColumns();
+
+    // 8. Fixed outlet cells.
+    if (Fint(181) > 0 && (Fint(234) == 1 || Fint(234) == 2)) fixOutletCells(Fint(234) == 1 && Cpres);
+}
+
+void resetPressureGroupSourceNotes() {
+    for (int g = 0; g < NoDischargeGroups; ++g) noBedNoted[g] = froudeNoted[g] = levelNoted[g] = false;
+    roughnessNoted = false;
+    pairingNoted = false;
+}
