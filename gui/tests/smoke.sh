@@ -50,8 +50,35 @@ quitByMenu() {
     waitExit
 }
 
+# Help > About (the Help menu has no mnemonic: F10 opens File, Left wraps to
+# Help); the modal box must appear and close on Return.
+aboutByMenu() {
+    xdotool windowfocus --sync "$wid"
+    xdotool key F10
+    sleep 0.5
+    xdotool key Left
+    sleep 0.5
+    xdotool key Down
+    sleep 0.3
+    xdotool key Return
+    box=$(timeout 10 xdotool search --sync --name '^KOBRU 2$' | head -1)
+    if [ -z "$box" ]; then
+        fail "no About box"
+        xdotool key Escape
+        return
+    fi
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key Return
+    for _ in $(seq 50); do
+        [ -z "$(xdotool search --name '^KOBRU 2$')" ] && break
+        sleep 0.1
+    done
+    [ -z "$(xdotool search --name '^KOBRU 2$')" ] || fail "the About box stays after Return"
+    kill -0 "$pid" 2>/dev/null || fail "About ended the program"
+}
+
 # 1. Empty folder: "control" is created, the caption carries the message,
-#    the panel is drawn, the key u and File > Quit work.
+#    the panel is drawn, the key u, Help > About and File > Quit work.
 mkdir "$work/empty"
 if start "$work/empty"; then
     caption=$(xdotool getwindowname "$wid")
@@ -67,6 +94,7 @@ if start "$work/empty"; then
     xdotool key u
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "key u ended the program"
+    aboutByMenu
     quitByMenu
     [ "$rc" = 0 ] || fail "exit code $rc after Quit"
 else

@@ -1,0 +1,135 @@
+// The main window's run command with the real core: the start-up run's
+// guard, a faulty time series, and a case that asks for sediments.
+#include "gui/tests/wx_test_support.h"
+#include "support/case_folder.h"
+
+#include "core/input/computation_guard.h"
+#include "core/input/run_control.h"
+#include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
+#include "core/model/run_state.h"
+#include "gui/main/kobru_frame.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+const std::string SmallCase = "G 1 13 8 11 1\nF 65 1000 2000 2000 10 10\n";
+// The second record goes back in time: code 9.
+const std::string FaultyTimei = "D 10 1 2 3 4 5 6 7 8 9\nD 5 1 2 3 4 5 6 7 8 9\n";
+
+bool waitFor(const std::function<bool()>& cond) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class WaterFlowCommand : public CaseFolderTest {
+protected:
+    void SetUp() override {
+        CaseFolderTest::SetUp();
+        resetPendingCalls();
+        frame = new KOBRUFrame(nullptr, "KOBRU 2wx main window case test");
+        frame->Show(true);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(waitFor([] { return !computationActive(); }));
+        setRunLetterOperation(nullptr);
+        frame->Destroy();
+        EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+        resetPendingCalls();
+        CaseFolderTest::TearDown();
+    }
+    void command(int id) {
+        wxCommandEvent e(wxEVT_MENU, id);
+        e.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(e);
+    }
+    KOBRUFrame* frame = nullptr;
+};
+
+// The start-up run waits in each letter until the window has tried to start
+// a water-flow run.
+std::atomic<char> letterNow{0};
+std::atomic<char> letterTried{0};
+std::string lettersSeen;
+
+int handshakeLetter(char letter) {
+    lettersSeen += letter;
+    letterNow = letter;
+    waitFor([&] { return letterTried.load() == letter; });
+    return 0;
+}
+
+TEST_F(WaterFlowCommand, IsRefusedDuringEveryLetterOfTheStartupRun) {
+    writeFile("control", SmallCase + "F 2 YWSRM\n");
+    lettersSeen.clear();
+    letterNow = 0;
+    letterTried = 0;
+    setRunLetterOperation(handshakeLetter);
+    ASSERT_EQ(startComputationThread(), 1);
+    int tried = 0;
+    while (waitFor([] { return letterNow.load() != 0 || StartupRunFinished.load() == 1; }) &&
+           StartupRunFinished.load() == 0) {
+        const char letter = letterNow.exchange(0);
+        StatusText.set("");
+        command(ID_WATER_FLOW);
+        EXPECT_EQ(StatusText.get(), "Another computation is running ") << letter;
+        ++tried;
+        letterTried = letter;
+    }
+    EXPECT_EQ(lettersSeen, "YWSRM");
+    EXPECT_EQ(tried, 5);
+    EXPECT_EQ(pendingCallCount("WaterSolve"), 0);
+
+    // Once the start-up run has ended, the command starts a run.
+    ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+    command(ID_WATER_FLOW);
+    EXPECT_TRUE(waitFor([] { return pendingCallCount("WaterSolve") == 1 && !computationActive(); }));
+    EXPECT_EQ(RunState.load(), 0);
+}
+
+TEST_F(WaterFlowCommand, FaultyTimeSeriesEndsTheRunAndFreesTheGuard) {
+    writeFile("timei", FaultyTimei);
+    writeFile("control", SmallCase + "F 17 1\n");
+    initial();
+    ASSERT_EQ(GridInMemory.load(), 1);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        StatusText.set("");
+        command(ID_WATER_FLOW);
+        ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+        EXPECT_EQ(StatusText.get(), "Error in 'timei' file: code 9 ");
+        EXPECT_EQ(occurrences(log(), "Error in timei file: code 9\n"), static_cast<std::size_t>(run));
+    }
+    EXPECT_EQ(pendingCallCount("WaterSolve"), 0);
+    EXPECT_EQ(RunState.load(), 0);
+}
+
+TEST_F(WaterFlowCommand, SedimentCaseEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            readControl(SmallCase);
+            Fint(37) = 1;
+            GridInMemory = 1;
+            command(ID_WATER_FLOW);
+            waitFor([] { return false; });
+        },
+        ::testing::ExitedWithCode(exitStatus(-7)), "");
+    EXPECT_NE(log().find("Error in control file: Remove the F 37 data set when computing the water flow only\n"),
+              std::string::npos);
+}
+}  // namespace

@@ -1,0 +1,597 @@
+// The main window's commands against the fake core (fake_core.h): which core
+// operation each calls and where, the one-computation rule of the commands,
+// the pause items with the real pause helpers, geodata, About and Quit.
+#include "gui/tests/wx_test_support.h"
+
+#include "core/grid/geodata.h"
+#include "core/input/computation_guard.h"
+#include "core/model/pause.h"
+#include "core/model/run_state.h"
+#include "gui/common/canvas.h"
+#include "gui/common/dialogs.h"
+#include "gui/main/kobru_frame.h"
+#include "gui/tests/fake_core.h"
+
+#include <wx/frame.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+// Polls cond from this thread (no event handling) with a generous limit.
+bool waitFor(const std::function<bool()>& cond) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool allWindowsGone() { return wxTopLevelWindows.empty(); }
+
+bool statusIs(const char* text) { return StatusText.equals(text); }
+
+std::string readFile(const char* name) {
+    std::ifstream f(name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+const char* const Marker = "marker text ";
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakecore::reset();
+        ASSERT_FALSE(computationActive());
+        PauseFlag = 0;
+        RunState = 0;
+        GridInMemory = 1;
+        StatusText.set(Marker);
+        ActivityText.set("");
+        start_ = fs::current_path();
+        folder_ = fs::temp_directory_path() / ("kobru-commands-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        ASSERT_EQ(chdir(folder_.c_str()), 0);
+        frame = new KOBRUFrame(nullptr, "KOBRU 2wx main window case test");
+        frame->Show(true);
+        frame->setPanelRecorder(&panel);
+    }
+
+    void TearDown() override {
+        fakecore::stopRuns();
+        PauseFlag = 0;
+        EXPECT_TRUE(waitFor([] { return !computationActive(); })) << "a fake run did not end";
+        if (frame) {
+            frame->setPanelRecorder(nullptr);
+            frame->Destroy();
+        }
+        EXPECT_TRUE(pumpUntil(allWindowsGone));
+        GridInMemory = 0;
+        RunState = 0;
+        StatusText.set("");
+        EXPECT_EQ(chdir(start_.c_str()), 0);
+        fs::remove_all(folder_);
+    }
+
+    void command(int id) {
+        wxCommandEvent e(wxEVT_MENU, id);
+        e.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(e);
+    }
+
+    // The status lines (y = 70) of the redraws recorded since the last clear.
+    std::vector<std::string> statusLines() const {
+        std::vector<std::string> lines;
+        for (const RecordingCanvas::Primitive& p : panel.primitives())
+            if (p.kind == RecordingCanvas::Kind::Text && p.ys[0] == 70) lines.push_back(p.text);
+        return lines;
+    }
+
+    // Starts the fake water-flow run and waits until it has looped once.
+    void startFakeRun() {
+        command(ID_WATER_FLOW);
+        ASSERT_TRUE(waitFor([] { return fakecore::loops() > 0; }));
+    }
+
+    // Stops at code's point and waits until the run is held there.
+    void holdAt(int id, const char* text) {
+        command(id);
+        ASSERT_TRUE(waitFor([&] { return computationHeld() && statusIs(text); })) << text;
+    }
+
+    RecordingCanvas panel;
+    KOBRUFrame* frame = nullptr;
+    fs::path start_, folder_;
+};
+
+TEST_F(CommandsTest, PassThroughCommandsCallTheirOperationOnce) {
+    using Args = std::vector<int>;
+    const struct {
+        int id;
+        std::vector<std::string> names;
+        std::vector<Args> args;
+        bool threaded;
+    } cases[] = {
+        {ID_SAVE_UNSTRUC, {"writeUnstruc"}, {{}}, false},
+        {ID_SAVE_ALLDATA, {"writeAlldata"}, {{}}, false},
+        {ID_SAVE_RESULT, {"writeOutputFiles"}, {{}}, false},
+        {ID_SAVE_KOORDINA, {"writeKoordina", "writeKoosurf"}, {{}, {}}, false},
+        {ID_SAVE_PARAVIEW3D, {"writeParaView3D"}, {{1}}, false},
+        {ID_SAVE_PARAVIEW2D, {"writeParaView2D"}, {{0, 1}}, false},
+        {ID_WRITE_OPENFOAM, {"writeOpenFoam"}, {{}}, false},
+        {ID_WRITE_CONTROL_NEW, {"writeControlNew"}, {{}}, false},
+        {ID_FILTER_VELOCITIES, {"filterVelocities"}, {{}}, false},
+        {ID_READ_TIMEI, {"readTimei"}, {{}}, false},
+        {ID_READ_UNSTRUC, {"ReadUnstructure"}, {{}}, true},
+        {ID_READ_ALLDATA, {"readAlldata"}, {{}}, true},
+        {ID_READ_RESULT, {"readres"}, {{}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names[0]);
+        fakecore::reset();
+        StatusText.set(Marker);
+        panel.clear();
+        const long before = frame->redrawCount();
+        command(c.id);
+        if (c.threaded) {
+            ASSERT_TRUE(waitFor([&] { return fakecore::countOf(c.names[0]) == 1 && !computationActive(); }));
+        }
+        EXPECT_FALSE(computationActive()) << "the guard is free again";
+        const std::vector<fakecore::Call> calls = fakecore::calls();
+        ASSERT_EQ(fakecore::callNames(), c.names);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].args, c.args[i]);
+            EXPECT_EQ(calls[i].thread == std::this_thread::get_id(), !c.threaded) << "thread of " << calls[i].name;
+        }
+        EXPECT_TRUE(statusIs(Marker)) << StatusText.get();
+        EXPECT_EQ(frame->redrawCount(), before);
+        EXPECT_TRUE(panel.primitives().empty());
+    }
+}
+
+TEST_F(CommandsTest, CommandsOnTheGridNeedAGrid) {
+    GridInMemory = 0;
+    const int ids[] = {ID_SAVE_UNSTRUC,    ID_SAVE_ALLDATA,      ID_SAVE_RESULT,    ID_SAVE_KOORDINA, ID_SAVE_PARAVIEW3D,
+                       ID_SAVE_PARAVIEW2D, ID_WRITE_OPENFOAM,    ID_FILTER_VELOCITIES, ID_CONVERT_STL};
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        StatusText.set(Marker);
+        const long before = frame->redrawCount();
+        command(id);
+        EXPECT_TRUE(statusIs("No grid loaded in memory yet ")) << StatusText.get();
+        EXPECT_EQ(frame->redrawCount(), before);
+        EXPECT_FALSE(computationActive());
+    }
+    EXPECT_TRUE(fakecore::calls().empty());
+}
+
+TEST_F(CommandsTest, PauseItemsOnlyStoreTheirCode) {
+    const struct {
+        int id, code;
+    } items[] = {
+        {ID_PAUSE_GO, 0},
+        {ID_PAUSE_BEFORE_SIMPLE, 3},
+        {ID_PAUSE_AFTER_SIMPLE, 4},
+        {ID_PAUSE_BEFORE_BEDCHANGE, 12},
+        {ID_PAUSE_AFTER_BEDCHANGE, 60},
+        {ID_PAUSE_BEFORE_REGRID, 5},
+        {ID_PAUSE_AFTER_INTERPOLATION, 6},
+        {ID_PAUSE_BEFORE_SURFACE_TFS, 70},
+        {ID_PAUSE_AFTER_SLIDE_LOCATION, 49},
+        {ID_PAUSE_IN_SURFACE_LOCATION, 303},
+        {ID_PAUSE_AFTER_SURFACE_LOCATION, 304},
+    };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.id);
+        PauseFlag = -1;
+        const long before = frame->redrawCount();
+        command(item.id);
+        EXPECT_EQ(PauseFlag.load(), item.code);
+        EXPECT_EQ(frame->redrawCount(), before);
+        EXPECT_TRUE(statusIs(Marker));
+        EXPECT_EQ(RunState.load(), 0);
+        EXPECT_EQ(GridInMemory.load(), 1);
+        EXPECT_FALSE(computationActive());
+    }
+    EXPECT_TRUE(fakecore::calls().empty());
+}
+
+TEST_F(CommandsTest, PauseItemsHoldMoveAndReleaseARun) {
+    startFakeRun();
+    holdAt(ID_PAUSE_BEFORE_SIMPLE, "PauseFlag = 3");
+    const long atHold = fakecore::loops();
+    panel.clear();
+    command(ID_UPDATE_WINDOW);
+    EXPECT_EQ(statusLines(), std::vector<std::string>{"PauseFlag = 3"});
+    EXPECT_EQ(fakecore::loops(), atHold) << "held runs do not loop";
+
+    holdAt(ID_PAUSE_AFTER_SIMPLE, "PauseFlag = 4");
+    command(ID_PAUSE_GO);
+    EXPECT_TRUE(waitFor([&] { return fakecore::loops() > atHold + 1; }));
+    EXPECT_TRUE(waitFor([] { return !computationHeld(); }));
+}
+
+TEST_F(CommandsTest, AfterBedchangeStopsNoPoint) {
+    fakecore::setWaterRunPoints({3, 4, 5, 6, 12});
+    command(ID_PAUSE_AFTER_BEDCHANGE);
+    command(ID_WATER_FLOW);
+    EXPECT_TRUE(waitFor([] { return fakecore::loops() >= 3; }));
+    EXPECT_EQ(PauseFlag.load(), 60);
+    EXPECT_TRUE(statusIs(Marker)) << "no wait text: " << StatusText.get();
+}
+
+TEST_F(CommandsTest, WaterFlowStartsOneRunInAThreadOfItsOwn) {
+    const long before = frame->redrawCount();
+    // Two commands back to back: the second finds the first one's guard.
+    command(ID_WATER_FLOW);
+    command(ID_WATER_FLOW);
+    EXPECT_TRUE(statusIs("Another computation is running "));
+    EXPECT_EQ(frame->redrawCount(), before + 1) << "only the refusal redraws";
+    ASSERT_TRUE(waitFor([] { return RunState.load() == 1 && fakecore::loops() > 0; }));
+    EXPECT_EQ(fakecore::countOf("startWaterFlowThread"), 1);
+    EXPECT_EQ(fakecore::countOf("waterFlowThread"), 1);
+    for (const fakecore::Call& c : fakecore::calls()) {
+        if (c.name == "waterFlowThread") {
+            EXPECT_NE(c.thread, std::this_thread::get_id());
+        }
+    }
+
+    fakecore::stopRuns();
+    ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+    EXPECT_EQ(RunState.load(), 0);
+
+    // The start-up run holds the guard through all its letters.
+    fakecore::reset();
+    ASSERT_TRUE(tryBeginComputation());
+    StatusText.set(Marker);
+    command(ID_WATER_FLOW);
+    EXPECT_TRUE(statusIs("Another computation is running "));
+    EXPECT_TRUE(fakecore::calls().empty());
+    endComputation();
+}
+
+TEST_F(CommandsTest, SedimentRunLeavesTheWindowFree) {
+    command(ID_SEDIMENTS);
+    ASSERT_TRUE(waitFor([] { return RunState.load() == 2 && fakecore::loops() > 0; }));
+    ASSERT_EQ(fakecore::countOf("sedimentThread"), 1);
+    EXPECT_NE(fakecore::calls().back().thread, std::this_thread::get_id());
+
+    // The window handles commands while the run goes on.
+    const long before = frame->redrawCount();
+    command(ID_UPDATE_WINDOW);
+    EXPECT_EQ(frame->redrawCount(), before + 1);
+    EXPECT_TRUE(computationActive());
+
+    // A second run of either kind is refused.
+    for (int id : {ID_SEDIMENTS, ID_WATER_FLOW}) {
+        StatusText.set(Marker);
+        command(id);
+        EXPECT_TRUE(statusIs("Another computation is running "));
+    }
+    EXPECT_EQ(fakecore::countOf("startSedimentThread"), 1);
+    EXPECT_EQ(fakecore::countOf("startWaterFlowThread"), 0);
+
+    holdAt(ID_PAUSE_BEFORE_BEDCHANGE, "PauseFlag = 12");
+    panel.clear();
+    command(ID_UPDATE_WINDOW);
+    EXPECT_EQ(statusLines(), std::vector<std::string>{"PauseFlag = 12"});
+}
+
+TEST_F(CommandsTest, WritersWaitForAHeldRunReadersForNone) {
+    startFakeRun();
+    const int writers[] = {ID_SAVE_RESULT, ID_SAVE_GEODATA, ID_WRITE_CONTROL_NEW};
+    const int readers[] = {ID_READ_TIMEI, ID_READ_GEODATA, ID_READ_UNSTRUC, ID_FILTER_VELOCITIES, ID_CONVERT_STL};
+    // While the run is held its wait text, copied at every poll, may win the
+    // race for the status line, so the text is looked at only before.
+    bool held = false;
+    auto expectRefused = [&](int id) {
+        SCOPED_TRACE(id);
+        StatusText.set(Marker);
+        panel.clear();
+        const long before = frame->redrawCount();
+        command(id);
+        EXPECT_EQ(frame->redrawCount(), before + 1);
+        if (!held) {
+            EXPECT_EQ(statusLines(), std::vector<std::string>{"Another computation is running "});
+        }
+    };
+    for (int id : writers) expectRefused(id);
+    for (int id : readers) expectRefused(id);
+    EXPECT_EQ(fakecore::callNames(), std::vector<std::string>({"startWaterFlowThread", "waterFlowThread"}));
+
+    holdAt(ID_PAUSE_BEFORE_SIMPLE, "PauseFlag = 3");
+    held = true;
+    command(ID_SAVE_RESULT);
+    command(ID_WRITE_CONTROL_NEW);
+    const std::vector<fakecore::Call> calls = fakecore::calls();
+    ASSERT_EQ(calls.size(), 4u);
+    for (std::size_t i = 2; i < 4; ++i) {
+        EXPECT_TRUE(calls[i].held) << calls[i].name << " ran outside the hold";
+        EXPECT_EQ(calls[i].thread, std::this_thread::get_id());
+    }
+    for (int id : readers) expectRefused(id);
+    EXPECT_EQ(fakecore::calls().size(), 4u);
+    EXPECT_TRUE(computationHeld());
+}
+
+// The grid readers pass the pause points of the grid rebuild; in their own
+// thread a point can hold them without blocking the window.
+TEST_F(CommandsTest, GridReaderCanBeHeldAtItsPausePoint) {
+    command(ID_PAUSE_BEFORE_REGRID);
+    command(ID_READ_ALLDATA);
+    ASSERT_TRUE(waitFor([] { return computationHeld() && statusIs("PauseFlag = 5, before interpolation"); }));
+    const long before = frame->redrawCount();
+    command(ID_UPDATE_WINDOW);
+    EXPECT_EQ(frame->redrawCount(), before + 1);
+    holdAt(ID_PAUSE_AFTER_INTERPOLATION, "PauseFlag = 6, after interpolation");
+    command(ID_PAUSE_GO);
+    EXPECT_TRUE(waitFor([] { return !computationActive(); }));
+    EXPECT_EQ(fakecore::callNames(), std::vector<std::string>{"readAlldata"});
+}
+
+TEST_F(CommandsTest, CommandsWithoutHandlerDoNothing) {
+    for (int id : {ID_WATER_QUALITY, ID_BED_INTERPOLATIONS}) {
+        const long before = frame->redrawCount();
+        command(id);
+        EXPECT_EQ(frame->redrawCount(), before);
+    }
+    EXPECT_TRUE(statusIs(Marker));
+    EXPECT_EQ(PauseFlag.load(), 0);
+    EXPECT_FALSE(computationActive());
+    EXPECT_TRUE(fakecore::calls().empty());
+}
+
+// Geodata points in memory for one test.
+class GeodataPoints {
+public:
+    explicit GeodataPoints(std::vector<double> xyz) {
+        const std::size_t n = xyz.size() / 3;
+        for (std::vector<double>* a : {&x_, &y_, &z_}) a->assign(n + 5002, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            x_[i] = xyz[3 * i];
+            y_[i] = xyz[3 * i + 1];
+            z_[i] = xyz[3 * i + 2];
+        }
+        xg = x_.data();
+        yg = y_.data();
+        zg = z_.data();
+        NoGeoPoints = static_cast<int>(n);
+    }
+    ~GeodataPoints() {
+        xg = yg = zg = nullptr;
+        NoGeoPoints = 0;
+    }
+
+private:
+    std::vector<double> x_, y_, z_;
+};
+
+TEST_F(CommandsTest, SaveGeodataWritesThePointsAndTheEndLine) {
+    {
+        GeodataPoints points({1, 2, 3, 4, 5, 6});
+        const long before = frame->redrawCount();
+        command(ID_SAVE_GEODATA);
+        EXPECT_EQ(readFile("geodata.dat"), "E 1.000000 2.000000 3.000000\nE 4.000000 5.000000 6.000000\nZ 0 0 0\n");
+        EXPECT_TRUE(statusIs(Marker));
+        EXPECT_EQ(frame->redrawCount(), before);
+    }
+
+    // No points, or arrays that a failed reading left null: the file stays.
+    std::ofstream("geodata.dat") << "old\n";
+    command(ID_SAVE_GEODATA);
+    NoGeoPoints = 2;
+    command(ID_SAVE_GEODATA);
+    NoGeoPoints = 0;
+    EXPECT_EQ(readFile("geodata.dat"), "old\n");
+    EXPECT_TRUE(statusIs(Marker));
+    fs::remove("geodata.dat");
+    command(ID_SAVE_GEODATA);
+    EXPECT_FALSE(fs::exists("geodata.dat"));
+}
+
+TEST_F(CommandsTest, SaveGeodataReportsFilesItCannotWrite) {
+    GeodataPoints points({1, 2, 3});
+    fs::create_directory("geodata.dat");
+    command(ID_SAVE_GEODATA);
+    EXPECT_TRUE(statusIs("Error opening geodata.dat file ")) << StatusText.get();
+    EXPECT_TRUE(fs::is_directory("geodata.dat"));
+    fs::remove("geodata.dat");
+
+    // A full disk shows when the buffer is written out.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", "geodata.dat");
+    StatusText.set(Marker);
+    command(ID_SAVE_GEODATA);
+    EXPECT_TRUE(statusIs("Error writing geodata.dat file ")) << StatusText.get();
+}
+
+TEST_F(CommandsTest, ReadGeodataReportsWhatTheReaderDid) {
+    const struct {
+        double result;
+        const char* readerText;
+        const char* shown;
+    } cases[] = {
+        {0, nullptr, " Have read geodata file       "},
+        {-1, nullptr, " Could not read geodata file       "},
+        {-2, nullptr, " Could not read geodata file       "},
+        {240080, nullptr, " Could not read geodata file       "},
+        {0, "could not open file geodatm ", "could not open file geodatm "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        fakecore::reset();
+        fakecore::setGeodataResult(c.result, c.readerText);
+        panel.clear();
+        command(ID_READ_GEODATA);
+        EXPECT_EQ(statusLines(), (std::vector<std::string>{" Reading geodata file       ", c.shown}));
+        EXPECT_EQ(fakecore::callNames(), std::vector<std::string>{"readGeodata"});
+        EXPECT_EQ(fakecore::calls()[0].thread, std::this_thread::get_id());
+    }
+}
+
+TEST_F(CommandsTest, ConvertStlShowsTheResult) {
+    const struct {
+        int result;
+        const char* shown;
+    } cases[] = {{0, "Have converted STL file "}, {-1, "Error: STL file not read "}, {3, Marker}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        fakecore::setConvertResult(c.result);
+        StatusText.set(Marker);
+        const long before = frame->redrawCount();
+        command(ID_CONVERT_STL);
+        EXPECT_TRUE(statusIs(c.shown)) << StatusText.get();
+        EXPECT_EQ(frame->redrawCount(), before);
+    }
+    EXPECT_EQ(fakecore::countOf("convertStlToVegdata"), 3);
+}
+
+class RecordingDialogs : public DialogService {
+public:
+    int messageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent) override {
+        ++calls;
+        this->message = message;
+        this->caption = caption;
+        this->style = style;
+        this->parent = parent;
+        return wxOK;
+    }
+    int calls = 0;
+    wxString message, caption;
+    long style = 0;
+    wxWindow* parent = reinterpret_cast<wxWindow*>(1);
+};
+
+TEST_F(CommandsTest, AboutShowsTheLongName) {
+    RecordingDialogs box;
+    setDialogService(&box);
+    command(ID_ABOUT);
+    setDialogService(nullptr);
+    EXPECT_EQ(box.calls, 1);
+    EXPECT_EQ(box.caption, "KOBRU 2");
+    EXPECT_EQ(box.message, "KOBRU 2 - three-dimensional water flow, sediment transport and bed changes");
+    EXPECT_EQ(box.style, wxOK | wxCENTRE);
+    EXPECT_EQ(box.parent, nullptr);
+}
+
+// Quit: the order of the windows, the timer, the end of the process.
+std::vector<std::string> closedOrder;
+std::vector<int> endCodes;
+bool writerReleasedAtEnd = false;
+std::atomic<bool> writerReleased{false};
+
+void recordEnd(int code) {
+    endCodes.push_back(code);
+    writerReleasedAtEnd = writerReleased.load() && FileWriteScope::activeWriters() == 0;
+}
+
+wxFrame* testWindow(const std::string& name) {
+    wxFrame* w = new wxFrame(nullptr, wxID_ANY, name);
+    w->Bind(wxEVT_CLOSE_WINDOW, [name](wxCloseEvent& e) {
+        closedOrder.push_back(name);
+        e.Skip();
+    });
+    w->Show(true);
+    return w;
+}
+
+// Puts a stand-in window into a table of another window kind: Quit only
+// compares the entries with the open windows.
+template <class T>
+T* entry(wxFrame* w) {
+    return reinterpret_cast<T*>(static_cast<void*>(w));
+}
+
+TEST_F(CommandsTest, QuitClosesEveryWindowInItsOrder) {
+    closedOrder.clear();
+    endCodes.clear();
+    // Created in another order than they close.
+    wxFrame* input = testWindow("input frame");
+    ContourVectorWindows[0] = entry<ContourVectorFrame>(testWindow("contour-vector 0"));
+    ProfileWindows[1] = entry<ProfileFrame>(testWindow("cross-section 1"));
+    LongWindows[0] = entry<LongFrame>(testWindow("long 0"));
+    ContourMapWindows[9] = entry<ContourMapFrame>(testWindow("contour 9"));
+    ContourMapWindows[2] = entry<ContourMapFrame>(testWindow("contour 2"));
+    DischargeEditorWindow = entry<DischargeEditorFrame>(testWindow("discharge editor"));
+    GridEditorWindow = entry<GridEditorFrame>(testWindow("grid editor"));
+    MapWindows[3] = entry<MapFrame>(testWindow("plan 3"));
+    MapWindows[0] = entry<MapFrame>(testWindow("plan 0"));
+    (void)input;
+    command(ID_UPDATE_1S);
+    ASSERT_NE(MainTimer, nullptr);
+
+    const ProgramEnd previous = setProgramEnd(recordEnd);
+    command(ID_QUIT);
+    setProgramEnd(previous);
+    frame = nullptr;
+
+    EXPECT_EQ(closedOrder, (std::vector<std::string>{"plan 0", "plan 3", "grid editor", "discharge editor",
+                                                     "contour 2", "contour 9", "long 0", "cross-section 1",
+                                                     "contour-vector 0", "input frame"}));
+    EXPECT_EQ(MainTimer, nullptr);
+    EXPECT_EQ(endCodes, std::vector<int>{0});
+    EXPECT_NE(MapWindows[0], nullptr) << "the tables are not cleared";
+    EXPECT_TRUE(pumpUntil(allWindowsGone));
+
+    std::fill(std::begin(MapWindows), std::end(MapWindows), nullptr);
+    std::fill(std::begin(ContourMapWindows), std::end(ContourMapWindows), nullptr);
+    std::fill(std::begin(ContourVectorWindows), std::end(ContourVectorWindows), nullptr);
+    std::fill(std::begin(LongWindows), std::end(LongWindows), nullptr);
+    std::fill(std::begin(ProfileWindows), std::end(ProfileWindows), nullptr);
+    GridEditorWindow = nullptr;
+    DischargeEditorWindow = nullptr;
+}
+
+TEST_F(CommandsTest, QuitWaitsForAFileBeingWritten) {
+    endCodes.clear();
+    writerReleased = false;
+    std::atomic<bool> writing{false};
+    std::thread writer([&] {
+        FileWriteScope scope;
+        writing = true;
+        waitFor([] { return statusIs(" Waiting for file writing to end "); });
+        writerReleased = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return writing.load(); }));
+    const ProgramEnd previous = setProgramEnd(recordEnd);
+    command(ID_QUIT);
+    setProgramEnd(previous);
+    frame = nullptr;
+    writer.join();
+    EXPECT_EQ(endCodes, std::vector<int>{0});
+    EXPECT_TRUE(writerReleasedAtEnd) << "the process would have ended inside the write";
+    const std::vector<std::string> lines = statusLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), " Waiting for file writing to end ");
+}
+
+TEST_F(CommandsTest, QuitDuringAHeldRunEndsWithExitCodeZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setProgramEnd(nullptr);
+            startFakeRun();
+            holdAt(ID_PAUSE_BEFORE_SIMPLE, "PauseFlag = 3");
+            command(ID_QUIT);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+}  // namespace
