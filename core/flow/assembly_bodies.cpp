@@ -266,10 +266,7 @@ bool launchRelaxation(int g50Integer, double relaxation, bool cornerStep, void (
 
 void buildAssemblyChunks(AssemblyChunks& chunks) {
     chunks.count = std::min(std::max(Fint(206), 1), MaxAssemblyChunks);
-    const int len = (CellLast - CellFirst + 1) / chunks.count;
-    chunks.ends[0] = CellFirst - 1;
-    for (int k = 1; k < chunks.count; ++k) chunks.ends[k] = CellFirst + k * len - 1;
-    chunks.ends[chunks.count] = CellLast;
+    columnChunkEnds(CellFirst, CellLast, chunks.count, chunks.ends);
 }
 
 void turbulenceCoefficientChunks(const CoefficientRecord& r) { coefficientBody<CoefficientKind::Turbulence>(r); }

@@ -201,7 +201,7 @@ void profiles() {
     const int f69 = Fint(69, 7);
     if (temperature && Gint(40) > 0 && f69 == 0)
         setProfile(Cwq[0], G40Points, Gint(40) < MaxProfilePoints ? Gint(40) : MaxProfilePoints);
-    for (int r = 0; r < G41Count && r < MaxG41; ++r) {
+    for (int r = 0; Cwq && r < G41Count && r < MaxG41; ++r) {
         const G41Record& g = G41List[r];
         const int n = g.n < MaxProfilePoints ? g.n : MaxProfilePoints;
         setProfile(Cwq[g.variable], g.point, n);
@@ -295,12 +295,11 @@ void f143Fields() {
 
 // A G 41 profile must name one of the F 50 water-quality variables.
 void checkProfiles() {
-    const int variables = Cwq ? Fint(50) : 0;
     for (int r = 0; r < G41Count && r < MaxG41; ++r) {
         const int k = G41List[r].variable;
-        if (k < 0 || k >= variables)
+        if (k < 0 || k >= Fint(50))
             fatalLog(1, "Input error for G 41 in control: variable %d, but F 50 gives %d water quality variables\n",
-                     k, variables);
+                     k, Fint(50));
     }
 }
 
@@ -311,12 +310,15 @@ int initFlow() {
     resetPressureGroupSourceNotes();
     LogScope log;
 
-    Scales s{Freal(200, 2), Freal(200, 3), 0.0, 0.0};
-    if (DischargeGroups) {
+    // Without the grid's arrays only the scales and factors can be set.
+    const bool grid = CinvAp && Cpres && Cxvel && Cyvel && Czvel && Ckinen && Cepsilon && Croughness && Ckdist &&
+                      Czcenter && Ccellt && Ccellb && Csurft && Fareas && Fflux;
+    Scales s{Freal(200, 2), Freal(200, 3), 10.0, 0.1};
+    if (DischargeGroups && grid) {
         groupAreas();
         inflowTurbulence(s);
     }
-    windScales(s);
+    if (grid) windScales(s);
     relaxationFactors();
 
     const bool first = FlowInitialized == 0;
@@ -328,7 +330,7 @@ int initFlow() {
             for (int p = 1; p <= 10; ++p) log.printf(" %d", Gint(50, p));
             log.printf("\n");
         }
-        initialFields(s);
+        if (grid) initialFields(s);
     }
 
     if (Fint(200, 1) == 2) {
@@ -342,10 +344,12 @@ int initFlow() {
     BlockTable[0].cellstart = 1;
     BlockTable[0].cellend = NoCells;
 
-    if (first)
-        for (int f = 0; f <= NoSurfaces; ++f) Fflux[f] = 0.0;
-    profiles();
-    roughness();
+    if (grid) {
+        if (first)
+            for (int f = 0; f <= NoSurfaces; ++f) Fflux[f] = 0.0;
+        profiles();
+        roughness();
+    }
     if (Fint(143) > 0 && first) f143Fields();
     if (first) GridRegenerated = 0;
     return 0;

@@ -42,9 +42,8 @@ bool isBed(int c) { return Ccellb[c] == 0; }
 double topLevel(int c) { return Czcenter[c] + Ckdist[c]; }
 double bedLevel(int c) { return Czcenter[c] - Ckdist[c]; }
 
-// Outward volume flux of the cell velocity through face f (m3/s).
-double outflux(int f, int c) { return -(Cxvel[c] * Fax[f] + Cyvel[c] * Fay[f]) * Fsign[f]; }
-// The same with the unit normal times the area.
+// Outward volume flux of the cell velocity through face f (m3/s), from the
+// unit normal times the area.
 double outfluxNormal(int f, int c) { return -(Cxvel[c] * Fvecx[f] + Cyvel[c] * Fvecy[f]) * Fsign[f] * Fareas[f]; }
 
 double cyclicVelocity(int level) { return level >= 0 && level <= MaxCyclicLevels ? CyclicValue2[level] : 0.0; }

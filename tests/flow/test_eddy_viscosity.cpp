@@ -158,6 +158,21 @@ TEST_F(EddyViscosity, RealizableModel) {
     for (int c : {cell(1, 1, 1), cell(1, 1, 2), cell(1, 1, 3)})
         EXPECT_NEAR(Cgamma[c], cmu * 1000.0 * K * K / Eps, 1e-9) << c;
 
+    // Solid-body rotation U = -w y, V = w x: no strain (W = -1, so A_s is
+    // 2.54 cos(0.333333 pi), about 1.27) and U* = w.
+    const double w = 2.0;
+    for (int c = 1; c <= NoCells; ++c) {
+        Cxvel[c] = -w * Cycenter[c];
+        Cyvel[c] = w * Cxcenter[c];
+    }
+    run();
+    const double asRotation = 2.54 * std::cos(0.333333 * std::acos(-1.0));
+    EXPECT_NEAR(asRotation, 1.27, 1e-5);
+    const double cmuRotation = 1.0 / (4.04 + asRotation * K * w / Eps);
+    ASSERT_LT(cmuRotation, 0.09);
+    EXPECT_NEAR(Cgamma[cell(1, 1, 2)], cmuRotation * 1000.0 * K * K / Eps, 1e-9);
+    for (int c = 1; c <= NoCells; ++c) Cxvel[c] = Cyvel[c] = 0.0;
+
     // Epsilon 0 (no turbulence yet): the default k-epsilon value, not a division by 0.
     const int c = cell(1, 1, 2);
     Cepsilon[c] = 0.0;
@@ -365,8 +380,11 @@ TEST_F(EddyViscosity, SlideBlocks) {
     // for a range not ending at NoCells).
     SlideMode = 0;
     Fint(236, 1) = 1;
-    eddyViscosity(1, NoCells - 1);
+    for (int c = 1; c <= NoCells; ++c) Cgamma[c] = -1.0;
+    eddyViscosity(3, NoCells - 1);
+    // The whole block, also its cells before the range.
     EXPECT_DOUBLE_EQ(Cgamma[BlockTable[1].cellstart], 7.0);
+    EXPECT_DOUBLE_EQ(Cgamma[BlockTable[1].cellend], 7.0);
     EXPECT_DOUBLE_EQ(Cgamma[BlockTable[2].cellstart], 0.001);
 }
 

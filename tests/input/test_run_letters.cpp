@@ -150,8 +150,8 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'L', 0, 0, "shallowWater"},
         {'M', 0, 0, "writeOutputFiles"},
         {'N', 0, 0, ""},
-        {'N', 0, 1, "initFlow computeStresses"},
-        {'N', 0, 2, "initFlow ComputeSlideLocation"},
+        {'N', 0, 1, "computeStresses"},
+        {'N', 0, 2, "ComputeSlideLocation"},
         {'N', 0, 3, ""},
         {'O', 0, 0, "readCompresFiles"},
         {'P', 0, 0, "convertStlToVegdata"},
@@ -526,8 +526,6 @@ TEST_F(RunLetters, CaseM1GeneratesItsGrid) {
     const std::string text = log();
     EXPECT_TRUE(contains(text, "Have read koosurf file: max i: 11, max j: 6\n\n")) << text;
     EXPECT_TRUE(contains(text, "Generating grid with F 64 11 algorithm. \n")) << text;
-    if (cells == 0 && contains(text, "End Unstructure 0 cells\n"))
-        GTEST_SKIP() << "the adaptive vertical grid (F 64 11) makes no cells yet";
     EXPECT_EQ(cells, 450);
     EXPECT_TRUE(contains(text, "End Unstructure 450 cells\n")) << text;
 }

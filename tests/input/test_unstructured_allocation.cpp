@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"F330Cohesion", [] { Fint(330, 1) = 2; }, "Bcohesion", {3, BedCells}},
         OptionCase{"F115Vegetation", [] { Fint(115) = 1; }, "VegData", {BedCells, 1, 2, 4}},
         OptionCase{"F115VegLevels", [] { Fint(115) = 1; Fint(201, 3) = 3; }, "VegLevels", {4}},
-        OptionCase{"F329Profiles", [] { Fint(329, 11) = 19; nfractions = 2; }, "ProfileConc", {4, 200, 3}},
+        OptionCase{"F329Profiles", [] { F329Switches[10] = 19; nfractions = 2; }, "ProfileConc", {4, 200, 3}},
         OptionCase{"F424Stones", [] { Fint(424) = 1; }, "StoneCell", {1000}},
         OptionCase{"SmallCase", [] { ni = 10; nj = 5; nk = 3; MaxCeller = 100; }, "Bedmove", {13 * 8}}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.label); });

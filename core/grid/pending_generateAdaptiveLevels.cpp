@@ -1,4 +1,0 @@
-#include "core/grid/vertical_grids.h"
-
-// Placeholder until this vertical algorithm is built: no cells are generated.
-int generateAdaptiveLevels() { return 0; }

@@ -1,0 +1,507 @@
+// Discharge-group sources of the pressure correction: the discharges in time,
+// the net discharge, the spread rules of outflow and inflow groups, the
+// coarse-level form, the hand-over to the depth-averaged cells and the fixed
+// outlet cells.
+#include "core/flow/discharge_areas.h"
+#include "core/flow/pressure_correction_equation.h"
+#include "core/flow/pressure_group_sources.h"
+#include "core/linsolve/equation_context.h"
+#include "core/model/boundary_tables.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "support/box_grid.h"
+#include "support/case_folder.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+class PressureGroupSources : public CaseFolderTest {
+protected:
+    BoxGridSpec spec;
+
+    void SetUp() override {
+        CaseFolderTest::SetUp();
+        resetEquationContext();
+        resetPressureGroupSourceNotes();
+        spec.nx1 = 3;
+        spec.ny = 3;
+        spec.nz = 2;
+    }
+
+    // Group 1 inflow along the west side, group 2 outflow along the east side.
+    void build(double q1 = 3000.0, double q2 = 3000.0) {
+        Freal(17) = 1.0;  // transient: the time-series tables exist
+        buildBoxGrid(spec);
+        side(1, spec.x0, 1, q1);
+        side(2, spec.x0 + (spec.nx1 + spec.nx2) * spec.dx, 0, q2);
+        setDischargeAreas();
+        clearSources();
+    }
+
+    void side(int g, double x, int inflow, double q) {
+        DischargeGroup& d = DischargeGroups[g];
+        d.inflow = inflow;
+        d.firstlevel = 1;
+        d.lastlevel = 200;
+        d.discharge = q;
+        d.nosides = spec.ny;
+        for (int p = 0; p < d.nosides; ++p) {
+            d.sidex[p] = x;
+            d.sidey[p] = spec.y0 + (p + 0.5) * spec.dy;
+        }
+    }
+
+    void clearSources() {
+        for (int c = 0; c <= NoCells; ++c) Csource[c] = 0.0;
+    }
+
+    std::vector<int> cells(int g) const {
+        std::vector<int> out;
+        const DischargeGroup& d = DischargeGroups[g];
+        for (int q = 0; q < d.surfno; ++q) {
+            const int f = d.surflist[q];
+            out.push_back(Fcell1[f] ? Fcell1[f] : Fcell2[f]);
+        }
+        return out;
+    }
+    double sumOver(const std::vector<int>& cs) const {
+        double s = 0.0;
+        for (int c : cs) s += Csource[c];
+        return s;
+    }
+    double gridSum() const {
+        double s = 0.0;
+        for (int c = 1; c <= NoCells; ++c) s += Csource[c];
+        return s;
+    }
+    void setVelocity(double u, double v = 0.0) {
+        for (int c = 1; c <= NoCells; ++c) {
+            Cxvel[c] = u;
+            Cyvel[c] = v;
+        }
+    }
+};
+
+// Every spread rule hands out exactly the group's discharge: on a box at
+// rest the continuity defect is 0 and the grid sum of the pressure source is
+// inflow minus outflow.
+TEST_F(PressureGroupSources, SpreadRulesHandOutExactlyTheDischarge) {
+    struct Case {
+        const char* name;
+        void (*setup)();
+        double inflowTotal;   // expected sum over group 1's cells
+        double outflowTotal;  // expected sum over group 2's cells
+    };
+    const Case cases[] = {
+        {"uniform", [] {}, 3000.0, -2000.0},
+        {"F 524 depth-weighted", [] { Fint(524) = 1; }, 3000.0, -2000.0},
+        {"F 202 1 logarithmic", [] { Fint(202, 1) = 1; Freal(202, 2) = 0.05; }, 3000.0, -2000.0},
+        {"F 202 2 logarithmic per column", [] { Fint(202, 1) = 2; Freal(202, 2) = 0.05; }, 3000.0, -2000.0},
+        {"zero gradient, outward velocity", [] { DischargeGroups[2].zerogradient = 1; }, 3000.0, -2000.0},
+        {"cyclic profile (static discharge)",
+         [] {
+             Fint(174, 1) = 2;
+             CyclicRead = 1;
+             for (int l = 1; l <= 2; ++l) CyclicValue2[l] = 0.3 * l;
+         },
+         2500.0, -2000.0},
+        {"recirculation (static discharge)",
+         [] {
+             Fint(174, 1) = 2;
+             Iter = 5;
+         },
+         2500.0, -2000.0},
+        {"inflow file (static discharge)",
+         [] {
+             InflowFileRows = 4;
+             InflowFileCols = 3;
+             for (int r = 1; r <= 4; ++r)
+                 for (int m = 1; m <= 3; ++m) InflowU[r][m] = 0.1 * r + 0.05 * m;
+         },
+         2500.0, -2000.0},
+    };
+    for (const Case& k : cases) {
+        resetCaseState();
+        resetPressureGroupSourceNotes();
+        CyclicRead = CyclicProfileReady = 0;
+        InflowFileRows = InflowFileCols = 0;
+        Iter = 0;
+        k.setup();  // before the face lists: the levels of the faces depend on it
+        build(2500.0, 2000.0);
+        setVelocity(0.4, 0.1);
+        // The discharge of the time series differs from the static one.
+        TimeiFlag = 1;
+        NoTimeiSteps = 1;
+        TimeiTime[0] = 0.0;
+        TimeiQ[0][1] = 3.0;
+        TimeiQ[0][2] = 2.0;
+        pressureSource();
+        EXPECT_NEAR(sumOver(cells(1)), k.inflowTotal, 1e-9) << k.name;
+        EXPECT_NEAR(sumOver(cells(2)), k.outflowTotal, 1e-9) << k.name;
+        EXPECT_NEAR(gridSum(), k.inflowTotal + k.outflowTotal, 1e-9) << k.name;
+        EXPECT_DOUBLE_EQ(NetGroupDischarge, 1000.0) << k.name;
+        for (int c : cells(1)) EXPECT_GT(Csource[c], 0.0) << k.name << " cell " << c;
+    }
+}
+
+TEST_F(PressureGroupSources, ProfilesShapeTheInflow) {
+    build();
+    const std::vector<int> in = cells(1);
+    auto bedAndTop = [&](double& bed, double& top) {
+        bed = top = 0.0;
+        for (int c : in) (Ccellb[c] == 0 ? bed : top) += Csource[c];
+    };
+    double bed, top;
+
+    pressureGroupSources();  // uniform: equal faces take equal shares
+    for (int c : in) EXPECT_NEAR(Csource[c], 500.0, 1e-9);
+
+    clearSources();
+    Fint(524) = 1;  // depth-weighted: the upper half falls off toward the surface
+    pressureGroupSources();
+    bedAndTop(bed, top);
+    EXPECT_NEAR(bed / top, 1.0 / 0.5, 1e-9);  // weights min(1, 2 (1 - 0.25)) and min(1, 2 (1 - 0.75))
+
+    clearSources();
+    Fint(524) = 0;
+    Fint(202, 1) = 1;
+    Freal(202, 2) = 0.01;  // logarithmic: ln(30 z / ks) over the bed
+    pressureGroupSources();
+    bedAndTop(bed, top);
+    EXPECT_NEAR(bed / top, std::log(30 * 0.25 / 0.01) / std::log(30 * 0.75 / 0.01), 1e-9);
+}
+
+TEST_F(PressureGroupSources, NetDischargeCountsGroupsWithFacesAndDischarge) {
+    build(3000.0, 1000.0);
+    side(3, spec.x0, 1, 700.0);  // group 3: no faces yet
+    pressureGroupSources();
+    EXPECT_DOUBLE_EQ(GroupDischarge[3], 700.0);  // copied although it has no faces
+    EXPECT_DOUBLE_EQ(NetGroupDischarge, 2000.0);
+
+    DischargeGroups[2].discharge = 1e-9;  // below the limit: not counted
+    pressureGroupSources();
+    EXPECT_DOUBLE_EQ(NetGroupDischarge, 3000.0);
+
+    Fint(308) = 1;  // partitioned run
+    pressureGroupSources();
+    EXPECT_DOUBLE_EQ(NetGroupDischarge, 0.0);
+}
+
+TEST_F(PressureGroupSources, DischargesFollowTheTimeSeries) {
+    build();
+    DischargeGroups[5].discharge = 77.0;  // no faces: keeps its previous value under a series
+    GroupDischarge[5] = 11.0;
+    TimeiFlag = 1;
+    NoTimeiSteps = 3;
+    const double t[3] = {100.0, 200.0, 400.0}, q[3] = {1.0, 2.0, 6.0};
+    for (int r = 0; r < 3; ++r) {
+        TimeiTime[r] = t[r];
+        TimeiQ[r][1] = q[r];
+        TimeiQ[r][2] = q[r];
+        TimeiQ[r][5] = 9.0;
+    }
+    struct Case {
+        double time, discharge;
+    };
+    const Case cases[] = {
+        {0.0, 0.0},       // before the first record: the line through records 0 and 1
+        {100.0, 1000.0},  // at a record
+        {300.0, 4000.0},  // between records
+        {400.0, 6000.0},  // at the last
+        {900.0, 6000.0},  // after the last the last value holds
+    };
+    for (const Case& k : cases) {
+        stimet = k.time;
+        clearSources();
+        pressureGroupSources();
+        EXPECT_NEAR(GroupDischarge[1], k.discharge, 1e-9) << k.time;
+        EXPECT_NEAR(GroupDischarge[2], k.discharge, 1e-9) << k.time;
+        EXPECT_NEAR(sumOver(cells(1)), k.discharge, 1e-9) << k.time;
+    }
+    EXPECT_DOUBLE_EQ(GroupDischarge[5], 11.0);
+}
+
+TEST_F(PressureGroupSources, ZeroGradientOutflowFollowsTheOutwardFlux) {
+    build();
+    DischargeGroups[2].zerogradient = 1;
+    const std::vector<int> out = cells(2);
+    // The lower cells leave twice as fast as the upper ones.
+    for (int c : out) Cxvel[c] = Ccellb[c] == 0 ? 0.2 : 0.1;
+    pressureGroupSources();
+    double bed = 0.0, top = 0.0;
+    for (int c : out) (Ccellb[c] == 0 ? bed : top) += Csource[c];
+    EXPECT_NEAR(bed + top, -3000.0, 1e-9);
+    EXPECT_NEAR(bed / top, 2.0, 1e-6);
+
+    // Every outlet cell flowing inward: nothing is taken out.
+    clearSources();
+    for (int c : out) Cxvel[c] = -0.3;
+    pressureGroupSources();
+    for (int c : out) EXPECT_NEAR(Csource[c], 0.0, 1e-12);
+}
+
+TEST_F(PressureGroupSources, GroupsWithAnOddInflowFlagTakeOnlyTheLastRows) {
+    build();
+    setVelocity(0.3);
+    DischargeGroups[2].inflow = 2;
+    Fint(234) = 3;  // an earlier row that must not apply
+    pressureGroupSources();
+    EXPECT_NEAR(sumOver(cells(2)), -3000.0, 1e-9);  // zerogradient 0: by area
+    for (int c : cells(2)) EXPECT_NEAR(Csource[c], -500.0, 1e-9);
+
+    clearSources();
+    DischargeGroups[2].zerogradient = 1;
+    pressureGroupSources();
+    for (int c : cells(2)) EXPECT_EQ(Csource[c], 0.0);
+}
+
+TEST_F(PressureGroupSources, CriticalFlowRatingOfTheOutlet) {
+    // East side: six faces of 0.5 m2, first and last face cells 2 m apart
+    // with half widths 0.5: r = 1000 sqrt(9.81 A / W) / D with A = W = 3.
+    const double root = 1000.0 * std::sqrt(9.81);
+    struct Case {
+        double D, Q;
+    };
+    const Case cases[] = {
+        {500.0, 1.316 * 500.0},                           // r > 3
+        {20000.0, 0.74 * 20000.0},                        // r < 0.3
+        {3000.0, 3000.0 * std::pow(root / 3000.0, 0.25)},  // between
+    };
+    for (const Case& k : cases) {
+        resetCaseState();
+        build(1000.0, k.D);
+        Fint(36) = 17;
+        Fint(180) = 1;
+        TimeiFlag = 0;
+        pressureGroupSources();
+        EXPECT_NEAR(sumOver(cells(2)), -k.Q, 1e-9 * k.Q) << k.D;
+        for (int c : cells(2)) EXPECT_NEAR(Csource[c], -k.Q / 6.0, 1e-9 * k.Q) << k.D;
+    }
+}
+
+TEST_F(PressureGroupSources, F180ThreeTakesTheCellVelocityFlux) {
+    build();
+    Fint(36) = 1;
+    Fint(180) = 3;
+    const std::vector<int> out = cells(2);
+    for (int c : out) Cxvel[c] = Ccellb[c] == 0 ? 0.2 : -0.1;  // upper cells flow back in
+    pressureGroupSources();
+    for (int c : out) EXPECT_NEAR(Csource[c], Ccellb[c] == 0 ? -1000.0 * 0.2 * 0.5 : 0.0, 1e-9) << c;
+}
+
+// F 234 3 and 4: each face takes the larger (subcritical, level above the
+// reference) or smaller of its cell's outflux and the mean-velocity share.
+TEST_F(PressureGroupSources, FroudeAndLevelRulesOfTheOutlet) {
+    struct Case {
+        const char* name;
+        int option;
+        double Q;         // outflow (kg/s); the mean velocity is Q / 3000
+        double level;     // reference level from the series (F 234 4)
+        bool larger;
+    };
+    const Case cases[] = {
+        {"subcritical", 3, 3000.0, 0.0, true},     // V 1, V^2/g 0.10 < depth 1
+        {"supercritical", 3, 12000.0, 0.0, false},  // V 4, V^2/g 1.63 > depth 1
+        {"level above the reference", 4, 3000.0, 0.5, true},
+        {"level below the reference", 4, 3000.0, 2.0, false},
+    };
+    for (const Case& k : cases) {
+        resetCaseState();
+        build(k.Q, k.Q);
+        Fint(234) = k.option;
+        TimeiFlag = 1;
+        NoTimeiSteps = 1;
+        TimeiTime[0] = 0.0;
+        TimeiQ[0][1] = TimeiQ[0][2] = k.Q / 1000.0;
+        TimeiLevel[0] = k.level;
+        const std::vector<int> out = cells(2);
+        for (int c : out) Cxvel[c] = Ccellb[c] == 0 ? 0.5 : 6.0;
+        pressureGroupSources();
+        const double share = k.Q / 3000.0 * 0.5;
+        for (int c : out) {
+            const double own = Cxvel[c] * 0.5;
+            const double taken = k.larger ? std::fmax(own, share) : std::fmin(own, share);
+            EXPECT_NEAR(Csource[c], -1000.0 * taken, 1e-6) << k.name << " cell " << c;
+        }
+    }
+}
+
+TEST_F(PressureGroupSources, FroudeAndLevelRulesWithoutBedOrTopCellsSpreadByArea) {
+    struct Case {
+        int option, firstlevel, lastlevel;
+        const char* note;
+    };
+    const Case cases[] = {
+        {3, 2, 200, "outflow group 2 has no bed cell for the depth of F 234 3"},
+        {4, 1, 2, "outflow group 2 has no top cell for the water level of F 234 4"},
+    };
+    for (const Case& k : cases) {
+        resetCaseState();
+        resetPressureGroupSourceNotes();
+        spec.nz = 3;
+        buildBoxGrid(spec);
+        side(1, spec.x0, 1, 3000.0);
+        side(2, spec.x0 + spec.nx1 * spec.dx, 0, 3000.0);
+        DischargeGroups[2].firstlevel = k.firstlevel;
+        DischargeGroups[2].lastlevel = k.lastlevel;
+        setDischargeAreas();
+        clearSources();
+        setVelocity(0.7);
+        Fint(234) = k.option;
+        pressureGroupSources();
+        pressureGroupSources();
+        const std::vector<int> out = cells(2);
+        ASSERT_FALSE(out.empty());
+        for (int c : out) EXPECT_NEAR(Csource[c], 2 * -3000.0 / out.size(), 1e-9) << k.option;
+        const std::string text = log();
+        const std::size_t at = text.find(k.note);
+        EXPECT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(k.note, at + 1), std::string::npos) << "noted once";
+    }
+}
+
+TEST_F(PressureGroupSources, CyclicOutflowUsesTheGatheredProfile) {
+    build();
+    DischargeGroups[2].zerogradient = 1;
+    Fint(174, 1) = -3;
+    CyclicProfileReady = 1;
+    CyclicValue2[1] = 0.6;  // bed level
+    CyclicValue2[2] = 0.2;  // top level
+    setVelocity(-1.0);      // the cells' own velocity does not count
+    pressureGroupSources();
+    double bed = 0.0, top = 0.0;
+    for (int c : cells(2)) (Ccellb[c] == 0 ? bed : top) += Csource[c];
+    EXPECT_NEAR(bed + top, -3000.0, 1e-9);
+    EXPECT_NEAR(bed / top, 3.0, 1e-9);
+}
+
+TEST_F(PressureGroupSources, RecirculationPairsTheCommonListPositions) {
+    build(2500.0, 2000.0);
+    DischargeGroups[2].nosides = 2;  // group 2 lists four faces, group 1 six
+    setDischargeAreas();
+    clearSources();
+    Fint(174, 1) = 2;
+    Iter = 3;
+    setVelocity(0.5);
+    pressureGroupSources();
+    pressureGroupSources();
+    const std::vector<int> in = cells(1);
+    ASSERT_EQ(in.size(), 6u);
+    double paired = 0.0;
+    for (std::size_t q = 0; q < in.size(); ++q) {
+        if (q < 4) paired += Csource[in[q]];
+        else EXPECT_EQ(Csource[in[q]], 0.0) << q;
+    }
+    EXPECT_NEAR(paired, 2 * 2500.0, 1e-9);
+    const std::string note = "Warning: discharge groups 1 and 2 list 6 and 4 faces, the recirculation pairs the first 4\n";
+    EXPECT_TRUE(contains(log(), note)) << log();
+    EXPECT_EQ(log().find(note), log().rfind(note));
+}
+
+TEST_F(PressureGroupSources, InflowFileTakesOneTablePointPerColumn) {
+    InflowFileRows = 3;
+    InflowFileCols = 3;
+    build(2400.0, 2400.0);
+    // Points 2 and 3 (the first column counts from 2), levels 2 (bed) and 3 (top).
+    InflowU[2][2] = 0.2;
+    InflowU[2][3] = 0.4;
+    InflowU[3][2] = 0.6;
+    InflowU[3][3] = 0.8;
+    InflowU[4][2] = InflowU[4][3] = 9.0;  // beyond the table's last point: never read
+    pressureGroupSources();
+    const std::vector<int> in = cells(1);
+    ASSERT_EQ(in.size(), 6u);
+    // Lists run column by column from the top cell down.
+    const double weights[6] = {0.4, 0.2, 0.8, 0.6, 0.0, 0.0};
+    for (int q = 0; q < 6; ++q) EXPECT_NEAR(Csource[in[q]], 2400.0 * weights[q] / 2.0, 1e-9) << q;
+}
+
+TEST_F(PressureGroupSources, LogarithmicInflowWithoutBedCellsSpreadsByArea) {
+    spec.nz = 3;
+    buildBoxGrid(spec);
+    side(1, spec.x0, 1, 3000.0);
+    DischargeGroups[1].firstlevel = 2;  // faces stop above the bed
+    setDischargeAreas();
+    clearSources();
+    Fint(202, 1) = 1;
+    Freal(202, 2) = 0.05;
+    pressureGroupSources();
+    pressureGroupSources();
+    const std::vector<int> in = cells(1);
+    ASSERT_EQ(in.size(), 6u);
+    for (int c : in) EXPECT_NEAR(Csource[c], 1000.0, 1e-9);
+    const std::string note = "Warning: discharge group 1 has no bed cell, uniform inflow used instead of the "
+                             "logarithmic profile\n";
+    EXPECT_NE(log().find(note), std::string::npos) << log();
+    EXPECT_EQ(log().find(note), log().rfind(note));
+}
+
+TEST_F(PressureGroupSources, OutletCellsOfF181) {
+    build();
+    Fint(181) = 1;
+    Fint(234) = 1;
+    for (int c = 1; c <= NoCells; ++c) Cpres[c] = -1.0;
+    pressureGroupSources();
+    for (int c : cells(2)) {
+        EXPECT_EQ(Csource[c], 0.0);
+        // 9810 times the depth of the cell centre below the top (cells 0.5 high).
+        EXPECT_NEAR(Cpres[c], 9810.0 * (Ccellt[c] == 0 ? 0.25 : 0.75), 1e-9) << c;
+    }
+    EXPECT_NEAR(sumOver(cells(1)), 3000.0, 1e-9);  // the inflow is untouched
+
+    clearSources();
+    for (int c = 1; c <= NoCells; ++c) Cpres[c] = -1.0;
+    Fint(234) = 2;
+    pressureGroupSources();
+    for (int c : cells(2)) {
+        EXPECT_EQ(Csource[c], 0.0);
+        EXPECT_EQ(Cpres[c], -1.0);
+    }
+}
+
+TEST_F(PressureGroupSources, CoarseLevelSourcesAddUpToTheDischarge) {
+    Fint(152) = 3;  // the coarse-cell lists exist
+    build();
+    ASSERT_NE(F152list, nullptr);
+    // Level 2: two fine columns per coarse cell; level 3: one coarse cell per level 2 pair.
+    const int base = NoCells + 10;
+    for (int c = 1; c <= NoCells; ++c) F152list[c][0] = base + (c - 1) / 4;
+    for (int c = base; c <= base + NoCells / 4; ++c) F152list[c][0] = base + 100 + (c - base) / 2;
+    CurrentLevel = 3;
+    DischargeGroups[2].zerogradient = 1;
+    for (int c = 1; c <= NoCells; ++c) Cxvel[c] = -1.0;  // fine cells flow back in
+    for (int c = base + 100; c <= base + 110; ++c) Cxvel[c] = 0.1 + 0.01 * c;
+    pressureGroupSources();
+    double in = 0.0, out = 0.0;
+    for (int c = base + 100; c <= base + 110; ++c) (Csource[c] > 0 ? in : out) += Csource[c];
+    EXPECT_NEAR(in, 3000.0, 1e-9);
+    EXPECT_NEAR(out, -3000.0, 1e-9);
+    for (int c = 1; c <= NoCells; ++c) EXPECT_EQ(Csource[c], 0.0);
+}
+
+TEST_F(PressureGroupSources, DepthAveragedPartTakesTheColumnSums) {
+    spec.nx2 = 3;  // block 2 stands in for the depth-averaged layer
+    build(3000.0, 0.0);
+    BlockTable[2].kind = 1;
+    const int first = BlockTable[2].cellstart, last = BlockTable[2].cellend;
+    for (int c = first; c <= last; ++c) Ckind[c] = 1;
+    CellFirst = first;
+    CellLast = last;
+    for (int c = 1; c < first; ++c) Csource[c] = 5.0;  // left over in the 3D cells
+    pressureGroupSources();
+    // The 3D cells hold only the group sources (the west column's six cells).
+    for (int c = 1; c < first; ++c) EXPECT_EQ(Csource[c], c <= 6 ? 500.0 : 0.0) << c;
+    // Block 1's columns in cell order: the west column (the inflow) first.
+    for (int k = 0; k < spec.nx1 * spec.ny; ++k)
+        EXPECT_NEAR(Csource[first + k], k < spec.ny ? 1000.0 : 0.0, 1e-9) << k;
+}
+
+}  // namespace
