@@ -5,13 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
-install_packages g++ cmake make libgtest-dev \
+install_packages g++ cmake make libgtest-dev libbenchmark-dev \
     libwxgtk3.2-dev xvfb xauth xdotool x11-apps imagemagick
 dir=build
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+flags=(-DCMAKE_BUILD_TYPE=Release)
 if [ "${KOBRU_SANITIZE:-0}" = 1 ]; then
+    # The benchmarks are built (and so kept compiling) by the plain pass.
     dir=build-asan
-    flags=(-DCMAKE_BUILD_TYPE=Debug -DKOBRU_SANITIZE=ON)
+    flags=(-DCMAKE_BUILD_TYPE=Debug -DKOBRU_SANITIZE=ON -DKOBRU_BENCH=OFF)
 fi
 cmake -S . -B "$dir" "${flags[@]}" -DKOBRU_TESTS=ON >/dev/null
 cmake --build "$dir" -j"$(nproc)"
