@@ -46,9 +46,11 @@ double unclippedLevel(double zb, double zs, double r) {
     return zb * r + (1 - r) * zs;
 }
 
-class ColumnBuilder {
-public:
-    ColumnBuilder(const BlockRecord& block, const LayerRules& rules) : b(block), R(rules) {}
+// Everything the building of one block shares: the block, the rules and the
+// corner data of the current column's neighbourhood.
+struct ColumnBuilder {
+    const BlockRecord& b;
+    const LayerRules& R;
 
     bool build() {
         for (int j = b.jstart; j <= b.jend; ++j)
@@ -56,6 +58,7 @@ public:
                 const int n = cells(i, j);
                 if (n <= 0) continue;
                 if (R.reference == 4) fillPlaneCache(i, j);
+                if (R.shoreline) fillMoveCache(i, j);
                 const int low = lowest(i, j);
                 for (int p = 1; p <= n; ++p) {
                     const int c = low + p - 1;
@@ -66,7 +69,6 @@ public:
                     NewCell.cell[SideBottom] = p > 1 ? c - 1 : 0;
                     NewCell.cell[SideTop] = p < n ? c + 1 : 0;
                     stageSharedFaces(b, i, j, p == 1);
-                    if (R.shoreline && p == 1) shorelineCut(i, j);
                     makeAndMerge(c, i, j, p, nk - n + p);
                     NoCells = std::max(NoCells, c);
                     if (capacityReached()) return false;
@@ -75,17 +77,21 @@ public:
         return true;
     }
 
-private:
-    const BlockRecord& b;
-    const LayerRules& R;
-
     // Corner layer counts of reference 4 for the current column and its four
     // neighbours (each boundary level at a corner needs them).
     struct PlaneEntry {
         int i, j;
         int layers[5];
     };
-    PlaneEntry planes[5];
+    PlaneEntry planes[5] = {};
+
+    // Plan positions of the corners of the current column and its four
+    // neighbours after the shoreline cut.
+    struct MoveEntry {
+        int i, j;
+        double x[5], y[5];
+    };
+    MoveEntry moves[5] = {};
 
     bool inBlock(int i, int j) const { return i >= b.istart && i <= b.iend && j >= b.jstart && j <= b.jend; }
     static int lowest(int i, int j) { return static_cast<int>(zval[i][j][0]); }
@@ -100,6 +106,37 @@ private:
                 bedPlaneLayers(e.i, e.j, e.layers);
             else
                 std::fill(e.layers, e.layers + 5, 0);
+        }
+    }
+
+    void fillMoveCache(int i, int j) {
+        for (int s = 0; s <= 4; ++s) {
+            MoveEntry& e = moves[s];
+            e.i = i + Sides[s].di;
+            e.j = j + Sides[s].dj;
+            if (inBlock(e.i, e.j))
+                shorelineCut(e.i, e.j, e.x, e.y);
+            else
+                e.i = e.j = -1;  // never asked for
+        }
+    }
+
+    // Plan position of corner m of column (i, j), for every cell of the column.
+    void cornerPlan(int i, int j, int m, double& x, double& y) const {
+        if (R.shoreline)
+            for (const MoveEntry& e : moves)
+                if (e.i == i && e.j == j) {
+                    x = e.x[m];
+                    y = e.y[m];
+                    return;
+                }
+        x = Xgrid[i + CornerDi[m]][j + CornerDj[m]];
+        y = Ygrid[i + CornerDi[m]][j + CornerDj[m]];
+        if (R.shoreline) {
+            double mx[5], my[5];
+            shorelineCut(i, j, mx, my);
+            x = mx[m];
+            y = my[m];
         }
     }
 
@@ -151,9 +188,9 @@ private:
     void stage(int i, int j, int n, int p) const {
         NewCell = NewCellRecord();
         for (int m = 1; m <= 4; ++m) {
-            const int gi = i + CornerDi[m], gj = j + CornerDj[m];
-            NewCell.x[m] = NewCell.x[m + 4] = Xgrid[gi][gj];
-            NewCell.y[m] = NewCell.y[m + 4] = Ygrid[gi][gj];
+            cornerPlan(i, j, m, NewCell.x[m], NewCell.y[m]);
+            NewCell.x[m + 4] = NewCell.x[m];
+            NewCell.y[m + 4] = NewCell.y[m];
             NewCell.z[m] = boundary(i, j, n, p - 1, m);
             NewCell.z[m + 4] = boundary(i, j, n, p, m);
         }
@@ -201,8 +238,23 @@ private:
     }
 
     // The neighbour across `side` when the two cells choose each other and
-    // their levels on the side agree; else 0 (a wall).
+    // their corner positions on the side agree; else 0 (a wall).
     int link(int i, int j, int p, int side) const {
+        const int cand = levelLink(i, j, p, side);
+        if (cand <= 0 || !R.shoreline) return cand;
+        const SideGeometry& s = Sides[side];
+        const int ours[2] = {s.a, s.b}, theirs[2] = {s.na, s.nb};
+        for (int e = 0; e < 2; ++e) {
+            double x0, y0, x1, y1;
+            cornerPlan(i, j, ours[e], x0, y0);
+            cornerPlan(i + s.di, j + s.dj, theirs[e], x1, y1);
+            if (!samePosition(x0, x1) || !samePosition(y0, y1)) return 0;
+        }
+        return cand;
+    }
+
+    // The same from the levels alone (the plan positions of the grid points).
+    int levelLink(int i, int j, int p, int side) const {
         const int cand = candidate(i, j, p, side);
         if (cand <= 0) return 0;
         const SideGeometry& s = Sides[side];
@@ -220,32 +272,36 @@ private:
         return cand;
     }
 
-    // F 64 10: dry corners of the lowest cell move in plan towards wet ones.
-    void shorelineCut(int i, int j) const {
+    // F 64 10: dry corners (depth < 0) of column (i, j) move in plan towards
+    // wet ones along the sides of its lowest cell, decided by the lowest
+    // cell's neighbours. At a dry corner every level of the column lies at the
+    // surface, so the column's whole corner line moves: the cells above the
+    // lowest keep meeting their neighbours there. x[1..4], y[1..4]: the
+    // corners' plan positions.
+    void shorelineCut(int i, int j, double x[5], double y[5]) const {
         double d[5], px[5], py[5];
         int levels[5];
         for (int m = 1; m <= 4; ++m) {
             const int gi = i + CornerDi[m], gj = j + CornerDj[m];
             d[m] = depthAt(gi, gj);
-            px[m] = Xgrid[gi][gj];
-            py[m] = Ygrid[gi][gj];
+            x[m] = px[m] = Xgrid[gi][gj];
+            y[m] = py[m] = Ygrid[gi][gj];
             levels[m] = nolevelsij[gi][gj];
         }
+        if (cells(i, j) <= 0) return;
+        int cell[5] = {0};
+        for (int side = SideSouth; side <= SideWest; ++side) cell[side] = levelLink(i, j, 1, side);
         auto diagonalEmpty = [&](int m) {
             const int di = i + (m == 2 || m == 3 ? 1 : -1), dj = j + (m >= 3 ? 1 : -1);
             const int level = nk - levels[m] + 1;
             if (!inBlock(di, dj) || level < 1 || level > nk) return true;
             return MGcell[di][dj][level] == 0;
         };
-        auto place = [](int m, double x, double y) {
-            NewCell.x[m] = NewCell.x[m + 4] = x;
-            NewCell.y[m] = NewCell.y[m + 4] = y;
-        };
         auto toward = [&](int dry, int wet) {
             const double t = std::min(-d[dry] / (d[wet] - d[dry]), R.shoreLimit);
-            place(dry, px[dry] + t * (px[wet] - px[dry]), py[dry] + t * (py[wet] - py[dry]));
+            x[dry] = px[dry] + t * (px[wet] - px[dry]);
+            y[dry] = py[dry] + t * (py[wet] - py[dry]);
         };
-        const int* cell = NewCell.cell;
         // Dry corner, wet partner, the open side at the dry corner, the joined side through the partner.
         constexpr int Single[8][4] = {{1, 4, SideSouth, SideWest}, {2, 3, SideSouth, SideEast},
                                       {4, 1, SideNorth, SideWest}, {3, 2, SideNorth, SideEast},
@@ -266,12 +322,13 @@ private:
                 toward(m, pb);
             } else if (d[pa] < 0 && d[pb] < 0) {
                 auto dist2 = [&](int q) {
-                    const double dx = NewCell.x[q] - NewCell.x[m], dy = NewCell.y[q] - NewCell.y[m];
+                    const double dx = x[q] - x[m], dy = y[q] - y[m];
                     return dx * dx + dy * dy;
                 };
                 const double da = dist2(pa), db = dist2(pb);
                 const int onto = da < db ? pa : db < da ? pb : cm[5];
-                place(m, NewCell.x[onto], NewCell.y[onto]);
+                x[m] = x[onto];
+                y[m] = y[onto];
             }
         }
     }
@@ -453,7 +510,7 @@ void steepLineMarks(const BlockRecord& b) {
 }  // namespace
 
 bool buildLayeredColumns(const BlockRecord& b, const LayerRules& rules) {
-    ColumnBuilder builder(b, rules);
+    ColumnBuilder builder{b, rules};
     return builder.build();
 }
 

@@ -467,7 +467,7 @@ int Unstructure() {
     if (reportProgress()) logPrintf("End Unstructure %d cells\n", NoCells);
     if (Fletter(1) == 'P') {
         const double t = omp_get_wtime();
-        logPrintf("Grid genereation time: %lf seconds at %lf seconds\n", t - GridTimeStart, GridTimeStart - WallStart);
+        logPrintf("Grid genereation time: %lf seconds at %lf seconds\n", t - GridTimeStart, GridTimeStart - WallStart[0]);
         GridTimeTotal += t - GridTimeStart;
     }
     MetricComputed = 0;

@@ -164,20 +164,23 @@ TEST_F(DepthCountGrid, ShorelineCutMovesDryCornersTowardsTheWater) {
         Freal(89) = t.limit;
         ASSERT_EQ(Unstructure(), 1);
         for (int i = 2; i <= 11; ++i) {
-            const int c = static_cast<int>(zval[i][2][0]);
-            ASSERT_GT(c, 0);
-            // Corner 1 north along the west side, corner 2 along the east side,
-            // the top corners with them.
-            for (int corner : {1, 5}) {
-                EXPECT_NEAR(Px[cornerPoint(corner)[c]], Xgrid[i - 1][1], 1e-12);
-                EXPECT_NEAR(Py[cornerPoint(corner)[c]], 2.0 * t.t, 1e-12);
+            const std::vector<int> cells = cellsOf(i, 2);
+            ASSERT_EQ(cells.size(), 10u);
+            // Corner 1 north along the west side, corner 2 along the east side;
+            // at a dry corner every level lies at the surface, so the whole
+            // corner line of the column moves with them.
+            for (int c : cells) {
+                for (int corner : {1, 5}) {
+                    EXPECT_NEAR(Px[cornerPoint(corner)[c]], Xgrid[i - 1][1], 1e-12);
+                    EXPECT_NEAR(Py[cornerPoint(corner)[c]], 2.0 * t.t, 1e-12);
+                }
+                for (int corner : {2, 6}) {
+                    EXPECT_NEAR(Px[cornerPoint(corner)[c]], Xgrid[i][1], 1e-12);
+                    EXPECT_NEAR(Py[cornerPoint(corner)[c]], 2.0 * t.t, 1e-12);
+                }
             }
-            for (int corner : {2, 6}) {
-                EXPECT_NEAR(Px[cornerPoint(corner)[c]], Xgrid[i][1], 1e-12);
-                EXPECT_NEAR(Py[cornerPoint(corner)[c]], 2.0 * t.t, 1e-12);
-            }
-            // The cell above keeps the grid line.
-            EXPECT_EQ(Py[Cpoint5[Ccellt[c]]], 0.0);
+            // The wet corners stay on the grid points.
+            EXPECT_EQ(Py[Cpoint4[cells[0]]], 2.0);
         }
         expectSoundLayeredGrid();
     }
@@ -272,7 +275,9 @@ TEST_F(DepthCountGrid, SlopingValleyWithDryBanksIsSound) {
         // Every lowest cell stands on the bed (or the surface where the bed
         // lies above it), so the cells hold the water; the shoreline cut
         // moves corners in plan.
-        if (f64 != 10) EXPECT_NEAR(layerGridVolume(), wetColumnVolume(Surface), 1e-9 * wetColumnVolume(Surface));
+        if (f64 != 10) {
+            EXPECT_NEAR(layerGridVolume(), wetColumnVolume(Surface), 1e-9 * wetColumnVolume(Surface));
+        }
         // One point per grid point and position.
         std::vector<std::vector<double>> at;
         for (int p = 1; p <= NoPoints; ++p) at.push_back({Px[p], Py[p], Pz[p]});

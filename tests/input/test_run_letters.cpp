@@ -6,6 +6,7 @@
 // the tests watch them through an observer.
 #include "support/case_folder.h"
 
+#include "core/flow/flow_drivers.h"
 #include "core/input/computation_guard.h"
 #include "core/input/run_control.h"
 #include "core/input/run_letters.h"
@@ -98,6 +99,7 @@ protected:
         Hold = 0;
         HeldEntered = 0;
         setPendingCallObserver(record);
+        setWaterSolveObserver([] { pendingCall("WaterSolve"); });  // the driver's entry, recorded like a placeholder
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -107,6 +109,7 @@ protected:
         // A run still going would outlive the test's state.
         eventually([] { return !computationActive(); });
         setOutputFilesWriteObserver(nullptr);
+        setWaterSolveObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();
