@@ -6,6 +6,8 @@
 // The main driver (status " MB-Flow %d %d"); writes its result files on
 // convergence. Ends the process with -5 when the F 1 Q option is given.
 int WaterSolve();
+// Test hook: called at the start of every WaterSolve call (nullptr: none).
+void setWaterSolveObserver(void (*observer)());
 
 // The fast coupled driver of F 170 > 0.
 int watersolve_fast();

@@ -6,3 +6,6 @@
 // Saves the cell velocities, zeroes them and restores them in the selected
 // columns' bottom and top cells. Does nothing when the copy arrays do not exist.
 void filterVelocities();
+
+// Scales the U velocities of every section to its given discharge (F 413 2).
+void enforceSectionDischarge();

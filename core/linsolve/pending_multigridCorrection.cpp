@@ -1,4 +1,6 @@
 #include "core/linsolve/multigrid.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this solver is built: no correction is made.
-void multigridCorrection() {}
+// Placeholder until this solver is built: no correction is made; the call is
+// recorded.
+void multigridCorrection() { pendingCall("multigridCorrection"); }

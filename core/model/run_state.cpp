@@ -91,7 +91,9 @@ int CurrentLevel = 1;
 int CurrentFraction = 1;
 double StorageChange = 0;
 int BVal[MaxSlideMarkers] = {};
-double WallStart = 0;
+double WallStart[WallStampSlots] = {};
+int MomentumAssembled = 0;
+int CoriolisOn = 0;
 double MaxResidual[MaxEquations] = {};
 
 std::atomic<int> DisplaySize{1};
@@ -113,6 +115,7 @@ void resetRunState() {
     Iter = 0;
     SlideMode = 0;
     ErrorBreak = 0;
+    MomentumAssembled = 0;
     FlowInitialized = 0;
     AlldataRead = 0;
     MetricComputed = 0;

@@ -87,7 +87,14 @@ extern double StorageChange;  // stored-volume change between the last two surfa
 // Numbers of the active slides, ended by the first 0; written by the slide set-up.
 constexpr int MaxSlideMarkers = 3000;
 extern int BVal[MaxSlideMarkers];
-extern double WallStart;  // wall-clock start of the current run phase
+// Wall-clock stamps of a flow run (omp_get_wtime): 0 the start of the run,
+// 1..33 the points of an inner iteration the flow drivers stamp.
+constexpr int WallStampSlots = 34;
+extern double WallStart[WallStampSlots];
+// 1 once a velocity equation has been assembled: from then on every momentum
+// assembly recomputes the face fluxes first. 0 when the control file is read.
+extern int MomentumAssembled;
+extern int CoriolisOn;  // 1: the Coriolis force enters the velocity equations
 
 // Residual per equation (1 U, 2 V, 3 W, 4 pressure correction, 5 k, 6 epsilon,
 // 7 sediment, 8 + m water-quality constituent m).

@@ -5,6 +5,7 @@
 
 #include "core/input/computation_guard.h"
 #include "core/input/run_control.h"
+#include "core/flow/flow_drivers.h"
 #include "core/model/case_params.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
@@ -41,12 +42,15 @@ protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
         resetPendingCalls();
+        // The driver's entry, recorded like a placeholder.
+        setWaterSolveObserver([] { pendingCall("WaterSolve"); });
         frame = new KOBRUFrame(nullptr, "KOBRU 2wx main window case test");
         frame->Show(true);
     }
     void TearDown() override {
         EXPECT_TRUE(waitFor([] { return !computationActive(); }));
         setRunLetterOperation(nullptr);
+        setWaterSolveObserver(nullptr);
         frame->Destroy();
         EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
         resetPendingCalls();

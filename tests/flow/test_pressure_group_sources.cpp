@@ -372,6 +372,8 @@ TEST_F(PressureGroupSources, CyclicOutflowUsesTheGatheredProfile) {
     build();
     DischargeGroups[2].zerogradient = 1;
     Fint(174, 1) = -3;
+    setDischargeAreas();  // with F 174 set, the faces' levels are stored
+    clearSources();
     CyclicProfileReady = 1;
     CyclicValue2[1] = 0.6;  // bed level
     CyclicValue2[2] = 0.2;  // top level

@@ -1,0 +1,314 @@
+#include "core/flow/convergence_monitor.h"
+
+#include "core/flow/water_solve_support.h"
+#include "core/grid/bed_cells.h"
+#include "core/grid/metric.h"
+#include "core/grid/unstructure.h"
+#include "core/linsolve/equation_context.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/results/output_files.h"
+#include "core/results/residual_diagnostics.h"
+#include "core/surface/surface_pressure.h"
+
+#include <cmath>
+#include <cstdio>
+
+double ResMax = 0, ResMaxPrevious = 0;
+int RunFlushings = 0;
+double Cont = 0, DefMax = 0;
+int DefMaxCell = 0;
+
+namespace {
+
+bool validCell(int c) { return c > 0 && c <= NoCells; }
+
+void appendZembarRow() {
+    std::FILE* f = std::fopen("zembar", "a");
+    if (!f) return;  // the history is optional
+    std::fprintf(f, "%d %lf %lf %lf %lf %lf %lf\n", Iter.load(), MaxResidual[1], MaxResidual[2], MaxResidual[3],
+                 MaxResidual[4], MaxResidual[5], MaxResidual[6]);
+    std::fclose(f);
+}
+
+void timeLines(LogScope& log) {
+    if (stimet < 10000)
+        log.printf("Time: %lf seconds\n", stimet);
+    else if (stimet < 5000000)
+        log.printf("Time: %lf hours\n", stimet / 3600.0);
+    else
+        log.printf("Time: %lf days\n", stimet / 86400.0);
+    for (int g = 1; g <= 2; ++g)
+        log.printf("Water discharge (l/s), group %d: %lf, surfno: %d\n", g, GroupDischarge[g],
+                   DischargeGroups ? DischargeGroups[g].surfno : 0);
+    for (int g = 3; g <= 9 && GroupDischarge[g] > 1e-20; ++g)
+        log.printf("Water discharge (l/s), group %d: %lf\n", g, GroupDischarge[g]);
+}
+
+// The optional P 11 line of the report.
+void p11Lines(LogScope& log) {
+    const int what = Pint(11);
+    const int nq = Fint(50);
+    if (what == 1 && nq >= 2 && Cwq && Cwq[1] && Cvol) {
+        double sum = 0;
+        for (int c = CellFirst; c <= CellLast; ++c) sum += Cwq[1][c] * Cvol[c];
+        log.printf("Amount: %e\n", sum);
+    } else if (what == 2 && nq >= 1 && Cwq && Cwq[0] && Cvol && Ccellt) {
+        double sum = 0, vol = 0;
+        for (int c = CellFirst; c <= CellLast; ++c) {
+            if (Ccellt[c] != 0) continue;
+            sum += Cwq[0][c] * Cvol[c];
+            vol += Cvol[c];
+        }
+        log.printf("Average surface conc.: %e\n", vol > 0 ? sum / vol : 0.0);
+    } else if (what == 3 && Ccellt && Cxvel && Cyvel) {
+        double u = 0, v = 0;
+        int n = 0;
+        for (int c = CellFirst; c <= CellLast; ++c) {
+            if (Ccellt[c] != 0) continue;
+            u += Cxvel[c];
+            v += Cyvel[c];
+            ++n;
+        }
+        if (n > 0) u /= n, v /= n;
+        log.printf("Average top velocity: %e\n", std::sqrt(u * u + v * v));
+    } else if (what == 4) {
+        log.printf("Number of cells: %d, surfaces: %d, points: %d\n", NoCells, NoSurfaces, NoPoints);
+    } else if (what == 5 && Ccellb && Ccellt && Cxcenter && Czcenter && Ckdist && Ckinen) {
+        log.printf("x,z_bed,z_surf,shear\n");
+        for (int c = CellFirst; c <= CellLast; ++c) {
+            if (Ccellb[c] != 0) continue;
+            int top = c;
+            for (int guard = 0; Ccellt[top] > 0 && guard < NoCells; ++guard) top = Ccellt[top];
+            log.printf("%lf %lf %lf %lf\n", Cxcenter[c], Czcenter[c] - Ckdist[c], Czcenter[top] + Ckdist[top],
+                       300.0 * Ckinen[c]);
+        }
+    }
+}
+
+// The cell lines of a divergence report for the cell with the largest defect.
+void divergedCellLines(LogScope& log, int c) {
+    if (!validCell(c)) return;
+    log.printf("Max. water defect in cell %d\n", c);
+    if (Pz && Cpoint1) {
+        log.printf("Corner heights Pz(1-4): %lf %lf %lf %lf\n\n", Pz[Cpoint5[c]] - Pz[Cpoint1[c]],
+                   Pz[Cpoint6[c]] - Pz[Cpoint2[c]], Pz[Cpoint7[c]] - Pz[Cpoint3[c]], Pz[Cpoint8[c]] - Pz[Cpoint4[c]]);
+    }
+    const int b = Cbedcell ? Cbedcell[c] : 0;
+    if (b > 0 && Bkooi && Bkooj && zval) {
+        const int i = Bkooi[b], j = Bkooj[b];
+        if (i >= 1 && i <= ni + 1 && j >= 1 && j <= nj + 1) {
+            const int pi[4] = {i - 1, i, i, i - 1};
+            const int pj[4] = {j - 1, j - 1, j, j};
+            auto line = [&](const char* fmt, auto value) {
+                log.printf(fmt, value(pi[0], pj[0]), value(pi[1], pj[1]), value(pi[2], pj[2]), value(pi[3], pj[3]));
+            };
+            line("Corner zval[1]:       %lf %lf %lf %lf\n", [](int a, int bb) { return zval[a][bb][1]; });
+            line("Corner zval[znumber]: %lf %lf %lf %lf\n", [](int a, int bb) { return zval[a][bb][nk]; });
+            if (Surfaces) line("Corner Surfaces[LB]:  %lf %lf %lf %lf\n", [](int a, int bb) { return Surfaces[3][a][bb]; });
+        }
+    }
+    if (Cepsilon && Csource && Cap)
+        log.printf("Epsilon = %lf, Source = %lf, Cap = %lf, S/Cap = %lf\n", Cepsilon[c], Csource[c], Cap[c],
+                   Csource[c] / Cap[c]);
+}
+
+}  // namespace
+
+int watersolver(int m) {
+    const int defectCell = DefMaxCell;
+    const char f1 = Fletter(1);
+    const bool transient = Freal(17) > 1e-8;
+
+    // 1. The largest residual and its equation.
+    ResMaxPrevious = ResMax;
+    int eq = 0;
+    double largest = 0;
+    for (int k = 1; k <= 6; ++k) {
+        if (MaxResidual[k] < 1e-90) MaxResidual[k] = 0;  // also leaves a NaN alone
+        if (std::isnan(MaxResidual[k])) {
+            if (!std::isnan(largest)) {
+                largest = MaxResidual[k];
+                eq = k;
+            }
+        } else if (!std::isnan(largest) && MaxResidual[k] > largest) {
+            largest = MaxResidual[k];
+            eq = k;
+        }
+    }
+    ResMax = largest;
+    const bool notNumber = std::isnan(ResMax);
+
+    int stop = 0;
+    bool writeResults = false, diagnostics = false;
+    {
+        LogScope log;  // ends the process with -3 when "ravavu" cannot be opened
+
+        // 3. The iteration report.
+        const bool lastInner = m == Fint(33, 2);
+        const bool stepEnds = transient && Freal(54) > ResMax && Fint(308) == 0;
+        if (QuietIteration == 0 && (lastInner || stepEnds)) {
+            log.printf("Iter: %d, Resid: %8.2le %8.2le %8.2le %8.2le %8.2le %8.2le\n", Iter.load(), MaxResidual[1],
+                       MaxResidual[2], MaxResidual[3], MaxResidual[4], MaxResidual[5], MaxResidual[6]);
+            if (f1 == 'D') {
+                const int c = validCell(DefMaxCell) && Cxvel ? DefMaxCell : 0;
+                log.printf("Cont: %14.8e, DefMax: %4.8e, U,V,W(%d): %14.8e %14.8e %14.8e\n", Cont, DefMax, DefMaxCell,
+                           c ? Cxvel[c] : 0.0, c ? Cyvel[c] : 0.0, c ? Czvel[c] : 0.0);
+                if (transient && NoTimeiSteps > 0) timeLines(log);
+            }
+            if (Fint(293) == 1) appendZembarRow();
+            if (f1 == 'D')
+                log.printf("NoCells = %d, NoSurfaces = %d, NoPoints = %d, InnerIter = %d\n", NoCells, NoSurfaces,
+                           NoPoints, m);
+            if (f1 == 'P' && SlideMode == 0) {
+                for (int k = 1; k <= 32; ++k)
+                    log.printf("OpenMP %d = %.16g, %16lf\n", k, WallStart[k] - WallStart[0],
+                               WallStart[k] - WallStart[k - 1]);
+            }
+            p11Lines(log);
+        }
+
+        // 4. Progress line.
+        StatusText.format("%d ResMax: %8.2e for eq: %d", Iter.load(), ResMax, eq);
+
+        bool flushed = false;
+        if (!notNumber && ResMax < 0.001 && (Freal(17) < 1e-8 || Fint(221) == 1) && Fint(308) == 0) {
+            // 5. Converged.
+            log.printf("Solution converged\n");
+            StatusText.set("Solution converged  ");
+            stop = 1;
+            writeResults = true;
+        } else if (!notNumber && Fint(219) > 0 && ResMax > 5e8 && ResMax > ResMaxPrevious && RunFlushings < Fint(219)) {
+            // 6. Large and growing: restart from a safe state.
+            ++RunFlushings;
+            TotalFlushings += 1;
+            log.printf("Solution flushed at Iter=%d, InnerIter=%d, Residual=%lf, relax=%lf, TotalFlushings = %d\n",
+                       Iter.load(), m, ResMax, PressureRelaxation, static_cast<int>(TotalFlushings));
+            flushSolution(RunFlushings);
+            flushed = true;
+        }
+        if (!stop && !flushed && (notNumber || (ResMax > Freal(301) && RunFlushings >= Fint(219)))) {
+            // 7. Diverged.
+            log.printf("Solution diverged after %d inner and %d outer iterations\n", m, Iter.load());
+            log.printf("Max residual is %le\n", ResMax);
+            if (f1 == 'D') {
+                divergedCellLines(log, defectCell);
+                if (UnstrucType <= 1) {
+                    log.printf("A possible reason is that an older version of the unstruc file is used\n");
+                    log.printf("and the corresponding koordina file is not read or the G 1 data set is changed\n\n");
+                }
+            }
+            StatusText.set("Solution diverged  ");
+            ErrorBreak = 1;
+            FlowRunning = 0;
+            stop = 1;
+            diagnostics = true;
+        }
+        if (!stop && std::fabs(Cont) / ResidualScale[4] > 1e-6 && Fint(36) == 0 && Fint(85) == 0) {
+            // 8. Continuity broken with a fixed surface.
+            log.printf("Error in continuity, WaterSolve. Defect = %lf l/s\n", Cont);
+            StatusText.set("Error in continuity  ");
+            FlowRunning = 0;
+            ErrorBreak = 1;
+            stop = 1;
+        }
+        if (!stop && Fint(183) == 99) {
+            // 9. Debug stop: the results are written after the log is closed.
+            StatusText.set("Stopped for debug info    ");
+            stop = 2;
+        }
+    }  // the log is closed on every path
+
+    if (writeResults) {
+        FlowRunning = 0;
+        WriteReason.set("Written from watersolver due to convergence");
+        writeOutputFiles();
+    } else if (diagnostics) {
+        residualDiagnostics();
+    } else if (stop == 2) {
+        writeOutputFiles();
+        FlowRunning = 0;
+        ErrorBreak = 1;
+    }
+    return stop ? 1 : 0;
+}
+
+void flushSolution(int n) {
+    const int first = CellFirst, last = CellLast;
+
+    // 1. Fields back to a safe state.
+    if (Fint(168) <= 1) {
+        auto clip = [](double v, double lo, double hi) {
+            if (std::isnan(v)) return lo;
+            return v < lo ? lo : (v > hi ? hi : v);
+        };
+        // A steady run may have no old copies: then the current values are clipped.
+        const double* u0 = Cxvel_old ? Cxvel_old : Cxvel;
+        const double* v0 = Cyvel_old ? Cyvel_old : Cyvel;
+        const double* w0 = Czvel_old ? Czvel_old : Czvel;
+        for (int c = first; c <= last; ++c) {
+            Cxvel[c] = clip(u0[c], -1.0, 1.0);
+            Cyvel[c] = clip(v0[c], -1.0, 1.0);
+            Czvel[c] = clip(w0[c], -0.1, 0.1);
+            if (Ckinen_old) Ckinen[c] = Ckinen_old[c];
+            if (Cepsilon_old) Cepsilon[c] = Cepsilon_old[c];
+            Cpres[c] = 0;
+        }
+    } else {
+        for (int c = first; c <= last; ++c) {
+            Cpres[c] = Cxvel[c] = Cyvel[c] = Czvel[c] = 0;
+            if (Cxvel_old) Cxvel_old[c] = 0;
+            if (Cyvel_old) Cyvel_old[c] = 0;
+            if (Czvel_old) Czvel_old[c] = 0;
+            Ckinen[c] = Cepsilon[c] = 1e-4;
+            if (Ckinen_old) Ckinen_old[c] = 1e-4;
+            if (Cepsilon_old) Cepsilon_old[c] = 1e-4;
+        }
+    }
+
+    // 2. One setting changed per restart.
+    if (n == 2) {
+        if (Fint(159, 5) != 2)
+            Fint(159, 5) = 2;
+        else if (Fint(159, 2) != 9)
+            Fint(159, 2) = 9;
+    } else if (n == 3) {
+        if (Fint(159, 2) == 0) Fint(159, 2) = 9;
+    } else if (n == 4) {
+        Fint(113) = Fint(113) == 0 ? 7 : 0;
+    } else if (n == 5 && Fint(168) > 1) {
+        Fint(168) = 1;
+    } else {
+        PressureRelaxation *= 0.5;
+        VelocityRelaxation *= 0.5;
+        KinenRelaxation *= 0.5;
+        EpsilonRelaxation *= 0.5;
+        InvRelaxU *= 2.0;
+    }
+
+    // 3. A new grid with the changed generation switches.
+    if (n == 2 || n == 3) {
+        Unstructure();
+        metric();
+        BedMake();
+    }
+
+    // 4. Surface pressure reset.
+    if (Fint(549) == 1) {
+        const int saved = Fint(128);
+        Fint(128) = 3;
+        resetSurfacePressure();
+        Fint(128) = saved;
+    }
+
+    // 5. The control file's grid switches back once the second one was changed.
+    if (Fint(159, 2) != F159Flag) {
+        Fint(159, 2) = F159Flag;
+        Fint(159, 5) = F159Fifth;
+    }
+}

@@ -1,0 +1,24 @@
+// The convergence monitor of the flow drivers: reduces the six residuals to
+// ResMax after every inner iteration, writes the iteration report to "ravavu"
+// and "zembar", and decides whether the run goes on, has converged, has
+// diverged, must restart from a safe state (flushing) or broke continuity.
+#pragma once
+
+// Largest residual of the last call and of the call before; kept between runs.
+extern double ResMax, ResMaxPrevious;
+// Flushing restarts of the current run (TotalFlushings, run_state.h, counts
+// those of the program run).
+extern int RunFlushings;
+
+// Left by the pressure-correction step: the sum of the cells' continuity
+// defects, the largest cell defect and its cell (0: none).
+extern double Cont, DefMax;
+extern int DefMaxCell;
+
+// Called after the equations of inner iteration m (1-based). Returns 1 when the
+// run must stop at once (converged, diverged, continuity error, debug stop).
+int watersolver(int m);
+
+// Restart n of the run: the fields back to a safe state and one numerical
+// setting changed by n.
+void flushSolution(int n);

@@ -1,0 +1,5 @@
+// Placeholder until built: records the call.
+#include "core/flow/flow_sources.h"
+#include "core/model/pending_calls.h"
+
+void coriolisSource() { pendingCall("coriolisSource"); }

@@ -1,0 +1,5 @@
+// Placeholder until built: records the call.
+#include "core/flow/nested_blocks.h"
+#include "core/model/pending_calls.h"
+
+void nestedBlockSources() { pendingCall("nestedBlockSources"); }

@@ -1,0 +1,9 @@
+// Placeholder until built: records the call.
+#include "core/flow/flow_sources.h"
+#include "core/model/pending_calls.h"
+
+void trekantFluxes(int first, int last) {
+    (void)first;
+    (void)last;
+    pendingCall("trekantFluxes");
+}

@@ -1,0 +1,371 @@
+// The main flow loop: set-up, outer iterations (steady iterations or time
+// steps), the frame of the inner pressure-velocity iterations, the output
+// schedule and the free-surface updates between outer iterations.
+#include "core/flow/bugtrap.h"
+#include "core/flow/convergence_monitor.h"
+#include "core/flow/discharge_bc.h"
+#include "core/flow/face_fluxes.h"
+#include "core/flow/flow_drivers.h"
+#include "core/flow/flow_init.h"
+#include "core/flow/flow_phases.h"
+#include "core/flow/limiters.h"
+#include "core/flow/stratification.h"
+#include "core/flow/water_solve_support.h"
+#include "core/grid/bed_cells.h"
+#include "core/grid/metric.h"
+#include "core/grid/modify_grid.h"
+#include "core/grid/ranges.h"
+#include "core/linsolve/equation_context.h"
+#include "core/linsolve/multigrid.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/timeseries.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/groundwater.h"
+#include "core/morphology/slides.h"
+#include "core/results/output_files.h"
+#include "core/results/restart_files.h"
+#include "core/results/timeo_file.h"
+#include "core/surface/level_change_surface.h"
+#include "core/surface/reference_level.h"
+#include "core/surface/surface_tfs.h"
+#include "core/surface/surface_update.h"
+#include "core/surface/water_fraction.h"
+
+#include <cmath>
+#include <cstdio>
+#include <omp.h>
+
+namespace {
+
+bool isTopCell(int c) { return Ccellt[c] == 0; }
+
+// Set-up step 13: the pressure of the water column above each cell centre.
+void columnPressure() {
+    if (!Ccellt || !Ccellb || !Ckdist || !Cpres) return;
+    for (int c = 1; c <= NoCells; ++c) {
+        if (!isTopCell(c)) continue;
+        double d = 0;
+        for (int cc = c, guard = 0; cc > 0 && cc <= NoCells && guard <= NoCells; cc = Ccellb[cc], ++guard) {
+            d += Ckdist[cc];
+            Cpres[cc] = 9810.0 * d;
+            d += Ckdist[cc];
+        }
+    }
+}
+
+// Outer step 4: the fields of the time step before.
+void keepTimeStepFields() {
+    const int first = CellFirst, last = CellLast;
+    if (Fint(208) > 0 && Cxvel_old2 && Cyvel_old2 && Czvel_old2 && Cxvel_old) {
+        for (int c = first; c <= last; ++c) {
+            Cxvel_old2[c] = Cxvel_old[c];
+            Cyvel_old2[c] = Cyvel_old[c];
+            Czvel_old2[c] = Czvel_old[c];
+        }
+    }
+    if (Cxvel_old && Cyvel_old && Czvel_old && Ckinen_old && Cepsilon_old) {
+        for (int c = first; c <= last; ++c) {
+            Cxvel_old[c] = Cxvel[c];
+            Cyvel_old[c] = Cyvel[c];
+            Czvel_old[c] = Czvel[c];
+            Ckinen_old[c] = Ckinen[c];
+            Cepsilon_old[c] = Cepsilon[c];
+        }
+    }
+    if (Fint(62) == 1 && Cwq && Ccomp) {
+        for (int k = 0; k < Fint(50); ++k) {
+            if (!Cwq[k] || !Ccomp[k]) continue;
+            for (int c = first; c <= last; ++c) Ccomp[k][c] = Cwq[k][c];
+        }
+    }
+    stimet += Freal(17);
+}
+
+// Inner step 3: the water fraction of the slide block.
+void slideWaterFraction() {
+    const int block = (NoBlocks >= 2 && BlockTable[2].slide > 0) ? 2 : 1;
+    switch (Fint(289, 1)) {
+    case 0: waterFraction(block); break;
+    case 1: waterFractionSolve(block); break;
+    case 2: waterFraction2(block); break;
+    case 3: waterFraction3(block); break;
+    default: break;
+    }
+}
+
+double iterationResidual() {
+    double largest = 0;
+    for (int k = 1; k <= 6; ++k) {
+        if (MaxResidual[k] < 1e-90) MaxResidual[k] = 0;
+        if (MaxResidual[k] > largest) largest = MaxResidual[k];
+    }
+    return largest;
+}
+
+bool isTriangleCell(int c) { return Ctrekant && c > 0 && c <= NoCells && Ctrekant[c] > 0; }
+
+// Outer-tail step 4: the sums of the least-squares fit of the surface pressure
+// against the iterations since the last surface update.
+void f143Sums() {
+    ItersSinceSurfaceUpdate += 1;
+    const int t = ItersSinceSurfaceUpdate;
+    if (!f143flag || !f143mark || !f143count || !f143level || !f143value || !zval || !Ccellt) return;
+    for (int b = 1; b <= NoBlocks; ++b) {
+        const BlockRecord& r = BlockTable[b];
+        if (r.derived != 0) continue;
+        for (int i = r.istart; i <= r.iend; ++i) {
+            if (i < 0 || i > ni + 1) continue;
+            for (int j = r.jstart; j <= r.jend; ++j) {
+                if (j < 0 || j > nj + 1 || zval[i][j][0] <= 0) continue;
+                int top = static_cast<int>(zval[i][j][0]);
+                if (top > NoCells) continue;
+                for (int guard = 0; Ccellt[top] > 0 && Ccellt[top] <= NoCells && guard < NoCells; ++guard)
+                    top = Ccellt[top];
+                const double p = Cpres[top];
+                f143flag[i][j] += 1;
+                f143mark[i][j] += t;
+                f143count[i][j] += t * t;
+                f143level[i][j] += p;
+                f143value[i][j] += t * p;
+            }
+        }
+    }
+}
+
+// Outer-tail step 6: the reference pressure p0 taken out of block 1 before the update.
+void subtractReferencePressure() {
+    const BlockRecord& b1 = BlockTable[1];
+    double p0 = 0;
+    const int i = Fint(91, 1), j = Fint(91, 2);
+    int c = 0;
+    if (i > 0 && j > 0 && i <= ni + 1 && j <= nj + 1 && zval && zval[i][j][0] > 0) c = static_cast<int>(zval[i][j][0]);
+    if (c <= 0 || c > NoCells) c = b1.cellend;
+    if (c <= 0 || c > NoCells) return;
+    p0 = Cpres[c];
+    for (int cc = b1.cellstart; cc <= b1.cellend; ++cc)
+        if (cc > 0 && cc <= NoCells) Cpres[cc] -= p0;
+}
+
+bool scheduledSurfaceMethod(int f36) {
+    switch (f36) {
+    case 2: case 3: case 4: case 5: case 7: case 8: case 9: case 10: case 21: case 30: return true;
+    default: return false;
+    }
+}
+
+void surfaceUpdates(double iterRes) {
+    const int f36 = Fint(36);
+    const int it = Iter.load();
+    if (Fint(432) == 0 && scheduledSurfaceMethod(f36) && Kint(2, 2) == 1 && it != 0 && SlideMode == 0 &&
+        isMultiple(it, Fint(105))) {
+        const bool allowed = Freal(224) > iterRes || (Freal(224) < 0 && MaxResidual[4] < 0.001) || Fint(308) > 0 ||
+                             f36 == 3;
+        if (allowed) {
+            if (Fint(481) > 0 && SlideMode == 0) subtractReferencePressure();
+            surface();
+        } else {
+            SurfaceUpdateFailures += 1;
+        }
+    }
+    if ((f36 == 1 || (f36 >= 11 && f36 <= 19)) && Kint(2, 2) == 1 && it != 0 && Fint(236, 1) <= 1) surface_tfs(0, 1);
+    if (f36 == 50 && isMultiple(it, Fint(105))) surfaceFromLevelChange();
+}
+
+void endOfRunRestore() {
+    setRelaxationFromK3();
+    Fint(113) = F113Copy;
+    FlowRunning = 0;
+}
+
+void (*WaterSolveObserver)() = nullptr;
+
+}  // namespace
+
+void setWaterSolveObserver(void (*observer)()) { WaterSolveObserver = observer; }
+
+int WaterSolve() {
+    if (WaterSolveObserver) WaterSolveObserver();
+    // Without cells there is nothing to iterate; the phases would read arrays that do not exist.
+    if (NoCells <= 0 || !Cxvel || !Cyvel || !Czvel || !Cpres || !Cap) {
+        logPrintf("Error: no grid in memory, the water flow is not computed\n");
+        FlowRunning = 0;
+        return 0;
+    }
+    // Set-up.
+    DefMaxCell = 0;
+    Cont = 0;
+    RunFlushings = 0;
+    resetRelaxationWarnings();
+    double* const entryCf = Cf;
+    double* const entryCfOld = Cf_old;
+    double* const entryU = Cxvel;
+    double* const entryV = Cyvel;
+    double* const entryW = Czvel;
+    const int lastInner = Fint(33, 2);
+    int innerCount = lastInner;
+    if (Iter.load() == 1 && Fint(489) > 0 && SlideMode == 0 && Fint(489) > innerCount) innerCount = Fint(489);
+
+    if (Fletter(1) == 'Q') {
+        {
+            LogScope log;
+            log.printf("Error: The F 1 Q data set in the control file is only used when generating\n");
+            log.printf("the grid. It is not used when running the program\n\n");
+        }
+        fatalExit(-5);
+    }
+    if (Fint(308) > 0) {
+        LogScope log;
+        log.printf("Error for F 308 data set in the control file. The data set should not be \n");
+        log.printf("used when computing the water flow in a KOBRU version that is not MPI enabled\n\n");
+    }
+
+    metric();
+    const int f36 = Fint(36);
+    if (NoBedCells == 0 && (Fint(90) > 0 || f36 == 1 || f36 > 10 || Fint(115) > 0) && (Fint(37) == 0 || Iter.load() == 0))
+        BedMake();
+    initFlow();
+    if (Fint(37) == 0) setActiveRange();
+    if (FlowInitialized == 0) {
+        faceFluxes(FaceFirst, FaceLast);
+        clearRunStatistics();
+    }
+    FlowInitialized = 1;
+    if (Fint(37) == 0 && f36 >= 2 && f36 <= 10 && NoBedCells == 0) BedMake();
+    if (f36 > 0 && Fint(91, 2) == 0 && Gint(6, 3) > 0) locateReferenceCell();
+    if (Cwet && stimet < 1e-9) {
+        for (int c = CellFirst; c <= CellLast; ++c) {
+            Cwet[c] = 0;
+            if (Cwaterfrac) Cwaterfrac[c] = 0;
+        }
+    }
+    if (Fint(71) > 0 && Cconc && Cconc[0]) {
+        for (int c = CellFirst; c <= CellLast; ++c) {
+            double sum = 0;
+            for (int f = 1; f <= nfractions; ++f)
+                if (Cconc[f]) sum += Cconc[f][c];
+            Cconc[0][c] = sum;
+        }
+    }
+    if (NoTimeoPeriods > 0 && Fint(37) == 0) {
+        std::FILE* f = std::fopen("timeo", "w");
+        if (!f) fatalExit(-3);
+        std::fclose(f);
+    }
+    if (Fint(545) == 1 && Fint(181) > 0) columnPressure();
+    if (Fint(540) >= 2 || (Fint(540) == 1 && Iter.load() == 1)) hydrostaticPressure();
+
+    int outerCount = Kint(1, 1);
+    if (Fint(152) > 0)
+        outerCount = 300;
+    else if (Fint(37) > 0)
+        outerCount = 1;
+    if (Fint(37) == 0 && Freal(17) > 1e-8) stimet = 0;
+    if (Fint(168) > 0 && NoBlocks >= 0 && BlockTable[NoBlocks].kind == 0) buildMultigridLevels();
+    if (Fint(37) == 0) WallStart[0] = omp_get_wtime();
+
+    const bool transient = Freal(17) > 1e-8;
+    for (int n = 1; n <= outerCount; ++n) {
+        if (Fint(37) == 0 && Fint(152) == 0) Iter = n;
+        setRelaxationFromK3();
+        setChunkSizes();
+        if (Fint(37) == 0) setReportSwitch();
+        if (Freal(17) > 1e-8) keepTimeStepFields();
+        if (NoTimeoPeriods > 0 && Fint(37) == 0 && stimet >= TimeoRecords[0].starttime &&
+            (isMultiple(Iter.load(), Fint(53, 4)) || Iter.load() == 2))
+            writeTimeo();
+        if (Fint(289, 1) == 5 && Fint(37) == 0) {
+            if (Fint(262, 1) == 2) groundwater();
+            ComputeSlideLocation();
+            if (Fint(336) == 1) setRangeTimeStep();
+        }
+
+        double iterRes = 10000;
+        int innerMade = 0;
+        for (int m = 1; m <= innerCount; ++m) {
+            innerMade = m;
+            ActivityText.format(" MB-Flow %d %d           ", SlideMode, m);
+            wallStamp(1);
+            setChunkSizes();  // the active range may have changed inside the outer iteration
+            if (SurfaceUpdated.load() == 1) {
+                Equation = 1;
+                SurfaceUpdated = 0;
+                metric();
+                initFlow();
+                dischargeBoundary();
+                faceFluxes(FaceFirst, FaceLast);
+            }
+            if (SlideMode == 1 && Fint(236, 1) > 1 && (m > 1 || Iter.load() == 1)) slideWaterFraction();
+            if (Fint(71) > 0) {
+                DampingExponent = Freal(82, 1);
+                DampingCoefficient = Freal(82, 2);
+            }
+            velocityStep(m);
+            if (Fint(171) != 4 && Fint(171) != 5) {
+                if (pressureCorrectionStep(m) == 1) return 0;
+            }
+            if (!(TurbulenceModel >= 4 && TurbulenceModel <= 7) && SlideMode == 0) turbulenceStep(m);
+            if (Fint(50) > 0) constituentStep(m);
+            if (Fint(37) == 0 && Pint(9) != 0 && m == lastInner && isMultiple(Iter.load(), Pint(9))) writeCompres();
+
+            iterRes = iterationResidual();
+            Cf = entryCf;
+            Cf_old = entryCfOld;
+            Cxvel = entryU;
+            Cyvel = entryV;
+            Czvel = entryW;
+
+            if (m == lastInner && isTriangleCell(DefMaxCell) && Ctrekant[DefMaxCell] < MaxTrekantCodes)
+                NoErrorsTrekant[Ctrekant[DefMaxCell]] += 1;
+            if (Fint(235) > 0 && Fletter(1) == 'D' && m == lastInner && MaxResidual[4] < 0.03 &&
+                isTriangleCell(DefMaxCell) && Cpres_res && std::fabs(Cpres_res[DefMaxCell]) > 0.003)
+                bugtrapTrekant(DefMaxCell, m);
+            if (Fint(395, 1) > 0 && iterRes > Freal(395, 2) && m > 10) ModifyGrid();
+
+            if (watersolver(m) == 1) return 0;
+
+            if (isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && iterRes < Greal(6, 5) && f36 == 0 &&
+                Kint(2, 2) == 1)
+                surface();
+            if (transient && iterRes < Freal(54) && Fint(308) == 0) break;
+        }
+
+        // Outer-step tail.
+        if (SlideMode == 0) {
+            const bool due = Pint(10) != 0 ? isMultiple(Iter.load() + 1, Pint(10)) : (Pint(15) != 0 && Iter.load() > Pint(15));
+            if (due) writeOutputFiles();
+        }
+        wallStamp(26);
+        SumMaxResidual += iterRes;
+        SummedOuterIterations += 1;
+        SummedInnerIterations += innerMade;
+        InnerIterationsDone = innerMade;
+        if (QuietIteration == 0 && Fletter(1) == 'D')
+            logPrintf("Average max residual: %lf, Average number of inner iterations: %lf\n",
+                      SumMaxResidual / (SummedOuterIterations + 1e-20),
+                      SummedInnerIterations / (SummedOuterIterations + 1e-20));
+        if (Fint(143) > 0) f143Sums();
+        for (int s = 27; s <= 30; ++s) wallStamp(s);
+        if (SlideMode == 0) WallStart[28] = WallStart[29] = WallStart[30] = WallStart[27];
+        surfaceUpdates(iterRes);
+        wallStamp(31);
+        if (stimet > Freal(335)) break;
+    }
+
+    // End of run.
+    if (Fint(308) > 0) {
+        if (Fint(316) == 8) clipPressure();
+        if (Fint(37) == 0) {
+            writeOutputFiles();
+            endOfRunRestore();  // halved factors and a toggled F 113 must not reach the next run
+            return 0;
+        }
+    }
+    endOfRunRestore();
+    wallStamp(32);
+    return 0;
+}

@@ -1,0 +1,54 @@
+// Helpers shared by the flow drivers: periodic tests, the report switch of an
+// outer iteration, the wall-clock stamps, the chunk sizes of the parallel
+// steps, the working relaxation factors from K 3 and the run statistics.
+#pragma once
+
+// True when n is a multiple of m (|fmod(n, m)| < 0.001); false when m is 0.
+bool isMultiple(double n, double m);
+
+// 1 when the driver suppresses the iteration report of this outer iteration.
+extern int QuietIteration;
+
+// QuietIteration for the current Iter: reports when F 1 is D or E, Iter <= 9,
+// Iter = K 1, Iter <= 99 and a multiple of 10, a multiple of F 53, or (F 1 J)
+// a multiple of 100.
+void setReportSwitch();
+
+// Stamps WallStart[slot] with the OpenMP wall timer unless SlideMode is set.
+void wallStamp(int slot);
+
+// Cells and faces per OpenMP chunk of the active ranges (F 206 > 0).
+extern int CellChunkSize, FaceChunkSize;
+void setChunkSizes();
+
+// The K 3 value of equation eq (1..6) as a relaxation factor: a 0 would be a
+// division by zero, so it becomes the lower limit of the flow initialisation
+// (0.001 for velocity and pressure, 0.01 for k and epsilon), with one warning
+// per run and equation.
+double relaxationFromK3(int eq);
+// Forgets the warnings given (start of a flow run).
+void resetRelaxationWarnings();
+// The five working factors (VelocityRelaxation, InvRelaxU, PressureRelaxation,
+// KinenRelaxation, EpsilonRelaxation) from K 3.
+void setRelaxationFromK3();
+
+// Inner iterations of the last outer iteration (also read by the sediment run).
+extern int InnerIterationsDone;
+// Scheduled surface updates refused by the F 224 rule.
+extern int SurfaceUpdateFailures;
+// Per triangle-cell code, how often the cell with the largest defect at the
+// last inner iteration had that code.
+constexpr int MaxTrekantCodes = 100;
+extern int NoErrorsTrekant[MaxTrekantCodes];
+// Run statistics, cleared while FlowInitialized is 0.
+extern double SumMaxResidual;
+extern int SummedOuterIterations, SummedInnerIterations;
+void clearRunStatistics();
+
+// F 17 a tenth of its first value while CellFirst lies beyond block 1 (F 289 5
+// with F 336 1), else that value.
+void setRangeTimeStep();
+
+// Cpres = 9810 (z_surface - z_ref) in every wet column of block 1, z_ref the
+// surface level at the middle of block 1's last grid line.
+void hydrostaticPressure();

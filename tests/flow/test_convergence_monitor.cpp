@@ -1,0 +1,257 @@
+// The convergence monitor on synthetic residuals: the reduction to ResMax and
+// its equation, the report, and the five outcomes; the restart table of
+// flushSolution.
+#include "core/flow/convergence_monitor.h"
+#include "core/flow/water_solve_support.h"
+#include "core/linsolve/equation_context.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/pending_calls.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/results/output_files.h"
+#include "support/box_grid.h"
+#include "support/case_folder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+class ConvergenceMonitor : public CaseFolderTest {
+protected:
+    BoxGridSpec spec;
+
+    void SetUp() override {
+        CaseFolderTest::SetUp();
+        resetEquationContext();
+        resetPendingCalls();
+        buildBoxGrid(spec);
+        ResidualScale[4] = 10;
+        Iter = 1;
+        QuietIteration = 0;
+        Fint(33, 2) = 1;
+        ResMax = 0;
+        RunFlushings = 0;
+        Cont = 0;
+        DefMaxCell = 0;
+    }
+    void residuals(const double (&r)[6]) {
+        for (int k = 0; k < 6; ++k) MaxResidual[k + 1] = r[k];
+    }
+};
+
+TEST_F(ConvergenceMonitor, ResidualTable) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        double r[6];
+        double f17;
+        int f221, f219, m;
+        double previous;
+        int result;
+        const char* status;   // expected StatusText prefix (before a write replaces it)
+        const char* logText;  // expected in the log ("" none)
+        const char* notInLog;
+    } cases[] = {
+        {"exactly 0.001 is not converged", {0.001, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, "1 ResMax: 1.00e-03 for eq: 1",
+         "Iter: 1, Resid: ", "converged"},
+        {"equal largest: lower equation", {0.1, 0.5, 0, 0, 0.5, 0}, 0, 0, 0, 1, 0, 0, "1 ResMax: 5.00e-01 for eq: 2", "",
+         "converged"},
+        {"all zero converge with eq 0", {0, 1e-95, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 1, "", "Solution converged\n", ""},
+        {"NaN diverges whatever F 219", {1e-5, 1e-5, nan, 1e-5, 0, 0}, 0, 0, 3, 1, 0, 1, "",
+         "Solution diverged after 1 inner and 1 outer iterations\n", "flushed"},
+        {"F 219 0 diverges at 2e10", {2e10, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 1, "Solution diverged  ",
+         "Max residual is 2.000000e+10\n", ""},
+        {"5e9 goes on", {5e9, 0, 0, 0, 0, 0}, 0, 0, 0, 1, 0, 0, "1 ResMax: 5.00e+09 for eq: 1", "", "diverged"},
+        {"large but falling: no restart", {6e8, 0, 0, 0, 0, 0}, 0, 0, 3, 1, 9e8, 0, "1 ResMax", "", "flushed"},
+        {"transient never converges, reports below F 54", {1e-5, 0, 0, 0, 0, 0}, 1.0, 0, 0, 1, 0, 0, "1 ResMax",
+         "Iter: 1, Resid: ", "converged"},
+        {"transient with F 221 1 converges", {1e-5, 0, 0, 0, 0, 0}, 1.0, 1, 0, 1, 0, 1, "", "Solution converged\n", ""},
+    };
+    for (const Case& c : cases) {
+        logTruncate();
+        Fint(33, 2) = c.f17 > 0 ? 5 : 1;  // transient cases: not the last inner iteration
+        Freal(17) = c.f17;
+        Fint(221) = c.f221;
+        Fint(219) = c.f219;
+        ResMax = c.previous;
+        RunFlushings = 0;
+        residuals(c.r);
+        StatusText.set("");
+        EXPECT_EQ(watersolver(c.m), c.result) << c.what;
+        if (*c.status) {
+            EXPECT_EQ(StatusText.get().rfind(c.status, 0), 0u) << c.what << ": " << StatusText.get();
+        }
+        const std::string text = log();
+        if (*c.logText) {
+            EXPECT_TRUE(contains(text, c.logText)) << c.what << "\n" << text;
+        }
+        if (*c.notInLog) {
+            EXPECT_FALSE(contains(text, c.notInLog)) << c.what << "\n" << text;
+        }
+    }
+    // The transient report is written only in the iteration where ResMax falls below F 54.
+    logTruncate();
+    Freal(17) = 1.0;
+    Fint(33, 2) = 5;
+    const double high[6] = {0.01, 0, 0, 0, 0, 0};
+    residuals(high);
+    EXPECT_EQ(watersolver(2), 0);
+    EXPECT_FALSE(contains(log(), "Iter:"));
+}
+
+TEST_F(ConvergenceMonitor, ReportLines) {
+    struct Case {
+        double stimet;
+        const char* line;
+    } cases[] = {{9999.5, "Time: 9999.500000 seconds\n"},
+                 {10000, "Time: 2.777778 hours\n"},
+                 {5000000, "Time: 57.870370 days\n"}};
+    Fletter(1) = 'D';
+    Freal(17) = 1.0;
+    NoTimeiSteps = 1;
+    Fint(293) = 1;
+    GroupDischarge[3] = 5;
+    GroupDischarge[4] = 0;
+    GroupDischarge[5] = 7;
+    const double r[6] = {0.5, 0.25, 0, 0, 0, 0};
+    for (const Case& c : cases) {
+        logTruncate();
+        stimet = c.stimet;
+        residuals(r);
+        watersolver(1);
+        const std::string text = log();
+        EXPECT_TRUE(contains(text, std::string("Iter: 1, Resid: 5.00e-01 2.50e-01 0.00e+00 0.00e+00 0.00e+00 0.00e+00\n") +
+                                       "Cont: ")) << text;
+        EXPECT_TRUE(contains(text, c.line)) << text;
+        EXPECT_TRUE(contains(text, "Water discharge (l/s), group 3: 5.000000\n"));
+        EXPECT_FALSE(contains(text, "group 5"));  // the list ends at the first empty group
+        EXPECT_TRUE(contains(text, "InnerIter = 1\n"));
+    }
+    EXPECT_EQ(readFile("zembar"), std::string("1 0.500000 0.250000 0.000000 0.000000 0.000000 0.000000\n"
+                                      "1 0.500000 0.250000 0.000000 0.000000 0.000000 0.000000\n"
+                                      "1 0.500000 0.250000 0.000000 0.000000 0.000000 0.000000\n"));
+    // No row when the report is not written.
+    QuietIteration = 1;
+    residuals(r);
+    watersolver(1);
+    const std::string rows = readFile("zembar");
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3);
+    // Not part of the case state the fixture resets.
+    for (double& q : GroupDischarge) q = 0;
+    NoTimeiSteps = 0;
+    stimet = 0;
+}
+
+TEST_F(ConvergenceMonitor, DivergenceCellLinesOnlyForACell) {
+    Fletter(1) = 'D';
+    const double r[6] = {2e10, 0, 0, 0, 0, 0};
+    residuals(r);
+    watersolver(1);
+    EXPECT_FALSE(contains(log(), "Max. water defect"));
+    logTruncate();
+    DefMaxCell = 3;
+    residuals(r);
+    watersolver(1);
+    const std::string text = log();
+    EXPECT_TRUE(contains(text, "Max. water defect in cell 3\n"));
+    EXPECT_TRUE(contains(text, "Corner zval[1]:       "));
+    EXPECT_TRUE(contains(text, "Epsilon = "));
+}
+
+TEST_F(ConvergenceMonitor, ContinuityComesAfterConvergence) {
+    Cont = 1.01e-6 * ResidualScale[4];
+    const double small[6] = {1e-4, 0, 0, 0, 0, 0};
+    residuals(small);
+    EXPECT_EQ(watersolver(1), 1);
+    EXPECT_TRUE(contains(log(), "Solution converged\n"));
+    EXPECT_FALSE(contains(log(), "continuity"));
+    const double open[6] = {0.5, 0, 0, 0, 0, 0};
+    residuals(open);
+    EXPECT_EQ(watersolver(1), 1);
+    EXPECT_TRUE(contains(log(), "Error in continuity, WaterSolve. Defect = "));
+    EXPECT_EQ(ErrorBreak, 1);
+    Fint(85) = 1;  // a varying surface may lose water
+    residuals(open);
+    EXPECT_EQ(watersolver(1), 0);
+}
+
+TEST_F(ConvergenceMonitor, UnwritableLogEndsTheRun) {
+    std::remove("ravavu");
+    ::mkdir("ravavu", 0755);
+    const double r[6] = {0.5, 0, 0, 0, 0, 0};
+    residuals(r);
+    EXPECT_EXIT(watersolver(1), ::testing::ExitedWithCode(exitStatus(-3)), "");
+    ::rmdir("ravavu");
+}
+
+TEST_F(ConvergenceMonitor, FlushSolutionTable) {
+    struct Case {
+        int n, f168, f113, f549;
+        double relaxFactor;  // expected pressure relaxation / K 3 value
+        int f113After, f168After;
+    } cases[] = {
+        {1, 0, 0, 0, 0.5, 0, 0}, {4, 0, 0, 0, 1, 7, 0}, {4, 0, 7, 0, 1, 0, 0}, {5, 3, 0, 0, 1, 0, 1},
+        {5, 1, 0, 0, 0.5, 0, 1}, {6, 2, 0, 1, 0.5, 0, 2},
+    };
+    const int c1 = boxCell(spec, 0, 0, 0);
+    for (const Case& c : cases) {
+        setRelaxationFromK3();
+        Fint(168) = c.f168;
+        Fint(113) = c.f113;
+        Fint(549) = c.f549;
+        Fint(128) = 5;
+        resetPendingCalls();
+        Cxvel[c1] = 0.3;
+        Ckinen[c1] = 0.2;
+        Cpres[c1] = 100;
+        if (Cxvel_old) Cxvel_old[c1] = 4.0;
+        flushSolution(c.n);
+        EXPECT_DOUBLE_EQ(PressureRelaxation, c.relaxFactor * Kreal(3, 4)) << c.n;
+        EXPECT_DOUBLE_EQ(InvRelaxU, 1.0 / (c.relaxFactor * Kreal(3, 1))) << c.n;
+        EXPECT_EQ(Fint(113), c.f113After) << c.n;
+        EXPECT_EQ(Fint(168), c.f168After) << c.n;
+        EXPECT_EQ(Fint(128), 5);
+        EXPECT_EQ(pendingCallCount("resetSurfacePressure"), c.f549);
+        EXPECT_EQ(Cpres[c1], 0.0);
+        if (c.f168 >= 2) {
+            EXPECT_EQ(Cxvel[c1], 0.0);
+            EXPECT_DOUBLE_EQ(Ckinen[c1], 1e-4);
+        } else {
+            EXPECT_LE(std::fabs(Cxvel[c1]), 1.0);  // clipped
+        }
+    }
+}
+
+TEST_F(ConvergenceMonitor, FlushSolutionGridSwitches) {
+    struct Case {
+        int n, second, fifth;   // F 159 before (the control file gave 0 and 0)
+        int secondAfter, fifthAfter;
+    } cases[] = {
+        {2, 0, 0, 0, 2},  // fifth set to 2 and kept: the second is unchanged
+        {2, 0, 2, 0, 0},  // second set to 9, then both back to the control file's values
+        {3, 0, 0, 0, 0},  // second set to 9 for the new grid, then restored
+        {1, 0, 2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        F159Flag = 0;
+        F159Fifth = 0;
+        Fint(159, 2) = c.second;
+        Fint(159, 5) = c.fifth;
+        flushSolution(c.n);
+        EXPECT_EQ(Fint(159, 2), c.secondAfter) << c.n;
+        EXPECT_EQ(Fint(159, 5), c.fifthAfter) << c.n;
+        EXPECT_GT(NoCells, 0);
+    }
+}
+
+}  // namespace
