@@ -1,10 +1,12 @@
-// Velocity step of the main flow loop on box channels of 100,000 and
-// 1,000,000 cells with F 206 = 1, 2, 4, 8 (as many threads): time per step;
-// the scaling is the ratio of the rows. The grid is built in a scratch folder
-// (the allocators write their log there).
+// The main flow loop on box channels: the velocity step alone on 100,000 and
+// 1,000,000 cells, and one outer iteration of WaterSolve (five inner
+// iterations) on 100,000 cells, each with F 206 = 1, 2, 4, 8 (as many
+// threads); the scaling is the ratio of the rows. The grid is built in a
+// scratch folder (the allocators and the loop write their files there).
 #ifdef KOBRU_BENCH_BOX_GRID
 #include "support/box_grid.h"
 
+#include "core/flow/flow_drivers.h"
 #include "core/flow/flow_phases.h"
 #include "core/input/kread.h"
 #include "core/linsolve/equation_context.h"
@@ -73,7 +75,31 @@ void BM_VelocityStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(NoCells));
 }
 
+void BM_WaterSolveOuterIteration(benchmark::State& state) {
+    buildChannel(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(1));
+    const int before = omp_get_max_threads();
+    Fint(206) = threads;
+    omp_set_num_threads(threads);
+    omp_set_dynamic(0);
+    Kint(1, 1) = 1;      // one outer iteration
+    Fint(33, 2) = 5;     // of five inner iterations
+    for (auto _ : state) {
+        Iter = 0;
+        WaterSolve();
+        benchmark::DoNotOptimize(MaxResidual[1]);
+    }
+    omp_set_num_threads(before);
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(NoCells));
+}
+
 }  // namespace
+
+BENCHMARK(BM_WaterSolveOuterIteration)
+    ->ArgNames({"cells", "threads"})
+    ->ArgsProduct({{100000}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_VelocityStep)
     ->ArgNames({"cells", "threads"})
