@@ -33,7 +33,11 @@ std::vector<int> StepIters;
 std::vector<int> WriteIters;
 
 void scriptedPhase(const char* name) {
-    if (std::string(name) != "pressureCorrectionStep") return;
+    // The flow phases are real: the scripted residuals are set from the
+    // section-discharge placeholder that F 413 = 3 calls at the end of the
+    // pressure phase; the turbulence phase is left out so that they stand.
+    if (std::string(name) != "enforceSectionDischarge") return;
+    TurbulenceModel = 5;
     const size_t k = StepIters.size();
     const double r = Script.empty() ? 0.5 : Script[k < Script.size() ? k : Script.size() - 1];
     for (int e = 1; e <= 6; ++e) MaxResidual[e] = e == 1 ? r : r / 10;
@@ -70,6 +74,8 @@ protected:
         stimet = 0;
         Kint(1, 1) = 1;
         Fint(33, 2) = 3;
+        Fint(413) = 3;
+        Fint(258) = 1;  // the pressure phase runs without solving: no real flow on this fixture
         setPendingCallObserver(scriptedPhase);
         setOutputFilesWriteObserver([] { WriteIters.push_back(Iter.load()); });
     }
@@ -178,7 +184,10 @@ TEST_F(WaterSolveTest, ContinuityErrorAndDebugStop) {
     struct Observer {
         static void setCont(const char* name) {
             scriptedPhase(name);
-            if (std::string(name) == "pressureCorrectionStep") Cont = 2e-6 * ResidualScale[4];
+            // The pressure phase sums Csource into Cont after this call.
+            if (std::string(name) != "enforceSectionDischarge") return;
+            for (int c = CellFirst; c <= CellLast; ++c) Csource[c] = 0.0;
+            Csource[CellFirst] = 2e-6 * ResidualScale[4];
         }
     };
     setPendingCallObserver(Observer::setCont);

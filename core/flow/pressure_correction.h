@@ -1,0 +1,26 @@
+// Pressure correction (equation 4) of one inner iteration: face fluxes from
+// the new velocities, the continuity defect, the correction equation, the
+// pause points 3 and 4 around the correction of fluxes, velocities and
+// pressure, and the continuity statistics Cont, DefMax, DefMaxCell.
+#pragma once
+
+// The step of the per-equation flow drivers (top cells by F 36 13..19).
+void pressureCorrection(int inner);
+
+// The one body of both forms. mainLoop switches on the additions of the main
+// flow loop (slide steps, F 171 1/3, F 36 6/50 hooks, F 184 4, F 419, F 373,
+// top cells by F 181, F 426 ...). Returns 1 when the F 36 = 6 hook ran and
+// WaterSolve must return at once.
+int pressureCorrectionPhase(int inner, bool mainLoop);
+
+// Column by column over block 1's bed cells, by F 426: 1 scales the pressures
+// of a column by a factor of at most 1, 2 caps them at twice hydrostatic, 3
+// caps the step from the cell above. Other values leave Cpres alone.
+void limitPressureHydrostatic();
+
+// Routines of the pressure step built elsewhere (placeholders until then).
+void scaleDischargeFluxes(int firstI, int lastI);  // F 360 over block 1's i range
+void verticalFluxes();                             // vertical face fluxes from continuity
+void blockedCellVelocities();                      // zero velocities of blocked cells
+void debugPressureCells();                         // F 183 1..99 report
+void levelChangeEquation();                        // F 36 = 50 level change
