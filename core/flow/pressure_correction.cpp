@@ -208,6 +208,13 @@ void correction(int m) {
         correctFlow(FaceFirst, FaceLast, CellFirst, CellLast);
     else
         correctFlowChunks(FaceFirst, FaceLast, CellFirst, CellLast);
+    // Without a solve (F 258) correctFlow leaves everything alone, but the
+    // level anchoring has still moved the correction: the pressure takes that
+    // uniform shift. A uniform field changes no flux and no velocity. F 258
+    // 100 and 101 set the pressure from the defect instead.
+    const int f258 = Fint(258);
+    if (f258 > 0 && f258 != 100 && f258 != 101 && Fint(171) <= 1)
+        for (int c = CellFirst; c <= CellLast; ++c) Cpres[c] += PressureRelaxation * Cf[c];
     correctCornerFlow(m);
 }
 

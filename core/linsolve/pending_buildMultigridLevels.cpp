@@ -1,4 +1,5 @@
 #include "core/linsolve/multigrid.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this solver is built: no coarse levels are built.
-void buildMultigridLevels() {}
+// Placeholder until this solver is built: no coarse levels are built; the call is recorded.
+void buildMultigridLevels() { pendingCall("buildMultigridLevels"); }

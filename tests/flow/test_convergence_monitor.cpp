@@ -204,6 +204,8 @@ TEST_F(ConvergenceMonitor, FlushSolutionTable) {
         {5, 1, 0, 0, 0.5, 0, 1}, {6, 2, 0, 1, 0.5, 0, 2},
     };
     const int c1 = boxCell(spec, 0, 0, 0);
+    G26Flag[1] = 1;  // the hydrostatic reset of F 549 works on the level blocks
+    GlobZRef = 0.25;
     for (const Case& c : cases) {
         setRelaxationFromK3();
         Fint(168) = c.f168;
@@ -221,8 +223,8 @@ TEST_F(ConvergenceMonitor, FlushSolutionTable) {
         EXPECT_EQ(Fint(113), c.f113After) << c.n;
         EXPECT_EQ(Fint(168), c.f168After) << c.n;
         EXPECT_EQ(Fint(128), 5);
-        EXPECT_EQ(pendingCallCount("resetSurfacePressure"), c.f549);
-        EXPECT_EQ(Cpres[c1], 0.0);
+        // Cleared, then with F 549 hydrostatic from the surface (1.0) down to GlobZRef.
+        EXPECT_DOUBLE_EQ(Cpres[c1], c.f549 ? 9810.0 * (1.0 - 0.25) : 0.0) << c.n;
         if (c.f168 >= 2) {
             EXPECT_EQ(Cxvel[c1], 0.0);
             EXPECT_DOUBLE_EQ(Ckinen[c1], 1e-4);

@@ -20,8 +20,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,9 +113,15 @@ TEST_F(PressureStep, WithoutSolveOnlyTheAnchoringActs) {
     for (const Case& k : {Case{1, 0.0}, Case{0, -0.001}}) {
         Fint(181) = k.f181;
         Fint(183) = 0;
-                pressureCorrectionStep(1);
+        const std::vector<double> u(Cxvel, Cxvel + NoCells + 1), w(Czvel, Czvel + NoCells + 1);
+        const std::vector<double> p(Cpres, Cpres + NoCells + 1);
+        pressureCorrectionStep(1);
         for (int c = 1; c <= NoCells; ++c) {
             EXPECT_NEAR(Cf[c], k.correction, 1e-15) << k.f181 << " cell " << c;
+            // The uniform correction moves the pressure and no velocity.
+            EXPECT_NEAR(Cpres[c], p[c] + PressureRelaxation * k.correction, 1e-15) << k.f181 << " cell " << c;
+            EXPECT_EQ(Cxvel[c], u[c]) << k.f181 << " cell " << c;
+            EXPECT_EQ(Czvel[c], w[c]) << k.f181 << " cell " << c;
         }
     }
 }
@@ -219,10 +226,14 @@ TEST_F(PressureStepSingleCell, SurfaceHookEndsTheLoopAtTheLastInnerIteration) {
     Fint(36) = 6;
     Kint(2, 2) = 1;
     Fint(33, 2) = 2;
+    Fint(521) = 1;  // the surface update logs its start
     EXPECT_EQ(pressureCorrectionStep(1), 0);
-    EXPECT_EQ(pendingCallCount("surface"), 0);
+    EXPECT_EQ(log().find("Start surface\n"), std::string::npos);
     EXPECT_EQ(pressureCorrectionStep(2), 1);
-    EXPECT_EQ(pendingCallCount("surface"), 1);
+    const std::string text = log();
+    const std::size_t start = text.find("Start surface\n");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(text.find("Start surface\n", start + 1), std::string::npos);
 }
 
 }  // namespace

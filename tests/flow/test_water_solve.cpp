@@ -240,10 +240,11 @@ TEST_F(WaterSolveTest, ScheduledSurfaceUpdateByF224) {
     Freal(224) = -1;
     Kint(1, 1) = 2;
     Fint(33, 2) = 1;
+    Fint(521) = 1;  // the surface update logs its start
     PressureScript = {0.0005, 0.01};
     const int failuresBefore = SurfaceUpdateFailures;
     WaterSolve();
-    EXPECT_EQ(pendingCallCount("surface"), 1);
+    EXPECT_EQ(count(log(), "Start surface\n"), 1);
     EXPECT_EQ(SurfaceUpdateFailures, failuresBefore + 1);
 }
 

@@ -1,0 +1,5 @@
+#include "core/model/pending_calls.h"
+#include "core/surface/surface_level_equations.h"
+
+// Placeholder until the F 36 4 level equation is built: the call is recorded.
+void surfaceEquation4() { pendingCall("surfaceEquation4"); }

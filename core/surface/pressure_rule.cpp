@@ -1,0 +1,311 @@
+#include "core/surface/pressure_rule.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/flow/flow_init.h"  // ItersSinceSurfaceUpdate
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/surface/grid_point_cells.h"
+#include "core/surface/reference_level.h"
+#include "core/surface/weir_factors.h"
+
+namespace {
+
+// A pressure excess of p Pa stands for a level rise of this many metres per Pa.
+constexpr double LevelPerPascal = 1.01937e-4;
+
+enum class Variant { Averaged, Unrelaxed, TwoReferences, Plain };
+
+bool isCell(int c) { return c >= 1 && c <= NoCells; }
+bool isBedCell(int b) { return b >= 1 && b <= NoBedCells; }
+bool isColumn(int i, int j) { return i >= 1 && i <= ni && j >= 1 && j <= nj; }
+
+int lowestOf(int c) {
+    if (!isCell(c)) return 0;
+    for (int steps = 0; isCell(Ccellb[c]) && steps < NoCells; ++steps) c = Ccellb[c];
+    return c;
+}
+
+// Settings and reference values of one application of the rule.
+struct Rule {
+    Variant variant = Variant::Plain;
+    bool twoReferences = false;   // second reference column with cells
+    bool columnPressure = false;  // F 233 6/7: column mean pressure instead of the surface cell's
+    double relax = 0.1;           // G 6 (4th)
+    double froude = 0;            // F 132, acts above 0.5
+    double maxSlope = 0;          // F 148, acts above 0
+    bool damp = false;            // F 517 1
+    double minDepth = 0;          // F 94 (1st)
+    double x1 = 0, y1 = 0;        // plan centre of the reference cell
+    double x2 = 0, y2 = 0;        // plan centre of the second reference cell
+};
+
+bool averagedSumsExist() { return f143level && f143value && f143mark && f143count && f143flag; }
+
+// Plan centre of the reference cell: the lowest cell of the reference column,
+// or, for a dry column, of the column under the middle face of the reference
+// group (where the reference level itself then comes from).
+void referenceCentre(double& x, double& y) {
+    int c = isColumn(iPres, jPres) ? static_cast<int>(zval[iPres][jPres][0]) : 0;
+    if (!isCell(c) && ReferenceGroup >= 1 && ReferenceGroup < NoDischargeGroups && DischargeGroups) {
+        const DischargeGroup& d = DischargeGroups[ReferenceGroup];
+        const int faces = std::min(d.surfno, MaxGroupFaces);
+        if (faces > 0) {
+            const int f = d.surflist[faces / 2];
+            if (f >= 1 && f <= NoSurfaces) c = lowestOf(Fcell1[f] >= 1 ? Fcell1[f] : Fcell2[f]);
+        }
+    }
+    if (isCell(c)) {
+        x = Cxcenter[c];
+        y = Cycenter[c];
+        return;
+    }
+    // No cell anywhere: the middle of the column's corner points.
+    x = y = 0;
+    if (iPres < 1 || iPres > ni + 1 || jPres < 1 || jPres > nj + 1) return;
+    x = 0.25 * (Xgrid[iPres - 1][jPres - 1] + Xgrid[iPres][jPres - 1] + Xgrid[iPres][jPres] + Xgrid[iPres - 1][jPres]);
+    y = 0.25 * (Ygrid[iPres - 1][jPres - 1] + Ygrid[iPres][jPres - 1] + Ygrid[iPres][jPres] + Ygrid[iPres - 1][jPres]);
+}
+
+Rule setUp() {
+    Rule r;
+    const int f143 = Fint(143);
+    if (f143 == 1 || f143 == 2) {
+        if (averagedSumsExist()) {
+            r.variant = Variant::Averaged;
+        } else {
+            static bool warned = false;
+            if (!warned) {
+                warned = true;
+                logPrintf("Warning: F 143 without its pressure sums, the surface follows the current pressure\n");
+            }
+        }
+    }
+    const int x = Gint(6, 2) != 0 && isColumn(iPres2, jPres2) ? static_cast<int>(zval[iPres2][jPres2][0]) : 0;
+    r.twoReferences = isCell(x);
+    if (r.twoReferences) {
+        r.x2 = Cxcenter[x];
+        r.y2 = Cycenter[x];
+        referenceCentre(r.x1, r.y1);
+    }
+    if (r.variant != Variant::Averaged) {
+        if (Fint(480) >= 1) r.variant = Variant::Unrelaxed;
+        else if (r.twoReferences) r.variant = Variant::TwoReferences;
+        else r.variant = Variant::Plain;
+    }
+    r.columnPressure = (Fint(233) == 6 || Fint(233) == 7) && BcolumnPressure &&
+                       (r.variant == Variant::Plain || r.variant == Variant::Unrelaxed);
+    r.relax = Greal(6, 4);
+    r.froude = Freal(132);
+    r.maxSlope = Freal(148);
+    r.damp = Fint(517) == 1 && r.variant == Variant::Plain;
+    r.minDepth = Freal(94, 1);
+    return r;
+}
+
+// F 143: the sampled pressure sums of every sampled cell column become the
+// pressure the column is taken to have at the current iteration count.
+void averageSampledPressures() {
+    const double t = ItersSinceSurfaceUpdate;
+    const int blocks = std::min(NoBlocks, MaxBlocks);
+    for (int b = 1; b <= blocks; ++b) {
+        const BlockRecord& r = BlockTable[b];
+        if (r.derived != 0 || G26Flag[b] != 1) continue;
+        const int i0 = std::max(r.istart, 1), i1 = std::min(r.iend, ni);
+        const int j0 = std::max(r.jstart, 1), j1 = std::min(r.jend, nj);
+        for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j) {
+                const int n = f143flag[i][j];
+                if (n < 2) continue;
+                const double mean = f143level[i][j] / n;
+                // Samples that all share one iteration count give no slope: keep the mean.
+                const long long spread = static_cast<long long>(n) * f143count[i][j] -
+                                         static_cast<long long>(f143mark[i][j]) * f143mark[i][j];
+                if (Fint(143) == 2 || spread == 0) {
+                    f143level[i][j] = mean;
+                    continue;
+                }
+                const double tMean = static_cast<double>(f143mark[i][j]) / n;
+                const double sxy = (f143value[i][j] - f143level[i][j] * tMean) / (n - 1);
+                const double sxx = (f143count[i][j] - f143mark[i][j] * tMean) / (n - 1);
+                f143level[i][j] = mean + sxy / sxx * (t - tMean);
+            }
+    }
+}
+
+// The cells around grid point (i, j) as the rule sees them: `cells` ends up
+// with the top cells, `n` the number set. False when all four columns are dry.
+bool gridPointCells(int i, int j, int cells[4], int& n) {
+    gridPointLowestCells(i, j, cells);
+    bool any = false;
+    for (int s = 0; s < 4; ++s) {
+        if (!isCell(cells[s])) cells[s] = 0;
+        any = any || cells[s] != 0;
+    }
+    if (!any) return false;
+    // The F 64 grids with their own top layers complete the top cells across block sides.
+    if (F64Flag == 1) toTopCells(cells);
+    n = 0;
+    for (int s = 0; s < 4; ++s)
+        if (cells[s]) ++n;
+    if (NoBlocks >= 2) {
+        completeGridPointCells(cells);
+        n = completeGridPointCells(cells);
+    }
+    if (F64Flag != 1) toTopCells(cells);
+    return n > 0;
+}
+
+double cellPressure(const Rule& r, int c) {
+    if (!r.columnPressure) return Cpres[c];
+    const int b = Cbedcell[c];
+    return isBedCell(b) ? BcolumnPressure[b] : 0.0;
+}
+
+// Mean pressure of the sampled sums over the columns of the cells that are set.
+double averagedPressure(const int cells[4], int n) {
+    double sum = 0;
+    for (int s = 0; s < 4; ++s) {
+        const int c = cells[s];
+        if (!c) continue;
+        const int b = Cbedcell[c];
+        if (!isBedCell(b)) continue;
+        const int bi = Bkooi[b], bj = Bkooj[b];
+        if (bi < 0 || bi > ni + 1 || bj < 0 || bj > nj + 1) continue;
+        sum += f143level[bi][bj];
+    }
+    return sum / n;
+}
+
+// Level change that brings the two-reference mean of pressure and level into balance.
+double twoReferenceChange(const Rule& r, int i, int j, double P, double z) {
+    const double d1 = std::hypot(Xgrid[i][j] - r.x1, Ygrid[i][j] - r.y1);
+    const double d2 = std::hypot(Xgrid[i][j] - r.x2, Ygrid[i][j] - r.y2);
+    const double w = d1 / (d1 + d2 + 1e-20);
+    const double pRef = (1 - w) * GlobPresRef + w * PresRef2;
+    const double zRef = (1 - w) * GlobZRef + w * ZRef2;
+    return r.relax * (LevelPerPascal * (P - pRef) - (z - zRef));
+}
+
+// Level band the F 148 slope allows against the grid point's neighbours in
+// the block; dz is moved into it, or dropped when the band is empty.
+double slopeLimited(const Rule& r, int i, int j, int i0, int i1, int j0, int j1, double z, double dz) {
+    double lo = -100000, hi = 100000;
+    auto neighbour = [&](int a, int b) {
+        const double L = std::hypot(Xgrid[a][b] - Xgrid[i][j], Ygrid[a][b] - Ygrid[i][j]);
+        const double zn = zval[a][b][nk];
+        lo = std::max(lo, zn - r.maxSlope * L);
+        hi = std::min(hi, zn + r.maxSlope * L);
+    };
+    if (i > i0) neighbour(i - 1, j);
+    if (i < i1) neighbour(i + 1, j);
+    if (j < j1) neighbour(i, j + 1);
+    if (j > j0) neighbour(i, j - 1);
+    if (hi < lo) return 0;
+    return std::max(std::min(dz, hi - z), lo - z);
+}
+
+void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j1) {
+    int cells[4];
+    int n = 0;
+    if (!gridPointCells(i, j, cells, n)) return;
+
+    double P = 0;
+    if (r.variant == Variant::Averaged) {
+        P = averagedPressure(cells, n);
+    } else {
+        for (int s = 0; s < 4; ++s)
+            if (cells[s]) P += cellPressure(r, cells[s]);
+        P /= n;
+    }
+
+    // Mean velocity of the top cells (F 143: of the four columns themselves).
+    int tops[4] = {cells[0], cells[1], cells[2], cells[3]};
+    if (r.variant == Variant::Averaged) {
+        gridPointLowestCells(i, j, tops);
+        for (int s = 0; s < 4; ++s)
+            if (!isCell(tops[s])) tops[s] = 0;
+        toTopCells(tops);
+    }
+    double u = 0, v = 0;
+    for (int s = 0; s < 4; ++s)
+        if (tops[s]) {
+            u += Cxvel[tops[s]];
+            v += Cyvel[tops[s]];
+        }
+    u /= n;
+    v /= n;
+
+    const double z = zval[i][j][nk];
+    const double zb = zval[i][j][1];
+    double dz = 0;
+    switch (r.variant) {
+    case Variant::Plain: {
+        double q = LevelPerPascal * (P - GlobPresRef);
+        if (Fint(477) == 3) q *= WeirSlopeFactor;
+        dz = r.relax * WeirSlopeFactor * (q - (z - GlobZRef));
+        break;
+    }
+    case Variant::Unrelaxed:
+        dz = LevelPerPascal * (P - GlobPresRef) - (z - GlobZRef);
+        break;
+    case Variant::TwoReferences:
+        dz = twoReferenceChange(r, i, j, P, z);
+        break;
+    case Variant::Averaged:
+        dz = r.twoReferences ? twoReferenceChange(r, i, j, P, z)
+                             : r.relax * (LevelPerPascal * (P - GlobPresRef) - (z - GlobZRef));
+        break;
+    }
+
+    // The depth never falls below the depth of Froude number F 132.
+    if (r.froude > 0.5 && z > zb && r.variant != Variant::TwoReferences)
+        dz = std::max(dz, (u * u + v * v) / (r.froude * r.froude * 9.81) - (z - zb));
+
+    // Fast shallow flow moves the surface less. Without a positive depth the
+    // ratio is unbounded: the smallest factor.
+    if (r.damp) {
+        const double depth = std::max(z - zb, r.minDepth);
+        const double s = std::sqrt(u * u + v * v);
+        dz *= depth > 0 ? std::max(1 - s / depth, 0.01) : 0.01;
+    }
+
+    if (r.maxSlope > 0) dz = slopeLimited(r, i, j, i0, i1, j0, j1, z, dz);
+
+    zval[i][j][nk] = zval[i][j][nk + 1] = z + dz;
+}
+
+}  // namespace
+
+void pressureRule() {
+    if (!zval || !Xgrid || !Ygrid || !Cpres || !Cxvel || !Cyvel || !Ccellt || !Cbedcell || NoCells < 1) return;
+    const Rule r = setUp();
+
+    if (r.variant == Variant::Averaged) {
+        averageSampledPressures();
+        if (isColumn(iPres, jPres)) GlobPresRef = f143level[iPres][jPres];
+    }
+
+    const int blocks = std::min(NoBlocks, MaxBlocks);
+    for (int b = 1; b <= blocks; ++b) {
+        const BlockRecord& br = BlockTable[b];
+        if (br.derived != 0 || G26Flag[b] != 1) continue;
+        // Grid points read the columns i + 1 and j + 1: stay inside the arrays.
+        const int i0 = std::max(br.istart - 1, 0), i1 = std::min(br.iend, ni);
+        const int j0 = std::max(br.jstart - 1, 0), j1 = std::min(br.jend, nj);
+        if (r.variant == Variant::Unrelaxed) {
+            // Downstream grid lines first.
+            for (int i = i1; i >= i0; --i)
+                for (int j = j0; j <= j1; ++j) correctGridPoint(r, i, j, i0, i1, j0, j1);
+        } else {
+            for (int i = i0; i <= i1; ++i)
+                for (int j = j0; j <= j1; ++j) correctGridPoint(r, i, j, i0, i1, j0, j1);
+        }
+    }
+}
