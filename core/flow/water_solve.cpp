@@ -306,6 +306,10 @@ int WaterSolve() {
             }
             velocityStep(m);
             if (Fint(171) != 4 && Fint(171) != 5) {
+                // The velocity step leaves Cf on its last component; the
+                // correction is solved into the field Cf named on entry.
+                Cf = entryCf;
+                Cf_old = entryCfOld;
                 if (pressureCorrectionStep(m) == 1) return 0;
             }
             if (!(TurbulenceModel >= 4 && TurbulenceModel <= 7) && SlideMode == 0) turbulenceStep(m);
