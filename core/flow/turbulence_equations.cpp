@@ -28,6 +28,9 @@
 
 namespace {
 
+// Epsilon stamps at 9 + 18 .. 9 + 24.
+static_assert(WallStampSlots > 9 + 24, "the epsilon stamps need slots up to 33");
+
 bool secondOrder(int eq) { return equationScheme(eq) == 1 && Caww && Caee && Cass && Cann && Catt && Cabb; }
 
 void addList(int c, const int* count, double** a) {
@@ -71,8 +74,12 @@ void addDamping(int first, int last) {
 
 void clearNeighbourCoefficients(int first, int last) {
     for (int c = first; c <= last; ++c) Cae[c] = Caw[c] = Can[c] = Cas[c] = Cat[c] = Cab[c] = 0.0;
-    if (secondOrder(Equation))
-        for (int c = first; c <= last; ++c) Caee[c] = Caww[c] = Cann[c] = Cass[c] = Catt[c] = Cabb[c] = 0.0;
+    if (secondOrder(Equation)) clearSecondNeighbourCoefficients(first, last);
+}
+
+void clearSecondNeighbourCoefficients(int first, int last) {
+    if (!(Caww && Caee && Cass && Cann && Catt && Cabb)) return;
+    for (int c = first; c <= last; ++c) Caee[c] = Caww[c] = Cann[c] = Cass[c] = Catt[c] = Cabb[c] = 0.0;
 }
 
 void turbulenceEquation(int eq) {

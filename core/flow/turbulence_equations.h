@@ -22,6 +22,9 @@ void addDamping(int first, int last);
 // The six neighbour coefficients of first..last set to 0, and the six
 // second-neighbour ones when the equation's K 6 is 1.
 void clearNeighbourCoefficients(int first, int last);
+// The six second-neighbour coefficients of first..last set to 0 (when they
+// are allocated).
+void clearSecondNeighbourCoefficients(int first, int last);
 // Element 0 of Cidist, Cjdist and Fflux set to 0, so that a missing
 // neighbour (number 0) contributes nothing to the face coefficients.
 void clearEntryZero();

@@ -178,6 +178,9 @@ void takeParentFields() {
 }  // namespace
 
 void turbulenceStep(int m) {
+    // Models without transported k and epsilon, and slide computations, keep
+    // both fields and their last residuals.
+    if ((TurbulenceModel >= 4 && TurbulenceModel <= 7) || SlideMode != 0) return;
     // Nothing to assemble before a grid and its arrays exist.
     if (!Cap || !Ckinen || !Cepsilon || !Cxvel || !Fcell1 || CellLast < CellFirst) return;
     kEquation(m);
@@ -200,6 +203,10 @@ void constituentStep(int m) {
     Equation = 8;
     eddyViscosity(1, NoCells);
     clearNeighbourCoefficients(1, NoCells);
+    // The second-neighbour coefficients too, whatever K 6 of equation 8 says:
+    // a constituent whose own K 6 is 1 adds them to its Cap, and the
+    // coefficients of the last equation must not leak into it.
+    clearSecondNeighbourCoefficients(1, NoCells);
     faceFluxes(1, NoSurfaces);
     faceCoefficients(1, NoSurfaces);
 

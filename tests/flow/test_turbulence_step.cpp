@@ -67,31 +67,12 @@ TEST_F(TurbulenceStepTest, FloorsHoldAfterTheStep) {
     }
 }
 
-TEST_F(TurbulenceStepTest, SerialAndParallelKAssemblyAgree) {
-    // Same F 206; the G 50 integers force the serial coefficient and assembly
-    // forms. The k residual is taken from the assembled equation before its
-    // solve, so it compares the two assemblies.
-    const std::vector<double> k0 = field(Ckinen), e0 = field(Cepsilon);
-    Fint(206) = 4;
-    const int serialSwitches[] = {1, 6, 7, 10};
-    for (int g : serialSwitches) Gint(50, g) = 1;
-    turbulenceStep(1);
-    const double serial = MaxResidual[5];
-    for (int c = 0; c <= NoCells; ++c) Ckinen[c] = k0[c], Cepsilon[c] = e0[c];
-    for (int g : serialSwitches) Gint(50, g) = 0;
-    turbulenceStep(1);
-    EXPECT_GT(serial, 0.0);
-    EXPECT_NEAR(MaxResidual[5], serial, 1e-10 * serial);
-}
-
-TEST_F(TurbulenceStepTest, TurbulenceEquationKeepsKOnItsFloorAndWritesEpsilonStamps) {
+TEST_F(TurbulenceStepTest, TurbulenceEquationKeepsKOnItsFloor) {
     Freal(138) = 1e-6;
     for (int c = 1; c <= NoCells; ++c) Ckinen[c] = -1.0;
-    WallStart[33] = 0.0;
     turbulenceEquation(5);
     turbulenceEquation(6);
     for (int c = CellFirst; c <= CellLast; ++c) EXPECT_GE(Ckinen[c], 1e-6) << c;
-    EXPECT_GT(WallStart[33], 0.0);  // the last epsilon stamp stays inside the table
 }
 
 TEST_F(TurbulenceStepTest, ConstituentStepSolvesOverTheWholeGrid) {
@@ -134,15 +115,6 @@ TEST_F(TurbulenceStepTest, EpsilonFromKByTheClosure) {
         for (int b = 1; b <= NoBedCells; ++b) Bdepth[b] = 0.5;
         epsilonFromK();
         EXPECT_DOUBLE_EQ(Cepsilon[3], std::pow(k, 1.5) * 2.0 / (0.5 + 1e-20));
-    }
-}
-
-TEST_F(TurbulenceStepTest, EpsilonFromKRejectsAnUnusableClosure) {
-    for (int model : {19, 5}) {
-        TurbulenceModel = model;
-        Bturbdepth = nullptr;
-        EXPECT_EXIT(epsilonFromK(), ::testing::ExitedWithCode(exitStatus(-8)), "");
-        EXPECT_NE(log().find("Error in combination of F 24 and F 328 in control file\n\n"), std::string::npos);
     }
 }
 

@@ -1,0 +1,99 @@
+// The k and epsilon phase of one inner iteration of the main flow loop on a
+// 100,000-cell box channel (bed as wall), with F 206 = 1 and 4 (as many
+// threads), and the same with the serial forms (F 206 = 0). The grid is built
+// in a scratch folder (the allocators write their files there).
+#ifdef KOBRU_BENCH_BOX_GRID
+#include "support/box_grid.h"
+
+#include "core/flow/flow_phases.h"
+#include "core/input/kread.h"
+#include "core/linsolve/equation_context.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+int BuiltCells = 0;
+
+void buildTurbulenceChannel(int cells) {
+    if (BuiltCells != cells) {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kobru_bench_turbulence";
+        std::filesystem::create_directories(folder);
+        if (chdir(folder.c_str()) != 0) return;
+        releaseCaseArrays();
+        setCaseDefaults();
+        BoxGridSpec s;
+        s.nz = 10;
+        s.ny = 50;
+        s.nx1 = cells / (s.ny * s.nz);
+        s.dx = s.dy = 1.0;
+        s.dz = 0.2;
+        MaxCeller = cells + 100;
+        MaxFlater = 4 * cells;
+        MaxPoints = 3 * cells;
+        buildBoxGrid(s);
+        BuiltCells = cells;
+    }
+    // Fresh fields at every start: a sheared channel flow over a rough bed.
+    for (int c = 1; c <= NoCells; ++c) {
+        Cxvel[c] = 1.0 + 0.1 * std::sin(0.3 * Cxcenter[c]) + 0.2 * Czcenter[c];
+        Cyvel[c] = 0.01 * std::cos(0.2 * Cycenter[c]);
+        Czvel[c] = 0.0;
+        Ckinen[c] = 1e-3;
+        Cepsilon[c] = 1e-4;
+        Croughness[c] = 0.05;
+    }
+    for (int e = 1; e <= 6; ++e) ResidualScale[e] = 1.0;
+    KinenRelaxation = EpsilonRelaxation = 0.7;
+    CellFirst = 1;
+    CellLast = NoCells;
+    FaceFirst = 1;
+    FaceLast = NoSurfaces;
+}
+
+void BM_TurbulencePhase(benchmark::State& state) {
+    buildTurbulenceChannel(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(1));
+    const int before = omp_get_max_threads();
+    Fint(206) = threads;
+    omp_set_num_threads(threads > 0 ? threads : 1);
+    omp_set_dynamic(0);
+    Iter = 1;
+    int m = 0;
+    // Where the time goes, from the stamps of the phase (ms per iteration):
+    // k coefficients, k assembly and solve, epsilon.
+    double kCoefficients = 0.0, kSolve = 0.0, epsilon = 0.0;
+    for (auto _ : state) {
+        turbulenceStep(++m);
+        benchmark::DoNotOptimize(MaxResidual[5]);
+        kCoefficients += WallStart[19] - WallStart[18];
+        kSolve += WallStart[24] - WallStart[21];
+        epsilon += WallStart[25] - WallStart[24];
+    }
+    const double n = state.iterations() > 0 ? 1e-3 * static_cast<double>(state.iterations()) : 1.0;
+    state.counters["kCoef_ms"] = kCoefficients / n;
+    state.counters["kSolve_ms"] = kSolve / n;
+    state.counters["eps_ms"] = epsilon / n;
+    omp_set_num_threads(before);
+    Fint(206) = 0;
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(NoCells));
+}
+
+}  // namespace
+
+BENCHMARK(BM_TurbulencePhase)
+    ->ArgNames({"cells", "threads"})
+    ->ArgsProduct({{100000}, {0, 1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
