@@ -1,6 +1,7 @@
 #include "core/surface/grid_rebuild.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/flow/face_fluxes.h"
 #include "core/grid/added_blocks.h"
@@ -22,6 +23,52 @@ void copyField(const double* from, double* to, int first, int last) {
     for (int c = first; c <= last; ++c) to[c] = from[c];
 }
 
+// The generator numbers the cells afresh, and a column may gain or lose cells
+// with its depth. BedMake carries the fields into the new cells, and renews
+// the discharge faces, only from the old-value copies, which a steady run
+// does not have: every cell would keep the values of the cell that had its
+// number before, and the groups the faces they had before. A steady run
+// borrows copies of its own for the rebuild; outside it the run has none, as
+// before.
+struct LentCopies {
+    std::vector<double> values;         // the six flow fields, one after the other
+    std::vector<double> concentrations;  // fractions 0..nfractions
+    std::vector<double*> rows;
+    double** lent[6] = {};
+    bool concentrationsLent = false;
+};
+LentCopies Lent;
+
+void lendOldCopies() {
+    double** fields[6] = {&Cxvel_old, &Cyvel_old, &Czvel_old, &Pres_old, &Ckinen_old, &Cepsilon_old};
+    const std::size_t n = static_cast<std::size_t>(std::max(MaxCeller, 0)) + UnstructuredSlack;
+    for (int k = 0; k < 6; ++k) {
+        Lent.lent[k] = nullptr;
+        if (*fields[k]) continue;
+        if (Lent.values.size() < 6 * n) Lent.values.resize(6 * n);
+        *fields[k] = Lent.values.data() + k * n;
+        Lent.lent[k] = fields[k];
+    }
+    Lent.concentrationsLent = false;
+    if (Cconc && !Cconc_old && nfractions >= 0) {
+        const std::size_t rows = static_cast<std::size_t>(nfractions) + 1;
+        if (Lent.concentrations.size() < rows * n) Lent.concentrations.resize(rows * n);
+        Lent.rows.resize(rows);
+        for (std::size_t f = 0; f < rows; ++f) Lent.rows[f] = Lent.concentrations.data() + f * n;
+        Cconc_old = Lent.rows.data();
+        Lent.concentrationsLent = true;
+    }
+}
+
+void takeBackOldCopies() {
+    for (double**& a : Lent.lent) {
+        if (a) *a = nullptr;
+        a = nullptr;
+    }
+    if (Lent.concentrationsLent) Cconc_old = nullptr;
+    Lent.concentrationsLent = false;
+}
+
 // The fields of the grid about to be replaced, kept for the time derivative.
 void keepOldValues(const GridRebuild& how) {
     const int first = how.wholeGrid ? 1 : std::max(CellFirst, 1);
@@ -38,11 +85,14 @@ void keepOldValues(const GridRebuild& how) {
     copyField(Cpres, Pres_old, first, last);
     copyField(Ckinen, Ckinen_old, first, last);
     copyField(Cepsilon, Cepsilon_old, first, last);
+    if (Lent.concentrationsLent)
+        for (int f = 0; f <= nfractions; ++f) copyField(Cconc[f], Cconc_old[f], first, last);
 }
 
 }  // namespace
 
 void rebuildGridUnderSurface(const GridRebuild& how) {
+    lendOldCopies();
     keepOldValues(how);
 
     if (how.slideBlock) {
@@ -53,6 +103,7 @@ void rebuildGridUnderSurface(const GridRebuild& how) {
     }
     metric();
     BedMake();
+    takeBackOldCopies();
 
     if (CinvAp)
         for (int c = 1; c <= NoCells; ++c) CinvAp[c] = 0.0;

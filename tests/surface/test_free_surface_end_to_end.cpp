@@ -1,0 +1,245 @@
+// End to end: steady runs of a straight flume with a free water surface, from
+// the control file to the converged surface (run letters Y and W), checked
+// against one-dimensional open-channel hydraulics.
+//
+// The flume is 20 m long and 1 m wide (20 x 5 columns), the bed falls by
+// 0.002, the Strickler coefficient is 50 (bed and walls rough with
+// ks = (26/50)^6 = 0.02 m) and 0.1 m3/s passes through. Its normal depth by
+// Strickler is 0.175 m (Froude number 0.44). The surface follows the pressure
+// of the surface cells (F 36 0) every 100 iterations; the reference column is
+// the last but one, where the level of the initial surface is kept.
+#include "support/case_folder.h"
+
+#include "core/input/run_control.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/pending_calls.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double Length = 20.0, Width = 1.0, Slope = 0.002;
+constexpr double Discharge = 0.1;  // m3/s
+constexpr double Strickler = 50.0;
+constexpr int ColumnsX = 20, ColumnsY = 5;
+constexpr double Dx = Length / ColumnsX;
+// Grid columns are i = 2 .. ColumnsX + 1; the reference is the last but one,
+// its centre half a column upstream of grid line ReferenceColumn - 1.
+constexpr int ReferenceColumn = ColumnsX;
+constexpr double ReferenceX = (ReferenceColumn - 1.5) * Dx;
+
+double bedLevel(double x) { return Slope * (Length - x); }
+
+// Friction slope of the rectangular section by Strickler, with the hydraulic
+// radius of the whole wetted perimeter (the walls are as rough as the bed).
+double frictionSlope(double h) {
+    const double area = Width * h, radius = area / (Width + 2 * h);
+    return Discharge * Discharge / (Strickler * Strickler * area * area * std::pow(radius, 4.0 / 3.0));
+}
+
+double froudeSquared(double h) { return Discharge * Discharge / (9.81 * Width * Width * h * h * h); }
+
+double normalDepth() {
+    double h = 0.1;
+    for (int k = 0; k < 100; ++k) h *= std::pow(frictionSlope(h) / Slope, 0.3);
+    return h;
+}
+
+// Gradually varied flow: depth profile integrated upstream (fourth-order
+// Runge-Kutta, 1 cm steps) from depth h0 at x0; depth at the grid lines
+// x = 0, Dx, ... up to x0.
+std::vector<double> backwaterProfile(double x0, double h0) {
+    auto dhdx = [](double h) { return (Slope - frictionSlope(h)) / (1 - froudeSquared(h)); };
+    const int lines = static_cast<int>(x0 / Dx) + 1;
+    std::vector<double> depth(lines);
+    double x = x0, h = h0;
+    for (int line = lines - 1; line >= 0; --line) {
+        const double target = line * Dx;
+        while (x > target + 1e-12) {
+            const double step = std::fmin(0.01, x - target);
+            const double k1 = dhdx(h), k2 = dhdx(h - 0.5 * step * k1), k3 = dhdx(h - 0.5 * step * k2),
+                         k4 = dhdx(h - step * k3);
+            h -= step / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+            x -= step;
+        }
+        depth[line] = h;
+    }
+    return depth;
+}
+
+struct SurfaceCase {
+    const char* name;
+    double outflowDepth;    // depth of the initial surface at the outflow, over the normal depth
+    double upstreamExcess;  // initial depth excess at the inflow over the normal depth, share of it
+};
+
+// Initial surface: normal depth raised by the excess (vanishing at the
+// corner points of the reference column), never below the level of the
+// outflow depth.
+double initialLevel(const SurfaceCase& s, double hn, double x) {
+    const double excess = s.upstreamExcess * std::fmax(0.0, 1 - x / (ReferenceX - 0.5 * Dx));
+    return std::fmax(bedLevel(x) + hn * (1 + excess), bedLevel(Length) + s.outflowDepth * hn);
+}
+
+std::string flumeKoosurf(const SurfaceCase& s, double hn) {
+    std::string text;
+    char line[160];
+    for (int i = 1; i <= ColumnsX + 1; ++i)
+        for (int j = 1; j <= ColumnsY + 1; ++j) {
+            const double x = Dx * (i - 1), y = Width * (j - 1) / ColumnsY;
+            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, x, y, bedLevel(x), initialLevel(s, hn, x));
+            text += line;
+        }
+    return text;
+}
+
+std::string flumeControl() {
+    char text[640];
+    std::snprintf(text, sizeof text,
+                  "T   Straight flume with a free surface\n"
+                  "F 2 YW\n"
+                  "G 1 %d %d 11 1\n"
+                  "W 1 %lf %lf 1.0\n"
+                  "F 36 0\n"
+                  "F 64 11\n"
+                  "F 314 1 1\n"
+                  "F 237 1 %lf\n"
+                  "F 237 2 %lf\n"
+                  "K 1 10000 100\n"
+                  "G 6 1 0 0 0.3 1.0\n"
+                  "G 26 1 1\n"
+                  "F 91 %d %d\n",
+                  ColumnsX + 3, ColumnsY + 3, Strickler, Discharge, Discharge, Discharge, ReferenceColumn,
+                  ColumnsY / 2 + 2);
+    return text;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Mean depth and level over the grid points of grid line i.
+double lineDepth(int i) {
+    double sum = 0;
+    for (int j = 1; j <= ColumnsY + 1; ++j) sum += zval[i][j][nk] - zval[i][j][1];
+    return sum / (ColumnsY + 1);
+}
+double lineLevel(int i) {
+    double sum = 0;
+    for (int j = 1; j <= ColumnsY + 1; ++j) sum += zval[i][j][nk];
+    return sum / (ColumnsY + 1);
+}
+
+// Net outflow of a cell through its six faces (kg/s).
+double cellOutflow(int c) {
+    const int faces[6] = {Csurfe[c], Csurfw[c], Csurfn[c], Csurft[c], Csurfs[c], Csurfb[c]};
+    double out = 0;
+    for (int f : faces)
+        if (f > 0) out += Fcell1[f] == c ? Fflux[f] : -Fflux[f];
+    return out;
+}
+
+void PrintTo(const SurfaceCase& s, std::ostream* os) { *os << s.name; }
+
+class FreeSurfaceFlume : public CaseFolderTest, public ::testing::WithParamInterface<SurfaceCase> {};
+
+}  // namespace
+
+TEST_P(FreeSurfaceFlume, SurfaceSettlesOnTheGraduallyVariedFlowProfile) {
+    const SurfaceCase& s = GetParam();
+    const double hn = normalDepth();
+    writeFile("control", flumeControl());
+    writeFile("koosurf", flumeKoosurf(s, hn));
+    setPendingCallObserver(nullptr);
+    initial();
+
+    const std::string text = log();
+    ASSERT_TRUE(contains(text, "Solution converged\n")) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+    EXPECT_FALSE(contains(text, "Error")) << text;
+    ASSERT_GT(NoCells, 0);
+
+    // The reference level is the level the initial surface had at the
+    // reference column, kept through the run.
+    const double h0 = initialLevel(s, hn, ReferenceX) - bedLevel(ReferenceX);
+    EXPECT_NEAR(GlobZRef, bedLevel(ReferenceX) + h0, 1e-6);
+
+    // Against the one-dimensional profile from the reference depth upstream.
+    // The rough-wall log law of the 3D model with ks = (26/M)^6 and Strickler's
+    // law with M give the same friction within about 1 % at these depths
+    // (8 to 13 roughness heights), and the depth follows the friction with the
+    // power 0.3; lateral resolution and the developing velocity profile near
+    // the inflow add some tenths of a per cent. 2 % is well above that and
+    // well below what a misplaced surface or a scrambled field gives.
+    const std::vector<double> oneD = backwaterProfile(ReferenceX, h0);
+    for (size_t line = 0; line < oneD.size(); ++line) {
+        const int i = static_cast<int>(line) + 1;
+        EXPECT_NEAR(lineDepth(i), oneD[line], 0.02 * oneD[line]) << "x = " << Dx * line;
+    }
+
+    if (s.outflowDepth <= 1.0) {
+        // Uniform flow: the surface parallel to the bed at the normal depth,
+        // wherever the initial surface started. The slope is fitted from 4 m
+        // (some 20 depths) on, past the velocity profile developing from the
+        // uniform inflow, which deepens the first metres by up to 1 %.
+        double sx = 0, sz = 0, sxx = 0, sxz = 0;
+        int n = 0;
+        for (size_t line = 0; line < oneD.size(); ++line) {
+            const int i = static_cast<int>(line) + 1;
+            EXPECT_NEAR(lineDepth(i), hn, 0.02 * hn) << "x = " << Dx * line;
+            const double x = Dx * line, z = lineLevel(i);
+            if (x < 4.0) continue;
+            sx += x, sz += z, sxx += x * x, sxz += x * z, ++n;
+        }
+        const double fall = -(n * sxz - sx * sz) / (n * sxx - sx * sx);
+        EXPECT_NEAR(fall, Slope, 0.03 * Slope);
+    } else {
+        // Backwater (M1): deeper than normal, the depth growing towards the
+        // outflow, the surface falling less steeply than the bed.
+        for (size_t line = 0; line + 1 < oneD.size(); ++line) {
+            const int i = static_cast<int>(line) + 1;
+            EXPECT_GT(lineDepth(i), hn) << "x = " << Dx * line;
+            EXPECT_LT(lineDepth(i), lineDepth(i + 1)) << "x = " << Dx * line;
+            const double fall = (lineLevel(i) - lineLevel(i + 1)) / Dx;
+            EXPECT_GT(fall, 0.0) << "x = " << Dx * line;
+            EXPECT_LT(fall, Slope) << "x = " << Dx * line;
+        }
+    }
+
+    // The grid rebuilt under the last surface: every top cell reaches the
+    // level of its four corner points, and the discharge passes every cross
+    // section between the inflow and outflow columns.
+    for (int i = 2; i <= ColumnsX + 1; ++i)
+        for (int j = 2; j <= ColumnsY + 1; ++j) {
+            int top = static_cast<int>(zval[i][j][0]);
+            ASSERT_GT(top, 0) << "column " << i << " " << j;
+            while (Ccellt[top] > 0) top = Ccellt[top];
+            const double corners =
+                0.25 * (zval[i - 1][j - 1][nk] + zval[i][j - 1][nk] + zval[i][j][nk] + zval[i - 1][j][nk]);
+            EXPECT_NEAR(Czcenter[top] + Ckdist[top], corners, 1e-6) << "column " << i << " " << j;
+        }
+    for (int i = 2; i <= ColumnsX; ++i) {
+        double flux = 0;
+        for (int j = 2; j <= ColumnsY + 1; ++j)
+            for (int c = static_cast<int>(zval[i][j][0]); c > 0; c = Ccellt[c]) {
+                const int f = Csurfe[c];
+                ASSERT_GT(f, 0);
+                flux += Fcell1[f] == c ? Fflux[f] : -Fflux[f];
+            }
+        EXPECT_NEAR(flux, 1000.0 * Discharge, 0.01 * 1000.0 * Discharge) << "grid line " << i;
+    }
+    // Continuity of every cell away from the inflow and outflow columns.
+    double worst = 0;
+    for (int c = 1; c <= NoCells; ++c)
+        if (Cxcenter[c] > Dx && Cxcenter[c] < Length - Dx) worst = std::fmax(worst, std::fabs(cellOutflow(c)));
+    EXPECT_LT(worst, 1e-5 * 1000.0 * Discharge);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FreeSurfaceFlume,
+                         ::testing::Values(SurfaceCase{"UniformFlow", 1.0, 0.3}, SurfaceCase{"Backwater", 1.5, 0.0}),
+                         [](const ::testing::TestParamInfo<SurfaceCase>& p) { return std::string(p.param.name); });
