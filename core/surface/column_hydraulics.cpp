@@ -10,11 +10,9 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/surface/level_blocks.h"
 
 namespace {
-
-bool isCell(int c) { return c >= 1 && c <= NoCells; }
-bool isFace(int f) { return f >= 1 && f <= NoSurfaces; }
 
 // Block 1 with grid-point ranges inside the structured arrays.
 const BlockRecord* blockOne() {
@@ -143,10 +141,8 @@ void addInflowSources() {
         const int faces = std::min(d.surfno, MaxGroupFaces);
         for (int p = 0; p < faces; ++p) {
             const int f = d.surflist[p];
-            if (!isFace(f)) continue;
-            int c = Fcell1[f] >= 1 ? Fcell1[f] : Fcell2[f];
-            if (!isCell(c)) continue;
-            for (int steps = 0; isCell(Ccellb[c]) && steps < NoCells; ++steps) c = Ccellb[c];
+            const int c = lowestOf(faceCell(f));
+            if (!c) continue;
             const int bottom = Csurfb[c];
             // Without an east coefficient or a bottom face the share is not
             // defined; such a column gets none rather than an infinite source.
@@ -156,15 +152,17 @@ void addInflowSources() {
     }
 }
 
+double columnMeanPressure(int c) {
+    double p = 0;
+    int n = 0;
+    for (int k = c; isCell(k) && n < NoCells; k = Ccellb[k], ++n) p += Cpres[k];
+    return n > 0 ? p / n : 0.0;
+}
+
 double meanColumnPressures(int c1, int c2, int c3, int c4) {
     double sum = 0;
-    for (int c : {c1, c2, c3, c4}) {
-        if (!isCell(c)) continue;
-        double p = 0;
-        int n = 0;
-        for (int k = c; isCell(k) && n < NoCells; k = Ccellb[k], ++n) p += Cpres[k];
-        sum += p / n;
-    }
+    for (int c : {c1, c2, c3, c4})
+        if (isCell(c)) sum += columnMeanPressure(c);
     return sum;
 }
 

@@ -18,6 +18,9 @@ double meanWaterDepth();
 // side coefficients.
 void addInflowSources();
 
+// Mean pressure of cell c and every cell below it (0 when c is not a cell).
+double columnMeanPressure(int c);
+
 // Sum, over the given cells above 0, of the mean pressure of the cell and
 // every cell below it.
 double meanColumnPressures(int c1, int c2, int c3, int c4);

@@ -21,37 +21,12 @@
 
 namespace {
 
-int lowestCell(int i, int j) {
-    if (!inPlan(i, j)) return 0;
-    const int c = static_cast<int>(zval[i][j][0]);
-    return c > 0 && c <= NoCells ? c : 0;
-}
-
-int topCell(int i, int j) {
-    int c = lowestCell(i, j);
-    for (int n = 0; c > 0 && n < NoCells && Ccellt[c] > 0; ++n) c = Ccellt[c];
-    return c;
-}
+int topCell(int i, int j) { return topOf(columnBottom(i, j)); }
 
 // The cells of the column of top cell t, from the top down.
 template <class Fn>
 void forColumn(int t, Fn fn) {
-    for (int c = t, n = 0; c > 0 && n < NoCells; c = Ccellb[c], ++n) fn(c);
-}
-
-// Grid points of block 1 clamped to the two F 381 levels; a level above the
-// second value becomes the larger of the two.
-void clampBlockOne() {
-    if (NoBlocks < 1) return;
-    const double low = Freal(381, 1), high = Freal(381, 2);
-    const BlockRecord& r = BlockTable[1];
-    for (int i = r.istart - 1; i <= r.iend; ++i)
-        for (int j = r.jstart - 1; j <= r.jend; ++j) {
-            if (!inPlan(i, j)) continue;
-            double& z = zval[i][j][nk];
-            if (z < low) z = low;
-            if (z > high) z = std::max(low, high);
-        }
+    for (int c = t, n = 0; isCell(c) && n < NoCells; c = Ccellb[c], ++n) fn(c);
 }
 
 void clearF143Statistics() {
@@ -102,7 +77,7 @@ double waterVolume() {
         const BlockRecord& r = BlockTable[h];
         for (int i = r.istart; i <= r.iend; ++i)
             for (int j = r.jstart; j <= r.jend; ++j) {
-                if (!lowestCell(i, j) || !inPlan(i - 1, j - 1)) continue;
+                if (!columnBottom(i, j) || !inPlan(i - 1, j - 1)) continue;
                 const int b = pointbed[i][j];
                 if (b < 1 || b > NoBedCells) continue;
                 double depths = 0;
@@ -145,13 +120,26 @@ void resetSurfacePressure() {
     }
 }
 
+void clampBlockOneLevels() {
+    if (!zval || NoBlocks < 1) return;
+    const double low = Freal(381, 1), high = Freal(381, 2);
+    const BlockRecord& r = BlockTable[1];
+    for (int i = r.istart - 1; i <= r.iend; ++i)
+        for (int j = r.jstart - 1; j <= r.jend; ++j) {
+            if (!inPlan(i, j)) continue;
+            double& z = zval[i][j][nk];
+            if (z < low) z = low;
+            if (z > high) z = std::max(low, high);
+        }
+}
+
 void finishSurfaceUpdate() {
     if (!zval) return;
     // 1-8: the levels.
     if (ReferenceGroup > 0 && Bkooi && Bkooj && Cbedcell) setOutflowLevels();
     if (Fint(187) != 0) extendEdgeLevels(GlobZRef);
     if (Fint(238, 1) == 3 || Fint(238, 1) == 5) nestedBlockLevels();
-    if (F381Flag) clampBlockOne();
+    if (F381Flag) clampBlockOneLevels();
     if (Fint(425) > 0) smoothDryEdges();
     if (Fint(154, 1) > 0) smoothSurfaceLevels();
     if (Fint(371, 1) > 0 && Fint(351, 1) != 2) raiseToSectionLevels();

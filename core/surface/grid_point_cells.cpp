@@ -1,14 +1,13 @@
 #include "core/surface/grid_point_cells.h"
 
-#include "core/model/arrays.h"
-#include "core/model/unstructured_arrays.h"
+#include "core/surface/level_blocks.h"
 
 void gridPointLowestCells(int i, int j, int cells[4])
 {
-    cells[CornerE] = static_cast<int>(zval[i][j][0]);
-    cells[CornerD] = static_cast<int>(zval[i][j + 1][0]);
-    cells[CornerF] = static_cast<int>(zval[i + 1][j + 1][0]);
-    cells[CornerG] = static_cast<int>(zval[i + 1][j][0]);
+    cells[CornerE] = columnBottom(i, j);
+    cells[CornerD] = columnBottom(i, j + 1);
+    cells[CornerF] = columnBottom(i + 1, j + 1);
+    cells[CornerG] = columnBottom(i + 1, j);
 }
 
 int completeGridPointCells(int cells[4])
@@ -33,10 +32,6 @@ int completeGridPointCells(int cells[4])
 
 void toTopCells(int cells[4])
 {
-    for (int s = 0; s < 4; ++s) {
-        int c = cells[s];
-        if (c <= 0) continue;
-        while (Ccellt[c] > 0) c = Ccellt[c];
-        cells[s] = c;
-    }
+    for (int s = 0; s < 4; ++s)
+        if (cells[s] > 0) cells[s] = topOf(cells[s]);
 }

@@ -7,8 +7,9 @@
 // Slots of the four columns in the arrays below.
 enum GridPointSlot { CornerE = 0, CornerD = 1, CornerF = 2, CornerG = 3 };
 
-// Lowest cells (0: dry or outside) of the columns (i, j), (i, j+1),
-// (i+1, j+1), (i+1, j), in that order.
+// Lowest cells of the columns (i, j), (i, j+1), (i+1, j+1), (i+1, j), in that
+// order; 0 for a dry column, a column outside the plan arrays and a number
+// that is not a cell of the grid.
 void gridPointLowestCells(int i, int j, int cells[4]);
 
 // One completion pass across block boundaries: a missing cell is taken from
@@ -16,5 +17,6 @@ void gridPointLowestCells(int i, int j, int cells[4]);
 // early serve the later rules. Returns the number of set cells afterwards.
 int completeGridPointCells(int cells[4]);
 
-// Replaces every set cell by the top cell of its column.
+// Replaces every set cell by the top cell of its column (0 when the number is
+// not a cell).
 void toTopCells(int cells[4]);

@@ -12,31 +12,23 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/surface/grid_point_cells.h"
+#include "core/surface/level_blocks.h"
 #include "core/surface/reference_level.h"
 #include "core/surface/weir_factors.h"
 
 namespace {
 
-// A pressure excess of p Pa stands for a level rise of this many metres per Pa.
-constexpr double LevelPerPascal = 1.01937e-4;
-
 enum class Variant { Averaged, Unrelaxed, TwoReferences, Plain };
 
-bool isCell(int c) { return c >= 1 && c <= NoCells; }
 bool isBedCell(int b) { return b >= 1 && b <= NoBedCells; }
 bool isColumn(int i, int j) { return i >= 1 && i <= ni && j >= 1 && j <= nj; }
-
-int lowestOf(int c) {
-    if (!isCell(c)) return 0;
-    for (int steps = 0; isCell(Ccellb[c]) && steps < NoCells; ++steps) c = Ccellb[c];
-    return c;
-}
 
 // Settings and reference values of one application of the rule.
 struct Rule {
     Variant variant = Variant::Plain;
     bool twoReferences = false;   // second reference column with cells
     bool columnPressure = false;  // F 233 6/7: column mean pressure instead of the surface cell's
+    bool weirPressure = false;    // F 477 3: the pressure term also scaled by WeirSlopeFactor
     double relax = 0.1;           // G 6 (4th)
     double froude = 0;            // F 132, acts above 0.5
     double maxSlope = 0;          // F 148, acts above 0
@@ -48,25 +40,16 @@ struct Rule {
 
 bool averagedSumsExist() { return f143level && f143value && f143mark && f143count && f143flag; }
 
-// Plan centre of the reference cell: the lowest cell of the reference column,
-// or, for a dry column, of the column under the middle face of the reference
-// group (where the reference level itself then comes from).
+// Plan centre of the reference cell of the time log.
 void referenceCentre(double& x, double& y) {
-    int c = isColumn(iPres, jPres) ? static_cast<int>(zval[iPres][jPres][0]) : 0;
-    if (!isCell(c) && ReferenceGroup >= 1 && ReferenceGroup < NoDischargeGroups && DischargeGroups) {
-        const DischargeGroup& d = DischargeGroups[ReferenceGroup];
-        const int faces = std::min(d.surfno, MaxGroupFaces);
-        if (faces > 0) {
-            const int f = d.surflist[faces / 2];
-            if (f >= 1 && f <= NoSurfaces) c = lowestOf(Fcell1[f] >= 1 ? Fcell1[f] : Fcell2[f]);
-        }
-    }
+    const int c = referenceColumnBottom();
     if (isCell(c)) {
         x = Cxcenter[c];
         y = Cycenter[c];
         return;
     }
-    // No cell anywhere: the middle of the column's corner points.
+    // No cell anywhere (the reference step stops the update before that; a
+    // direct call): the middle of the column's corner points.
     x = y = 0;
     if (iPres < 1 || iPres > ni + 1 || jPres < 1 || jPres > nj + 1) return;
     x = 0.25 * (Xgrid[iPres - 1][jPres - 1] + Xgrid[iPres][jPres - 1] + Xgrid[iPres][jPres] + Xgrid[iPres - 1][jPres]);
@@ -101,6 +84,7 @@ Rule setUp() {
     }
     r.columnPressure = (Fint(233) == 6 || Fint(233) == 7) && BcolumnPressure &&
                        (r.variant == Variant::Plain || r.variant == Variant::Unrelaxed);
+    r.weirPressure = Fint(477) == 3;
     r.relax = Greal(6, 4);
     r.froude = Freal(132);
     r.maxSlope = Freal(148);
@@ -113,10 +97,9 @@ Rule setUp() {
 // pressure the column is taken to have at the current iteration count.
 void averageSampledPressures() {
     const double t = ItersSinceSurfaceUpdate;
-    const int blocks = std::min(NoBlocks, MaxBlocks);
-    for (int b = 1; b <= blocks; ++b) {
+    for (int b = 1; b <= lastBlockRecord(); ++b) {
+        if (!isLevelBlock(b)) continue;
         const BlockRecord& r = BlockTable[b];
-        if (r.derived != 0 || G26Flag[b] != 1) continue;
         const int i0 = std::max(r.istart, 1), i1 = std::min(r.iend, ni);
         const int j0 = std::max(r.jstart, 1), j1 = std::min(r.jend, nj);
         for (int i = i0; i <= i1; ++i)
@@ -143,12 +126,7 @@ void averageSampledPressures() {
 // with the top cells, `n` the number set. False when all four columns are dry.
 bool gridPointCells(int i, int j, int cells[4], int& n) {
     gridPointLowestCells(i, j, cells);
-    bool any = false;
-    for (int s = 0; s < 4; ++s) {
-        if (!isCell(cells[s])) cells[s] = 0;
-        any = any || cells[s] != 0;
-    }
-    if (!any) return false;
+    if (!cells[0] && !cells[1] && !cells[2] && !cells[3]) return false;
     // The F 64 grids with their own top layers complete the top cells across block sides.
     if (F64Flag == 1) toTopCells(cells);
     n = 0;
@@ -229,8 +207,6 @@ void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j
     int tops[4] = {cells[0], cells[1], cells[2], cells[3]};
     if (r.variant == Variant::Averaged) {
         gridPointLowestCells(i, j, tops);
-        for (int s = 0; s < 4; ++s)
-            if (!isCell(tops[s])) tops[s] = 0;
         toTopCells(tops);
     }
     double u = 0, v = 0;
@@ -248,7 +224,7 @@ void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j
     switch (r.variant) {
     case Variant::Plain: {
         double q = LevelPerPascal * (P - GlobPresRef);
-        if (Fint(477) == 3) q *= WeirSlopeFactor;
+        if (r.weirPressure) q *= WeirSlopeFactor;
         dz = r.relax * WeirSlopeFactor * (q - (z - GlobZRef));
         break;
     }
@@ -292,10 +268,9 @@ void pressureRule() {
         if (isColumn(iPres, jPres)) GlobPresRef = f143level[iPres][jPres];
     }
 
-    const int blocks = std::min(NoBlocks, MaxBlocks);
-    for (int b = 1; b <= blocks; ++b) {
+    for (int b = 1; b <= lastBlockRecord(); ++b) {
+        if (!isLevelBlock(b)) continue;
         const BlockRecord& br = BlockTable[b];
-        if (br.derived != 0 || G26Flag[b] != 1) continue;
         // Grid points read the columns i + 1 and j + 1: stay inside the arrays.
         const int i0 = std::max(br.istart - 1, 0), i1 = std::min(br.iend, ni);
         const int j0 = std::max(br.jstart - 1, 0), j1 = std::min(br.jend, nj);

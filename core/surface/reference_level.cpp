@@ -11,6 +11,8 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/results/alldata.h"
 #include "core/results/output_files.h"
+#include "core/surface/column_hydraulics.h"
+#include "core/surface/level_blocks.h"
 
 int iPres2 = 0, jPres2 = 0;
 double GlobPresRef = 0, ZRef2 = 0, PresRef2 = 0;
@@ -28,30 +30,8 @@ void resetReferenceState() {
 
 namespace {
 
-bool isCell(int c) { return c >= 1 && c <= NoCells; }
-bool isFace(int f) { return f >= 1 && f <= NoSurfaces; }
 bool isGroup(int g) { return g >= 1 && g < NoDischargeGroups && DischargeGroups; }
 bool isColumn(int i, int j) { return zval && i >= 1 && i <= ni && j >= 1 && j <= nj; }
-
-// The cell a face belongs to: Fcell1, or Fcell2 when Fcell1 is none.
-int faceCell(int f) {
-    if (!isFace(f)) return 0;
-    const int c = Fcell1[f] >= 1 ? Fcell1[f] : Fcell2[f];
-    return isCell(c) ? c : 0;
-}
-
-// Top and lowest cell of the column holding c; steps are bounded so that a
-// broken column link cannot loop.
-int topOf(int c) {
-    if (!isCell(c)) return 0;
-    for (int steps = 0; isCell(Ccellt[c]) && steps < NoCells; ++steps) c = Ccellt[c];
-    return c;
-}
-int lowestOf(int c) {
-    if (!isCell(c)) return 0;
-    for (int steps = 0; isCell(Ccellb[c]) && steps < NoCells; ++steps) c = Ccellb[c];
-    return c;
-}
 
 // Top cell of grid column (i, j); 0 when dry or outside the grid.
 int columnTop(int i, int j) {
@@ -82,6 +62,14 @@ bool findColumn(int n, int& ci, int& cj) {
 // Cell number n walked down to the lowest cell of its column when it has
 // cells below it (other numbers stay as given and are then not found).
 int lowestOrSelf(int n) { return isCell(n) && Ccellb ? lowestOf(n) : n; }
+
+// The cell of the middle face of group g's face list; 0 when there is none.
+int middleFaceCell(int g) {
+    if (!isGroup(g)) return 0;
+    const DischargeGroup& d = DischargeGroups[g];
+    const int faces = d.surfno < MaxGroupFaces ? d.surfno : MaxGroupFaces;
+    return faces > 0 ? faceCell(d.surflist[faces / 2]) : 0;
+}
 
 // The column at the middle of group g's side points on a block edge, for the
 // first (second = false) or the second reference. Sets i, j and the cell
@@ -328,11 +316,7 @@ int referenceLevel() {
 
     // A dry reference column: the middle face of the reference group.
     if (a == 0) {
-        if (isGroup(ReferenceGroup)) {
-            const DischargeGroup& d = DischargeGroups[ReferenceGroup];
-            const int faces = d.surfno < MaxGroupFaces ? d.surfno : MaxGroupFaces;
-            if (faces > 0) a = topOf(faceCell(d.surflist[faces / 2]));
-        }
+        a = topOf(middleFaceCell(ReferenceGroup));
         if (a == 0 && Fint(36) != 3) {
             {
                 LogScope log;
@@ -354,15 +338,7 @@ int referenceLevel() {
         GlobZRef = topLevel(a);
     }
     GlobPresRef = Cpres[a];
-    if (a > 0 && (Fint(233) == 6 || Fint(233) == 7)) {
-        double sum = 0;
-        int n = 0;
-        for (int c = a; isCell(c) && n < NoCells; c = Ccellb[c]) {
-            sum += Cpres[c];
-            ++n;
-        }
-        GlobPresRef = sum / n;
-    }
+    if (a > 0 && (Fint(233) == 6 || Fint(233) == 7)) GlobPresRef = columnMeanPressure(a);
 
     // Second reference: a cell, or the faces of an inflow group.
     if (a2 > 0) {
@@ -425,6 +401,11 @@ int referenceLevel() {
         logPrintf("In surface generation, iSurfLocal = %d, iSurfLocal2 = %d, ZRef = %lg, ZRef2 = %lg\n", a, a2,
                   GlobZRef, ZRef2);
     return a;
+}
+
+int referenceColumnBottom() {
+    const int c = isColumn(iPres, jPres) ? static_cast<int>(zval[iPres][jPres][0]) : 0;
+    return isCell(c) ? c : lowestOf(middleFaceCell(ReferenceGroup));
 }
 
 void interpolateReferenceLevels() {

@@ -60,6 +60,12 @@ void locateReferenceCell();
 // ends the process with -5.
 int referenceLevel();
 
+// The reference cell of the time log and of the pressure rule: the lowest
+// cell of the reference column or, when that column is dry, of the column
+// under the middle face of ReferenceGroup (the cell referenceLevel then takes
+// the reference from); 0 when neither has cells.
+int referenceColumnBottom();
+
 // F 539: shifts the water levels (index nk) of block 1's grid points by the
 // change of the reference levels since the previous update, in proportion to
 // the distance along the middle j line.

@@ -22,6 +22,7 @@
 #include "core/surface/column_hydraulics.h"
 #include "core/surface/cross_section_levels.h"
 #include "core/surface/grid_point_cells.h"
+#include "core/surface/level_blocks.h"
 #include "core/surface/pressure_rule.h"
 #include "core/surface/reference_level.h"
 #include "core/surface/surface_block_solver.h"
@@ -37,8 +38,6 @@ double SurfaceWallStart = 0;
 
 namespace {
 
-// A pressure excess of p Pa stands for a level rise of this many metres per Pa.
-constexpr double LevelPerPascal = 1.01937e-4;
 constexpr double RhoG = 9810;
 constexpr int MaxGroupPressureSamples = 49;
 
@@ -48,18 +47,7 @@ bool noTopCellNoted[NoDischargeGroups] = {};
 // abandoned where it stands.
 bool abandoned = false;
 
-bool isCell(int c) { return c >= 1 && c <= NoCells; }
-bool isFace(int f) { return f >= 1 && f <= NoSurfaces; }
-bool isGridPoint(int i, int j) { return zval && i >= 0 && i <= ni + 1 && j >= 0 && j <= nj + 1; }
-
-// Blocks whose levels the level methods move: not derived, G 26 flag 1, and
-// with ranges that leave room for the columns around their grid points.
-bool activeBlock(int b) {
-    const BlockRecord& r = BlockTable[b];
-    return r.derived == 0 && G26Flag[b] == 1 && checkBlockBounds(r) == 0;
-}
-
-int blockCount() { return std::min(NoBlocks, MaxBlocks); }
+bool isGridPoint(int i, int j) { return zval && inPlan(i, j); }
 
 void setLevel(int i, int j, double z) {
     zval[i][j][nk] = z;
@@ -87,11 +75,7 @@ bool timeLogDue() {
 // Steps 11 to 13: the reference cell of the log, the time-log row and the
 // complete-state file of a braiding run.
 void logReference(int a) {
-    int c = lowestCellAt(iPres, jPres);
-    if (!isCell(c)) {
-        c = isCell(a) ? a : 0;
-        for (int steps = 0; isCell(c) && isCell(Ccellb[c]) && steps < NoCells; ++steps) c = Ccellb[c];
-    }
+    int c = referenceColumnBottom();
     if (!isCell(c)) {
         c = 0;
         logPrintf("Error 9 in surface computation, reference cell is zero. iPres=%d, jPres=%d, i=%d\n\n\n", iPres,
@@ -120,7 +104,7 @@ void logReference(int a) {
 // F 36 3: every level of the ordinary blocks moves with the reference level.
 void uniformShift() {
     const double d = GlobZRef - levelAt(iPres, jPres);
-    for (int b = 1; b <= blockCount(); ++b) {
+    for (int b = 1; b <= lastBlockRecord(); ++b) {
         const BlockRecord& r = BlockTable[b];
         if (r.derived != 0 || r.kind != 0 || checkBlockBounds(r) != 0) continue;
         for (int i = r.istart - 1; i <= r.iend; ++i)
@@ -139,8 +123,8 @@ void levelUpdate() {
 void keepSolvedField() {
     const int f271 = Fint(271);
     if ((f271 != 3 && f271 != 4) || !Csurfacework || !Cbedcell) return;
-    for (int b = 1; b <= blockCount(); ++b) {
-        if (!activeBlock(b)) continue;
+    for (int b = 1; b <= lastBlockRecord(); ++b) {
+        if (!isLevelBlockInGrid(b)) continue;
         const BlockRecord& r = BlockTable[b];
         for (int i = r.istart - 1; i <= r.iend; ++i)
             for (int j = r.jstart - 1; j <= r.jend; ++j) {
@@ -216,8 +200,8 @@ double fallDamping(double froude) {
 // column depths within 0.1 %: the surface has settled.
 bool levelsSettled() {
     double s1 = 0, s2 = 0;
-    for (int b = 1; b <= blockCount(); ++b) {
-        if (!activeBlock(b)) continue;
+    for (int b = 1; b <= lastBlockRecord(); ++b) {
+        if (!isLevelBlockInGrid(b)) continue;
         const BlockRecord& r = BlockTable[b];
         for (int i = r.istart; i <= r.iend; ++i)
             for (int j = r.jstart; j <= r.jend; ++j) {
@@ -311,10 +295,8 @@ double groupSurfacePressure(int g) {
     int n = 0;
     // Position 0 of the face list is not used.
     for (int p = 1; p < faces && n < MaxGroupPressureSamples; ++p) {
-        const int f = d.surflist[p];
-        if (!isFace(f)) continue;
-        const int c = Fcell1[f] >= 1 ? Fcell1[f] : Fcell2[f];
-        if (isCell(c) && !isCell(Ccellt[c])) v[n++] = Cpres[c];
+        const int c = faceCell(d.surflist[p]);
+        if (c && !isCell(Ccellt[c])) v[n++] = Cpres[c];
     }
     if (n == 0) {
         if (!noTopCellNoted[g]) {
@@ -344,7 +326,7 @@ double meanPressureCorrection() {
 
 void blockPressureOffsets() {
     if (!Cparent || !Cpres) return;
-    for (int b = 1; b <= blockCount(); ++b) {
+    for (int b = 1; b <= lastBlockRecord(); ++b) {
         const BlockRecord& r = BlockTable[b];
         if (r.nested <= 0) continue;
         const int first = std::max(r.cellstart, 1), last = std::min(r.cellend, NoCells);
@@ -376,14 +358,15 @@ void surfaceUpdate() {
     double** change = Surfaces && NoSurfaceLayers > 4 ? Surfaces[4] : nullptr;
     const double relax = Greal(6, 4), f466 = Freal(466);
     const bool damp = Fint(346) > 0 && Bfroude && Cbedcell;
+    const bool checkLevels = Fint(369) == 1;
     auto froudeSum = [](const int cells[4]) {
         double s = 0;
         for (int k = 0; k < 4; ++k) s += Bfroude[Cbedcell[cells[k]]];
         return s;
     };
 
-    for (int b = 1; b <= blockCount(); ++b) {
-        if (!activeBlock(b)) continue;
+    for (int b = 1; b <= lastBlockRecord(); ++b) {
+        if (!isLevelBlockInGrid(b)) continue;
         const BlockRecord& r = BlockTable[b];
         for (int i = r.istart - 1; i <= r.iend; ++i)
             for (int j = r.jstart - 1; j <= r.jend; ++j) {
@@ -410,25 +393,15 @@ void surfaceUpdate() {
                     if (change) change[i][j] = zn - zval[i][j][nk + 1];
                     zval[i][j][nk + 1] = zn;
                 }
-                if (Fint(369) == 1 && !levelPlausible(i, j)) {
+                if (checkLevels && !levelPlausible(i, j)) {
                     abandoned = true;
                     return;
                 }
             }
     }
 
-    // F 381: the levels of block 1 kept within the given band; a band given
-    // upside down puts every level at its first value.
-    if (F381Flag && NoBlocks >= 1 && checkBlockBounds(BlockTable[1]) == 0) {
-        const BlockRecord& r = BlockTable[1];
-        const double lo = Freal(381, 1), hi = Freal(381, 2);
-        for (int i = r.istart - 1; i <= r.iend; ++i)
-            for (int j = r.jstart - 1; j <= r.jend; ++j) {
-                double& z = zval[i][j][nk];
-                if (z < lo) z = lo;
-                if (z > hi) z = std::max(lo, hi);
-            }
-    }
+    // F 381 (block 1 in the grid only, as the other level loops here).
+    if (F381Flag && NoBlocks >= 1 && checkBlockBounds(BlockTable[1]) == 0) clampBlockOneLevels();
 }
 
 void surface() {
@@ -447,7 +420,7 @@ void surface() {
     const int f36 = Fint(36);
     const bool columnPressure = (Fint(233) == 6 || Fint(233) == 7) && BcolumnPressure;
     if (f36 == 4 || f36 == 7 || f36 == 8 || f36 == 9 || columnPressure)
-        for (int b = 1; b <= blockCount(); ++b)
+        for (int b = 1; b <= lastBlockRecord(); ++b)
             if (BlockTable[b].derived == 0) columnHydraulics(BlockTable[b].bedstart, BlockTable[b].bedend);
 
     if (Fint(316) == 8) clipPressure();

@@ -16,6 +16,11 @@
 // F 128, F 143, and the dep2 column of the surface time log.
 void finishSurfaceUpdate();
 
+// F 381: the levels (index nk only) of block 1's grid points clamped to the
+// two F 381 values; a level above the second value becomes the larger of the
+// two. Grid points outside the plan arrays are passed over.
+void clampBlockOneLevels();
+
 // Water volume (m3) above the bed of the active blocks: per column with cells,
 // a quarter of the positive depths at its four corners times its bed area.
 double waterVolume();

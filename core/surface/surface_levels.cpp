@@ -34,21 +34,14 @@ void raiseBoth(int i, int j, double z) {
     zval[i][j][nk + 1] = zval[i][j][nk];
 }
 
-// Column with cells: its lowest cell, a valid cell number.
-bool hasCells(int i, int j) {
-    if (!inPlan(i, j)) return false;
-    const int c = static_cast<int>(zval[i][j][0]);
-    return c > 0 && c <= NoCells;
-}
+bool hasCells(int i, int j) { return columnBottom(i, j) != 0; }
 
 // The lowest cell of the column holding the top cell of face f, or 0 when
 // the face's cell (Fcell1, else Fcell2) is not a top cell.
 int faceColumnBottom(int f) {
-    if (f < 1 || f > NoSurfaces) return 0;
-    int c = Fcell1[f] > 0 ? Fcell1[f] : Fcell2[f];
-    if (c < 1 || c > NoCells || Ccellt[c] != 0) return 0;
-    for (int n = 0; n < NoCells && Ccellb[c] > 0; ++n) c = Ccellb[c];
-    return c;
+    const int c = faceCell(f);
+    if (!c || Ccellt[c] != 0) return 0;
+    return lowestOf(c);
 }
 
 // A column of a discharge group's face: its lowest cell, its indexes and
@@ -83,6 +76,36 @@ const DischargeGroup* groupOf(int g) {
 
 int faceCount(const DischargeGroup& d) { return std::clamp(d.surfno, 0, MaxGroupFaces); }
 
+// The four sides of the face column (i, j) with lowest cell c. A side is open
+// when c has no neighbour there; its two grid points are (ai, aj) and
+// (bi, bj), and (di, dj) steps from them across the grid lines behind the side.
+enum Side { East, West, North, South };
+constexpr Side Sides[] = {East, West, North, South};
+
+struct SidePoints {
+    int ai, aj, bi, bj, di, dj;
+};
+
+SidePoints sidePoints(Side s, int i, int j) {
+    switch (s) {
+    case East: return {i, j, i, j - 1, -1, 0};
+    case West: return {i - 1, j, i - 1, j - 1, 1, 0};
+    case North: return {i, j, i - 1, j, 0, -1};
+    default: return {i, j - 1, i - 1, j - 1, 0, 1};
+    }
+}
+
+int neighbour(int c, Side s) {
+    switch (s) {
+    case East: return Ccelle[c];
+    case West: return Ccellw[c];
+    case North: return Ccelln[c];
+    default: return Ccells[c];
+    }
+}
+
+bool openSide(int c, Side s) { return neighbour(c, s) == 0; }
+
 // --- F 187 -------------------------------------------------------------------
 
 // Dry: the column's lowest cell has no bed cell (a column without cells
@@ -91,8 +114,8 @@ enum class Wetness { Outside, Dry, Wet };
 
 Wetness wetness(int i, int j) {
     if (!inPlan(i, j)) return Wetness::Outside;
-    const int c = static_cast<int>(zval[i][j][0]);
-    if (c <= 0 || c > NoCells || !Cbedcell || Cbedcell[c] <= 0) return Wetness::Dry;
+    const int c = columnBottom(i, j);
+    if (!c || !Cbedcell || Cbedcell[c] <= 0) return Wetness::Dry;
     return Wetness::Wet;
 }
 
@@ -134,36 +157,14 @@ void referenceEdges(double z, int n) {
         auto raisePoint = [&](int pi, int pj) {
             if (inBlockPoints(r, pi, pj) && inPlan(pi, pj)) raiseBoth(pi, pj, z);
         };
-        if (Ccelle[c] == 0) {
-            setBoth(i, j, z);
-            setBoth(i, j - 1, z);
+        for (Side s : Sides) {
+            if (!openSide(c, s)) continue;
+            const SidePoints e = sidePoints(s, i, j);
+            setBoth(e.ai, e.aj, z);
+            setBoth(e.bi, e.bj, z);
             for (int m = 1; m <= n; ++m) {
-                raisePoint(i - m, j);
-                raisePoint(i - m, j - 1);
-            }
-        }
-        if (Ccellw[c] == 0) {
-            setBoth(i - 1, j, z);
-            setBoth(i - 1, j - 1, z);
-            for (int m = 0; m < n; ++m) {
-                raisePoint(i + m, j);
-                raisePoint(i + m, j - 1);
-            }
-        }
-        if (Ccelln[c] == 0) {
-            setBoth(i, j, z);
-            setBoth(i - 1, j, z);
-            for (int m = 1; m <= n; ++m) {
-                raisePoint(i, j - m);
-                raisePoint(i - 1, j - m);
-            }
-        }
-        if (Ccells[c] == 0) {
-            setBoth(i, j - 1, z);
-            setBoth(i - 1, j - 1, z);
-            for (int m = 0; m < n; ++m) {
-                raisePoint(i, j + m);
-                raisePoint(i - 1, j + m);
+                raisePoint(e.ai + m * e.di, e.aj + m * e.dj);
+                raisePoint(e.bi + m * e.di, e.bj + m * e.dj);
             }
         }
     }
@@ -178,7 +179,7 @@ void blendedOutflowEdge(double z, bool fromFifthLine) {
     const int reach = fromFifthLine ? 5 : 4;
     for (int p = 0; p < faceCount(*d); ++p) {
         FaceColumn col;
-        if (!faceColumn(d->surflist[p], col) || Ccelle[col.cell] != 0) continue;
+        if (!faceColumn(d->surflist[p], col) || !openSide(col.cell, East)) continue;
         const int i = col.i, j = col.j;
         setBoth(i, j, z);
         setBoth(i, j - 1, z);
@@ -201,23 +202,14 @@ void inflowMinimumDepth() {
     for (int p = 0; p < faceCount(*d); ++p) {
         FaceColumn col;
         if (!faceColumn(d->surflist[p], col)) continue;
-        const int c = col.cell, i = col.i, j = col.j;
+        const int c = col.cell;
         const bool ns = Ccelln[c] > 0 && Ccells[c] > 0, ew = Ccelle[c] > 0 && Ccellw[c] > 0;
-        if (Ccelle[c] == 0 && ns) {
-            raiseAboveBed(i, j);
-            raiseAboveBed(i, j - 1);
-        }
-        if (Ccellw[c] == 0 && ns) {
-            raiseAboveBed(i - 1, j);
-            raiseAboveBed(i - 1, j - 1);
-        }
-        if (Ccelln[c] == 0 && ew) {
-            raiseAboveBed(i, j);
-            raiseAboveBed(i - 1, j);
-        }
-        if (Ccells[c] == 0 && ew) {
-            raiseAboveBed(i, j - 1);
-            raiseAboveBed(i - 1, j - 1);
+        for (Side s : Sides) {
+            // Only a side whose two perpendicular neighbours exist.
+            if (!openSide(c, s) || !(s == East || s == West ? ns : ew)) continue;
+            const SidePoints e = sidePoints(s, col.i, col.j);
+            raiseAboveBed(e.ai, e.aj);
+            raiseAboveBed(e.bi, e.bj);
         }
     }
 }
@@ -285,11 +277,10 @@ void smoothByTopPressure(const BlockRecord& r, double w) {
     for (int i = r.istart; i <= r.iend - 1; ++i)
         for (int j = r.jstart - 1; j <= r.jend; ++j) {
             if (!hasCells(i, j)) continue;
-            int t = static_cast<int>(zval[i][j][0]);
-            for (int n = 0; n < NoCells && Ccellt[t] > 0; ++n) t = Ccellt[t];
+            const int t = topOf(static_cast<int>(zval[i][j][0]));
             const int below = Ccellb[t];
             const double kd = Ckdist[t];
-            if (below <= 0 || !(kd > 0)) continue;
+            if (!isCell(below) || !(kd > 0)) continue;
             const double p = Cpres[below];
             const double ratio = (1.5 * kd - p / 9810.0) / (1.5 * kd);
             double o = std::trunc(std::trunc(ratio) - 0.05);
@@ -310,16 +301,16 @@ void setOutflowLevels() {
     for (int p = 0; p < faces; ++p) {
         FaceColumn col;
         if (!faceColumn(d->surflist[p], col)) continue;
-        const int c = col.cell, i = col.i, j = col.j;
-        if (Ccelle[c] == 0) level(i, j) = level(i, j - 1) = GlobZRef;
-        if (Ccellw[c] == 0) level(i - 1, j) = level(i - 1, j - 1) = GlobZRef;
-        if (Ccelln[c] == 0) level(i, j) = level(i - 1, j) = GlobZRef;
-        if (Ccells[c] == 0) level(i - 1, j - 1) = level(i, j - 1) = GlobZRef;
+        for (Side s : Sides) {
+            if (!openSide(col.cell, s)) continue;
+            const SidePoints e = sidePoints(s, col.i, col.j);
+            level(e.ai, e.aj) = level(e.bi, e.bj) = GlobZRef;
+        }
     }
     if (Fint(353) == 10) {
         for (int p = 0; p < faces; ++p) {
             FaceColumn col;
-            if (!faceColumn(d->surflist[p], col) || Ccelle[col.cell] != 0) continue;
+            if (!faceColumn(d->surflist[p], col) || !openSide(col.cell, East)) continue;
             const int i = col.i, j = col.j;
             // The transition reads line i-10: only where it lies in the block.
             if (i - 10 < BlockTable[col.block].istart - 1 || i - 10 < 0) continue;

@@ -224,30 +224,37 @@ TEST_F(FinishSurfaceTest, ReferenceEdgeRaisesTheLinesBehindIt) {
     struct Case {
         int n;
         double z;
-        int raisedFrom;  // first grid line raised to z (block 1: lines 1..7, edge 7)
+        int raisedFrom, raisedTo;  // grid lines raised to z (block 1: lines 1..7)
+        bool west;                 // the reference group is the west group 1 (edge line 1), else east (edge 7)
     } cases[] = {
-        {3, 1.5, 4},
-        {9, 1.5, 1},  // more lines than the block has: only the block's lines
-        {2, 0.8, 5},  // z below the surface: the edge drops, nothing behind is raised
+        {3, 1.5, 4, 7, false},
+        {9, 1.5, 1, 7, false},  // more lines than the block has: only the block's lines
+        {2, 0.8, 5, 7, false},  // z below the surface: the edge drops, nothing behind is raised
+        {3, 1.5, 1, 4, true},
+        {2, 0.8, 1, 3, true},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(::testing::Message() << "F 187 " << k.n << ", z " << k.z);
+        SCOPED_TRACE(::testing::Message() << "F 187 " << k.n << ", z " << k.z << (k.west ? ", west" : ""));
         resetCaseState();
         build(6, 3);
         groups();
-        Gint(6, 3) = 2;
+        Gint(6, 3) = k.west ? 1 : 2;
         setLevels([](int, int) { return 1.0; });
-        z(6, 2) = copy(6, 2) = 2.0;  // above z: stays
+        const int keptI = k.west ? 3 : 6;  // a grid point above z behind the edge: stays
+        z(keptI, 2) = copy(keptI, 2) = 2.0;
         Fint(187) = k.n;
         GlobZRef = k.z;
         finishSurfaceUpdate();
         for (int i = 1; i <= 7; ++i)
             for (int j = 1; j <= 4; ++j) {
-                double expected = (i == 6 && j == 2) ? 2.0 : 1.0;
-                // The east edge, and the wall sides of the corner columns
-                // (7, 2) and (7, 4), which have no neighbour either.
-                if (i == 7 || (i == 6 && (j == 1 || j == 4))) expected = k.z;
-                else if (i >= k.raisedFrom) expected = std::max(expected, k.z);
+                double expected = (i == keptI && j == 2) ? 2.0 : 1.0;
+                // The edge line, and the wall sides of the corner columns
+                // (7, 2) and (7, 4), or (2, 2) and (2, 4), which have no
+                // neighbour either.
+                const int edge = k.west ? 1 : 7, beside = k.west ? 2 : 6;
+                const bool raised = i >= k.raisedFrom && i <= k.raisedTo;
+                if (i == edge || (i == beside && (j == 1 || j == 4))) expected = k.z;
+                else if (raised) expected = std::max(expected, k.z);
                 EXPECT_DOUBLE_EQ(z(i, j), expected) << "(" << i << "," << j << ")";
                 EXPECT_DOUBLE_EQ(copy(i, j), expected) << "(" << i << "," << j << ")";
             }

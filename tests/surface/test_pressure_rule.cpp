@@ -149,14 +149,19 @@ TEST_F(PressureRuleTest, PressureExcessRaisesTheGridPoint) {
 }
 
 TEST_F(PressureRuleTest, DryGridPointKeepsItsLevel) {
-    build();
-    zval[5][4][0] = 0;  // the only wet column of corner point (5, 4)
-    for (int c = 1; c <= NoCells; ++c) Cpres[c] = 981.0;
-    pressureRule();
-    EXPECT_DOUBLE_EQ(level(5, 4), 1.0);
-    EXPECT_DOUBLE_EQ(zval[5][4][nk + 1], 1.0);
-    EXPECT_NEAR(level(5, 3), 1.0 + 0.1 * K * 981.0, Tol);
-    EXPECT_NEAR(level(3, 3), 1.0 + 0.1 * K * 981.0, Tol);
+    // A column slot that names no cell of the grid (a broken grid) reads as dry.
+    for (const int marker : {0, -3, 1000000}) {
+        SCOPED_TRACE(marker);
+        resetCaseState();
+        build();
+        zval[5][4][0] = marker;  // the only wet column of corner point (5, 4)
+        for (int c = 1; c <= NoCells; ++c) Cpres[c] = 981.0;
+        pressureRule();
+        EXPECT_DOUBLE_EQ(level(5, 4), 1.0);
+        EXPECT_DOUBLE_EQ(zval[5][4][nk + 1], 1.0);
+        EXPECT_NEAR(level(5, 3), 1.0 + 0.1 * K * 981.0, Tol);
+        EXPECT_NEAR(level(3, 3), 1.0 + 0.1 * K * 981.0, Tol);
+    }
 }
 
 // --- order of correction ------------------------------------------------------

@@ -510,19 +510,24 @@ TEST_F(SurfaceTest, LevelsMoveByTheRelaxedMeanOfTheirColumns) {
 }
 
 TEST_F(SurfaceTest, DryGridPointKeepsItsLevel) {
-    build();
-    Fint(36) = 0;
-    Greal(6, 4) = 0.1;
-    allSolved(1.0);
-    // The four columns around grid point (3, 3) are dry.
-    for (int i = 3; i <= 4; ++i)
-        for (int j = 3; j <= 4; ++j) zval[i][j][0] = 0;
-    Surfaces[4][3][3] = 99;
-    surfaceUpdate();
-    EXPECT_EQ(zval[3][3][nk], 1.0);
-    EXPECT_EQ(Surfaces[4][3][3], 99.0);
-    EXPECT_NEAR(zval[1][1][nk], 1.1, 1e-12);
-    EXPECT_FALSE(logHas("Error in surface update"));
+    // A column slot that names no cell of the grid (a broken grid) reads as dry.
+    for (const int marker : {0, -3, 1000000}) {
+        SCOPED_TRACE(marker);
+        resetCaseState();
+        build();
+        Fint(36) = 0;
+        Greal(6, 4) = 0.1;
+        allSolved(1.0);
+        // The four columns around grid point (3, 3) are dry.
+        for (int i = 3; i <= 4; ++i)
+            for (int j = 3; j <= 4; ++j) zval[i][j][0] = marker;
+        Surfaces[4][3][3] = 99;
+        surfaceUpdate();
+        EXPECT_EQ(zval[3][3][nk], 1.0);
+        EXPECT_EQ(Surfaces[4][3][3], 99.0);
+        EXPECT_NEAR(zval[1][1][nk], 1.1, 1e-12);
+        EXPECT_FALSE(logHas("Error in surface update"));
+    }
 }
 
 TEST_F(SurfaceTest, SettledLevelEquationChangesNothing) {
