@@ -2,6 +2,8 @@
 // a sloping valley whose banks rise above the surface (a shore line on both
 // sides, up to 10 cells per column): a whole generation, without and with
 // pond removal over 20 passes (F 394 20, the inflow on the first cross-section).
+#include "bench_channel.h"
+
 #include "core/grid/unstructure.h"
 #include "core/input/kread.h"
 #include "core/input/structured_arrays.h"
@@ -21,10 +23,12 @@
 namespace {
 constexpr int Columns = 300, Levels = 11;
 
-bool prepared = false;
+// The case of the last preparation; other benchmarks of this program release
+// or re-point the case arrays in between.
+BenchCaseMark Prepared;
 
 void prepare() {
-    if (prepared) return;
+    if (Prepared.holds()) return;
     char dir[] = "/tmp/kobru_bench_XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
     releaseCaseArrays();
@@ -62,7 +66,7 @@ void prepare() {
     for (int j = 2; j <= Columns + 1; ++j)
         if (zval[2][j][0] > 0) g.sidebedcell[++g.sidebedcell[0]] = pointbed[2][j];
     NoBedCells = Columns * Columns;
-    prepared = true;
+    Prepared.take();
 }
 
 void generateWith(benchmark::State& state, int f394) {

@@ -57,6 +57,9 @@ struct BodyBox {
         Cap = ap.data(); Csource = src.data();
         Cae = ae.data(); Caw = aw.data(); Can = an.data(); Cas = as.data(); Cat = at.data(); Cab = ab.data();
         Caee = Caww = Cann = Cass = Catt = Cabb = nullptr;
+        // An earlier benchmark's per-cell residual stores are sized for its
+        // own, smaller grid; the residual sums must not write into them.
+        Cres_u = Cres_v = Cres_w = Cpres_res = Cres_k = Cres_eps = nullptr;
         Cxvel = u.data(); CinvAp = inv.data(); Ckinen = k.data(); Cepsilon = eps.data();
         Cgamma = gamma.data(); Cgammaz = gammaz.data();
         nk = NZ + 1;

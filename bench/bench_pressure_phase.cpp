@@ -3,13 +3,11 @@
 // channel with F 206 = 1 and 4. Every iteration starts from the same
 // velocities and pressure, so each one solves the same defect.
 #ifdef KOBRU_BENCH_BOX_GRID
-#include "support/box_grid.h"
+#include "bench_channel.h"
 
 #include "core/flow/flow_phases.h"
 #include "core/flow/water_solve_support.h"
-#include "core/input/kread.h"
 #include "core/linsolve/equation_context.h"
-#include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/run_state.h"
@@ -20,8 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,25 +26,11 @@ struct StartState {
     std::vector<double> u, v, w, p;
 };
 
-// The channel of the flow-loop benchmarks, with a defect in every cell.
-StartState buildPressureChannel(int cells) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kobru_bench_pressure";
-    std::filesystem::create_directories(folder);
-    StartState start;
-    if (chdir(folder.c_str()) != 0) return start;
-    releaseCaseArrays();
-    setCaseDefaults();
-    resetEquationContext();
-    BoxGridSpec s;
-    s.nz = 10;
-    s.ny = 50;
-    s.nx1 = cells / (s.ny * s.nz);
-    s.dx = s.dy = 1.0;
-    s.dz = 0.2;
-    MaxCeller = cells + 100;
-    MaxFlater = 4 * cells;
-    MaxPoints = 3 * cells;
-    buildBoxGrid(s);
+StartState Start;
+
+// The flow-loop channel with a defect in every cell; every iteration starts
+// again from these velocities and pressures.
+void fillPressureStart() {
     Cf = Cpcorr;
     for (int c = 1; c <= NoCells; ++c) {
         Cxvel[c] = 1.0 + 0.1 * std::sin(0.3 * Cxcenter[c]) * std::cos(0.7 * Cycenter[c]);
@@ -59,11 +41,10 @@ StartState buildPressureChannel(int cells) {
     }
     for (int e = 1; e <= 6; ++e) ResidualScale[e] = 1.0;
     PressureRelaxation = 0.3;
-    start.u.assign(Cxvel, Cxvel + NoCells + 1);
-    start.v.assign(Cyvel, Cyvel + NoCells + 1);
-    start.w.assign(Czvel, Czvel + NoCells + 1);
-    start.p.assign(Cpres, Cpres + NoCells + 1);
-    return start;
+    Start.u.assign(Cxvel, Cxvel + NoCells + 1);
+    Start.v.assign(Cyvel, Cyvel + NoCells + 1);
+    Start.w.assign(Czvel, Czvel + NoCells + 1);
+    Start.p.assign(Cpres, Cpres + NoCells + 1);
 }
 
 void restore(const StartState& s) {
@@ -74,16 +55,12 @@ void restore(const StartState& s) {
 }
 
 void BM_PressurePhase(benchmark::State& state) {
-    const StartState start = buildPressureChannel(static_cast<int>(state.range(0)));
-    if (start.u.empty()) {
+    if (!buildBenchChannel(static_cast<int>(state.range(0)), "kobru_bench_pressure", fillPressureStart)) {
         state.SkipWithError("no grid");
         return;
     }
-    const int threads = static_cast<int>(state.range(1));
-    const int before = omp_get_max_threads();
-    Fint(206) = threads;
-    omp_set_num_threads(threads);
-    omp_set_dynamic(0);
+    fillPressureStart();  // every run from the same start, as on a fresh channel
+    const int before = useBenchThreads(static_cast<int>(state.range(1)));
     setChunkSizes();
     Iter = 1;
     // Shares of the phase by its wall stamps: fluxes and equation (10-12),
@@ -91,7 +68,7 @@ void BM_PressurePhase(benchmark::State& state) {
     double equation = 0, assembly = 0, solve = 0, correction = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        restore(start);
+        restore(Start);
         state.ResumeTiming();
         pressureCorrectionStep(1);
         benchmark::DoNotOptimize(MaxResidual[4]);

@@ -3,12 +3,10 @@
 // threads), and the same with the serial forms (F 206 = 0). The grid is built
 // in a scratch folder (the allocators write their files there).
 #ifdef KOBRU_BENCH_BOX_GRID
-#include "support/box_grid.h"
+#include "bench_channel.h"
 
 #include "core/flow/flow_phases.h"
-#include "core/input/kread.h"
 #include "core/linsolve/equation_context.h"
-#include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/run_state.h"
@@ -18,33 +16,11 @@
 #include <omp.h>
 
 #include <cmath>
-#include <filesystem>
-#include <unistd.h>
 
 namespace {
 
-int BuiltCells = 0;
-
-void buildTurbulenceChannel(int cells) {
-    if (BuiltCells != cells) {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kobru_bench_turbulence";
-        std::filesystem::create_directories(folder);
-        if (chdir(folder.c_str()) != 0) return;
-        releaseCaseArrays();
-        setCaseDefaults();
-        BoxGridSpec s;
-        s.nz = 10;
-        s.ny = 50;
-        s.nx1 = cells / (s.ny * s.nz);
-        s.dx = s.dy = 1.0;
-        s.dz = 0.2;
-        MaxCeller = cells + 100;
-        MaxFlater = 4 * cells;
-        MaxPoints = 3 * cells;
-        buildBoxGrid(s);
-        BuiltCells = cells;
-    }
-    // Fresh fields at every start: a sheared channel flow over a rough bed.
+// A sheared channel flow over a rough bed.
+void fillTurbulenceStart() {
     for (int c = 1; c <= NoCells; ++c) {
         Cxvel[c] = 1.0 + 0.1 * std::sin(0.3 * Cxcenter[c]) + 0.2 * Czcenter[c];
         Cyvel[c] = 0.01 * std::cos(0.2 * Cycenter[c]);
@@ -62,12 +38,12 @@ void buildTurbulenceChannel(int cells) {
 }
 
 void BM_TurbulencePhase(benchmark::State& state) {
-    buildTurbulenceChannel(static_cast<int>(state.range(0)));
-    const int threads = static_cast<int>(state.range(1));
-    const int before = omp_get_max_threads();
-    Fint(206) = threads;
-    omp_set_num_threads(threads > 0 ? threads : 1);
-    omp_set_dynamic(0);
+    if (!buildBenchChannel(static_cast<int>(state.range(0)), "kobru_bench_turbulence", fillTurbulenceStart)) {
+        state.SkipWithError("no grid");
+        return;
+    }
+    fillTurbulenceStart();  // fresh fields at every start
+    const int before = useBenchThreads(static_cast<int>(state.range(1)));
     Iter = 1;
     int m = 0;
     // Where the time goes, from the stamps of the phase (ms per iteration):

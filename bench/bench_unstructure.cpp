@@ -2,6 +2,8 @@
 // cells): a whole generation, and a call that generates no cells (an unknown
 // F 64), which leaves the clears of the previous grid and the passes around
 // the vertical algorithm.
+#include "bench_channel.h"
+
 #include "core/grid/unstructure.h"
 #include "core/input/kread.h"
 #include "core/input/structured_arrays.h"
@@ -19,10 +21,12 @@
 namespace {
 constexpr int Columns = 300, Levels = 11;
 
-bool prepared = false;
+// The case of the last preparation; other benchmarks of this program release
+// or re-point the case arrays in between.
+BenchCaseMark Prepared;
 
 void prepare() {
-    if (prepared) return;
+    if (Prepared.holds()) return;
     char dir[] = "/tmp/kobru_bench_XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
     releaseCaseArrays();
@@ -48,7 +52,7 @@ void prepare() {
             zval[i][j][1] = 3.5;
             zval[i][j][nk] = 10.0;
         }
-    prepared = true;
+    Prepared.take();
 }
 
 void generateWith(benchmark::State& state, int f64) {
