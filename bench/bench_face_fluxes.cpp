@@ -1,6 +1,8 @@
 // Face mass fluxes on a 100 x 100 x 100 cell channel: faces per second of the
 // serial call and of the chunked launch with F 206 = 4.
+#include "bench_channel.h"
 #include "core/flow/face_fluxes.h"
+#include "core/model/arrays.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -26,9 +28,64 @@ int cellOf(int i, int j, int k) {
     return 1 + (i * NY + j) * NZ + k;
 }
 
+// The case as this benchmark left it; another benchmark may have released
+// the arrays or pointed them at its own grid since.
+BenchCaseMark Installed;
+
+// Points the case arrays at the channel and sets the sizes the face loop
+// reads; the mark then records this state.
+void installChannel(ChannelStore& s) {
+    resetArrayPointers();
+    const int cells = NX * NY * NZ;
+    const int faces = (NX + 1) * NY * NZ + NX * (NY + 1) * NZ + NX * NY * (NZ + 1);
+    Fcell1 = s.cell1.data();
+    Fcell2 = s.cell2.data();
+    Fcell11 = s.beyond1.data();
+    Fcell22 = s.beyond2.data();
+    Ftype1 = s.type1.data();
+    Ftype2 = s.type2.data();
+    Fdist1 = s.dist1.data();
+    Fdist2 = s.dist2.data();
+    Fax = s.ax.data();
+    Fay = s.ay.data();
+    Faz = s.az.data();
+    Fareas = s.area.data();
+    Fflux = s.flux.data();
+    Fdepth = s.depth.data();
+    Fdensitygrad = s.dgrad.data();
+    Ccellb = s.below.data();
+    Ccellt = s.above.data();
+    Ctrekant = s.tri.data();
+    Cxvel = s.u.data();
+    Cyvel = s.v.data();
+    Czvel = s.w.data();
+    Cpres = s.p.data();
+    CinvAp = s.inv.data();
+    Ckdist = s.kdist.data();
+    Czcenter = s.zc.data();
+    Cdensitygrad = s.cdg.data();
+    Cdensitygradx = s.cdgx.data();
+    NoCells = cells;
+    NoSurfaces = faces;
+    FaceFirst = 1;
+    FaceLast = faces;
+    Freal(21) = 1.0;
+    InvRelaxU = 1.25;
+    Installed.take();
+}
+
 void buildChannel() {
     static ChannelStore s;
-    if (!s.cell1.empty()) return;
+    if (Installed.holds()) return;
+    // Whatever another benchmark left must not be read with this channel's
+    // face and cell numbers: release it, so every array this channel does
+    // not set is null.
+    releaseCaseArrays();
+    if (!s.cell1.empty()) {
+        // Built before: only the pointers and sizes need installing again.
+        installChannel(s);
+        return;
+    }
     const int cells = NX * NY * NZ;
     const int faces = (NX + 1) * NY * NZ + NX * (NY + 1) * NZ + NX * NY * (NZ + 1);
     for (auto* a : {&s.cell1, &s.cell2, &s.beyond1, &s.beyond2, &s.type1, &s.type2}) a->assign(faces + 1, 0);
@@ -87,39 +144,7 @@ void buildChannel() {
                 s.zc[c] = (k + 0.5) * dz;
             }
 
-    Fcell1 = s.cell1.data();
-    Fcell2 = s.cell2.data();
-    Fcell11 = s.beyond1.data();
-    Fcell22 = s.beyond2.data();
-    Ftype1 = s.type1.data();
-    Ftype2 = s.type2.data();
-    Fdist1 = s.dist1.data();
-    Fdist2 = s.dist2.data();
-    Fax = s.ax.data();
-    Fay = s.ay.data();
-    Faz = s.az.data();
-    Fareas = s.area.data();
-    Fflux = s.flux.data();
-    Fdepth = s.depth.data();
-    Fdensitygrad = s.dgrad.data();
-    Ccellb = s.below.data();
-    Ccellt = s.above.data();
-    Ctrekant = s.tri.data();
-    Cxvel = s.u.data();
-    Cyvel = s.v.data();
-    Czvel = s.w.data();
-    Cpres = s.p.data();
-    CinvAp = s.inv.data();
-    Ckdist = s.kdist.data();
-    Czcenter = s.zc.data();
-    Cdensitygrad = s.cdg.data();
-    Cdensitygradx = s.cdgx.data();
-    NoCells = cells;
-    NoSurfaces = faces;
-    FaceFirst = 1;
-    FaceLast = faces;
-    Freal(21) = 1.0;
-    InvRelaxU = 1.25;
+    installChannel(s);
 }
 
 // Argument: the F 113 form (0 plain, 5 second-order one-sided).
