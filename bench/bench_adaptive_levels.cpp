@@ -29,24 +29,7 @@ BenchCaseMark Prepared;
 
 void prepare() {
     if (Prepared.holds()) return;
-    char dir[] = "/tmp/kobru_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
-    releaseCaseArrays();
-    setCaseDefaults();
-    ni = Columns + 3;
-    nj = Columns + 3;
-    nk = Levels;
-    MaxCeller = 10 * Columns * Columns + 1000;
-    MaxFlater = 4 * MaxCeller;
-    MaxPoints = 2 * MaxCeller;
-    Fint(394) = 20;  // so that the pond arrays exist
-    if (allocateStructuredArrays() != 0 || ensureUnstructuredArrays() < 0) std::abort();
-    NoBlocks = 1;
-    BlockRecord& b = BlockTable[1];
-    b.istart = b.jstart = 2;
-    b.iend = b.jend = Columns + 1;
-    b.interpolate = 1;
-    b.levels = nk;
+    prepareBlockCase(Columns, Levels, 10, true);
     for (int i = 1; i <= Columns + 1; ++i)
         for (int j = 1; j <= Columns + 1; ++j) {
             const double x = 2.0 * i, y = 2.0 * j;
@@ -57,7 +40,6 @@ void prepare() {
         }
     // A first generation numbers the bed cells; the inflow lists the wet
     // columns of the first cross-section.
-    Fint(394) = 0;
     Unstructure();
     ensureDischargeGroups();
     DischargeGroup& g = DischargeGroups[1];

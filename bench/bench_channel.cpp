@@ -3,12 +3,19 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
+#include "core/model/records.h"
 #include "core/model/unstructured_arrays.h"
+
+#include "core/input/kread.h"
+#include "core/input/structured_arrays.h"
+#include "core/input/unstructured_allocation.h"
+
+#include <cstdlib>
+#include <unistd.h>
 
 #ifdef KOBRU_BENCH_BOX_GRID
 #include "support/box_grid.h"
 
-#include "core/input/kread.h"
 #include "core/linsolve/equation_context.h"
 
 #include <omp.h>
@@ -16,7 +23,6 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -121,3 +127,25 @@ void fillFlowStart() {
     InvRelaxU = 1.0 / 0.7;
 }
 #endif
+
+void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArrays) {
+    char dir[] = "/tmp/kobru_bench_XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+    releaseCaseArrays();
+    setCaseDefaults();
+    ni = columns + 3;
+    nj = columns + 3;
+    nk = levels;
+    MaxCeller = cellsPerColumn * columns * columns + 1000;
+    MaxFlater = 4 * MaxCeller;
+    MaxPoints = 2 * MaxCeller;
+    if (pondArrays) Fint(394) = 20;
+    if (allocateStructuredArrays() != 0 || ensureUnstructuredArrays() < 0) std::abort();
+    if (pondArrays) Fint(394) = 0;
+    NoBlocks = 1;
+    BlockRecord& b = BlockTable[1];
+    b.istart = b.jstart = 2;
+    b.iend = b.jend = columns + 1;
+    b.interpolate = 1;
+    b.levels = nk;
+}

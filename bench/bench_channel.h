@@ -44,3 +44,11 @@ int useBenchThreads(int f206);
 // Start fields of the flow loop: a slightly wavy flow along the channel,
 // uniform k and epsilon, velocity relaxation 0.7.
 void fillFlowStart();
+
+// A fresh case for the grid-generator benchmarks, in a new scratch folder:
+// one block of `columns` x `columns` columns (grid lines 1..columns+1, the
+// block from 2 to columns+1) with nk = `levels`, arrays allocated for
+// `cellsPerColumn` cells per column (and the pond arrays when `pondArrays`).
+// The caller sets the grid points' plan position and levels. Ends the
+// process when the case cannot be had.
+void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArrays);

@@ -27,24 +27,8 @@ BenchCaseMark Prepared;
 
 void prepare() {
     if (Prepared.holds()) return;
-    char dir[] = "/tmp/kobru_bench_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
-    releaseCaseArrays();
-    setCaseDefaults();
-    ni = Columns + 3;
-    nj = Columns + 3;
-    nk = Levels;
-    MaxCeller = 7 * Columns * Columns + 1000;
-    MaxFlater = 4 * MaxCeller;
-    MaxPoints = 2 * MaxCeller;
-    if (allocateStructuredArrays() != 0 || ensureUnstructuredArrays() < 0) std::abort();
+    prepareBlockCase(Columns, Levels, 7, false);
     for (int k = 1; k <= nk; ++k) G3Level[k] = k - 1;
-    NoBlocks = 1;
-    BlockRecord& b = BlockTable[1];
-    b.istart = b.jstart = 2;
-    b.iend = b.jend = Columns + 1;
-    b.interpolate = 1;
-    b.levels = nk;
     for (int i = 1; i <= Columns + 1; ++i)
         for (int j = 1; j <= Columns + 1; ++j) {
             Xgrid[i][j] = 2.0 * i;
