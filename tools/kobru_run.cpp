@@ -5,7 +5,7 @@
 // Exit status: 0 when every run letter was executed, 2 when the start-up run
 // ended early (allocation failure, a letter that stopped it); the codes of
 // the program's own exits (input errors, letter X) pass through unchanged.
-#include "core/input/run_control.h"
+#include "core/run/run_control.h"
 #include "core/model/run_state.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
-#include "core/surface/reference_level.h"
+#include "core/model/reference_state.h"
 
 #include <cctype>
 #include <cstring>

@@ -14,12 +14,13 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/series.h"
+#include "core/model/state_dump.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/bed_layers.h"
 #include "core/morphology/cohesion.h"
+#include "core/results/output_files.h"
 #include "core/results/output_support.h"
 #include "core/results/unstruc_file.h"
-#include "core/surface/reference_level.h"
 
 #include <algorithm>
 #include <atomic>
@@ -207,6 +208,11 @@ bool arraysReady() {
 
 }  // namespace
 
+// Code below this subsystem (the surface update) leaves the state behind
+// through these writers before it stops a run; installed whenever this file
+// is linked, that is whenever anything can write or read the state.
+const bool stateWritersInstalled = (installStateWriters(writeAlldata, writeOutputFiles), true);
+
 int alldataWriteCalls() { return calls.load(); }
 
 void setAlldataWriteObserver(void (*observer)()) { observerFn.store(observer); }
@@ -361,7 +367,6 @@ void readAlldata() {
     MetricComputed = 0;
     metric();
     computePlanAreas();
-    locateReferenceCell();
     readBedrough();
     if (Fint(274) > 0) readBedangle();
     // Bed cells numbered afresh from the block table read, as after a start.

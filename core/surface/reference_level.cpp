@@ -7,26 +7,11 @@
 #include "core/model/log.h"
 #include "core/model/pause.h"
 #include "core/model/records.h"
+#include "core/model/state_dump.h"
 #include "core/model/timeseries.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/results/alldata.h"
-#include "core/results/output_files.h"
 #include "core/surface/column_hydraulics.h"
 #include "core/surface/level_blocks.h"
-
-int iPres2 = 0, jPres2 = 0;
-double GlobPresRef = 0, ZRef2 = 0, PresRef2 = 0;
-int ReferenceGroup = -1;
-int ReferenceUpdateCount = 0;
-double PrevGlobZRef = -1e20, PrevZRef2 = -1e20;
-
-void resetReferenceState() {
-    iPres2 = jPres2 = 0;
-    GlobPresRef = ZRef2 = PresRef2 = 0;
-    ReferenceGroup = -1;
-    ReferenceUpdateCount = 0;
-    PrevGlobZRef = PrevZRef2 = -1e20;
-}
 
 namespace {
 
@@ -325,8 +310,8 @@ int referenceLevel() {
                 log.printf("of the outflow area have dried up\n\n");
                 log.printf("Writing alldata file\n\n");
             }
-            writeAlldata();
-            writeOutputFiles();
+            writeCompleteState();
+            writeResultFiles();
             fatalExit(-5);
         }
     }

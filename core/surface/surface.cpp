@@ -15,8 +15,8 @@
 #include "core/model/pause.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "core/model/state_dump.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/results/alldata.h"
 #include "core/surface/backwater.h"
 #include "core/surface/block_level_updates.h"
 #include "core/surface/column_hydraulics.h"
@@ -98,7 +98,7 @@ void logReference(int a) {
     row.braiding = braidingCount();
     row.depth = meanWaterDepth();
     writeSurfaceLogRow(row);
-    if (row.braiding < 0.1 && Fint(389) < 0 && Iter.load() > 1000) writeAlldata();
+    if (row.braiding < 0.1 && Fint(389) < 0 && Iter.load() > 1000) writeCompleteState();
 }
 
 // F 36 3: every level of the ordinary blocks moves with the reference level.

@@ -1,6 +1,6 @@
 #include "gui/main/app.h"
 
-#include "core/input/run_control.h"
+#include "core/run/run_control.h"
 #include "gui/common/gui_thread.h"
 #include "gui/common/wx_text.h"
 #include "gui/main/kobru_frame.h"

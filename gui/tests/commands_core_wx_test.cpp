@@ -3,8 +3,8 @@
 #include "gui/tests/wx_test_support.h"
 #include "support/case_folder.h"
 
-#include "core/input/computation_guard.h"
-#include "core/input/run_control.h"
+#include "core/run/computation_guard.h"
+#include "core/run/run_control.h"
 #include "core/flow/flow_drivers.h"
 #include "core/model/case_params.h"
 #include "core/model/pending_calls.h"

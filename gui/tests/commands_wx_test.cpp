@@ -4,7 +4,7 @@
 #include "gui/tests/wx_test_support.h"
 
 #include "core/grid/geodata.h"
-#include "core/input/computation_guard.h"
+#include "core/run/computation_guard.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "gui/common/canvas.h"

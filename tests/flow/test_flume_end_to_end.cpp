@@ -5,7 +5,7 @@
 // automatic inflow group and leaves through the outflow group.
 #include "support/case_folder.h"
 
-#include "core/input/run_control.h"
+#include "core/run/run_control.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/pending_calls.h"

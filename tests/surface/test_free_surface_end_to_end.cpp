@@ -10,7 +10,7 @@
 // the last but one, where the level of the initial surface is kept.
 #include "support/case_folder.h"
 
-#include "core/input/run_control.h"
+#include "core/run/run_control.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"

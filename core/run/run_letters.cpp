@@ -1,4 +1,4 @@
-#include "core/input/run_letters.h"
+#include "core/run/run_letters.h"
 
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_init.h"
@@ -31,6 +31,7 @@
 #include "core/sediment/bed_concentration.h"
 #include "core/sediment/components.h"
 #include "core/surface/backwater.h"
+#include "core/surface/reference_level.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -148,7 +149,10 @@ bool timeSeriesFailed() { return Freal(17) > 1e-8 && readTimei() > 0; }
 int runLetter(char letter) {
     switch (letter) {
     case 'A': writeKoosurfMpi(); return 0;
-    case 'B': readAlldata(); return 0;
+    case 'B':
+        readAlldata();
+        locateReferenceCell();
+        return 0;
     case 'C': return componentsLetter();
     case 'D': slideMovement(); return 0;
     case 'E': writeCompres(); return 0;

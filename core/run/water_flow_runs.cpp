@@ -1,8 +1,8 @@
-#include "core/input/water_flow_runs.h"
+#include "core/run/water_flow_runs.h"
 
 #include "core/flow/flow_drivers.h"
-#include "core/input/computation_guard.h"
-#include "core/input/run_letters.h"
+#include "core/run/computation_guard.h"
+#include "core/run/run_letters.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"

@@ -1,4 +1,4 @@
-#include "core/input/computation_guard.h"
+#include "core/run/computation_guard.h"
 #include "core/model/run_state.h"
 
 #include <atomic>

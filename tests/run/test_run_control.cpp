@@ -4,9 +4,9 @@
 // driver.
 #include "support/case_folder.h"
 
-#include "core/input/computation_guard.h"
-#include "core/input/run_control.h"
-#include "core/input/run_letters.h"
+#include "core/run/computation_guard.h"
+#include "core/run/run_control.h"
+#include "core/run/run_letters.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
 #include "core/model/pause.h"
