@@ -1,25 +1,10 @@
 // Small services shared by the result writers and readers.
 #pragma once
 
+#include "core/model/numeric_locale.h"
+
 #include <cstdio>
 #include <string>
-
-// Numbers in the result files use '.' as the decimal point whatever locale the
-// windowing library set for the process: a writer or reader holds one of
-// these while it formats or scans, which puts its own thread into the C
-// locale and restores the previous one at the end of the scope.
-class CNumericScope {
-public:
-    CNumericScope();
-    ~CNumericScope();
-    CNumericScope(const CNumericScope&) = delete;
-    CNumericScope& operator=(const CNumericScope&) = delete;
-
-private:
-    void* previous_ = nullptr;
-    int previousMode_ = 0;
-    char previousName_[64] = {};
-};
 
 // Puts "cannot open file '<name>' " into StatusText and into the log, then
 // ends the process with -3 (a result file that cannot be written).

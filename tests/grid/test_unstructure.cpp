@@ -9,7 +9,6 @@
 #include "core/grid/cell_sides.h"
 #include "core/grid/column_building.h"
 #include "core/grid/unstructure.h"
-#include "core/input/control_new.h"
 #include "core/input/structured_arrays.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/arrays.h"
@@ -33,6 +32,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -422,7 +422,19 @@ TEST_F(UnstructureGrid, OtherGeneratorsAndQuietLaterCalls) {
     stimet = 0;
 }
 
-std::size_t LogSizeAtKoosurf = 0, LogSizeAtControlNew = 0;
+std::size_t LogSizeAtKoosurf = 0;
+
+// The "W 6 i j" lines of a control file, in order.
+std::vector<std::pair<int, int>> w6Lines(const std::string& text) {
+    std::vector<std::pair<int, int>> points;
+    std::size_t at = 0;
+    while ((at = text.find("W 6 ", at)) != std::string::npos) {
+        int i = 0, j = 0;
+        if (std::sscanf(text.c_str() + at, "W 6 %d %d", &i, &j) == 2) points.emplace_back(i, j);
+        at += 4;
+    }
+    return points;
+}
 
 TEST_F(UnstructureGrid, CapacityOverflowReportsAndStops) {
     MaxCeller = 300;
@@ -431,18 +443,26 @@ TEST_F(UnstructureGrid, CapacityOverflowReportsAndStops) {
     Fint(65, 4) = 10000;
     Fint(65, 5) = 1000;
     makeM2(0);
-    const int koosurfBefore = koosurfWriteCalls(), controlBefore = controlNewWriteCalls();
+    // Points the user fixed: the report sends the user to their W 6 lines.
+    const std::vector<std::pair<int, int>> fixed = {{3, 4}, {7, 2}, {11, 6}};
+    for (const auto& p : fixed) {
+        ++W6Count;
+        FixpointI[W6Count] = p.first;
+        FixpointJ[W6Count] = p.second;
+    }
+    const int koosurfBefore = koosurfWriteCalls();
     setKoosurfWriteObserver([] { LogSizeAtKoosurf = logSize(); });
-    setControlNewWriteObserver([] { LogSizeAtControlNew = logSize(); });
     const std::size_t logStart = logSize();
     const int result = Unstructure();
     setKoosurfWriteObserver(nullptr);
-    setControlNewWriteObserver(nullptr);
 
     EXPECT_EQ(NoCells, 299);
     EXPECT_EQ(result, -std::max({NoCells, NoSurfaces, NoPoints}));
     EXPECT_EQ(koosurfWriteCalls(), koosurfBefore + 1);
-    EXPECT_EQ(controlNewWriteCalls(), controlBefore + 1);
+    const std::string controlNew = readFile("control.new");
+    EXPECT_EQ(controlNew.rfind("T   ", 0), 0u) << controlNew;
+    EXPECT_EQ(w6Lines(controlNew), fixed) << controlNew;
+    EXPECT_NE(controlNew.find("K 6 0 0 0 0 0 0 \n"), std::string::npos) << controlNew;
     const std::string report =
         "Error: Unstructured arrays are too small. Increase with the F 65 data set.\n"
         "NoPoints=" + std::to_string(NoPoints) + ", MaxPoints=2000\n"
@@ -458,7 +478,6 @@ TEST_F(UnstructureGrid, CapacityOverflowReportsAndStops) {
     const std::size_t at = text.find(report, logStart);
     ASSERT_NE(at, std::string::npos);
     EXPECT_LE(LogSizeAtKoosurf, at);
-    EXPECT_LE(LogSizeAtControlNew, at);
     // The tail did not run.
     EXPECT_EQ(text.size(), at + report.size());
     EXPECT_EQ(CellLast, 0);
