@@ -133,10 +133,12 @@ void velocityWallCell(int c, const Options& o, const WallLawConstants& k) {
         if (!isWallFace(f)) continue;
         const bool eastWest = i < 2;
         const double y = wallDistance(eastWest ? Cidist[c] : Cjdist[c]);
+        if (!(y > 0.0)) continue;
         const AlongWall a = eastWest ? alongEastWest(c) : alongSouthNorth(c);
         addShear(c, f, sideShear(o, k, w, y, a, Fareas[f]), true, o.equation);
     }
     const double y = wallDistance(Ckdist[c]);
+    if (!(y > 0.0)) return;
     const double yplus = w.ustar * y * 1e6;
     const double st = std::sqrt(k.q * w.kp);
     const int top = Csurft[c];
@@ -171,6 +173,7 @@ void velocityWallCell(int c, const Options& o, const WallLawConstants& k) {
 // ---------------------------------------------------------------------- k
 
 void addKTerms(int c, const WallLawConstants& k, const WallCell& w, double y, double f, double g) {
+    if (!(y > 0.0)) return;  // a wall at no known distance adds nothing
     const double vol = Cvol[c];
     Cap[c] += k.d * std::sqrt(w.kp) * f / y * vol;
     Csource[c] += g * w.speed2 / y * vol;
@@ -179,6 +182,7 @@ void addKTerms(int c, const WallLawConstants& k, const WallCell& w, double y, do
 // k fixed at (|u| / F)^2 / 0.3 (F 15 11); with F = y+ = 0 the sublayer value
 // u*^2 = 1e-6 |u| / y.
 void pinK(int c, const WallCell& w, double f, double y) {
+    if (!(y > 0.0)) return;
     const double speed = std::sqrt(w.speed2);
     Cap[c] += Pin20;
     if (f != 0.0) {
@@ -311,16 +315,18 @@ void epsilonCell(int c, const Options& o, const WallLawConstants& k) {
     if (ew) {
         const double y = wallDistance(Cidist[c]);
         const double kappa = sideKappa(c, o, k, kp, y, alongEastWest(c), Csurfn[c], Csurfs[c]);
-        pinEpsilon(c, k.e30 * k15 / (kappa * y));
+        if (y > 0.0) pinEpsilon(c, k.e30 * k15 / (kappa * y));
     }
     if (sn) {
         double y = wallDistance(Cjdist[c]);
         if (o.minDistance && y <= o.minDistanceValue) y = o.minDistanceValue;
         const double kappa = sideKappa(c, o, k, kp, y, alongSouthNorth(c), Csurfe[c], Csurfw[c]);
-        if (!(o.bedKeepsSideCap && bottomWall)) Cap[c] += Pin30;
-        Csource[c] += k.e30 * k15 / (kappa * y);
+        if (y > 0.0) {
+            if (!(o.bedKeepsSideCap && bottomWall)) Cap[c] += Pin30;
+            Csource[c] += k.e30 * k15 / (kappa * y);
+        }
     }
-    if (tb) {
+    if (tb && Ckdist[c] > 0.0) {
         const double m = o.concentrationLaw ? 2.5 * concentration(c) + 1.0 : 1.0;
         pinEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(Ckdist[c])));
     }

@@ -16,7 +16,9 @@
 //
 // Viscous-sublayer options divide by y+, which is 0 where k is 0; those cells
 // take the laminar limit instead (shear 0.001 A / y, k production
-// 0.001 |u|^2 / y^2 vol, k fixed at 1e-6 |u| / (0.3 y)).
+// 0.001 |u|^2 / y^2 vol, k fixed at 1e-6 |u| / (0.3 y)). A wall whose
+// distance is 0 (geometry not computed for the cell) adds no term at all:
+// every form of the law, the laminar one too, is unbounded there.
 //
 // Threads: chunks of one range may run at the same time. The wall loop
 // writes only cells of its own range; the shallow-column passes of F 92 write

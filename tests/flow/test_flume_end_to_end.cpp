@@ -4,6 +4,7 @@
 // 0.001, the water level is fixed at 0.3 m and 0.1 m3/s enters through the
 // automatic inflow group and leaves through the outflow group.
 #include "support/case_folder.h"
+#include "support/flume_case.h"
 
 #include "core/run/run_control.h"
 #include "core/model/case_params.h"
@@ -13,7 +14,6 @@
 #include "core/model/unstructured_arrays.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,46 +23,22 @@ constexpr double Discharge = 0.1;   // m3/s
 constexpr double WaterLevel = 0.3;  // m
 constexpr double Length = 10.0, Width = 1.0, Slope = 0.001;
 
-std::string flumeKoosurf() {
-    std::string s;
-    char line[128];
-    for (int i = 1; i <= 21; ++i)
-        for (int j = 1; j <= 6; ++j) {
-            const double x = 0.5 * (i - 1), y = 0.2 * (j - 1);
-            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, x, y, Slope * (Length - x), WaterLevel);
-            s += line;
-        }
-    return s;
-}
-
-std::string flumeControl(int threads) {
-    std::string s =
-        "T   Straight flume with a rigid lid\n"
-        "F 2 YW\n"
-        "G 1 23 8 11 1\n"
-        "W 1 50.0 0.1 0.3\n"
-        "F 36 0\n"
-        "F 64 11\n"
-        "F 314 1 1\n"
-        "F 237 1 0.1\n"
-        "F 237 2 0.1\n"
-        "K 1 3000 50\n";
-    if (threads > 0) s += "F 206 " + std::to_string(threads) + "\n";
+FlumeShape flume(int threads) {
+    FlumeShape s;
+    s.length = Length;
+    s.width = Width;
+    s.columnsX = 20;
+    s.columnsY = 5;
+    s.layers = 9;
+    s.slope = Slope;
+    s.discharge = Discharge;
+    s.iterations = 3000;
+    s.interval = 50;
+    s.threads = threads;
     return s;
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Net outflow of a cell through its six faces (kg/s).
-double cellOutflow(int c) {
-    const int faces[6] = {Csurfe[c], Csurfw[c], Csurfn[c], Csurfs[c], Csurft[c], Csurfb[c]};
-    double out = 0;
-    for (int f : faces) {
-        if (f <= 0) continue;
-        out += Fcell1[f] == c ? Fflux[f] : -Fflux[f];
-    }
-    return out;
-}
 
 bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
@@ -71,8 +47,9 @@ class FlumeEndToEnd : public CaseFolderTest, public ::testing::WithParamInterfac
 }  // namespace
 
 TEST_P(FlumeEndToEnd, SteadyRunConvergesToTheUniformFlowOfItsDischarge) {
-    writeFile("control", flumeControl(GetParam()));
-    writeFile("koosurf", flumeKoosurf());
+    const FlumeShape shape = flume(GetParam());
+    writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\n"));
+    writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
     setPendingCallObserver(nullptr);
     initial();
 

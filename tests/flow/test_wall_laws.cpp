@@ -213,6 +213,43 @@ TEST_F(WallLaws, OppositeWallsGiveTwoShearsButOnePairTerm) {
     EXPECT_NEAR(pinned(corner) / mean, 1.0, 1e-12);
 }
 
+// A corner bed cell whose side distances were never computed: the side walls
+// add nothing (no infinite or undefined coefficient), the bed wall its own
+// terms, in every equation and with the viscous-sublayer options too.
+TEST_F(WallLaws, CornerCellWithoutSideDistancesKeepsTheBedTermsOnly) {
+    struct Variant {
+        const char* name;
+        int nearWall;  // first and second F 397 value
+        int law;       // F 15
+    };
+    const Variant variants[] = {{"rough law", 0, 0}, {"sublayer", 3, 0}, {"pinned k", 0, 11}};
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        build(3, 3, 3);
+        Fint(15) = v.law;
+        Fint(397, 1) = Fint(397, 2) = v.nearWall;
+        const int corner = cell(0, 0, 0), inner = cell(1, 1, 0);  // inner: bed wall only
+        Cxvel[corner] = Cxvel[inner] = 0.4;
+        Cidist[corner] = Cjdist[corner] = 0.0;
+        for (int equation : {1, 2, 3, 5, 6}) {
+            SCOPED_TRACE(equation);
+            run(equation);
+            const double cap = Cap[corner], source = Csource[corner];
+            EXPECT_TRUE(std::isfinite(cap) && std::isfinite(source)) << cap << " " << source;
+            // The bed terms alone: those of a cell with the bed as its only wall
+            // (same size, velocity and k); the bed face normal carries no
+            // part of U or V into the source.
+            if (equation == 2 || equation == 3) continue;  // only the bed normal's share differs
+            if (equation == 6) {
+                EXPECT_NEAR(pinned(corner) / pinned(inner), 1.0, 1e-12);
+            } else {
+                EXPECT_NEAR(cap / Cap[inner], 1.0, 1e-12);
+                EXPECT_NEAR(source, Csource[inner], 1e-12 * std::fabs(Csource[inner]) + 1e-300);
+            }
+        }
+    }
+}
+
 TEST_F(WallLaws, LawWithoutFormulaClearsWallCellsOnly) {
     build(3, 3, 3);
     Fint(15) = 3;

@@ -9,6 +9,7 @@
 // of the surface cells (F 36 0) every 100 iterations; the reference column is
 // the last but one, where the level of the initial surface is kept.
 #include "support/case_folder.h"
+#include "support/flume_case.h"
 
 #include "core/run/run_control.h"
 #include "core/model/arrays.h"
@@ -89,61 +90,28 @@ double initialLevel(const SurfaceCase& s, double hn, double x) {
     return std::fmax(bedLevel(x) + hn * (1 + excess), bedLevel(Length) + s.outflowDepth * hn);
 }
 
-std::string flumeKoosurf(const SurfaceCase& s, double hn) {
-    std::string text;
-    char line[160];
-    for (int i = 1; i <= ColumnsX + 1; ++i)
-        for (int j = 1; j <= ColumnsY + 1; ++j) {
-            const double x = Dx * (i - 1), y = Width * (j - 1) / ColumnsY;
-            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, x, y, bedLevel(x), initialLevel(s, hn, x));
-            text += line;
-        }
-    return text;
+FlumeShape flume() {
+    FlumeShape s;
+    s.length = Length;
+    s.width = Width;
+    s.columnsX = ColumnsX;
+    s.columnsY = ColumnsY;
+    s.layers = 9;
+    s.slope = Slope;
+    s.discharge = Discharge;
+    s.strickler = Strickler;
+    s.iterations = 10000;
+    return s;
 }
 
-std::string flumeControl() {
-    char text[640];
-    std::snprintf(text, sizeof text,
-                  "T   Straight flume with a free surface\n"
-                  "F 2 YW\n"
-                  "G 1 %d %d 11 1\n"
-                  "W 1 %lf %lf 1.0\n"
-                  "F 36 0\n"
-                  "F 64 11\n"
-                  "F 314 1 1\n"
-                  "F 237 1 %lf\n"
-                  "F 237 2 %lf\n"
-                  "K 1 10000 100\n"
-                  "G 6 1 0 0 0.3 1.0\n"
-                  "G 26 1 1\n"
-                  "F 91 %d %d\n",
-                  ColumnsX + 3, ColumnsY + 3, Strickler, Discharge, Discharge, Discharge, ReferenceColumn,
+std::string flumeControlText() {
+    char extra[160];
+    std::snprintf(extra, sizeof extra, "F 36 0\nG 6 1 0 0 0.3 1.0\nG 26 1 1\nF 91 %d %d\n", ReferenceColumn,
                   ColumnsY / 2 + 2);
-    return text;
+    return flumeControl(flume(), 1.0, extra);
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// Mean depth and level over the grid points of grid line i.
-double lineDepth(int i) {
-    double sum = 0;
-    for (int j = 1; j <= ColumnsY + 1; ++j) sum += zval[i][j][nk] - zval[i][j][1];
-    return sum / (ColumnsY + 1);
-}
-double lineLevel(int i) {
-    double sum = 0;
-    for (int j = 1; j <= ColumnsY + 1; ++j) sum += zval[i][j][nk];
-    return sum / (ColumnsY + 1);
-}
-
-// Net outflow of a cell through its six faces (kg/s).
-double cellOutflow(int c) {
-    const int faces[6] = {Csurfe[c], Csurfw[c], Csurfn[c], Csurft[c], Csurfs[c], Csurfb[c]};
-    double out = 0;
-    for (int f : faces)
-        if (f > 0) out += Fcell1[f] == c ? Fflux[f] : -Fflux[f];
-    return out;
-}
 
 void PrintTo(const SurfaceCase& s, std::ostream* os) { *os << s.name; }
 
@@ -154,8 +122,8 @@ class FreeSurfaceFlume : public CaseFolderTest, public ::testing::WithParamInter
 TEST_P(FreeSurfaceFlume, SurfaceSettlesOnTheGraduallyVariedFlowProfile) {
     const SurfaceCase& s = GetParam();
     const double hn = normalDepth();
-    writeFile("control", flumeControl());
-    writeFile("koosurf", flumeKoosurf(s, hn));
+    writeFile("control", flumeControlText());
+    writeFile("koosurf", flumeKoosurf(flume(), [&](double x) { return initialLevel(s, hn, x); }));
     setPendingCallObserver(nullptr);
     initial();
 

@@ -1,0 +1,42 @@
+// Straight rough flumes run to convergence for the physics checks, and the
+// one-dimensional open-channel hydraulics they are checked against.
+//
+// The friction law is the rough-channel law U / u* = 5.75 log10(12.2 R / ks)
+// with u* = sqrt(g R S); bed and walls have the same roughness ks.
+#pragma once
+
+#include "support/flume_case.h"
+
+#include <string>
+#include <vector>
+
+constexpr double Gravity = 9.81;
+
+// Friction slope of the law for mean velocity u and hydraulic radius r.
+double lawFrictionSlope(double u, double r, double ks);
+
+// Normal depth of the law in a rectangular channel.
+double lawNormalDepth(double q, double width, double slope, double ks);
+
+// Standard-step curve of the law (steps of at most 5 cm) from depth h0 at x0
+// upstream to x = 0; the depths at the grid lines x = 0, dx, ... up to x0.
+std::vector<double> standardStepDepths(const FlumeShape& shape, double ks, double x0, double h0);
+
+// What a converged run leaves behind, read before the case arrays go.
+struct FlumeRun {
+    bool converged = false;
+    std::string logTail;
+    int cellsPerColumn = 0;
+    std::vector<double> sectionFlux;  // kg/s through grid line i = 2 .. columnsX (index i)
+    double worstCellDefect = 0;       // largest |net outflow| of a cell away from the ends (kg/s)
+    std::vector<double> pressure;     // section mean pressure per column i (index i)
+    std::vector<double> depth, level; // per grid line i (index i)
+    std::vector<double> centreZ, centreU;  // centre line at the profile column, bed up
+    double centreBedUstar = 0;        // u* of the bed shear there
+    double worstAsymmetry = 0;        // largest |u(y) - u(W - y)|, |v(y) + v(W - y)|, |w(y) - w(W - y)| (m/s)
+};
+
+// Runs the case in the current folder from a reset case state and reads
+// the fields; the centre profile is taken at grid column `profileColumn`.
+FlumeRun runFlume(const std::string& control, const std::string& koosurf, const FlumeShape& shape,
+                  int profileColumn);

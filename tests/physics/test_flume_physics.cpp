@@ -1,0 +1,224 @@
+// Physics of straight rough flumes (2 m or 0.5 m wide, ks 0.01 m on bed and
+// walls, k-epsilon, 10 equal layers), each run once to convergence and
+// checked against the laws a hydraulic engineer checks them with: the
+// rough-wall log law, grid convergence of the section friction, mass
+// through every section, uniform flow and a backwater curve of the
+// rough-channel friction law, and symmetry.
+#include "physics/flume_physics.h"
+
+#include "support/case_folder.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double Roughness = 0.01;
+
+// Rigid lid: bed and lid level, the depth constant along the flume.
+FlumeShape rigidLid(double width, double depth, double length, int columnsX, int columnsY) {
+    FlumeShape s;
+    s.width = width;
+    s.length = length;
+    s.columnsX = columnsX;
+    s.columnsY = columnsY;
+    s.discharge = 0.5 * width * depth;  // mean velocity 0.5 m/s
+    s.roughness = Roughness;
+    s.iterations = 6000;
+    return s;
+}
+
+struct RigidLidCase {
+    FlumeShape shape;
+    double depth;
+    FlumeRun run;
+};
+
+class FlumePhysics : public CaseFolderTest {
+protected:
+    // Runs each rigid-lid case once per test program.
+    const RigidLidCase& rigidLidRun(double width, double depth, double length, int columnsX, int columnsY) {
+        static std::map<std::string, RigidLidCase> runs;
+        const std::string key = std::to_string(width) + " " + std::to_string(depth) + " " + std::to_string(length) +
+                                " " + std::to_string(columnsX) + " " + std::to_string(columnsY);
+        auto found = runs.find(key);
+        if (found != runs.end()) return found->second;
+        RigidLidCase c{rigidLid(width, depth, length, columnsX, columnsY), depth, {}};
+        c.run = runFlume(flumeControl(c.shape, depth, ""), flumeKoosurf(c.shape, [depth](double) { return depth; }),
+                         c.shape, columnAt(c.shape, 0.8 * length));
+        return runs.emplace(key, c).first->second;
+    }
+    static int columnAt(const FlumeShape& s, double x) { return static_cast<int>(x / s.dx()) + 2; }
+
+    // Friction slope from the pressure fall over 0.6 to 0.9 of the length.
+    static double frictionSlope(const RigidLidCase& c) {
+        const int i1 = columnAt(c.shape, 0.6 * c.shape.length), i2 = columnAt(c.shape, 0.9 * c.shape.length);
+        return (c.run.pressure[i1] - c.run.pressure[i2]) / (9810.0 * c.shape.dx() * (i2 - i1));
+    }
+    static double lawSlope(const RigidLidCase& c) {
+        const double w = c.shape.width, h = c.depth;
+        return lawFrictionSlope(c.shape.discharge / (w * h), w * h / (w + 2 * h), Roughness);
+    }
+};
+
+}  // namespace
+
+// The velocity profile on the centre line of a developed flume (2 m wide,
+// 0.4 m deep, at 40 m of 50 m) has the shape u = u*/kappa ln(30 z / ks): rms
+// within 3 % over 0.1 < z/h < 0.8 with the u* fitted to it, and that u*
+// within 5 % of the one of the bed shear below.
+TEST_F(FlumePhysics, CentreLineFollowsTheRoughWallLogLaw) {
+    const RigidLidCase& c = rigidLidRun(2.0, 0.4, 50.0, 50, 8);
+    ASSERT_TRUE(c.run.converged) << c.run.logTail;
+    ASSERT_EQ(c.run.cellsPerColumn, 10);
+    std::vector<double> ratio;  // u over the law's u / u*
+    for (size_t k = 0; k < c.run.centreZ.size(); ++k) {
+        const double z = c.run.centreZ[k];
+        if (z > 0.1 * c.depth && z < 0.8 * c.depth) ratio.push_back(c.run.centreU[k] / (std::log(30.0 * z / Roughness) / 0.4));
+    }
+    ASSERT_GE(ratio.size(), 6u);
+    double ustar = 0;
+    for (double q : ratio) ustar += q / ratio.size();
+    double sum = 0;
+    for (double q : ratio) sum += (q / ustar - 1) * (q / ustar - 1);
+    const double rms = std::sqrt(sum / ratio.size());
+    std::printf("log law: fitted u* %.5f, u* of the bed shear %.5f, rms %.4f\n", ustar, c.run.centreBedUstar, rms);
+    EXPECT_LT(rms, 0.03);
+    EXPECT_NEAR(ustar / c.run.centreBedUstar, 1.0, 0.05);
+}
+
+// Friction slope of a developed flume 0.5 m wide and 0.25 m deep with 4, 8
+// and 16 columns across: the change shrinks as the columns get narrower and
+// 8 and 16 columns agree within 2 %. With 4 columns the side-wall cells'
+// centres lie a quarter of the depth from the wall, and the side wall's
+// pinned epsilon (length scale kappa times that distance) reaches the
+// corner: the section friction is then 2.7 % above the converged value.
+TEST_F(FlumePhysics, SectionFrictionConvergesAcrossTheChannel) {
+    double slope[3];
+    const int columns[3] = {4, 8, 16};
+    for (int g = 0; g < 3; ++g) {
+        const RigidLidCase& c = rigidLidRun(0.5, 0.25, 30.0, 40, columns[g]);
+        ASSERT_TRUE(c.run.converged) << c.run.logTail;
+        slope[g] = frictionSlope(c);
+        std::printf("columns %d: friction slope %.4e, law %.4e, ratio %.4f\n", columns[g], slope[g], lawSlope(c),
+                    slope[g] / lawSlope(c));
+    }
+    EXPECT_NEAR(slope[1] / slope[2], 1.0, 0.02);
+    EXPECT_LT(std::fabs(slope[2] - slope[1]), std::fabs(slope[1] - slope[0]));
+    EXPECT_NEAR(slope[0] / slope[2], 1.0, 0.03);
+}
+
+// Mass: every cross-section carries the discharge, and every cell away from
+// the inflow and outflow columns balances its in- and outflow. The flow
+// loop stops when the largest normalised residual is below 1e-3, which
+// leaves some 1e-6 of the discharge as continuity defect of a cell and a
+// few 1e-5 in a section (the defects of the cells upstream of it add up):
+// 1e-5 and 1e-4 are the tolerances.
+TEST_F(FlumePhysics, EveryCrossSectionCarriesTheDischarge) {
+    const RigidLidCase& c = rigidLidRun(0.5, 0.25, 30.0, 40, 4);
+    ASSERT_TRUE(c.run.converged) << c.run.logTail;
+    const double q = 1000.0 * c.shape.discharge;
+    double worst = 0;
+    for (int i = 2; i <= c.shape.columnsX; ++i) worst = std::fmax(worst, std::fabs(c.run.sectionFlux[i] / q - 1.0));
+    std::printf("mass: worst section %.2e, worst cell %.2e of the discharge\n", worst, c.run.worstCellDefect / q);
+    EXPECT_LT(worst, 1e-4);
+    EXPECT_LT(c.run.worstCellDefect / q, 1e-5);
+}
+
+// Symmetry: the flume and its inflow are symmetric about the centre line.
+// One thread sweeps the point solver across the channel in one direction,
+// so the mirror cells differ by what the convergence criterion leaves
+// (some 4e-8 m/s), not by round-off.
+TEST_F(FlumePhysics, SymmetricChannelGivesSymmetricFlow) {
+    const RigidLidCase& c = rigidLidRun(0.5, 0.25, 30.0, 40, 4);
+    ASSERT_TRUE(c.run.converged) << c.run.logTail;
+    std::printf("symmetry: worst mirror difference %.2e m/s\n", c.run.worstAsymmetry);
+    EXPECT_LT(c.run.worstAsymmetry, 1e-6);
+}
+
+namespace {
+
+// Free surface: 40 m long, 2 m wide, bed slope 0.001, 0.5 m3/s; the level
+// is kept at the reference column (the last but one) and the surface
+// follows the pressure of the surface cells.
+struct SurfaceCase {
+    const char* name;
+    int columnsY;
+    double outflowDepth;  // initial depth at the outflow, over the normal depth of the law
+    double leastFall;     // uniform flow: least surface slope over the bed slope
+};
+
+void PrintTo(const SurfaceCase& s, std::ostream* os) { *os << s.name; }
+
+FlumeShape surfaceFlume(int columnsY) {
+    FlumeShape s;
+    s.length = 40.0;
+    s.width = 2.0;
+    s.columnsX = 40;
+    s.columnsY = columnsY;
+    s.slope = 0.001;
+    s.discharge = 0.5;
+    s.roughness = Roughness;
+    s.iterations = 10000;
+    return s;
+}
+
+class FreeSurfacePhysics : public CaseFolderTest, public ::testing::WithParamInterface<SurfaceCase> {};
+
+}  // namespace
+
+TEST_P(FreeSurfacePhysics, SurfaceFollowsTheFrictionLaw) {
+    const SurfaceCase& p = GetParam();
+    const FlumeShape s = surfaceFlume(p.columnsY);
+    const double hn = lawNormalDepth(s.discharge, s.width, s.slope, Roughness);
+    const int refColumn = s.columnsX;
+    const double refX = (refColumn - 1.5) * s.dx();
+    auto level = [&](double x) { return std::fmax(s.bed(x) + hn, s.bed(s.length) + p.outflowDepth * hn); };
+    char extra[200];
+    std::snprintf(extra, sizeof extra, "F 36 0\nG 6 1 0 0 0.3 1.0\nG 26 1 1\nF 91 %d %d\n", refColumn,
+                  s.columnsY / 2 + 2);
+    const FlumeRun r = runFlume(flumeControl(s, level(0.0), extra), flumeKoosurf(s, level), s, refColumn);
+    ASSERT_TRUE(r.converged) << r.logTail;
+
+    const double h0 = level(refX) - s.bed(refX);
+    const std::vector<double> law = standardStepDepths(s, Roughness, refX, h0);
+    double worst = 0, worstDepth = 0;
+    for (size_t line = 0; line < law.size(); ++line) {
+        const double d = r.depth[line + 1] - law[line];
+        if (std::fabs(d) > std::fabs(worst)) worst = d;
+        worstDepth = std::fmax(worstDepth, std::fabs(r.depth[line + 1] / law[line] - 1.0));
+    }
+    std::printf("%s: normal depth %.4f, worst depth difference to the law %.4f m (%.2f %%)\n", p.name, hn, worst,
+                100 * worstDepth);
+    if (p.outflowDepth <= 1.0) {
+        // Surface slope over the second quarter to the last tenth.
+        double sx = 0, sz = 0, sxx = 0, sxz = 0;
+        int n = 0;
+        for (int i = 1; i <= s.columnsX + 1; ++i) {
+            const double x = (i - 1) * s.dx();
+            if (x < 0.25 * s.length || x > 0.9 * s.length) continue;
+            sx += x, sz += r.level[i], sxx += x * x, sxz += x * r.level[i], ++n;
+        }
+        const double fall = -(n * sxz - sx * sz) / (n * sxx - sx * sx);
+        std::printf("  surface slope %.6f, bed slope %.6f\n", fall, s.slope);
+        // The section friction of the model lies below the law (0.90 with 8,
+        // 0.85 with 16 columns across), so the surface falls less steeply
+        // than the bed where the reference holds the law's normal depth; the
+        // least slope accepted is 2 % below what is measured today, the most
+        // 2 % above the bed slope.
+        EXPECT_GT(fall / s.slope, p.leastFall);
+        EXPECT_LT(fall / s.slope, 1.02);
+        EXPECT_LT(worstDepth, 0.03);
+    } else {
+        EXPECT_LT(std::fabs(worst), 0.002);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flumes, FreeSurfacePhysics,
+                         ::testing::Values(SurfaceCase{"UniformFlow8", 8, 1.0, 0.875}, SurfaceCase{"UniformFlow16", 16, 1.0, 0.83},
+                                           SurfaceCase{"Backwater8", 8, 1.5, 0.0}),
+                         [](const ::testing::TestParamInfo<SurfaceCase>& p) { return std::string(p.param.name); });

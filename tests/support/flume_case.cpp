@@ -1,0 +1,83 @@
+#include "support/flume_case.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/unstructured_arrays.h"
+
+#include <cstdio>
+
+std::string flumeKoosurf(const FlumeShape& s, const std::function<double(double)>& level) {
+    std::string text;
+    char line[160];
+    for (int i = 1; i <= s.columnsX + 1; ++i)
+        for (int j = 1; j <= s.columnsY + 1; ++j) {
+            const double x = s.dx() * (i - 1), y = s.width * (j - 1) / s.columnsY;
+            std::snprintf(line, sizeof line, "%d %d %.9f %.9f %.9f %.9f\n", i, j, x, y, s.bed(x), level(x));
+            text += line;
+        }
+    return text;
+}
+
+std::string flumeControl(const FlumeShape& s, double startLevel, const std::string& extra) {
+    char text[640];
+    std::snprintf(text, sizeof text,
+                  "T   Straight flume\n"
+                  "F 2 YW\n"
+                  "G 1 %d %d %d 1\n"
+                  "W 1 %.9f %.9f %.9f\n"
+                  "F 16 %.9f\n"
+                  "F 64 11\n"
+                  "F 314 1 1\n"
+                  "F 237 1 %.9f\n"
+                  "F 237 2 %.9f\n"
+                  "K 1 %d %d\n",
+                  s.columnsX + 3, s.columnsY + 3, s.layers + 2, s.strickler, s.discharge, startLevel, s.roughness,
+                  s.discharge, s.discharge, s.iterations, s.interval);
+    std::string control = text;
+    if (s.threads > 0) control += "F 206 " + std::to_string(s.threads) + "\n";
+    return control + extra;
+}
+
+std::vector<int> columnCells(int i, int j) {
+    std::vector<int> cells;
+    for (int c = static_cast<int>(zval[i][j][0]); c > 0; c = Ccellt[c]) cells.push_back(c);
+    return cells;
+}
+
+double cellOutflow(int c) {
+    const int faces[6] = {Csurfe[c], Csurfw[c], Csurfn[c], Csurfs[c], Csurft[c], Csurfb[c]};
+    double out = 0;
+    for (int f : faces)
+        if (f > 0) out += Fcell1[f] == c ? Fflux[f] : -Fflux[f];
+    return out;
+}
+
+double sectionFlux(int i) {
+    double flux = 0;
+    for (int j = 2; j <= nj - 2; ++j)
+        for (int c : columnCells(i, j)) {
+            const int f = Csurfe[c];
+            if (f > 0) flux += Fcell1[f] == c ? Fflux[f] : -Fflux[f];
+        }
+    return flux;
+}
+
+double sectionPressure(int i) {
+    double pv = 0, v = 0;
+    for (int j = 2; j <= nj - 2; ++j)
+        for (int c : columnCells(i, j)) pv += Cpres[c] * Cvol[c], v += Cvol[c];
+    return v > 0 ? pv / v : 0.0;
+}
+
+double lineDepth(int i) {
+    double sum = 0;
+    for (int j = 1; j <= nj - 2; ++j) sum += zval[i][j][nk] - zval[i][j][1];
+    return sum / (nj - 2);
+}
+
+double lineLevel(int i) {
+    double sum = 0;
+    for (int j = 1; j <= nj - 2; ++j) sum += zval[i][j][nk];
+    return sum / (nj - 2);
+}

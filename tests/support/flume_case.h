@@ -1,0 +1,53 @@
+// Straight rectangular flumes for end-to-end runs: the koosurf and control
+// files of a flume with automatic inflow (west) and outflow (east) groups,
+// and readers of the converged fields by grid column.
+//
+// Grid lines run i = 1 .. columnsX + 1 along the flume and j = 1 ..
+// columnsY + 1 across it; the column between lines i - 1 and i (and j - 1,
+// j) is column (i, j), i = 2 .. columnsX + 1, j = 2 .. columnsY + 1.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct FlumeShape {
+    double length = 20.0, width = 2.0;
+    int columnsX = 40, columnsY = 8, layers = 10;
+    double slope = 0.0;       // bed fall per metre along x
+    double outletBed = 0.0;   // bed level at x = length
+    double discharge = 0.5;   // m3/s
+    double strickler = 50.0;  // first W 1 value
+    double roughness = -2.0;  // F 16 (m); negative: (26 / strickler)^6
+    int iterations = 3000;    // K 1
+    int interval = 100;       // K 1 second value
+    int threads = 0;          // F 206 (0: not given)
+
+    double dx() const { return length / columnsX; }
+    double bed(double x) const { return outletBed + slope * (length - x); }
+};
+
+// The koosurf file: bed levels of the shape, water level level(x) at every
+// grid point of line x.
+std::string flumeKoosurf(const FlumeShape& shape, const std::function<double(double)>& level);
+
+// The control file: grid sizes, W 1 with the discharge and `startLevel`,
+// F 16, the default discharge groups carrying the discharge, K 1, F 206,
+// then the data sets of `extra` (one per line).
+std::string flumeControl(const FlumeShape& shape, double startLevel, const std::string& extra);
+
+// Cells of column (i, j) from the bed up; empty for a dry column.
+std::vector<int> columnCells(int i, int j);
+
+// Net outflow of a cell through its six faces (kg/s).
+double cellOutflow(int c);
+
+// Mass flux (kg/s) through the east faces of the cells of grid columns i.
+double sectionFlux(int i);
+
+// Volume-weighted mean pressure of the cells of grid columns i.
+double sectionPressure(int i);
+
+// Mean water depth and water level over the grid points of grid line i.
+double lineDepth(int i);
+double lineLevel(int i);
