@@ -67,7 +67,9 @@ TEST_P(DamagedCase, EndsWithItsLogLineAndExitStatus) {
     EXPECT_EQ(WEXITSTATUS(status), wantStatus) << output << "\nlog:\n" << text;
     EXPECT_NE(text.find(wantLog), std::string::npos) << "expected in the log:\n" << wantLog << "\nlog:\n" << text;
     // A run that fails must not report that it finished.
-    if (wantStatus != 0) EXPECT_EQ(output.find("Initial run finished"), std::string::npos) << output;
+    if (wantStatus != 0) {
+        EXPECT_EQ(output.find("Initial run finished"), std::string::npos) << output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Regressions, DamagedCase, ::testing::ValuesIn(caseNames()),
