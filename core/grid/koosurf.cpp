@@ -8,7 +8,6 @@
 #include "core/model/run_state.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
