@@ -1,12 +1,21 @@
 // The flow drivers: each runs one water-flow computation (outer iterations or
 // time steps) on the current grid and returns when it has ended. Which one
-// runs is chosen by F 328, F 170, F 68 and F 152. Their results are not used.
+// runs is chosen by F 328, F 170, F 68 and F 152.
 #pragma once
+
+// The result of a driver that found no grid to compute on (it has logged
+// "Error: no grid in memory, the water flow is not computed").
+constexpr int FlowNoGrid = -1;
+
+// True when a grid with cells and its flow arrays exist.
+bool flowGridInMemory();
 
 // The main driver (status " MB-Flow %d %d"); writes its result files on
 // convergence. Ends the process with -5 when the F 1 Q option is given.
+// Returns FlowNoGrid without a grid, else 0.
 int WaterSolve();
-// Test hook: called at the start of every WaterSolve call (nullptr: none).
+// Test hook: when set, WaterSolve calls it instead of computing, so that the
+// callers' sequence can be checked without a grid (nullptr: compute).
 void setWaterSolveObserver(void (*observer)());
 
 // The fast coupled driver of F 170 > 0.

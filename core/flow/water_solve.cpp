@@ -188,13 +188,18 @@ void (*WaterSolveObserver)() = nullptr;
 
 void setWaterSolveObserver(void (*observer)()) { WaterSolveObserver = observer; }
 
+bool flowGridInMemory() { return NoCells > 0 && Cxvel && Cyvel && Czvel && Cpres && Cap; }
+
 int WaterSolve() {
-    if (WaterSolveObserver) WaterSolveObserver();
+    if (WaterSolveObserver) {
+        WaterSolveObserver();
+        return 0;
+    }
     // Without cells there is nothing to iterate; the phases would read arrays that do not exist.
-    if (NoCells <= 0 || !Cxvel || !Cyvel || !Czvel || !Cpres || !Cap) {
+    if (!flowGridInMemory()) {
         logPrintf("Error: no grid in memory, the water flow is not computed\n");
         FlowRunning = 0;
-        return 0;
+        return FlowNoGrid;
     }
     // Set-up.
     DefMaxCell = 0;

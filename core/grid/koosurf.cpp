@@ -2,14 +2,15 @@
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/counted_text.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -19,54 +20,25 @@ constexpr int MarkerOwnLevel = 999998;     // mode 8: each point keeps its own w
 constexpr int MarkerCommonLevel = 999999;  // mode 9: every point gets the marker's level
 constexpr double DegreesToRadians = 0.01745329251994278;
 
-// A grid point file read value by value as fscanf reads it, keeping the line
-// on which the current record began for the messages.
-struct PointFile {
-    std::FILE* f;
-    const char* name;
-    long line;        // line of the next character
-    long recordLine;  // line of the current record's first value
+// A grid point file read value by value, keeping the line on which the
+// current record began for the messages.
+struct PointFile : CountedText {
+    const char* name = "";
 };
 
 bool openPointFile(PointFile& p, const char* name) {
-    p.f = std::fopen(name, "r");
     p.name = name;
-    p.line = 1;
-    p.recordLine = 1;
-    return p.f != nullptr;
+    return p.open(name);
 }
 
-void closePointFile(PointFile& p) {
-    if (p.f) std::fclose(p.f);
-    p.f = nullptr;
-}
+void closePointFile(PointFile& p) { p.close(); }
 
-void skipSpace(PointFile& p) {
-    int c;
-    while ((c = std::fgetc(p.f)) != EOF) {
-        if (c == '\n') {
-            ++p.line;
-        } else if (!std::isspace(c)) {
-            std::ungetc(c, p.f);
-            return;
-        }
-    }
-}
-
-bool readInt(PointFile& p, int& v) {
-    skipSpace(p);
-    return std::fscanf(p.f, "%d", &v) == 1;
-}
-
-bool readReal(PointFile& p, double& v) {
-    skipSpace(p);
-    return std::fscanf(p.f, "%lf", &v) == 1;
-}
+bool readInt(PointFile& p, int& v) { return p.readInt(v); }
+bool readReal(PointFile& p, double& v) { return p.readReal(v); }
 
 bool startRecord(PointFile& p, int& first) {
-    skipSpace(p);
-    p.recordLine = p.line;
-    return std::fscanf(p.f, "%d", &first) == 1;
+    p.startRecord();
+    return p.readInt(first);
 }
 
 struct GridPoint {
@@ -80,7 +52,16 @@ bool readPointRest(PointFile& p, GridPoint& g, bool extraValue) {
            (!extraValue || readReal(p, g.extra));
 }
 
-bool readPoint(PointFile& p, GridPoint& g) { return startRecord(p, g.i) && readPointRest(p, g, false); }
+// A koosurf record: the end of the file, or a first value that is no number,
+// ends the reading (false); a record whose first number reads but whose six
+// values do not all convert to finite numbers is a damaged file.
+bool readKoosurfPoint(PointFile& p, GridPoint& g) {
+    if (!startRecord(p, g.i)) return false;
+    if (!readPointRest(p, g, false) || !std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.bed) ||
+        !std::isfinite(g.water))
+        fatalLog(-1, "Error in %s, line %d: incomplete grid point\n", p.name, static_cast<int>(p.recordLine));
+    return true;
+}
 
 struct Extent {
     int maxI, maxJ;
@@ -105,7 +86,7 @@ void widen(Extent& e, const GridPoint& g) {
 Extent scanPoints(PointFile& p) {
     Extent e{0, 0};
     GridPoint g;
-    for (long n = 0; n < MaxRecords && readPoint(p, g); ++n) {
+    for (long n = 0; n < MaxRecords && readKoosurfPoint(p, g); ++n) {
         checkIndex(p, g, nullptr);
         widen(e, g);
     }
@@ -119,13 +100,49 @@ void storePoint(const GridPoint& g, int s, double water) {
     zval[g.i][g.j + s][nk] = water;
 }
 
+// Grid points of a block (1, 1) .. (maxI, maxJ) that its file gave.
+class GivenPoints {
+public:
+    explicit GivenPoints(const Extent& e)
+        : e_(e), given_(static_cast<std::size_t>(e.maxI) * static_cast<std::size_t>(e.maxJ), 0) {}
+    void mark(const GridPoint& g) { given_[index(g.i, g.j)] = 1; }
+    bool given(int i, int j) const { return given_[index(i, j)] != 0; }
+
+private:
+    std::size_t index(int i, int j) const {
+        return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(e_.maxJ) + static_cast<std::size_t>(j - 1);
+    }
+    Extent e_;
+    std::vector<unsigned char> given_;
+};
+
 // Second pass of a koosurf file: every point at (i, j + s).
-void readPoints(PointFile& p, const Extent& e, int s) {
+void readPoints(PointFile& p, const Extent& e, int s, GivenPoints& given) {
     GridPoint g;
-    for (long n = 0; n < MaxRecords && readPoint(p, g); ++n) {
+    for (long n = 0; n < MaxRecords && readKoosurfPoint(p, g); ++n) {
         checkIndex(p, g, &e);
         storePoint(g, s, g.water);
+        given.mark(g);
     }
+}
+
+// A column (i, j) of the block (cells i = 2..maxI, j = 2..maxJ) whose cells
+// the generator will make: it lies in no G 13 outblocked area.
+bool columnUsed(const Extent& e, int s, int i, int j) {
+    if (i < 2 || i > e.maxI || j < 2 || j > e.maxJ) return false;
+    return !(g13ij && g13ij[i][j + s] == 1);
+}
+
+// A point the file never gave keeps the default grid (x = i, y = j), and the
+// cells around it would be computed on distorted geometry.
+void checkAllPointsGiven(const PointFile& p, const Extent& e, int s, const GivenPoints& given) {
+    for (int i = 1; i <= e.maxI; ++i)
+        for (int j = 1; j <= e.maxJ; ++j) {
+            if (given.given(i, j)) continue;
+            if (columnUsed(e, s, i, j) || columnUsed(e, s, i + 1, j) || columnUsed(e, s, i, j + 1) ||
+                columnUsed(e, s, i + 1, j + 1))
+                fatalLog(-1, "Error in %s: grid point (%d,%d) is missing\n", p.name, i, j);
+        }
 }
 
 bool gridArraysExist() {
@@ -181,17 +198,21 @@ bool importKoosurf(bool afresh) {
     const Extent e = scanPoints(p);
     closePointFile(p);
 
+    // Indexes from the file may lie near the largest int: sizes in 64 bits.
     const int s = afresh ? 0 : lastBlockEnd();
-    if (!(e.maxI < ni - 1 && s + e.maxJ < nj - 1))
+    const long long lastI = e.maxI, lastJ = static_cast<long long>(s) + e.maxJ;
+    if (!(lastI < ni - 1LL && lastJ < nj - 1LL))
         fatalLog(-4,
                  "Error, increase the G 1 values in control file and try again\n"
-                 "The two first integers on G 1 data set should be at least %d %d\n",
-                 e.maxI + 2, s + e.maxJ + 2);
+                 "The two first integers on G 1 data set should be at least %lld %lld\n",
+                 lastI + 2, lastJ + 2);
     if (!openPointFile(p, "koosurf")) return false;
     if (afresh) startBlockTableAfresh();
     appendBlock(e, s, 0, 1);
-    readPoints(p, e, s);
+    GivenPoints given(e);
+    readPoints(p, e, s, given);
     closePointFile(p);
+    checkAllPointsGiven(p, e, s, given);
     logPrintf("Have read koosurf file: max i: %d, max j: %d\n\n", e.maxI, e.maxJ);
     return true;
 }
@@ -241,6 +262,10 @@ void placeNestedPoints(const Marker& m, const Extent& e, int s) {
 }
 
 void appendOutblocking(Marker m, int s) {
+    // The region comes from the file: shifted, it must still name grid lines.
+    if (m.i2 > ni + 1LL || m.j2 + static_cast<long long>(s) > nj + 1LL)
+        fatalLog(-9999999, "Error in koosurf.nes: outblocked region %d %d %d %d outside the grid\n", m.i1, m.i2, m.j1,
+                 m.j2);
     m.j1 += s;
     m.j2 += s;
     {
@@ -301,11 +326,12 @@ void addNestedFromKoosurf() {
     closePointFile(p);
 
     const int s = lastBlockEnd();
-    if (e.maxI > ni - 2 || s + e.maxJ >= nj - 1)
+    const long long lastI = e.maxI, lastJ = static_cast<long long>(s) + e.maxJ;
+    if (lastI > ni - 2LL || lastJ >= nj - 1LL)
         fatalLog(-5,
                  "Error, increase G 1 values in control file and try again\n"
-                 "The two first integers on G 1 data set should be at least %d %d\n",
-                 e.maxI + 2, s + e.maxJ + 2);
+                 "The two first integers on G 1 data set should be at least %lld %lld\n",
+                 lastI + 2, lastJ + 2);
     if (!openPointFile(p, "koosurf.nes")) {
         logPrintf("Error opening koosurf.nes file\n\n");
         return;
@@ -313,7 +339,12 @@ void addNestedFromKoosurf() {
     appendBlock(e, s, 1, 0);
 
     if (mode == 0) {
-        readPoints(p, e, s);
+        // As in the first pass, a point line that cannot be read whole ends it.
+        GridPoint g;
+        for (long n = 0; n < MaxRecords && startRecord(p, g.i) && readPointRest(p, g, false); ++n) {
+            checkIndex(p, g, &e);
+            storePoint(g, s, g.water);
+        }
         closePointFile(p);
         return;
     }

@@ -8,12 +8,18 @@
 // outblocked region goes to "control.nes" and to the G 13 list in memory.
 //
 // Each reads its file twice: the largest indexes first, then the points.
-// Every point is checked against the block before it is stored.
+// Every point is checked against the block before it is stored; the sizes
+// formed from file indexes are computed in 64 bits, so an index near the
+// largest int gives the size error. In "koosurf" a record whose first number
+// reads but whose six values do not all convert to finite numbers ends the
+// run (-1), and so does a grid point the file never gave that a cell outside
+// the G 13 outblocked areas uses (it would keep the default x = i, y = j).
 #pragma once
 
 // Starts the block table afresh and makes the points of "koosurf" block 1 at
 // the file's own indexes. Ends the process with -4 when the file is missing
-// or the grid does not fit G 1, with -1 for a point index outside the grid.
+// or the grid does not fit G 1, with -1 for a point index outside the grid,
+// an incomplete grid point or a missing one.
 void readKoosurf();
 
 // Appends the points of "koosurf" as a block one grid line after the last
@@ -24,6 +30,6 @@ void addBlockFromKoosurf();
 // Appends the nested block of "koosurf.nes" after the last block in j, places
 // its points as its marker says, appends the outblocking data set to
 // "control.nes" and to the G 13 list. Exit codes: -9999999 for a bad marker
-// line, -5 when the block does not fit G 1, 1 beyond 499 G 13 areas, -1 for a
-// point index outside the grid.
+// line (also one whose shifted region leaves the grid), -5 when the block does
+// not fit G 1, 1 beyond 499 G 13 areas, -1 for a point index outside the grid.
 void addNestedFromKoosurf();

@@ -2,26 +2,75 @@
 #include "core/model/log.h"
 
 #include <cctype>
+#include <climits>
+#include <cstring>
 #include <cmath>
 #include <cstdarg>
 #include <deque>
 #include <mutex>
 
-bool ControlReader::readInt(int& v) { return std::fscanf(file, "%d", &v) == 1; }
+bool ControlReader::skipToValue() {
+    bool newLine = lineEnded_;
+    lineEnded_ = false;
+    int c;
+    while ((c = std::getc(file)) != EOF) {
+        if (c == '\n') {
+            newLine = true;
+        } else if (!std::isspace(c)) {
+            std::ungetc(c, file);
+            break;
+        }
+    }
+    return newLine;
+}
+
+void ControlReader::noteFailedNumber(bool newLine) {
+    const int c = std::getc(file);
+    if (c == EOF) return;
+    std::ungetc(c, file);
+    if (newLine || c == '\n' || (c != 0 && std::strchr(ControlLetters, c))) return;
+    notConverted = true;
+}
+
+bool ControlReader::readInt(int& v) {
+    const bool newLine = skipToValue();
+    long long x = 0;
+    if (std::fscanf(file, "%lld", &x) != 1) {
+        noteFailedNumber(newLine);
+        return false;
+    }
+    if (x < INT_MIN || x > INT_MAX) {
+        notConverted = true;
+        return false;
+    }
+    v = static_cast<int>(x);
+    return true;
+}
+
 // "%lf" would also try "inf" and "nan" and so swallow the letter of a
 // following N or I data set when a real is missing: only a number may start here.
 bool ControlReader::readReal(double& v) {
-    skipBlanks();
+    const bool newLine = skipToValue();
     const int c = std::getc(file);
     if (c == EOF) return false;
     std::ungetc(c, file);
-    if (!(std::isdigit(c) || c == '-' || c == '+' || c == '.')) return false;
-    return std::fscanf(file, "%lf", &v) == 1;
+    double x = 0;
+    if (!(std::isdigit(c) || c == '-' || c == '+' || c == '.') || std::fscanf(file, "%lf", &x) != 1) {
+        noteFailedNumber(newLine);
+        return false;
+    }
+    if (!std::isfinite(x)) {  // 1e999
+        notConverted = true;
+        return false;
+    }
+    v = x;
+    return true;
 }
+
 bool ControlReader::readLetter(char& c) { return std::fscanf(file, " %c", &c) == 1; }
+
 void ControlReader::skipBlanks() {
-    int dummy = std::fscanf(file, " ");
-    (void)dummy;
+    if (skipToValue()) lineEnded_ = true;
 }
 
 void rejectDataSet(int exitCode, const char* fmt, ...) {
@@ -231,7 +280,19 @@ std::string defaultRowMessage(const DataSetRow& row) {
     return std::string("Error for ") + row.letter + " " + std::to_string(row.number) + " in control";
 }
 
+namespace {
+// A value that does not convert is rejected as an out-of-range one is, with
+// the data set's own line.
+[[noreturn]] void rejectNotConverted(const DataSetRow& row, int nread) {
+    if (row.message) rejectDataSet(row.exitCode, row.message, nread);
+    rejectDataSet(row.exitCode, "%s", defaultRowMessage(row).c_str());
+}
+}  // namespace
+
 void readRowValues(ControlReader& in, const DataSetRow& row) {
+    in.notConverted = false;
+    // Readers of their own say what a value that does not convert means
+    // (some read lists that end at the first one).
     if (row.reader) {
         row.reader(in, row);
         return;
@@ -258,5 +319,7 @@ void readRowValues(ControlReader& in, const DataSetRow& row) {
         if (c.immediate) continue;
         if (!checkHolds(row, c, *v, nread)) reject(row, c, *v, nread);
     }
+    // The checks name a missing value in their own words; otherwise the row's line.
+    if (in.notConverted) rejectNotConverted(row, nread);
     for (RowEffectFn e : row.effects) e(*v, nread);
 }

@@ -5,10 +5,13 @@
 // their defaults, and the tests and effects that follow reading. The reader
 // applies a row the same way for every data set:
 //   1. read the values in order with formatted input ("%d", "%lf", " %c");
-//      a value that does not convert stops the reading and leaves its
-//      parameter as it was; checks marked immediate run right after their value;
+//      a value that is missing or does not convert stops the reading and
+//      leaves its parameter as it was; checks marked immediate run right
+//      after their value;
 //   2. run the checks in the order they were added; the first one that fails
 //      writes its message to the log and ends the process with its exit code;
+//      then a value that did not convert (ControlReader) rejects the data set
+//      with the row's own message, as a failed check does;
 //   3. run the effects on other parameters.
 // Data sets with reading rules of their own give a reader function instead.
 //
@@ -23,18 +26,36 @@
 #include <string>
 #include <vector>
 
+// The capitals that start a data set of the control file.
+constexpr const char* ControlLetters = "FGHIKLMNPQSTW";
+
 // The input side of the reader: the control file and the shared data-set number.
+//
+// A number that is missing (the line ends and what follows is no number, the
+// next data set starts, the file ends) ends a data set's values. Text on the
+// value's own line where the number stands ("nan", "inf", a word, "35,5"), or
+// a number out of range of its type, does not convert: the reads then return
+// false and set notConverted, and the data set is rejected.
 struct ControlReader {
     std::FILE* file = nullptr;
     int dataSetNumber = 0;  // shared by F, G, H, K, M, P, Q and W
+    bool notConverted = false;
 
     bool readInt(int& v);      // "%d"
-    bool readReal(double& v);  // "%lf"
+    bool readReal(double& v);  // "%lf", finite
     bool readLetter(char& c);  // " %c": the next non-blank character
     int getChar() { return std::getc(file); }
     void ungetChar(int c) { std::ungetc(c, file); }
     // Skips blanks and line ends (as a blank in a scanf format does).
     void skipBlanks();
+
+private:
+    bool lineEnded_ = false;  // a line end was skipped since the last value
+    // Skips blanks and line ends; true when a line end was among them.
+    bool skipToValue();
+    // After a number failed to convert: text on the value's own line that
+    // does not start a data set is a value that does not convert.
+    void noteFailedNumber(bool newLine);
 };
 
 // Writes the message to the log and ends the process with the exit code.

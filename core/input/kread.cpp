@@ -22,7 +22,6 @@ namespace {
 constexpr long FirstPassBudget = 30000;
 constexpr long SecondPassBudget = 10000;
 constexpr long MaxGeodataRecords = 10000000;
-constexpr const char* ControlLetters = "FGHIKLMNPQSTW";
 
 void dispatchLetter(ControlReader& in, int letter) {
     switch (letter) {

@@ -5,6 +5,7 @@
 #include "core/grid/unstructure.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/counted_text.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
@@ -43,8 +44,8 @@ constexpr const char* ResultReadError = " Error reading result file        ";
 
 std::string withPartition(const char* base, int p) { return p > 0 ? std::string(base) + ".mpi" + std::to_string(p) : base; }
 
-[[noreturn]] void incompleteLine(const char* name, int line) {
-    fatalLog(-1, "Error reading '%s' file, line %d: incomplete line\n", name, line);
+[[noreturn]] void incompleteLine(const char* name, long line) {
+    fatalLog(-1, "Error reading '%s' file, line %ld: incomplete line\n", name, line);
 }
 
 // --- bed-result file ------------------------------------------------------
@@ -65,20 +66,21 @@ void checkBedresSizes(int fi, int fj, int fk, int ff) {
 
 // Grid-column lines: each line names its own column, which must lie among
 // the grid points of the block the writer wrote it for.
-int readColumnLevels(std::FILE* f, const char* name) {
-    int line = 2;
+void readColumnLevels(CountedText& f, const char* name) {
     for (int n = 1; n <= NoBlocks && n <= MaxBlocks; ++n) {
         const BlockRecord& b = BlockTable[n];
         if (b.derived != 0 || b.kind != 0 || checkBlockBounds(b) != 0) continue;
-        const int count = (b.iend - b.istart + 2) * (b.jend - b.jstart + 2);
-        for (int m = 0; m < count; ++m) {
-            ++line;
+        const long count = (b.iend - b.istart + 2L) * (b.jend - b.jstart + 2L);
+        for (long m = 0; m < count; ++m) {
+            f.startRecord();
             int i, j;
             double lowest, bed, surface, fixedBed, change;
-            if (std::fscanf(f, "%d %d %lf %lf %lf %lf %lf", &i, &j, &lowest, &bed, &surface, &fixedBed, &change) != 7)
-                incompleteLine(name, line);
+            if (!(f.readInt(i) && f.readInt(j) && f.readReal(lowest) && f.readReal(bed) && f.readReal(surface) &&
+                  f.readReal(fixedBed) && f.readReal(change)))
+                incompleteLine(name, f.recordLine);
             if (i < b.istart - 1 || i > b.iend || j < b.jstart - 1 || j > b.jend)
-                fatalLog(-1, "Error reading '%s' file, line %d: grid point %d %d outside block %d\n", name, line, i, j, n);
+                fatalLog(-1, "Error reading '%s' file, line %ld: grid point %d %d outside block %d\n", name,
+                         f.recordLine, i, j, n);
             zval[i][j][0] = lowest;
             zval[i][j][1] = bed;
             zval[i][j][nk] = surface;
@@ -86,33 +88,34 @@ int readColumnLevels(std::FILE* f, const char* name) {
             Surfaces[1][i][j] = change;
         }
     }
-    return line;
 }
 
-void readLayer(std::FILE* f, const char* name, int line, int layer, int b) {
+void readLayer(CountedText& f, const char* name, int layer, int b) {
     for (int m = 0; m <= nfractions; ++m)
-        if (std::fscanf(f, "%lf", &BSedDistrib[layer][m][b]) != 1) incompleteLine(name, line);
+        if (!f.readReal(BSedDistrib[layer][m][b])) incompleteLine(name, f.recordLine);
 }
 
-void readBedCells(std::FILE* f, const char* name, int line, bool withLayer0) {
+void readBedCells(CountedText& f, const char* name, bool withLayer0) {
     const bool fromTop = BlayerTop && Fint(134) > 2 && Fint(37) == 3;
     for (int b = 1; b <= NoBedCells; ++b) {
-        ++line;
+        f.startRecord();
         int number, c;
         double bedRoughness, cellRoughness, formHeight;
-        if (std::fscanf(f, "%d %d %lf %lf %lf", &number, &c, &bedRoughness, &cellRoughness, &formHeight) != 5)
-            incompleteLine(name, line);
+        if (!(f.readInt(number) && f.readInt(c) && f.readReal(bedRoughness) && f.readReal(cellRoughness) &&
+              f.readReal(formHeight)))
+            incompleteLine(name, f.recordLine);
         if (c < 0 || c > NoCells)
-            fatalLog(-1, "Error reading '%s' file, line %d: cell number %d outside 0 to %d\n", name, line, c, NoCells);
+            fatalLog(-1, "Error reading '%s' file, line %ld: cell number %d outside 0 to %d\n", name, f.recordLine, c,
+                     NoCells);
         Bcellb[b] = c;
         Broughness[b] = bedRoughness;
         if (Croughness) Croughness[c] = cellRoughness;
         Bformheight[b] = formHeight;
         if (fromTop) {
-            for (int layer = Fint(134) - 1; layer >= 0; --layer) readLayer(f, name, line, layer, b);
+            for (int layer = Fint(134) - 1; layer >= 0; --layer) readLayer(f, name, layer, b);
         } else {
-            readLayer(f, name, line, 1, b);
-            if (withLayer0) readLayer(f, name, line, 0, b);
+            readLayer(f, name, 1, b);
+            if (withLayer0) readLayer(f, name, 0, b);
         }
     }
 }
@@ -120,26 +123,29 @@ void readBedCells(std::FILE* f, const char* name, int line, bool withLayer0) {
 // Returns without effect (after the log line) when there is no bed-result file.
 void readBedResult() {
     const std::string name = withPartition("bedres", Fint(308));
-    std::FILE* f = std::fopen(name.c_str(), "r");
-    if (!f) {
+    CountedText f;
+    if (!f.open(name.c_str())) {
         logPrintf("Have not used 'bedres' file\n");
         return;
     }
-    for (int ch = std::getc(f); ch != EOF && ch != '\n'; ch = std::getc(f)) {
+    for (int ch = f.get(); ch != EOF && ch != '\n'; ch = f.get()) {
     }
-    char letter = 0;
+    f.startRecord();
+    const int letter = f.get();
     int fi = 0, fj = 0, fk = 0, ff = 0, bedCells = 0, cells = 0;
     double depth = 0;
-    const int got = std::fscanf(f, "%c %d %d %d %d %d %lf %d", &letter, &fi, &fj, &fk, &ff, &bedCells, &depth, &cells);
-    if (got < 7) incompleteLine(name.c_str(), 2);
+    if (!(letter != EOF && f.readInt(fi) && f.readInt(fj) && f.readInt(fk) && f.readInt(ff) && f.readInt(bedCells) &&
+          f.readReal(depth)))
+        incompleteLine(name.c_str(), f.recordLine);
+    f.readInt(cells);  // not compared
     checkBedresSizes(fi, fj, fk, ff);
     MaxDepth = depth;
-    const int line = readColumnLevels(f, name.c_str());
+    readColumnLevels(f, name.c_str());
     generateGrid();
     metric();
     BedMake();
-    if (Bcellb && Broughness && Bformheight && BSedDistrib) readBedCells(f, name.c_str(), line, letter != 'H');
-    std::fclose(f);
+    if (Bcellb && Broughness && Bformheight && BSedDistrib) readBedCells(f, name.c_str(), letter != 'H');
+    f.close();
 }
 
 // --- result file ------------------------------------------------------------
@@ -182,29 +188,31 @@ double eddyViscosity(double k, double epsilon) {
 
 // Scans the text result to its end (or to the last face record). Returns the
 // number of cell records, or -1 after a U line that does not fit the grid
-// (reported). `expected` receives the cell count the file announces.
-int scanText(std::FILE* f, const char* name, int& expected) {
+// (reported). `expected` receives the cell count the file announces. The
+// values of a record may run onto later lines; its messages name the line of
+// its letter.
+int scanText(CountedText& f, const char* name, int& expected) {
     int cellRecords = 0;
-    int line = 1;
     expected = NoCells;
-    for (int ch = std::getc(f); ch != EOF; ch = std::getc(f)) {
-        if (ch == '\n') {
-            ++line;
-        } else if (ch == 'F') {
+    for (int ch = f.get(); ch != EOF; ch = f.get()) {
+        const long line = f.line;
+        if (ch == 'F') {
             int n;
             double flux;
-            if (std::fscanf(f, "%d%lf", &n, &flux) != 2) continue;
+            if (!(f.readInt(n) && f.readReal(flux))) continue;
             if (n < 1 || n > NoSurfaces)
-                fatalLog(-1, "Error reading '%s' file, line %d: record number %d outside 1 to %d\n", name, line, n,
+                fatalLog(-1, "Error reading '%s' file, line %ld: record number %d outside 1 to %d\n", name, line, n,
                          NoSurfaces);
             Fflux[n] = flux;
             if (n == NoSurfaces) break;
         } else if (ch == 'C') {
             int n;
             double u, v, w, k, e, p;
-            if (std::fscanf(f, "%d%lf%lf%lf%lf%lf%lf", &n, &u, &v, &w, &k, &e, &p) != 7) continue;
+            if (!(f.readInt(n) && f.readReal(u) && f.readReal(v) && f.readReal(w) && f.readReal(k) && f.readReal(e) &&
+                  f.readReal(p)))
+                continue;
             if (n < 1 || n > NoCells)
-                fatalLog(-1, "Error reading '%s' file, line %d: record number %d outside 1 to %d\n", name, line, n,
+                fatalLog(-1, "Error reading '%s' file, line %ld: record number %d outside 1 to %d\n", name, line, n,
                          NoCells);
             Cxvel[n] = u;
             Cyvel[n] = v;
@@ -216,8 +224,9 @@ int scanText(std::FILE* f, const char* name, int& expected) {
             ++cellRecords;
         } else if (ch == 'U') {
             int file[6];
-            if (std::fscanf(f, "%d%d%d%d%d%d", &file[0], &file[1], &file[2], &file[3], &file[4], &file[5]) != 6)
-                continue;
+            bool whole = true;
+            for (int& v : file) whole = whole && f.readInt(v);
+            if (!whole) continue;
             expected = file[1];
             // A file written for the main block while the slide block is appended.
             if (NoBlocks >= 2 && file[1] == BlockTable[1].cellend && BlockTable[2].slide == 1) continue;
@@ -267,8 +276,8 @@ void readres() {
     }
 
     const std::string name = withPartition("result", Fint(308));
-    std::FILE* f = std::fopen(name.c_str(), "r");
-    if (!f) {
+    CountedText f;
+    if (!f.open(name.c_str())) {
         StatusText.format("cannot open file %s ", name.c_str());
         logPrintf("Warning: have not been able to open the file '%s' for reading ", name.c_str());
         return;
@@ -277,7 +286,7 @@ void readres() {
     logPrintf(" In readres \n\n");
     int expected = 0;
     const int records = scanText(f, name.c_str(), expected);
-    std::fclose(f);
+    f.close();
     if (records < 0) {
         StatusText.set(ResultReadError);
         return;

@@ -469,9 +469,15 @@ void readFaceSection(GridFileReader& r, const GridFileCounts& n) {
 void readBlockSection(GridFileReader& r, int blocks) {
     for (int b = 1; b <= blocks; ++b) {
         BlockRecord& k = BlockTable[b];
-        int* const ints[17] = {&k.istart,    &k.iend,     &k.jstart,    &k.jend,    &k.nested,   &k.interpolate,
-                               &k.levels,    &k.flagA,    &k.flagB,     &k.flagC,   &k.cellstart, &k.cellend,
-                               &k.surfstart, &k.surfend,  &k.pointstart, &k.pointend, &k.kind};
+        // Every user of a block walks its grid lines istart - 1 .. iend and
+        // jstart - 1 .. jend: they must lie in the grid arrays.
+        k.istart = r.readIndex(1, ni + 1, "block first i");
+        k.iend = r.readIndex(0, ni + 1, "block last i");
+        k.jstart = r.readIndex(1, nj + 1, "block first j");
+        k.jend = r.readIndex(0, nj + 1, "block last j");
+        int* const ints[13] = {&k.nested,    &k.interpolate, &k.levels,     &k.flagA,    &k.flagB,
+                               &k.flagC,     &k.cellstart,   &k.cellend,    &k.surfstart, &k.surfend,
+                               &k.pointstart, &k.pointend,   &k.kind};
         for (int* v : ints) *v = r.readInt();
         k.height = r.readReal();
         k.waterlevel = r.readReal();

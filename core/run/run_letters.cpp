@@ -38,21 +38,25 @@
 
 namespace {
 
-// The first flow driver whose condition holds. Inside the start-up run F 328
-// may choose WaterSolveNew; F 68 = 2, or 4 with F 152 = 0, runs none.
-void runFlowDriver() {
-    if (Fint(328) == 1)
-        WaterSolveNew();
-    else if (Fint(170) > 0)
-        watersolve_fast();
-    else if (Fint(68) == 0 && Fint(152) == 0)
-        WaterSolve();
-    else if (Fint(152) > 0)
-        WaterSolveMultiLevel();
-    else if (Fint(68) == 1)
-        WaterSolveHystat();
-    else if (Fint(68) == 3)
-        WaterSolve2D();
+// A letter whose work cannot be done (its operation has logged why) ends the
+// run: going on would compute on nothing or leave files missing while the
+// run reports success.
+[[noreturn]] void stopRun(const char* status) {
+    StatusText.set(status);
+    fatalExit(-1);
+}
+
+// The first flow driver whose condition holds, and its result (0 when none
+// runs). Inside the start-up run F 328 may choose WaterSolveNew; F 68 = 2, or
+// 4 with F 152 = 0, runs none.
+int runFlowDriver() {
+    if (Fint(328) == 1) return WaterSolveNew();
+    if (Fint(170) > 0) return watersolve_fast();
+    if (Fint(68) == 0 && Fint(152) == 0) return WaterSolve();
+    if (Fint(152) > 0) return WaterSolveMultiLevel();
+    if (Fint(68) == 1) return WaterSolveHystat();
+    if (Fint(68) == 3) return WaterSolve2D();
+    return 0;
 }
 
 // Letter W: the water flow inside the start-up run.
@@ -65,8 +69,16 @@ int waterFlowLetter() {
     setActiveRange();
     RunState = 1;
     if (Fint(236) > 0) SlideMode = 1;
-    runFlowDriver();
+    const int result = runFlowDriver();
     RunState = 0;
+    if (result == FlowNoGrid) stopRun(" Error: no grid in memory, the water flow is not computed ");
+    return 0;
+}
+
+// Letter H: the grid file. A grid file that cannot be written (no grid, the
+// file cannot be created) stops the run.
+int unstrucFileLetter() {
+    if (writeUnstruc() < 0) stopRun(" Error: the unstruc file is not written ");
     return 0;
 }
 
@@ -158,7 +170,7 @@ int runLetter(char letter) {
     case 'E': writeCompres(); return 0;
     case 'F': writeCon2res(); return 0;
     case 'G': return groundwaterLetter();
-    case 'H': writeUnstruc(); return 0;
+    case 'H': return unstrucFileLetter();
     case 'I': concentrationLetter(); return 0;
     case 'J': writeAlldata(); return 0;
     case 'K': bedroughFromGeodata(); return 0;

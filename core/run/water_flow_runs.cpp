@@ -35,15 +35,18 @@ void waterFlowThread(void* arg) {
         fatalLog(-7, "Error in control file: Remove the F 37 data set when computing the water flow only\n");
     RunState = 1;
     // F 68 = 3 runs no driver here, as F 68 = 2 does.
+    int result = 0;
     if (Fint(170) > 0)
-        watersolve_fast();
+        result = watersolve_fast();
     else if (Fint(68) == 0 && Fint(152) == 0)
-        WaterSolve();
+        result = WaterSolve();
     else if (Fint(152) > 0)
-        WaterSolveMultiLevel();
+        result = WaterSolveMultiLevel();
     else if (Fint(68) == 1)
-        WaterSolveHystat();
+        result = WaterSolveHystat();
     RunState = 0;
+    // The window's run leaves the program open; the status says why nothing was computed.
+    if (result == FlowNoGrid) StatusText.set(" Error: no grid in memory, the water flow is not computed ");
 }
 
 void sedimentThread(void* arg) {

@@ -3,6 +3,7 @@
 #include "support/case_folder.h"
 
 #include "core/grid/koosurf.h"
+#include "core/run/run_control.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/records.h"
@@ -10,6 +11,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <utility>
 #include <string>
 
 namespace {
@@ -357,4 +361,164 @@ TEST_F(Koosurf, TheFiveHundredthOutblockedAreaEndsTheProcess) {
         ExitedWithCode(1), "");
     EXPECT_TRUE(contains(log(), "Input error for outblocked areas (G 13 in control)\nData sets must not exceed 499\n"))
         << log();
+}
+
+// --- damaged files -----------------------------------------------------------
+
+TEST_F(Koosurf, ADamagedGridPointEndsTheRunWithItsLine) {
+    struct Case {
+        const char* label;
+        std::string content;
+        void (*read)();
+        const char* message;
+    };
+    const std::string whole = channelPoints(4, 3);  // 12 lines
+    const Case cases[] = {
+        {"cut in the middle of the last line", whole + "5 1 40.0 0.0", readKoosurf,
+         "Error in koosurf, line 13: incomplete grid point\n"},
+        {"a value that does not convert", "1 1 0 0 0 1\n1 2 0 x 0 1\n" + whole, readKoosurf,
+         "Error in koosurf, line 2: incomplete grid point\n"},
+        {"a value that is no finite number", whole + "\n\n2 2 nan 2 0 1\n", readKoosurf,
+         "Error in koosurf, line 15: incomplete grid point\n"},
+        {"cut, read as an added block", whole + "5 1 40.0", addBlockFromKoosurf,
+         "Error in koosurf, line 13: incomplete grid point\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                openCase(13, 30);
+                writeFile("koosurf", c.content);
+                c.read();
+            },
+            ExitedWithCode(exitStatus(-1)), "")
+            << c.label;
+        EXPECT_TRUE(contains(log(), c.message)) << c.label << "\n" << log();
+    }
+}
+
+TEST_F(Koosurf, AFileEndingAfterWholeRecordsOrAtTextReads) {
+    openCase(13, 8);
+    std::string points = channelPoints(4, 3);
+    points.pop_back();  // no line end after the last record
+    for (const std::string& content : {points, channelPoints(4, 3) + "end of the grid 5 5 0 0 0 1\n"}) {
+        NoBlocks = 0;
+        writeFile("koosurf", content);
+        readKoosurf();
+        ASSERT_EQ(NoBlocks, 1);
+        expectBlock(1, {2, 4, 2, 3, 0, 1, 0, 1});
+        EXPECT_DOUBLE_EQ(Xgrid[4][3], 30.0);
+    }
+}
+
+TEST_F(Koosurf, AMissingGridPointEndsTheRunUnlessOnlyOutblockedCellsUseIt) {
+    auto without = [](std::initializer_list<std::pair<int, int>> missing) {
+        std::string s;
+        char line[128];
+        for (int i = 1; i <= 6; ++i)
+            for (int j = 1; j <= 5; ++j) {
+                bool skip = false;
+                for (const auto& m : missing) skip = skip || (m.first == i && m.second == j);
+                if (skip) continue;
+                std::snprintf(line, sizeof line, "%d %d %d %d 0 1\n", i, j, 10 * (i - 1), 2 * (j - 1));
+                s += line;
+            }
+        return s;
+    };
+    // Columns (2..3, 2..3) outblocked: the corner points (1..2, 1..2) only serve them.
+    const std::string corner = "G 1 13 30 11 1\nG 13 1 2 3 2 3 2 11\n";
+    writeFile("control", corner);
+    readControl(corner);
+    NoBlocks = 0;
+    writeFile("koosurf", without({{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
+    readKoosurf();
+    EXPECT_TRUE(contains(log(), "Have read koosurf file: max i: 6, max j: 5\n\n")) << log();
+
+    struct Case {
+        const char* label;
+        std::string control;
+        std::string content;
+        void (*read)();
+        const char* message;
+    };
+    const Case cases[] = {
+        {"inside the block", "G 1 13 30 11 1\n", without({{4, 3}}), readKoosurf,
+         "Error in koosurf: grid point (4,3) is missing\n"},
+        {"on the block's edge", "G 1 13 30 11 1\n", without({{6, 1}}), readKoosurf,
+         "Error in koosurf: grid point (6,1) is missing\n"},
+        // (3, 3) is also a corner of the column (4, 4), which has cells.
+        {"beside an outblocked area", corner, without({{2, 2}, {3, 3}}), readKoosurf,
+         "Error in koosurf: grid point (3,3) is missing\n"},
+        {"read as an added block", "G 1 13 30 11 1\n", without({{1, 5}}), addBlockFromKoosurf,
+         "Error in koosurf: grid point (1,5) is missing\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                readControl(c.control);
+                lastBlockEndsAt(6);
+                writeFile("koosurf", c.content);
+                c.read();
+            },
+            ExitedWithCode(exitStatus(-1)), "")
+            << c.label;
+        EXPECT_TRUE(contains(log(), c.message)) << c.label << "\n" << log();
+    }
+}
+
+TEST_F(Koosurf, TheGridFileTheProgramWritesReadsBack) {
+    // Y generates the grid, H writes the grid files, koosurf.t among them.
+    writeFile("control", "G 1 13 8 11 1\nW 1 50 1.0 1.0\nF 65 1000 2000 2000 10 10\nF 2 YH\n");
+    writeFile("koosurf", channelPoints(11, 6));
+    initial();
+    ASSERT_TRUE(fileExists("koosurf.t")) << log();
+    writeFile("koosurf", readFile("koosurf.t"));
+    for (int i = 1; i <= 11; ++i)
+        for (int j = 1; j <= 6; ++j) Xgrid[i][j] = Ygrid[i][j] = -1;
+    readKoosurf();
+    EXPECT_EQ(BlockTable[1].iend, 11);
+    EXPECT_EQ(BlockTable[1].jend, 6);
+    for (int i = 1; i <= 11; ++i)
+        for (int j = 1; j <= 6; ++j) {
+            EXPECT_DOUBLE_EQ(Xgrid[i][j], 10.0 * (i - 1)) << i << " " << j;
+            EXPECT_DOUBLE_EQ(Ygrid[i][j], 2.0 * (j - 1)) << i << " " << j;
+        }
+}
+
+TEST_F(Koosurf, IndexesNearTheLargestIntGiveTheSizeErrorOnEveryPath) {
+    struct Case {
+        const char* label;
+        const char* file;
+        const char* content;
+        void (*read)();
+        int code;
+        const char* message;
+    };
+    // The last block ends at grid line 6: added blocks start after it.
+    const Case cases[] = {
+        {"case grid, i", "koosurf", "1 1 0 0 0 1\n2147483647 1 0 0 0 1\n", readKoosurf, -4,
+         "The two first integers on G 1 data set should be at least 2147483649 3\n"},
+        {"case grid, j", "koosurf", "1 2147483647 0 0 0 1\n", readKoosurf, -4,
+         "The two first integers on G 1 data set should be at least 3 2147483649\n"},
+        {"added block", "koosurf", "1 1 0 0 0 1\n1 2147483647 0 0 0 1\n", addBlockFromKoosurf, -4,
+         "The two first integers on G 1 data set should be at least 3 2147483655\n"},
+        {"nested block", "koosurf.nes", "1 1 0 0 0 1\n1 2147483647 0 0 0 1\n", addNestedFromKoosurf, -5,
+         "The two first integers on G 1 data set should be at least 3 2147483655\n"},
+        {"nested block, marker region", "koosurf.nes", "999998 2 3 2 2147483647 1 1 0 0 1 0 5\n1 1 0 0 0 1\n",
+         addNestedFromKoosurf, -9999999,
+         "Error in koosurf.nes: outblocked region 2 3 2 2147483647 outside the grid\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                openCase(13, 30);
+                lastBlockEndsAt(6);
+                Xgrid[1][7] = 123;  // a write through a wrapped index would land somewhere in the arrays
+                writeFile(c.file, c.content);
+                c.read();
+                std::exit(Xgrid[1][7] == 123 ? 3 : 4);
+            },
+            ExitedWithCode(exitStatus(c.code)), "")
+            << c.label;
+        EXPECT_TRUE(contains(log(), c.message)) << c.label << "\n" << log();
+    }
 }

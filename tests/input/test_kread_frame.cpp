@@ -8,6 +8,8 @@
 #include "core/model/case_params.h"
 #include "core/model/run_state.h"
 
+#include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 using ::testing::ExitedWithCode;
@@ -251,4 +253,51 @@ TEST_F(KreadFrame, RasterOfNoSizeIsAnAllocationFailure) {
     resetCaseState();
     EXPECT_EXIT(readControl("G 1 10 5 11 1\nF 358 1 4 0 -2 0 0\n"), ExitedWithCode(exitStatus(-3)), "");
     EXPECT_NE(log().find("Could not allocate enough memory"), std::string::npos);
+}
+
+TEST_F(KreadFrame, AValueThatDoesNotConvertRejectsTheDataSet) {
+    struct Case {
+        const char* control;
+        const char* message;
+    } cases[] = {
+        {"F 16 nan\n", "Error for F 16 in control"},
+        {"F 16 inf\n", "Error for F 16 in control"},
+        {"F 16 1e999\n", "Error for F 16 in control"},
+        {"F 16 rough\n", "Error for F 16 in control"},
+        {"W 1 nan 0.5 0.5\n", "Input error for W 1 in control"},
+        {"W 1 50 0,5 0.5\n", "Input error for W 1 in control"},
+        {"W 1 50 1.5 high\n", "Input error for W 1 in control"},
+        // An integer beyond the int range, and a real where an integer stands.
+        {"G 1 13 99999999999 11 1\n", "Input error for G 1 in control"},
+        {"G 1 13 8.5 11 1\n", "Input error for G 1 in control"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(readControl(c.control), ExitedWithCode(1), "") << c.control;
+        const std::string text = log();
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), std::strlen(c.message))), c.message)
+            << c.control << text;
+    }
+}
+
+TEST_F(KreadFrame, AMissingValueStillKeepsItsDefault) {
+    // Values may stop at the line end, at the next data set or at the end of
+    // the file; only text on the value's own line is a value that does not convert.
+    struct Case {
+        const char* control;
+        double f16, level;
+    } cases[] = {
+        {"F 16\nF 17 1\n", -2, 1.0},
+        {"W 1 40\nremark on a line of its own\n", -2, 1.0},
+        {"W 1 40 5\n", -2, 1.0},
+        {"W 1 40 5 2.5 after the values\n", -2, 2.5},
+        {"W 1 40\n 5 2.5\n", -2, 2.5},
+        {"W 1 40 F 16 3\n", 3, 1.0},
+        {"F 16 4", 4, 1.0},
+    };
+    for (const Case& c : cases) {
+        resetCaseState();
+        readControl(c.control);
+        EXPECT_DOUBLE_EQ(Freal(16), c.f16) << c.control;
+        EXPECT_DOUBLE_EQ(Wreal(1, 3), c.level) << c.control;
+    }
 }

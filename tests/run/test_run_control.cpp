@@ -174,10 +174,11 @@ TEST_F(RunControl, LetterThatStopsTheRunSkipsTheRest) {
 }
 
 TEST_F(RunControl, XEndsTheProcessWithZero) {
-    writeFile("control", "F 2 WXY\nF 20 2\n");
+    // T does nothing; W here would stop the run first, there is no grid.
+    writeFile("control", "F 2 TXY\nF 20 2\n");
     setRunLetterOperation(recordLetterToFile);
     EXPECT_EXIT(initial(), ExitedWithCode(0), "");
-    EXPECT_EQ(readFile("letters"), "WX");
+    EXPECT_EQ(readFile("letters"), "TX");
 }
 
 TEST_F(RunControl, SedimentInflowTwiceEndsWithMinus6AfterTheFinalStatus) {

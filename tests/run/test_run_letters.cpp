@@ -278,6 +278,37 @@ TEST_F(RunLetters, F37EndsAWaterFlowRun) {
     EXPECT_EQ(pendingCallCount("WaterSolve"), 0);
 }
 
+TEST_F(RunLetters, ALetterWhoseWorkCannotBeDoneEndsTheRunWithMinusOne) {
+    struct Case {
+        char letter;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {'W', "Error: no grid in memory, the water flow is not computed\n"},
+        {'H', "Error: can not open 'unstruc' file\n"},  // "unstruc" is a folder here
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                openCase();
+                setWaterSolveObserver(nullptr);
+                ASSERT_GE(ensureUnstructuredArrays(), 0.0);
+                std::filesystem::create_directory("unstruc");
+                runLetter(c.letter);
+            },
+            ExitedWithCode(exitStatus(-1)), "")
+            << c.letter;
+        EXPECT_TRUE(contains(log(), c.logLine)) << c.letter << log();
+    }
+
+    // The window's run leaves the program open and says why in the status.
+    openCase();
+    setWaterSolveObserver(nullptr);
+    waterFlowThread(nullptr);
+    EXPECT_EQ(StatusText.get(), " Error: no grid in memory, the water flow is not computed ");
+    EXPECT_EQ(RunState.load(), 0);
+}
+
 TEST_F(RunLetters, XEndsTheProcessWithZero) {
     openCase();
     EXPECT_EXIT(runLetter('X'), ExitedWithCode(0), "");

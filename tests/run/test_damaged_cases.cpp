@@ -1,0 +1,76 @@
+// Damaged case files run as a user runs them, through kobru_run in a scratch
+// folder: each must end with its own log line and exit status, never with a
+// crash or a run that reports success. The cases are the folders of
+// tests/regressions (see its README); valid edge cases there must end with 0.
+#include "support/case_folder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The headless driver lies next to the tests' directory in the build tree.
+std::string driverPath() {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    exe[n] = '\0';
+    return (fs::path(exe).parent_path().parent_path() / "kobru_run").string();
+}
+
+std::vector<std::string> caseNames() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(KOBRU_REGRESSION_DIR, ec))
+        if (e.is_directory()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DamagedCase : public CaseFolderTest, public ::testing::WithParamInterface<std::string> {};
+
+}  // namespace
+
+TEST_P(DamagedCase, EndsWithItsLogLineAndExitStatus) {
+    const fs::path source = fs::path(KOBRU_REGRESSION_DIR) / GetParam();
+    for (const fs::directory_entry& e : fs::directory_iterator(source))
+        if (e.path().filename() != "expected") fs::copy_file(e.path(), e.path().filename());
+
+    std::ifstream in(source / "expected", std::ios::binary);
+    int wantStatus = -1;
+    in >> wantStatus;
+    in.get();  // the line end after the status
+    std::stringstream rest;
+    rest << in.rdbuf();
+    const std::string wantLog = rest.str();
+
+    const std::string driver = driverPath();
+    ASSERT_TRUE(fs::exists(driver)) << "kobru_run not found at " << driver;
+    std::FILE* p = popen((driver + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) output += buf;
+    const int status = pclose(p);
+
+    ASSERT_TRUE(WIFEXITED(status)) << "kobru_run did not exit normally (signal), output:\n" << output;
+    const std::string text = log();
+    EXPECT_EQ(WEXITSTATUS(status), wantStatus) << output << "\nlog:\n" << text;
+    EXPECT_NE(text.find(wantLog), std::string::npos) << "expected in the log:\n" << wantLog << "\nlog:\n" << text;
+    // A run that fails must not report that it finished.
+    if (wantStatus != 0) {
+        EXPECT_EQ(output.find("Initial run finished"), std::string::npos) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Regressions, DamagedCase, ::testing::ValuesIn(caseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
