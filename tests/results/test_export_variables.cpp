@@ -117,7 +117,7 @@ protected:
         DisplayLayer = 2;
     }
 
-    BoxGridSpec spec;
+    BoxGridShape spec;
     int col[4] = {};
     int c = 0, b = 0, i = 0, j = 0;
 };
@@ -362,7 +362,7 @@ TEST_F(ExportValues, SelectionsOutsideTheStoredDataGiveZero) {
 TEST_F(CaseFolderTest, ExportLettersOfArraysNotAllocated) {
     nfractions = 2;
     Fint(153) = 0;  // no residual fields
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 2;
     s.ny = 2;
     s.nz = 3;
