@@ -86,7 +86,7 @@ bool buildBenchChannel(int cells, const char* folderName, BenchChannelStart star
     releaseCaseArrays();
     setCaseDefaults();
     resetEquationContext();
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nz = 10;
     s.ny = cells >= 1000000 ? 100 : 50;
     s.nx1 = cells / (s.ny * s.nz);

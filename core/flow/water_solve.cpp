@@ -231,8 +231,9 @@ int WaterSolve() {
 
     metric();
     const int f36 = Fint(36);
-    if (NoBedCells == 0 && (Fint(90) > 0 || f36 == 1 || f36 > 10 || Fint(115) > 0) && (Fint(37) == 0 || Iter.load() == 0))
-        BedMake();
+    // A grid that came without bed cells gets them before the flow starts,
+    // whatever the surface and vegetation options (a rigid lid needs them too).
+    if (NoBedCells == 0 && (Fint(37) == 0 || Iter.load() == 0)) BedMake();
     initFlow();
     if (Fint(37) == 0) setActiveRange();
     if (FlowInitialized == 0) {
@@ -240,7 +241,6 @@ int WaterSolve() {
         clearRunStatistics();
     }
     FlowInitialized = 1;
-    if (Fint(37) == 0 && f36 >= 2 && f36 <= 10 && NoBedCells == 0) BedMake();
     if (f36 > 0 && Fint(91, 2) == 0 && Gint(6, 3) > 0) locateReferenceCell();
     if (Cwet && stimet < 1e-9) {
         for (int c = CellFirst; c <= CellLast; ++c) {

@@ -1,6 +1,7 @@
 #include "core/grid/cells.h"
 
 #include "core/grid/cell_sides.h"
+#include "core/input/unstructured_allocation.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -12,9 +13,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdint>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -198,27 +197,33 @@ namespace {
 // The positional index of top-cell sides: every side of every top cell is
 // filed under the bucket of each of its two ends. A matching side has one end
 // within F 191 of pa, so it lies in one of the 3 x 3 buckets around pa. The
-// candidates are then tested exactly as the full scan tests them.
-struct SideEntry {
-    std::int64_t bx, by;
-    int cell, side;
-    bool operator<(const SideEntry& o) const { return bx != o.bx ? bx < o.bx : by < o.by; }
-};
+// candidates are then tested exactly as the full scan tests them. The entries
+// live in the case table FreeSides; without room there the joins scan in full.
+bool entryBefore(const FreeSideEntry& a, const FreeSideEntry& b) { return a.bx != b.bx ? a.bx < b.bx : a.by < b.by; }
 
 struct FreeSideIndex {
     bool built = false;
     int indexedCells = 0;  // cells 1..indexedCells are in the index
     double x0 = 0, y0 = 0, h = 1;
-    std::vector<SideEntry> entries;
+    FreeSideEntry* entries = nullptr;
+    std::size_t count = 0;
 } SideIndex;
 
-bool bucketOf(double x, double y, std::int64_t& bx, std::int64_t& by) {
+// Elements of a one-index case table, 0 when it does not exist.
+std::size_t tableSize(const char* name) {
+    std::size_t e[4] = {};
+    return unstructuredArrayExtents(name, e) == 1 ? e[0] : 0;
+}
+
+// The buckets span at most about 1e9 across the grid's points, so their
+// numbers (and one more on each side) fit an int.
+bool bucketOf(double x, double y, int& bx, int& by) {
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
     const double fx = std::floor((x - SideIndex.x0) / SideIndex.h);
     const double fy = std::floor((y - SideIndex.y0) / SideIndex.h);
-    if (std::fabs(fx) > 4e18 || std::fabs(fy) > 4e18) return false;
-    bx = static_cast<std::int64_t>(fx);
-    by = static_cast<std::int64_t>(fy);
+    if (std::fabs(fx) > 2e9 || std::fabs(fy) > 2e9) return false;
+    bx = static_cast<int>(fx);
+    by = static_cast<int>(fy);
     return true;
 }
 
@@ -247,12 +252,14 @@ bool findMatch(int pa, int pb, int c, int& c2, int& side2) {
     }
     long best = -1;  // cell * 8 + side: the smallest is the scan's first match
     if (Freal(191) > 0) {
-        std::int64_t bx, by;
+        int bx, by;
         if (bucketOf(Px[pa], Py[pa], bx, by)) {
-            for (std::int64_t dx = -1; dx <= 1; ++dx)
-                for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                    const SideEntry key{bx + dx, by + dy, 0, 0};
-                    auto range = std::equal_range(SideIndex.entries.begin(), SideIndex.entries.end(), key);
+            const FreeSideEntry* const first = SideIndex.entries;
+            const FreeSideEntry* const last = SideIndex.entries + SideIndex.count;
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) {
+                    const FreeSideEntry key{bx + dx, by + dy, 0, 0};
+                    auto range = std::equal_range(first, last, key, entryBefore);
                     for (auto it = range.first; it != range.second; ++it) {
                         const long code = static_cast<long>(it->cell) * 8 + it->side;
                         if (best >= 0 && code >= best) continue;
@@ -315,6 +322,11 @@ bool joinsUnequalColumns() {
 
 void buildFreeSideIndex() {
     SideIndex = FreeSideIndex();
+    // Room for both ends of the four sides of every top cell, or no index.
+    const std::size_t room = FreeSides ? tableSize("FreeSides") : 0;
+    std::size_t topCells = 0;
+    for (int c = 1; c <= NoCells; ++c) topCells += Ccellt[c] == 0;
+    if (topCells == 0 || 8 * topCells > room) return;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     bool any = false;
     for (int p = 1; p <= NoPoints; ++p) {
@@ -338,16 +350,19 @@ void buildFreeSideIndex() {
     SideIndex.h = std::max({2 * Freal(191), extent * 1e-9, 1e-12});
     SideIndex.built = true;
     SideIndex.indexedCells = NoCells;
+    SideIndex.entries = FreeSides;
+    std::size_t n = 0;
     for (int c = 1; c <= NoCells; ++c) {
         if (Ccellt[c] != 0) continue;
         for (int s = South; s <= West; ++s)
             for (int end = 0; end < 2; ++end) {
                 const int p = cornerPoint(SideEnds[s][end])[c];
-                SideEntry e{0, 0, c, s};
-                if (bucketOf(Px[p], Py[p], e.bx, e.by)) SideIndex.entries.push_back(e);
+                FreeSideEntry e{0, 0, c, s};
+                if (bucketOf(Px[p], Py[p], e.bx, e.by)) FreeSides[n++] = e;
             }
     }
-    std::sort(SideIndex.entries.begin(), SideIndex.entries.end());
+    SideIndex.count = n;
+    std::sort(FreeSides, FreeSides + n, entryBefore);
 }
 
 void dropFreeSideIndex() { SideIndex = FreeSideIndex(); }
@@ -399,42 +414,55 @@ int connectNeighbour(int pa, int pb, int c, int side) {
 
 namespace {
 
-// Arc-length station of each column j = jstart..jend along grid line `line`:
-// the length from grid point jstart - 1 to the middle of the column's segment.
-std::vector<double> stations(const BlockRecord& b, int line) {
-    std::vector<double> s(b.jend - b.jstart + 1 > 0 ? b.jend - b.jstart + 1 : 0);
+// A column's cells below its top cell with their levels, in case tables of
+// `room` entries.
+struct JoinColumn {
+    int* cells;
+    double* levels;
+    std::size_t room;
+    std::size_t count = 0;
+};
+
+// Arc-length station of each column j = jstart..jend along grid line `line`
+// into s: the length from grid point jstart - 1 to the middle of the
+// column's segment. False when the table has no room for the block's columns.
+bool stations(const BlockRecord& b, int line, double* s, std::size_t room) {
+    if (!s || static_cast<std::size_t>(b.jend - b.jstart + 1) > room) return false;
     double along = 0;
     for (int j = b.jstart; j <= b.jend; ++j) {
         const double len = std::hypot(Xgrid[line][j] - Xgrid[line][j - 1], Ygrid[line][j] - Ygrid[line][j - 1]);
         s[j - b.jstart] = along + 0.5 * len;
         along += len;
     }
-    return s;
+    return true;
 }
 
 // The cells of column (i, j) below its top cell with their levels: the mean of
 // grid levels m + 1 and m + 2 at the column's grid points (i, j - 1) and (i, j).
-void columnLevels(int i, int j, std::vector<int>& cells, std::vector<double>& levels) {
-    cells.clear();
-    levels.clear();
+// False for a column with more cells than the tables hold.
+bool columnLevels(int i, int j, JoinColumn& col) {
+    col.count = 0;
     int c = static_cast<int>(zval[i][j][0]);
-    if (c <= 0 || c > NoCells) return;
+    if (c <= 0 || c > NoCells) return true;
+    std::size_t n = 0;
     for (int steps = 0; c != 0 && steps <= NoCells; ++steps) {
-        cells.push_back(c);
+        if (n == col.room) return false;
+        col.cells[n++] = c;
         c = Ccellt[c];
     }
-    cells.pop_back();  // the top cell is not joined
-    for (std::size_t m = 0; m < cells.size(); ++m) {
+    col.count = n - 1;  // the top cell is not joined
+    for (std::size_t m = 0; m < col.count; ++m) {
         const int k1 = std::min(static_cast<int>(m) + 1, nk + 1), k2 = std::min(static_cast<int>(m) + 2, nk + 1);
-        levels.push_back(0.25 * (zval[i][j - 1][k1] + zval[i][j - 1][k2] + zval[i][j][k1] + zval[i][j][k2]));
+        col.levels[m] = 0.25 * (zval[i][j - 1][k1] + zval[i][j - 1][k2] + zval[i][j][k1] + zval[i][j][k2]);
     }
+    return true;
 }
 
-// Index of the value nearest to v (the first of equal ones).
-std::size_t nearest(const std::vector<double>& values, double v) {
+// Index of the value nearest to v among values[0..n) (the first of equal ones).
+std::size_t nearest(const double* values, std::size_t n, double v) {
     std::size_t best = 0;
-    for (std::size_t n = 1; n < values.size(); ++n)
-        if (std::fabs(values[n] - v) < std::fabs(values[best] - v)) best = n;
+    for (std::size_t k = 1; k < n; ++k)
+        if (std::fabs(values[k] - v) < std::fabs(values[best] - v)) best = k;
     return best;
 }
 
@@ -450,25 +478,39 @@ void connectBlockSides() {
     const BlockRecord& B = mode == 1 ? b2 : b1;
     const int iA = mode == 1 ? b1.iend : b2.istart;
     const int iB = mode == 1 ? b2.istart : b1.iend;
-    const std::vector<double> stA = stations(A, iA), stB = stations(B, iB - 1);
-    if (stA.empty() || stB.empty()) return;
+    if (A.jend < A.jstart || B.jend < B.jstart) return;
+    const std::size_t nB = B.jend - B.jstart + 1;
 
-    std::vector<int> cellsA, cellsB;
-    std::vector<double> levelsA, levelsB;
+    const std::size_t stationRoom = std::min(tableSize("JoinStationsA"), tableSize("JoinStationsB"));
+    const std::size_t levelRoom = std::min({tableSize("JoinCellsA"), tableSize("JoinCellsB"), tableSize("JoinLevelsA"),
+                                            tableSize("JoinLevelsB")});
+    if (!JoinCellsA || !JoinCellsB || !JoinLevelsA || !JoinLevelsB || levelRoom == 0 ||
+        !stations(A, iA, JoinStationsA, stationRoom) || !stations(B, iB - 1, JoinStationsB, stationRoom)) {
+        logPrintf("Error: the sides of blocks 1 and 2 are longer than the tables of G 1, they are not joined (F 348)\n");
+        return;
+    }
+
+    JoinColumn a{JoinCellsA, JoinLevelsA, levelRoom};
+    JoinColumn b{JoinCellsB, JoinLevelsB, levelRoom};
+    bool tooTall = false;
     for (int j = A.jstart; j <= A.jend; ++j) {
-        const int jB = B.jstart + static_cast<int>(nearest(stB, stA[j - A.jstart]));
-        columnLevels(iA, j, cellsA, levelsA);
-        columnLevels(iB, jB, cellsB, levelsB);
-        if (cellsA.empty() || cellsB.empty()) continue;
-        for (std::size_t m = 0; m < cellsA.size(); ++m) {
-            const int b = cellsB[nearest(levelsB, levelsA[m])];
-            Ccelle[cellsA[m]] = b;
-            Fcell2[Csurfe[cellsA[m]]] = b;
+        const int jB = B.jstart + static_cast<int>(nearest(JoinStationsB, nB, JoinStationsA[j - A.jstart]));
+        if (!columnLevels(iA, j, a) || !columnLevels(iB, jB, b)) {
+            tooTall = true;
+            continue;
         }
-        for (std::size_t m = 0; m < cellsB.size(); ++m) {
-            const int a = cellsA[nearest(levelsA, levelsB[m])];
-            Ccellw[cellsB[m]] = a;
-            Fcell1[Csurfw[cellsB[m]]] = a;
+        if (a.count == 0 || b.count == 0) continue;
+        for (std::size_t m = 0; m < a.count; ++m) {
+            const int cb = b.cells[nearest(b.levels, b.count, a.levels[m])];
+            Ccelle[a.cells[m]] = cb;
+            Fcell2[Csurfe[a.cells[m]]] = cb;
+        }
+        for (std::size_t m = 0; m < b.count; ++m) {
+            const int ca = a.cells[nearest(a.levels, a.count, b.levels[m])];
+            Ccellw[b.cells[m]] = ca;
+            Fcell1[Csurfw[b.cells[m]]] = ca;
         }
     }
+    if (tooTall)
+        logPrintf("Error: a column at the joined sides of blocks 1 and 2 has more cells than G 1 levels, it is not joined (F 348)\n");
 }

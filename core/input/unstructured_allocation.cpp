@@ -103,6 +103,8 @@ std::size_t levelsPerCell() { return positive(nk); }
 std::size_t mgLevels() { return positive(std::max(Fint(168), nk) + 2LL); }
 std::size_t columnLevels() { return positive(nk + 2LL); }
 std::size_t blockLines() { return positive(std::max({ni, nj, nk}) + 2LL); }
+// Both ends of the four sides of every top cell; a column has one top cell.
+std::size_t freeSideEntries() { return checkedMul(8, std::min(cells(), bedCells())); }
 std::size_t chunkTableEntries() { return positive(std::max(Fint(206), 32) + 1LL); }
 std::size_t timeiRecords() { return positive(Fint(81) + 1LL); }
 std::size_t interfaceEntries() { return positive(Fint(65, 4)); }
@@ -308,6 +310,11 @@ const ArrayRow Rows[] = {
     ROW(TimeiWind, transient, timeiRecords(), 3),
     ROW(TimeiQ, transient, timeiRecords(), 10),
     ROW(ConnectingSurfaces, always, connectingEntries(), 2),
+    // joins across blocks
+    ROW(FreeSides, always, freeSideEntries()),
+    ROW(JoinStationsA, always, planJ()), ROW(JoinStationsB, always, planJ()),
+    ROW(JoinCellsA, always, columnLevels()), ROW(JoinCellsB, always, columnLevels()),
+    ROW(JoinLevelsA, always, columnLevels()), ROW(JoinLevelsB, always, columnLevels()),
     // per grid column
     ROW(activeij, always, planI(), planJ()), ROW(nolevelsij, always, planI(), planJ()),
     ROW(blockpointij, always, planI(), planJ()), ROW(blockcellij, always, planI(), planJ()),

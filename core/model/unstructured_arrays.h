@@ -102,6 +102,18 @@ extern double** InterfaceWeights;                    // [entry][4]
 extern double* InterfaceFlux;
 extern int** ConnectingSurfaces;                     // [entry][2]
 
+// --- work tables of the joins across blocks (core/grid/cells.cpp) ---
+// One entry of the positional index of free top-cell sides: the bucket of one
+// end of side `side` of top cell `cell`.
+struct FreeSideEntry {
+    int bx, by;
+    int cell, side;
+};
+extern FreeSideEntry* FreeSides;                     // 8 x min(cells, bed cells): two ends of four sides per top cell
+extern double *JoinStationsA, *JoinStationsB;        // nj + 2: column stations along the joined block sides
+extern int *JoinCellsA, *JoinCellsB;                 // nk + 2: the cells of a joined column below its top
+extern double *JoinLevelsA, *JoinLevelsB;            // nk + 2: their levels
+
 // --- other solver arrays ---
 extern double *BlockCorrSum, *BlockCorrFactor;       // max(ni, nj, nk) + 2
 // Chunk-end tables of the thread-parallel solvers, one row per solver:

@@ -21,14 +21,16 @@ long bedCapacity() { return (ni > -3 && nj > -3) ? static_cast<long>(ni + 3) * (
 int layerRows() { return Fint(134) + 1; }
 int fractionRows() { return nfractions + 1; }
 
-bool validCell(int c) { return c >= 0 && c < cellCapacity(); }
-bool validBed(int b) { return b >= 0 && b < bedCapacity(); }
+// Number 0 stands for no cell and no bed cell: a dry column's lowest cell, a
+// cell outside the bed-cell columns. Nothing is read at index 0.
+bool validCell(int c) { return c >= 1 && c < cellCapacity(); }
+bool validBed(int b) { return b >= 1 && b < bedCapacity(); }
 bool validLayer(int l) { return l >= 0 && l < layerRows(); }
 bool validFraction(int s) { return s >= 0 && s < fractionRows(); }
 bool validPlan(int i, int j) { return i >= 0 && i <= ni + 1 && j >= 0 && j <= nj + 1; }
 
-double at(const double* a, int n) { return a ? a[n] : 0.0; }
-double atRow(double* const* a, bool rowOk, int row, int n) { return (a && rowOk) ? a[row][n] : 0.0; }
+double at(const double* a, int n) { return a && n > 0 ? a[n] : 0.0; }
+double atRow(double* const* a, bool rowOk, int row, int n) { return (a && rowOk && n > 0) ? a[row][n] : 0.0; }
 
 // Surfaces field k at grid column (i, j); fields 5 to 7 exist only with slides.
 double surfaceField(int k, int i, int j) {
@@ -52,14 +54,17 @@ double sedDistrib(int layer, int row, int b) {
 // A walk along Ccellb / Ccellt ends at 0, at a number outside the cell
 // arrays, or after as many steps as there are cells.
 int below(int c) {
+    if (c == 0) return 0;
     const int n = Ccellb ? Ccellb[c] : 0;
     return validCell(n) ? n : 0;
 }
 int above(int c) {
+    if (c == 0) return 0;
     const int n = Ccellt ? Ccellt[c] : 0;
     return validCell(n) ? n : 0;
 }
 int bottomOf(int c) {
+    if (c == 0) return 0;
     for (int steps = cellCapacity(); steps > 0; --steps) {
         const int b = below(c);
         if (b == 0) break;
@@ -68,6 +73,7 @@ int bottomOf(int c) {
     return c;
 }
 int topOf(int c) {
+    if (c == 0) return 0;
     for (int steps = cellCapacity(); steps > 0; --steps) {
         const int t = above(c);
         if (t == 0) break;
@@ -92,6 +98,7 @@ struct ColumnSums {
 
 ColumnSums columnFrom(int bottom) {
     ColumnSums s;
+    if (bottom == 0) return s;
     int c = bottom;
     for (int steps = cellCapacity(); steps > 0; --steps) {
         const double kd = at(Ckdist, c), sp = speed(c);
@@ -106,10 +113,13 @@ ColumnSums columnFrom(int bottom) {
     return s;
 }
 
+// The letters whose value belongs to the bed cell rather than to one cell.
+constexpr const char* BedLetters = "DGLNOQSUXYZabfjlmor";
+
 double clampUnit(double v) { return std::max(-1.0, std::min(1.0, v)); }
 
 // Cwq[0] along the column of c for the temperature gradient.
-double temperature(int c) { return (Cwq && Fint(50) > 0) ? Cwq[0][c] : 0.0; }
+double temperature(int c) { return (Cwq && Fint(50) > 0 && c > 0) ? Cwq[0][c] : 0.0; }
 
 double temperatureGradient(int c) {
     const int top = topOf(c);
@@ -140,7 +150,7 @@ double percentileOfLayer(int layer, int b) {
 }
 
 double percentileOfConcentration(int c) {
-    if (!Cconc) return 0.0;
+    if (!Cconc || c == 0) return 0.0;
     const int n = std::min(nfractions, MaxSedimentFractions);
     const double total = Cconc[0][c] + 1e-20;
     double f[MaxSedimentFractions + 1] = {};
@@ -182,7 +192,7 @@ double subcodeAtCell(const ExportSelection& sel, int subcode, int c, int b, bool
     case 100: return bedOk ? surfaceFieldAtBed(6, b) : 0.0;
     case 101: return bedOk ? surfaceFieldAtBed(7, b) : 0.0;
     case 102:
-        if (!Cconc || !validFraction(sel.size)) return 0.0;
+        if (!Cconc || !validFraction(sel.size) || c == 0) return 0.0;
         return Cconc[sel.size][c] / (Cconc[0][c] + 1e-20);
     case 103: return percentileOfConcentration(c);
     case 104: return bedOk ? at(Btracer, b) : 0.0;
@@ -217,6 +227,8 @@ double subcodeAtBed(const ExportSelection& sel, int subcode, int b) {
 // variants of D, m, r and Z.
 double evaluate(const ExportSelection& sel, char letter, int subcode, int c, int b, bool bedMode) {
     if (!validCell(c)) c = 0;
+    // Without a cell (a dry bed cell) only the letters of the bed cell have a value.
+    if (c == 0 && (letter == '\0' || !std::strchr(BedLetters, letter))) return 0.0;
     const bool bedOk = validBed(b);
     switch (letter) {
     case 'A': {
@@ -316,7 +328,6 @@ double evaluate(const ExportSelection& sel, char letter, int subcode, int c, int
     case 'm': {
         if (!bedOk || !Bcellb) return 0.0;
         const int lowest = Bcellb[b];
-        if (bedMode && lowest < 1) return 0.0;
         return validCell(lowest) ? 300 * at(Ckinen, lowest) : 0.0;
     }
     case 'o': return dominantSize(b);

@@ -4,7 +4,9 @@
 //
 // Every evaluation reads only what exists: a letter whose array was not
 // allocated for this case, or whose layer, size, constituent or stress row
-// lies outside the stored rows, evaluates to 0.
+// lies outside the stored rows, evaluates to 0. Cell 0 and bed cell 0 stand
+// for no cell: a cell of no bed cell, or a dry bed cell (Bcellb 0), gives 0
+// for the letters that need it (m of a dry column is 0, not 300 k of cell 0).
 #pragma once
 
 #include "core/model/case_params.h"

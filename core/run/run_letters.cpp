@@ -3,8 +3,10 @@
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_init.h"
 #include "core/flow/shallow_water.h"
+#include "core/grid/bed_cells.h"
 #include "core/grid/bed_interpolation.h"
 #include "core/grid/koosurf.h"
+#include "core/grid/metric.h"
 #include "core/grid/ranges.h"
 #include "core/grid/roughness_geodata.h"
 #include "core/grid/unstructure.h"
@@ -193,6 +195,10 @@ int runLetter(char letter) {
     case 'Y':
         readKoosurf();
         generateGrid();
+        // Every built grid gets its geometry and bed cells, whatever the flow
+        // options: the exports and the bed computations read them.
+        metric();
+        BedMake();
         GridInMemory = 1;
         return 0;
     case 'Z': weirToStl(); return 0;

@@ -74,7 +74,7 @@ protected:
 
     // 5 x 3 columns of 4 cells: with F 206 = 4 the even chunk ends (15, 30,
     // 45) lie inside columns and move up to their tops.
-    void build(BoxGridSpec s = BoxGridSpec{5, 0, 3, 4, 1.0, 1.0, 0.5}) {
+    void build(BoxGridShape s = BoxGridShape{5, 0, 3, 4, 1.0, 1.0, 0.5}) {
         spec_ = s;
         Fint(63) = 1;       // second-neighbour coefficients
         Fint(171) = 1;      // CinvAp2
@@ -225,7 +225,7 @@ protected:
 
     int cell(int ix, int iy, int iz) const { return boxCell(spec_, ix, iy, iz); }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
     int threadsBefore_ = 1;
 };
 
@@ -505,7 +505,7 @@ TEST_F(AssemblyBodies, MomentumInverseCoefficient) {
     for (const double dz : {0.01, 0.5}) {
         resetCaseState();
         resetEquationContext();
-        build(BoxGridSpec{1, 0, 1, 3, 1.0, 1.0, dz});
+        build(BoxGridShape{1, 0, 1, 3, 1.0, 1.0, dz});
         Equation = 1;
         Cf = Cxvel;
         VelocityRelaxation = InvRelaxU = 1.0;

@@ -71,7 +71,7 @@ protected:
         CurrentFraction = 1;
     }
 
-    void build(const BoxGridSpec& s) {
+    void build(const BoxGridShape& s) {
         spec_ = s;
         buildBoxGrid(s);
     }
@@ -113,7 +113,7 @@ protected:
         for (int c = 0; c <= NoCells; ++c) Csource[c] = 0.0;
     }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
 };
 
 // --- limiters and deferred correction ---------------------------------------

@@ -28,7 +28,7 @@ bool contains(const std::string& text, const std::string& what) { return text.fi
 
 class ConvergenceMonitor : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void SetUp() override {
         CaseFolderTest::SetUp();

@@ -17,7 +17,7 @@ namespace {
 
 class DefaultGroups : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     // A 4 x 4 x 2 box: block 1 columns i 2..5, j 2..5; grid lines i 1 (west)
     // and 5 (east) at x 0 and 4, points j 1..5 at y 0..4, all 1 m deep.

@@ -23,7 +23,7 @@ namespace {
 
 class DischargeBoundaryTest : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void SetUp() override {
         CaseFolderTest::SetUp();

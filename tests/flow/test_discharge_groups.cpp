@@ -23,7 +23,7 @@ struct Point {
 
 class DischargeAreaTest : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void build() { buildBoxGrid(spec); }
 

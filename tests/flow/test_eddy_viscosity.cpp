@@ -34,7 +34,7 @@ protected:
         NoTimeiSteps = 0;
     }
     // 3 x 3 columns of 4 cells (dx 2, dy 1, dz 0.5: water depth 2 m).
-    void build(BoxGridSpec s = BoxGridSpec{3, 0, 3, 4, 2.0, 1.0, 0.5}) {
+    void build(BoxGridShape s = BoxGridShape{3, 0, 3, 4, 2.0, 1.0, 0.5}) {
         spec_ = s;
         buildBoxGrid(s);
         fill(K, Eps);
@@ -72,7 +72,7 @@ protected:
     // The k-epsilon model value with C_mu 0.09 and the default F 72, F 34, F 88.
     static double kEps(double k, double e) { return std::min(1000.0, 90.0 * k * k / (e + 1e-20) + 0.001); }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
 };
 
 // ------------------------------------------------------------ model values
@@ -140,7 +140,7 @@ TEST_F(EddyViscosity, KEpsilonLimitsAndLogLayer) {
 }
 
 TEST_F(EddyViscosity, RealizableModel) {
-    build(BoxGridSpec{3, 0, 3, 5, 2.0, 1.0, 0.5});
+    build(BoxGridShape{3, 0, 3, 5, 2.0, 1.0, 0.5});
     TurbulenceModel = 17;
     Freal(88) = 1e-6;  // must not limit the realizable value
     // No strain: W = -1, A_s = 1.27, U* = 0, C_mu = 0.09.
@@ -309,8 +309,8 @@ TEST_F(EddyViscosity, ScaleFactors) {
 
 TEST_F(EddyViscosity, DampingOfVerticalViscosity) {
     // Wide columns (50 m x 50 m, 2 m deep): r = 1 / 50; narrow ones (1 m): r = 1.
-    const BoxGridSpec wide{3, 0, 3, 4, 50.0, 50.0, 0.5};
-    const BoxGridSpec narrow{3, 0, 3, 4, 1.0, 1.0, 0.5};
+    const BoxGridShape wide{3, 0, 3, 4, 50.0, 50.0, 0.5};
+    const BoxGridShape narrow{3, 0, 3, 4, 1.0, 1.0, 0.5};
     struct Case {
         int model;
         bool isWide;
@@ -366,7 +366,7 @@ TEST_F(EddyViscosity, RangeStartingInsideAColumnUsesItsBedCell) {
 }
 
 TEST_F(EddyViscosity, SlideBlocks) {
-    build(BoxGridSpec{2, 2, 2, 3, 1.0, 1.0, 0.5});
+    build(BoxGridShape{2, 2, 2, 3, 1.0, 1.0, 0.5});
     TurbulenceModel = 4;
     Freal(236, 2) = -7.0;
     // Slide mode: the last block gets |second F 236 value|.
@@ -391,7 +391,7 @@ TEST_F(EddyViscosity, SlideBlocks) {
 TEST_F(EddyViscosity, SoilBodies) {
     Fint(236, 1) = 2;  // slide arrays exist; not 1, which fixes block 1 as well
     // One cell per column and no given value: 1e7 in every cell of the block.
-    build(BoxGridSpec{2, 2, 2, 1, 1.0, 1.0, 0.5});
+    build(BoxGridShape{2, 2, 2, 1, 1.0, 1.0, 0.5});
     TurbulenceModel = 0;
     BlockTable[2].slide = 1;
     Freal(236, 2) = 0.0;
@@ -406,7 +406,7 @@ TEST_F(EddyViscosity, SoilBodies) {
     // only a call whose range ends at NoCells does it.
     resetCaseState();
     Fint(236, 1) = 2;
-    build(BoxGridSpec{2, 2, 2, 4, 1.0, 1.0, 0.5});
+    build(BoxGridShape{2, 2, 2, 4, 1.0, 1.0, 0.5});
     BlockTable[2].slide = 1;
     Freal(236, 2) = 3.0;
     eddyViscosity(1, NoCells - 1);
@@ -422,7 +422,7 @@ TEST_F(EddyViscosity, SoilBodies) {
     // Computed from the block: two cells per column, no groundwater table.
     resetCaseState();
     Fint(236, 1) = 2;
-    build(BoxGridSpec{1, 1, 1, 2, 1.0, 1.0, 0.5});
+    build(BoxGridShape{1, 1, 1, 2, 1.0, 1.0, 0.5});
     BlockTable[2].slide = 1;
     Freal(236, 2) = -1.0;
     Freal(236, 3) = 100.0;  // cohesion

@@ -98,7 +98,7 @@ protected:
     }
     int cell(int ix, int iy, int iz) const { return boxCell(grid_, ix, iy, iz); }
 
-    BoxGridSpec grid_;
+    BoxGridShape grid_;
 };
 
 // Diffusion of the faces of the box above with Cgamma 0.3 and Cgammaz 0.02.
@@ -627,7 +627,7 @@ TEST_F(FaceCoefficients, ExtraFrictionOptions) {
 
 TEST_F(FaceCoefficients, PowerLawReproducesTheExponentialProfile) {
     const int n = 40;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 1;
     s.ny = 1;
     s.nz = n;

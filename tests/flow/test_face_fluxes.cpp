@@ -75,7 +75,7 @@ protected:
 
     // A channel of 5 x 4 x 4 cells (every direction has faces whose far cells
     // both exist) with CinvAp differing from cell to cell.
-    void build(BoxGridSpec s = BoxGridSpec{5, 0, 4, 4}) {
+    void build(BoxGridShape s = BoxGridShape{5, 0, 4, 4}) {
         spec_ = s;
         buildBoxGrid(s);
         for (int c = 1; c <= NoCells; ++c) CinvAp[c] = 1e-3 * (1 + c % 3);
@@ -123,7 +123,7 @@ protected:
         setPressure([this, amplitude](int c) { return (ix(c) + iy(c) + iz(c)) % 2 ? -amplitude : amplitude; });
     }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
     int threadsBefore_ = 1;
 };
 
@@ -224,7 +224,7 @@ TEST_F(FaceFluxes, RhieChowFactorIsTakenByItsSize) {
 }
 
 TEST_F(FaceFluxes, LinearVelocityIsInterpolatedExactlyBetweenUnequalCells) {
-    build(BoxGridSpec{4, 0, 1, 1});
+    build(BoxGridShape{4, 0, 1, 1});
     // The face between the first two cells lies 0.25 from the first centre and
     // 0.75 from the second; u = x measured from the first centre.
     const int c1 = boxCell(spec_, 0, 0, 0), c2 = boxCell(spec_, 1, 0, 0), f = Csurfe[c1];
@@ -263,7 +263,7 @@ TEST_F(FaceFluxes, PiezometricFormComparesLevelsOnLateralFacesOnly) {
 
 TEST_F(FaceFluxes, OneSidedSlopesWhereAFarCellIsMissing) {
     // A row of four cells; p = 100 i^3 (i = 0..3) so that no slope form is exact.
-    build(BoxGridSpec{4, 0, 1, 1});
+    build(BoxGridShape{4, 0, 1, 1});
     auto cell = [this](int i) { return boxCell(spec_, i, 0, 0); };
     setPressure([this](int c) { return 100.0 * ix(c) * ix(c) * ix(c); });
     setVelocity(0.0, 0.0, 0.0);
@@ -440,7 +440,7 @@ TEST_F(FaceFluxes, UnknownFormFallsBackToThePlainFormWithOneNote) {
 }
 
 TEST_F(FaceFluxes, DivergenceFreeFieldLeavesNoCellImbalance) {
-    build(BoxGridSpec{5, 0, 4, 4, 1.0, 1.0, 0.5});
+    build(BoxGridShape{5, 0, 4, 4, 1.0, 1.0, 0.5});
     // u = y + z, v = x - z, w = x + y under hydrostatic pressure.
     for (int c = 1; c <= NoCells; ++c) {
         Cxvel[c] = Cycenter[c] + Czcenter[c];
@@ -529,7 +529,7 @@ TEST_F(FaceFluxes, ThinCellClampLimitsFlatCellsOnly) {
         SCOPED_TRACE(dz);
         // Plan 10 m x 10 m: r = 2 dz / 20 is 0.005 for dz 0.1 and 0.025 for 0.5.
         releaseCaseArrays();
-        build(BoxGridSpec{3, 0, 3, 3, 10.0, 10.0, dz});
+        build(BoxGridShape{3, 0, 3, 3, 10.0, 10.0, dz});
         Fint(203) = 4;
         const double r = dz / 20.0;
         for (double w : {1.0, -1.0}) {
@@ -587,7 +587,7 @@ protected:
     // "west faces" to make two sides with sums of their own.
     void SetUp() override {
         FaceFluxes::SetUp();
-        build(BoxGridSpec{2, 2, 3, 2});
+        build(BoxGridShape{2, 2, 3, 2});
         for (int iy = 0; iy < spec_.ny; ++iy)
             for (int iz = 0; iz < spec_.nz; ++iz) {
                 sideA_.push_back(Csurfe[boxCell(spec_, 1, iy, iz)]);
@@ -698,7 +698,7 @@ TEST_F(FaceFluxes, ChunkedLaunchesEqualTheSerialCallBitForBit) {
     Freal(17) = 1.0;
     Fint(65, 4) = 10;
     Fint(137) = 1;
-    build(BoxGridSpec{3, 3, 4, 4, 10.0, 10.0, 0.1});  // flat cells for the clamp
+    build(BoxGridShape{3, 3, 4, 4, 10.0, 10.0, 0.1});  // flat cells for the clamp
     for (int c = 1; c <= NoCells; ++c) {
         Cxvel[c] = 0.3 + 0.01 * c;
         Cyvel[c] = 0.1 - 0.002 * c;

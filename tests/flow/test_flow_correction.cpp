@@ -56,7 +56,7 @@ protected:
     }
 
     // The box, p' = Cpcorr, CinvAp differing from cell to cell, some flow.
-    void build(const BoxGridSpec& s) {
+    void build(const BoxGridShape& s) {
         spec_ = s;
         buildBoxGrid(s);
         Cf = Cpcorr;
@@ -125,7 +125,7 @@ protected:
     }
     void correctAll() { correctFlow(1, NoSurfaces, 1, NoCells); }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
     int threadsBefore_ = 1;
 };
 
@@ -162,7 +162,7 @@ TEST_F(FlowCorrection, FaceFluxesTakeTheWeightedCoefficient) {
 // -CinvAp Cvol dp'/dx, and the face fluxes change by the same velocity
 // change times the face area (a consistent correction).
 TEST_F(FlowCorrection, LinearCorrectionMovesVelocitiesAndFluxesAlike) {
-    BoxGridSpec s{5, 0, 3, 2};
+    BoxGridShape s{5, 0, 3, 2};
     s.dx = 2.0;
     s.dy = 1.5;
     s.dz = 0.4;
@@ -228,7 +228,7 @@ TEST_F(FlowCorrection, ConvergedCorrectionRemovesEveryDefect) {
 // (F 157 0, third F 69 integer 0, F 388 1) on a sloped box where every
 // component changes.
 TEST_F(FlowCorrection, VelocitySelectionsScaleOrDropComponents) {
-    BoxGridSpec s{5, 0, 4, 3};
+    BoxGridShape s{5, 0, 4, 3};
     s.slope = 0.1;
     build(s);
     smoothCorrection();
@@ -291,7 +291,7 @@ TEST_F(FlowCorrection, VelocitySelectionsScaleOrDropComponents) {
 // varying along the sloped channel alone leaves W, one varying with height
 // alone changes W as the plain correction does.
 TEST_F(FlowCorrection, VerticalOnlySelectionKeepsTheVerticalTerm) {
-    BoxGridSpec s{5, 0, 3, 3};
+    BoxGridShape s{5, 0, 3, 3};
     s.slope = 0.2;
     build(s);
     const FlowState start = save();
@@ -332,7 +332,7 @@ TEST_F(FlowCorrection, VerticalOnlySelectionKeepsTheVerticalTerm) {
 // F 157 3: in a shallow column (depth / sqrt(bed area) <= 0.1) the U and V
 // changes are clipped to 4.54 (h / ks)^(1/6) sqrt(k) and W is left.
 TEST_F(FlowCorrection, ShallowColumnsClipTheHorizontalChange) {
-    BoxGridSpec s{4, 0, 3, 1};
+    BoxGridShape s{4, 0, 3, 1};
     s.dx = s.dy = 10.0;
     s.dz = 0.5;
     s.slope = 0.005;  // W takes a share of the i difference
@@ -370,7 +370,7 @@ TEST_F(FlowCorrection, ShallowColumnsClipTheHorizontalChange) {
 TEST_F(FlowCorrection, ShallowEdgeRulesOfSingleCellColumns) {
     // 4 x 3 single-cell columns: two interior cells with four lateral
     // neighbours, every other cell on an edge.
-    BoxGridSpec s{4, 0, 3, 1};
+    BoxGridShape s{4, 0, 3, 1};
     s.dz = 0.1;
     build(s);
     smoothCorrection();
@@ -404,7 +404,7 @@ TEST_F(FlowCorrection, ShallowEdgeRulesOfSingleCellColumns) {
     // F 157 2 in a one-cell-wide channel: the end cells have one lateral
     // neighbour and are left, with their faces.
     resetCaseState();
-    BoxGridSpec narrow{4, 0, 1, 1};
+    BoxGridShape narrow{4, 0, 1, 1};
     build(narrow);
     smoothCorrection();
     const FlowState start2 = save();
@@ -545,7 +545,7 @@ TEST_F(FlowCorrection, SlidePressureLimits) {
 // k lateral neighbours; without a neighbour it is set to 0.
 TEST_F(FlowCorrection, LevelCorrectionOfBedCells) {
     Fint(271) = 1;
-    BoxGridSpec s{4, 0, 3, 2};
+    BoxGridShape s{4, 0, 3, 2};
     s.dx = 2.0;
     build(s);
     ASSERT_NE(Csurfacework, nullptr);
@@ -633,7 +633,7 @@ TEST_F(FlowCorrection, LimitedFactorOfSelection51) {
 // F 157 4 and 5 at the corners of single-cell columns: no W change; with 5
 // the U change is at most 0.2 |U|.
 TEST_F(FlowCorrection, CornerCellsOfSelections4And5) {
-    BoxGridSpec s{3, 0, 3, 1};
+    BoxGridShape s{3, 0, 3, 1};
     s.slope = 0.05;
     build(s);
     setCorrection([](int c) { return 4000.0 * Cxcenter[c] + 10.0 * Cycenter[c]; });
@@ -709,7 +709,7 @@ TEST_F(FlowCorrection, CornerPressureOfBlock1) {
 TEST_F(FlowCorrection, ChunkedFormEqualsSerialBitForBit) {
     Fint(271) = 1;
     Fint(114) = 20;
-    BoxGridSpec s{5, 0, 3, 3};
+    BoxGridShape s{5, 0, 3, 3};
     s.slope = 0.05;
     build(s);
     ASSERT_NE((NoCells / 4) % 3, 0);

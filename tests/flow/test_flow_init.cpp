@@ -31,7 +31,7 @@ void expectRelative(double actual, double expected, double rel, const char* what
 
 class FlowInit : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void SetUp() override {
         CaseFolderTest::SetUp();

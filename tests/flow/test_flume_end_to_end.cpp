@@ -10,10 +10,13 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/pending_calls.h"
+#include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -117,3 +120,84 @@ TEST_P(FlumeEndToEnd, SteadyRunConvergesToTheUniformFlowOfItsDischarge) {
 
 // Serial assembly and the chunked OpenMP forms.
 INSTANTIATE_TEST_SUITE_P(Forms, FlumeEndToEnd, ::testing::Values(0, 2));
+
+namespace {
+
+// The lowest cell of the column of cell c.
+int columnBottom(int c) {
+    for (int steps = 0; Ccellb[c] != 0 && steps < NoCells; ++steps) c = Ccellb[c];
+    return c;
+}
+
+// The values of a SCALARS field of a legacy VTK file, empty when it is missing.
+std::vector<double> vtkScalars(const std::string& text, const std::string& name, int count) {
+    std::vector<double> values;
+    const std::string head = "SCALARS " + name + " float\nLOOKUP_TABLE default\n";
+    const std::size_t at = text.find(head);
+    if (at == std::string::npos) return values;
+    const char* p = text.c_str() + at + head.size();
+    for (int n = 0; n < count; ++n) {
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p) break;
+        values.push_back(v);
+        p = end;
+    }
+    return values;
+}
+
+using FlumeExport = CaseFolderTest;
+
+}  // namespace
+
+// The ParaView file of the converged rigid-lid flume: the bed shear of every
+// point is the mean of 300 k in the lowest cells of the columns around it.
+TEST_F(FlumeExport, BedShearOfARigidLidFlumeFollowsEachColumnsBedCell) {
+    const FlumeShape shape = flume(0);
+    writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\nF 48 10\nG 24 1 m 0 0\n"));
+    writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
+    setPendingCallObserver(nullptr);
+    initial();
+    ASSERT_TRUE(contains(log(), "Solution converged\n"));
+    ASSERT_TRUE(fileExists("ParaView3U.vtk"));
+    ASSERT_GT(NoBedCells, 0);
+
+    // Every column of the flume holds cells and knows its lowest one.
+    for (int c = 1; c <= NoCells; ++c) ASSERT_EQ(Bcellb[Cbedcell[c]], columnBottom(c)) << "cell " << c;
+
+    // The exported field: one value per point, not one value for the whole flume.
+    const std::string text = readFile("ParaView3U.vtk");
+    const int np = BlockTable[1].pointend;
+    const std::vector<double> shear = vtkScalars(text, "Bed_shear", np);
+    ASSERT_EQ(static_cast<int>(shear.size()), np);
+    double lowest = 1e300, highest = -1e300;
+    for (int p = 1; p <= np; ++p) {
+        // The cells that have point p as a corner, each standing for its column.
+        int* const corner[8] = {Cpoint1, Cpoint2, Cpoint3, Cpoint4, Cpoint5, Cpoint6, Cpoint7, Cpoint8};
+        double sum = 0;
+        int count = 0;
+        for (int c = 1; c <= NoCells; ++c)
+            for (int* cp : corner)
+                if (cp[c] == p) {
+                    sum += 300.0 * Ckinen[columnBottom(c)];
+                    ++count;
+                    break;
+                }
+        ASSERT_GT(count, 0) << "point " << p;
+        const double expected = sum / count;
+        EXPECT_NEAR(shear[p - 1], expected, 1e-5 * expected + 1e-12) << "point " << p << " at x " << Px[p];
+        lowest = std::fmin(lowest, shear[p - 1]);
+        highest = std::fmax(highest, shear[p - 1]);
+    }
+    EXPECT_GT(lowest, 0.0);
+    EXPECT_GT(highest - lowest, 0.05 * highest) << "one value along the whole flume";
+
+    // Along the centre line the bed shear of the columns differs from x to x.
+    std::vector<double> along;
+    for (int c = 1; c <= NoCells; ++c)
+        if (Ccellb[c] == 0 && near(Cycenter[c], 0.5)) along.push_back(300.0 * Ckinen[c]);
+    ASSERT_EQ(along.size(), 20u);
+    int changes = 0;
+    for (std::size_t n = 1; n < along.size(); ++n) changes += std::fabs(along[n] - along[n - 1]) > 1e-6 * along[n];
+    EXPECT_GE(changes, 10);
+}

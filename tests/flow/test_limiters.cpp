@@ -33,7 +33,7 @@ protected:
         CaseFolderTest::SetUp();
         resetLimiterNotes();
     }
-    void build(const BoxGridSpec& s) {
+    void build(const BoxGridShape& s) {
         spec_ = s;
         buildBoxGrid(s);
         Cf = Cpcorr;
@@ -43,7 +43,7 @@ protected:
         }
     }
     std::vector<double> pressures() const { return std::vector<double>(Cpres, Cpres + NoCells + 1); }
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
 };
 
 // u_m^2 > 9.81 h: the column takes the means of Cpres and Cf; slower columns
@@ -141,7 +141,7 @@ TEST_F(PressureFlowLimiters, VerticalLimitAtFacesBetweenStackedCells) {
         SCOPED_TRACE(k.mode);
         SCOPED_TRACE(k.dxy);
         resetCaseState();
-        BoxGridSpec s{2, 0, 2, 2};
+        BoxGridShape s{2, 0, 2, 2};
         s.dx = s.dy = k.dxy;
         build(s);
         Fint(203) = k.mode;

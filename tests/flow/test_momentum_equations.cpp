@@ -29,7 +29,7 @@ protected:
         resetEquationContext();
     }
     void build(int nx = 5, int ny = 3, int nz = 4) {
-        grid_ = BoxGridSpec{};
+        grid_ = BoxGridShape{};
         grid_.nx1 = nx;
         grid_.ny = ny;
         grid_.nz = nz;
@@ -59,7 +59,7 @@ protected:
     }
     int cell(int ix, int iy, int iz) const { return boxCell(grid_, ix, iy, iz); }
     std::vector<double> copy(const double* a) const { return std::vector<double>(a, a + NoCells + 1); }
-    BoxGridSpec grid_;
+    BoxGridShape grid_;
 };
 
 }  // namespace
@@ -307,7 +307,7 @@ TEST_F(MomentumEquations, BlendingWithOldValuesWhereTheBedIsWider) {
 }
 
 TEST_F(MomentumEquations, SlideBlocksPressureVariantsRestored) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 2;
     s.nx2 = 2;
     s.ny = 2;

@@ -65,7 +65,7 @@ protected:
         CaseFolderTest::TearDown();
     }
 
-    void build(const BoxGridSpec& s, double invScale = 1e-3) {
+    void build(const BoxGridShape& s, double invScale = 1e-3) {
         spec_ = s;
         buildBoxGrid(s);
         Cf = Cpcorr;
@@ -104,7 +104,7 @@ protected:
     int ix(int c) const { return (c - 1) / (spec_.ny * spec_.nz); }
     int iy(int c) const { return (c - 1) / spec_.nz % spec_.ny; }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
     int threadsBefore_ = 1;
 };
 
@@ -172,7 +172,7 @@ TEST_F(PressureCorrectionEquation, F184Forms) {
     struct Case {
         const char* name;
         int option;
-        BoxGridSpec spec;
+        BoxGridShape spec;
         double invScale;
         std::function<void(PressureCorrectionEquation&)> prepare;
         std::function<double(PressureCorrectionEquation&, int)> expected;
@@ -181,7 +181,7 @@ TEST_F(PressureCorrectionEquation, F184Forms) {
         {"1 raises small faces", 1, {4, 0, 3, 2}, 1e-3,
          [](PressureCorrectionEquation&) {
              // One interior east face made small.
-             Fareas[Csurfe[boxCell(BoxGridSpec{4, 0, 3, 2}, 1, 1, 0)]] = 0.01;
+             Fareas[Csurfe[boxCell(BoxGridShape{4, 0, 3, 2}, 1, 1, 0)]] = 0.01;
          },
          [](PressureCorrectionEquation& t, int f) {
              double sum = 0;

@@ -58,7 +58,7 @@ struct Snapshot {
 
 class PressureOptions : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void SetUp() override {
         CaseFolderTest::SetUp();
@@ -91,7 +91,7 @@ protected:
         Fint(171) = 3;        // CinvAp2 and the pseudo-velocities
         Fint(65, 4) = 2;      // parent cells
         Fint(236, 1) = 1;     // slide water levels
-        spec = BoxGridSpec{};
+        spec = BoxGridShape{};
         spec.nx1 = nx1, spec.nx2 = nx2, spec.ny = ny, spec.nz = nz;
         spec.dx = 1.0, spec.dy = 2.0, spec.dz = dz;
         buildBoxGrid(spec);

@@ -30,7 +30,7 @@ namespace {
 
 class PressureStep : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void SetUp() override {
         CaseFolderTest::SetUp();

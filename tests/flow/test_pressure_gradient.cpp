@@ -24,7 +24,7 @@ protected:
         resetEquationContext();
     }
     void build(int nx, int ny, int nz, double slope = 0.0) {
-        grid_ = BoxGridSpec{};
+        grid_ = BoxGridShape{};
         grid_.nx1 = nx;
         grid_.ny = ny;
         grid_.nz = nz;
@@ -47,7 +47,7 @@ protected:
         pressureGradient(CellFirst, CellLast);
         return Csource[c];
     }
-    BoxGridSpec grid_;
+    BoxGridShape grid_;
 };
 
 }  // namespace

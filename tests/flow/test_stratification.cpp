@@ -19,7 +19,7 @@ protected:
         CaseFolderTest::SetUp();
         Fint(50) = 1;
         Fint(71) = 1;
-        BoxGridSpec s;
+        BoxGridShape s;
         s.nx1 = 1;
         s.ny = 1;
         s.nz = 3;

@@ -46,7 +46,7 @@ bool near(double a, double b, double rel) { return std::fabs(a - b) <= rel * std
 
 class TurbulenceOptions : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
     std::vector<double> k0, e0;
     int threadsBefore = 1;
 

@@ -65,7 +65,7 @@ protected:
         turbulenceSources(1, NoCells);
     }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
 };
 
 TEST_F(TurbulenceSources, ProductionOfSimpleFlows) {

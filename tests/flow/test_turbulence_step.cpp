@@ -20,7 +20,7 @@ namespace {
 
 class TurbulenceStepTest : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void SetUp() override {
         CaseFolderTest::SetUp();

@@ -47,7 +47,7 @@ protected:
 
     // A closed straight channel without walls (no wall shear), steady, k and
     // epsilon small and positive; every cell flows at u0.
-    void build(BoxGridSpec s = BoxGridSpec{6, 0, 3, 3, 1.0, 1.0, 0.5}, int f171 = 0) {
+    void build(BoxGridShape s = BoxGridShape{6, 0, 3, 3, 1.0, 1.0, 0.5}, int f171 = 0) {
         spec_ = s;
         Freal(17) = 1.0;  // the old copies exist
         Fint(171) = f171;
@@ -83,7 +83,7 @@ protected:
         Fint(206) = f206;
         omp_set_num_threads(threads);
     }
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
     int threadsBefore_ = 1;
 };
 
@@ -207,7 +207,7 @@ TEST_F(VelocityStep, BugTrapOnlyAtItsIterationAndFirstInnerSteps) {
 // F 291 (1st) 2: one-cell columns whose bed area exceeds 1.1 times the
 // bottom face keep 0.8 of the old velocity.
 TEST_F(VelocityStep, WideSingleCellColumnsBlendWithTheOldValue) {
-    const BoxGridSpec s{5, 0, 3, 1, 1.0, 1.0, 0.5};
+    const BoxGridShape s{5, 0, 3, 1, 1.0, 1.0, 0.5};
     const double ratios[] = {1.2, 1.1};
     for (double ratio : ratios) {
         SCOPED_TRACE(ratio);
@@ -253,7 +253,7 @@ TEST_F(VelocityStep, SlideModeZeroesTheLowestCells) {
 TEST_F(VelocityStep, CinvAp2IsTakenBeforeTheNeighbourSum) {
     for (int f206 : {0, 3}) {
         SCOPED_TRACE(f206);
-        build(BoxGridSpec{6, 0, 3, 3, 1.0, 1.0, 0.5}, 1);
+        build(BoxGridShape{6, 0, 3, 3, 1.0, 1.0, 0.5}, 1);
         Fint(171) = 1;
         setForm(f206, 2);
         wavyField();
@@ -291,7 +291,7 @@ TEST_F(VelocityStep, K5CorrectionsActWhenTheirIterationComes) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.k5 * 1000 + k.f168 * 100 + k.m * 10 + k.iter);
-        build(BoxGridSpec{6, 0, 3, 3, 1.0, 1.0, 0.5}, k.f171);
+        build(BoxGridShape{6, 0, 3, 3, 1.0, 1.0, 0.5}, k.f171);
         Fint(171) = k.f171;
         Iter = k.iter;
         for (int e = 1; e <= 3; ++e) Kint(5, e) = k.k5;
@@ -308,7 +308,7 @@ TEST_F(VelocityStep, K5CorrectionsActWhenTheirIterationComes) {
 // F 171 5: no ordinary solve; the velocities are the pseudo-velocities (no
 // pressure here) and MaxResidual[4] comes from the new fluxes.
 TEST_F(VelocityStep, PredictorOnlyPathTakesThePseudoVelocities) {
-    build(BoxGridSpec{6, 0, 3, 3, 1.0, 1.0, 0.5}, 5);
+    build(BoxGridShape{6, 0, 3, 3, 1.0, 1.0, 0.5}, 5);
     Fint(171) = 5;
     wavyField();
     MaxResidual[4] = -1.0;
@@ -343,7 +343,7 @@ TEST_F(VelocityStep, PredictorOnlyPathTakesThePseudoVelocities) {
 }
 
 TEST_F(VelocityStep, PredictorFaceValueReproducesLinearFields) {
-    build(BoxGridSpec{3, 0, 1, 1, 1.0, 2.0, 0.5});
+    build(BoxGridShape{3, 0, 1, 1, 1.0, 2.0, 0.5});
     std::vector<double> u(NoCells + 1, 0.0);
     int oneSided = 0;
     for (double slope : {0.0, 0.7, -2.5}) {
@@ -370,7 +370,7 @@ TEST_F(VelocityStep, PredictorFaceValueReproducesLinearFields) {
 TEST_F(VelocityStep, UnusableCentralCoefficientOfUEndsTheRun) {
     EXPECT_EXIT(
         {
-            build(BoxGridSpec{1, 0, 1, 1, 1.0, 1.0, 0.5});
+            build(BoxGridShape{1, 0, 1, 1, 1.0, 1.0, 0.5});
             Fint(206) = 0;
             velocityStep(1);
         },

@@ -85,7 +85,7 @@ protected:
         return Csource[c] * y / (u2 * Cvol[c]);
     }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
 };
 
 // ------------------------------------------------------------- physics

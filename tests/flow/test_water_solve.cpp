@@ -53,7 +53,7 @@ int count(const std::string& text, const std::string& what) {
 
 class WaterSolveTest : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void SetUp() override {
         CaseFolderTest::SetUp();

@@ -92,7 +92,7 @@ TEST_F(BedCells, OnlyOrdinaryGridBlocksAreNumbered) {
 }
 
 TEST_F(BedCells, M2GridAfterMetric) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 5;
     s.ny = 10;
     s.nz = 7;

@@ -12,7 +12,9 @@
 #include "core/model/records.h"
 #include "core/model/unstructured_arrays.h"
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 using Connect = CaseFolderTest;
@@ -208,24 +210,70 @@ TEST_F(Connect, FreeSideIndexJoinsExactlyLikeTheFullScan) {
         buildColumnGrid(s);
         EXPECT_EQ(links(), scanned);
         expectGridInvariants();
+        // Without its case table the index is not built: the joins scan in full.
+        FreeSideEntry* const table = FreeSides;
+        FreeSides = nullptr;
+        buildColumnGrid(s);
+        FreeSides = table;
+        EXPECT_EQ(links(), scanned);
+    }
+}
+
+TEST_F(Connect, FreeSideIndexLivesInTheCaseTable) {
+    ColumnGridSpec s;
+    s.nx = {2, 1, 3};
+    s.ny = 2;
+    s.nz = 3;
+    s.join = false;
+    buildColumnGrid(s);
+    FreeSideEntry* const table = FreeSides;
+    ASSERT_NE(table, nullptr);
+    std::vector<int> tops;
+    for (int c = 1; c <= NoCells; ++c)
+        if (Ccellt[c] == 0) tops.push_back(c);
+    for (int pass = 0; pass < 2; ++pass) {  // a second build reuses the same storage
+        std::fill(table, table + 8 * tops.size() + 1, FreeSideEntry{0, 0, 0, 0});
+        buildFreeSideIndex();
+        EXPECT_EQ(FreeSides, table);
+        // Both ends of the four sides of every top cell, sorted by bucket.
+        std::map<int, int> perCell;
+        for (std::size_t n = 0; n < 8 * tops.size(); ++n) {
+            ++perCell[table[n].cell];
+            if (n > 0) {
+                EXPECT_TRUE(table[n - 1].bx < table[n].bx ||
+                            (table[n - 1].bx == table[n].bx && table[n - 1].by <= table[n].by))
+                    << n;
+            }
+        }
+        EXPECT_EQ(table[8 * tops.size()].cell, 0);
+        ASSERT_EQ(perCell.size(), tops.size());
+        for (int c : tops) EXPECT_EQ(perCell[c], 8) << "top cell " << c;
+        dropFreeSideIndex();
     }
 }
 
 TEST_F(Connect, BlockSidesJoinByNearestStationAndLevel) {
     struct Case {
         int f348;
+        int firstColumnCells;  // cells of block 1's column (2, 2)
         std::map<int, int> east, west;  // Ccelle and Ccellw after the join
+        bool tooTall;
     };
     // Block 1: one column i = 2, rows j = 2, 3 (1.5 m), three cells each:
     // cells 1-3 and 4-6. Block 2: one column i = 4, rows j = 2..4 (1 m), four
-    // cells each: 7-10, 11-14, 15-18.
+    // cells each: 7-10, 11-14, 15-18. The join tables hold nk + 2 = 7 cells of
+    // a column: a column of eight stays unjoined (cells 1-8, then 9-11 and
+    // block 2's 12-15, 16-19, 20-23).
     const Case cases[] = {
-        {1, {{1, 7}, {2, 8}, {4, 15}, {5, 16}}, {{7, 1}, {8, 2}, {9, 2}, {15, 4}, {16, 5}, {17, 5}}},
-        {2, {{7, 1}, {8, 2}, {9, 2}, {11, 1}, {12, 2}, {13, 2}, {15, 4}, {16, 5}, {17, 5}},
-         {{1, 11}, {2, 12}, {4, 15}, {5, 16}}},
+        {1, 3, {{1, 7}, {2, 8}, {4, 15}, {5, 16}}, {{7, 1}, {8, 2}, {9, 2}, {15, 4}, {16, 5}, {17, 5}}, false},
+        {2, 3, {{7, 1}, {8, 2}, {9, 2}, {11, 1}, {12, 2}, {13, 2}, {15, 4}, {16, 5}, {17, 5}},
+         {{1, 11}, {2, 12}, {4, 15}, {5, 16}}, false},
+        {1, 8, {{9, 20}, {10, 21}}, {{20, 9}, {21, 10}, {22, 10}}, true},
     };
+    const std::string tall =
+        "Error: a column at the joined sides of blocks 1 and 2 has more cells than G 1 levels, it is not joined (F 348)\n";
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "F 348 " << k.f348);
+        SCOPED_TRACE(testing::Message() << "F 348 " << k.f348 << ", " << k.firstColumnCells << " cells");
         allocateGridArrays(6, 6, 5);
         Fint(348) = k.f348;
         NoBlocks = 2;
@@ -256,12 +304,13 @@ TEST_F(Connect, BlockSidesJoinByNearestStationAndLevel) {
                 Csurfw[c] = 200 + c;
             }
         };
-        column(2, 2, 3);
+        column(2, 2, k.firstColumnCells);
         column(2, 3, 3);
         for (int j = 2; j <= 4; ++j) column(4, j, 4);
         NoCells = c;
         NoSurfaces = 300;
 
+        const std::size_t before = log().size();
         connectBlockSides();
         for (int cell = 1; cell <= NoCells; ++cell) {
             const int e = k.east.count(cell) ? k.east.at(cell) : 0;
@@ -272,5 +321,6 @@ TEST_F(Connect, BlockSidesJoinByNearestStationAndLevel) {
             EXPECT_EQ(Fcell1[200 + cell], w) << "cell " << cell;
         }
         EXPECT_EQ(NoConnections, 0);
+        EXPECT_EQ(log().substr(before), k.tooTall ? tall : "");
     }
 }

@@ -62,7 +62,7 @@ TEST_F(GridChecks, GeneratedGridsPassEveryCheck) {
     }
     // The box fixture of the solver tests, one and two blocks.
     for (const int second : {0, 2}) {
-        BoxGridSpec b;
+        BoxGridShape b;
         b.nx2 = second;
         buildBoxGrid(b);
         expectGridInvariants();

@@ -35,8 +35,8 @@ void recompute() {
 }
 
 // Seven layers of 1 m over 5 x 10 columns of 10 m x 2 m.
-BoxGridSpec m2Spec() {
-    BoxGridSpec s;
+BoxGridShape m2Spec() {
+    BoxGridShape s;
     s.nx1 = 5;
     s.ny = 10;
     s.nz = 7;
@@ -79,7 +79,7 @@ void markOutputFiles() { std::fclose(std::fopen("output.called", "w")); }
 }  // namespace
 
 TEST_F(Metric, ReproducesTheBoxGeometryAndClosesEveryCell) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 3;
     s.nx2 = 2;
     s.ny = 3;
@@ -185,7 +185,7 @@ TEST_F(Metric, M2GridVolumesFlagsAndStatistics) {
 }
 
 TEST_F(Metric, SecondCallWithoutGridChangeDoesNothing) {
-    BoxGridSpec s;
+    BoxGridShape s;
     buildBoxGrid(s);
     Fint(521) = 1;
     recompute();
@@ -206,7 +206,7 @@ TEST_F(Metric, SecondCallWithoutGridChangeDoesNothing) {
 }
 
 TEST_F(Metric, FaceSidesOnColumnsOfDifferentWidths) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 3;
     s.ny = 1;
     s.nz = 1;
@@ -231,7 +231,7 @@ TEST_F(Metric, FaceSidesOnColumnsOfDifferentWidths) {
 TEST_F(Metric, BoundaryFlagsFollowF70) {
     struct Case { int f70; int surface, bed, lateral; };
     const Case cases[] = {{0, 0, -1, -1}, {3, 0, -1, -1}, {4, -1, -1, -1}, {5, -1, 0, 0}, {1, 0, -1, 0}, {2, 0, -1, 0}};
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 2;
     s.ny = 2;
     s.nz = 2;
@@ -251,7 +251,7 @@ TEST_F(Metric, BoundaryFlagsFollowF70) {
 TEST_F(Metric, SmallStepFacesAboveABedCellWithANeighbour) {
     // The centre column of 3 x 3 loses its neighbour on one side at the upper
     // level only (the step to a shallower column), or at the bed cell.
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 3;
     s.ny = 3;
     s.nz = 2;
@@ -279,7 +279,7 @@ TEST_F(Metric, SmallStepFacesAboveABedCellWithANeighbour) {
 }
 
 TEST_F(Metric, TriangleCellOptions) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 3;
     s.ny = 3;
     s.nz = 2;
@@ -311,7 +311,7 @@ TEST_F(Metric, TriangleCellOptions) {
 TEST_F(Metric, NonConformalSideListsNameTheShallowTopCell) {
     struct Case { int side; int nx, ny; };  // listed column relative to the centre
     const Case cases[] = {{2, 1, 0}, {4, -1, 0}, {3, 0, 1}, {1, 0, -1}};
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 3;
     s.ny = 3;
     s.nz = 3;
@@ -365,7 +365,7 @@ TEST_F(Metric, NonConformalSideListsNameTheShallowTopCell) {
 }
 
 TEST_F(Metric, SteepFacesTiltWithF230) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 3;
     s.ny = 1;
     s.nz = 2;
@@ -391,7 +391,7 @@ TEST_F(Metric, SteepFacesTiltWithF230) {
 }
 
 TEST_F(Metric, ConnectedFacesExchangeTheirOccupiedSides) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 4;
     s.ny = 1;
     s.nz = 1;
@@ -426,7 +426,7 @@ TEST_F(Metric, ConnectedFacesExchangeTheirOccupiedSides) {
 }
 
 TEST_F(Metric, PartitionSidesCutFacesAndInterfaceFlags) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 3;
     s.ny = 2;
     s.nz = 2;
@@ -481,7 +481,7 @@ TEST_F(Metric, PartitionSidesCutFacesAndInterfaceFlags) {
 }
 
 TEST_F(Metric, DischargeFaceLevelsWithF174) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 2;
     s.ny = 1;
     s.nz = 3;
@@ -504,7 +504,7 @@ TEST_F(Metric, DischargeFaceLevelsWithF174) {
 }
 
 TEST_F(Metric, InterfaceSourceCellsAndVectors) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 4;
     s.ny = 3;
     s.nz = 2;
@@ -565,7 +565,7 @@ TEST_F(Metric, InterfaceSourceCellsAndVectors) {
 }
 
 TEST_F(Metric, NestedParentsByFullSearch) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 2;
     s.nx2 = 2;
     s.ny = 2;
@@ -614,7 +614,7 @@ TEST_F(Metric, NestedParentsByFullSearch) {
 }
 
 TEST_F(Metric, NestedParentsByBedCells) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 2;
     s.nx2 = 2;
     s.ny = 2;
@@ -642,7 +642,7 @@ TEST_F(Metric, NestedParentsByBedCells) {
 }
 
 TEST_F(Metric, CellvolClassesOfBedCellsAndGeodata) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 4;
     s.ny = 2;
     s.nz = 2;
@@ -679,7 +679,7 @@ TEST_F(Metric, CellvolClassesOfBedCellsAndGeodata) {
 }
 
 TEST_F(Metric, CellvolThatCannotBeWrittenEndsTheProgram) {
-    BoxGridSpec s;
+    BoxGridShape s;
     buildBoxGrid(s);
     std::remove("cellvol");
     ASSERT_EQ(std::system("mkdir cellvol"), 0);
@@ -723,7 +723,7 @@ TEST_F(Metric, DegenerateCellsStopTheProgram) {
         if (k.nz == 0) {
             buildBoxGrid(m2Spec());
         } else {
-            BoxGridSpec s;
+            BoxGridShape s;
             s.nx1 = 1;
             s.ny = 1;
             s.nz = k.nz;
@@ -762,7 +762,7 @@ TEST_F(Metric, DegenerateCellsStopTheProgram) {
 
     // A shift of 5e-8 passes.
     resetCaseState();
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 1;
     s.ny = 1;
     s.nz = 3;
@@ -773,7 +773,7 @@ TEST_F(Metric, DegenerateCellsStopTheProgram) {
 }
 
 TEST_F(Metric, NegativeHeightOutsideAComputationThreadReportsAndReturns) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 1;
     s.ny = 1;
     s.nz = 2;
@@ -802,7 +802,7 @@ TEST_F(Metric, NegativeHeightOutsideAComputationThreadReportsAndReturns) {
 }
 
 TEST_F(Metric, NegativeHeightHaltsTheComputationThread) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 1;
     s.ny = 1;
     s.nz = 2;

@@ -32,8 +32,8 @@ std::vector<Entry> listed() {
 void PrintTo(const Entry& e, std::ostream* os) { *os << "(" << e.cell << "," << e.face << "," << e.block << ")"; }
 
 // Two columns side by side, one cell each: cell 1 west, cell 2 east.
-BoxGridSpec twoColumns() {
-    BoxGridSpec s;
+BoxGridShape twoColumns() {
+    BoxGridShape s;
     s.nx1 = 2;
     s.ny = 1;
     s.nz = 1;
@@ -43,7 +43,7 @@ BoxGridSpec twoColumns() {
 }  // namespace
 
 TEST_F(NestedBoundary, NoNestedBlocksNoList) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 2;
     s.nx2 = 2;
     buildBoxGrid(s);
@@ -56,7 +56,7 @@ TEST_F(NestedBoundary, NoNestedBlocksNoList) {
 // Per cell the sides e, s, w, n and then the top; F 280 3 keeps only the
 // west faces, F 241 1 adds the tops.
 TEST_F(NestedBoundary, OrderAndOptions) {
-    const BoxGridSpec s = twoColumns();
+    const BoxGridShape s = twoColumns();
     buildBoxGrid(s);
     BlockTable[1].nested = 1;
     const int a = boxCell(s, 0, 0, 0), b = boxCell(s, 1, 0, 0);
@@ -85,7 +85,7 @@ TEST_F(NestedBoundary, OrderAndOptions) {
 // the block's cells get Ckind 2, and the entries name the block; the cells
 // of a column are walked bottom-up.
 TEST_F(NestedBoundary, JoinedSideAndColumnsOfSeveralCells) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 1;
     s.nx2 = 1;
     s.ny = 1;
@@ -109,7 +109,7 @@ TEST_F(NestedBoundary, JoinedSideAndColumnsOfSeveralCells) {
 // The list holds F 65 4th - 1 entries: exactly that many complete, one more
 // gives -46 with a log line, keeping what was listed.
 TEST_F(NestedBoundary, CapacityOfTheList) {
-    const BoxGridSpec s = twoColumns();
+    const BoxGridShape s = twoColumns();
     buildBoxGrid(s);
     BlockTable[1].nested = 1;
     const int needed = 6;
@@ -133,7 +133,7 @@ TEST_F(NestedBoundary, CapacityOfTheList) {
 // markCornerCells on a 3 x 3 single-layer grid: codes set on cells by column
 // (ix, iy), the expected codes after the pass.
 TEST_F(NestedBoundary, CornerCellCodes) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 3;
     s.ny = 3;
     s.nz = 1;

@@ -30,13 +30,13 @@ struct Lattice {
 
 class WetEdge : public CaseFolderTest {
 public:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     // nx x ny columns of nz cells, every grid point 1 m deep with nk levels,
     // every column active; B = F 94 1st = 0.1 (F 102 1).
     void build(int nx, int ny, int nz, double dx = 1.0, double dy = 1.0) {
         resetCaseState();
-        spec = BoxGridSpec{};
+        spec = BoxGridShape{};
         spec.nx1 = nx;
         spec.ny = ny;
         spec.nz = nz;

@@ -1,7 +1,6 @@
 // Sediment and water-quality data sets S, N, M, I and Q of the control file.
 #include "support/case_folder.h"
 
-#include "core/input/dataset_table.h"
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
 #include "core/model/scanner.h"
@@ -89,8 +88,8 @@ TEST_F(SnmiqRows, SizeFractionsCoarsestFirst) {
 }
 
 TEST_F(SnmiqRows, F260WorksOnlyForTheSDataSetsAfterIt) {
-    if (!findRow('F', 260)) GTEST_SKIP() << "F 260 is not read yet";
     readControl("G 1 10 5 11 2\nF 260 1\nS 1 0.002 0.1\nS 2 0.003 0.2\n");
+    EXPECT_EQ(Fint(260), 1);
     EXPECT_DOUBLE_EQ(Diameter[2], 0.003);
     resetCaseState();
     EXPECT_EXIT(readControl("G 1 10 5 11 2\nS 1 0.002 0.1\nS 2 0.003 0.2\nF 260 1\n"), ExitedWithCode(1), "");
@@ -229,8 +228,8 @@ TEST_F(SnmiqRows, QRecordsAndNames) {
 }
 
 TEST_F(SnmiqRows, QThroughTheReader) {
-    if (!findRow('F', 50)) GTEST_SKIP() << "F 50 is not read yet";
     readControl("G 1 10 5 11 1\nF 50 2\nQ 0 1 Oxygen\nQ 4 1 0 1 0.5 0.25\n");
+    EXPECT_EQ(Fint(50), 2);
     ASSERT_EQ(QCount, 1);
     EXPECT_EQ(QList[0].iparam[1], 1);
     EXPECT_DOUBLE_EQ(QList[0].param[1], 0.25);

@@ -9,6 +9,7 @@
 #include "core/model/unstructured_arrays.h"
 
 #include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -95,6 +96,12 @@ TEST_F(UnstructuredAllocation, DefaultCaseShapesLogAndStatus) {
     EXPECT_EQ(extentsOf("BlockCorrSum"), V{302});
     EXPECT_EQ(extentsOf("InterfaceVectors"), (V{10000, 4, 3}));
     EXPECT_EQ(extentsOf("ConnectingSurfaces"), (V{1000, 2}));
+    // The join tables: both ends of four sides per top cell, a station per
+    // row of the grid, a level per grid level.
+    EXPECT_EQ(extentsOf("FreeSides"), V{8 * std::min(Cells, BedCells)});
+    for (const char* name : {"JoinStationsA", "JoinStationsB"}) EXPECT_EQ(extentsOf(name), V{302}) << name;
+    for (const char* name : {"JoinCellsA", "JoinCellsB", "JoinLevelsA", "JoinLevelsB"})
+        EXPECT_EQ(extentsOf(name), V{13}) << name;
     EXPECT_EQ(Cconc[1] - Cconc[0], static_cast<std::ptrdiff_t>(Cells));
     EXPECT_EQ(BSedDistrib[1][0] - BSedDistrib[0][0], static_cast<std::ptrdiff_t>(2 * BedCells));
 

@@ -62,19 +62,19 @@ protected:
 
     // Builds the grid with the options already set and points Cf at the
     // solver's own array.
-    void build(const BoxGridSpec& s) {
+    void build(const BoxGridShape& s) {
         spec_ = s;
         buildBoxGrid(s);
         Cf = Cpcorr;
     }
     void buildChain(int cells) {
-        BoxGridSpec s;
+        BoxGridShape s;
         s.nx1 = cells;
         s.ny = 1;
         s.nz = 1;
         build(s);
     }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
     int threadsBefore_ = 1;
 };

@@ -67,7 +67,7 @@ protected:
         nfractions = 2;  // the per-fraction tables exist
     }
     // Points Cf at the concentration row of fraction f, as the sediment run does.
-    void buildFor(const BoxGridSpec& s) {
+    void buildFor(const BoxGridShape& s) {
         build(s);
         Cf = Cconc[1];
         Equation = SedimentEquation;
@@ -185,7 +185,7 @@ TEST_F(FractionSolvers, FiveSweepsWhateverK4Says) {
 
 TEST_F(FractionSolvers, ThreadedPathOnOneThreadEqualsTheSerialOne) {
     Fint(78, 1) = 5;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 5;
     s.ny = 3;
     s.nz = 3;
@@ -216,7 +216,7 @@ TEST_F(FractionSolvers, ThreadedPathOnOneThreadEqualsTheSerialOne) {
 
 TEST_F(FractionSolvers, ColumnPathsGiveTheSameBitsOnAnyThreadCount) {
     Fint(78, 1) = 5;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 7;
     s.ny = 4;
     s.nz = 4;
@@ -238,7 +238,7 @@ TEST_F(FractionSolvers, ColumnPathsGiveTheSameBitsOnAnyThreadCount) {
 
 TEST_F(FractionSolvers, MoreThreadsThanThirtyTwoChunks) {
     Fint(206) = 40;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 9;
     s.ny = 6;
     s.nz = 2;
@@ -257,7 +257,7 @@ TEST_F(FractionSolvers, MoreThreadsThanThirtyTwoChunks) {
 // but the pick-up, and no per-fraction array is read.
 TEST_F(FractionSolvers, SecondOrderUsesTheSharedTwelveNeighbourEquation) {
     K6Scheme[1] = 1;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 5;
     s.ny = 4;
     s.nz = 3;
@@ -279,7 +279,7 @@ TEST_F(FractionSolvers, SecondOrderUsesTheSharedTwelveNeighbourEquation) {
 TEST_F(FractionSolvers, SixSideSolverWithSecondOrderWarnsOnceAndSolvesFirstOrder) {
     Fint(78, 1) = 5;
     K6Scheme[1] = 1;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 4;
     s.ny = 3;
     s.nz = 3;
@@ -298,7 +298,7 @@ TEST_F(FractionSolvers, SixSideSolverWithSecondOrderWarnsOnceAndSolvesFirstOrder
 }
 
 TEST_F(FractionSolvers, BedLayerSolverChangesOnlyBedCells) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 5;
     s.ny = 3;
     s.nz = 3;
@@ -351,7 +351,7 @@ TEST_F(FractionSolvers, BedLayerSolverChangesOnlyBedCells) {
 // c = c_b exp(-w z / Gamma). Upwind for the downward settling flux: the top
 // coefficient carries the settling, c(i+1) = c(i) / (1 + w dz / Gamma).
 TEST_F(FractionSolvers, SettlingDiffusionColumnGivesTheExponentialProfile) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = s.ny = 1;
     s.nz = 40;
     s.dz = 0.05;
@@ -385,7 +385,7 @@ TEST_F(FractionSolvers, SettlingDiffusionColumnGivesTheExponentialProfile) {
 // Two blocks of two columns, one cell each on the bed and one above; the
 // range is block 1. Without coefficients every cell is (source + P) / Capm.
 TEST_F(FractionSolvers, PickUpLimitOfBedLayerOne) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 2;
     s.nx2 = 2;
     s.ny = 1;

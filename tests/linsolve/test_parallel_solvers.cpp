@@ -72,7 +72,7 @@ void expectColumnChunks(const int* ends, int count, int first, int last) {
 }  // namespace
 
 TEST_F(ParallelSolvers, ColumnChunksSplitNoColumn) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 5;
     s.ny = 3;
     s.nz = 4;  // 15 columns of 4 cells
@@ -137,7 +137,7 @@ TEST_F(ParallelSolvers, ChunkCountAndVariantOfTheOptions) {
 // thread writes in the same pass: their bits do not depend on the threads.
 TEST_F(ParallelSolvers, DeterministicVariantsGiveTheSameBitsOnAnyThreadCount) {
     K6Scheme[1] = 1;  // allocates the second-neighbour arrays
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 7;
     s.ny = 5;
     s.nz = 4;
@@ -176,7 +176,7 @@ TEST_F(ParallelSolvers, DeterministicVariantsGiveTheSameBitsOnAnyThreadCount) {
 
 TEST_F(ParallelSolvers, MoreThreadsThanThirtyTwoChunks) {
     Fint(206) = 40;  // the chunk tables are sized by it
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 10;
     s.ny = 6;
     s.nz = 3;
@@ -197,7 +197,7 @@ TEST_F(ParallelSolvers, MoreThreadsThanThirtyTwoChunks) {
 
 TEST_F(ParallelSolvers, FallbackForOtherValuesAndSecondOrder28) {
     K6Scheme[1] = 1;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 5;
     s.ny = 3;
     s.nz = 3;
@@ -266,7 +266,7 @@ TEST_F(ParallelSolvers, ListFallbackMakesOneJacobiPairWhateverTheSweeps) {
 }
 
 TEST_F(ParallelSolvers, NoSweepsOnlyPreparesTheColumnVariants) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 4;
     s.ny = 2;
     s.nz = 3;
@@ -298,7 +298,7 @@ TEST_F(ParallelSolvers, NoSweepsOnlyPreparesTheColumnVariants) {
 }
 
 TEST_F(ParallelSolvers, EveryVariantKeepsPinnedCellsAndSolvesLaplace) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 6;
     s.ny = 3;
     s.nz = 3;
@@ -340,7 +340,7 @@ TEST_F(ParallelSolvers, EveryVariantKeepsPinnedCellsAndSolvesLaplace) {
 // first block, whose values stay in Cf. Whatever Cf2 held before must not
 // reach the solution.
 TEST_F(ParallelSolvers, RangeOfOneBlockReadsTheOtherBlockFromCf) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 4;
     s.nx2 = 4;
     s.ny = 2;

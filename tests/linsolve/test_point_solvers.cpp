@@ -208,7 +208,7 @@ TEST_F(PointSolvers, LaplaceProblemsConvergeToTheExactLinearField) {
         SCOPED_TRACE(k.name);
         resetCaseState();
         resetEquationContext();
-        BoxGridSpec s;
+        BoxGridShape s;
         s.nx1 = k.nx;
         s.ny = k.ny;
         s.nz = k.nz;
@@ -245,7 +245,7 @@ TEST_F(PointSolvers, LaplaceProblemsConvergeToTheExactLinearField) {
 }
 
 TEST_F(PointSolvers, CellWithoutNeighboursTakesSourceOverCap) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = s.ny = s.nz = 1;
     build(s);
     Equation = 1;
@@ -260,7 +260,7 @@ TEST_F(PointSolvers, CellWithoutNeighboursTakesSourceOverCap) {
 
 TEST_F(PointSolvers, StaleSecondNeighbourCoefficientsChangeNothingWithoutK6) {
     K6Scheme[1] = 1;  // allocates the second-neighbour arrays
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 6;
     s.ny = 4;
     s.nz = 3;
@@ -288,7 +288,7 @@ TEST_F(PointSolvers, StaleSecondNeighbourCoefficientsChangeNothingWithoutK6) {
 TEST_F(PointSolvers, StencilsCoupleToTheirCells) {
     Fint(137) = 1;
     K6Scheme[1] = 1;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 6;
     s.ny = 6;
     s.nz = 5;
@@ -411,7 +411,7 @@ TEST_F(PointSolvers, StencilsCoupleToTheirCells) {
 
 TEST_F(PointSolvers, CoupledSolveUpdatesTheFiveFieldsTogether) {
     Fint(170) = 1;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 5;
     s.ny = 3;
     s.nz = 2;
@@ -452,7 +452,7 @@ TEST_F(PointSolvers, CoupledSolveTakesSecondNeighboursWithK6OfUOrF137) {
     Fint(170) = 1;
     Fint(137) = 1;
     K6Scheme[1] = 1;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 5;
     s.ny = 1;
     s.nz = 1;

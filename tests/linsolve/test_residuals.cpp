@@ -160,7 +160,7 @@ TEST_F(Residuals, LargeResidualReports) {
 TEST_F(Residuals, DumpOfAReportedCellWithF1E) {
     Fint(137) = 0;
     K6Scheme[1] = 1;  // second-neighbour arrays exist
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 5;
     s.ny = 5;
     s.nz = 5;
@@ -231,7 +231,7 @@ TEST_F(Residuals, DumpOfAReportedCellWithF1E) {
 
 TEST_F(Residuals, SideListsCountOnlyWithoutPerCellArrays) {
     Fint(137) = 1;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 6;
     s.ny = 6;
     s.nz = 3;

@@ -3,13 +3,19 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
+#include "core/grid/cell_sides.h"
 #include "core/model/arrays.h"
+#include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/run/run_control.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using BoxGrid = CaseFolderTest;
 
@@ -42,7 +48,7 @@ void expectConsistentTopology() {
 }  // namespace
 
 TEST_F(BoxGrid, CountsTopologyAndGeometryOfOneBlock) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 4;
     s.ny = 3;
     s.nz = 2;
@@ -94,7 +100,7 @@ TEST_F(BoxGrid, CountsTopologyAndGeometryOfOneBlock) {
 }
 
 TEST_F(BoxGrid, TwoBlocksShareTheirJoiningFaces) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 3;
     s.nx2 = 2;
     s.ny = 2;
@@ -113,4 +119,97 @@ TEST_F(BoxGrid, TwoBlocksShareTheirJoiningFaces) {
     // The bed falls along x, the surface stays level: depth grows downstream.
     EXPECT_GT(Bdepth[pointbed[BlockTable[2].iend][2]], Bdepth[pointbed[2][2]]);
     for (int c = 1; c <= NoCells; ++c) EXPECT_GT(Cvol[c], 0.0);
+}
+
+namespace {
+
+// What the comparison reads of a grid, per cell in the order of `cells`:
+// centre, volume, bed cell, the six neighbours and the areas of the six faces.
+struct CellTable {
+    std::vector<int> cells;  // the cells, column by column (i outer, j inner), bed upward
+    std::vector<double> x, y, z, volume;
+    std::vector<int> bedCell;
+    std::vector<int> neighbour[7];
+    std::vector<double> faceArea[7];
+};
+
+// The cells of block 1 by column and level.
+CellTable tableOfBlock1() {
+    CellTable t;
+    const BlockRecord& b = BlockTable[1];
+    for (int i = b.istart; i <= b.iend; ++i)
+        for (int j = b.jstart; j <= b.jend; ++j)
+            for (int c = static_cast<int>(zval[i][j][0]); c > 0; c = Ccellt[c]) t.cells.push_back(c);
+    for (int c : t.cells) {
+        t.x.push_back(Cxcenter[c]);
+        t.y.push_back(Cycenter[c]);
+        t.z.push_back(Czcenter[c]);
+        t.volume.push_back(Cvol[c]);
+        t.bedCell.push_back(Cbedcell[c]);
+        for (int side = SideSouth; side <= SideTop; ++side) {
+            t.neighbour[side].push_back(neighbourOf(side)[c]);
+            t.faceArea[side].push_back(Fareas[faceOf(side)[c]]);
+        }
+    }
+    return t;
+}
+
+// The position of cell c in the table, -1 for no cell.
+int positionOf(const CellTable& t, int c) {
+    for (std::size_t n = 0; n < t.cells.size(); ++n)
+        if (t.cells[n] == c) return static_cast<int>(n);
+    return -1;
+}
+
+std::string m1Koosurf() {
+    std::string s;
+    char line[128];
+    for (int i = 1; i <= 11; ++i)
+        for (int j = 1; j <= 6; ++j) {
+            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, 10.0 * (i - 1), 2.0 * (j - 1), 0.0, 1.0);
+            s += line;
+        }
+    return s;
+}
+
+}  // namespace
+
+// The box of the solver tests is the grid the generator makes from the same
+// koosurf (run letter Y, the default adaptive levels): cell by cell the same
+// centres, volumes, bed cells, neighbours and face areas.
+TEST_F(BoxGrid, IsTheGeneratorsGridOfTheSameKoosurf) {
+    BoxGridShape s;
+    s.nx1 = 10;
+    s.ny = 5;
+    s.nz = 9;
+    s.dx = 10.0;
+    s.dy = 2.0;
+    s.dz = 1.0 / 9;
+    buildBoxGrid(s);
+    const CellTable box = tableOfBlock1();
+    ASSERT_EQ(box.cells.size(), 450u);
+
+    resetCaseState();
+    writeFile("control", "T   Minimal straight channel\nF 2 Y\nG 1 13 8 11 1\nW 1 50 1.0 1.0\nF 65 1000 2000 2000 10 10\n");
+    writeFile("koosurf", m1Koosurf());
+    initial();
+    ASSERT_EQ(NoBlocks, 1);
+    const CellTable made = tableOfBlock1();
+    ASSERT_EQ(made.cells.size(), box.cells.size());
+    EXPECT_EQ(NoCells, 450);
+
+    for (std::size_t n = 0; n < box.cells.size(); ++n) {
+        SCOPED_TRACE("column cell " + std::to_string(n) + ": box cell " + std::to_string(box.cells[n]) +
+                     ", generated cell " + std::to_string(made.cells[n]));
+        ASSERT_NEAR(made.x[n], box.x[n], 1e-9);
+        ASSERT_NEAR(made.y[n], box.y[n], 1e-9);
+        ASSERT_NEAR(made.z[n], box.z[n], 1e-9);
+        ASSERT_NEAR(made.volume[n], box.volume[n], 1e-9 * box.volume[n]);
+        ASSERT_EQ(made.bedCell[n], box.bedCell[n]);
+        for (int side = SideSouth; side <= SideTop; ++side) {
+            // The same neighbour at the same position, or none on both grids.
+            ASSERT_EQ(positionOf(made, made.neighbour[side][n]), positionOf(box, box.neighbour[side][n])) << "side " << side;
+            ASSERT_NEAR(made.faceArea[side][n], box.faceArea[side][n], 1e-9 * box.faceArea[side][n]) << "side " << side;
+        }
+    }
 }

@@ -15,10 +15,10 @@
 
 namespace {
 
-int totalColumns(const BoxGridSpec& s) { return s.nx1 + s.nx2; }
+int totalColumns(const BoxGridShape& s) { return s.nx1 + s.nx2; }
 
 // Bed cell of box column (ix, iy): numbered block by block, i outer, j inner.
-int bedOf(const BoxGridSpec& s, int ix, int iy) { return ix * s.ny + iy + 1; }
+int bedOf(const BoxGridShape& s, int ix, int iy) { return ix * s.ny + iy + 1; }
 
 void setGroup(int g, int inflow, int zerogradient, const std::vector<int>& faces, double discharge) {
     DischargeGroup& d = DischargeGroups[g];
@@ -40,8 +40,8 @@ void setGroup(int g, int inflow, int zerogradient, const std::vector<int>& faces
 
 }  // namespace
 
-BoxGridSpec twoBlockSpec() {
-    BoxGridSpec s;
+BoxGridShape twoBlockSpec() {
+    BoxGridShape s;
     s.nx1 = 3;
     s.nx2 = 2;
     s.ny = 2;
@@ -50,7 +50,7 @@ BoxGridSpec twoBlockSpec() {
     return s;
 }
 
-void buildSavedCase(const BoxGridSpec& s) {
+void buildSavedCase(const BoxGridShape& s) {
     resetBlockTable();
     resetDischargeGroups();
     resetPointSourceRecords();

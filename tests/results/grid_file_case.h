@@ -10,7 +10,7 @@
 #include <vector>
 
 // Two blocks along x (3 + 2 columns), 2 columns across, 2 cells per column.
-BoxGridSpec twoBlockSpec();
+BoxGridShape twoBlockSpec();
 
 // Builds the box grid (needs the case state reset and a case folder) and
 // fills: block 2 nested with interface entries on its south side (source
@@ -20,7 +20,7 @@ BoxGridSpec twoBlockSpec();
 // flow fields and concentrations, the level fields 0..3 (and 5 when it
 // exists), the bed layers (BlayerTop varying with more than two layers), the
 // simulated time, and the counts of the grid as generated.
-void buildSavedCase(const BoxGridSpec& spec);
+void buildSavedCase(const BoxGridShape& spec);
 
 // The saved fields by name.
 using SavedState = std::map<std::string, std::vector<double>>;

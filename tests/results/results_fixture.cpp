@@ -12,15 +12,15 @@
 
 #include <cmath>
 
-BoxGridSpec ResultsTest::BoxGridSpec2x2x2() {
-    BoxGridSpec s;
+BoxGridShape ResultsTest::BoxGridShape2x2x2() {
+    BoxGridShape s;
     s.nx1 = 2;
     s.ny = 2;
     s.nz = 2;
     return s;
 }
 
-void ResultsTest::build(const BoxGridSpec& spec) {
+void ResultsTest::build(const BoxGridShape& spec) {
     spec_ = spec;
     stimet = 0;
     Iter = 0;

@@ -12,9 +12,9 @@ class ResultsTest : public CaseFolderTest {
 protected:
     // Builds the box (2 x 2 x 2 cells by default) with the grid counts saved
     // as the generators save them, then fills the fields.
-    void build(const BoxGridSpec& spec);
-    void build() { build(BoxGridSpec2x2x2()); }
-    static BoxGridSpec BoxGridSpec2x2x2();
+    void build(const BoxGridShape& spec);
+    void build() { build(BoxGridShape2x2x2()); }
+    static BoxGridShape BoxGridShape2x2x2();
 
     // Regenerates the grid from its levels the way a restart does, so that
     // the cell numbering is the generator's (F 64 1, levels from zval).
@@ -35,5 +35,5 @@ protected:
 
     void TearDown() override;
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
 };

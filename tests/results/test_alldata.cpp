@@ -49,7 +49,7 @@ protected:
         return n + NoPointSourceRecords;
     }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
 };
 
 // --- writing and the round trip ----------------------------------------------

@@ -117,7 +117,7 @@ protected:
         DisplayLayer = 2;
     }
 
-    BoxGridSpec spec;
+    BoxGridShape spec;
     int col[4] = {};
     int c = 0, b = 0, i = 0, j = 0;
 };
@@ -239,7 +239,7 @@ TEST_F(ExportValues, LetterVariants) {
 TEST_F(ExportValues, TemperatureGradientStencils) {
     const double T[4] = {10, 11, 13, 16};
     for (int n = 0; n < 4; ++n) Cwq[0][col[n]] = T[n];
-    Cwq[0][0] = 2;  // element 0, read once the stencil passes the bottom cell
+    Cwq[0][0] = 2;  // element 0 is no cell: a stencil past the bottom cell reads nothing
     const int saved = nk;
     struct Case {
         int nk;
@@ -247,7 +247,7 @@ TEST_F(ExportValues, TemperatureGradientStencils) {
     };
     const Case cases[] = {
         {12, -0.222 * 16 - 0.639 * 13 + 0.444 * 11 + 0.417 * 10},
-        {20, -0.1667 * 13 - 0.5 * 11 - 0.3333 * 10 + (0.4167 + 0.0833 + 0.4167 + 0.0833) * 2},
+        {20, -0.1667 * 13 - 0.5 * 11 - 0.3333 * 10},
         {13, 0.0},
     };
     for (const Case& k : cases) {
@@ -298,11 +298,24 @@ TEST_F(ExportValues, BedCellVariants) {
     // D starts at Bcellb: a bed cell pointing at the top cell averages that cell only.
     Bcellb[b] = col[3];
     EXPECT_DOUBLE_EQ(exportBedValue('D', 0, b), 5.0);
-    // A dry bed cell has no bed shear, whatever element 0 holds.
+    // A dry bed cell has no bed shear, whatever element 0 holds: cell 0 is no cell.
     Ckinen[0] = 1;
     Bcellb[b] = 0;
     EXPECT_DOUBLE_EQ(exportBedValue('m', 0, b), 0.0);
-    EXPECT_DOUBLE_EQ(exportCellValue('m', 0, c), 300.0);
+    EXPECT_DOUBLE_EQ(exportCellValue('m', 0, c), 0.0);
+    EXPECT_DOUBLE_EQ(exportCellValue('Z', 105, c), 0.0);
+    // Nor has a dry bed cell a velocity, a depth or a cell count of its own,
+    // while its bed letters keep their values.
+    Cxvel[0] = Cyvel[0] = Ckdist[0] = 1;
+    for (char letter : std::string("DAFiV")) EXPECT_DOUBLE_EQ(exportBedValue(letter, 0, b), 0.0) << letter;
+    EXPECT_DOUBLE_EQ(exportBedValue('b', 0, b), 0.12);
+    Cxvel[0] = Cyvel[0] = Ckdist[0] = 0;
+    // A cell outside every bed-cell column reads no bed cell 0.
+    Cbedcell[c] = 0;
+    Bformheight[0] = Bgroundwater[0] = 9;
+    for (char letter : std::string("bGm")) EXPECT_DOUBLE_EQ(exportCellValue(letter, 0, c), 0.0) << letter;
+    EXPECT_DOUBLE_EQ(exportCellValue('k', 0, c), 0.2);
+    Bformheight[0] = Bgroundwater[0] = 0;
     Ckinen[0] = 0;
 }
 
@@ -349,7 +362,7 @@ TEST_F(ExportValues, SelectionsOutsideTheStoredDataGiveZero) {
 TEST_F(CaseFolderTest, ExportLettersOfArraysNotAllocated) {
     nfractions = 2;
     Fint(153) = 0;  // no residual fields
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 2;
     s.ny = 2;
     s.nz = 3;

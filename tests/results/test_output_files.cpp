@@ -100,7 +100,7 @@ TEST_F(OutputSchedule, ZeroSwitchesWriteNothingButSetTheStatus) {
 }
 
 TEST_F(OutputSchedule, EachSwitchCallsItsWriters) {
-    BoxGridSpec s = BoxGridSpec2x2x2();
+    BoxGridShape s = BoxGridShape2x2x2();
     s.nx2 = 1;
     s.nz = 1;
     build(s);
@@ -174,7 +174,7 @@ TEST_F(OutputSchedule, EachSwitchCallsItsWriters) {
 }
 
 TEST_F(OutputSchedule, BedVtkFilesOfALayeredBed) {
-    BoxGridSpec s = BoxGridSpec2x2x2();
+    BoxGridShape s = BoxGridShape2x2x2();
     s.nx1 = 8;  // block 1: i 2..9
     s.ny = 20;  // block 1: j 2..21
     s.nz = 1;
@@ -267,7 +267,7 @@ TEST_F(OutputSchedule, CellTableThatCannotBeOpenedEndsTheProgram) {
 }
 
 TEST_F(OutputSchedule, BedPointsAndOuterSides) {
-    BoxGridSpec s = BoxGridSpec2x2x2();
+    BoxGridShape s = BoxGridShape2x2x2();
     s.bed = 100.0;
     build(s);
     switchesOff();
@@ -312,7 +312,7 @@ TEST_F(OutputSchedule, FilesThatCannotBeOpenedAreSkippedAndTheCallGoesOn) {
 }
 
 TEST_F(OutputSchedule, HabitatClassesCoverTheWetBed) {
-    BoxGridSpec s = BoxGridSpec2x2x2();
+    BoxGridShape s = BoxGridShape2x2x2();
     s.nx1 = 4;
     s.ny = 1;
     s.slope = 0.1;  // depths 1.05, 1.15, 1.25, 1.35 at the column centres
@@ -375,7 +375,7 @@ TEST_F(OutputSchedule, SlopingAreaFraction) {
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
         resetCaseState();
-        BoxGridSpec s = BoxGridSpec2x2x2();
+        BoxGridShape s = BoxGridShape2x2x2();
         s.slope = t.slope;
         s.dz = 2.0;
         build(s);
@@ -391,7 +391,7 @@ TEST_F(OutputSchedule, SlopingAreaFraction) {
 }
 
 TEST_F(OutputSchedule, DischargeThroughAStraightFlume) {
-    BoxGridSpec s = BoxGridSpec2x2x2();
+    BoxGridShape s = BoxGridShape2x2x2();
     s.nx1 = 10;
     s.ny = 6;  // block 1 j 2..7: the line starts at column (4, 2)
     s.nz = 2;
@@ -456,7 +456,7 @@ TEST_F(OutputSchedule, ProfileOfTheSlideBlock) {
 }
 
 TEST_F(OutputSchedule, SlideColumnsLoseTheirBedVelocity) {
-    BoxGridSpec s = BoxGridSpec2x2x2();
+    BoxGridShape s = BoxGridShape2x2x2();
     s.nx2 = 1;
     build(s);
     BlockTable[2].slide = 1;

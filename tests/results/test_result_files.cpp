@@ -331,7 +331,7 @@ TEST_F(ResultFile, ULineOfAnotherGridIsReportedWithoutExit) {
 }
 
 TEST_F(ResultFile, ResultOfTheMainBlockFitsAGridWithASlideBlock) {
-    BoxGridSpec s = BoxGridSpec2x2x2();
+    BoxGridShape s = BoxGridShape2x2x2();
     s.nx2 = 1;
     build(s);
     BlockTable[2].slide = 1;

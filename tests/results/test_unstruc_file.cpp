@@ -33,7 +33,7 @@ const char* const AllNames[] = {"unstruc",      "unstruc.dry",  "unstruc.dbg",  
 
 class UnstrucFile : public CaseFolderTest {
 protected:
-    void build(const BoxGridSpec& spec) {
+    void build(const BoxGridShape& spec) {
         resetCaseState();
         spec_ = spec;
         buildSavedCase(spec);
@@ -59,7 +59,7 @@ protected:
         return line;
     }
 
-    BoxGridSpec spec_;
+    BoxGridShape spec_;
 };
 
 TEST_F(UnstrucFile, NameFollowsDebugCoverageAndPartition) {
@@ -143,7 +143,7 @@ TEST_F(UnstrucFile, HeaderAndSectionsFollowTheType) {
 // and jstart - 1 on: a block of 11 x 6 columns (iend - istart = 10, jend -
 // jstart = 5) writes 12 x 7 lines.
 TEST_F(UnstrucFile, ColumnLinesStartAtTheLinesBeforeTheBlock) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 11;
     s.ny = 6;
     s.nz = 2;

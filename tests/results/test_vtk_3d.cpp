@@ -135,11 +135,11 @@ void setList(std::initializer_list<ExportVariable> list) {
 // Lattice of the box: the point at (px, py, pz) read from the cells' corners,
 // and the cells around it.
 struct Lattice {
-    BoxGridSpec s;
+    BoxGridShape s;
     int nx = 0;
     std::vector<int> point;  // [(px * (ny + 1) + py) * (nz + 1) + pz]
 
-    explicit Lattice(const BoxGridSpec& spec) : s(spec), nx(spec.nx1 + spec.nx2) {
+    explicit Lattice(const BoxGridShape& spec) : s(spec), nx(spec.nx1 + spec.nx2) {
         point.assign((nx + 1) * (s.ny + 1) * (s.nz + 1), 0);
         int* const corner[8] = {Cpoint1, Cpoint2, Cpoint3, Cpoint4, Cpoint5, Cpoint6, Cpoint7, Cpoint8};
         const int ox[8] = {0, 1, 1, 0, 0, 1, 1, 0}, oy[8] = {0, 0, 1, 1, 0, 0, 1, 1}, oz[8] = {0, 0, 0, 0, 1, 1, 1, 1};
@@ -169,7 +169,7 @@ class ParaView3D : public CaseFolderTest {};
 TEST_F(ParaView3D, FileOfOneBlockParsedBack) {
     nfractions = 2;
     Fint(134) = 3;
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 3;
     s.ny = 3;
     s.nz = 4;
@@ -261,7 +261,7 @@ TEST_F(ParaView3D, FileOfOneBlockParsedBack) {
 }
 
 TEST_F(ParaView3D, OnlyBlockOneAndPointsAcrossAConnection) {
-    BoxGridSpec s;
+    BoxGridShape s;
     s.nx1 = 2;
     s.nx2 = 2;
     s.ny = 3;

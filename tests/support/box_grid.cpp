@@ -14,16 +14,16 @@
 #include <vector>
 
 namespace {
-int totalX(const BoxGridSpec& s) { return s.nx1 + s.nx2; }
+int totalX(const BoxGridShape& s) { return s.nx1 + s.nx2; }
 
 // Structured index of the cell column ix (0-based over the box): block 2
 // starts one grid line after block 1's last, so that no grid point is shared.
-int columnI(const BoxGridSpec& s, int ix) { return ix < s.nx1 ? ix + 2 : ix + 3; }
+int columnI(const BoxGridShape& s, int ix) { return ix < s.nx1 ? ix + 2 : ix + 3; }
 
-double bedAt(const BoxGridSpec& s, double x) { return s.bed - s.slope * (x - s.x0); }
-double surfaceLevel(const BoxGridSpec& s) { return s.bed + s.nz * s.dz; }
+double bedAt(const BoxGridShape& s, double x) { return s.bed - s.slope * (x - s.x0); }
+double surfaceLevel(const BoxGridShape& s) { return s.bed + s.nz * s.dz; }
 
-int pointIndex(const BoxGridSpec& s, int px, int py, int pz) {
+int pointIndex(const BoxGridShape& s, int px, int py, int pz) {
     return 1 + (px * (s.ny + 1) + py) * (s.nz + 1) + pz;
 }
 
@@ -107,9 +107,9 @@ void setFaceGeometry(int f) {
 }
 }  // namespace
 
-int boxCell(const BoxGridSpec& s, int ix, int iy, int iz) { return 1 + (ix * s.ny + iy) * s.nz + iz; }
+int boxCell(const BoxGridShape& s, int ix, int iy, int iz) { return 1 + (ix * s.ny + iy) * s.nz + iz; }
 
-void buildBoxGrid(const BoxGridSpec& s) {
+void buildBoxGrid(const BoxGridShape& s) {
     const int nx = totalX(s);
     ni = columnI(s, nx - 1) + 1;
     nj = s.ny + 2;

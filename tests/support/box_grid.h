@@ -9,7 +9,7 @@
 // the bed up. One bed cell per column, in the same order.
 #pragma once
 
-struct BoxGridSpec {
+struct BoxGridShape {
     int nx1 = 4;        // cells along x in block 1
     int nx2 = 0;        // cells along x in block 2 (0: one block)
     int ny = 3;         // cells along y
@@ -22,7 +22,7 @@ struct BoxGridSpec {
 // Sets G 1 (ni, nj, nk) for the box, allocates the structured and
 // unstructured arrays and fills the grid. Needs the case state reset and a
 // case folder as working directory (the allocators write the log).
-void buildBoxGrid(const BoxGridSpec& spec);
+void buildBoxGrid(const BoxGridShape& shape);
 
 // The cell at column (ix, iy) (0-based over the whole box) and level iz (0 at the bed).
-int boxCell(const BoxGridSpec& spec, int ix, int iy, int iz);
+int boxCell(const BoxGridShape& shape, int ix, int iy, int iz);

@@ -18,7 +18,7 @@ namespace {
 
 class ColumnHydraulicsTest : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void build() {
         spec.nx1 = 4;

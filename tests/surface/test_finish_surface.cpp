@@ -41,7 +41,7 @@ using Point = std::pair<int, int>;
 
 class FinishSurfaceTest : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void SetUp() override {
         CaseFolderTest::SetUp();

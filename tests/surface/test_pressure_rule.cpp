@@ -24,7 +24,7 @@ constexpr double Tol = 1e-12;
 
 class PressureRuleTest : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;  // 4 x 3 columns of two cells, bed 0, water level 1
+    BoxGridShape spec;  // 4 x 3 columns of two cells, bed 0, water level 1
 
     // Block 1: columns i 2..5, j 2..4; grid points i 1..5, j 1..4. Every
     // level and the reference level are 1 m, every pressure and the

@@ -35,7 +35,7 @@ bool eventually(Pred p) {
 
 class ReferenceTest : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     // A 4 x 4 box of two-cell columns, 1 m deep: block 1 columns i 2..5,
     // j 2..5; with F 314 1 1 group 1 (inflow) takes every face of the west

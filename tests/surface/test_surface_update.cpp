@@ -47,7 +47,7 @@ bool eventually(Pred p) {
 
 class SurfaceTest : public CaseFolderTest {
 protected:
-    BoxGridSpec spec;
+    BoxGridShape spec;
 
     void SetUp() override {
         CaseFolderTest::SetUp();
