@@ -35,7 +35,7 @@ std::string flumeKoosurf() {
     return s;
 }
 
-std::string flumeControl(int threads) {
+std::string flumeControl(int threads, const std::string& extra = "") {
     std::string s =
         "T   Straight flume with a rigid lid\n"
         "F 2 YW\n"
@@ -48,7 +48,7 @@ std::string flumeControl(int threads) {
         "F 237 2 0.1\n"
         "K 1 3000 50\n";
     if (threads > 0) s += "F 206 " + std::to_string(threads) + "\n";
-    return s;
+    return s + extra;
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -140,3 +140,64 @@ TEST_P(FlumeEndToEnd, SteadyRunConvergesToTheUniformFlowOfItsDischarge) {
 
 // Serial assembly and the chunked OpenMP forms.
 INSTANTIATE_TEST_SUITE_P(Forms, FlumeEndToEnd, ::testing::Values(0, 2));
+
+namespace {
+
+struct FlumeRun {
+    bool converged = false;
+    int iterations = 0;
+    double discharge = 0, meanVelocity = 0;
+};
+
+class FlumeCorrections : public CaseFolderTest {
+protected:
+    // Runs the flume with the extra data sets; the discharge and the mean
+    // velocity through the section just upstream of x = 5.
+    FlumeRun run(const std::string& extra) {
+        resetCaseState();
+        writeFile("control", flumeControl(0, extra));
+        writeFile("koosurf", flumeKoosurf());
+        setPendingCallObserver(nullptr);
+        initial();
+        FlumeRun r;
+        const std::string text = log();
+        r.converged = contains(text, "Solution converged\n") && !contains(text, "Solution diverged");
+        r.iterations = Iter;
+        double area = 0, uArea = 0;
+        for (int c = 1; c <= NoCells; ++c) {
+            if (!near(Cxcenter[c], 4.75)) continue;
+            const int f = Csurfe[c];
+            if (f <= 0) continue;
+            r.discharge += (Fcell1[f] == c ? Fflux[f] : -Fflux[f]) / 1000.0;
+            area += Fareas[f];
+            uArea += Cxvel[c] * Careax[c];
+        }
+        r.meanVelocity = area > 0 ? uArea / area : 0.0;
+        return r;
+    }
+};
+
+}  // namespace
+
+// The block correction (K 5 1) and the multigrid correction (K 5 10 on four
+// levels) of the pressure correction reach the same uniform flow in fewer
+// outer iterations than the point solver alone.
+TEST_F(FlumeCorrections, PressureCorrectionAcceleratorsConvergeFasterToTheSameFlow) {
+    const FlumeRun plain = run("");
+    ASSERT_TRUE(plain.converged);
+    struct Case {
+        const char* name;
+        const char* extra;
+    } cases[] = {
+        {"block correction", "K 5 0 0 0 1 0 0\n"},
+        {"multigrid", "K 5 0 0 0 10 0 0\nF 168 4\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const FlumeRun r = run(k.extra);
+        EXPECT_TRUE(r.converged);
+        EXPECT_LT(r.iterations, plain.iterations);
+        EXPECT_NEAR(r.discharge, Discharge, 0.01 * Discharge);
+        EXPECT_NEAR(r.meanVelocity, plain.meanVelocity, 0.01 * plain.meanVelocity);
+    }
+}
