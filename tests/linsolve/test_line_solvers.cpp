@@ -32,36 +32,8 @@ protected:
         const int column = (c - 1) / spec_.nz;
         return {column / spec_.ny, column % spec_.ny, (c - 1) % spec_.nz};
     }
-    // An uneven, diagonally dominant equation on the six neighbours (or on
-    // the cells above and below only) with the exact solution `exact`.
-    void equationWithSolution(bool horizontal, double extraDiagonal = 0.1) {
-        exact.assign(NoCells + 2, 0.0);
-        for (int c = 1; c <= NoCells; ++c) exact[c] = std::sin(0.7 * c) + 0.01 * c;
-        for (int c = 1; c <= NoCells; ++c) {
-            clearCell(c);
-            const double w = 1.0 + 0.3 * std::cos(1.3 * c);
-            if (horizontal) {
-                Cae[c] = Ccelle[c] ? w : 0.0;
-                Caw[c] = Ccellw[c] ? 1.2 : 0.0;
-                Can[c] = Ccelln[c] ? 0.8 : 0.0;
-                Cas[c] = Ccells[c] ? 0.9 * w : 0.0;
-            }
-            Cat[c] = Ccellt[c] ? 2.0 * w : 0.0;
-            Cab[c] = Ccellb[c] ? 1.5 : 0.0;
-            Cap[c] = Cae[c] + Caw[c] + Can[c] + Cas[c] + Cat[c] + Cab[c] + extraDiagonal;
-        }
-        sourcesForTheSolution();
-    }
-    // Sources that make `exact` the solution of the coefficients as they stand.
-    void sourcesForTheSolution() {
-        for (int c = 1; c <= NoCells; ++c) {
-            double s = Cap[c] * exact[c];
-            for (auto [nb, a] : {std::pair{Ccelle[c], Cae[c]}, {Ccellw[c], Caw[c]}, {Ccelln[c], Can[c]},
-                                 {Ccells[c], Cas[c]}, {Ccellt[c], Cat[c]}, {Ccellb[c], Cab[c]}})
-                s -= a * exact[nb];
-            Csource[c] = s;
-        }
-    }
+    void equationWithSolution(bool horizontal) { exact = unevenEquation(horizontal); }
+    void sourcesForTheSolution() { sourcesForSolution(exact); }
     std::vector<double> field() const { return std::vector<double>(Cf, Cf + NoCells + 2); }
     double worstError() const {
         double e = 0;
