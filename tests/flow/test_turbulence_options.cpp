@@ -224,19 +224,53 @@ TEST_F(TurbulenceOptions, PhaseLeftOutForModelsWithoutKAndEpsilonAndForSlides) {
     }
 }
 
-TEST_F(TurbulenceOptions, LineSolverTakesEpsilonOnlyWithF186) {
+// F 186 1: the line solver's arrays exist from the start.
+class TurbulenceLineSolver : public TurbulenceOptions {
+protected:
+    void beforeGrid() override { Fint(186) = 1; }
+    // Sum over the cells of |residual / Cap| of the equation left in the arrays.
+    static double scaledResidual(const std::vector<double>& phi) {
+        double sum = 0;
+        for (int c = 1; c <= NoCells; ++c) {
+            const double r = Csource[c] - Cap[c] * phi[c] + Cae[c] * phi[Ccelle[c]] + Caw[c] * phi[Ccellw[c]] +
+                             Can[c] * phi[Ccelln[c]] + Cas[c] * phi[Ccells[c]] + Cat[c] * phi[Ccellt[c]] +
+                             Cab[c] * phi[Ccellb[c]];
+            sum += std::fabs(r / Cap[c]);
+        }
+        return sum;
+    }
+};
+
+TEST_F(TurbulenceLineSolver, LineSolverTakesEpsilonOnlyWithF186) {
+    ASSERT_NE(CoupleA, nullptr);
     Fint(186) = 0;
     turbulenceStep(1);
     const std::vector<double> kPoint = field(Ckinen), ePoint = field(Cepsilon);
     restore();
     Fint(186) = 1;
     turbulenceStep(1);
+    // k is solved as before; epsilon by one line sweep, which leaves the
+    // epsilon equation (still in the arrays) with a smaller residual than
+    // the starting field, every value positive and the pinned bed cells at
+    // their wall values.
     bool epsilonDiffers = false;
     for (int c = 1; c <= NoCells; ++c) {
         ASSERT_EQ(Ckinen[c], kPoint[c]) << c;
+        ASSERT_TRUE(std::isfinite(Cepsilon[c])) << c;
+        ASSERT_GT(Cepsilon[c], 0.0) << c;
         epsilonDiffers = epsilonDiffers || Cepsilon[c] != ePoint[c];
+        if (Cap[c] >= 1e20) {
+            EXPECT_NEAR(Cepsilon[c], Csource[c] / Cap[c], 1e-12 * Cepsilon[c]) << c;
+        }
     }
     EXPECT_TRUE(epsilonDiffers);
+    const std::vector<double> solved = field(Cepsilon);
+    EXPECT_LT(scaledResidual(solved), 0.5 * scaledResidual(e0));
+    // Within a factor of a few of the point solver's epsilon.
+    for (int c = 1; c <= NoCells; ++c) {
+        EXPECT_LT(solved[c], 5.0 * ePoint[c]) << c;
+        EXPECT_GT(solved[c], 0.2 * ePoint[c]) << c;
+    }
 }
 
 TEST_F(TurbulenceOptions, TurbulenceEquationRelaxesWithK3AsRead) {
