@@ -90,15 +90,17 @@ double residualNorm() {
     return sum;
 }
 
-// Inner iterations until the residual is 1e-4 of its start (MaxInner when not).
-int innerIterations(int k5) {
+// Inner iterations until the residual is 1e-4 of its start (MaxInner when
+// not), and the residual left, relative to the start.
+int innerIterations(int k5, double& left) {
     for (int c = 0; c <= NoCells; ++c) Cf[c] = 0.0;
     const double start = residualNorm();
     for (int m = 1; m <= MaxInner; ++m) {
         if (k5 == 1) blockCorrection();
         if (k5 == 10) multigridCorrection();
         solveEquation();
-        if (residualNorm() < 1e-4 * start) return m;
+        left = residualNorm() / start;
+        if (left < 1e-4) return m;
     }
     return MaxInner;
 }
@@ -112,12 +114,14 @@ void BM_PressureInnerIterations(benchmark::State& state) {
     K4Sweeps[4] = 1;  // three symmetric sweeps per solve
     const int k5 = static_cast<int>(state.range(0));
     int iterations = 0;
+    double left = 1.0;
     for (auto _ : state) {
-        iterations = innerIterations(k5);
+        iterations = innerIterations(k5, left);
         benchmark::DoNotOptimize(Cf[1]);
     }
     omp_set_num_threads(before);
     state.counters["inner_iterations"] = iterations;
+    state.counters["residual_left"] = left;
 }
 
 void BM_MultigridCorrection(benchmark::State& state) {

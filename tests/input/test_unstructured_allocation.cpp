@@ -154,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"F152ThreeFiveInts", [] { Fint(152) = 3; }, "F152list", {Cells, 5}},
         OptionCase{"F168LinksOfTheirOwn", [] { Fint(168) = 1; }, "MGLink", {Cells}},
         OptionCase{"F168LeavesF152listAlone", [] { Fint(168) = 1; }, "F152list", {}},
+        OptionCase{"F152TwoWithF168KeepsTwoInts", [] { Fint(152) = 2; Fint(168) = 1; }, "F152list", {Cells, 2}},
+        OptionCase{"F152TwoWithF168HasLinks", [] { Fint(152) = 2; Fint(168) = 1; }, "MGLink", {Cells}},
         OptionCase{"MGcellLevelsFromF168", [] { nk = 20; Fint(168) = 30; }, "MGcell", {302, 302, 32}},
         OptionCase{"MGcellLevelsFromTheLargestBlock", [] { nk = 2; Fint(168) = 1; }, "MGcell", {302, 302, 10}},
         OptionCase{"LineSolverArraysForF344One", [] { Fint(344) = 1; }, "CoupleB", {Cells}},

@@ -237,6 +237,38 @@ TEST_F(MultigridCorrection, ColumnCutOffOnAllSidesKeepsItsValues) {
     EXPECT_EQ(Cf[C], 0.0);
 }
 
+TEST_F(MultigridCorrection, LevelsAfterTwentyBlocks) {
+    // Blocks 3..20 of the depth-averaged kind take no part; the level records
+    // follow record 20.
+    Fint(168) = 2;
+    Fint(153) = 1;
+    BoxGridSpec s;
+    s.nx1 = 3;
+    s.nx2 = 3;
+    s.ny = 3;
+    s.nz = 2;
+    build(s);
+    BlockTable[1].active = BlockTable[2].active = 1;
+    for (int b = 3; b <= 20; ++b) {
+        BlockTable[b] = BlockRecord{};
+        BlockTable[b].kind = 1;
+        BlockTable[b].istart = 1;
+        BlockTable[b].iend = 0;
+    }
+    NoBlocks = 20;
+    buildMultigridLevels();
+    ASSERT_EQ(MGLevelRecord, 21);
+    EXPECT_EQ(levelRecord(1).cellstart, NoCells + 1);
+    EXPECT_EQ(levelRecord(1).cellend, NoCells + 18);
+    pressure();
+    unevenEquation(true);
+    for (int c = 1; c <= NoCells; ++c) Cf[c] = 0.0;
+    multigridCorrection();
+    for (int C = levelRecord(1).cellstart; C <= levelRecord(1).cellend; ++C)
+        for (int c = MGLink[C].child1; c <= MGLink[C].child2; ++c) ASSERT_EQ(Cf[c], Cf[C]);
+    EXPECT_NE(Cf[1], 0.0);
+}
+
 TEST_F(MultigridCorrection, NothingBeforeTheLevelsAreBuilt) {
     Fint(168) = 2;
     BoxGridSpec s;
