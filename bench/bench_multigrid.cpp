@@ -2,8 +2,11 @@
 // (100,000 cells of 1 m x 1 m x 0.2 m, so the vertical couplings are 25 times
 // the horizontal ones): inner iterations (correction by K 5 of equation 4,
 // then the point solver) to bring the residual of a pressure-correction-like
-// equation to 1e-4 of its start, for K 5 0, 1 (block correction) and 10
-// (multigrid, F 168 4); and the time of one multigridCorrection call.
+// equation to 1e-4 of its start, for K 5 0, 1 (block correction), 10
+// (multigrid before every solve, F 168 4) and 11 (before the first only); and
+// the time of one multigridCorrection call. The multigrid correction makes a
+// new starting field of the pressure correction each time (the columns are
+// replaced), so 10 restarts every inner iteration from its coarse estimate.
 #ifdef KOBRU_BENCH_BOX_GRID
 #include "bench_channel.h"
 
@@ -97,7 +100,7 @@ int innerIterations(int k5, double& left) {
     const double start = residualNorm();
     for (int m = 1; m <= MaxInner; ++m) {
         if (k5 == 1) blockCorrection();
-        if (k5 == 10) multigridCorrection();
+        if (k5 == 10 || (k5 == 11 && m == 1)) multigridCorrection();
         solveEquation();
         left = residualNorm() / start;
         if (left < 1e-4) return m;
@@ -139,7 +142,7 @@ void BM_MultigridCorrection(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(NoCells));
 }
 
-BENCHMARK(BM_PressureInnerIterations)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PressureInnerIterations)->Arg(0)->Arg(1)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MultigridCorrection)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
