@@ -148,6 +148,7 @@ int generateAdaptiveLevels() {
         b.cellend = NoCells;
         b.surfend = NoSurfaces;
         b.pointend = NoPoints;
+        b.active = 1;
     }
     return 0;
 }

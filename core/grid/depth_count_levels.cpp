@@ -597,6 +597,7 @@ int generateDepthCountLevels() {
         b.cellend = NoCells;
         b.surfend = NoSurfaces;
         b.pointend = NoPoints;
+        b.active = 1;
     }
     return 0;
 }

@@ -181,6 +181,7 @@ int generateFixedLevels() {
         b.cellend = NoCells;
         b.surfend = NoSurfaces;
         b.pointend = NoPoints;
+        b.active = 1;
     }
     warnBelowLowest();
     return 0;

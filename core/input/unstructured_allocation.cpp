@@ -6,6 +6,7 @@
 #include "core/model/unstructured_arrays.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
@@ -100,7 +101,10 @@ std::size_t planJ() { return positive(nj + 2LL); }
 std::size_t fractionRows() { return positive(nfractions + 1LL); }
 std::size_t layerRows() { return positive(Fint(134) + 1LL); }
 std::size_t levelsPerCell() { return positive(nk); }
-std::size_t mgLevels() { return positive(std::max(Fint(168), nk) + 2LL); }
+// The most levels a block inside G 1 can give: (int) ln(g) + 3 with g at most
+// max(ni, nj) + 2.
+int mgLevelBound() { return static_cast<int>(std::log(std::max(ni, nj) + 2.0)) + 3; }
+std::size_t mgLevels() { return positive(std::max({Fint(168), nk, mgLevelBound()}) + 2LL); }
 std::size_t columnLevels() { return positive(nk + 2LL); }
 std::size_t blockLines() { return positive(std::max({ni, nj, nk}) + 2LL); }
 // Both ends of the four sides of every top cell; a column has one top cell.
@@ -139,9 +143,13 @@ bool f153() { return Fint(153) == 1; }
 bool f71is5() { return Fint(71) == 5; }
 bool f147zero() { return Fint(147, 2) == 0; }
 bool f147two() { return Fint(147, 2) == 2; }
-bool coupled() { return Fint(186) > 0 || Fint(261, 1) == 18 || Fint(343) == 2; }
+bool coupled() {
+    const int f261 = Fint(261, 1), f344 = Fint(344);
+    return Fint(186) > 0 || f261 == 18 || f261 == 19 || Fint(343) == 2 || f344 == 1 || f344 == 2;
+}
 bool f152two() { return Fint(152) == 2; }
-bool f152five() { return (Fint(152) > 0 && Fint(152) != 2) || (Fint(152) <= 0 && Fint(168) > 0); }
+bool f152five() { return Fint(152) > 0 && Fint(152) != 2; }
+bool f168() { return Fint(168) > 0; }
 bool csourcemFractions() { return fractionTables() && (Fint(170) == 0 || nfractions > 4); }
 bool csourcemFast() { return Fint(170) > 0 && nfractions <= 4; }
 bool f78() { return Fint(78, 1) > 4; }
@@ -298,6 +306,7 @@ const ArrayRow Rows[] = {
     // multigrid links
     ROW(F152list, f152two, cells(), 2),
     ROW(F152list, f152five, cells(), 5),
+    ROW(MGLink, f168, cells()),
     // block correction, coupling
     ROW(BlockCorrSum, always, blockLines()), ROW(BlockCorrFactor, always, blockLines()),
     ROW(ChunkEndTables, always, 4, chunkTableEntries()),

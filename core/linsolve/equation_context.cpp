@@ -1,10 +1,14 @@
 #include "core/linsolve/equation_context.h"
 
+#include "core/linsolve/line_solvers.h"
+#include "core/linsolve/multigrid.h"
 #include "core/model/case_params.h"
 
 int Equation;
 double ResidualScale[MaxEquations];
 double NetGroupDischarge;
+int MGLevelCount;
+int MGLevelRecord;
 double VelocityRelaxation = 0.8, InvRelaxU = 1.0 / 0.8, PressureRelaxation = 0.2;
 double KinenRelaxation = 0.5, EpsilonRelaxation = 0.5;
 
@@ -30,6 +34,10 @@ void resetEquationContext() {
     Equation = 0;
     for (double& s : ResidualScale) s = 0.0;
     NetGroupDischarge = 0.0;
+    MGLevelCount = 0;
+    MGLevelRecord = 0;
+    resetLineSolverWarnings();
+    resetMultigridWarnings();
     // The K 3 defaults, until the flow loops copy the case's values.
     VelocityRelaxation = 0.8;
     InvRelaxU = 1.0 / 0.8;

@@ -47,6 +47,12 @@ extern double ResidualScale[MaxEquations];
 // source; the serial continuity residual subtracts it.
 extern double NetGroupDischarge;
 
+// Multigrid levels of the last buildMultigridLevels: one more than the number
+// of levels (levels 1 .. MGLevelCount - 1; 0 before any build), and the block
+// record of level 1 (level L is record MGLevelRecord + L - 1).
+extern int MGLevelCount;
+extern int MGLevelRecord;
+
 // Working relaxation factors, copied from K 3 by the flow loops.
 extern double VelocityRelaxation;  // all three momentum equations
 extern double InvRelaxU;           // 1 / VelocityRelaxation

@@ -1,9 +1,18 @@
-// Block correction and the line solvers.
+// Block correction and the line solvers of the equation in the context.
 #pragma once
 
-// Corrects Cf by line sums of the equation in the context.
+// Corrects Cf by one value per grid line of each block, so that the summed
+// residual equations of every line hold: j lines, then i lines. F 98 0 block
+// by block, 1 one recurrence over all blocks. Nothing with K 6 1 (second
+// neighbours present) or F 137 > 0.
 void blockCorrection();
-// Tridiagonal solve along the cell numbering, horizontal neighbours explicit.
+// Tridiagonal solve along the cell numbering (CellFirst..CellLast, or every
+// cell with K 6 1): the cells below and above implicit, the horizontal
+// neighbours from the current field. Needs CoupleA and CoupleB.
 void cellLineSolve();
-// Tridiagonal solve of every grid column.
+// The same solve column by column, for the columns of five or more cells of
+// the grid blocks.
 void columnLineSolve();
+
+// Lets the once-per-run warning of the block correction be written again.
+void resetLineSolverWarnings();

@@ -20,7 +20,8 @@ enum class Stencil {
     ListSecond  // side lists with second neighbours (F 137 > 0, K 6 = 1)
 };
 
-inline bool isList(Stencil s) { return s == Stencil::List || s == Stencil::ListSecond; }
+constexpr bool isListStencil(Stencil s) { return s == Stencil::List || s == Stencil::ListSecond; }
+inline bool isList(Stencil s) { return isListStencil(s); }
 
 // Plain access for serial sweeps; relaxed atomic access where a chunk's
 // border cells are read and written by different threads at once.
@@ -154,6 +155,24 @@ inline double neighbourTerms(const StencilArrays& k, const double* f, int c) {
     if constexpr (S == Stencil::Six) return sixTerms<PlainAccess>(k, f, c);
     else if constexpr (S == Stencil::Twelve) return twelveTerms<PlainAccess>(k, f, c);
     else return listSides<S == Stencil::ListSecond, PlainAccess>(k, f, c, topBottom<PlainAccess>(k, f, c));
+}
+
+// Numerator of the point update of a coarse-level or 2D equation: the four
+// horizontal neighbours (and their second neighbours, or the side lists) and
+// the source; the top and bottom never enter.
+template <Stencil S, class A>
+inline double horizontalNumerator(const StencilArrays& k, const double* f, int c, double source) {
+    if constexpr (isListStencil(S)) {
+        return listSides<S == Stencil::ListSecond, A>(k, f, c, source);
+    } else {
+        const int e = k.ce[c], w = k.cw[c], n = k.cn[c], s = k.cs[c];
+        double sum = valueAt<A>(f, e) * k.ae[c] + valueAt<A>(f, w) * k.aw[c] + valueAt<A>(f, n) * k.an[c] +
+                     valueAt<A>(f, s) * k.as[c];
+        if constexpr (S == Stencil::Twelve)
+            sum += valueAt<A>(f, k.ce[e]) * k.aee[c] + valueAt<A>(f, k.cw[w]) * k.aww[c] +
+                   valueAt<A>(f, k.cn[n]) * k.ann[c] + valueAt<A>(f, k.cs[s]) * k.ass[c];
+        return sum + source;
+    }
 }
 
 }  // namespace linsolve

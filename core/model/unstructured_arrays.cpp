@@ -33,6 +33,7 @@ int **CnbEast, **CnbWest, **CnbSouth, **CnbNorth;
 double **CaEast, **CaWest, **CaSouth, **CaNorth;
 double **CaaEast, **CaaWest, **CaaSouth, **CaaNorth;
 int** F152list;
+MGLinkRecord* MGLink;
 double **Cfrac1, **Cfrac2, **Capm, **Csourcem;
 double **Cfrac3, **Cfrac4, **Cfrac5, **Cfrac6;
 double **FastCoeff, **FastSolverWork;
@@ -146,6 +147,7 @@ void resetUnstructuredArrayPointers() {
     CaEast = CaWest = CaSouth = CaNorth = nullptr;
     CaaEast = CaaWest = CaaSouth = CaaNorth = nullptr;
     F152list = nullptr;
+    MGLink = nullptr;
     Cfrac1 = Cfrac2 = Capm = Csourcem = nullptr;
     Cfrac3 = Cfrac4 = Cfrac5 = Cfrac6 = nullptr;
     FastCoeff = FastSolverWork = nullptr;

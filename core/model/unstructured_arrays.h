@@ -66,13 +66,23 @@ extern double* Cwaterfrac;                           // F 236 (1st) > 0 or F 248
 extern double* Cstratfactor;                         // F 71 = 5
 extern double* Czcenter_old;                         // F 147 (2nd) = 0
 extern double* Ckdist_old;                           // F 147 (2nd) = 2
-extern double *CoupleA, *CoupleB;                    // F 186 > 0, F 261 (1st) = 18 or F 343 = 2
+extern double *CoupleA, *CoupleB;                    // F 186 > 0, F 261 (1st) 18 or 19, F 343 = 2, F 344 1 or 2
 
 // --- per cell, lists [c][k] ---
 extern int **CnbEast, **CnbWest, **CnbSouth, **CnbNorth;          // nk per cell, F 137 > 0
 extern double **CaEast, **CaWest, **CaSouth, **CaNorth;           // nk per cell, F 137 > 0
 extern double **CaaEast, **CaaWest, **CaaSouth, **CaaNorth;       // nk per cell
-extern int** F152list;                               // 2 (F 152 = 2) or 5 ints per cell
+extern int** F152list;                               // 2 (F 152 = 2) or 5 ints per cell, F 152 > 0
+
+// Multigrid link of a cell slot (grid or coarse cell): the cell of the next
+// coarser level that contains it, and its children. A level-1 cell's children
+// are its column's lowest and top cells (child1, child2); a coarser cell's are
+// the four cells of its 2 x 2 group (0 = missing).
+struct MGLinkRecord {
+    int parent;
+    int child1, child2, child3, child4;
+};
+extern MGLinkRecord* MGLink;                         // per cell, F 168 > 0
 
 // --- per cell, tables [row][c] ---
 extern double **Cfrac1, **Cfrac2, **Capm, **Csourcem;
@@ -130,7 +140,7 @@ extern double*** ProfileConc;                        // [4][200][nfractions + 1]
 
 // --- per grid column [i][j] ---
 extern int **activeij, **nolevelsij, **blockpointij, **blockcellij, **cornermarkij;
-extern int*** MGcell;                                // [i][j][max(F 168, nk) + 2]
+extern int*** MGcell;                                // [i][j][max(F 168, nk, ln(max(ni, nj) + 2) + 3) + 2]
 extern int*** f64levels;                             // [i][j][nk + 2], F 64 14 or 15
 extern int **unstructA, **unstructB, **stepij;       // F 64 = 9
 extern int **pondsidei, **pondij;                    // F 394 > 1000

@@ -201,3 +201,65 @@ TEST_F(FlumeExport, BedShearOfARigidLidFlumeFollowsEachColumnsBedCell) {
     for (std::size_t n = 1; n < along.size(); ++n) changes += std::fabs(along[n] - along[n - 1]) > 1e-6 * along[n];
     EXPECT_GE(changes, 10);
 }
+
+namespace {
+
+struct FlumeRun {
+    bool converged = false;
+    int iterations = 0;
+    double discharge = 0, meanVelocity = 0;
+};
+
+class FlumeCorrections : public CaseFolderTest {
+protected:
+    // Runs the flume with the extra data sets; the discharge and the mean
+    // velocity through the section just upstream of x = 5.
+    FlumeRun run(const std::string& extra) {
+        resetCaseState();
+        const FlumeShape shape = flume(0);
+        writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\n" + extra));
+        writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
+        setPendingCallObserver(nullptr);
+        initial();
+        FlumeRun r;
+        const std::string text = log();
+        r.converged = contains(text, "Solution converged\n") && !contains(text, "Solution diverged");
+        r.iterations = Iter;
+        double area = 0, uArea = 0;
+        for (int c = 1; c <= NoCells; ++c) {
+            if (!near(Cxcenter[c], 4.75)) continue;
+            const int f = Csurfe[c];
+            if (f <= 0) continue;
+            r.discharge += (Fcell1[f] == c ? Fflux[f] : -Fflux[f]) / 1000.0;
+            area += Fareas[f];
+            uArea += Cxvel[c] * Careax[c];
+        }
+        r.meanVelocity = area > 0 ? uArea / area : 0.0;
+        return r;
+    }
+};
+
+}  // namespace
+
+// The block correction (K 5 1) and the multigrid correction (K 5 10 on four
+// levels) of the pressure correction reach the same uniform flow in fewer
+// outer iterations than the point solver alone.
+TEST_F(FlumeCorrections, PressureCorrectionAcceleratorsConvergeFasterToTheSameFlow) {
+    const FlumeRun plain = run("");
+    ASSERT_TRUE(plain.converged);
+    struct Case {
+        const char* name;
+        const char* extra;
+    } cases[] = {
+        {"block correction", "K 5 0 0 0 1 0 0\n"},
+        {"multigrid", "K 5 0 0 0 10 0 0\nF 168 4\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const FlumeRun r = run(k.extra);
+        EXPECT_TRUE(r.converged);
+        EXPECT_LT(r.iterations, plain.iterations);
+        EXPECT_NEAR(r.discharge, Discharge, 0.01 * Discharge);
+        EXPECT_NEAR(r.meanVelocity, plain.meanVelocity, 0.01 * plain.meanVelocity);
+    }
+}

@@ -264,28 +264,6 @@ TEST_F(MomentumEquations, TemperatureBuoyancyAndSedimentWeight) {
     F75Flag = 0;
 }
 
-TEST_F(MomentumEquations, CorrectionsBeforeTheSolve) {
-    struct Case {
-        int k5, f168, inner, iter, multigrid, block;
-    };
-    const Case cases[] = {
-        {10, 0, 1, 1, 0, 0}, {10, 2, 3, 5, 3, 0}, {11, 2, 1, 5, 3, 0}, {11, 2, 2, 5, 0, 0},
-        {12, 2, 1, 1, 3, 0}, {12, 2, 1, 2, 0, 0}, {1, 0, 4, 4, 0, 3},  {2, 0, 1, 4, 0, 3},
-        {2, 0, 2, 4, 0, 0},  {3, 0, 1, 1, 0, 3},  {3, 0, 1, 2, 0, 0},  {0, 2, 1, 1, 0, 0},
-    };
-    for (const Case& k : cases) {
-        build(3, 3, 2);
-        resetPendingCalls();
-        for (int eq = 1; eq <= 3; ++eq) K5Correction[eq] = k.k5;
-        Fint(168) = k.f168;
-        Iter = k.iter;
-        momentumEquations(k.inner);
-        EXPECT_EQ(pendingCallCount("multigridCorrection"), k.multigrid) << k.k5 << " " << k.inner;
-        EXPECT_EQ(pendingCallCount("blockCorrection"), k.block) << k.k5 << " " << k.inner;
-    }
-    Iter = 0;
-}
-
 TEST_F(MomentumEquations, BlendingWithOldValuesWhereTheBedIsWider) {
     build(2, 1, 2);
     pressureSlope(-3.0);

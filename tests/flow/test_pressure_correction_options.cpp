@@ -293,57 +293,6 @@ TEST_F(PressureOptions, ZeroFourthK3ValueFallsBackOncePerRun) {
     EXPECT_EQ(occurrences(log(), "Warning: K 3 value no. 4 is 0, using 0.001000\n"), 1);
 }
 
-// ------------------------------------------------- corrections before the solve
-
-struct CorrectionCase {
-    const char* name;
-    bool mainLoop;
-    int k5, m, iter, slide, f168, f171;
-    bool groupAboveLimit;   // GroupDischarge[1] above F 541
-    int multigrid, block;   // calls expected in one step
-};
-
-const CorrectionCase CorrectionCases[] = {
-    {"10 every call", true, 10, 2, 5, 0, 1, 0, false, 1, 0},
-    {"11 first inner", true, 11, 1, 5, 0, 1, 0, false, 1, 0},
-    {"11 later inner", true, 11, 2, 5, 0, 1, 0, false, 0, 0},
-    {"12 first inner of the first iteration", true, 12, 1, 1, 0, 1, 0, false, 1, 0},
-    {"12 later iteration", true, 12, 1, 2, 0, 1, 0, false, 0, 0},
-    {"10 without F 168", true, 10, 1, 1, 0, 0, 0, false, 0, 0},
-    {"10 in slide mode", true, 10, 1, 1, 1, 1, 0, false, 0, 0},
-    {"10 in slide mode, per-equation drivers", false, 10, 1, 1, 1, 1, 0, false, 1, 0},
-    {"large inflow whatever K 5", true, 0, 3, 5, 0, 1, 0, true, 1, 0},
-    {"large inflow without F 168", true, 0, 3, 5, 0, 0, 0, true, 0, 0},
-    {"large inflow, per-equation drivers", false, 0, 3, 5, 0, 1, 0, true, 0, 0},
-    {"block 1 every call", true, 1, 3, 5, 0, 0, 0, false, 0, 1},
-    {"block 2 first inner", true, 2, 1, 5, 0, 0, 0, false, 0, 1},
-    {"block 2 later inner", true, 2, 2, 5, 0, 0, 0, false, 0, 0},
-    {"block 3 first inner of the first iteration", false, 3, 1, 1, 0, 0, 0, false, 0, 1},
-    {"block 3 later iteration", true, 3, 1, 2, 0, 0, 0, false, 0, 0},
-    {"second pass, multigrid whatever the slide mode", true, 10, 1, 1, 1, 1, 3, false, 1, 0},
-    {"second pass repeats the block correction", true, 1, 1, 1, 0, 0, 3, false, 0, 2},
-};
-
-TEST_F(PressureOptions, CorrectionsBeforeTheSolve) {
-    for (const CorrectionCase& k : CorrectionCases) {
-        SCOPED_TRACE(k.name);
-        build(2, 2, 2);
-        resetPendingCalls();
-        Kint(5, 4) = k.k5;
-        Iter = k.iter;
-        SlideMode = k.slide;
-        Fint(168) = k.f168;
-        Fint(171) = k.f171;
-        Freal(541) = 1000.0;
-        DischargeGroups[1].discharge = GroupDischarge[1] = k.groupAboveLimit ? 5000.0 : 10.0;
-        step(k.mainLoop, k.m);
-        EXPECT_EQ(pendingCallCount("multigridCorrection"), k.multigrid);
-        EXPECT_EQ(pendingCallCount("blockCorrection"), k.block);
-        SlideMode = 0;
-        DischargeGroups[1].discharge = GroupDischarge[1] = 0.0;
-    }
-}
-
 // ------------------------------------------------------- hooks of the step
 
 struct HookCase {

@@ -26,20 +26,20 @@
 
 namespace {
 
-// The assembled k or epsilon equation, copied when the correction before the
-// solve is called (K 5 1 in the phases, K 5 10 with F 168 in
-// turbulenceEquation).
+// The assembled k or epsilon equation: Cap and Csource as the solve leaves
+// them (no sweeps), taken by the cell report after each phase solve.
 struct Assembled {
     std::vector<double> cap, source;
 };
 Assembled Taken[7];
 
+Assembled assembledNow() { return Assembled{{Cap, Cap + NoCells + 1}, {Csource, Csource + NoCells + 1}}; }
+
 void takeAssembled(const char* name) {
     const std::string n = name;
-    if (n != "blockCorrection" && n != "multigridCorrection") return;
+    if (n != "bugtrapCell") return;
     if (Equation != 5 && Equation != 6) return;
-    Taken[Equation].cap.assign(Cap, Cap + NoCells + 1);
-    Taken[Equation].source.assign(Csource, Csource + NoCells + 1);
+    Taken[Equation] = assembledNow();
 }
 
 bool near(double a, double b, double rel) { return std::fabs(a - b) <= rel * std::max(std::fabs(a), std::fabs(b)); }
@@ -224,25 +224,58 @@ TEST_F(TurbulenceOptions, PhaseLeftOutForModelsWithoutKAndEpsilonAndForSlides) {
     }
 }
 
-TEST_F(TurbulenceOptions, LineSolverTakesEpsilonOnlyWithF186) {
+// F 186 1: the line solver's arrays exist from the start.
+class TurbulenceLineSolver : public TurbulenceOptions {
+protected:
+    void beforeGrid() override { Fint(186) = 1; }
+    // Sum over the cells of |residual / Cap| of the equation left in the arrays.
+    static double scaledResidual(const std::vector<double>& phi) {
+        double sum = 0;
+        for (int c = 1; c <= NoCells; ++c) {
+            const double r = Csource[c] - Cap[c] * phi[c] + Cae[c] * phi[Ccelle[c]] + Caw[c] * phi[Ccellw[c]] +
+                             Can[c] * phi[Ccelln[c]] + Cas[c] * phi[Ccells[c]] + Cat[c] * phi[Ccellt[c]] +
+                             Cab[c] * phi[Ccellb[c]];
+            sum += std::fabs(r / Cap[c]);
+        }
+        return sum;
+    }
+};
+
+TEST_F(TurbulenceLineSolver, LineSolverTakesEpsilonOnlyWithF186) {
+    ASSERT_NE(CoupleA, nullptr);
     Fint(186) = 0;
     turbulenceStep(1);
     const std::vector<double> kPoint = field(Ckinen), ePoint = field(Cepsilon);
     restore();
     Fint(186) = 1;
     turbulenceStep(1);
+    // k is solved as before; epsilon by one line sweep, which leaves the
+    // epsilon equation (still in the arrays) with a smaller residual than
+    // the starting field, every value positive and the pinned bed cells at
+    // their wall values.
     bool epsilonDiffers = false;
     for (int c = 1; c <= NoCells; ++c) {
         ASSERT_EQ(Ckinen[c], kPoint[c]) << c;
+        ASSERT_TRUE(std::isfinite(Cepsilon[c])) << c;
+        ASSERT_GT(Cepsilon[c], 0.0) << c;
         epsilonDiffers = epsilonDiffers || Cepsilon[c] != ePoint[c];
+        if (Cap[c] >= 1e20) {
+            EXPECT_NEAR(Cepsilon[c], Csource[c] / Cap[c], 1e-12 * Cepsilon[c]) << c;
+        }
     }
     EXPECT_TRUE(epsilonDiffers);
+    const std::vector<double> solved = field(Cepsilon);
+    EXPECT_LT(scaledResidual(solved), 0.5 * scaledResidual(e0));
+    // Within a factor of a few of the point solver's epsilon.
+    for (int c = 1; c <= NoCells; ++c) {
+        EXPECT_LT(solved[c], 5.0 * ePoint[c]) << c;
+        EXPECT_GT(solved[c], 0.2 * ePoint[c]) << c;
+    }
 }
 
 TEST_F(TurbulenceOptions, TurbulenceEquationRelaxesWithK3AsRead) {
     // The working factors must not be used; 3 would be clipped by the flow
     // set-up, 0 becomes 0.01 with one warning.
-    setPendingCallObserver(takeAssembled);
     Fint(168) = 1;
     K4Sweeps[5] = K4Sweeps[6] = 0;
     struct Case {
@@ -255,13 +288,13 @@ TEST_F(TurbulenceOptions, TurbulenceEquationRelaxesWithK3AsRead) {
         restore();
         Kreal(3, eq) = 1.0;
         turbulenceEquation(eq);
-        const Assembled plain = Taken[eq];
+        const Assembled plain = assembledNow();
         ASSERT_EQ(plain.cap.size(), size_t(NoCells + 1));
         for (const Case& t : cases) {
             restore();
             Kreal(3, eq) = t.k3;
             turbulenceEquation(eq);
-            const Assembled& a = Taken[eq];
+            const Assembled a = assembledNow();
             // Every cell is relaxed, wall cells included.
             for (int c = 1; c <= NoCells; ++c) {
                 ASSERT_TRUE(near(a.cap[c] * t.used, plain.cap[c], 1e-13)) << eq << " " << t.k3 << " " << c;
@@ -279,6 +312,10 @@ TEST_F(TurbulenceOptions, TurbulenceEquationRelaxesWithK3AsRead) {
 
 TEST_F(TurbulenceOptions, PhasesRelaxWithWorkingFactorsAndKeepPinnedEpsilon) {
     setPendingCallObserver(takeAssembled);
+    // The cell report after each solve (first outer iteration, F 218 0 with a cell).
+    Fint(218) = 0;
+    Fint(218, 2) = 1;
+    Iter = 1;
     Kint(5, 5) = Kint(5, 6) = 1;
     K4Sweeps[5] = K4Sweeps[6] = 0;
     Kreal(3, 5) = Kreal(3, 6) = 3.0;  // not used by the phases
@@ -310,37 +347,6 @@ TEST_F(TurbulenceOptions, PhasesRelaxWithWorkingFactorsAndKeepPinnedEpsilon) {
         }
         EXPECT_GT(pinned, 0);
         EXPECT_GT(free, 0);
-    }
-}
-
-TEST_F(TurbulenceOptions, CorrectionsBeforeTheSolveByK5) {
-    // turbulenceEquation: only the multigrid correction (K 5 10 with F 168);
-    // the phases: that, and the block correction by 1, 2 (m = 1) and
-    // 3 (m = 1 of the first outer iteration).
-    struct Case {
-        int k5, f168, m, iter;
-        bool multigrid, blockInPhases;
-    };
-    const Case cases[] = {
-        {1, 0, 1, 1, false, true},   {1, 1, 3, 4, false, true},   {2, 0, 1, 5, false, true},
-        {2, 0, 2, 5, false, false},  {3, 0, 1, 1, false, true},   {3, 0, 1, 2, false, false},
-        {3, 0, 2, 1, false, false},  {10, 1, 2, 3, true, false},  {10, 0, 1, 1, false, false},
-        {0, 1, 1, 1, false, false},
-    };
-    for (const Case& t : cases) {
-        for (Driver d : Drivers) {
-            restore();
-            resetPendingCalls();
-            Kint(5, 5) = Kint(5, 6) = t.k5;
-            Fint(168) = t.f168;
-            Iter = t.iter;
-            solveTurbulence(d, t.m);
-            const int block = d == Driver::Phases && t.blockInPhases ? 2 : 0;
-            EXPECT_EQ(pendingCallCount("multigridCorrection"), t.multigrid ? 2 : 0)
-                << "K 5 " << t.k5 << " driver " << int(d) << " m " << t.m;
-            EXPECT_EQ(pendingCallCount("blockCorrection"), block)
-                << "K 5 " << t.k5 << " driver " << int(d) << " m " << t.m << " Iter " << t.iter;
-        }
     }
 }
 

@@ -276,35 +276,6 @@ TEST_F(VelocityStep, CinvAp2IsTakenBeforeTheNeighbourSum) {
     }
 }
 
-// K 5 corrections before the solver of each velocity equation: multigrid
-// (10 every time, 11 at the first inner iteration, 12 only at the first
-// iteration of the run) with F 168 levels only, then the block correction
-// (1, 2, 3 alike); the predictor's pressure equation takes only 1..3.
-TEST_F(VelocityStep, K5CorrectionsActWhenTheirIterationComes) {
-    const struct {
-        int k5, f168, m, iter, f171, multigrid, block;
-    } cases[] = {
-        {1, 0, 2, 3, 0, 0, 3},  {2, 0, 1, 3, 0, 0, 3},  {2, 0, 2, 1, 0, 0, 0},  {3, 0, 1, 1, 0, 0, 3},
-        {3, 0, 1, 2, 0, 0, 0},  {10, 0, 1, 1, 0, 0, 0}, {10, 2, 2, 3, 0, 3, 0}, {11, 2, 1, 3, 0, 3, 0},
-        {11, 2, 2, 3, 0, 0, 0}, {12, 2, 1, 1, 0, 3, 0}, {12, 2, 1, 2, 0, 0, 0},
-        {1, 0, 1, 1, 2, 0, 3},  // predictor pressure equation: K 5 of equation 4 is 0
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.k5 * 1000 + k.f168 * 100 + k.m * 10 + k.iter);
-        build(BoxGridShape{6, 0, 3, 3, 1.0, 1.0, 0.5}, k.f171);
-        Fint(171) = k.f171;
-        Iter = k.iter;
-        for (int e = 1; e <= 3; ++e) Kint(5, e) = k.k5;
-        Fint(168) = k.f168;
-        resetPendingCalls();
-        velocityStep(k.m);
-        EXPECT_EQ(pendingCallCount("multigridCorrection"), k.multigrid);
-        EXPECT_EQ(pendingCallCount("blockCorrection"), k.block);
-        for (int e = 1; e <= 3; ++e) Kint(5, e) = 0;
-        Fint(168) = 0;
-    }
-}
-
 // F 171 5: no ordinary solve; the velocities are the pseudo-velocities (no
 // pressure here) and MaxResidual[4] comes from the new fluxes.
 TEST_F(VelocityStep, PredictorOnlyPathTakesThePseudoVelocities) {

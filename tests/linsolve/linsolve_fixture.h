@@ -13,6 +13,9 @@
 
 #include <omp.h>
 
+#include <cmath>
+#include <vector>
+
 namespace linsolve_test {
 
 // Sets every coefficient of cell c to 0.
@@ -40,6 +43,41 @@ inline void laplace(int first, int last) {
 inline void pin(int c, double v) {
     Cap[c] = 1e30;
     Csource[c] = 1e30 * v;
+}
+
+// Sources that make x the solution of the coefficients as they stand.
+inline void sourcesForSolution(const std::vector<double>& x) {
+    for (int c = 1; c <= NoCells; ++c) {
+        double s = Cap[c] * x[c];
+        const int nb[6] = {Ccelle[c], Ccellw[c], Ccelln[c], Ccells[c], Ccellt[c], Ccellb[c]};
+        const double a[6] = {Cae[c], Caw[c], Can[c], Cas[c], Cat[c], Cab[c]};
+        for (int k = 0; k < 6; ++k) s -= a[k] * x[nb[k]];
+        Csource[c] = s;
+    }
+}
+
+// An uneven, diagonally dominant equation over the grid cells on the six
+// neighbours (horizontal false: on the cells above and below only), with
+// `extraDiagonal` beyond the neighbour sum in Cap; returns its exact
+// solution (NoCells + 2 values, elements 0 and NoCells + 1 zero).
+inline std::vector<double> unevenEquation(bool horizontal, double extraDiagonal = 0.1) {
+    std::vector<double> x(NoCells + 2, 0.0);
+    for (int c = 1; c <= NoCells; ++c) x[c] = std::sin(0.7 * c) + 0.01 * c;
+    for (int c = 1; c <= NoCells; ++c) {
+        clearCell(c);
+        const double w = 1.0 + 0.3 * std::cos(1.3 * c);
+        if (horizontal) {
+            Cae[c] = Ccelle[c] ? w : 0.0;
+            Caw[c] = Ccellw[c] ? 1.2 : 0.0;
+            Can[c] = Ccelln[c] ? 0.8 : 0.0;
+            Cas[c] = Ccells[c] ? 0.9 * w : 0.0;
+        }
+        Cat[c] = Ccellt[c] ? 2.0 * w : 0.0;
+        Cab[c] = Ccellb[c] ? 1.5 : 0.0;
+        Cap[c] = Cae[c] + Caw[c] + Can[c] + Cas[c] + Cat[c] + Cab[c] + extraDiagonal;
+    }
+    sourcesForSolution(x);
+    return x;
 }
 
 }  // namespace linsolve_test

@@ -15,6 +15,7 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/flow/flow_init.h"
+#include "core/linsolve/equation_context.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
 #include "core/grid/unstructure.h"
@@ -930,14 +931,24 @@ TEST_F(RebuildTest, MultigridLevelsWhenAskedAndNoneAppendedYet) {
         SCOPED_TRACE(::testing::Message() << "F 168 " << k.f168 << ", F 37 " << k.f37);
         resetCaseState();
         resetPendingCalls();
+        resetEquationContext();
+        Fint(168) = k.f168;  // the link array is allocated with the grid
         buildForRebuild();
+        BlockTable[1].active = 1;
         Fint(168) = k.f168;
         Fint(37) = k.f37;
         GridRebuild how;
         how.multigrid = k.multigrid;
         how.multigridOnlyF37Zero = k.onlyF37Zero;
         rebuildGridUnderSurface(how);
-        EXPECT_EQ(pendingCallCount("buildMultigridLevels"), k.calls);
+        // Levels built: the level count is set and the first level follows the grid cells.
+        EXPECT_EQ(MGLevelCount > 0 ? 1 : 0, k.calls);
+        if (k.calls) {
+            ASSERT_NE(MGLink, nullptr);
+            EXPECT_EQ(MGLevelRecord, NoBlocks + 1);
+            EXPECT_EQ(BlockTable[MGLevelRecord].cellstart, NoCells + 1);
+            EXPECT_GE(BlockTable[MGLevelRecord].cellend, NoCells + 1);
+        }
         EXPECT_EQ(pendingCallCount("makeSlideBlock"), 0);
     }
 }

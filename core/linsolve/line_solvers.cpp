@@ -1,0 +1,261 @@
+// Block correction and the tridiagonal line solvers of the equation in the
+// context.
+//
+// The block correction adds one value per grid line so that the summed
+// residual equations of every line hold (a tridiagonal system over the lines,
+// j lines first, then i lines). The line solvers run the Thomas algorithm
+// along the cell numbering: the cells of a column are consecutive, and the
+// zero Cab of a bottom cell and Cat of a top cell separate the columns.
+// F 98 1 numbers the j lines of all blocks in one run; when that run would
+// pass the end of the line arrays (blocks sharing j lines) the block-by-block
+// form is used instead, with one warning.
+#include "core/linsolve/line_solvers.h"
+
+#include "core/input/unstructured_allocation.h"
+#include "core/linsolve/equation_context.h"
+#include "core/linsolve/stencil.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/unstructured_arrays.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+
+using namespace linsolve;
+
+namespace {
+
+constexpr double PinnedCap = 1e15;
+constexpr double TinyPivot = 1e-20;
+
+std::atomic<bool> SharedLinesWarned{false};
+
+// Entries of BlockCorrFactor and BlockCorrSum.
+int lineCapacity() {
+    std::size_t e[4];
+    if (unstructuredArrayExtents("BlockCorrFactor", e) < 1 || unstructuredArrayExtents("BlockCorrSum", e) < 1)
+        return 0;
+    return static_cast<int>(e[0]);
+}
+
+bool gridBlock(const BlockRecord& b) { return b.kind == 0; }
+bool correctedBlock(const BlockRecord& b) { return b.kind == 0 && b.active == 1; }
+
+int lowestCell(int i, int j) { return static_cast<int>(zval[i][j][0]); }
+
+// Summed residual equation of one line: A x(line) - B x(previous) - C x(next) = R.
+struct LineSums {
+    double a = 0, b = 0, c = 0, r = 0;
+};
+
+// Residual of cell c with its six neighbours.
+double cellResidual(const double* f, int c) {
+    return Csource[c] - Cap[c] * f[c] + Cat[c] * f[Ccellt[c]] + Cab[c] * f[Ccellb[c]] + Caw[c] * f[Ccellw[c]] +
+           Cae[c] * f[Ccelle[c]] + Cas[c] * f[Ccells[c]] + Can[c] * f[Ccelln[c]];
+}
+
+// Adds the column (i, j) to the sums. Along a j line the east and west
+// couplings stay inside the line unless the column is at the line's end;
+// along an i line the north and south couplings.
+void addColumn(LineSums& s, int i, int j, bool jLine, bool lowEnd, bool highEnd) {
+    const double* f = Cf;
+    for (int c = lowestCell(i, j); c > 0; c = Ccellt[c]) {
+        if (Cap[c] >= PinnedCap) continue;
+        double a = Cap[c] - Cat[c] - Cab[c];
+        if (jLine) {
+            if (!highEnd) a -= Cae[c];
+            if (!lowEnd) a -= Caw[c];
+            s.b += Cas[c];
+            s.c += Can[c];
+        } else {
+            if (!highEnd) a -= Can[c];
+            if (!lowEnd) a -= Cas[c];
+            s.b += Caw[c];
+            s.c += Cae[c];
+        }
+        s.a += a;
+        s.r += cellResidual(f, c);
+    }
+}
+
+void addToColumn(int i, int j, double x) {
+    for (int c = lowestCell(i, j); c > 0; c = Ccellt[c]) Cf[c] += x;
+}
+
+// One step of the forward recurrence at index n (n - 1 holds the previous line).
+void forward(const LineSums& s, int n) {
+    double d = s.a - s.b * BlockCorrFactor[n - 1];
+    if (std::fabs(d / (s.a + TinyPivot)) < 1e-10) d = 1e30;
+    BlockCorrFactor[n] = s.c / d;
+    BlockCorrSum[n] = (s.b * BlockCorrSum[n - 1] + s.r) / d;
+}
+
+LineSums jLineSums(const BlockRecord& b, int j) {
+    LineSums s;
+    for (int i = b.istart; i <= b.iend; ++i) addColumn(s, i, j, true, i == b.istart, i == b.iend);
+    return s;
+}
+
+LineSums iLineSums(const BlockRecord& b, int i) {
+    LineSums s;
+    for (int j = b.jstart; j <= b.jend; ++j) addColumn(s, i, j, false, j == b.jstart, j == b.jend);
+    return s;
+}
+
+void addToJLine(const BlockRecord& b, int j, double x) {
+    for (int i = b.istart; i <= b.iend; ++i) addToColumn(i, j, x);
+}
+
+void addToILine(const BlockRecord& b, int i, double x) {
+    for (int j = b.jstart; j <= b.jend; ++j) addToColumn(i, j, x);
+}
+
+// Lines lo..hi of one block, indexed by their own number.
+template <class Sums, class Add>
+void correctLines(int lo, int hi, Sums sums, Add add) {
+    BlockCorrFactor[lo - 1] = BlockCorrSum[lo - 1] = 0.0;
+    for (int n = lo; n <= hi; ++n) forward(sums(n), n);
+    double x = 0.0;
+    for (int n = hi; n >= lo; --n) {
+        x = x * BlockCorrFactor[n] + BlockCorrSum[n];
+        add(n, x);
+    }
+}
+
+bool fitsLines(int lo, int hi, int capacity) { return lo >= 1 && hi < capacity; }
+
+void correctBlockByBlock(int capacity) {
+    for (int k = 1; k <= NoBlocks; ++k) {
+        const BlockRecord& b = BlockTable[k];
+        if (!correctedBlock(b) || !fitsLines(b.jstart, b.jend, capacity)) continue;
+        correctLines(b.jstart, b.jend, [&](int j) { return jLineSums(b, j); }, [&](int j, double x) { addToJLine(b, j, x); });
+    }
+    for (int k = 1; k <= NoBlocks; ++k) {
+        const BlockRecord& b = BlockTable[k];
+        if (!correctedBlock(b) || !fitsLines(b.istart, b.iend, capacity)) continue;
+        correctLines(b.istart, b.iend, [&](int i) { return iLineSums(b, i); }, [&](int i, double x) { addToILine(b, i, x); });
+    }
+}
+
+// The running number of the last j line of all corrected blocks.
+int lastRunningLine() {
+    int n = 1;
+    for (int k = 1; k <= NoBlocks; ++k) {
+        const BlockRecord& b = BlockTable[k];
+        if (correctedBlock(b) && b.jend >= b.jstart) n += b.jend - b.jstart + 1;
+    }
+    return n;
+}
+
+void correctAllBlocks(int capacity) {
+    // Pass A: the j lines of all corrected blocks as one run of lines 2, 3, ...
+    BlockCorrFactor[1] = BlockCorrSum[1] = 0.0;
+    int n = 1;
+    for (int k = 1; k <= NoBlocks; ++k) {
+        const BlockRecord& b = BlockTable[k];
+        if (!correctedBlock(b)) continue;
+        for (int j = b.jstart; j <= b.jend; ++j) forward(jLineSums(b, j), ++n);
+    }
+    double x = 0.0;
+    for (int k = NoBlocks; k >= 1; --k) {
+        const BlockRecord& b = BlockTable[k];
+        if (!correctedBlock(b)) continue;
+        for (int j = b.jend; j >= b.jstart; --j, --n) {
+            x = x * BlockCorrFactor[n] + BlockCorrSum[n];
+            addToJLine(b, j, x);
+        }
+    }
+
+    // Pass B: i lines 2..last over the columns of every grid block, inactive
+    // ones included; the line's north and south ends are the grid's.
+    int last = 2;
+    for (int k = 1; k <= NoBlocks; ++k)
+        if (correctedBlock(BlockTable[k]) && BlockTable[k].iend > last) last = BlockTable[k].iend;
+    if (last >= capacity) return;
+    const int northEnd = BlockTable[NoBlocks].jend;
+    auto sums = [&](int i) {
+        LineSums s;
+        for (int k = 1; k <= NoBlocks; ++k) {
+            const BlockRecord& b = BlockTable[k];
+            if (!gridBlock(b) || i < b.istart || i > b.iend) continue;
+            for (int j = b.jstart; j <= b.jend; ++j) addColumn(s, i, j, false, j == 2, j == northEnd);
+        }
+        return s;
+    };
+    auto add = [&](int i, double v) {
+        for (int k = 1; k <= NoBlocks; ++k) {
+            const BlockRecord& b = BlockTable[k];
+            if (gridBlock(b) && i >= b.istart && i <= b.iend) addToILine(b, i, v);
+        }
+    };
+    correctLines(2, last, sums, add);
+}
+
+struct LineArrays {
+    double *p, *q;
+};
+
+// Thomas recurrence over the consecutive cells first..last, the horizontal
+// neighbours taken from the current field.
+void solveRun(int first, int last, LineArrays w) {
+    double* const f = Cf;
+    w.p[first - 1] = w.q[first - 1] = 0.0;
+    for (int c = first; c <= last; ++c) {
+        const double d = Cap[c] - w.p[c - 1] * Cab[c] + TinyPivot;
+        w.p[c] = Cat[c] / d;
+        w.q[c] = (Can[c] * f[Ccelln[c]] + Cas[c] * f[Ccells[c]] + Cae[c] * f[Ccelle[c]] + Caw[c] * f[Ccellw[c]] +
+                  Csource[c] + Cab[c] * w.q[c - 1]) /
+                 d;
+    }
+    for (int c = last; c >= first; --c) f[c] = w.p[c] * f[c + 1] + w.q[c];
+}
+
+}  // namespace
+
+void resetLineSolverWarnings() { SharedLinesWarned = false; }
+
+void blockCorrection() {
+    if ((equationScheme(Equation) == 1 && secondNeighboursExist()) || Fint(137) != 0) return;
+    const int mode = Fint(98);
+    if (mode != 0 && mode != 1) return;
+    const int capacity = lineCapacity();
+    if (capacity < 3 || NoBlocks < 1 || NoBlocks > MaxBlocks) return;
+    if (mode == 1) {
+        if (lastRunningLine() < capacity) {
+            correctAllBlocks(capacity);
+            return;
+        }
+        if (!SharedLinesWarned.exchange(true))
+            logPrintf("Warning: F 98 = 1 needs blocks in separate j ranges, block-by-block correction used\n");
+    }
+    correctBlockByBlock(capacity);
+}
+
+void cellLineSolve() {
+    if (!CoupleA || !CoupleB) return;
+    const bool whole = equationScheme(Equation) == 1 && secondNeighboursExist();
+    const int first = whole ? 1 : CellFirst, last = whole ? NoCells : CellLast;
+    if (first < 1 || last < first) return;
+    solveRun(first, last, {CoupleA, CoupleB});
+}
+
+void columnLineSolve() {
+    if (!CoupleA || !CoupleB || NoBlocks > MaxBlocks) return;
+    for (int k = 1; k <= NoBlocks; ++k) {
+        const BlockRecord& b = BlockTable[k];
+        if (b.derived != 0) continue;
+        for (int i = b.iend; i >= b.istart; --i)
+            for (int j = b.jstart; j <= b.jend; ++j) {
+                const int bottom = lowestCell(i, j);
+                if (bottom <= 0) continue;
+                int top = bottom;
+                while (Ccellt[top] > 0) top = Ccellt[top];
+                if (top - bottom < 4) continue;
+                solveRun(bottom, top, {CoupleA, CoupleB});
+            }
+    }
+}

@@ -1,6 +1,0 @@
-#include "core/linsolve/multigrid.h"
-#include "core/model/pending_calls.h"
-
-// Placeholder until this solver is built: no correction is made; the call is
-// recorded.
-void multigridCorrection() { pendingCall("multigridCorrection"); }

@@ -1,0 +1,200 @@
+// Block correction and the tridiagonal line solvers on box grids, with
+// equations whose exact solution is known.
+#include "linsolve/linsolve_fixture.h"
+
+#include "core/linsolve/line_solvers.h"
+#include "core/model/records.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Column index (box x) and line index (box y) of a cell of the box.
+struct Where {
+    int ix, iy, iz;
+};
+
+class LineSolvers : public LinsolveTest {
+protected:
+    void buildBox(int nx1, int ny, int nz, int nx2 = 0) {
+        BoxGridShape s;
+        s.nx1 = nx1;
+        s.nx2 = nx2;
+        s.ny = ny;
+        s.nz = nz;
+        build(s);
+        for (int b = 1; b <= NoBlocks; ++b) BlockTable[b].active = 1;
+        Equation = 4;
+    }
+    Where where(int c) const {
+        const int column = (c - 1) / spec_.nz;
+        return {column / spec_.ny, column % spec_.ny, (c - 1) % spec_.nz};
+    }
+    void equationWithSolution(bool horizontal) { exact = unevenEquation(horizontal); }
+    void sourcesForTheSolution() { sourcesForSolution(exact); }
+    std::vector<double> field() const { return std::vector<double>(Cf, Cf + NoCells + 2); }
+    double worstError() const {
+        double e = 0;
+        for (int c = 1; c <= NoCells; ++c) e = std::fmax(e, std::fabs(Cf[c] - exact[c]));
+        return e;
+    }
+    std::vector<double> exact;
+};
+
+// ------------------------------------------------------------- line solvers
+
+TEST_F(LineSolvers, CellLineSolveIsExactWithVerticalCouplingsOnly) {
+    Fint(186) = 1;  // the line solver's arrays
+    buildBox(3, 2, 6);
+    ASSERT_NE(CoupleA, nullptr);
+    equationWithSolution(false);
+    for (int c = 1; c <= NoCells; ++c) Cf[c] = 0.0;
+    cellLineSolve();
+    EXPECT_LT(worstError(), 1e-12);
+}
+
+TEST_F(LineSolvers, CellLineSolveKeepsAnExactSolution) {
+    Fint(344) = 2;
+    buildBox(4, 3, 5);
+    equationWithSolution(true);
+    for (int c = 1; c <= NoCells; ++c) Cf[c] = exact[c];
+    cellLineSolve();
+    EXPECT_LT(worstError(), 1e-12);
+}
+
+TEST_F(LineSolvers, CellLineSolveRangeFollowsTheScheme) {
+    Fint(186) = 1;
+    buildBox(2, 2, 3);
+    equationWithSolution(false);
+    CellFirst = 4;
+    CellLast = 9;
+    for (int c = 1; c <= NoCells; ++c) Cf[c] = 0.0;
+    cellLineSolve();
+    for (int c = 1; c <= NoCells; ++c) {
+        if (c >= 4 && c <= 9) continue;
+        EXPECT_EQ(Cf[c], 0.0) << c;
+    }
+    // Cells 4..9 are whole columns: solved exactly.
+    for (int c = 4; c <= 9; ++c) EXPECT_NEAR(Cf[c], exact[c], 1e-12) << c;
+}
+
+TEST_F(LineSolvers, ColumnLineSolveTreatsColumnsOfFiveCellsOrMore) {
+    for (int nz = 1; nz <= 7; ++nz) {
+        SCOPED_TRACE(nz);
+        resetCaseState();
+        Fint(344) = 1;
+        buildBox(3, 2, nz);
+        equationWithSolution(false);
+        for (int c = 1; c <= NoCells; ++c) Cf[c] = -1.0;
+        columnLineSolve();
+        for (int c = 1; c <= NoCells; ++c) {
+            if (nz < 5)
+                ASSERT_EQ(Cf[c], -1.0) << c;
+            else
+                ASSERT_NEAR(Cf[c], exact[c], 1e-12) << c;
+        }
+    }
+}
+
+TEST_F(LineSolvers, LineSolversWithoutTheirArraysChangeNothing) {
+    buildBox(2, 2, 5);
+    ASSERT_EQ(CoupleA, nullptr);
+    equationWithSolution(false);
+    for (int c = 1; c <= NoCells; ++c) Cf[c] = 0.5;
+    cellLineSolve();
+    columnLineSolve();
+    for (int c = 1; c <= NoCells; ++c) EXPECT_EQ(Cf[c], 0.5);
+}
+
+// ---------------------------------------------------------- block correction
+
+TEST_F(LineSolvers, BlockCorrectionRemovesAnErrorConstantAlongEachJLine) {
+    buildBox(5, 4, 3);
+    equationWithSolution(true);
+    for (int c = 1; c <= NoCells; ++c) Cf[c] = exact[c] + 0.3 * (where(c).iy + 1) - 0.05 * where(c).iy * where(c).iy;
+    blockCorrection();
+    EXPECT_LT(worstError(), 1e-10);
+}
+
+TEST_F(LineSolvers, BlockCorrectionLeavesTheFieldAloneForTheSecondOrderSchemeAndSideLists) {
+    struct Case {
+        const char* name;
+        void (*options)();
+    } cases[] = {
+        {"K 6 1 with second neighbours", [] { K6Scheme[4] = 1; Fint(63) = 1; }},
+        {"F 137 above 0", [] { Fint(137) = 1; }},
+        {"F 98 other than 0 and 1", [] { Fint(98) = 2; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        resetCaseState();
+        k.options();
+        buildBox(4, 3, 2);
+        equationWithSolution(true);
+        for (int c = 1; c <= NoCells; ++c) Cf[c] = exact[c] + 1.0;
+        const std::vector<double> before = field();
+        blockCorrection();
+        EXPECT_EQ(field(), before);
+    }
+}
+
+TEST_F(LineSolvers, FullyPinnedLineGetsNoCorrectionAndSeparatesTheLinesAroundIt) {
+    buildBox(4, 4, 2);
+    equationWithSolution(true);
+    // Line iy = 1 pinned throughout; the others off by a constant.
+    for (int c = 1; c <= NoCells; ++c)
+        if (where(c).iy == 1) pin(c, exact[c]);
+    for (int c = 1; c <= NoCells; ++c) Cf[c] = where(c).iy == 1 ? exact[c] : exact[c] + 0.2;
+    blockCorrection();
+    for (int c = 1; c <= NoCells; ++c) {
+        ASSERT_TRUE(std::isfinite(Cf[c])) << c;
+        EXPECT_NEAR(Cf[c], exact[c], 1e-10) << c;
+    }
+}
+
+TEST_F(LineSolvers, AllBlocksModeCorrectsAnInactiveBlockOnlyAlongILines) {
+    // Two blocks side by side in i without couplings between them; block 1
+    // inactive, its error constant along each i line.
+    Fint(98) = 1;
+    buildBox(3, 3, 2, 2);
+    equationWithSolution(true);
+    for (int c = 1; c <= NoCells; ++c) {
+        const Where w = where(c);
+        if (w.ix == 2) Cae[c] = 0.0;
+        if (w.ix == 3) Caw[c] = 0.0;
+    }
+    sourcesForTheSolution();
+    BlockTable[1].active = 0;
+    for (int c = 1; c <= NoCells; ++c) {
+        const Where w = where(c);
+        Cf[c] = exact[c] + (w.ix < 3 ? 0.4 + 0.1 * w.ix : 0.0);
+    }
+    blockCorrection();
+    EXPECT_LT(worstError(), 1e-10);
+}
+
+TEST_F(LineSolvers, AllBlocksModeFallsBackWhenTheLinesWouldNotFit) {
+    // Two blocks over the same six j lines: the running line number would
+    // pass the end of the line arrays.
+    Fint(98) = 1;
+    buildBox(1, 6, 2, 1);
+    equationWithSolution(true);
+    for (int c = 1; c <= NoCells; ++c) Cf[c] = exact[c] + 0.1 * where(c).iy;
+    blockCorrection();
+    const std::vector<double> fallback = field();
+    for (int c = 1; c <= NoCells; ++c) Cf[c] = exact[c] + 0.1 * where(c).iy;
+    Fint(98) = 0;
+    blockCorrection();
+    EXPECT_EQ(field(), fallback);
+    Fint(98) = 1;
+    blockCorrection();
+    const std::string warning = "Warning: F 98 = 1 needs blocks in separate j ranges, block-by-block correction used\n";
+    const std::string text = log();
+    const size_t at = text.find(warning);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(warning, at + 1), std::string::npos);
+}
+
+}  // namespace
