@@ -125,31 +125,39 @@ void GeoPointIndex::search(double X, double Y, const SearchRadius& radius, Quadr
     const long rFirst = std::max({0L, -qx, qx - (nx_ - 1), -qy, qy - (ny_ - 1)});
     const long rLast = std::max({qx, nx_ - 1 - qx, qy, ny_ - 1 - qy, rFirst});
     constexpr double Open = std::numeric_limits<double>::infinity();
-    bool active[4] = {true, true, true, true};
+    // A quadrant whose side of the query holds no bucket at all is empty.
+    const bool east = qx <= nx_ - 1, west = qx >= 0, north = qy <= ny_ - 1, south = qy >= 0;
+    bool active[4] = {east && north, west && north, west && south, east && south};
+    if (!(active[0] || active[1] || active[2] || active[3])) return;
 
     for (long r = rFirst; r <= rLast; ++r) {
         const long xl = qx - r, xh = qx + r, yl = qy - r, yh = qy + r;
         const long cx0 = std::max(xl, 0L), cx1 = std::min(xh, nx_ - 1);
         const long cy0 = std::max(yl, 0L), cy1 = std::min(yh, ny_ - 1);
-        // Only buckets that can hold a point of a quadrant still searched.
-        auto wanted = [&](long bx, long by) {
-            const bool east = bx >= qx, west = bx <= qx, north = by >= qy, south = by <= qy;
-            return (active[QuadNE] && east && north) || (active[QuadNW] && west && north) ||
-                   (active[QuadSW] && west && south) || (active[QuadSE] && east && south);
+        auto visit = [&](long bx, long by) { visitBucket(bx, by, X, Y, radius.active, radius, out); };
+        // Each side of the ring only as far as a quadrant still searched reaches.
+        auto row = [&](long by, int westQuadrant, int eastQuadrant) {
+            const bool w = active[westQuadrant], e = active[eastQuadrant];
+            if (!w && !e) return;
+            const long lo = w ? cx0 : std::max(cx0, qx), hi = e ? cx1 : std::min(cx1, qx);
+            for (long bx = lo; bx <= hi; ++bx) visit(bx, by);
         };
-        auto visit = [&](long bx, long by) {
-            if (wanted(bx, by)) visitBucket(bx, by, X, Y, radius.active, radius, out);
+        auto column = [&](long bx, long lo0, long hi0, int southQuadrant, int northQuadrant) {
+            const bool s = active[southQuadrant], n = active[northQuadrant];
+            if (!s && !n) return;
+            const long lo = s ? lo0 : std::max(lo0, qy), hi = n ? hi0 : std::min(hi0, qy);
+            for (long by = lo; by <= hi; ++by) visit(bx, by);
         };
         if (cx0 <= cx1 && cy0 <= cy1) {
-            if (yl >= 0)
-                for (long bx = cx0; bx <= cx1; ++bx) visit(bx, yl);
-            if (yh <= ny_ - 1 && yh != yl)
-                for (long bx = cx0; bx <= cx1; ++bx) visit(bx, yh);
-            const long iy0 = std::max(yl + 1, 0L), iy1 = std::min(yh - 1, ny_ - 1);
-            if (xl >= 0)
-                for (long by = iy0; by <= iy1; ++by) visit(xl, by);
-            if (xh <= nx_ - 1 && xh != xl)
-                for (long by = iy0; by <= iy1; ++by) visit(xh, by);
+            if (r == 0) {
+                visit(qx, qy);
+            } else {
+                if (yl >= 0) row(yl, QuadSW, QuadSE);
+                if (yh <= ny_ - 1) row(yh, QuadNW, QuadNE);
+                const long iy0 = std::max(yl + 1, 0L), iy1 = std::min(yh - 1, ny_ - 1);
+                if (xl >= 0) column(xl, iy0, iy1, QuadSW, QuadNW);
+                if (xh <= nx_ - 1) column(xh, iy0, iy1, QuadSE, QuadNE);
+            }
         }
 
         // Distances from (X, Y) to the unvisited buckets beyond each side of

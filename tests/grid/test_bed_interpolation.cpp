@@ -85,9 +85,9 @@ std::vector<Point> latticePoints(std::mt19937& rng, int n, double extent) {
 
 }  // namespace
 
-TEST(GeoSearch, IndexFindsWhatTheFullScanFinds) {
-    std::mt19937 rng(7);
-    const std::vector<Point> pts = latticePoints(rng, 3000, 120);
+// Every query of the index against the full scan: same point and distance
+// in each quadrant, for radii from none to zero.
+void expectSameAsFullScan(const std::vector<Point>& pts, const std::vector<std::pair<double, double>>& queries) {
     std::vector<double> x, y;
     for (const Point& p : pts) {
         x.push_back(p.x);
@@ -96,7 +96,23 @@ TEST(GeoSearch, IndexFindsWhatTheFullScanFinds) {
     const GeoPointSet set{x.data(), y.data(), static_cast<int>(x.size())};
     GeoPointIndex index;
     ASSERT_TRUE(index.build(set));
+    for (double r : {1e10, 5.0, 0.5, 0.0}) {
+        const SearchRadius radius = SearchRadius::fromValue(r);
+        for (const auto& q : queries) {
+            QuadrantNearest full, fast;
+            scanQuadrants(set, q.first, q.second, radius, full);
+            index.search(q.first, q.second, radius, fast);
+            for (int c = 0; c < 4; ++c) {
+                ASSERT_EQ(fast.index[c], full.index[c]) << q.first << " " << q.second << " r " << r << " q " << c;
+                ASSERT_EQ(fast.dist[c], full.dist[c]) << q.first << " " << q.second << " r " << r << " q " << c;
+            }
+        }
+    }
+}
 
+TEST(GeoSearch, IndexFindsWhatTheFullScanFinds) {
+    std::mt19937 rng(7);
+    const std::vector<Point> pts = latticePoints(rng, 3000, 120);
     // Queries on lattice nodes and points (exact hits, ties), between them,
     // and far outside the points.
     std::vector<std::pair<double, double>> queries;
@@ -105,21 +121,27 @@ TEST(GeoSearch, IndexFindsWhatTheFullScanFinds) {
     for (int k = 0; k < 400; ++k) queries.push_back({node(rng) * 0.5, node(rng) * 0.5});
     for (int k = 0; k < 400; ++k) queries.push_back({inside(rng), inside(rng)});
     for (int k = 0; k < 50; ++k) queries.push_back({outside(rng), outside(rng)});
-    for (int k = 0; k < 100; ++k) queries.push_back({x[k], y[k]});
-    queries.push_back({x[0], 1e9});
+    for (int k = 0; k < 100; ++k) queries.push_back({pts[k].x, pts[k].y});
+    queries.push_back({pts[0].x, 1e9});
+    expectSameAsFullScan(pts, queries);
+}
 
-    for (double r : {1e10, 5.0, 0.5, 0.0}) {
-        const SearchRadius radius = SearchRadius::fromValue(r);
-        for (const auto& q : queries) {
-            QuadrantNearest full, fast;
-            scanQuadrants(set, q.first, q.second, radius, full);
-            index.search(q.first, q.second, radius, fast);
-            for (int c = 0; c < 4; ++c) {
-                EXPECT_EQ(fast.index[c], full.index[c]) << q.first << " " << q.second << " r " << r << " q " << c;
-                EXPECT_EQ(fast.dist[c], full.dist[c]) << q.first << " " << q.second << " r " << r << " q " << c;
-            }
-        }
+TEST(GeoSearch, IndexOnARiverBandAtSurveyCoordinates) {
+    // Points along a diagonal band (empty buckets on both sides) at the size
+    // of projected survey coordinates, where rounding of bucket edges matters.
+    std::mt19937 rng(5);
+    const double x0 = 512345.25, y0 = 6634567.5;
+    std::uniform_real_distribution<double> along(0, 2000), across(-20, 20), level(90, 110);
+    std::vector<Point> pts;
+    for (int k = 0; k < 3000; ++k) {
+        const double s = along(rng), t = across(rng);
+        pts.push_back({x0 + s + t, y0 + 0.5 * s - t, level(rng)});
     }
+    std::vector<std::pair<double, double>> queries;
+    std::uniform_real_distribution<double> plan(-300, 2300);
+    for (int k = 0; k < 600; ++k) queries.push_back({x0 + plan(rng), y0 + 0.5 * plan(rng)});
+    for (int k = 0; k < 100; ++k) queries.push_back({pts[k].x, pts[k].y});
+    expectSameAsFullScan(pts, queries);
 }
 
 TEST(GeoSearch, QuadrantsAndTheStrictSouthEastWithARadius) {
