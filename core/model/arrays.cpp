@@ -1,5 +1,6 @@
 #include "core/model/arrays.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/model/run_state.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +38,10 @@ int** f143count;
 int** f143flag;
 double*** InspaceTable;
 double* InspaceTime;
+double* xg;
+double* yg;
+double* zg;
+int* GeoPointMark;
 
 namespace {
 std::mutex registryLock;
@@ -82,6 +87,9 @@ void resetArrayPointers() {
     f143mark = f143count = f143flag = nullptr;
     InspaceTable = nullptr;
     InspaceTime = nullptr;
+    xg = yg = zg = nullptr;
+    GeoPointMark = nullptr;
+    GeoPointCapacity = 0;
     resetUnstructuredArrayPointers();
 }
 

@@ -47,6 +47,13 @@ extern int** f143flag;
 extern double*** InspaceTable;    // [step][size] -> 20 doubles
 extern double* InspaceTime;
 
+// Geodata points (counts and publication order in run_state.h): plan
+// coordinates, bed level and a mark per point, GeoPointCapacity elements each.
+extern double* xg;
+extern double* yg;
+extern double* zg;
+extern int* GeoPointMark;
+
 // Sets every case-array pointer to null without freeing anything.
 void resetArrayPointers();
 

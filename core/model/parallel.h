@@ -43,6 +43,19 @@ inline IndexRange threadRange(int first, int last, int chunks, int t, int thread
     return {a.first, b.last};
 }
 
+// The part of first..last for thread t of `threads` when the range is cut
+// straight into one contiguous part per thread: the first (count % threads)
+// parts are one element longer (threadRange gives its remainder to the last).
+inline IndexRange balancedRange(int first, int last, int t, int threads) {
+    if (threads < 1) threads = 1;
+    const long count = static_cast<long>(last) - first + 1;
+    if (count <= 0 || t < 0 || t >= threads) return {first, first - 1};
+    const long base = count / threads, extra = count % threads;
+    const long lo = first + t * base + (t < extra ? t : extra);
+    const long hi = lo + base + (t < extra ? 1 : 0) - 1;
+    return {static_cast<int>(lo), static_cast<int>(hi)};
+}
+
 // The part of first..last for the calling OpenMP thread.
 inline IndexRange myThreadRange(int first, int last, int chunks) {
     return threadRange(first, last, chunks, omp_get_thread_num(), omp_get_num_threads());

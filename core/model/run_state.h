@@ -49,6 +49,18 @@ extern std::atomic<int> FlowRunning;    // 1 while a flow driver iterates
 extern GuardedText StatusText;
 extern GuardedText ActivityText;
 
+// Geodata points in memory (arrays xg, yg, zg, GeoPointMark in arrays.h).
+// A reading fills new arrays, publishes their pointers and GeoPointCapacity,
+// then stores NoGeoPoints with release; a reader loads NoGeoPoints first
+// (acquire), so the arrays it then reads hold at least that many points.
+// Superseded arrays are never freed: a view still drawing them stays valid.
+extern std::atomic<int> NoGeoPoints;       // points 0 .. NoGeoPoints - 1; 0: none loaded
+extern std::atomic<int> GeoPointCapacity;  // elements each point array holds (room for appends)
+// Region of the geodata file's S record (xmin, ymin, xmax, ymax); valid when
+// GeoRegionValid is 1.
+extern double GeoRegion[4];
+extern int GeoRegionValid;
+
 // Shared scalars of the run, set to their starting values by the control-file reader.
 extern int SlideMode;
 extern int ErrorBreak;
@@ -66,7 +78,6 @@ extern int NoTimeoPeriods;
 extern int NoInterfaceFaces;
 extern int NoBlockConnections;
 extern int NoBedCells;
-extern int NoGeoPoints;
 extern int NoBedSamples;
 extern int NoInterpolPoints;
 extern int InflowFileRows;

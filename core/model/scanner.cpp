@@ -19,6 +19,7 @@ int LetteredScanner::next() {
     }
     for (;;) {
         const int c = std::getc(file_);
+        last_ = c;
         if (endsPass(c)) return 0;
         if (isRecordLetter(c)) {
             pendingRecord_ = true;

@@ -22,6 +22,9 @@ public:
 
     std::FILE* file() const { return file_; }
 
+    // The last character the scanner read itself (EOF before the first).
+    int lastChar() const { return last_; }
+
     // Low byte 0xFF: the end of the file or a byte 0xFF in it.
     static bool endsPass(int c) { return (c & 0xFF) == 0xFF; }
 
@@ -33,4 +36,5 @@ private:
     const char* letters_;
     long budget_;
     bool pendingRecord_ = false;
+    int last_ = EOF;
 };

@@ -85,8 +85,10 @@ void readResultBody() { readres(); }
 // and offset of the reader; reading the file back with a scale other than 1
 // or an offset other than 0 applies them a second time.
 void writeGeodataFile() {
-    // Arrays that a failed allocation left null hold no point.
-    if (NoGeoPoints <= 0 || !xg || !yg || !zg) return;
+    // The count first: arrays read after it hold at least that many points.
+    const int n = NoGeoPoints.load(std::memory_order_acquire);
+    const double *x = xg, *y = yg, *z = zg;
+    if (n <= 0 || !x || !y || !z) return;
     FileWriteScope writing;
     std::FILE* f = std::fopen("geodata.dat", "w");
     if (!f) {
@@ -96,8 +98,7 @@ void writeGeodataFile() {
     std::vector<char> buffer(1 << 20);
     std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
     bool ok = true;
-    const int n = NoGeoPoints;
-    for (int i = 0; i < n && ok; ++i) ok = std::fprintf(f, "E %lf %lf %lf\n", xg[i], yg[i], zg[i]) > 0;
+    for (int i = 0; i < n && ok; ++i) ok = std::fprintf(f, "E %lf %lf %lf\n", x[i], y[i], z[i]) > 0;
     if (ok) ok = std::fputs("Z 0 0 0\n", f) >= 0;
     if (std::fclose(f) != 0) ok = false;
     if (!ok) StatusText.set("Error writing geodata.dat file ");

@@ -163,7 +163,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'S', 0, 0, "morphology_tsc"},
         {'T', 0, 0, ""},
         {'U', 0, 0, "ReadUnstructure"},  // "unstruc" missing: the run goes on
-        {'V', 0, 0, "interpolateBed"},
+        {'V', 0, 0, ""},
         {'W', 0, 0, "WaterSolve"},
         {'Z', 0, 0, "weirToStl"},
         {'w', 0, 0, ""},
@@ -342,9 +342,9 @@ TEST_F(RunLetters, UResultsAndTheirStatusTexts) {
 
 TEST_F(RunLetters, UInTheStartupRun) {
     // Missing "unstruc": the next letter runs.
-    writeFile("control", SmallCase + "F 2 UV\n");
+    writeFile("control", SmallCase + "F 2 UK\n");
     initial();
-    EXPECT_EQ(calls(), "ReadUnstructure interpolateBed");
+    EXPECT_EQ(calls(), "ReadUnstructure bedroughFromGeodata");
     EXPECT_EQ(StatusText.get(), " Initial run finished       ");
 
     // A grid too large for G 1: no further letter, the views may open.
@@ -384,9 +384,9 @@ TEST_F(RunLetters, FaultyTimeSeriesEndsTheStartupRunAtItsFirstReader) {
     writeFile("timei", FaultyTimei);
     for (const char* letter : {"C", "G", "S", "W"}) {
         clearCalls();
-        writeFile("control", SmallCase + "F 17 1\nF 2 VM" + letter + "R\n");
+        writeFile("control", SmallCase + "F 17 1\nF 2 KM" + letter + "R\n");
         initial();
-        EXPECT_EQ(calls(), "interpolateBed writeOutputFiles") << letter;
+        EXPECT_EQ(calls(), "bedroughFromGeodata writeOutputFiles") << letter;
         EXPECT_EQ(StatusText.get(), "Error in 'timei' file: code 9 ") << letter;
         EXPECT_EQ(StartupRunCompleted.load(), 0) << letter;
         EXPECT_EQ(GridInMemory.load(), 0) << letter;
@@ -394,16 +394,16 @@ TEST_F(RunLetters, FaultyTimeSeriesEndsTheStartupRunAtItsFirstReader) {
 
     // A steady run does not read the file; a good file lets the letters run.
     clearCalls();
-    writeFile("control", SmallCase + "F 2 VW\n");
+    writeFile("control", SmallCase + "F 2 KW\n");
     initial();
-    EXPECT_EQ(calls(), "interpolateBed WaterSolve");
+    EXPECT_EQ(calls(), "bedroughFromGeodata WaterSolve");
     EXPECT_EQ(StatusText.get(), " Initial run finished       ");
 
     clearCalls();
     writeFile("timei", "H 0 1 2\nH 10 1 2\n");
-    writeFile("control", SmallCase + "F 17 1\nF 2 VW\n");
+    writeFile("control", SmallCase + "F 17 1\nF 2 KW\n");
     initial();
-    EXPECT_EQ(calls(), "interpolateBed WaterSolve");
+    EXPECT_EQ(calls(), "bedroughFromGeodata WaterSolve");
     EXPECT_EQ(StatusText.get(), " Initial run finished       ");
 }
 
@@ -413,7 +413,7 @@ TEST_F(RunLetters, NoWindowRunBesideTheStartupRun) {
         const char* holdAt;
     };
     // Also while the start-up run executes a letter other than W and S.
-    const Case cases[] = {{"V", "interpolateBed"}, {"W", "WaterSolve"}, {"S", "morphology_tsc"}};
+    const Case cases[] = {{"K", "bedroughFromGeodata"}, {"W", "WaterSolve"}, {"S", "morphology_tsc"}};
     for (const Case& c : cases) {
         writeFile("control", SmallCase + "F 2 " + c.letters + "\n");
         clearCalls();
@@ -523,14 +523,6 @@ std::string m1Koosurf() {
     return s;
 }
 
-// The headless driver lies next to the tests' directory in the build tree.
-std::string driverPath() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "";
-    exe[n] = '\0';
-    return (std::filesystem::path(exe).parent_path().parent_path() / "kobru_run").string();
-}
 
 }  // namespace
 
@@ -547,9 +539,9 @@ TEST_F(RunLetters, CaseM1GeneratesItsGrid) {
     const int cells = NoCells;
 
     // Through the headless driver, as a user runs it.
-    if (!std::filesystem::exists(driverPath())) GTEST_SKIP() << "kobru_run not built";
+    if (!std::filesystem::exists(headlessDriverPath())) GTEST_SKIP() << "kobru_run not built";
     writeFile("control", M1Control);
-    std::FILE* p = popen((driverPath() + " 2>&1").c_str(), "r");
+    std::FILE* p = popen((headlessDriverPath() + " 2>&1").c_str(), "r");
     ASSERT_NE(p, nullptr);
     char buf[256];
     while (std::fgets(buf, sizeof buf, p)) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -72,4 +73,21 @@ bool CaseFolderTest::fileExists(const std::string& name) const { return fs::exis
 void CaseFolderTest::readControl(const std::string& control) {
     writeFile("control", control);
     kread();
+}
+
+std::string headlessDriverPath() {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    exe[n] = '\0';
+    return (fs::path(exe).parent_path().parent_path() / "kobru_run").string();
+}
+
+int runHeadlessDriver(std::string& output) {
+    std::FILE* p = popen((headlessDriverPath() + " 2>&1").c_str(), "r");
+    if (!p) return -1000;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) output += buf;
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
 }

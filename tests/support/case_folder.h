@@ -36,5 +36,12 @@ void feedDataSets(const std::string& text);
 // Resets every case parameter, the run state and the case arrays.
 void resetCaseState();
 
+// The headless driver kobru_run, next to the tests' directory in the build
+// tree ("" when the path cannot be found).
+std::string headlessDriverPath();
+// Runs the driver in the current folder; its output (stdout and stderr) goes
+// to `output`. Returns its exit status, -1000 when it did not exit normally.
+int runHeadlessDriver(std::string& output);
+
 // Exit status as Linux reports it: exit(-3) is seen as 253.
 inline int exitStatus(int code) { return code & 0xFF; }

@@ -1,0 +1,307 @@
+// Reading of the geodata bed points: five file forms (lettered "geodata",
+// numbered "geodatk", comma "geodatm", blank "geodatn", raster "trumvel"; a
+// partitioned run reads "geodata.mpi<n>" in the lettered form), counted in a
+// first pass and stored in a second. Reports go to "ravavu.bed".
+//
+// The new arrays are filled before they are published, and NoGeoPoints is
+// stored last, so a view drawing the points meanwhile never reads past the
+// arrays it holds; a failed allocation leaves the earlier points in place.
+#include "core/grid/geodata.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/scanner.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* BedLogName = "ravavu.bed";
+constexpr long CharacterBudget = 500000000L;
+constexpr long RecordLimit = 500000000L;
+constexpr int SpareElements = 5002;
+constexpr double ReportedX = 1e12;
+
+enum class Form { Lettered, Numbered, Comma, Blank, Raster };
+
+struct Source {
+    Form form;
+    const char* name;
+    const char* logText;     // when the second opening fails
+    const char* statusText;
+};
+
+const Source Sources[] = {
+    {Form::Lettered, "geodata", "Could not open file geodata\n", "could not open file geodata "},
+    {Form::Numbered, "geodatk", "Could not open file geodatk\n", "could not open file geodatk "},
+    {Form::Comma, "geodatm", "Could not open file geodatm\n", "could not open file geodatm "},
+    {Form::Blank, "geodatn", "Could not open file geodatn\n", "could not open file geodatn "},
+    {Form::Raster, "trumvel", "Could not open file trumvel\n", "could not open file trumvel "},
+};
+
+// One point of the list forms; false when the record cannot be read whole.
+bool readListRecord(std::FILE* f, Form form, double& x, double& y, double& z, int& converted) {
+    switch (form) {
+    case Form::Numbered: {
+        long number;
+        converted = std::fscanf(f, "%ld,%lf,%lf,%lf,\n", &number, &x, &y, &z);
+        return converted == 4;
+    }
+    case Form::Comma:
+        converted = std::fscanf(f, "%lf,%lf,%lf\n", &x, &y, &z);
+        return converted == 3;
+    default:
+        converted = std::fscanf(f, "%lf %lf %lf\n", &x, &y, &z);
+        return converted == 3;
+    }
+}
+
+struct FirstPass {
+    long count = 0;
+    int lastChar = ' ';
+    int converted = -1;  // result of the last conversion, -1 when none was made
+    int rows = 0, columns = 0;  // raster
+};
+
+[[noreturn]] void rasterError(std::FILE* bed, std::FILE* in, const char* fmt, int a = 0, int b = 0) {
+    std::fprintf(bed, fmt, a, b);
+    std::fclose(bed);
+    if (in) std::fclose(in);
+    fatalExit(-1);
+}
+
+// The raster's counts must be sane, and when it is to become block 1 its grid
+// points (1..rows, 1..columns) must fit the G 1 arrays.
+void checkRaster(std::FILE* bed, std::FILE* in, int rows, int columns) {
+    const long long points = static_cast<long long>(rows) * columns;
+    const bool becomesBlock = NoBlocks == 0;
+    if (rows < 0 || columns < 0 || points > INT_MAX - SpareElements ||
+        (becomesBlock && (rows > ni - 1 || columns > nj - 1)))
+        rasterError(bed, in, "Error in trumvel, line 1: raster of %d x %d points does not fit the G 1 grid\n", rows,
+                    columns);
+}
+
+FirstPass countPoints(std::FILE* in, Form form, std::FILE* bed) {
+    FirstPass p;
+    if (form == Form::Lettered) {
+        // S records are passed over like text here.
+        LetteredScanner scan(in, "EZ", CharacterBudget);
+        for (int letter = scan.next(); letter == 'E'; letter = scan.next()) {
+            double x, y, z;
+            p.converted = std::fscanf(in, " %lf %lf %lf", &x, &y, &z);
+            if (p.converted != 3) break;
+            ++p.count;
+        }
+        p.lastChar = scan.lastChar();
+    } else if (form == Form::Raster) {
+        p.converted = std::fscanf(in, "%d %d\n", &p.rows, &p.columns);
+        if (p.converted == 2) {
+            checkRaster(bed, in, p.rows, p.columns);
+            p.count = static_cast<long>(p.rows) * p.columns;
+        }
+    } else {
+        double x, y, z;
+        while (p.count < RecordLimit && readListRecord(in, form, x, y, z, p.converted)) ++p.count;
+    }
+    return p;
+}
+
+struct PointArrays {
+    double *x = nullptr, *y = nullptr, *z = nullptr;
+    int* mark = nullptr;
+};
+
+// Zero-filled arrays of `elements` each; the bytes of every allocation that
+// failed are added to failedBytes.
+PointArrays allocatePoints(long elements, double& failedBytes) {
+    PointArrays a;
+    const std::size_t n = static_cast<std::size_t>(elements);
+    auto take = [&](auto*& p) {
+        using T = std::remove_reference_t<decltype(*p)>;
+        p = static_cast<T*>(caseCalloc(n, sizeof(T), nullptr));
+        if (!p) failedBytes += static_cast<double>(n) * sizeof(T);
+    };
+    take(a.x);
+    take(a.y);
+    take(a.z);
+    take(a.mark);
+    return a;
+}
+
+long readLettered(std::FILE* in, std::FILE* bed, const PointArrays& a, long count) {
+    const double scale = Freal(225, 1), offset = Freal(225, 2);
+    GeoRegionValid = 0;
+    LetteredScanner scan(in, "ESZ", CharacterBudget);
+    long n = 0;
+    while (n < count) {
+        const int letter = scan.next();
+        if (letter == 'E') {
+            double x, y, z;
+            if (std::fscanf(in, " %lf %lf %lf", &x, &y, &z) != 3) break;
+            a.x[n] = x * scale + offset;
+            a.y[n] = y * scale + offset;
+            a.z[n] = z * scale + offset;
+            a.mark[n] = 0;
+            if (std::fabs(a.x[n]) > ReportedX) std::fprintf(bed, "xg = %le\n", a.x[n]);
+            ++n;
+        } else if (letter == 'S') {
+            double r[4];
+            if (std::fscanf(in, "%lf %lf %lf %lf\n", &r[0], &r[1], &r[2], &r[3]) == 4) {
+                std::copy(r, r + 4, GeoRegion);
+                GeoRegionValid = r[0] <= r[2] && r[1] <= r[3] ? 1 : 0;
+            }
+        } else {
+            break;  // Z, end of file, byte 255 or the character budget
+        }
+    }
+    return n;
+}
+
+long readList(std::FILE* in, Form form, const PointArrays& a, long count) {
+    long n = 0;
+    double x, y, z;
+    int converted;
+    // The first-pass count bounds the arrays, whatever the file holds now.
+    while (n < count && readListRecord(in, form, x, y, z, converted)) {
+        a.x[n] = x;
+        a.y[n] = y;
+        a.z[n] = z;
+        ++n;
+    }
+    return n;
+}
+
+// The raster of the first pass's size; with no block yet it also becomes block 1.
+long readRaster(std::FILE* in, std::FILE* bed, const PointArrays& a, int rows, int columns) {
+    int r2, c2;
+    if (std::fscanf(in, "%d %d\n", &r2, &c2) != 2)
+        rasterError(bed, in, "Error reading file, two integers are required initially\n\n");
+    for (int c = 1; c <= columns; ++c)
+        if (std::fscanf(in, "%lf", &a.y[c - 1]) != 1) rasterError(bed, in, "Error reading file, first line, j=%d\n\n", c);
+    const bool makeBlock = NoBlocks == 0 && Xgrid && Ygrid && zval && rows >= 2 && columns >= 2;
+    long n = 0;
+    for (int r = 1; r <= rows; ++r) {
+        double x;
+        if (std::fscanf(in, "%lf", &x) != 1) rasterError(bed, in, "Error reading file, first number line, j=%d\n\n", r);
+        const long row = static_cast<long>(r - 1) * columns;
+        for (int c = 1; c <= columns; ++c) {
+            double level;
+            if (std::fscanf(in, "%lf", &level) != 1)
+                rasterError(bed, in, "Error reading file, line %d, number, %d\n\n", c, r);
+            const double y = a.y[c - 1];
+            a.x[row + c - 1] = x;
+            a.y[row + c - 1] = y;
+            a.z[row + c - 1] = level;
+            if (makeBlock) {
+                Xgrid[r][c] = x;
+                Ygrid[r][c] = y;
+                zval[r][c][1] = level;
+            }
+            ++n;
+        }
+    }
+    if (makeBlock) {
+        BlockRecord& b = BlockTable[1];
+        b.istart = 2;
+        b.iend = rows;
+        b.jstart = 2;
+        b.jend = columns;
+        NoBlocks = 1;
+    }
+    return n;
+}
+
+}  // namespace
+
+double readGeodata() {
+    std::FILE* bed = std::fopen(BedLogName, "w");
+    if (!bed) {
+        StatusText.set("cannot open file 'ravavu.bed' ");
+        return -1;
+    }
+
+    const Source* source = nullptr;
+    char partitioned[64];
+    Source mpi{Form::Lettered, partitioned, Sources[0].logText, Sources[0].statusText};
+    std::FILE* in = nullptr;
+    if (Fint(308) != 0) {
+        std::snprintf(partitioned, sizeof partitioned, "geodata.mpi%d", Fint(308));
+        in = std::fopen(partitioned, "r");
+        if (!in) {
+            std::fputs("Could not open file geodata\n", bed);
+            std::fclose(bed);
+            return -2;
+        }
+        source = &mpi;
+    } else {
+        for (const Source& s : Sources) {
+            in = std::fopen(s.name, "r");
+            if (in) {
+                source = &s;
+                break;
+            }
+        }
+        if (!in) {
+            std::fputs("Could not open file geodata/geodatk/geodatm\n", bed);
+            std::fclose(bed);
+            return -2;
+        }
+    }
+
+    const FirstPass first = countPoints(in, source->form, bed);
+    std::fclose(in);
+    const long count = first.count;
+    std::fprintf(bed, "Number of points in geodata file: %d\n", static_cast<int>(count));
+    if (count == 0) {
+        const int c = std::isprint(first.lastChar) ? first.lastChar : ' ';
+        std::fprintf(bed, "\nProbable error in geodata file. Last read charachter: %c\n", c);
+        std::fprintf(bed, "Last read %d number of floating points.\n", first.converted);
+    }
+
+    // Room for the grid editor's appends, and never less than the arrays a
+    // view may still be drawing hold.
+    const long elements = std::max<long>(count + SpareElements, GeoPointCapacity.load());
+    double failedBytes = 0;
+    const PointArrays arrays = allocatePoints(elements, failedBytes);
+    if (failedBytes > 0) {
+        NoGeoPoints.store(0, std::memory_order_release);
+        std::fprintf(bed, "Error: could not allocate the geodata arrays (%.0lf bytes)\n", failedBytes);
+        std::fclose(bed);
+        StatusText.set("Error: geodata arrays could not be allocated ");
+        return failedBytes;
+    }
+
+    in = std::fopen(source->name, "r");
+    if (!in) {
+        // The earlier points stay; nothing of this reading is published.
+        std::fputs(source->logText, bed);
+        StatusText.set(source->statusText);
+        std::fclose(bed);
+        return 0;
+    }
+    long n = 0;
+    switch (source->form) {
+    case Form::Lettered: n = readLettered(in, bed, arrays, count); break;
+    case Form::Raster: n = readRaster(in, bed, arrays, first.rows, first.columns); break;
+    default: n = readList(in, source->form, arrays, count); break;
+    }
+    std::fclose(in);
+
+    xg = arrays.x;
+    yg = arrays.y;
+    zg = arrays.z;
+    GeoPointMark = arrays.mark;
+    GeoPointCapacity.store(static_cast<int>(elements), std::memory_order_release);
+    NoGeoPoints.store(static_cast<int>(count), std::memory_order_release);
+
+    std::fprintf(bed, "Number of points read from geodata file: %ld\n", n);
+    std::fclose(bed);
+    return 0;
+}
