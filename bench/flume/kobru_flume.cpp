@@ -18,6 +18,7 @@
 #include "core/flow/flow_drivers.h"
 #include "core/model/run_state.h"
 #include "core/model/grid.h"
+#include "core/model/unstructured_arrays.h"
 #include "core/run/run_control.h"
 
 #include <omp.h>
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +135,22 @@ double cpuSeconds() {
 // Wall and CPU clocks when the flow driver starts.
 double FlowWallStart = 0, FlowCpuStart = 0;
 
+// A hash of the bits of the flow fields: equal hashes mean runs that agree
+// to the last bit (one-thread runs are reproducible, chunked ones are not).
+std::uint64_t fieldHash() {
+    std::uint64_t h = 1469598103934665603ull;
+    const double* const fields[6] = {Cxvel, Cyvel, Czvel, Cpres, Ckinen, Cepsilon};
+    for (const double* f : fields) {
+        if (!f) continue;
+        for (int c = 1; c <= NoCells; ++c) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &f[c], sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
 bool logSays(const char* text) {
     std::ifstream f("ravavu");
     std::string line;
@@ -180,6 +198,7 @@ int main(int argc, char** argv) {
     std::printf("us per cell-iter     %.4f\n", perCellIter);
     std::printf("peak memory per cell %.0f bytes\n", cells > 0 ? 1024.0 * u.ru_maxrss / cells : 0.0);
     std::printf("CPU time / wall time %.2f\n", wall > 0 ? cpu / wall : 0.0);
+    std::printf("field hash           %016llx\n", static_cast<unsigned long long>(fieldHash()));
     std::printf("status               %s\n", StatusText.get().c_str());
     std::fflush(stdout);
     if (o.check && !converged) return 1;
