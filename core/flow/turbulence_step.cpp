@@ -183,8 +183,13 @@ void turbulenceStep(int m) {
     if ((TurbulenceModel >= 4 && TurbulenceModel <= 7) || SlideMode != 0) return;
     // Nothing to assemble before a grid and its arrays exist.
     if (!Cap || !Ckinen || !Cepsilon || !Cxvel || !Fcell1 || CellLast < CellFirst) return;
+    // The velocities stay as they are through both equations: the epsilon
+    // pass takes the k pass's strain terms.
+    setProductionReuse(ProductionReuse::Keep, CellLast);
     kEquation(m);
+    setProductionReuse(ProductionReuse::Reuse, CellLast);
     epsilonEquation(m);
+    setProductionReuse(ProductionReuse::None, CellLast);
 }
 
 void constituentStep(int m) {
