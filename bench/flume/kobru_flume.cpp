@@ -13,12 +13,14 @@
 //     --dir PATH      case folder (default: a folder under the temp directory)
 //     --check         exit status 1 unless the run printed "Solution converged"
 //
-// The OpenMP runtime reads its wait policy when the program starts: run with
-// OMP_WAIT_POLICY / GOMP_SPINCOUNT in the environment to compare them.
+// The wait of idle OpenMP threads is the program's own (a short spin, see
+// core/run/openmp_wait.h) unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set in
+// the environment: set them to compare.
 #include "core/flow/flow_drivers.h"
 #include "core/model/run_state.h"
 #include "core/model/grid.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/run/openmp_wait.h"
 #include "core/run/run_control.h"
 
 #include <omp.h>
@@ -162,6 +164,7 @@ bool logSays(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    chooseOpenMPWait(argv);
     const Options o = parse(argc, argv);
     std::string dir = o.dir;
     if (dir.empty()) {
@@ -199,6 +202,9 @@ int main(int argc, char** argv) {
     std::printf("peak memory per cell %.0f bytes\n", cells > 0 ? 1024.0 * u.ru_maxrss / cells : 0.0);
     std::printf("CPU time / wall time %.2f\n", wall > 0 ? cpu / wall : 0.0);
     std::printf("field hash           %016llx\n", static_cast<unsigned long long>(fieldHash()));
+    const char* spin = std::getenv("GOMP_SPINCOUNT");
+    const char* policy = std::getenv("OMP_WAIT_POLICY");
+    std::printf("OpenMP wait          GOMP_SPINCOUNT=%s OMP_WAIT_POLICY=%s\n", spin ? spin : "-", policy ? policy : "-");
     std::printf("status               %s\n", StatusText.get().c_str());
     std::fflush(stdout);
     if (o.check && !converged) return 1;
