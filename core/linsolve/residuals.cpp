@@ -172,6 +172,58 @@ double residualSum(int first, int last) {
                                         std::min(limit, AbsoluteReportLimit));
 }
 
+template <bool Divide, bool Pinned>
+inline void relaxCell(int c, const CellRelaxation& x, double* ap, double* src) {
+    if (Pinned && !(ap[c] < x.pinned)) return;
+    const double a = Divide ? ap[c] / x.factor : ap[c] * x.factor;
+    ap[c] = a;
+    src[c] += (1.0 - x.alpha) * x.phi[c] * a;
+}
+
+template <bool Divide, bool Pinned>
+void relaxCells(int first, int last, const CellRelaxation& x) {
+    double* const ap = Cap;
+    double* const src = Csource;
+    for (int c = first; c <= last; ++c) relaxCell<Divide, Pinned>(c, x, ap, src);
+}
+
+void relaxRange(int first, int last, const CellRelaxation& x) {
+    const bool pinned = x.pinned < 1e300;
+    if (x.divide)
+        pinned ? relaxCells<true, true>(first, last, x) : relaxCells<true, false>(first, last, x);
+    else
+        pinned ? relaxCells<false, true>(first, last, x) : relaxCells<false, false>(first, last, x);
+}
+
+// relaxCells and cellResidualSum<S, false, true> in one pass.
+template <Stencil S, bool Divide, bool Pinned>
+double relaxedResidualSum(int first, int last, const CellRelaxation& x, double threshold) {
+    const StencilArrays k = currentStencil();
+    const double* const f = Cf;
+    double* const ap = Cap;
+    double* const src = Csource;
+    double sum = 0.0;
+    for (int c = first; c <= last; ++c) {
+        relaxCell<Divide, Pinned>(c, x, ap, src);
+        if (ap[c] >= PinnedCap) continue;
+        const double r = neighbourTerms<S>(k, f, c) + src[c] - ap[c] * f[c];
+        const double a = std::fabs(r);
+        sum += a;
+        if (a > threshold) reportLargeResidual(c, a, S == Stencil::Twelve);
+    }
+    return sum;
+}
+
+template <Stencil S>
+double relaxedResidualSum(int first, int last, const CellRelaxation& x, double threshold) {
+    const bool pinned = x.pinned < 1e300;
+    if (x.divide)
+        return pinned ? relaxedResidualSum<S, true, true>(first, last, x, threshold)
+                      : relaxedResidualSum<S, true, false>(first, last, x, threshold);
+    return pinned ? relaxedResidualSum<S, false, true>(first, last, x, threshold)
+                  : relaxedResidualSum<S, false, false>(first, last, x, threshold);
+}
+
 // Jacobi change of the five coupled fields; sums[l] gains |d| per field.
 template <bool Twelve, bool Store>
 void fastChangeSums(int first, int last, double* const* perCell, double* sums) {
@@ -216,6 +268,31 @@ double computeResidualPart(int first, int last) {
                  "Default discharge groups can be set on the F 314 data set in the control file\n\n",
                  Equation);
     return residualSum(first, last) / ResidualScale[Equation];
+}
+
+double relaxAndResidualPart(int first, int last, const CellRelaxation& x) {
+    // The plain measure of residualSum: no per-cell arrays, no side lists, not
+    // the pressure correction. Everything else relaxes first, then measures.
+    const Stencil s = Equation != 4 && Fint(153) != 1 && Fint(137) <= 0 && !scaleMissing(Equation)
+                          ? equationStencil(false)
+                          : Stencil::List;
+    if (s == Stencil::Six || s == Stencil::Twelve) {
+        const double threshold = std::min(reportLimit(), AbsoluteReportLimit);
+        const double sum = s == Stencil::Six ? relaxedResidualSum<Stencil::Six>(first, last, x, threshold)
+                                             : relaxedResidualSum<Stencil::Twelve>(first, last, x, threshold);
+        return sum / ResidualScale[Equation];
+    }
+    relaxRange(first, last, x);
+    return computeResidualPart(first, last);
+}
+
+void relaxAndComputeResidual(int first, int last, const CellRelaxation& x) {
+    if (Equation == 4 || scaleMissing(Equation)) {
+        relaxRange(first, last, x);
+        computeResidual(first, last);
+        return;
+    }
+    MaxResidual[Equation] += relaxAndResidualPart(first, last, x);
 }
 
 void computeResidualsFast() {
