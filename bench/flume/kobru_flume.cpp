@@ -4,7 +4,8 @@
 // into a scratch folder, runs the run letters Y and W there as the headless
 // driver does, and prints the cells, threads, outer iterations, wall time,
 // microseconds per cell and outer iteration, peak memory per cell and the
-// CPU / wall ratio of the flow loop.
+// CPU / wall ratio of the outer iterations (the set-up of the flow driver
+// before them is timed apart).
 //
 //   kobru_flume [NX NY NZ] [options]
 //     --threads T     F 206 T (0: the serial forms, no F 206 line); default 1
@@ -94,7 +95,7 @@ std::string controlText(const Options& o) {
     std::ostringstream s;
     s << "T   Straight flume with a rigid lid, " << o.nx << " x " << o.ny << " x " << o.nz << " cells\n"
       << "F 2 YW\n"
-      << "G 1 " << o.nx + 3 << ' ' << o.ny + 3 << ' ' << o.nz + 1 << " 1\n"
+      << "G 1 " << o.nx + 3 << ' ' << o.ny + 3 << ' ' << o.nz + 2 << " 1\n"
       << "W 1 50.0 " << Discharge << ' ' << Depth << '\n'
       << "F 16 " << Roughness << '\n'
       << "F 36 0\n"
@@ -182,9 +183,16 @@ int main(int argc, char** argv) {
         FlowCpuStart = cpuSeconds();
     });
     startComputationThread();
+    // The clocks of the outer iterations start when the first one does: the
+    // set-up before (cell geometry, bed cells, start fields) is timed apart.
+    double loopWallStart = 0, loopCpuStart = 0;
+    while (Iter.load() < 1 && StartupRunFinished.load() == 0) usleep(100);
+    loopWallStart = omp_get_wtime();
+    loopCpuStart = cpuSeconds();
     waitForStartupRun();
-    const double wall = omp_get_wtime() - FlowWallStart;
-    const double cpu = cpuSeconds() - FlowCpuStart;
+    const double wall = omp_get_wtime() - loopWallStart;
+    const double cpu = cpuSeconds() - loopCpuStart;
+    const double setup = FlowWallStart > 0 ? loopWallStart - FlowWallStart : 0.0;
 
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -197,7 +205,8 @@ int main(int argc, char** argv) {
     std::printf("cells                %ld (%d x %d x %d)\n", cells, o.nx, o.ny, o.nz);
     std::printf("threads              %d%s\n", o.threads, o.threads == 0 ? " (serial forms)" : "");
     std::printf("outer iterations     %d (%s)\n", iterations, converged ? "Solution converged" : "not converged");
-    std::printf("wall time            %.3f s\n", wall);
+    std::printf("set-up time          %.3f s\n", setup);
+    std::printf("wall time            %.3f s (outer iterations)\n", wall);
     std::printf("us per cell-iter     %.4f\n", perCellIter);
     std::printf("peak memory per cell %.0f bytes\n", cells > 0 ? 1024.0 * u.ru_maxrss / cells : 0.0);
     std::printf("CPU time / wall time %.2f\n", wall > 0 ? cpu / wall : 0.0);

@@ -195,9 +195,9 @@ void relaxRange(int first, int last, const CellRelaxation& x) {
         pinned ? relaxCells<false, true>(first, last, x) : relaxCells<false, false>(first, last, x);
 }
 
-// relaxCells and cellResidualSum<S, false, true> in one pass.
-template <Stencil S, bool Divide, bool Pinned>
-double relaxedResidualSum(int first, int last, const CellRelaxation& x, double threshold) {
+// relaxCells and cellResidualSum<S, Store, Report> in one pass.
+template <Stencil S, bool Divide, bool Pinned, bool Store, bool Report>
+double relaxedResidualSum(int first, int last, const CellRelaxation& x, double* perCell, double threshold) {
     const StencilArrays k = currentStencil();
     const double* const f = Cf;
     double* const ap = Cap;
@@ -207,21 +207,31 @@ double relaxedResidualSum(int first, int last, const CellRelaxation& x, double t
         relaxCell<Divide, Pinned>(c, x, ap, src);
         if (ap[c] >= PinnedCap) continue;
         const double r = neighbourTerms<S>(k, f, c) + src[c] - ap[c] * f[c];
+        if constexpr (Store) perCell[c] = r / ap[c];
         const double a = std::fabs(r);
         sum += a;
-        if (a > threshold) reportLargeResidual(c, a, S == Stencil::Twelve);
+        if constexpr (Report) {
+            if (a > threshold) reportLargeResidual(c, a, S == Stencil::Twelve);
+        }
     }
     return sum;
 }
 
-template <Stencil S>
-double relaxedResidualSum(int first, int last, const CellRelaxation& x, double threshold) {
+template <Stencil S, bool Store, bool Report>
+double relaxedResidualSum(int first, int last, const CellRelaxation& x, double* perCell, double threshold) {
     const bool pinned = x.pinned < 1e300;
     if (x.divide)
-        return pinned ? relaxedResidualSum<S, true, true>(first, last, x, threshold)
-                      : relaxedResidualSum<S, true, false>(first, last, x, threshold);
-    return pinned ? relaxedResidualSum<S, false, true>(first, last, x, threshold)
-                  : relaxedResidualSum<S, false, false>(first, last, x, threshold);
+        return pinned ? relaxedResidualSum<S, true, true, Store, Report>(first, last, x, perCell, threshold)
+                      : relaxedResidualSum<S, true, false, Store, Report>(first, last, x, perCell, threshold);
+    return pinned ? relaxedResidualSum<S, false, true, Store, Report>(first, last, x, perCell, threshold)
+                  : relaxedResidualSum<S, false, false, Store, Report>(first, last, x, perCell, threshold);
+}
+
+template <bool Store, bool Report>
+double relaxedResidualSum(Stencil s, int first, int last, const CellRelaxation& x, double* perCell,
+                          double threshold) {
+    return s == Stencil::Twelve ? relaxedResidualSum<Stencil::Twelve, Store, Report>(first, last, x, perCell, threshold)
+                                : relaxedResidualSum<Stencil::Six, Store, Report>(first, last, x, perCell, threshold);
 }
 
 // Jacobi change of the five coupled fields; sums[l] gains |d| per field.
@@ -271,16 +281,21 @@ double computeResidualPart(int first, int last) {
 }
 
 double relaxAndResidualPart(int first, int last, const CellRelaxation& x) {
-    // The plain measure of residualSum: no per-cell arrays, no side lists, not
-    // the pressure correction. Everything else relaxes first, then measures.
-    const Stencil s = Equation != 4 && Fint(153) != 1 && Fint(137) <= 0 && !scaleMissing(Equation)
-                          ? equationStencil(false)
-                          : Stencil::List;
-    if (s == Stencil::Six || s == Stencil::Twelve) {
-        const double threshold = std::min(reportLimit(), AbsoluteReportLimit);
-        const double sum = s == Stencil::Six ? relaxedResidualSum<Stencil::Six>(first, last, x, threshold)
-                                             : relaxedResidualSum<Stencil::Twelve>(first, last, x, threshold);
-        return sum / ResidualScale[Equation];
+    // The forms of residualSum on the six- and twelve-term stencils; the
+    // pressure correction and the side lists relax first, then measure.
+    const int e = Equation;
+    if (e != 4 && !scaleMissing(e)) {
+        const Stencil s = equationStencil(false);
+        if (Fint(153) == 1) {
+            double* perCell = residualArray(e);
+            const double sum = perCell ? relaxedResidualSum<true, false>(s, first, last, x, perCell, 0.0)
+                                       : relaxedResidualSum<false, false>(s, first, last, x, nullptr, 0.0);
+            return sum / ResidualScale[e];
+        }
+        if (Fint(137) <= 0) {
+            const double threshold = std::min(reportLimit(), AbsoluteReportLimit);
+            return relaxedResidualSum<false, true>(s, first, last, x, nullptr, threshold) / ResidualScale[e];
+        }
     }
     relaxRange(first, last, x);
     return computeResidualPart(first, last);

@@ -90,6 +90,7 @@ TEST_F(Residuals, RelaxingAndMeasuringInOnePassKeepsTheBits) {
         {"epsilon, divided, pinned at 1e20", 6, 0, true, 1e20},
         {"U, multiplied", 1, 0, false, 1e300},
         {"V, per-cell arrays", 2, 1, false, 1e300},
+        {"epsilon, per-cell arrays, pinned", 6, 1, true, 1e20},
     };
     std::vector<double> phi(10);
     for (int c = 0; c <= 9; ++c) phi[c] = 0.1 * c * c - 0.3;
@@ -115,8 +116,11 @@ TEST_F(Residuals, RelaxingAndMeasuringInOnePassKeepsTheBits) {
             Cap[c] = k.divide ? Cap[c] / factor : Cap[c] * factor;
             Csource[c] += (1.0 - alpha) * phi[c] * Cap[c];
         }
+        double* const perCell = residualArrayOf(k.equation);
+        for (int c = 0; c <= 9; ++c) perCell[c] = -7.0;
         const double expected = computeResidualPart(1, 9);
-        const std::vector<double> cap(Cap, Cap + 10), source(Csource, Csource + 10);
+        const std::vector<double> cap(Cap, Cap + 10), source(Csource, Csource + 10), kept(perCell, perCell + 10);
+        for (int c = 0; c <= 9; ++c) perCell[c] = -7.0;
 
         setUp(k.equation);
         const CellRelaxation relaxation{alpha, factor, k.divide, phi.data(), k.pinned};
@@ -124,6 +128,7 @@ TEST_F(Residuals, RelaxingAndMeasuringInOnePassKeepsTheBits) {
         for (int c = 1; c <= 9; ++c) {
             EXPECT_EQ(Cap[c], cap[c]) << c;
             EXPECT_EQ(Csource[c], source[c]) << c;
+            EXPECT_EQ(perCell[c], kept[c]) << c;
         }
         setUp(k.equation);
         MaxResidual[k.equation] = 0.5;
