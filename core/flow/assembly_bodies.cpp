@@ -151,18 +151,13 @@ void turbulenceBody(RelaxationRecord& record) {
                                                                : Cepsilon;
     const bool transient = Freal(17) > 1e-8;
     const bool second = equationScheme(Equation) == 1 && secondNeighboursExist();
+    // Epsilon fixed by the wall laws stays pinned.
+    const CellRelaxation relaxation{alpha, alpha, true, phi, Site == TurbulenceSite::Epsilon ? 1e20 : 1e300};
     double sum = 0.0;
     forMyChunks(record.chunks, [&](int a, int b) {
         if (transient) transientTerm(a, b);
         addNeighbourSums(a, b, second);
-        for (int c = a; c <= b; ++c) {
-            // Epsilon fixed by the wall laws stays pinned.
-            if (Site == TurbulenceSite::Epsilon && !(Cap[c] < 1e20)) continue;
-            const double ap = Cap[c] / alpha;
-            Cap[c] = ap;
-            Csource[c] += (1.0 - alpha) * phi[c] * ap;
-        }
-        sum += computeResidualPart(a, b);
+        sum += relaxAndResidualPart(a, b, relaxation);
     });
     atomicAddDouble(&record.residual, sum);
 }
@@ -204,11 +199,10 @@ void momentumBody(RelaxationRecord& record) {
             for (int c = a; c <= b; ++c) CinvAp2[c] = relax / Cap[c];
         addNeighbourSums(a, b, second);
     };
+    const CellRelaxation relaxation{relax, invRelax, false, phi, 1e300};
     auto relaxChunk = [&](int a, int b) {
-        for (int c = a; c <= b; ++c) {
-            Cap[c] = Cap[c] * invRelax;
-            Csource[c] += (1.0 - relax) * phi[c] * Cap[c];
-        }
+        // The residual needs only the relaxed Cap and Csource of each cell.
+        sum += relaxAndResidualPart(a, b, relaxation);
         if (eq == 1) {
             for (int c = a; c <= b; ++c) {
                 const double ap = Cap[c];
@@ -217,7 +211,6 @@ void momentumBody(RelaxationRecord& record) {
             }
             if (columnMean) columnMeanInverse(a, b);
         }
-        sum += computeResidualPart(a, b);
     };
     if (record.cornerStep) {
         forMyChunks(record.chunks, assemble);

@@ -147,7 +147,9 @@ int watersolver(int m) {
     int stop = 0;
     bool writeResults = false, diagnostics = false;
     {
-        LogScope log;  // ends the process with -3 when "ravavu" cannot be opened
+        // Opened at the first line (most iterations of a quiet run write
+        // none); ends the process with -3 when "ravavu" cannot be opened.
+        LogScope log(LogOpen::OnFirstWrite);
 
         // 3. The iteration report.
         const bool lastInner = m == Fint(33, 2);

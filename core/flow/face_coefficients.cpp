@@ -439,13 +439,6 @@ void multiFaceIfSet() {
 
 }  // namespace
 
-double powerLawFunction(double peclet) {
-    const double p = peclet < 20.0 ? peclet : 20.0;
-    // At Peclet 10 and above the base is not positive and the weight 0.
-    const double x = 1.0 - 0.1 * p;
-    return x > 0.0 ? std::pow(x, 5) : 0.0;
-}
-
 double equationDiffusionFactor(int equation) {
     if (equation < 4) return 1.0;
     switch (Fint(24)) {

@@ -27,8 +27,16 @@
 // cleared before the threads start.
 #pragma once
 
-// The power-law weighting of diffusion, max(0, (1 - 0.1 min(P, 20))^5).
-double powerLawFunction(double peclet);
+// The power-law weighting of diffusion, max(0, (1 - 0.1 min(P, 20))^5). The
+// fifth power by multiplications: it runs on every face of every equation.
+inline double powerLawFunction(double peclet) {
+    const double p = peclet < 20.0 ? peclet : 20.0;
+    // At Peclet 10 and above the base is not positive and the weight 0.
+    const double x = 1.0 - 0.1 * p;
+    if (!(x > 0.0)) return 0.0;
+    const double x2 = x * x;
+    return x2 * x2 * x;
+}
 
 // Factor s of every diffusion coefficient of the equation (F 24 and Equation).
 double equationDiffusionFactor(int equation);

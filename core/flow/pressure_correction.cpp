@@ -315,8 +315,7 @@ int pressureCorrectionPhase(int m, bool mainLoop) {
         pressureSource();
         levelChangeEquation();
     }
-    pressureCoefficients();
-    pressureSource();
+    pressureCoefficientsAndSource();
     triangleHalving();
     wallStamp(11);
     if (swapInvAp) std::swap(CinvAp, CinvAp2);

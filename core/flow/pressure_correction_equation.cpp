@@ -6,6 +6,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/parallel.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -250,8 +251,45 @@ inline double faceValue(const double* v, int f) { return f > 0 ? v[f] : 0.0; }
 
 }  // namespace
 
-void pressureCoefficients() {
+namespace {
+
+// Continuity defect of cells lo..hi: what enters minus what leaves.
+void continuityDefect(int lo, int hi) {
+    for (int c = lo; c <= hi; ++c)
+        Csource[c] = -(flux(Csurfe[c]) - flux(Csurfw[c]) + flux(Csurfn[c]) - flux(Csurfs[c]) + flux(Csurft[c]) -
+                       flux(Csurfb[c]));
+}
+
+// Equal shares of first..last for thread t of a team.
+IndexRange teamShare(int first, int last, int t, int team) {
+    const long count = static_cast<long>(last) - first + 1;
+    if (count <= 0) return {first, first - 1};
+    const long base = count / team, extra = count % team;
+    const long lo = first + t * base + std::min<long>(t, extra);
+    const long hi = lo + base + (t < extra ? 1 : 0) - 1;
+    return {static_cast<int>(lo), static_cast<int>(hi)};
+}
+
+// The rest of pressureSource after the defect.
+void sourcesAfterDefect() {
+    if (Fint(271) > 0) levelStorage();
+    if (Fint(36) > 0 && Fint(287, 1) == 7) surfaceStorage();
+    // The flow loops set Cap from the neighbour sums after this call, so
+    // storage terms on the central coefficient would be lost.
+    if (Fint(284) != 0 && !noted284.exchange(true)) logPrintf("F 284 has no effect on the pressure correction\n");
+    pressureGroupSources();
+    const int clip = Fint(373);
+    if (clip >= 2) {
+        const double limit = 0.01 * clip;
+        for (int c = std::max(CellFirst, 1); c <= CellLast; ++c) Csource[c] = std::min(std::max(Csource[c], -limit), limit);
+    }
+}
+
+// The face coefficients and, with `defect`, the continuity defect of
+// CellFirst..CellLast in the same parallel region.
+void coefficientsPass(bool defect) {
     const int first = std::max(FaceFirst, 1), last = std::min(FaceLast, NoSurfaces);
+    const int cellFirst = std::max(CellFirst, 1), cellLast = CellLast;
     const SideCoefficients s{{nullptr, Cas, Cae, Can, Caw, Cab, Cat}};
     const bool levelForm = Fint(271) == 1;
     const int f184 = Fint(184);
@@ -266,43 +304,39 @@ void pressureCoefficients() {
                       "out\n");
         }
     }
-    if (last >= first) {
+    if (last >= first || (defect && cellLast >= cellFirst)) {
         const int threads = std::max(Fint(206), 1);
         // Each face writes only its own side of its two cells: no two threads
         // write the same element.
 #pragma omp parallel num_threads(threads) if (threads > 1)
         {
             const int t = omp_get_thread_num(), team = omp_get_num_threads();
-            const long count = static_cast<long>(last) - first + 1;
-            const long base = count / team, extra = count % team;
-            const long lo = first + t * base + std::min<long>(t, extra);
-            const long hi = lo + base + (t < extra ? 1 : 0) - 1;
-            if (hi >= lo) {
-                if (levelForm) levelFaces(static_cast<int>(lo), static_cast<int>(hi), levelFactor, s);
-                else standardFaces(static_cast<int>(lo), static_cast<int>(hi), f184, aMin, s);
+            const IndexRange faces = teamShare(first, last, t, team);
+            if (!faces.empty()) {
+                if (levelForm) levelFaces(faces.first, faces.last, levelFactor, s);
+                else standardFaces(faces.first, faces.last, f184, aMin, s);
+            }
+            if (defect) {
+                const IndexRange cells = teamShare(cellFirst, cellLast, t, team);
+                if (!cells.empty()) continuityDefect(cells.first, cells.last);
             }
         }
     }
     if (Fint(137) > 0) sideLists();
 }
 
+}  // namespace
+
+void pressureCoefficients() { coefficientsPass(false); }
+
 void pressureSource() {
-    const int first = std::max(CellFirst, 1), last = CellLast;
-    // Continuity defect: what enters minus what leaves.
-    for (int c = first; c <= last; ++c)
-        Csource[c] = -(flux(Csurfe[c]) - flux(Csurfw[c]) + flux(Csurfn[c]) - flux(Csurfs[c]) + flux(Csurft[c]) -
-                       flux(Csurfb[c]));
-    if (Fint(271) > 0) levelStorage();
-    if (Fint(36) > 0 && Fint(287, 1) == 7) surfaceStorage();
-    // The flow loops set Cap from the neighbour sums after this call, so
-    // storage terms on the central coefficient would be lost.
-    if (Fint(284) != 0 && !noted284.exchange(true)) logPrintf("F 284 has no effect on the pressure correction\n");
-    pressureGroupSources();
-    const int clip = Fint(373);
-    if (clip >= 2) {
-        const double limit = 0.01 * clip;
-        for (int c = first; c <= last; ++c) Csource[c] = std::min(std::max(Csource[c], -limit), limit);
-    }
+    continuityDefect(std::max(CellFirst, 1), CellLast);
+    sourcesAfterDefect();
+}
+
+void pressureCoefficientsAndSource() {
+    coefficientsPass(true);
+    sourcesAfterDefect();
 }
 
 void pressureGradientFast() {

@@ -28,6 +28,12 @@ void pressureCoefficients();
 // >= 2 to +-0.01 F 373 kg/s. Pins no cell.
 void pressureSource();
 
+// pressureCoefficients and pressureSource of the main flow loop with the
+// continuity defect of the cells taken in the parallel pass over the faces
+// (the defect reads only Fflux, which the coefficients leave alone): the same
+// values, one serial loop over the cells fewer.
+void pressureCoefficientsAndSource();
+
 // Pressure-gradient sources of the coupled fast flow loop: subtracts the
 // gradient of Cpres from Csourcem rows 0 (x), 1 (y) and 2 (vertical) over
 // CellFirst..CellLast. The fifth F 69 integer selects one-sided

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,40 @@ double buoyantProduction(int c, double sq, int f71, int equation, double f525, d
     return p0 * Cgamma[c];
 }
 
+// Per cell: the strain term of the production before the viscosity and the
+// volume are applied, as the k pass of the current turbulence step left it.
+std::vector<double> ProductionCache;
+ProductionReuse ReuseMode = ProductionReuse::None;
+
+// The velocity part of the shear production of cell c (F 272 0 or 1).
+template <ProductionReuse Mode>
+inline double strainTerm(int c, int f272) {
+    if (Mode == ProductionReuse::Reuse) return ProductionCache[c];
+    const VelocityGradient g = velocityGradient(c);
+    const double sq = strainSquared(g);
+    const double term = f272 == 0 ? sq : std::sqrt(std::fabs(sq * rotationSquared(g)));
+    if (Mode == ProductionReuse::Keep) ProductionCache[c] = term;
+    return term;
+}
+
+// Production of cells first..last into Csource. The buoyancy options take
+// the squared strain itself, which is the term of F 272 0.
+template <ProductionReuse Mode>
+void shearProduction(int first, int last, int f71, int f272, int equation, double f525, double f534) {
+    for (int c = first; c <= last; ++c) {
+        if (cellHasWallFace(c)) {
+            Csource[c] = 0.0;
+            continue;
+        }
+        if (f71 <= 0) {
+            if (f272 != 0 && f272 != 1) continue;  // the caller's production stays
+            Csource[c] = Cgamma[c] * strainTerm<Mode>(c, f272) / Cvol[c];
+        } else {
+            Csource[c] = buoyantProduction(c, strainTerm<Mode>(c, 0), f71, equation, f525, f534);
+        }
+    }
+}
+
 }  // namespace
 
 void turbulenceSources(int first, int last) {
@@ -45,20 +80,10 @@ void turbulenceSources(int first, int last) {
     const int f71 = Fint(71), f272 = Fint(272);
     const double f525 = Freal(525), f534 = Freal(534);
 
-    for (int c = first; c <= last; ++c) {
-        if (cellHasWallFace(c)) {
-            Csource[c] = 0.0;
-            continue;
-        }
-        if (f71 <= 0) {
-            if (f272 != 0 && f272 != 1) continue;  // the caller's production stays
-            const VelocityGradient g = velocityGradient(c);
-            const double sq = strainSquared(g);
-            Csource[c] = f272 == 0 ? Cgamma[c] * sq / Cvol[c]
-                                   : Cgamma[c] * std::sqrt(std::fabs(sq * rotationSquared(g))) / Cvol[c];
-        } else {
-            Csource[c] = buoyantProduction(c, strainSquared(velocityGradient(c)), f71, equation, f525, f534);
-        }
+    switch (ReuseMode) {
+    case ProductionReuse::Keep: shearProduction<ProductionReuse::Keep>(first, last, f71, f272, equation, f525, f534); break;
+    case ProductionReuse::Reuse: shearProduction<ProductionReuse::Reuse>(first, last, f71, f272, equation, f525, f534); break;
+    default: shearProduction<ProductionReuse::None>(first, last, f71, f272, equation, f525, f534); break;
     }
 
     if (Fint(121) > 0 && (equation == 5 || equation == 6)) return;
@@ -121,4 +146,14 @@ void turbulenceSourcesFast() {
     }
     if (TurbulenceModel == 1)
         for (int c = first; c <= last; ++c) kSource[c] *= 0.719;
+}
+
+void setProductionReuse(ProductionReuse mode, int last) {
+    const bool fits = last >= 0 && static_cast<std::size_t>(last) < ProductionCache.size();
+    ReuseMode = fits ? mode : ProductionReuse::None;
+}
+
+void reserveProductionCache(int cells) {
+    if (cells >= 0 && static_cast<std::size_t>(cells) + 1 > ProductionCache.size())
+        ProductionCache.assign(static_cast<std::size_t>(cells) + 1, 0.0);
 }

@@ -17,7 +17,19 @@
 //
 // F 24 2 to 7 (models without transported k and epsilon): neither writes
 // anything.
+//
+// The velocity part of the shear production is the same for k and epsilon.
+// Within one turbulence step the k pass keeps it per cell (ProductionReuse::
+// Keep) and the epsilon pass reads it back (Reuse) instead of taking the
+// velocity gradients again; every other caller computes it afresh (None).
+// reserveProductionCache sizes the kept values once, before the iterations;
+// without it the step computes the gradients twice, as it always may.
 #pragma once
 
 void turbulenceSources(int first, int last);
 void turbulenceSourcesFast();
+
+enum class ProductionReuse { None, Keep, Reuse };
+// Keep and Reuse fall back to None when the cache does not reach cell `last`.
+void setProductionReuse(ProductionReuse mode, int last);
+void reserveProductionCache(int cells);

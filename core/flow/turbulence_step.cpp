@@ -103,13 +103,18 @@ void kEquation(int m) {
         if (transientRun()) transientTerm(first, last);
         addNeighbourSum(first, last);
         const double r = KinenRelaxation;
-        for (int c = first; c <= last; ++c) {
-            Cap[c] = Cap[c] / r;
-            Csource[c] += (1.0 - r) * Ckinen[c] * Cap[c];
+        if (Fint(261) == 13) {
+            for (int c = first; c <= last; ++c) {
+                Cap[c] = Cap[c] / r;
+                Csource[c] += (1.0 - r) * Ckinen[c] * Cap[c];
+            }
+            nestedBlockSources();
+            MaxResidual[5] = 0.0;
+            computeResidual(first, last);
+        } else {
+            MaxResidual[5] = 0.0;
+            relaxAndComputeResidual(first, last, CellRelaxation{r, r, true, Ckinen, 1e300});
         }
-        if (Fint(261) == 13) nestedBlockSources();
-        MaxResidual[5] = 0.0;
-        computeResidual(first, last);
     }
     correctionsBeforeSolve(m);
     wallStamp(22);
@@ -144,13 +149,8 @@ void epsilonEquation(int m) {
         addNeighbourSum(first, last);
         // Cells pinned by the wall laws keep their Cap and Csource.
         const double r = EpsilonRelaxation;
-        for (int c = first; c <= last; ++c) {
-            if (Cap[c] >= PinnedCap) continue;
-            Cap[c] = Cap[c] / r;
-            Csource[c] += (1.0 - r) * Cepsilon[c] * Cap[c];
-        }
         MaxResidual[6] = 0.0;
-        computeResidual(first, last);
+        relaxAndComputeResidual(first, last, CellRelaxation{r, r, true, Cepsilon, PinnedCap});
     }
     correctionsBeforeSolve(m);
     if (Fint(186) == 1)
@@ -183,8 +183,13 @@ void turbulenceStep(int m) {
     if ((TurbulenceModel >= 4 && TurbulenceModel <= 7) || SlideMode != 0) return;
     // Nothing to assemble before a grid and its arrays exist.
     if (!Cap || !Ckinen || !Cepsilon || !Cxvel || !Fcell1 || CellLast < CellFirst) return;
+    // The velocities stay as they are through both equations: the epsilon
+    // pass takes the k pass's strain terms.
+    setProductionReuse(ProductionReuse::Keep, CellLast);
     kEquation(m);
+    setProductionReuse(ProductionReuse::Reuse, CellLast);
     epsilonEquation(m);
+    setProductionReuse(ProductionReuse::None, CellLast);
 }
 
 void constituentStep(int m) {

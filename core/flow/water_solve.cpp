@@ -10,6 +10,7 @@
 #include "core/flow/flow_phases.h"
 #include "core/flow/limiters.h"
 #include "core/flow/stratification.h"
+#include "core/flow/turbulence_sources.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
@@ -36,6 +37,7 @@
 #include "core/surface/surface_update.h"
 #include "core/surface/water_fraction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <omp.h>
@@ -235,6 +237,7 @@ int WaterSolve() {
     // whatever the surface and vegetation options (a rigid lid needs them too).
     if (NoBedCells == 0 && (Fint(37) == 0 || Iter.load() == 0)) BedMake();
     initFlow();
+    reserveProductionCache(std::max(MaxCeller, NoCells));
     if (Fint(37) == 0) setActiveRange();
     if (FlowInitialized == 0) {
         faceFluxes(FaceFirst, FaceLast);

@@ -172,6 +172,68 @@ double residualSum(int first, int last) {
                                         std::min(limit, AbsoluteReportLimit));
 }
 
+template <bool Divide, bool Pinned>
+inline void relaxCell(int c, const CellRelaxation& x, double* ap, double* src) {
+    if (Pinned && !(ap[c] < x.pinned)) return;
+    const double a = Divide ? ap[c] / x.factor : ap[c] * x.factor;
+    ap[c] = a;
+    src[c] += (1.0 - x.alpha) * x.phi[c] * a;
+}
+
+template <bool Divide, bool Pinned>
+void relaxCells(int first, int last, const CellRelaxation& x) {
+    double* const ap = Cap;
+    double* const src = Csource;
+    for (int c = first; c <= last; ++c) relaxCell<Divide, Pinned>(c, x, ap, src);
+}
+
+void relaxRange(int first, int last, const CellRelaxation& x) {
+    const bool pinned = x.pinned < 1e300;
+    if (x.divide)
+        pinned ? relaxCells<true, true>(first, last, x) : relaxCells<true, false>(first, last, x);
+    else
+        pinned ? relaxCells<false, true>(first, last, x) : relaxCells<false, false>(first, last, x);
+}
+
+// relaxCells and cellResidualSum<S, Store, Report> in one pass.
+template <Stencil S, bool Divide, bool Pinned, bool Store, bool Report>
+double relaxedResidualSum(int first, int last, const CellRelaxation& x, double* perCell, double threshold) {
+    const StencilArrays k = currentStencil();
+    const double* const f = Cf;
+    double* const ap = Cap;
+    double* const src = Csource;
+    double sum = 0.0;
+    for (int c = first; c <= last; ++c) {
+        relaxCell<Divide, Pinned>(c, x, ap, src);
+        if (ap[c] >= PinnedCap) continue;
+        const double r = neighbourTerms<S>(k, f, c) + src[c] - ap[c] * f[c];
+        if constexpr (Store) perCell[c] = r / ap[c];
+        const double a = std::fabs(r);
+        sum += a;
+        if constexpr (Report) {
+            if (a > threshold) reportLargeResidual(c, a, S == Stencil::Twelve);
+        }
+    }
+    return sum;
+}
+
+template <Stencil S, bool Store, bool Report>
+double relaxedResidualSum(int first, int last, const CellRelaxation& x, double* perCell, double threshold) {
+    const bool pinned = x.pinned < 1e300;
+    if (x.divide)
+        return pinned ? relaxedResidualSum<S, true, true, Store, Report>(first, last, x, perCell, threshold)
+                      : relaxedResidualSum<S, true, false, Store, Report>(first, last, x, perCell, threshold);
+    return pinned ? relaxedResidualSum<S, false, true, Store, Report>(first, last, x, perCell, threshold)
+                  : relaxedResidualSum<S, false, false, Store, Report>(first, last, x, perCell, threshold);
+}
+
+template <bool Store, bool Report>
+double relaxedResidualSum(Stencil s, int first, int last, const CellRelaxation& x, double* perCell,
+                          double threshold) {
+    return s == Stencil::Twelve ? relaxedResidualSum<Stencil::Twelve, Store, Report>(first, last, x, perCell, threshold)
+                                : relaxedResidualSum<Stencil::Six, Store, Report>(first, last, x, perCell, threshold);
+}
+
 // Jacobi change of the five coupled fields; sums[l] gains |d| per field.
 template <bool Twelve, bool Store>
 void fastChangeSums(int first, int last, double* const* perCell, double* sums) {
@@ -216,6 +278,36 @@ double computeResidualPart(int first, int last) {
                  "Default discharge groups can be set on the F 314 data set in the control file\n\n",
                  Equation);
     return residualSum(first, last) / ResidualScale[Equation];
+}
+
+double relaxAndResidualPart(int first, int last, const CellRelaxation& x) {
+    // The forms of residualSum on the six- and twelve-term stencils; the
+    // pressure correction and the side lists relax first, then measure.
+    const int e = Equation;
+    if (e != 4 && !scaleMissing(e)) {
+        const Stencil s = equationStencil(false);
+        if (Fint(153) == 1) {
+            double* perCell = residualArray(e);
+            const double sum = perCell ? relaxedResidualSum<true, false>(s, first, last, x, perCell, 0.0)
+                                       : relaxedResidualSum<false, false>(s, first, last, x, nullptr, 0.0);
+            return sum / ResidualScale[e];
+        }
+        if (Fint(137) <= 0) {
+            const double threshold = std::min(reportLimit(), AbsoluteReportLimit);
+            return relaxedResidualSum<false, true>(s, first, last, x, nullptr, threshold) / ResidualScale[e];
+        }
+    }
+    relaxRange(first, last, x);
+    return computeResidualPart(first, last);
+}
+
+void relaxAndComputeResidual(int first, int last, const CellRelaxation& x) {
+    if (Equation == 4 || scaleMissing(Equation)) {
+        relaxRange(first, last, x);
+        computeResidual(first, last);
+        return;
+    }
+    MaxResidual[Equation] += relaxAndResidualPart(first, last, x);
 }
 
 void computeResidualsFast() {

@@ -24,6 +24,26 @@ void computeResidual(int first, int last);
 // subtraction.
 double computeResidualPart(int first, int last);
 
+// Under-relaxation of cell equations: Cap becomes Cap / factor (divide) or
+// Cap * factor, and Csource gains (1 - alpha) phi Cap with the new Cap. Cells
+// whose Cap is at `pinned` or above keep their equation.
+struct CellRelaxation {
+    double alpha;
+    double factor;
+    bool divide;
+    const double* phi;
+    double pinned;
+};
+
+// Relaxes first..last and returns their measure as computeResidualPart does,
+// bit for bit, in one pass over the cells where the equation allows it (each
+// cell's residual needs only its own relaxed Cap and Csource).
+double relaxAndResidualPart(int first, int last, const CellRelaxation& relaxation);
+
+// The same for a whole range: the measure added to MaxResidual[Equation] as
+// computeResidual adds it (with its messages).
+void relaxAndComputeResidual(int first, int last, const CellRelaxation& relaxation);
+
 // MaxResidual[1], [2], [3], [5], [6] from the changes one Jacobi step would
 // make to the five coupled fields of the fast flow loop (cells with FastCoeff
 // > 1e-14 only); MaxResidual[4] is left alone.

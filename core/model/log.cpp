@@ -49,24 +49,31 @@ void logPrintf(const char* fmt, ...) {
     std::fclose(f);
 }
 
-LogScope::LogScope() : file_(nullptr) {
+LogScope::LogScope(LogOpen when) : file_(nullptr) {
     logLock().lock();
+    if (when == LogOpen::Now) file();
+}
+
+LogScope::~LogScope() {
+    if (file_) std::fclose(file_);
+    logLock().unlock();
+}
+
+std::FILE* LogScope::file() {
+    if (file_) return file_;
     file_ = std::fopen(LogFileName, "a");
     if (!file_) {
         logLock().unlock();
         fatalStatus(-3, "cannot open file 'ravavu' ");
     }
-}
-
-LogScope::~LogScope() {
-    std::fclose(file_);
-    logLock().unlock();
+    return file_;
 }
 
 void LogScope::printf(const char* fmt, ...) {
+    std::FILE* f = file();
     va_list ap;
     va_start(ap, fmt);
-    std::vfprintf(file_, fmt, ap);
+    std::vfprintf(f, fmt, ap);
     va_end(ap);
 }
 

@@ -18,14 +18,18 @@ void logTruncate();
 void logPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // The log opened for appending and locked for the lifetime of the scope.
+// OnFirstWrite defers the opening to the first line, for reports that are
+// mostly empty (the per-iteration report of a quiet run): the lock is still
+// held for the whole scope.
+enum class LogOpen { Now, OnFirstWrite };
 class LogScope {
 public:
-    LogScope();
+    explicit LogScope(LogOpen when = LogOpen::Now);
     ~LogScope();
     LogScope(const LogScope&) = delete;
     LogScope& operator=(const LogScope&) = delete;
     void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    std::FILE* file() const { return file_; }
+    std::FILE* file();  // opens the log when it is not open yet
 
 private:
     std::FILE* file_;

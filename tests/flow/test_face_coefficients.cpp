@@ -108,6 +108,17 @@ constexpr double DiffTop = 0.02 * 2.0 / 0.5;
 
 }  // namespace
 
+// The weight by multiplications stays the fifth power to the last bits or so,
+// and is zero from Peclet 10 on (also past the cap at 20).
+TEST(PowerLawFunction, FifthPowerOfTheCappedBase) {
+    for (double pe : {0.0, 1e-12, 0.3, 1.0, 2.5, 5.0, 7.77, 9.0, 9.999999}) {
+        const double expected = std::pow(1.0 - 0.1 * pe, 5);
+        EXPECT_NEAR(powerLawFunction(pe), expected, 4e-16 * expected) << "Pe " << pe;
+    }
+    for (double pe : {10.0, 10.5, 20.0, 1e300}) EXPECT_EQ(powerLawFunction(pe), 0.0) << "Pe " << pe;
+    EXPECT_EQ(powerLawFunction(0.0), 1.0);
+}
+
 TEST_F(FaceCoefficients, PowerLawFormByDirectionAndPeclet) {
     build(3, 3, 3);
     const int c = cell(1, 1, 1);

@@ -321,6 +321,45 @@ TEST_F(PressureCorrectionEquation, ThreadedFaceLoopGivesTheSerialCoefficients) {
     }
 }
 
+// The main loop's pass that takes the defect with the face coefficients gives
+// the bits of the two calls one after the other, serial and threaded, on the
+// whole grid and on a part of it (cells outside the range keep their source).
+TEST_F(PressureCorrectionEquation, CoefficientsAndSourceInOnePassGiveTheBitsOfBoth) {
+    build({6, 0, 5, 4, 1.0, 1.0, 0.5, 0.0, 0.0, 0.0, 0.05});
+    someFluxes();
+    Fint(373) = 3;
+    struct Range {
+        int cellFirst, cellLast;
+    };
+    for (const Range r : {Range{1, NoCells}, Range{7, NoCells - 9}}) {
+        CellFirst = r.cellFirst;
+        CellLast = r.cellLast;
+        for (int threads : {0, 3}) {
+            SCOPED_TRACE(threads);
+            Fint(206) = threads;
+            std::vector<double> apart, together;
+            for (bool onePass : {false, true}) {
+                presetSides(42.0);
+                for (int c = 1; c <= NoCells; ++c) Csource[c] = 99.0;
+                if (onePass) {
+                    pressureCoefficientsAndSource();
+                } else {
+                    pressureCoefficients();
+                    pressureSource();
+                }
+                std::vector<double>& out = onePass ? together : apart;
+                out.assign(Csource + 1, Csource + NoCells + 1);
+                for (int side = 1; side <= 6; ++side)
+                    out.insert(out.end(), sideArray(side) + 1, sideArray(side) + NoCells + 1);
+            }
+            ASSERT_EQ(apart.size(), together.size());
+            EXPECT_EQ(std::memcmp(apart.data(), together.data(), apart.size() * sizeof(double)), 0)
+                << "cells " << r.cellFirst << ".." << r.cellLast;
+            EXPECT_EQ(together[0], r.cellFirst > 1 ? 99.0 : together[0]);
+        }
+    }
+}
+
 TEST_F(PressureCorrectionEquation, SourceIsTheContinuityDefectClippedByF373) {
     build({4, 0, 3, 3});
     someFluxes();

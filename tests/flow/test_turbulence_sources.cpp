@@ -102,6 +102,43 @@ TEST_F(TurbulenceSources, ProductionOfSimpleFlows) {
     }
 }
 
+// The epsilon pass of a turbulence step takes the strain terms the k pass
+// kept: the same sources to the last bit as computing them afresh, for each
+// production form; without a cache that reaches the range both compute.
+TEST_F(TurbulenceSources, EpsilonPassReusesTheStrainOfTheKPass) {
+    Fint(71) = 5;  // Cstratfactor is allocated for F 71 5
+    build();
+    for (int c = 1; c <= NoCells; ++c) {
+        Cxvel[c] = 0.8 * Czcenter[c] + 0.1 * Cxcenter[c] * Cycenter[c];
+        Cyvel[c] = -0.3 * Cxcenter[c] + 0.05 * Czcenter[c] * Czcenter[c];
+        Czvel[c] = 0.02 * Cycenter[c];
+        if (Cconc && Cconc[0]) Cconc[0][c] = 0.5 - 0.01 * Czcenter[c];
+    }
+    struct Form {
+        const char* name;
+        int f272, f71;
+    };
+    const Form forms[] = {{"strain", 0, 0}, {"Kato-Launder", 1, 0}, {"buoyancy F 71 4", 0, 4}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        Fint(272) = form.f272;
+        Fint(71) = form.f71;
+        for (bool cached : {true, false}) {
+            reserveProductionCache(NoCells);
+            const int reach = cached ? NoCells : NoCells + 1000000;  // past the cache: computed afresh
+            setProductionReuse(ProductionReuse::None, NoCells);
+            run(6);
+            const std::vector<double> fresh(Csource, Csource + NoCells + 1);
+            setProductionReuse(ProductionReuse::Keep, reach);
+            run(5);
+            setProductionReuse(ProductionReuse::Reuse, reach);
+            run(6);
+            setProductionReuse(ProductionReuse::None, NoCells);
+            for (int c = 1; c <= NoCells; ++c) ASSERT_EQ(Csource[c], fresh[c]) << "cell " << c << " cached " << cached;
+        }
+    }
+}
+
 TEST_F(TurbulenceSources, SinksAndScalingByModel) {
     build();
     const double a = 4.38 * Eps / K;  // RNG eta = a k / epsilon = 4.38: C2s = 1.68 exactly

@@ -4,6 +4,7 @@
 
 #include "core/linsolve/residuals.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -70,6 +71,69 @@ TEST_F(Residuals, MomentumAndTurbulenceResidualsAddTheirNormalisedSum) {
         EXPECT_EQ(perCell[1], 99.0);
         EXPECT_EQ(perCell[7], 99.0);
         EXPECT_DOUBLE_EQ(computeResidualPart(1, 7), 1.0);
+    }
+}
+
+// Relaxing and measuring in one pass gives the bits of relaxing first and
+// measuring after, for both relaxation forms, with and without a pin limit,
+// on the plain measure and on the per-cell-array form (F 153 1).
+TEST_F(Residuals, RelaxingAndMeasuringInOnePassKeepsTheBits) {
+    buildChain(9);
+    struct Case {
+        const char* name;
+        int equation, f153;
+        bool divide;
+        double pinned;
+    };
+    const Case cases[] = {
+        {"k, divided", 5, 0, true, 1e300},
+        {"epsilon, divided, pinned at 1e20", 6, 0, true, 1e20},
+        {"U, multiplied", 1, 0, false, 1e300},
+        {"V, per-cell arrays", 2, 1, false, 1e300},
+        {"epsilon, per-cell arrays, pinned", 6, 1, true, 1e20},
+    };
+    std::vector<double> phi(10);
+    for (int c = 0; c <= 9; ++c) phi[c] = 0.1 * c * c - 0.3;
+    auto setUp = [&](int e) {
+        Equation = e;
+        ResidualScale[e] = 3.0;
+        laplace(1, 9);
+        for (int c = 1; c <= 9; ++c) {
+            Cf[c] = std::sin(1.7 * c);
+            Csource[c] = 0.01 * c;
+            Cap[c] *= 1.0 + 0.1 * c;
+        }
+        pin(1, 0.5);
+        Cap[5] = 2e20;  // pinned by a wall law: kept under a pin limit
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Fint(153) = k.f153;
+        const double alpha = 0.7, factor = k.divide ? 0.7 : 1.0 / 0.7;
+        setUp(k.equation);
+        for (int c = 1; c <= 9; ++c) {
+            if (!(Cap[c] < k.pinned)) continue;
+            Cap[c] = k.divide ? Cap[c] / factor : Cap[c] * factor;
+            Csource[c] += (1.0 - alpha) * phi[c] * Cap[c];
+        }
+        double* const perCell = residualArrayOf(k.equation);
+        for (int c = 0; c <= 9; ++c) perCell[c] = -7.0;
+        const double expected = computeResidualPart(1, 9);
+        const std::vector<double> cap(Cap, Cap + 10), source(Csource, Csource + 10), kept(perCell, perCell + 10);
+        for (int c = 0; c <= 9; ++c) perCell[c] = -7.0;
+
+        setUp(k.equation);
+        const CellRelaxation relaxation{alpha, factor, k.divide, phi.data(), k.pinned};
+        EXPECT_EQ(relaxAndResidualPart(1, 9, relaxation), expected);
+        for (int c = 1; c <= 9; ++c) {
+            EXPECT_EQ(Cap[c], cap[c]) << c;
+            EXPECT_EQ(Csource[c], source[c]) << c;
+            EXPECT_EQ(perCell[c], kept[c]) << c;
+        }
+        setUp(k.equation);
+        MaxResidual[k.equation] = 0.5;
+        relaxAndComputeResidual(1, 9, relaxation);
+        EXPECT_EQ(MaxResidual[k.equation], 0.5 + expected);
     }
 }
 

@@ -71,6 +71,31 @@ TEST_F(LogWriter, UnopenableLogEndsWithMinusThree) {
     EXPECT_EXIT({ LogScope report; }, ExitedWithCode(exitStatus(-3)), "");
 }
 
+// A report opened on its first line leaves the log untouched when it writes
+// nothing, and an unopenable log still ends the process, at that line.
+TEST_F(LogWriter, ReportOpenedOnFirstWriteTouchesTheLogOnlyWhenItWrites) {
+    { LogScope quiet(LogOpen::OnFirstWrite); }
+    struct stat st;
+    EXPECT_NE(stat(LogFileName, &st), 0) << "an empty report created the log";
+    {
+        LogScope report(LogOpen::OnFirstWrite);
+        report.printf("one %d\n", 1);
+        report.printf("two\n");
+    }
+    EXPECT_EQ(log(), "one 1\ntwo\n");
+
+    std::remove(LogFileName);
+    ASSERT_EQ(mkdir(LogFileName, 0755), 0);
+    EXPECT_EXIT(
+        {
+            { LogScope quiet(LogOpen::OnFirstWrite); }
+            std::printf("survived\n");
+            LogScope report(LogOpen::OnFirstWrite);
+            report.printf("line\n");
+        },
+        ExitedWithCode(exitStatus(-3)), "");
+}
+
 TEST_F(LogWriter, FatalExitFromAParallelLoopEndsOnceWithTheLogComplete) {
     logTruncate();
     auto run = [] {

@@ -1,0 +1,217 @@
+// Time to a converged solution on the straight rigid-lid flume: 20 m x 2 m,
+// 0.5 m deep, 0.5 m3/s through the automatic inflow and outflow groups, bed
+// roughness ks = 0.01 m, k-epsilon. Writes the case for NX x NY x NZ cells
+// into a scratch folder, runs the run letters Y and W there as the headless
+// driver does, and prints the cells, threads, outer iterations, wall time,
+// microseconds per cell and outer iteration, peak memory per cell and the
+// CPU / wall ratio of the outer iterations (the set-up of the flow driver
+// before them is timed apart).
+//
+//   kobru_flume [NX NY NZ] [options]
+//     --threads T     F 206 T (0: the serial forms, no F 206 line); default 1
+//     --iters N       K 1 limit of outer iterations (default 10000)
+//     --line "TEXT"   an extra control line (repeatable), e.g. --line "K 5 1"
+//     --dir PATH      case folder (default: a folder under the temp directory)
+//     --check         exit status 1 unless the run printed "Solution converged"
+//
+// The wait of idle OpenMP threads is the program's own (a short spin, see
+// core/run/openmp_wait.h) unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set in
+// the environment: set them to compare.
+#include "core/model/run_state.h"
+#include "core/model/grid.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/run/openmp_wait.h"
+#include "core/run/run_control.h"
+
+#include <omp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double Length = 20.0, Width = 2.0, Depth = 0.5;
+constexpr double Discharge = 0.5;  // m3/s
+constexpr double Roughness = 0.01;  // ks, m
+
+struct Options {
+    int nx = 200, ny = 40, nz = 10;
+    int threads = 1;
+    int iters = 10000;
+    std::vector<std::string> lines;
+    std::string dir;
+    bool check = false;
+};
+
+[[noreturn]] void usage(const char* why) {
+    std::fprintf(stderr, "kobru_flume: %s\nusage: kobru_flume [NX NY NZ] [--threads T] [--iters N] "
+                         "[--line \"TEXT\"]... [--dir PATH] [--check]\n", why);
+    std::exit(64);
+}
+
+int positive(const char* text) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end || v < 0 || v > 100000000) usage("not a count");
+    return static_cast<int>(v);
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    std::vector<int> sizes;
+    for (int a = 1; a < argc; ++a) {
+        const std::string arg = argv[a];
+        const bool hasValue = a + 1 < argc;
+        if (arg == "--threads" && hasValue) o.threads = positive(argv[++a]);
+        else if (arg == "--iters" && hasValue) o.iters = positive(argv[++a]);
+        else if (arg == "--line" && hasValue) o.lines.push_back(argv[++a]);
+        else if (arg == "--dir" && hasValue) o.dir = argv[++a];
+        else if (arg == "--check") o.check = true;
+        else if (arg[0] != '-' && sizes.size() < 3) sizes.push_back(positive(argv[a]));
+        else usage(("unknown argument " + arg).c_str());
+    }
+    if (!sizes.empty() && sizes.size() != 3) usage("give NX NY NZ together");
+    if (sizes.size() == 3) o.nx = sizes[0], o.ny = sizes[1], o.nz = sizes[2];
+    if (o.nx < 2 || o.ny < 2 || o.nz < 2) usage("at least 2 cells in each direction");
+    if (o.iters < 1) usage("at least one iteration");
+    return o;
+}
+
+std::string controlText(const Options& o) {
+    const long cells = static_cast<long>(o.nx) * o.ny * o.nz;
+    const long faces = static_cast<long>(o.nx + 1) * o.ny * o.nz + static_cast<long>(o.nx) * (o.ny + 1) * o.nz +
+                       static_cast<long>(o.nx) * o.ny * (o.nz + 1);
+    const long points = static_cast<long>(o.nx + 1) * (o.ny + 1) * (o.nz + 1);
+    std::ostringstream s;
+    s << "T   Straight flume with a rigid lid, " << o.nx << " x " << o.ny << " x " << o.nz << " cells\n"
+      << "F 2 YW\n"
+      << "G 1 " << o.nx + 3 << ' ' << o.ny + 3 << ' ' << o.nz + 2 << " 1\n"
+      << "W 1 50.0 " << Discharge << ' ' << Depth << '\n'
+      << "F 16 " << Roughness << '\n'
+      << "F 36 0\n"
+      << "F 64 11\n"
+      << "F 65 " << cells + cells / 20 + 1000 << ' ' << faces + faces / 20 + 1000 << ' '
+      << points + points / 20 + 1000 << " 10000 1000\n"
+      << "F 314 1 1\n"
+      << "F 237 1 " << Discharge << '\n'
+      << "F 237 2 " << Discharge << '\n'
+      << "K 1 " << o.iters << " 50\n";
+    if (o.threads > 0) s << "F 206 " << o.threads << '\n';
+    for (const std::string& line : o.lines) s << line << '\n';
+    return s.str();
+}
+
+std::string koosurfText(const Options& o) {
+    std::string s;
+    char line[128];
+    for (int i = 1; i <= o.nx + 1; ++i)
+        for (int j = 1; j <= o.ny + 1; ++j) {
+            const double x = Length * (i - 1) / o.nx, y = Width * (j - 1) / o.ny;
+            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, x, y, 0.0, Depth);
+            s += line;
+        }
+    return s;
+}
+
+bool writeFile(const std::string& name, const std::string& text) {
+    std::ofstream f(name, std::ios::trunc);
+    f << text;
+    return static_cast<bool>(f);
+}
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + 1e-6 * (u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// Wall and CPU clocks when the flow driver starts.
+
+// A hash of the bits of the flow fields: equal hashes mean runs that agree
+// to the last bit (one-thread runs are reproducible, chunked ones are not).
+std::uint64_t fieldHash() {
+    std::uint64_t h = 1469598103934665603ull;
+    const double* const fields[6] = {Cxvel, Cyvel, Czvel, Cpres, Ckinen, Cepsilon};
+    for (const double* f : fields) {
+        if (!f) continue;
+        for (int c = 1; c <= NoCells; ++c) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &f[c], sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+bool logSays(const char* text) {
+    std::ifstream f("ravavu");
+    std::string line;
+    while (std::getline(f, line))
+        if (line == text) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    chooseOpenMPWait(argv);
+    const Options o = parse(argc, argv);
+    std::string dir = o.dir;
+    if (dir.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/kobru_flume_" + std::to_string(o.nx) + "x" +
+              std::to_string(o.ny) + "x" + std::to_string(o.nz) + "_" + std::to_string(getpid());
+    }
+    mkdir(dir.c_str(), 0755);
+    if (chdir(dir.c_str()) != 0) usage(("cannot enter " + dir).c_str());
+    std::remove("ravavu");
+    if (!writeFile("control", controlText(o)) || !writeFile("koosurf", koosurfText(o))) usage("cannot write the case");
+
+    const double runWallStart = omp_get_wtime();
+    startComputationThread();
+    // The clocks of the outer iterations start when the first one does: the
+    // set-up before (reading, grid, cell geometry, bed cells, start fields) is
+    // timed apart.
+    double loopWallStart = 0, loopCpuStart = 0;
+    while (Iter.load() < 1 && StartupRunFinished.load() == 0) usleep(100);
+    loopWallStart = omp_get_wtime();
+    loopCpuStart = cpuSeconds();
+    waitForStartupRun();
+    const double wall = omp_get_wtime() - loopWallStart;
+    const double cpu = cpuSeconds() - loopCpuStart;
+    const double setup = loopWallStart - runWallStart;
+
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const long cells = NoCells;
+    const int iterations = Iter.load();
+    const bool converged = logSays("Solution converged");
+    const double perCellIter = cells > 0 && iterations > 0 ? 1e6 * wall / (static_cast<double>(cells) * iterations) : 0;
+
+    std::printf("case folder          %s\n", dir.c_str());
+    std::printf("cells                %ld (%d x %d x %d)\n", cells, o.nx, o.ny, o.nz);
+    std::printf("threads              %d%s\n", o.threads, o.threads == 0 ? " (serial forms)" : "");
+    std::printf("outer iterations     %d (%s)\n", iterations, converged ? "Solution converged" : "not converged");
+    std::printf("set-up time          %.3f s\n", setup);
+    std::printf("wall time            %.3f s (outer iterations)\n", wall);
+    std::printf("us per cell-iter     %.4f\n", perCellIter);
+    std::printf("peak memory per cell %.0f bytes\n", cells > 0 ? 1024.0 * u.ru_maxrss / cells : 0.0);
+    std::printf("CPU time / wall time %.2f\n", wall > 0 ? cpu / wall : 0.0);
+    std::printf("field hash           %016llx\n", static_cast<unsigned long long>(fieldHash()));
+    const char* spin = std::getenv("GOMP_SPINCOUNT");
+    const char* policy = std::getenv("OMP_WAIT_POLICY");
+    std::printf("OpenMP wait          GOMP_SPINCOUNT=%s OMP_WAIT_POLICY=%s\n", spin ? spin : "-", policy ? policy : "-");
+    std::printf("status               %s\n", StatusText.get().c_str());
+    std::fflush(stdout);
+    if (o.check && !converged) return 1;
+    return StartupRunCompleted.load() ? 0 : 2;
+}
