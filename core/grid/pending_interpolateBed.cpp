@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: run letter V.
 #include "core/grid/bed_interpolation.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the bed interpolation is built: the call is recorded.
-int interpolateBed() { return pendingCall("interpolateBed"); }
+int interpolateBed() { return notAvailable("interpolateBed", 0, "run letter V (bed interpolation from geodata)"); }

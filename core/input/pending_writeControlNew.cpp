@@ -1,4 +1,7 @@
+// Placeholder. Stops the run: the window's "Write control.new file" and the W 6
+// sets that an overflow of the grid arrays leaves.
 #include "core/input/control_new.h"
+#include "core/model/pending_calls.h"
 
 #include <atomic>
 
@@ -7,10 +10,10 @@ std::atomic<int> calls{0};
 std::atomic<void (*)()> observerFn{nullptr};
 }  // namespace
 
-// Placeholder until control.new is written: the call is recorded.
 void writeControlNew() {
     calls.fetch_add(1);
     if (void (*fn)() = observerFn.load()) fn();
+    notAvailable("writeControlNew", 0, "control.new file");
 }
 
 int controlNewWriteCalls() { return calls.load(); }

@@ -1,5 +1,6 @@
+// Placeholder. Stops the run: the multigrid levels of F 168.
 #include "core/linsolve/multigrid.h"
+#include "core/model/case_params.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until this solver is built: no coarse levels are built; the call is recorded.
-void buildMultigridLevels() { pendingCall("buildMultigridLevels"); }
+void buildMultigridLevels() { notAvailable("buildMultigridLevels", 0, "multigrid levels F 168 %d", Fint(168)); }

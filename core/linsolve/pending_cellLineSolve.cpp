@@ -1,4 +1,5 @@
+// Placeholder. Stops the run: the line solver of F 186 1.
 #include "core/linsolve/line_solvers.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this solver is built: Cf is left unchanged.
-void cellLineSolve() {}
+void cellLineSolve() { notAvailable("cellLineSolve", 0, "line solver F 186 1"); }

@@ -1,4 +1,5 @@
+// Placeholder. Stops the run: the column line solver.
 #include "core/linsolve/line_solvers.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this solver is built: Cf is left unchanged.
-void columnLineSolve() {}
+void columnLineSolve() { notAvailable("columnLineSolve", 0, "column line solver"); }

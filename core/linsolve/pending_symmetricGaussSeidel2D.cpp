@@ -1,4 +1,7 @@
+// Placeholder. Stops the run: the symmetric Gauss-Seidel solver of the level equation.
 #include "core/linsolve/multigrid.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this solver is built: Cf is left unchanged.
-void symmetricGaussSeidel2D(int, int, int) {}
+void symmetricGaussSeidel2D(int, int, int) {
+    notAvailable("symmetricGaussSeidel2D", 0, "symmetric Gauss-Seidel solver of the level equation");
+}
