@@ -7,11 +7,7 @@
 #include "support/case_folder.h"
 
 #include "core/flow/flow_drivers.h"
-#include "core/run/computation_guard.h"
-#include "core/run/run_control.h"
-#include "core/run/run_letters.h"
 #include "core/input/unstructured_allocation.h"
-#include "core/run/water_flow_runs.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -22,6 +18,10 @@
 #include "core/results/alldata.h"
 #include "core/results/output_files.h"
 #include "core/results/unstruc_file.h"
+#include "core/run/computation_guard.h"
+#include "core/run/run_control.h"
+#include "core/run/run_letters.h"
+#include "core/run/water_flow_runs.h"
 
 #include <atomic>
 #include <chrono>
@@ -93,6 +93,7 @@ class RunLetters : public CaseFolderTest {
 protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetPendingCalls();
         clearCalls();
         HoldAt.clear();

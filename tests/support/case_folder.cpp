@@ -3,6 +3,7 @@
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 
 #include <cstdio>
@@ -46,9 +47,13 @@ void CaseFolderTest::SetUp() {
     for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     resetCaseState();
+    // Each test starts as a run does: a placeholder of requested work stops it.
+    resetPendingCalls();
+    setPendingRecording(false);
 }
 
 void CaseFolderTest::TearDown() {
+    setPendingRecording(false);
     releaseCaseArrays();
     if (chdir(startDir_.c_str()) != 0) return;
     std::error_code ec;

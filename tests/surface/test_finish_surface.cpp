@@ -7,6 +7,10 @@
 // hand per grid point; most cases keep the grid (F 37 1) so that only the
 // level routines act.
 #include "core/flow/discharge_groups.h"
+#include "core/flow/flow_init.h"
+#include "core/grid/bed_cells.h"
+#include "core/grid/metric.h"
+#include "core/grid/unstructure.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -14,10 +18,6 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/flow/flow_init.h"
-#include "core/grid/bed_cells.h"
-#include "core/grid/metric.h"
-#include "core/grid/unstructure.h"
 #include "core/surface/column_hydraulics.h"
 #include "core/surface/grid_rebuild.h"
 #include "core/surface/reference_level.h"
@@ -45,6 +45,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetPendingCalls();
         resetSurfaceLog();
     }
