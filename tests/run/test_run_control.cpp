@@ -3,6 +3,7 @@
 // computation guard and pause points in computation threads, the headless
 // driver.
 #include "support/case_folder.h"
+#include "support/kobru_run.h"
 
 #include "core/run/computation_guard.h"
 #include "core/run/run_control.h"
@@ -253,35 +254,14 @@ TEST_F(RunControl, PausePointWaitsOnlyInAComputationThread) {
     EXPECT_FALSE(computationHeld());
 }
 
-namespace {
-// The headless driver lies next to the tests' directory in the build tree.
-std::string driverPath() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "";
-    exe[n] = '\0';
-    return (std::filesystem::path(exe).parent_path().parent_path() / "kobru_run").string();
-}
-
-int runDriver(std::string& output) {
-    FILE* p = popen((driverPath() + " 2>&1").c_str(), "r");
-    if (!p) return -1000;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) output += buf;
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-}
-}  // namespace
-
 TEST_F(RunControl, HeadlessDriver) {
-    if (!std::filesystem::exists(driverPath())) GTEST_SKIP() << "kobru_run not built";
     writeFile("control", "");
     std::string out;
-    EXPECT_EQ(runDriver(out), 0);
+    EXPECT_EQ(runKobruRun(&out), 0);
     EXPECT_EQ(out, " Initial run finished       \n");
 
     writeFile("control", "F 65 1\n");
     out.clear();
-    EXPECT_EQ(runDriver(out), 1);
+    EXPECT_EQ(runKobruRun(&out), 1);
     EXPECT_NE(log().find("Error for F 65 in control: Have only read 1 numbers."), std::string::npos) << log();
 }

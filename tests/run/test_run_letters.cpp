@@ -5,6 +5,7 @@
 // Operations of later subsystems are placeholders that record their calls;
 // the tests watch them through an observer.
 #include "support/case_folder.h"
+#include "support/kobru_run.h"
 
 #include "core/flow/flow_drivers.h"
 #include "core/input/unstructured_allocation.h"
@@ -493,14 +494,6 @@ std::string m1Koosurf() {
     return s;
 }
 
-// The headless driver lies next to the tests' directory in the build tree.
-std::string driverPath() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "";
-    exe[n] = '\0';
-    return (std::filesystem::path(exe).parent_path().parent_path() / "kobru_run").string();
-}
 
 }  // namespace
 
@@ -517,16 +510,8 @@ TEST_F(RunLetters, CaseM1GeneratesItsGrid) {
     const int cells = NoCells;
 
     // Through the headless driver, as a user runs it.
-    if (!std::filesystem::exists(driverPath())) GTEST_SKIP() << "kobru_run not built";
     writeFile("control", M1Control);
-    std::FILE* p = popen((driverPath() + " 2>&1").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) {
-    }
-    const int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(runKobruRun(), 0);
     const std::string text = log();
     EXPECT_TRUE(contains(text, "Have read koosurf file: max i: 11, max j: 6\n\n")) << text;
     EXPECT_TRUE(contains(text, "Generating grid with F 64 11 algorithm. \n")) << text;
