@@ -1,5 +1,4 @@
-// Placeholder. Stops the run when the case has a "bedrough" file; silent without
-// one (the uniform F 16 roughness stays).
+// Placeholder. Stops the run when a "bedrough" file exists; silent without one (the F 16 roughness stays).
 #include "core/input/roughness_files.h"
 #include "core/model/pending_calls.h"
 

@@ -1,5 +1,4 @@
-// Placeholder. Stops the run: the window's "Write control.new file" and the W 6
-// sets that an overflow of the grid arrays leaves.
+// Placeholder. Stops the run: the window's "Write control.new file" and the W 6 sets of a grid overflow.
 #include "core/input/control_new.h"
 #include "core/model/pending_calls.h"
 

@@ -1,5 +1,4 @@
-// Placeholder. Silent: called after a divergence that the monitor has already
-// logged and that ends the run; the case asks for nothing here.
+// Placeholder. Silent: called after a divergence the monitor has logged; the case asks for nothing here.
 #include "core/results/residual_diagnostics.h"
 #include "core/model/pending_calls.h"
 

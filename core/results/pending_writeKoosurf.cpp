@@ -1,4 +1,4 @@
-// Placeholder. Stops the run: the window's "Save koordina" and the grid an overflow of the grid arrays leaves.
+// Placeholder. Stops the run: the window's "Save koordina" and the grid files of a grid overflow.
 #include "core/results/koosurf_file.h"
 #include "core/model/pending_calls.h"
 
