@@ -20,6 +20,7 @@
 #include <cstdio>
 
 double ResMax = 0, ResMaxPrevious = 0;
+int ResMaxEquation = 0;
 int RunFlushings = 0;
 double Cont = 0, DefMax = 0;
 int DefMaxCell = 0;
@@ -142,6 +143,7 @@ int watersolver(int m) {
         }
     }
     ResMax = largest;
+    ResMaxEquation = eq;
     const bool notNumber = std::isnan(ResMax);
 
     int stop = 0;
@@ -295,7 +297,7 @@ void flushSolution(int n) {
 
     // 3. A new grid with the changed generation switches.
     if (n == 2 || n == 3) {
-        Unstructure();
+        generateGrid();  // a failed rebuild ends the run: no iterating on half a grid
         metric();
         BedMake();
     }

@@ -6,6 +6,8 @@
 
 // Largest residual of the last call and of the call before; kept between runs.
 extern double ResMax, ResMaxPrevious;
+// The equation that holds ResMax (the first of equal ones; 0 when all are 0).
+extern int ResMaxEquation;
 // Flushing restarts of the current run (TotalFlushings, run_state.h, counts
 // those of the program run).
 extern int RunFlushings;

@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: the flow driver of F 328 1.
 #include "core/flow/flow_drivers.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the F 328 flow driver is built: the call is recorded.
-int WaterSolveNew() { return pendingCall("WaterSolveNew"); }
+int WaterSolveNew() { return notAvailable("WaterSolveNew", 0, "flow driver F 328 1"); }

@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: the triangle-cell report of F 235 with F 1 D.
 #include "core/flow/bugtrap.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the triangle-cell dump is built: the call is recorded.
-void bugtrapTrekant(int, int) { pendingCall("bugtrapTrekant"); }
+void bugtrapTrekant(int, int) { notAvailable("bugtrapTrekant", 0, "triangle-cell report F 235 with F 1 D"); }

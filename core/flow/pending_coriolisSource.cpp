@@ -1,5 +1,5 @@
-// Placeholder until built: records the call.
+// Placeholder. Stops the run: the Coriolis force.
 #include "core/flow/flow_sources.h"
 #include "core/model/pending_calls.h"
 
-void coriolisSource() { pendingCall("coriolisSource"); }
+void coriolisSource() { notAvailable("coriolisSource", 0, "Coriolis force F 51"); }

@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: run letter L.
 #include "core/flow/shallow_water.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the shallow-water solver is built: the call is recorded.
-int shallowWater() { return pendingCall("shallowWater"); }
+int shallowWater() { return notAvailable("shallowWater", 0, "run letter L (shallow-water flow)"); }

@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: the wall law of F 15 5.
 #include "core/flow/smooth_wall_laws.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this law is built: wall cells keep the cleared Cap and
-// Csource.
-void smoothWallLaw(int, int, const WallLawConstants&) {}
+void smoothWallLaw(int, int, const WallLawConstants&) { notAvailable("smoothWallLaw", 0, "wall law F 15 5"); }

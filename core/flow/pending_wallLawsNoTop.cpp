@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: the per-face wall laws of F 305 2.
 #include "core/flow/per_face_wall_laws.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the per-face laws are built: Cap and Csource are left as
-// the caller assembled them.
-void wallLawsNoTop(int, int) {}
+void wallLawsNoTop(int, int) { notAvailable("wallLawsNoTop", 0, "per-face wall laws F 305 2"); }

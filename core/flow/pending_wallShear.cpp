@@ -1,4 +1,8 @@
+// Placeholder. Stops the run: the per-face wall laws of F 305.
 #include "core/flow/per_face_wall_laws.h"
+#include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the per-face laws are built: no shear is added.
-void wallShear(int, const int*, const double*) {}
+void wallShear(int, const int*, const double*) {
+    notAvailable("wallShear", 0, "per-face wall laws F 305 %d", Fint(305));
+}

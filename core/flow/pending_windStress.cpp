@@ -1,8 +1,5 @@
-// Placeholder until built: records the call.
+// Placeholder. Stops the run: the wind stress of F 52.
 #include "core/flow/flow_sources.h"
 #include "core/model/pending_calls.h"
 
-void windStress(int eq) {
-    (void)eq;
-    pendingCall("windStress");
-}
+void windStress(int) { notAvailable("windStress", 0, "wind stress F 52"); }

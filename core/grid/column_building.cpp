@@ -8,6 +8,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -225,8 +226,12 @@ int capacityOverflow() {
         return -largest;
     }
     std::fclose(probe);
-    writeKoosurf();
-    writeControlNew();
+    {
+        // The run ends with the overflow below; writers not built yet say so in the log.
+        NotAvailableScope optional(NotAvailableReport::Log, {"writeKoosurf", "writeControlNew"});
+        writeKoosurf();
+        writeControlNew();
+    }
     LogScope log;
     log.printf("Error: Unstructured arrays are too small. Increase with the F 65 data set.\n");
     log.printf("NoPoints=%d, MaxPoints=%d\n", NoPoints, MaxPoints);

@@ -1,5 +1,7 @@
+// Placeholder. Stops the run: run letter K.
 #include "core/grid/roughness_geodata.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the roughness estimate is built: the call is recorded.
-int bedroughFromGeodata() { return pendingCall("bedroughFromGeodata"); }
+int bedroughFromGeodata() {
+    return notAvailable("bedroughFromGeodata", 0, "run letter K (bed roughness from geodata)");
+}

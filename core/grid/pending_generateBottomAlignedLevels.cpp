@@ -1,4 +1,8 @@
+// Placeholder. Stops the run: a vertical grid algorithm of F 64.
 #include "core/grid/vertical_grids.h"
+#include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this vertical algorithm is built: no cells are generated.
-int generateBottomAlignedLevels() { return 0; }
+int generateBottomAlignedLevels() {
+    return notAvailable("generateBottomAlignedLevels", 0, "grid algorithm F 64 %d", Fint(64));
+}

@@ -1,4 +1,6 @@
+// Placeholder. Stops the run: a vertical grid algorithm of F 64.
 #include "core/grid/vertical_grids.h"
+#include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this vertical algorithm is built: no cells are generated.
-int generateDirectTopology() { return 0; }
+int generateDirectTopology() { return notAvailable("generateDirectTopology", 0, "grid algorithm F 64 %d", Fint(64)); }

@@ -1,4 +1,8 @@
+// Placeholder. Stops the run: the grid algorithm of F 137.
 #include "core/grid/vertical_grids.h"
+#include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this vertical algorithm is built: no cells are generated.
-int generateNonConformalColumns() { return 0; }
+int generateNonConformalColumns() {
+    return notAvailable("generateNonConformalColumns", 0, "grid algorithm F 137 %d", Fint(137));
+}

@@ -1,5 +1,6 @@
+// Placeholder. Stops the run: the slide block of F 236 and F 262.
 #include "core/grid/added_blocks.h"
+#include "core/model/case_params.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the sediment body block is built: nothing is appended; the call is recorded.
-int makeSlideBlock(int) { return pendingCall("makeSlideBlock", 0); }
+int makeSlideBlock(int) { return notAvailable("makeSlideBlock", 0, "slide block F 236 %d", Fint(236, 1)); }

@@ -1,6 +1,5 @@
+// Placeholder. Stops the run: run letter U and the window's "Read unstruc".
 #include "core/input/unstruc_reading.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the grid reader is built: the call is recorded and
-// answered as if "unstruc" were missing, so a run goes on.
-int ReadUnstructure() { return pendingCall("ReadUnstructure", 1); }
+int ReadUnstructure() { return notAvailable("ReadUnstructure", 1, "run letter U (read the unstructured grid)"); }

@@ -1,5 +1,7 @@
+// Placeholder. Stops the run: run letter P and the window's "Convert STL to vegdata".
 #include "core/input/stl_conversion.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the STL conversion is built: the call is recorded.
-int convertStlToVegdata() { return pendingCall("convertStlToVegdata"); }
+int convertStlToVegdata() {
+    return notAvailable("convertStlToVegdata", -2, "run letter P (convert the STL file to vegdata)");
+}

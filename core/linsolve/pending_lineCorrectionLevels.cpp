@@ -1,4 +1,5 @@
+// Placeholder. Stops the run: the line correction of the level equation.
 #include "core/linsolve/level_solvers.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this solver is built: Cf is left unchanged.
-void lineCorrectionLevels() {}
+void lineCorrectionLevels() { notAvailable("lineCorrectionLevels", 0, "line correction of the level equation"); }

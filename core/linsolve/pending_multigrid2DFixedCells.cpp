@@ -1,4 +1,7 @@
+// Placeholder. Stops the run: the multigrid of the level equation with fixed cells.
 #include "core/linsolve/level_solvers.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this solver is built: no correction is made.
-void multigrid2DFixedCells() {}
+void multigrid2DFixedCells() {
+    notAvailable("multigrid2DFixedCells", 0, "multigrid of the level equation with fixed cells");
+}

@@ -1,4 +1,5 @@
+// Placeholder. Stops the run: the solvers of the level equation.
 #include "core/linsolve/level_solvers.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this solver is built: Cf is left unchanged.
-void solve2DEquation(int) {}
+void solve2DEquation(int code) { notAvailable("solve2DEquation", 0, "level-equation solver %d", code); }

@@ -54,6 +54,7 @@ std::atomic<int> PartitioningRun{0};
 std::atomic<int> FileWriting{0};
 std::atomic<int> ReadingFiles{0};
 std::atomic<int> FlowRunning{0};
+std::atomic<int> FlowNotConverged{0};
 GuardedText StatusText;
 GuardedText ActivityText;
 GuardedText WriteReason;
@@ -114,6 +115,7 @@ void FileWriteScope::waitUntilIdle() {
 
 void resetRunState() {
     RunState = 0;
+    FlowNotConverged = 0;
     PauseFlag = 0;
     Iter = 0;
     SlideMode = 0;

@@ -46,6 +46,8 @@ extern std::atomic<int> PartitioningRun;
 extern std::atomic<int> FileWriting;    // 1 while a case or result file is written from the windows
 extern std::atomic<int> ReadingFiles;   // 1 while case files are read from the windows
 extern std::atomic<int> FlowRunning;    // 1 while a flow driver iterates
+// 1 when the last steady flow run reached its K 1 iteration limit unconverged.
+extern std::atomic<int> FlowNotConverged;
 extern GuardedText StatusText;
 extern GuardedText ActivityText;
 

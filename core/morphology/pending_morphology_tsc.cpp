@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: run letter S and the window's "&Sediments".
 #include "core/morphology/utsc.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the transient sediment run is built: the call is recorded.
-int morphology_tsc() { return pendingCall("morphology_tsc"); }
+int morphology_tsc() { return notAvailable("morphology_tsc", 0, "run letter S (sediment and bed run)"); }

@@ -1,5 +1,14 @@
+// Placeholder. Stops the run when the case has a "bedangle" file; silent without one.
 #include "core/morphology/cohesion.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the bed angles are read: the call is recorded.
-void readBedangle() { pendingCall("readBedangle"); }
+#include <cstdio>
+
+void readBedangle() {
+    if (std::FILE* f = std::fopen("bedangle", "r")) {
+        std::fclose(f);
+        notAvailable("readBedangle", 0, "bed-angle file bedangle (F 274)");
+    } else {
+        pendingCall("readBedangle");
+    }
+}

@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: run letter D.
 #include "core/morphology/slides.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the slide movement is built: the call is recorded.
-int slideMovement() { return pendingCall("slideMovement"); }
+int slideMovement() { return notAvailable("slideMovement", 0, "run letter D (slide movement)"); }

@@ -1,5 +1,7 @@
+// Placeholder. Stops the run: run letter O.
 #include "core/results/restart_files.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the constituent and fraction reader is built: the call is recorded.
-int readCompresFiles() { return pendingCall("readCompresFiles"); }
+int readCompresFiles() {
+    return notAvailable("readCompresFiles", 0, "run letter O (read the compres and fracres files)");
+}

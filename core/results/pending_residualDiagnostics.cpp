@@ -1,5 +1,5 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Silent: called after a divergence the monitor has logged; the case asks for nothing here.
 #include "core/results/residual_diagnostics.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the residual diagnostics are built: the call is recorded.
 void residualDiagnostics() { pendingCall("residualDiagnostics"); }

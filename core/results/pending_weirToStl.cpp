@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: run letter Z.
 #include "core/results/weir_stl.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the weir surface writer is built: the call is recorded.
-int weirToStl() { return pendingCall("weirToStl"); }
+int weirToStl() { return notAvailable("weirToStl", 0, "run letter Z (weir surface STL file)"); }

@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: run letter F.
 #include "core/results/restart_files.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the concentration writer is built: the call is recorded.
-int writeCon2res() { return pendingCall("writeCon2res"); }
+int writeCon2res() { return notAvailable("writeCon2res", 0, "run letter F (con2res file)"); }

@@ -1,4 +1,5 @@
+// Placeholder. Stops the run: the fracres file of F 329.
 #include "core/results/fraction_files.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this file is written: nothing is written.
-void writeFracres(int) {}
+void writeFracres(int) { notAvailable("writeFracres", 0, "fracres file (F 329)"); }

@@ -1,5 +1,5 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the window's "Save koordina".
 #include "core/results/koordina_file.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the coordinate files are written: the call is recorded.
-void writeKoordina() { pendingCall("writeKoordina"); }
+void writeKoordina() { notAvailable("writeKoordina", 0, "koordina file"); }

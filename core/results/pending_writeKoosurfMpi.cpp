@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: run letter A.
 #include "core/results/koosurf_file.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the partitioned block-grid writer is built: the call is recorded.
-int writeKoosurfMpi() { return pendingCall("writeKoosurfMpi"); }
+int writeKoosurfMpi() { return notAvailable("writeKoosurfMpi", 0, "run letter A (koosurf file per partition)"); }

@@ -1,5 +1,5 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the window's "Write OpenFOAM files".
 #include "core/results/openfoam_file.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the OpenFOAM export is built: the call is recorded.
-void writeOpenFoam() { pendingCall("writeOpenFoam"); }
+void writeOpenFoam() { notAvailable("writeOpenFoam", 0, "OpenFOAM files"); }

@@ -1,4 +1,5 @@
+// Placeholder. Stops the run: the ParaView bed lines of F 329 and F 449.
 #include "core/results/bed_vtk_files.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this file is written: nothing is written.
-void writeParaBed2D(int, int) {}
+void writeParaBed2D(int, int) { notAvailable("writeParaBed2D", 0, "ParaView bed line file (F 329, F 449)"); }

@@ -1,4 +1,5 @@
+// Placeholder. Stops the run: the ParaView bed cross-sections of F 449 and F 522.
 #include "core/results/bed_vtk_files.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this file is written: nothing is written.
-void writeParaBed2DC(int, int) {}
+void writeParaBed2DC(int, int) { notAvailable("writeParaBed2DC", 0, "ParaView bed cross-section file (F 449, F 522)"); }

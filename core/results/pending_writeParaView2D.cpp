@@ -1,4 +1,5 @@
+// Placeholder. Stops the run: the ParaView plan files of F 329 and F 48 and the window's "Save paraview2d".
 #include "core/results/paraview_files.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until this file is written: nothing is written.
-void writeParaView2D(int, int) {}
+void writeParaView2D(int, int) { notAvailable("writeParaView2D", 0, "ParaView 2D file (F 329, F 48)"); }

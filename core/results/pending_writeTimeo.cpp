@@ -1,5 +1,5 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the monitoring file timeo of the timei periods.
 #include "core/results/timeo_file.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the monitoring series is built: the call is recorded.
-void writeTimeo() { pendingCall("writeTimeo"); }
+void writeTimeo() { notAvailable("writeTimeo", 0, "monitoring file timeo"); }

@@ -5,6 +5,7 @@
 #include "core/run/run_letters.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/morphology/utsc.h"
 
@@ -19,8 +20,18 @@ int startGuarded(ComputationBody body) {
     return startComputation(body);
 }
 
-void waterFlowBody() { waterFlowThread(nullptr); }
-void sedimentBody() { sedimentThread(nullptr); }
+// Started by a window command: a driver that is not built yet shows so in the
+// status line and the program stays open.
+void waterFlowBody() {
+    NotAvailableScope own(NotAvailableReport::StatusText,
+                          {"watersolve_fast", "WaterSolveMultiLevel", "WaterSolveHystat"});
+    waterFlowThread(nullptr);
+}
+
+void sedimentBody() {
+    NotAvailableScope own(NotAvailableReport::StatusText, {"morphology_tsc"});
+    sedimentThread(nullptr);
+}
 
 }  // namespace
 

@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: run letter C.
 #include "core/sediment/components.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the constituent transport is built: the call is recorded.
-int computeComponents() { return pendingCall("computeComponents"); }
+int computeComponents() { return notAvailable("computeComponents", 0, "run letter C (water-quality constituents)"); }

@@ -1,5 +1,5 @@
+// Placeholder. Stops the run: run letter I.
 #include "core/sediment/bed_concentration.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the reference concentration is built: the call is recorded.
-int concRijn() { return pendingCall("concRijn"); }
+int concRijn() { return notAvailable("concRijn", 0, "run letter I (reference concentrations)"); }

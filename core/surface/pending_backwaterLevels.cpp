@@ -1,5 +1,7 @@
+// Placeholder. Stops the run: the backwater levels (F 36 30, F 343 30, F 477, run letter Q).
 #include "core/surface/backwater.h"
 #include "core/model/pending_calls.h"
 
-// Placeholder until the backwater computation is built: the call is recorded.
-int backwaterLevels() { return pendingCall("backwaterLevels"); }
+int backwaterLevels() {
+    return notAvailable("backwaterLevels", 0, "backwater levels (F 36 30, F 343 30, F 477, run letter Q)");
+}

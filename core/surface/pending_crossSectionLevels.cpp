@@ -1,5 +1,8 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the cross-section levels of F 371.
 #include "core/surface/cross_section_levels.h"
+#include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the cross-section levels are built: the call is recorded.
-int crossSectionLevels() { return pendingCall("crossSectionLevels"); }
+int crossSectionLevels() {
+    return notAvailable("crossSectionLevels", 0, "cross-section levels F 371 %d", Fint(371, 1));
+}

@@ -1,5 +1,9 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the surface methods of F 36 5 and 6.
 #include "core/surface/surface_solvers.h"
+#include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the depth continuity is built: the call is recorded.
-double depthContinuity() { pendingCall("depthContinuity"); return 0.0; }
+double depthContinuity() {
+    notAvailable("depthContinuity", 0, "surface method F 36 %d", Fint(36));
+    return 0.0;
+}

@@ -1,5 +1,6 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the level spreading of F 282.
 #include "core/surface/block_level_updates.h"
+#include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the correction spreading is built: the call is recorded.
-void levelsFromCorrection() { pendingCall("levelsFromCorrection"); }
+void levelsFromCorrection() { notAvailable("levelsFromCorrection", 0, "level spreading F 282 %d", Fint(282)); }

@@ -1,5 +1,6 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the edge raise of F 229.
 #include "core/surface/block_level_updates.h"
+#include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the edge raise is built: the call is recorded.
-void raiseEdgeLevels() { pendingCall("raiseEdgeLevels"); }
+void raiseEdgeLevels() { notAvailable("raiseEdgeLevels", 0, "edge raise F 229 %d", Fint(229)); }

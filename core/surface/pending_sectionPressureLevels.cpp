@@ -1,5 +1,5 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the section levels of F 343 4.
 #include "core/surface/surface_level_equations.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the section starting values are built: the call is recorded.
-void sectionPressureLevels() { pendingCall("sectionPressureLevels"); }
+void sectionPressureLevels() { notAvailable("sectionPressureLevels", 0, "section levels F 343 4"); }

@@ -1,5 +1,5 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the surface solver of F 323 2.
 #include "core/surface/surface_solvers.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the pressure-head solver is built: the call is recorded.
-void surface3() { pendingCall("surface3"); }
+void surface3() { notAvailable("surface3", 0, "surface solver F 323 2"); }

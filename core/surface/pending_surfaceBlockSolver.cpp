@@ -1,5 +1,5 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the surface block solver of F 323 1.
 #include "core/surface/surface_block_solver.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the surface block solver is built: the call is recorded.
-void surfaceBlockSolver() { pendingCall("surfaceBlockSolver"); }
+void surfaceBlockSolver() { notAvailable("surfaceBlockSolver", 0, "surface block solver F 323 1"); }

@@ -1,5 +1,5 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the level equation of F 36 4.
 #include "core/surface/surface_level_equations.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the F 36 4 level equation is built: the call is recorded.
-void surfaceEquation4() { pendingCall("surfaceEquation4"); }
+void surfaceEquation4() { notAvailable("surfaceEquation4", 0, "surface method F 36 4 (level equation)"); }

@@ -1,5 +1,5 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the level equation of F 36 8.
 #include "core/surface/surface_level_equations.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the F 36 8 level equation is built: the call is recorded.
-void surfaceEquation8() { pendingCall("surfaceEquation8"); }
+void surfaceEquation8() { notAvailable("surfaceEquation8", 0, "surface method F 36 8 (level equation)"); }

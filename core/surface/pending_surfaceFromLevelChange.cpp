@@ -1,5 +1,5 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the surface method of F 36 50.
 #include "core/surface/level_change_surface.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the level-change algorithm is built: the call is recorded.
-void surfaceFromLevelChange() { pendingCall("surfaceFromLevelChange"); }
+void surfaceFromLevelChange() { notAvailable("surfaceFromLevelChange", 0, "surface method F 36 50 (level change)"); }

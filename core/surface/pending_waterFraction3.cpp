@@ -1,5 +1,6 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the slide-block water fraction of F 289.
 #include "core/surface/water_fraction.h"
+#include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the slide-block water fraction is built: the call is recorded.
-void waterFraction3(int) { pendingCall("waterFraction3"); }
+void waterFraction3(int) { notAvailable("waterFraction3", 0, "slide-block water fraction F 289 %d", Fint(289, 1)); }

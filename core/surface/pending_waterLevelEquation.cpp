@@ -1,5 +1,8 @@
-#include "core/model/pending_calls.h"
+// Placeholder. Stops the run: the water-level equation of F 36 10.
 #include "core/surface/surface_solvers.h"
+#include "core/model/pending_calls.h"
 
-// Placeholder until the water-level equation is built: the call is recorded.
-double waterLevelEquation(int, double zRef) { pendingCall("waterLevelEquation"); return zRef; }
+double waterLevelEquation(int, double zRef) {
+    notAvailable("waterLevelEquation", 0, "surface method F 36 10 (water-level equation)");
+    return zRef;
+}

@@ -19,6 +19,7 @@
 #include "core/input/timei.h"
 #include "core/input/unstruc_reading.h"
 #include "core/run/water_flow_runs.h"
+#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/results/alldata.h"
 #include "core/results/koordina_file.h"
@@ -76,8 +77,15 @@ void runInThread(KOBRUFrame& frame, ComputationBody body) {
     if (!startComputation(body)) frame.DrawStatus();
 }
 
+// A command's own operations, by name: one that is not built yet shows
+// "Not available in this version: ..." in the status line and changes nothing.
+constexpr NotAvailableReport InStatus = NotAvailableReport::StatusText;
+
 // The grid readers rebuild the grid and pass its pause points.
-void readUnstrucBody() { ReadUnstructure(); }
+void readUnstrucBody() {
+    NotAvailableScope own(InStatus, {"ReadUnstructure"});
+    ReadUnstructure();
+}
 void readAlldataBody() { readAlldata(); }
 void readResultBody() { readres(); }
 
@@ -134,7 +142,9 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
         static const char* const Reading = " Reading geodata file       ";
         StatusText.set(Reading);
         DrawStatus();
+        NotAvailableScope own(InStatus, {"readGeodata"});
         const double result = readGeodata();
+        if (own.reached()) return;
         // A text of the reader's own (its second opening failed) stays.
         if (result == 0 && StatusText.equals(Reading))
             StatusText.set(" Have read geodata file       ");
@@ -146,6 +156,7 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
 
 void KOBRUFrame::OnSaveKoordina(wxCommandEvent&) {
     runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] {
+        NotAvailableScope own(InStatus, {"writeKoordina", "writeKoosurf"});
         writeKoordina();
         writeKoosurf();
     });
@@ -157,11 +168,17 @@ void KOBRUFrame::OnSaveParaview3d(wxCommandEvent&) {
 
 void KOBRUFrame::OnSaveParaview2d(wxCommandEvent&) {
     // The plan view of block 1.
-    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeParaView2D(0, 1); });
+    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] {
+        NotAvailableScope own(InStatus, {"writeParaView2D"});
+        writeParaView2D(0, 1);
+    });
 }
 
 void KOBRUFrame::OnFilterVelocities(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { filterVelocities(); });
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] {
+        NotAvailableScope own(InStatus, {"filterVelocities"});
+        filterVelocities();
+    });
 }
 
 void KOBRUFrame::OnReadTimei(wxCommandEvent&) {
@@ -170,7 +187,9 @@ void KOBRUFrame::OnReadTimei(wxCommandEvent&) {
 
 void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
     runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] {
+        NotAvailableScope own(InStatus, {"convertStlToVegdata"});
         const int result = convertStlToVegdata();
+        if (own.reached()) return;
         if (result == 0)
             StatusText.set("Have converted STL file ");
         else if (result == -1)
@@ -179,11 +198,17 @@ void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
 }
 
 void KOBRUFrame::OnWriteOpenFOAM(wxCommandEvent&) {
-    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeOpenFoam(); });
+    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] {
+        NotAvailableScope own(InStatus, {"writeOpenFoam"});
+        writeOpenFoam();
+    });
 }
 
 void KOBRUFrame::OnWriteControlNew(wxCommandEvent&) {
-    runHere(*this, CommandClass::WritesFiles, GridUse::Any, [] { writeControlNew(); });
+    runHere(*this, CommandClass::WritesFiles, GridUse::Any, [] {
+        NotAvailableScope own(InStatus, {"writeControlNew"});
+        writeControlNew();
+    });
 }
 
 void KOBRUFrame::OnWaterFlow(wxCommandEvent&) {

@@ -136,4 +136,33 @@ TEST_F(WaterFlowCommand, SedimentCaseEndsTheProgram) {
     EXPECT_NE(log().find("Error in control file: Remove the F 37 data set when computing the water flow only\n"),
               std::string::npos);
 }
+
+// A command whose operation this version does not have says so in the status
+// line, changes nothing and leaves the program open.
+TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
+    readControl(SmallCase + "F 68 1\n");
+    GridInMemory = 1;
+    struct Case {
+        int id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ID_CONVERT_STL, "Not available in this version: run letter P (convert the STL file to vegdata)"},
+        {ID_WRITE_OPENFOAM, "Not available in this version: OpenFOAM files"},
+        {ID_READ_UNSTRUC, "Not available in this version: run letter U (read the unstructured grid)"},
+        {ID_SEDIMENTS, "Not available in this version: run letter S (sediment and bed run)"},
+        {ID_WATER_FLOW, "Not available in this version: flow driver F 68 1 (hydrostatic flow)"},
+    };
+    const std::size_t logBefore = log().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StatusText.set("");
+        command(c.id);
+        ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+        EXPECT_EQ(StatusText.get(), c.text);
+        EXPECT_EQ(RunState.load(), 0);
+        EXPECT_EQ(GridInMemory.load(), 1);
+    }
+    EXPECT_EQ(log().size(), logBefore);
+}
 }  // namespace

@@ -26,6 +26,7 @@ class MomentumEquations : public CaseFolderTest {
 protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
     }
     void build(int nx = 5, int ny = 3, int nz = 4) {

@@ -62,6 +62,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
         resetPendingCalls();
         resetFlowCorrectionNotes();

@@ -52,6 +52,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
         resetPendingCalls();
         // Few threads for the four chunks: the forms, not the speed, are tested.

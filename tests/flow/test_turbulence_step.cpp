@@ -24,6 +24,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
         resetPendingCalls();
         spec.nx1 = 4;

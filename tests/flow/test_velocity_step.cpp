@@ -32,6 +32,7 @@ class VelocityStep : public CaseFolderTest {
 protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
         resetCoefficientTreatments();
         resetPendingCalls();

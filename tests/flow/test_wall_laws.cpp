@@ -8,6 +8,7 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
+#include "core/model/pending_calls.h"
 #include "core/model/unstructured_arrays.h"
 
 #include <cmath>
@@ -596,6 +597,7 @@ TEST_F(WallLaws, ShallowColumnPass) {
 // ------------------------------------------------------------- entry
 
 TEST_F(WallLaws, EntryRaisesRoughnessAndSetsKarman) {
+    setPendingRecording(true);  // F 305 1 and 2 hand the cells to laws not built yet
     build(3, 3, 2);
     struct Case {
         double f16;

@@ -8,10 +8,10 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
-#include "core/model/records.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/pending_calls.h"
+#include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/results/output_files.h"
@@ -57,6 +57,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
         resetPendingCalls();
         Script.clear();

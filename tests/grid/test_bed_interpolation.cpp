@@ -3,6 +3,7 @@
 // distance test with its gap filling, the blocks taken, independence of the
 // thread count, and case M4 end to end.
 #include "support/case_folder.h"
+#include "support/kobru_run.h"
 
 #include "grid/depth_grid_case.h"
 
@@ -411,10 +412,9 @@ TEST_F(BedInterpolation, CaseM4InterpolatesTheChannelBed) {
     }
 
     // Through the headless driver, as a user runs it.
-    if (!std::filesystem::exists(headlessDriverPath())) GTEST_SKIP() << "kobru_run not built";
     writeFile("control", M4Control);
     std::string out;
-    EXPECT_EQ(runHeadlessDriver(out), 0) << out;
+    EXPECT_EQ(runKobruRun(&out), 0) << out;
     EXPECT_EQ(readFile("ravavu.bed"),
               "Number of points in geodata file: 84\nNumber of points read from geodata file: 84\n");
 }

@@ -15,6 +15,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/pause.h"
+#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/timeseries.h"
@@ -392,26 +393,23 @@ TEST_F(UnstructureGrid, UnknownVariantMakesNoCells) {
 }
 
 TEST_F(UnstructureGrid, OtherGeneratorsAndQuietLaterCalls) {
-    // The alternative generator takes the call: 0, nothing else happens here.
+    // The alternative generator (F 488) and the non-conformal columns (F 137,
+    // whatever F 64 says) are not built: the run stops and the log says why.
     makeM2(0);
     Fint(488) = 1;
-    std::size_t logStart = logSize();
-    EXPECT_EQ(Unstructure(), 0);
-    EXPECT_EQ(logSize(), logStart);
-    EXPECT_EQ(GridRegenerated, 0);
-
-    // F 137 chooses the non-conformal columns whatever F 64 says (none yet).
+    EXPECT_EXIT(Unstructure(), ::testing::ExitedWithCode(255), "");
+    EXPECT_TRUE(contains(log(), "Not available in this version: grid generator F 488 1\n")) << log();
     Fint(488) = 0;
     Fint(137) = 1;
     makeM2(0);
-    EXPECT_EQ(Unstructure(), 1);
-    EXPECT_EQ(NoCells, 0);
+    EXPECT_EXIT(Unstructure(), ::testing::ExitedWithCode(255), "");
+    EXPECT_TRUE(contains(log(), "Not available in this version: grid algorithm F 137 1\n")) << log();
 
     // Progress lines only at the start of a computation or with F 1 D.
     resetCaseState();
     makeM2(0);
     stimet = 5;
-    logStart = logSize();
+    std::size_t logStart = logSize();
     ASSERT_EQ(Unstructure(), 1);
     EXPECT_FALSE(contains(log().substr(logStart), "Generating grid"));
     EXPECT_FALSE(contains(log().substr(logStart), "End Unstructure"));
@@ -833,6 +831,7 @@ TEST_F(UnstructureGrid, DepthNestingTimingAndWarnings) {
 
 TEST_F(UnstructureGrid, RepeatedBuildsKeepTheGridBlocks) {
     // Slides on: a last block that is a grid block stays, a slide block goes.
+    setPendingRecording(true);  // the slide block itself is not built yet
     Fint(64) = 0;
     Fint(236, 1) = 2;
     allocateGridArrays(13, 8, 11);

@@ -3,6 +3,7 @@
 // crash or a run that reports success. The cases are the folders of
 // tests/regressions (see its README); valid edge cases there must end with 0.
 #include "support/case_folder.h"
+#include "support/kobru_run.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,22 +11,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The headless driver lies next to the tests' directory in the build tree.
-std::string driverPath() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "";
-    exe[n] = '\0';
-    return (fs::path(exe).parent_path().parent_path() / "kobru_run").string();
-}
 
 std::vector<std::string> caseNames() {
     std::vector<std::string> names;
@@ -53,18 +43,11 @@ TEST_P(DamagedCase, EndsWithItsLogLineAndExitStatus) {
     rest << in.rdbuf();
     const std::string wantLog = rest.str();
 
-    const std::string driver = driverPath();
-    ASSERT_TRUE(fs::exists(driver)) << "kobru_run not found at " << driver;
-    std::FILE* p = popen((driver + " 2>&1").c_str(), "r");
-    ASSERT_NE(p, nullptr);
     std::string output;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) output += buf;
-    const int status = pclose(p);
-
-    ASSERT_TRUE(WIFEXITED(status)) << "kobru_run did not exit normally (signal), output:\n" << output;
+    const int status = runKobruRun(&output);
+    ASSERT_NE(status, -1000) << "kobru_run did not exit normally (signal), output:\n" << output;
     const std::string text = log();
-    EXPECT_EQ(WEXITSTATUS(status), wantStatus) << output << "\nlog:\n" << text;
+    EXPECT_EQ(status, wantStatus) << output << "\nlog:\n" << text;
     EXPECT_NE(text.find(wantLog), std::string::npos) << "expected in the log:\n" << wantLog << "\nlog:\n" << text;
     // A run that fails must not report that it finished.
     if (wantStatus != 0) {

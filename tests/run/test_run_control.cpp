@@ -3,6 +3,7 @@
 // computation guard and pause points in computation threads, the headless
 // driver.
 #include "support/case_folder.h"
+#include "support/kobru_run.h"
 
 #include "core/run/computation_guard.h"
 #include "core/run/run_control.h"
@@ -255,14 +256,13 @@ TEST_F(RunControl, PausePointWaitsOnlyInAComputationThread) {
 }
 
 TEST_F(RunControl, HeadlessDriver) {
-    if (!std::filesystem::exists(headlessDriverPath())) GTEST_SKIP() << "kobru_run not built";
     writeFile("control", "");
     std::string out;
-    EXPECT_EQ(runHeadlessDriver(out), 0);
+    EXPECT_EQ(runKobruRun(&out), 0);
     EXPECT_EQ(out, " Initial run finished       \n");
 
     writeFile("control", "F 65 1\n");
     out.clear();
-    EXPECT_EQ(runHeadlessDriver(out), 1);
+    EXPECT_EQ(runKobruRun(&out), 1);
     EXPECT_NE(log().find("Error for F 65 in control: Have only read 1 numbers."), std::string::npos) << log();
 }

@@ -5,13 +5,10 @@
 // Operations of later subsystems are placeholders that record their calls;
 // the tests watch them through an observer.
 #include "support/case_folder.h"
+#include "support/kobru_run.h"
 
 #include "core/flow/flow_drivers.h"
-#include "core/run/computation_guard.h"
-#include "core/run/run_control.h"
-#include "core/run/run_letters.h"
 #include "core/input/unstructured_allocation.h"
-#include "core/run/water_flow_runs.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -22,6 +19,10 @@
 #include "core/results/alldata.h"
 #include "core/results/output_files.h"
 #include "core/results/unstruc_file.h"
+#include "core/run/computation_guard.h"
+#include "core/run/run_control.h"
+#include "core/run/run_letters.h"
+#include "core/run/water_flow_runs.h"
 
 #include <atomic>
 #include <chrono>
@@ -93,6 +94,7 @@ class RunLetters : public CaseFolderTest {
 protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetPendingCalls();
         clearCalls();
         HoldAt.clear();
@@ -539,16 +541,8 @@ TEST_F(RunLetters, CaseM1GeneratesItsGrid) {
     const int cells = NoCells;
 
     // Through the headless driver, as a user runs it.
-    if (!std::filesystem::exists(headlessDriverPath())) GTEST_SKIP() << "kobru_run not built";
     writeFile("control", M1Control);
-    std::FILE* p = popen((headlessDriverPath() + " 2>&1").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) {
-    }
-    const int status = pclose(p);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(runKobruRun(), 0);
     const std::string text = log();
     EXPECT_TRUE(contains(text, "Have read koosurf file: max i: 11, max j: 6\n\n")) << text;
     EXPECT_TRUE(contains(text, "Generating grid with F 64 11 algorithm. \n")) << text;

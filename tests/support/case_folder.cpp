@@ -3,6 +3,7 @@
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 
 #include <cstdio>
@@ -47,9 +48,13 @@ void CaseFolderTest::SetUp() {
     for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     resetCaseState();
+    // Each test starts as a run does: a placeholder of requested work stops it.
+    resetPendingCalls();
+    setPendingRecording(false);
 }
 
 void CaseFolderTest::TearDown() {
+    setPendingRecording(false);
     releaseCaseArrays();
     if (chdir(startDir_.c_str()) != 0) return;
     std::error_code ec;
@@ -75,19 +80,3 @@ void CaseFolderTest::readControl(const std::string& control) {
     kread();
 }
 
-std::string headlessDriverPath() {
-    char exe[4096];
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "";
-    exe[n] = '\0';
-    return (fs::path(exe).parent_path().parent_path() / "kobru_run").string();
-}
-
-int runHeadlessDriver(std::string& output) {
-    std::FILE* p = popen((headlessDriverPath() + " 2>&1").c_str(), "r");
-    if (!p) return -1000;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) output += buf;
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-}

@@ -4,7 +4,8 @@
 // were started in, so that a death test's child (which re-runs the test from
 // the start) works in the same folder as its parent and the parent can read
 // the log the child left. The case state is reset before each test and the
-// case arrays are released after it.
+// case arrays are released after it. A test starts with the placeholder
+// recorder empty and its recording mode off, as in a run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,13 +36,6 @@ void feedDataSets(const std::string& text);
 
 // Resets every case parameter, the run state and the case arrays.
 void resetCaseState();
-
-// The headless driver kobru_run, next to the tests' directory in the build
-// tree ("" when the path cannot be found).
-std::string headlessDriverPath();
-// Runs the driver in the current folder; its output (stdout and stderr) goes
-// to `output`. Returns its exit status, -1000 when it did not exit normally.
-int runHeadlessDriver(std::string& output);
 
 // Exit status as Linux reports it: exit(-3) is seen as 253.
 inline int exitStatus(int code) { return code & 0xFF; }

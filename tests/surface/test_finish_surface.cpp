@@ -7,6 +7,10 @@
 // hand per grid point; most cases keep the grid (F 37 1) so that only the
 // level routines act.
 #include "core/flow/discharge_groups.h"
+#include "core/flow/flow_init.h"
+#include "core/grid/bed_cells.h"
+#include "core/grid/metric.h"
+#include "core/grid/unstructure.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -46,6 +50,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetPendingCalls();
         resetSurfaceLog();
     }

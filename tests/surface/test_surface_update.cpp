@@ -51,6 +51,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
+        setPendingRecording(true);  // placeholders reached here only record their calls
         resetSurfaceLog();
         resetSurfaceNotes();
         resetPendingCalls();

@@ -1,0 +1,120 @@
+// End to end through the headless driver: what a user sees of a case that asks
+// for an option this version does not have (exit status 255 and a last log
+// line naming it), of a steady run that ends at its K 1 limit (status 3) and
+// of runs that converge (status 0). The case is a straight rigid-lid flume,
+// 10 m long and 1 m wide (20 x 5 columns), with 0.1 m3/s through it.
+#include "support/case_folder.h"
+#include "support/kobru_run.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string flumeKoosurf() {
+    std::string s;
+    char line[128];
+    for (int i = 1; i <= 21; ++i)
+        for (int j = 1; j <= 6; ++j) {
+            const double x = 0.5 * (i - 1), y = 0.2 * (j - 1);
+            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, x, y, 0.001 * (10.0 - x), 0.3);
+            s += line;
+        }
+    return s;
+}
+
+// The flume's control file with the run letters and extra data sets given.
+std::string flumeControl(const std::string& letters, const std::string& extra, int iterations = 3000) {
+    return "T   Straight flume with a rigid lid\n"
+           "F 2 " + letters + "\n"
+           "G 1 23 8 11 1\n"
+           "W 1 50.0 0.1 0.3\n"
+           "F 36 0\n"
+           "F 314 1 1\n"
+           "F 237 1 0.1\n"
+           "F 237 2 0.1\n"
+           "K 1 " + std::to_string(iterations) + " 50\n" + extra;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string tail(const std::string& text) { return text.substr(text.size() > 2000 ? text.size() - 2000 : 0); }
+
+class KobruRunOutcome : public CaseFolderTest {};
+
+}  // namespace
+
+TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
+    struct Case {
+        const char* letters;
+        const char* extra;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"YW", "F 64 3\n", "grid algorithm F 64 3"},
+        {"YW", "F 64 9\n", "grid algorithm F 64 9"},
+        {"YW", "F 137 1\n", "grid algorithm F 137 1"},
+        {"YW", "F 488 1\n", "grid generator F 488 1"},
+        {"YW", "F 68 1\n", "F 68 1"},
+        {"YW", "F 15 5\n", "wall law F 15 5"},
+        {"U", "", "run letter U (read the unstructured grid)"},
+    };
+    writeFile("koosurf", flumeKoosurf());
+    // A valid "unstruc" for letter U, written by the program itself.
+    writeFile("control", flumeControl("YH", ""));
+    ASSERT_EQ(runKobruRun(), 0) << tail(log());
+    ASSERT_TRUE(fileExists("unstruc"));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        writeFile("control", flumeControl(c.letters, c.extra));
+        EXPECT_EQ(runKobruRun(), exitStatus(-1));
+        const std::string text = log();
+        const std::string line = "Not available in this version: ";
+        const std::size_t last = text.rfind(line);
+        ASSERT_NE(last, std::string::npos) << tail(text);
+        EXPECT_TRUE(endsWith(text, "\n") && text.find('\n', last) == text.size() - 1) << tail(text);
+        EXPECT_TRUE(contains(text.substr(last), c.named)) << tail(text);
+    }
+}
+
+TEST_F(KobruRunOutcome, SteadyRunAtItsIterationLimitIsNotConverged) {
+    writeFile("koosurf", flumeKoosurf());
+    writeFile("control", flumeControl("YW", "P 10 20\n", 50));
+    EXPECT_EQ(runKobruRun(), 3);
+    const std::string text = log();
+    EXPECT_FALSE(contains(text, "Solution converged")) << tail(text);
+    const std::size_t at = text.rfind("Solution not converged after 50 iterations, largest residual ");
+    ASSERT_NE(at, std::string::npos) << tail(text);
+    int equation = -1;
+    double residual = -1;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "Solution not converged after 50 iterations, largest residual %le for equation %d",
+                          &residual, &equation),
+              2);
+    EXPECT_GE(residual, 0.001);
+    EXPECT_GE(equation, 1);
+    EXPECT_LE(equation, 6);
+    // The output schedule's writes stay: P 10 20 wrote results after
+    // iterations 19 and 39, and nothing more was written at the end.
+    EXPECT_TRUE(fileExists("result.0000"));
+    EXPECT_TRUE(fileExists("result.0001"));
+    EXPECT_FALSE(fileExists("result.0002"));
+
+    // With enough iterations the same flume converges.
+    writeFile("control", flumeControl("YW", ""));
+    EXPECT_EQ(runKobruRun(), 0);
+    EXPECT_TRUE(contains(log(), "Solution converged\n")) << tail(log());
+    EXPECT_FALSE(contains(log(), "Solution not converged")) << tail(log());
+}
+
+TEST_F(KobruRunOutcome, SampleChannelRunsToTheEnd) {
+    for (const char* name : {"control", "koosurf"})
+        std::filesystem::copy_file(std::filesystem::path(KOBRU_EXAMPLES_DIR) / "channel" / name, name);
+    EXPECT_EQ(runKobruRun(), 0);
+    EXPECT_TRUE(contains(log(), "Solution converged\n")) << tail(log());
+}

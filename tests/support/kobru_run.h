@@ -1,0 +1,14 @@
+// The headless driver kobru_run, run as a user runs it: in the current folder
+// (a test's case folder). The test target depends on the driver, so a missing
+// driver is a failure of the test, never a silent skip.
+#pragma once
+
+#include <string>
+
+// Path of the driver built with the tests.
+std::string kobruRunPath();
+
+// Runs the driver in the current folder and returns its exit status (-1000
+// when it is missing or did not exit by itself; the test then fails). Its
+// standard output and error go to output when given.
+int runKobruRun(std::string* output = nullptr);
