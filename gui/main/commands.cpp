@@ -142,9 +142,7 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
         static const char* const Reading = " Reading geodata file       ";
         StatusText.set(Reading);
         DrawStatus();
-        NotAvailableScope own(InStatus, {"readGeodata"});
         const double result = readGeodata();
-        if (own.reached()) return;
         // A text of the reader's own (its second opening failed) stays.
         if (result == 0 && StatusText.equals(Reading))
             StatusText.set(" Have read geodata file       ");
@@ -206,7 +204,6 @@ void KOBRUFrame::OnWriteOpenFOAM(wxCommandEvent&) {
 
 void KOBRUFrame::OnWriteControlNew(wxCommandEvent&) {
     runHere(*this, CommandClass::WritesFiles, GridUse::Any, [] {
-        NotAvailableScope own(InStatus, {"writeControlNew"});
         writeControlNew();
     });
 }
