@@ -102,6 +102,21 @@ __attribute__((noinline, cold)) void reportLargeResidual(int c, double residual,
     epsData("south", s, "\n");
 }
 
+// |r_c| of one cell (0 when pinned); Store writes r_c / Cap to the per-cell
+// array, Report reports it above the threshold.
+template <Stencil S, bool Store, bool Report>
+inline double cellResidual(const StencilArrays& k, const double* f, const double* ap, const double* src, int c,
+                           double* perCell, double threshold) {
+    if (ap[c] >= PinnedCap) return 0.0;
+    const double r = neighbourTerms<S>(k, f, c) + src[c] - ap[c] * f[c];
+    if constexpr (Store) perCell[c] = r / ap[c];
+    const double a = std::fabs(r);
+    if constexpr (Report) {
+        if (a > threshold) reportLargeResidual(c, a, S == Stencil::Twelve);
+    }
+    return a;
+}
+
 // Sum of |r_c| over the unpinned cells; Store writes r_c / Cap to the
 // per-cell array, Report reports cells above the threshold.
 template <Stencil S, bool Store, bool Report>
@@ -111,16 +126,8 @@ double cellResidualSum(int first, int last, double* perCell, double threshold) {
     const double* const ap = Cap;
     const double* const src = Csource;
     double sum = 0.0;
-    for (int c = first; c <= last; ++c) {
-        if (ap[c] >= PinnedCap) continue;
-        const double r = neighbourTerms<S>(k, f, c) + src[c] - ap[c] * f[c];
-        if constexpr (Store) perCell[c] = r / ap[c];
-        const double a = std::fabs(r);
-        sum += a;
-        if constexpr (Report) {
-            if (a > threshold) reportLargeResidual(c, a, S == Stencil::Twelve);
-        }
-    }
+    for (int c = first; c <= last; ++c)
+        sum += cellResidual<S, Store, Report>(k, f, ap, src, c, perCell, threshold);
     return sum;
 }
 
@@ -205,14 +212,7 @@ double relaxedResidualSum(int first, int last, const CellRelaxation& x, double* 
     double sum = 0.0;
     for (int c = first; c <= last; ++c) {
         relaxCell<Divide, Pinned>(c, x, ap, src);
-        if (ap[c] >= PinnedCap) continue;
-        const double r = neighbourTerms<S>(k, f, c) + src[c] - ap[c] * f[c];
-        if constexpr (Store) perCell[c] = r / ap[c];
-        const double a = std::fabs(r);
-        sum += a;
-        if constexpr (Report) {
-            if (a > threshold) reportLargeResidual(c, a, S == Stencil::Twelve);
-        }
+        sum += cellResidual<S, Store, Report>(k, f, ap, src, c, perCell, threshold);
     }
     return sum;
 }

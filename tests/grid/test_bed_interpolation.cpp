@@ -3,6 +3,7 @@
 // distance test with its gap filling, the blocks taken, independence of the
 // thread count, and case M4 end to end.
 #include "support/case_folder.h"
+#include "support/flume_case.h"
 #include "support/kobru_run.h"
 
 #include "grid/depth_grid_case.h"
@@ -368,16 +369,6 @@ namespace {
 
 const std::string M4Control = "T   Minimal straight channel\nF 2 YVX\nG 1 13 8 11 1\nW 1 50 1.0 1.0\n";
 
-std::string m4Koosurf() {
-    std::string s;
-    char line[128];
-    for (int i = 1; i <= 11; ++i)
-        for (int j = 1; j <= 6; ++j) {
-            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, 10.0 * (i - 1), 2.0 * (j - 1), 0.0, 1.0);
-            s += line;
-        }
-    return s;
-}
 
 double m4Bed(double x, double y) { return 0.01 * x + 0.05 * y - 1; }
 
@@ -396,7 +387,7 @@ std::string m4Geodata() {
 }  // namespace
 
 TEST_F(BedInterpolation, CaseM4InterpolatesTheChannelBed) {
-    writeFile("koosurf", m4Koosurf());
+    writeFile("koosurf", minimalChannelKoosurf());
     writeFile("geodata", m4Geodata());
     // In this process, without X, so the levels can be looked at.
     for (const char* weighting : {"F 129 0\n", "F 129 1\n"}) {

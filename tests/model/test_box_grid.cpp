@@ -2,6 +2,7 @@
 // every later solver test relies on.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/flume_case.h"
 
 #include "core/grid/cell_sides.h"
 #include "core/model/arrays.h"
@@ -161,16 +162,6 @@ int positionOf(const CellTable& t, int c) {
     return -1;
 }
 
-std::string m1Koosurf() {
-    std::string s;
-    char line[128];
-    for (int i = 1; i <= 11; ++i)
-        for (int j = 1; j <= 6; ++j) {
-            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, 10.0 * (i - 1), 2.0 * (j - 1), 0.0, 1.0);
-            s += line;
-        }
-    return s;
-}
 
 }  // namespace
 
@@ -191,7 +182,7 @@ TEST_F(BoxGrid, IsTheGeneratorsGridOfTheSameKoosurf) {
 
     resetCaseState();
     writeFile("control", "T   Minimal straight channel\nF 2 Y\nG 1 13 8 11 1\nW 1 50 1.0 1.0\nF 65 1000 2000 2000 10 10\n");
-    writeFile("koosurf", m1Koosurf());
+    writeFile("koosurf", minimalChannelKoosurf());
     initial();
     ASSERT_EQ(NoBlocks, 1);
     const CellTable made = tableOfBlock1();

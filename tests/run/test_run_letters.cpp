@@ -5,6 +5,7 @@
 // Operations of later subsystems are placeholders that record their calls;
 // the tests watch them through an observer.
 #include "support/case_folder.h"
+#include "support/flume_case.h"
 #include "support/kobru_run.h"
 
 #include "core/flow/flow_drivers.h"
@@ -514,16 +515,6 @@ namespace {
 const std::string M1Control =
     "T   Minimal straight channel\nF 2 YX\nG 1 13 8 11 1\nW 1 50 1.0 1.0\nF 65 1000 2000 2000 10 10\n";
 
-std::string m1Koosurf() {
-    std::string s;
-    char line[128];
-    for (int i = 1; i <= 11; ++i)
-        for (int j = 1; j <= 6; ++j) {
-            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, 10.0 * (i - 1), 2.0 * (j - 1), 0.0, 1.0);
-            s += line;
-        }
-    return s;
-}
 
 
 }  // namespace
@@ -531,7 +522,7 @@ std::string m1Koosurf() {
 TEST_F(RunLetters, CaseM1GeneratesItsGrid) {
     // In this process, without X: the grid stays in memory.
     writeFile("control", "T   Minimal straight channel\nF 2 Y\nG 1 13 8 11 1\nW 1 50 1.0 1.0\nF 65 1000 2000 2000 10 10\n");
-    writeFile("koosurf", m1Koosurf());
+    writeFile("koosurf", minimalChannelKoosurf());
     setPendingCallObserver(nullptr);
     initial();
     EXPECT_EQ(GridInMemory.load(), 1);

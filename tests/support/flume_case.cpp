@@ -19,6 +19,15 @@ std::string flumeKoosurf(const FlumeShape& s, const std::function<double(double)
     return text;
 }
 
+std::string minimalChannelKoosurf() {
+    FlumeShape s;
+    s.length = 100.0;
+    s.width = 10.0;
+    s.columnsX = 10;
+    s.columnsY = 5;
+    return flumeKoosurf(s, [](double) { return 1.0; });
+}
+
 std::string flumeControl(const FlumeShape& s, double startLevel, const std::string& extra) {
     char text[640];
     std::snprintf(text, sizeof text,

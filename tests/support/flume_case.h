@@ -31,6 +31,10 @@ struct FlumeShape {
 // grid point of line x.
 std::string flumeKoosurf(const FlumeShape& shape, const std::function<double(double)>& level);
 
+// The minimal straight channel of the grid and run-letter tests: 10 x 5
+// columns of 10 m x 2 m, bed level 0, water level 1.0 (11 x 6 grid points).
+std::string minimalChannelKoosurf();
+
 // The control file: grid sizes, W 1 with the discharge and `startLevel`,
 // F 16, the default discharge groups carrying the discharge, K 1, F 206,
 // then the data sets of `extra` (one per line).
