@@ -3,7 +3,9 @@
 // schedule and the free-surface updates between outer iterations.
 #include "core/flow/bugtrap.h"
 #include "core/flow/convergence_monitor.h"
+#include "core/flow/discharge_areas.h"
 #include "core/flow/discharge_bc.h"
+#include "core/flow/discharge_groups.h"
 #include "core/flow/face_fluxes.h"
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_init.h"
@@ -20,6 +22,7 @@
 #include "core/linsolve/multigrid.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/discharge_setup.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
@@ -195,6 +198,10 @@ void reportNotConverged() {
 }
 
 void (*WaterSolveObserver)() = nullptr;
+
+// The grid build sets the discharge groups up on its new faces through
+// these; installed whenever the flow driver is linked.
+const bool dischargeSetupInstalled = (installDischargeSetup(defaultDischargeGroups, setDischargeAreas), true);
 
 }  // namespace
 

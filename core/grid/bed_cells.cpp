@@ -1,10 +1,9 @@
 #include "core/grid/bed_cells.h"
 
-#include "core/flow/discharge_areas.h"
-#include "core/flow/discharge_groups.h"
 #include "core/grid/transfer.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/discharge_setup.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/morph_timing.h"
@@ -344,9 +343,9 @@ void BedMake() {
         MorphTimestamps[15] = omp_get_wtime();
         extrapolateVariables();
         if (Fint(314, 1) > 0 || Fint(314, 2) > 0)
-            defaultDischargeGroups();
+            setUpDefaultDischargeGroups();
         else
-            setDischargeAreas();
+            setUpDischargeAreas();
         GridRegenerated = 0;
         MorphTimestamps[16] = omp_get_wtime();
     }

@@ -8,11 +8,11 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/state_dump.h"
 #include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/results/koosurf_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -229,7 +229,7 @@ int capacityOverflow() {
     {
         // The run ends with the overflow below; writers not built yet say so in the log.
         NotAvailableScope optional(NotAvailableReport::Log, {"writeKoosurf", "writeControlNew"});
-        writeKoosurf();
+        writeBlockGridFile();
         writeControlNew();
     }
     LogScope log;

@@ -4,13 +4,12 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/state_dump.h"
 #include "core/model/pause.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/results/alldata.h"
-#include "core/results/output_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +148,7 @@ void printCornerLines(LogScope& log, const char* label, const double* v) {
             log.printf("Point numbers: %d %d %d %d %d %d %d %d\n", k.p[1], k.p[2], k.p[3], k.p[4], k.p[5], k.p[6],
                        k.p[7], k.p[8]);
     }
-    writeAlldata();
+    writeCompleteState();
     fatalExit(-1);
 }
 
@@ -183,8 +182,8 @@ constexpr int PairedCorners[8] = {1, 5, 2, 6, 3, 7, 4, 8};
         log.printf("North: %d, South: %d, East: %d, West: %d, Top: %d, Bottom: %d\n", Ccelln[c], Ccells[c], Ccelle[c],
                    Ccellw[c], Ccellt[c], Ccellb[c]);
     }
-    writeAlldata();
-    writeOutputFiles();
+    writeCompleteState();
+    writeResultFiles();
     fatalExit(-1);
 }
 

@@ -1,6 +1,5 @@
 #include "core/grid/unstructure.h"
 
-#include "core/flow/discharge_groups.h"
 #include "core/grid/added_blocks.h"
 #include "core/grid/cell_sides.h"
 #include "core/grid/cells.h"
@@ -15,15 +14,15 @@
 #include "core/input/unstructured_allocation.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/discharge_setup.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/state_dump.h"
 #include "core/model/pause.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/timeseries.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/results/output_files.h"
-#include "core/results/unstruc_file.h"
 
 #include <algorithm>
 #include <climits>
@@ -374,9 +373,9 @@ void checkSplitCrossSections() {
         }
     }
     if (!split) return;
-    writeOutputFiles();
+    writeResultFiles();
     Fint(257) = 2;
-    writeUnstruc();
+    writeGridFile();
     fatalExit(-77);
 }
 
@@ -463,7 +462,7 @@ int Unstructure() {
             fatalLog(-44, "Error in allocation of blocks: increase 2nd integer on G 1 data set\n\n");
     checkSplitCrossSections();
     if ((Fint(314, 1) > 0 || Fint(314, 2) > 0) && (!DischargeGroups || DischargeGroups[1].surfno == 0))
-        defaultDischargeGroups();
+        setUpDefaultDischargeGroups();
     if (reportProgress()) logPrintf("End Unstructure %d cells\n", NoCells);
     if (Fletter(1) == 'P') {
         const double t = omp_get_wtime();

@@ -5,17 +5,22 @@
 namespace {
 std::atomic<StateWriter> completeStateWriter{nullptr};
 std::atomic<StateWriter> resultWriter{nullptr};
+std::atomic<StateWriter> gridFileWriter{nullptr};
+std::atomic<StateWriter> blockGridWriter{nullptr};
+
+void call(const std::atomic<StateWriter>& writer) {
+    if (StateWriter w = writer.load()) w();
+}
 }  // namespace
 
-void installStateWriters(StateWriter completeState, StateWriter results) {
-    completeStateWriter.store(completeState);
-    resultWriter.store(results);
+void installStateWriters(const StateWriters& writers) {
+    completeStateWriter.store(writers.completeState);
+    resultWriter.store(writers.results);
+    gridFileWriter.store(writers.gridFile);
+    blockGridWriter.store(writers.blockGrid);
 }
 
-void writeCompleteState() {
-    if (StateWriter w = completeStateWriter.load()) w();
-}
-
-void writeResultFiles() {
-    if (StateWriter w = resultWriter.load()) w();
-}
+void writeCompleteState() { call(completeStateWriter); }
+void writeResultFiles() { call(resultWriter); }
+void writeGridFile() { call(gridFileWriter); }
+void writeBlockGridFile() { call(blockGridWriter); }

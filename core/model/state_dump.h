@@ -1,17 +1,22 @@
-// Writers of the complete state and the result files, for code below the
-// result-file subsystem that must leave the state behind before it stops
-// the run (a dry reference column, a braided surface). The result-file
-// subsystem installs its writers when it is linked; until then (a test
-// that links no writer) the calls write nothing.
+// Writers of the result-file subsystem that lower code calls before it stops
+// a run or reports an overflow: the complete state, the result files, the
+// unstructured grid file and the block grid. The result-file subsystem
+// installs them when it is linked; until then (a test that links no writer)
+// the calls write nothing.
 #pragma once
 
 using StateWriter = void (*)();
 
-// Installs the writers of the complete-state file and of the result files.
-void installStateWriters(StateWriter completeState, StateWriter results);
+struct StateWriters {
+    StateWriter completeState = nullptr;  // "alldata"
+    StateWriter results = nullptr;        // the result files of the output schedule
+    StateWriter gridFile = nullptr;       // "unstruc"
+    StateWriter blockGrid = nullptr;      // "koosurf" of the current grid
+};
 
-// Writes the complete-state file ("alldata") when a writer is installed.
+void installStateWriters(const StateWriters& writers);
+
 void writeCompleteState();
-
-// Writes the result files of the output schedule when a writer is installed.
 void writeResultFiles();
+void writeGridFile();
+void writeBlockGridFile();

@@ -18,6 +18,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/bed_layers.h"
 #include "core/morphology/cohesion.h"
+#include "core/results/koosurf_file.h"
 #include "core/results/output_files.h"
 #include "core/results/output_support.h"
 #include "core/results/unstruc_file.h"
@@ -208,10 +209,12 @@ bool arraysReady() {
 
 }  // namespace
 
-// Code below this subsystem (the surface update) leaves the state behind
+// Code below this subsystem (grid generation, the surface update) leaves the state behind
 // through these writers before it stops a run; installed whenever this file
 // is linked, that is whenever anything can write or read the state.
-const bool stateWritersInstalled = (installStateWriters(writeAlldata, writeOutputFiles), true);
+static void writeUnstrucFile() { writeUnstruc(); }
+const bool stateWritersInstalled =
+    (installStateWriters({writeAlldata, writeOutputFiles, writeUnstrucFile, writeKoosurf}), true);
 
 int alldataWriteCalls() { return calls.load(); }
 
