@@ -12,7 +12,6 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
-int ItersSinceSurfaceUpdate = 0;
 
 namespace {
 

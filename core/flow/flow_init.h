@@ -21,9 +21,6 @@
 // every call. initFlow does not set FlowInitialized. Serial; O(cells + faces).
 #pragma once
 
-// Iterations of the flow loops since the last water-surface update (F 143);
-// reset here on the first flow run.
-extern int ItersSinceSurfaceUpdate;
 
 // A G 41 data set whose variable is not one of the F 50 water-quality
 // variables ends the process with exit code 1 and a log message. The result

@@ -22,7 +22,7 @@
 #include "core/linsolve/multigrid.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
-#include "core/model/discharge_setup.h"
+#include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
@@ -199,9 +199,10 @@ void reportNotConverged() {
 
 void (*WaterSolveObserver)() = nullptr;
 
-// The grid build sets the discharge groups up on its new faces through
-// these; installed whenever the flow driver is linked.
-const bool dischargeSetupInstalled = (installDischargeSetup(defaultDischargeGroups, setDischargeAreas), true);
+// The subsystems below reach these flow operations through the model;
+// installed whenever the flow driver is linked.
+const bool flowServicesInstalled =
+    (installFlowServices({defaultDischargeGroups, setDischargeAreas, faceFluxes, clipPressure}), true);
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 #include "core/input/unstructured_allocation.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
-#include "core/model/discharge_setup.h"
+#include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/state_dump.h"

@@ -59,6 +59,7 @@ GuardedText StatusText;
 GuardedText ActivityText;
 GuardedText WriteReason;
 
+int ItersSinceSurfaceUpdate = 0;
 int SlideMode = 0;
 int ErrorBreak = 0;
 int FlowInitialized = 0;

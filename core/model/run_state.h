@@ -64,6 +64,10 @@ extern double GeoRegion[4];
 extern int GeoRegionValid;
 
 // Shared scalars of the run, set to their starting values by the control-file reader.
+// Iterations of the flow loops since the last water-surface update (F 143);
+// counted by the flow loop, reset by the flow initialisation and the surface
+// update.
+extern int ItersSinceSurfaceUpdate;
 extern int SlideMode;
 extern int ErrorBreak;
 extern int FlowInitialized;

@@ -1,6 +1,5 @@
 #include "core/results/alldata.h"
 
-#include "core/flow/face_fluxes.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
 #include "core/grid/ranges.h"
@@ -9,6 +8,7 @@
 #include "core/input/unstructured_allocation.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
@@ -378,7 +378,7 @@ void readAlldata() {
     if (NoBlocks >= 1) {
         const int firstFace = std::max(BlockTable[1].surfstart, 1);
         const int lastFace = std::min(BlockTable[1].surfend, NoSurfaces);
-        if (firstFace <= lastFace) faceFluxes(firstFace, lastFace);
+        if (firstFace <= lastFace) computeFaceFluxes(firstFace, lastFace);
     }
     FlowInitialized = 1;
     GridInMemory = 1;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/flow/face_fluxes.h"
 #include "core/grid/added_blocks.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
 #include "core/grid/unstructure.h"
 #include "core/linsolve/multigrid.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
@@ -107,7 +107,7 @@ void rebuildGridUnderSurface(const GridRebuild& how) {
 
     if (CinvAp)
         for (int c = 1; c <= NoCells; ++c) CinvAp[c] = 0.0;
-    faceFluxes(FaceFirst, FaceLast);
+    computeFaceFluxes(FaceFirst, FaceLast);
 
     const bool lastIsGridBlock = NoBlocks >= 0 && NoBlocks < BlockTableSize && BlockTable[NoBlocks].kind == 0;
     if (how.multigrid && Fint(168) > 0 && lastIsGridBlock && (!how.multigridOnlyF37Zero || Fint(37) == 0))

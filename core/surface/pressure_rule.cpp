@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/flow/flow_init.h"  // ItersSinceSurfaceUpdate
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/flow/limiters.h"
 #include "core/linsolve/level_solvers.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/params_f3.h"
@@ -423,7 +423,7 @@ void surface() {
         for (int b = 1; b <= lastBlockRecord(); ++b)
             if (BlockTable[b].derived == 0) columnHydraulics(BlockTable[b].bedstart, BlockTable[b].bedend);
 
-    if (Fint(316) == 8) clipPressure();
+    if (Fint(316) == 8) clipFlowPressure();
 
     // The reference step halts or ends the program itself; -1: its halt could
     // not hold here, the update is abandoned.

@@ -1,0 +1,33 @@
+#include "core/model/flow_services.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<void (*)()> defaultGroups{nullptr};
+std::atomic<void (*)()> groupAreas{nullptr};
+std::atomic<void (*)(int, int)> fluxes{nullptr};
+std::atomic<void (*)()> pressureClip{nullptr};
+}  // namespace
+
+void installFlowServices(const FlowServices& s) {
+    defaultGroups.store(s.defaultDischargeGroups);
+    groupAreas.store(s.dischargeAreas);
+    fluxes.store(s.faceFluxes);
+    pressureClip.store(s.clipPressure);
+}
+
+void setUpDefaultDischargeGroups() {
+    if (auto f = defaultGroups.load()) f();
+}
+
+void setUpDischargeAreas() {
+    if (auto f = groupAreas.load()) f();
+}
+
+void computeFaceFluxes(int first, int last) {
+    if (auto f = fluxes.load()) f(first, last);
+}
+
+void clipFlowPressure() {
+    if (auto f = pressureClip.load()) f();
+}

@@ -1,0 +1,28 @@
+// Operations of the flow subsystem that the subsystems below it call: the
+// grid build sets the discharge groups up on its new faces, and the grid
+// rebuilt under a new surface and the complete-state reader need the face
+// fluxes of the current velocities; the surface step clips the pressure
+// (F 316 8). The flow subsystem installs them when it is linked (every
+// program that computes flow); until then the calls do nothing.
+#pragma once
+
+struct FlowServices {
+    void (*defaultDischargeGroups)() = nullptr;  // the automatic groups (F 314)
+    void (*dischargeAreas)() = nullptr;          // the faces of every group
+    void (*faceFluxes)(int first, int last) = nullptr;
+    void (*clipPressure)() = nullptr;
+};
+
+void installFlowServices(const FlowServices& services);
+
+// The automatic inflow and outflow groups on the new faces.
+void setUpDefaultDischargeGroups();
+
+// The faces of every group on the new grid.
+void setUpDischargeAreas();
+
+// Mass fluxes of faces first..last from the current cell velocities.
+void computeFaceFluxes(int first, int last);
+
+// The pressure limiter of F 316 8.
+void clipFlowPressure();
