@@ -86,6 +86,19 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
+// Room for the coarse cells of the multigrid levels (F 168 > 0): one per
+// column at level 1, a quarter of that at each coarser level.
+long multigridCells(const Options& o) {
+    for (const std::string& line : o.lines) {
+        std::istringstream in(line);
+        std::string letter;
+        int set = 0, value = 0;
+        if (in >> letter >> set >> value && letter == "F" && set == 168 && value > 0)
+            return 3L * o.nx * o.ny / 2 + 1000;
+    }
+    return 0;
+}
+
 std::string controlText(const Options& o) {
     const long cells = static_cast<long>(o.nx) * o.ny * o.nz;
     const long faces = static_cast<long>(o.nx + 1) * o.ny * o.nz + static_cast<long>(o.nx) * (o.ny + 1) * o.nz +
@@ -99,7 +112,7 @@ std::string controlText(const Options& o) {
       << "F 16 " << Roughness << '\n'
       << "F 36 0\n"
       << "F 64 11\n"
-      << "F 65 " << cells + cells / 20 + 1000 << ' ' << faces + faces / 20 + 1000 << ' '
+      << "F 65 " << cells + cells / 20 + 1000 + multigridCells(o) << ' ' << faces + faces / 20 + 1000 << ' '
       << points + points / 20 + 1000 << " 10000 1000\n"
       << "F 314 1 1\n"
       << "F 237 1 " << Discharge << '\n'
@@ -150,6 +163,36 @@ std::uint64_t fieldHash() {
         }
     }
     return h;
+}
+
+// Physical figures that settle with the solution, so runs made with other
+// solver settings can be checked to give the same answer: the mean velocity
+// of the cross-section in the middle, and the drop of the mean pressure from
+// the section at a quarter of the length to the one at three quarters.
+struct Figures {
+    double meanVelocity = 0, maxVelocity = 0, pressureDrop = 0, meanKinen = 0;
+};
+
+Figures physicalFigures(const Options& o) {
+    const double dx = Length / o.nx;
+    double sum[3] = {0, 0, 0}, vol[3] = {0, 0, 0}, ksum = 0;
+    const double at[3] = {0.25 * Length, 0.5 * Length, 0.75 * Length};
+    Figures f;
+    for (int c = 1; c <= NoCells; ++c) {
+        for (int s = 0; s < 3; ++s) {
+            // One column of cells: the sections lie on cell faces, so the
+            // window is off-centre to take the cells just upstream.
+            if (Cxcenter[c] < at[s] - 0.6 * dx || Cxcenter[c] >= at[s] + 0.4 * dx) continue;
+            const double v = Cvol[c];
+            vol[s] += v;
+            sum[s] += v * (s == 1 ? Cxvel[c] : Cpres[c]);
+            if (s == 1 && Ckinen) ksum += v * Ckinen[c];
+            if (s == 1 && Cxvel[c] > f.maxVelocity) f.maxVelocity = Cxvel[c];
+        }
+    }
+    if (vol[1] > 0) f.meanVelocity = sum[1] / vol[1], f.meanKinen = ksum / vol[1];
+    if (vol[0] > 0 && vol[2] > 0) f.pressureDrop = sum[0] / vol[0] - sum[2] / vol[2];
+    return f;
 }
 
 bool logSays(const char* text) {
@@ -206,6 +249,11 @@ int main(int argc, char** argv) {
     std::printf("us per cell-iter     %.4f\n", perCellIter);
     std::printf("peak memory per cell %.0f bytes\n", cells > 0 ? 1024.0 * u.ru_maxrss / cells : 0.0);
     std::printf("CPU time / wall time %.2f\n", wall > 0 ? cpu / wall : 0.0);
+    const Figures fig = physicalFigures(o);
+    std::printf("mean velocity mid    %.6g m/s (x = %.1f m)\n", fig.meanVelocity, 0.5 * Length);
+    std::printf("max velocity mid     %.6g m/s\n", fig.maxVelocity);
+    std::printf("pressure drop        %.6g Pa (x = %.1f to %.1f m)\n", fig.pressureDrop, 0.25 * Length, 0.75 * Length);
+    std::printf("mean k mid           %.6g m2/s2\n", fig.meanKinen);
     std::printf("field hash           %016llx\n", static_cast<unsigned long long>(fieldHash()));
     const char* spin = std::getenv("GOMP_SPINCOUNT");
     const char* policy = std::getenv("OMP_WAIT_POLICY");
