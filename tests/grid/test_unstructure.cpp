@@ -589,15 +589,6 @@ TEST_F(UnstructureGrid, SplitCrossSectionEndsADetailedRun) {
 
 // --- pause points -------------------------------------------------------------
 
-template <class Pred>
-bool eventually(Pred p) {
-    for (int n = 0; n < 5000; ++n) {
-        if (p()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 TEST_F(UnstructureGrid, WaitPointsHoldAComputationThread) {
     for (int point : {1, 2}) {
         SCOPED_TRACE(point);

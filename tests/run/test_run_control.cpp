@@ -60,17 +60,6 @@ int sedimentInflowOnlyInTimei(char) {
     return 0;
 }
 
-// Polls until cond holds; false after a generous deadline (a hung run).
-template <class Cond>
-bool eventually(Cond cond) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class RunControl : public CaseFolderTest {
 protected:
     void SetUp() override {

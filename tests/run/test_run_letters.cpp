@@ -78,16 +78,6 @@ void clearCalls() {
     SeenAt.clear();
 }
 
-template <class Cond>
-bool eventually(Cond cond) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 const std::string SmallCase = "G 1 13 8 11 1\nF 65 1000 2000 2000 10 10\n";
 const std::string FaultyTimei = "D 10 1 2 3 4 5 6 7 8 9\nD 5 1 2 3 4 5 6 7 8 9\n";
 

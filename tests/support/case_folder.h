@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 class CaseFolderTest : public ::testing::Test {
 protected:
@@ -36,6 +38,18 @@ void feedDataSets(const std::string& text);
 
 // Resets every case parameter, the run state and the case arrays.
 void resetCaseState();
+
+// Polls until cond holds (a run in another thread reaching a point); false
+// after a generous deadline, so a hung run fails the test instead of hanging it.
+template <class Cond>
+bool eventually(Cond cond) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // Exit status as Linux reports it: exit(-3) is seen as 253.
 inline int exitStatus(int code) { return code & 0xFF; }

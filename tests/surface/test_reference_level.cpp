@@ -24,15 +24,6 @@
 
 namespace {
 
-template <class Pred>
-bool eventually(Pred p) {
-    for (int n = 0; n < 5000; ++n) {
-        if (p()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 class ReferenceTest : public CaseFolderTest {
 protected:
     BoxGridShape spec;

@@ -36,15 +36,6 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
-template <class Pred>
-bool eventually(Pred p) {
-    for (int n = 0; n < 5000; ++n) {
-        if (p()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 class SurfaceTest : public CaseFolderTest {
 protected:
     BoxGridShape spec;
