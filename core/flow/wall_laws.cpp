@@ -291,6 +291,13 @@ double sideKappa(int c, const Options& o, const WallLawConstants& k, double kp, 
     return k.kappa;
 }
 
+// Height of the centre of c above the bed of its column.
+double heightAboveBed(int c) {
+    double h = Ckdist[c];
+    for (int m = Ccellb[c]; m > 0; m = Ccellb[m]) h += 2.0 * Ckdist[m];
+    return h;
+}
+
 void epsilonCell(int c, const Options& o, const WallLawConstants& k) {
     const bool ew = isWallFace(Csurfe[c]) || isWallFace(Csurfw[c]);
     const bool sn = isWallFace(Csurfs[c]) || isWallFace(Csurfn[c]);
@@ -301,24 +308,33 @@ void epsilonCell(int c, const Options& o, const WallLawConstants& k) {
     const double kin = Ckinen[c];
     const double kp = kin > o.kFloor ? kin : o.kFloor;
     const double k15 = kp * std::sqrt(kp);
+    // The length scale of a side-wall cell is kappa times the distance of its
+    // centre to the nearest wall: the bed below is nearer than the side wall
+    // in the lower part of a column that is wide against the depth. The
+    // side-wall distance alone would carry a mixing length of half the column
+    // width down to the bed and raise the bed shear beside the walls on
+    // coarse grids (the section friction then depends on the column width).
+    double nearest = ew || sn ? heightAboveBed(c) : 0.0;
+    if (isWallFace(Csurft[c])) nearest = std::min(nearest, Ckdist[c]);  // a lid nearer than bed and wall
+    auto sideDistance = [nearest](double d) { return std::min(wallDistance(d), nearest); };
 
     if (o.model == 16) {
         if (tb)
             pinEpsilon(c, k15 * (2.5 * concentration(c) + 1.0) * Pin30 /
                               (0.21908 * wallDistance(Ckdist[c]) + 1e-20));
-        if (ew) pinEpsilon(c, k15 * Pin30 / (0.21908 * wallDistance(Cidist[c]) + 1e-20));
-        if (sn) pinEpsilon(c, k15 * Pin30 / (0.21908 * wallDistance(Cjdist[c]) + 1e-20));
+        if (ew) pinEpsilon(c, k15 * Pin30 / (0.21908 * sideDistance(Cidist[c]) + 1e-20));
+        if (sn) pinEpsilon(c, k15 * Pin30 / (0.21908 * sideDistance(Cjdist[c]) + 1e-20));
         if (surface && o.surfaceEpsilon == 1) surfaceEpsilon(c, o, kp);
         return;
     }
 
     if (ew) {
-        const double y = wallDistance(Cidist[c]);
+        const double y = sideDistance(Cidist[c]);
         const double kappa = sideKappa(c, o, k, kp, y, alongEastWest(c), Csurfn[c], Csurfs[c]);
         if (y > 0.0) pinEpsilon(c, k.e30 * k15 / (kappa * y));
     }
     if (sn) {
-        double y = wallDistance(Cjdist[c]);
+        double y = sideDistance(Cjdist[c]);
         if (o.minDistance && y <= o.minDistanceValue) y = o.minDistanceValue;
         const double kappa = sideKappa(c, o, k, kp, y, alongSouthNorth(c), Csurfe[c], Csurfw[c]);
         if (y > 0.0) {

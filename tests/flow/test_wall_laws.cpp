@@ -134,9 +134,43 @@ TEST_F(WallLaws, RoughLogLawProfileGivesItsShearKAndEpsilon) {
         run(5);  // production equals dissipation in the log layer
         EXPECT_NEAR(Csource[c] / (Cap[c] * k), 1.0, 2e-4);
 
+        // Epsilon of the log law at the distance of the centre to the
+        // nearest wall: for the west and east wall cells (wall 1 m away) the
+        // bed, 0.75 m below.
         run(6);
-        EXPECT_NEAR(pinned(c) / (ustar * ustar * ustar / (Kappa * y)), 1.0, 1e-12);
+        const double nearest = t.face == 2 ? y : std::min(y, Czcenter[c] - Czcenter[cell(t.ix, t.iy, 0)] + Ckdist[c]);
+        EXPECT_NEAR(pinned(c) / (ustar * ustar * ustar / (Kappa * nearest)), 1.0, 1e-12);
     }
+}
+
+// A side-wall cell takes the length scale of the nearest wall: low in a wide
+// column the bed, higher up the side wall. A corner cell takes the nearer of
+// its walls for both pairs.
+TEST_F(WallLaws, SideWallEpsilonTakesTheNearestWall) {
+    build(3, 3, 4, 2.0, 1.0, 0.5);  // side distances 1 (west) and 0.5 (south); layers 0.5 thick
+    const double k = 0.003;
+    struct Case {
+        const char* name;
+        int ix, iy, iz;
+        double distance;
+    };
+    const Case cases[] = {
+        {"west, above the bed", 0, 1, 1, 0.75}, {"west, higher than the wall distance", 0, 1, 3, 1.0},
+        {"south, above the bed", 1, 0, 1, 0.5}, {"west corner on the bed", 0, 1, 0, 0.25},
+        {"south corner on the bed", 1, 0, 0, 0.25},
+    };
+    run(6);
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        EXPECT_NEAR(pinned(cell(t.ix, t.iy, t.iz)) / logEpsilon(k, t.distance), 1.0, 1e-12);
+    }
+    // The side-wall shear and the k terms keep the distance to their own wall.
+    const int c = cell(0, 1, 1);
+    Cyvel[c] = 0.5;
+    run(2);
+    EXPECT_NEAR(Cap[c], 31.62 * std::sqrt(300.0 * k) * Kappa * Fareas[Csurfw[c]] / std::log(30.0 * 1.0 / 0.01), 1e-9);
+    run(5);
+    EXPECT_NEAR(kFactor(c, 1.0), 2.5 * std::log(30.0 * 1.0 / 0.01), 1e-9);
 }
 
 TEST_F(WallLaws, VelocityIntoTheWallGetsItsShearBack) {
@@ -191,7 +225,7 @@ TEST_F(WallLaws, PinnedKFollowsTheVelocityAndAveragesThePairs) {
 // ------------------------------------------------------------- structure
 
 TEST_F(WallLaws, OppositeWallsGiveTwoShearsButOnePairTerm) {
-    build(1, 3, 3);  // one cell wide: east and west faces both walls
+    build(1, 3, 3, 0.5);  // one cell wide: east and west faces both walls, 0.25 m away
     const int c = cell(0, 1, 1);
     const double k = 0.003;
     Cyvel[c] = 0.5;
@@ -205,8 +239,9 @@ TEST_F(WallLaws, OppositeWallsGiveTwoShearsButOnePairTerm) {
     EXPECT_EQ(Cap[c], 1e30);
     EXPECT_NEAR(pinned(c) / logEpsilon(k, y), 1.0, 1e-12);
 
-    // Three wall pairs (west, south, bed): the mean of the three values.
-    build(3, 3, 3);
+    // Three wall pairs (west, south, bed), the side walls nearer than the
+    // bed: the mean of the three values.
+    build(3, 3, 3, 0.2, 0.4, 2.0);
     const int corner = cell(0, 0, 0);
     run(6);
     const double mean = (logEpsilon(0.003, Cidist[corner]) + logEpsilon(0.003, Cjdist[corner]) +
@@ -474,9 +509,10 @@ TEST_F(WallLawOptions, KWallTerms) {
 
 TEST_F(WallLawOptions, EpsilonWallValues) {
     const double k = 0.003;
+    // West cases in the top layer, where the wall (1 m) is nearer than the bed.
     auto pressure = [this] {
-        Cpres[cell(0, 2, 1)] = 30000.0;
-        Cpres[cell(0, 0, 1)] = -10000.0;
+        Cpres[cell(0, 2, 2)] = 30000.0;
+        Cpres[cell(0, 0, 2)] = -10000.0;
     };
     const double pplus = 20000.0 * 3.16228e-5 / (5196.1 * k * std::sqrt(k));
     const double kappa4 = (0.6 * pplus + 0.4) / (pplus + 1.0);
@@ -487,25 +523,26 @@ TEST_F(WallLawOptions, EpsilonWallValues) {
         {"bed, F 494 with sediment", [=] { sediment(); Fint(494) = 1; }, 1, 1, 0, 6, 1.5 * logEpsilon(k, 0.25)},
         {"bed, sediment without F 494", sediment, 1, 1, 0, 6, logEpsilon(k, 0.25)},
         {"bed, k-omega", [=] { sediment(); Fint(24) = 16; }, 1, 1, 0, 6, 1.5 * k15 / (0.21908 * 0.25)},
-        {"west, k-omega", [] { Fint(24) = 16; }, 0, 1, 1, 6, k15 / 0.21908},
+        {"west, k-omega", [] { Fint(24) = 16; }, 0, 1, 2, 6, k15 / 0.21908},
         {"west, F 273 2 against the pressure", [=] {
              pressure();
              Fint(273, 1) = 2;
              Freal(273, 2) = 1e-4;
-             Cyvel[cell(0, 1, 1)] = 0.5;
-         }, 0, 1, 1, 6, logEpsilon(k, 1.0, Kappa / (1.0 + 40000.0 * 300.0 * k * 1e-4))},
+             Cyvel[cell(0, 1, 2)] = 0.5;
+         }, 0, 1, 2, 6, logEpsilon(k, 1.0, Kappa / (1.0 + 40000.0 * 300.0 * k * 1e-4))},
         {"west, F 273 2 with the pressure", [=] {
              pressure();
              Fint(273, 1) = 2;
              Freal(273, 2) = 1e-4;
-             Cyvel[cell(0, 1, 1)] = -0.5;
-         }, 0, 1, 1, 6, logEpsilon(k, 1.0)},
-        {"west, F 273 4", [=] { pressure(); Fint(273, 1) = 4; }, 0, 1, 1, 6, logEpsilon(k, 1.0, kappa4)},
-        {"west, F 273 5", [=] { pressure(); Fint(273, 1) = 5; }, 0, 1, 1, 6, logEpsilon(k, 1.0, kappa4)},
+             Cyvel[cell(0, 1, 2)] = -0.5;
+         }, 0, 1, 2, 6, logEpsilon(k, 1.0)},
+        {"west, F 273 4", [=] { pressure(); Fint(273, 1) = 4; }, 0, 1, 2, 6, logEpsilon(k, 1.0, kappa4)},
+        {"west, F 273 5", [=] { pressure(); Fint(273, 1) = 5; }, 0, 1, 2, 6, logEpsilon(k, 1.0, kappa4)},
         {"south, F 409 raises y", [] { Fint(409, 1) = 1; Freal(409, 2) = 0.8; }, 1, 0, 1, 6, logEpsilon(k, 0.8)},
         {"south, F 409 below y", [] { Fint(409, 1) = 1; Freal(409, 2) = 0.3; }, 1, 0, 1, 6, logEpsilon(k, 0.5)},
-        {"south and bed", nullptr, 1, 0, 0, 6, 0.5 * (logEpsilon(k, 0.5) + logEpsilon(k, 0.25))},
-        {"south and bed, F 546", [] { Fint(546) = 1; }, 1, 0, 0, 6, logEpsilon(k, 0.5) + logEpsilon(k, 0.25)},
+        // The bed is nearer than the south wall: both pairs at its distance.
+        {"south and bed", nullptr, 1, 0, 0, 6, logEpsilon(k, 0.25)},
+        {"south and bed, F 546", [] { Fint(546) = 1; }, 1, 0, 0, 6, 2.0 * logEpsilon(k, 0.25)},
         {"surface, F 185 1", [] { Fint(185, 1) = 1; }, 1, 1, 2, 6, k15 / (2.0 * 0.75 * 0.43)},
         {"surface, F 185 1, k-omega", [] { Fint(185, 1) = 1; Fint(24) = 16; }, 1, 1, 2, 6,
          k15 / (2.0 * 0.75 * 0.43)},
