@@ -33,12 +33,14 @@ double lawNormalDepth(double q, double width, double slope, double ks) {
     return 0.5 * (lo + hi);
 }
 
-std::vector<double> standardStepDepths(const FlumeShape& s, double ks, double x0, double h0) {
+std::vector<double> standardStepDepths(const FlumeShape& s, double ks, double x0, double h0, double frictionScale) {
     auto head = [&](double x, double h) {
         const double u = s.discharge / (s.width * h);
         return s.bed(x) + h + u * u / (2 * Gravity);
     };
-    auto friction = [&](double h) { return lawFrictionSlope(s.discharge / (s.width * h), radius(s.width, h), ks); };
+    auto friction = [&](double h) {
+        return frictionScale * lawFrictionSlope(s.discharge / (s.width * h), radius(s.width, h), ks);
+    };
     const double critical = std::cbrt(std::pow(s.discharge / s.width, 2) / Gravity);
     const int lines = static_cast<int>(x0 / s.dx() + 1e-9) + 1;
     std::vector<double> depth(lines);

@@ -20,7 +20,9 @@ double lawNormalDepth(double q, double width, double slope, double ks);
 
 // Standard-step curve of the law (steps of at most 5 cm) from depth h0 at x0
 // upstream to x = 0; the depths at the grid lines x = 0, dx, ... up to x0.
-std::vector<double> standardStepDepths(const FlumeShape& shape, double ks, double x0, double h0);
+// The friction slope of the law is multiplied by `frictionScale`.
+std::vector<double> standardStepDepths(const FlumeShape& shape, double ks, double x0, double h0,
+                                       double frictionScale = 1.0);
 
 // What a converged run leaves behind, read before the case arrays go.
 struct FlumeRun {

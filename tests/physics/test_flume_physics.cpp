@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -38,32 +39,34 @@ struct RigidLidCase {
     FlumeRun run;
 };
 
-class FlumePhysics : public CaseFolderTest {
-protected:
-    // Runs each rigid-lid case once per test program.
-    const RigidLidCase& rigidLidRun(double width, double depth, double length, int columnsX, int columnsY) {
-        static std::map<std::string, RigidLidCase> runs;
-        const std::string key = std::to_string(width) + " " + std::to_string(depth) + " " + std::to_string(length) +
-                                " " + std::to_string(columnsX) + " " + std::to_string(columnsY);
-        auto found = runs.find(key);
-        if (found != runs.end()) return found->second;
-        RigidLidCase c{rigidLid(width, depth, length, columnsX, columnsY), depth, {}};
-        c.run = runFlume(flumeControl(c.shape, depth, ""), flumeKoosurf(c.shape, [depth](double) { return depth; }),
-                         c.shape, columnAt(c.shape, 0.8 * length));
-        return runs.emplace(key, c).first->second;
-    }
-    static int columnAt(const FlumeShape& s, double x) { return static_cast<int>(x / s.dx()) + 2; }
+int columnAt(const FlumeShape& s, double x) { return static_cast<int>(x / s.dx()) + 2; }
 
-    // Friction slope from the pressure fall over 0.6 to 0.9 of the length.
-    static double frictionSlope(const RigidLidCase& c) {
-        const int i1 = columnAt(c.shape, 0.6 * c.shape.length), i2 = columnAt(c.shape, 0.9 * c.shape.length);
-        return (c.run.pressure[i1] - c.run.pressure[i2]) / (9810.0 * c.shape.dx() * (i2 - i1));
-    }
-    static double lawSlope(const RigidLidCase& c) {
-        const double w = c.shape.width, h = c.depth;
-        return lawFrictionSlope(c.shape.discharge / (w * h), w * h / (w + 2 * h), Roughness);
-    }
-};
+// Runs each rigid-lid case once per test program (from the case folder of
+// the test that asks first).
+const RigidLidCase& rigidLidRun(double width, double depth, double length, int columnsX, int columnsY) {
+    static std::map<std::string, RigidLidCase> runs;
+    const std::string key = std::to_string(width) + " " + std::to_string(depth) + " " + std::to_string(length) +
+                            " " + std::to_string(columnsX) + " " + std::to_string(columnsY);
+    auto found = runs.find(key);
+    if (found != runs.end()) return found->second;
+    RigidLidCase c{rigidLid(width, depth, length, columnsX, columnsY), depth, {}};
+    c.run = runFlume(flumeControl(c.shape, depth, ""), flumeKoosurf(c.shape, [depth](double) { return depth; }),
+                     c.shape, columnAt(c.shape, 0.8 * length));
+    return runs.emplace(key, c).first->second;
+}
+
+// Friction slope from the pressure fall over 0.6 to 0.9 of the length, past
+// the developing flow of the uniform inflow.
+double frictionSlope(const RigidLidCase& c) {
+    const int i1 = columnAt(c.shape, 0.6 * c.shape.length), i2 = columnAt(c.shape, 0.9 * c.shape.length);
+    return (c.run.pressure[i1] - c.run.pressure[i2]) / (9810.0 * c.shape.dx() * (i2 - i1));
+}
+double lawSlope(const RigidLidCase& c) {
+    const double w = c.shape.width, h = c.depth;
+    return lawFrictionSlope(c.shape.discharge / (w * h), w * h / (w + 2 * h), Roughness);
+}
+
+class FlumePhysics : public CaseFolderTest {};
 
 }  // namespace
 
@@ -92,11 +95,19 @@ TEST_F(FlumePhysics, CentreLineFollowsTheRoughWallLogLaw) {
 }
 
 // Friction slope of a developed flume 0.5 m wide and 0.25 m deep with 4, 8
-// and 16 columns across: the change shrinks as the columns get narrower and
-// 8 and 16 columns agree within 2 %. With 4 columns the side-wall cells'
-// centres lie a quarter of the depth from the wall, and the side wall's
-// pinned epsilon (length scale kappa times that distance) reaches the
-// corner: the section friction is then 2.7 % above the converged value.
+// and 16 columns across: all three within 2 % of each other, and the change
+// from 8 to 16 columns not larger than the one from 4 to 8. The three lie
+// within 0.3 % (0.809, 0.809, 0.811 of the law) because the length scale of
+// a side-wall cell is that of its nearest wall, so a wide side column keeps
+// the bed's length scale near the bed; changes below 0.5 % are not resolved
+// (the friction slope still varies by 0.3 % over the measuring reach of the
+// finer grids, whose flow develops more slowly), so the shrinking is asked
+// only above that.
+//
+// The converged friction is 0.81 of the rough-channel law with the
+// hydraulic radius of the whole perimeter: a linear eddy-viscosity model
+// carries no secondary currents into the corners, so the bed shear beside a
+// wall falls to about a third of the centre value.
 TEST_F(FlumePhysics, SectionFrictionConvergesAcrossTheChannel) {
     double slope[3];
     const int columns[3] = {4, 8, 16};
@@ -108,8 +119,9 @@ TEST_F(FlumePhysics, SectionFrictionConvergesAcrossTheChannel) {
                     slope[g] / lawSlope(c));
     }
     EXPECT_NEAR(slope[1] / slope[2], 1.0, 0.02);
-    EXPECT_LT(std::fabs(slope[2] - slope[1]), std::fabs(slope[1] - slope[0]));
-    EXPECT_NEAR(slope[0] / slope[2], 1.0, 0.03);
+    EXPECT_NEAR(slope[0] / slope[2], 1.0, 0.02);
+    EXPECT_NEAR(slope[0] / slope[1], 1.0, 0.02);
+    EXPECT_LE(std::fabs(slope[2] - slope[1]), std::fmax(std::fabs(slope[1] - slope[0]), 0.005 * slope[2]));
 }
 
 // Mass: every cross-section carries the discharge, and every cell away from
@@ -149,7 +161,6 @@ struct SurfaceCase {
     const char* name;
     int columnsY;
     double outflowDepth;  // initial depth at the outflow, over the normal depth of the law
-    double leastFall;     // uniform flow: least surface slope over the bed slope
 };
 
 void PrintTo(const SurfaceCase& s, std::ostream* os) { *os << s.name; }
@@ -195,23 +206,39 @@ TEST_P(FreeSurfacePhysics, SurfaceFollowsTheFrictionLaw) {
     std::printf("%s: normal depth %.4f, worst depth difference to the law %.4f m (%.2f %%)\n", p.name, hn, worst,
                 100 * worstDepth);
     if (p.outflowDepth <= 1.0) {
+        // The model's own section friction: a rigid-lid flume of the same
+        // section and grid at the law's normal depth (the rough law scales
+        // with the velocity, so its ratio to the law holds for this flow).
+        const RigidLidCase& lid = rigidLidRun(s.width, hn, s.length, s.columnsX, s.columnsY);
+        ASSERT_TRUE(lid.run.converged) << lid.run.logTail;
+        const double ratio = frictionSlope(lid) / lawSlope(lid);
+        // The surface of a flume held at the law's normal depth at its end
+        // follows the gradually varied flow of that friction: with friction
+        // below the law the depth grows towards the reference and the surface
+        // falls less steeply than the bed, by (ratio - Fr^2) / (1 - Fr^2).
+        const std::vector<double> own = standardStepDepths(s, Roughness, refX, h0, ratio);
         // Surface slope over the second quarter to the last tenth.
-        double sx = 0, sz = 0, sxx = 0, sxz = 0;
-        int n = 0;
-        for (int i = 1; i <= s.columnsX + 1; ++i) {
-            const double x = (i - 1) * s.dx();
-            if (x < 0.25 * s.length || x > 0.9 * s.length) continue;
-            sx += x, sz += r.level[i], sxx += x * x, sxz += x * r.level[i], ++n;
-        }
-        const double fall = -(n * sxz - sx * sz) / (n * sxx - sx * sx);
-        std::printf("  surface slope %.6f, bed slope %.6f\n", fall, s.slope);
-        // The section friction of the model lies below the law (0.90 with 8,
-        // 0.85 with 16 columns across), so the surface falls less steeply
-        // than the bed where the reference holds the law's normal depth; the
-        // least slope accepted is 2 % below what is measured today, the most
-        // 2 % above the bed slope.
-        EXPECT_GT(fall / s.slope, p.leastFall);
-        EXPECT_LT(fall / s.slope, 1.02);
+        auto fall = [&](const std::function<double(int)>& levelAt) {
+            double sx = 0, sz = 0, sxx = 0, sxz = 0;
+            int n = 0;
+            for (int i = 1; i <= s.columnsX + 1; ++i) {
+                const double x = (i - 1) * s.dx();
+                if (x < 0.25 * s.length || x > 0.9 * s.length) continue;
+                const double z = levelAt(i);
+                sx += x, sz += z, sxx += x * x, sxz += x * z, ++n;
+            }
+            return -(n * sxz - sx * sz) / (n * sxx - sx * sx);
+        };
+        const double surfaceFall = fall([&](int i) { return r.level[i]; });
+        const double ownFall = fall([&](int i) { return s.bed((i - 1) * s.dx()) + own[i - 1]; });
+        const double ownNormal = lawNormalDepth(s.discharge, s.width, s.slope / ratio, Roughness);
+        std::printf("  section friction %.4f of the law; surface slope %.6f, of its own friction %.6f, bed %.6f;"
+                    " own normal depth %.4f (%.2f %% from the law)\n",
+                    ratio, surfaceFall, ownFall, s.slope, ownNormal, 100 * (ownNormal / hn - 1));
+        // The surface update moves the surface as the section's friction
+        // demands, and not above the bed slope.
+        EXPECT_NEAR(surfaceFall / ownFall, 1.0, 0.02);
+        EXPECT_LT(surfaceFall / s.slope, 1.02);
         EXPECT_LT(worstDepth, 0.03);
     } else {
         EXPECT_LT(std::fabs(worst), 0.002);
@@ -219,6 +246,6 @@ TEST_P(FreeSurfacePhysics, SurfaceFollowsTheFrictionLaw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flumes, FreeSurfacePhysics,
-                         ::testing::Values(SurfaceCase{"UniformFlow8", 8, 1.0, 0.875}, SurfaceCase{"UniformFlow16", 16, 1.0, 0.83},
-                                           SurfaceCase{"Backwater8", 8, 1.5, 0.0}),
+                         ::testing::Values(SurfaceCase{"UniformFlow8", 8, 1.0}, SurfaceCase{"UniformFlow16", 16, 1.0},
+                                           SurfaceCase{"Backwater8", 8, 1.5}),
                          [](const ::testing::TestParamInfo<SurfaceCase>& p) { return std::string(p.param.name); });
