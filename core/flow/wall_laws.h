@@ -20,6 +20,11 @@
 // distance is 0 (geometry not computed for the cell) adds no term at all:
 // every form of the law, the laminar one too, is unbounded there.
 //
+// The epsilon of a side-wall cell is fixed with the distance of its centre
+// to the nearest wall (the bed below, a lid above, or the side wall itself),
+// not with the side-wall distance alone: a column wider than the depth would
+// otherwise carry half its width as mixing length down to the bed.
+//
 // Threads: chunks of one range may run at the same time. The wall loop
 // writes only cells of its own range; the shallow-column passes of F 92 write
 // whole columns standing on bed cells of the range, so parallel callers cut
