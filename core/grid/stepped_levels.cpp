@@ -161,7 +161,11 @@ int generateSteppedLevels() {
     rules.level = LevelRule::Stepped;
     rules.epsilon = 1e-20;
     rules.side = SideRule::StepLines;
-    rules.indexed = true;
+    // makeCell, not makeCellIndexed: its diagonal corner rule would give a
+    // cell beside a shallower column the bed point of that column's lowest
+    // cell as its top corner (a cell of negative height); the builder shares
+    // the corner points by position instead.
+    rules.indexed = false;
     const double dry = Freal(94, 1), shallow = Freal(94, 2);
     for (int n = 1; n <= NoBlocks; ++n) {
         BlockRecord& b = BlockTable[n];

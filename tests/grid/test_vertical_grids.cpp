@@ -56,36 +56,349 @@ protected:
         Fint(64) = f64 == 137 ? 2 : f64;
         Fint(137) = f64 == 137 ? 1 : 0;
         allocateGridArrays(8, 7, levels);
+        // Fixed shallow limits (negative ones are derived from the column areas).
+        Freal(94, 1) = 0.001;
+        Freal(94, 2) = 0.01;
         NoBlocks = 1;
         fillBlockPoints(setDepthBlock(1, 2, 6, 2, 5), 0.0, dx, dy, Surface, bed);
     }
 
-    // checkGrid's lines for the generated grid (face tables set first).
-    std::vector<std::string> checkLines() {
+    // checkGrid's findings for the generated grid (face tables set first):
+    // "code:count" per error code, in code order.
+    std::string checkGridCodes() {
         setFaceTables();
         const std::size_t before = logSize();
         checkGrid();
-        return logLinesSince(before);
+        std::map<int, int> codes;
+        for (const std::string& line : logLinesSince(before)) {
+            int code = 0, cell = 0;
+            EXPECT_EQ(std::sscanf(line.c_str(), "Error %d in grid for cell %d", &code, &cell), 2) << line;
+            ++codes[code];
+        }
+        std::string text;
+        for (const auto& c : codes) text += (text.empty() ? "" : " ") + std::to_string(c.first) + ":" + std::to_string(c.second);
+        return text;
     }
 };
 
-TEST_F(VerticalGrids, Explore) {
-    struct Bed { const char* name; BedShape shape; };
-    const Bed beds[] = {{"flat", flat(8.0)}, {"stepped", steppedBed}, {"deep hole", deepHoleBed}};
-    for (const Bed& bed : beds)
-        for (int f64 : {2, 3, 4, 33, 9, 14, 15, 137}) {
-            smallBlock(f64, bed.shape);
-            ASSERT_EQ(Unstructure(), 1);
-            const std::vector<std::string> lines = checkLines();
-            std::map<int, int> codes;
-            for (const std::string& l : lines) { int code = 0, c = 0; std::sscanf(l.c_str(), "Error %d in grid for cell %d", &code, &c); codes[code]++; }
-            std::string h;
-            for (auto& kv : codes) h += std::to_string(kv.first) + ":" + std::to_string(kv.second) + " ";
-            metric();
-            double v = 0; for (int c = 1; c <= NoCells; ++c) v += Cvol[c];
-            std::printf("%s F64 %d cells %d volume %.6f cvol %.6f water %.6f checkGrid %zu {%s}\n", bed.name, f64, NoCells,
-                        layerGridVolume(), v, wetColumnVolume(Surface), lines.size(), h.c_str());
+// Sum of the cell volumes of the geometry pass.
+double cellVolumes() {
+    metric();
+    double v = 0;
+    for (int c = 1; c <= NoCells; ++c) v += Cvol[c];
+    return v;
+}
+
+// Position (1 the lowest) of cell c in column (i, j), 0 when not there.
+int positionIn(int i, int j, int c) {
+    const std::vector<int> cells = cellsOf(i, j);
+    const auto at = std::find(cells.begin(), cells.end(), c);
+    return at == cells.end() ? 0 : static_cast<int>(at - cells.begin()) + 1;
+}
+
+// --- every variant on the small blocks --------------------------------------
+
+TEST_F(VerticalGrids, SmallBlocksBesideTheDepthCountGrid) {
+    // checkGrid's findings are pinned: the direct-topology grids leave the
+    // sides with a collapsed vertical edge open (no face), the non-conformal
+    // grid's deeper cells name the shallower column's top cell, which names
+    // one of them.
+    struct Case {
+        const char* bed;
+        int f64;
+        int cells;
+        const char* codes;
+        bool closes;       // face area vectors of every cell close
+        bool waterVolume;  // the cells hold exactly the water
+    };
+    const Case cases[] = {
+        {"flat", 2, 180, "", true, true},
+        {"flat", 3, 200, "", true, true},
+        {"flat", 4, 200, "", true, true},
+        {"flat", 33, 200, "", true, true},
+        {"flat", 9, 200, "", true, true},
+        {"flat", 14, 200, "", true, true},
+        {"flat", 15, 200, "", true, true},
+        {"flat", 137, 200, "", true, true},
+        {"stepped", 2, 156, "", true, true},
+        {"stepped", 3, 168, "", true, true},
+        {"stepped", 4, 168, "", true, true},
+        {"stepped", 33, 168, "", true, true},
+        // The deeper columns reach below the high bed at the step line.
+        {"stepped", 9, 168, "", true, false},
+        {"stepped", 14, 168,
+         "8:16 10:16 11:16 17:16 18:16 19:16 20:16 21:16 22:16 23:16 24:16 25:16 26:16 27:16 28:16", false, true},
+        {"stepped", 15, 168,
+         "8:16 10:16 11:16 17:16 18:16 19:16 20:16 21:16 22:16 23:16 24:16 25:16 26:16 27:16 28:16", false, true},
+        {"stepped", 137, 168, "3:16", true, true},
+        {"deep hole", 2, 116, "", true, true},
+        {"deep hole", 3, 120, "", true, true},
+        {"deep hole", 4, 120, "", true, true},
+        {"deep hole", 33, 120, "", true, true},
+        {"deep hole", 9, 120, "", true, false},
+        {"deep hole", 14, 120,
+         "7:20 8:20 10:20 11:20 13:20 14:20 15:20 16:20 17:20 18:20 19:20 20:20 21:20 22:20 23:20 24:20 25:20 26:20 "
+         "27:20 28:20",
+         false, true},
+        {"deep hole", 15, 120,
+         "7:18 8:18 10:20 11:20 13:20 14:20 15:18 16:18 17:20 18:20 19:20 20:20 21:20 22:20 23:20 24:20 25:20 26:18 "
+         "27:18 28:20",
+         false, true},
+        {"deep hole", 137, 120, "1:10 2:10 3:10 4:10", true, true},
+    };
+    auto bedOf = [](const std::string& name) -> BedShape {
+        if (name == "stepped") return steppedBed;
+        if (name == "deep hole") return deepHoleBed;
+        return flat(8.0);
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(std::string(t.bed) + ", F 64 " + std::to_string(t.f64));
+        smallBlock(t.f64, bedOf(t.bed));
+        ASSERT_EQ(Unstructure(), 1);
+        EXPECT_EQ(NoCells, t.cells);
+        EXPECT_EQ(checkGridCodes(), t.codes);
+        if (t.closes) expectFacesClose();
+        const double water = wetColumnVolume(Surface), volume = cellVolumes();
+        EXPECT_NEAR(layerGridVolume(), volume, 1e-9 * water);
+        if (t.waterVolume) {
+            EXPECT_NEAR(volume, water, 1e-9 * water);
+        } else {
+            EXPECT_GT(volume, water + 1.0);
         }
+        // Every column of the block holds cells, its lowest one first.
+        for (int i = 2; i <= 6; ++i)
+            for (int j = 2; j <= 5; ++j) {
+                const std::vector<int> cells = cellsOf(i, j);
+                ASSERT_FALSE(cells.empty()) << i << " " << j;
+                EXPECT_EQ(Ccellb[cells.front()], 0);
+                EXPECT_EQ(static_cast<int>(cells.size()), activeij[i][j]);
+            }
+    }
+}
+
+TEST_F(VerticalGrids, CapacityOverflowStopsEveryVariant) {
+    // The flat block needs 200 cells; F 65 leaves room for 150.
+    for (int f64 : {3, 4, 9, 14, 15, 137}) {
+        SCOPED_TRACE("F 64 " + std::to_string(f64));
+        smallBlock(f64, flat(8.0));
+        MaxCeller = 150;
+        const std::size_t logStart = logSize();
+        const int result = Unstructure();
+        EXPECT_EQ(NoCells, 149);
+        EXPECT_EQ(result, -std::max({NoCells, NoSurfaces, NoPoints}));
+        const std::string text = log().substr(logStart);
+        EXPECT_TRUE(contains(text, "Error: Unstructured arrays are too small. Increase with the F 65 data set.\n"
+                                   "NoPoints=" + std::to_string(NoPoints) + ", MaxPoints=" + std::to_string(MaxPoints) +
+                                   "\nNoSurface=" + std::to_string(NoSurfaces) + ", MaxFlater=" +
+                                   std::to_string(MaxFlater) + "\nNoCells=149, MaxCeller=150\n"))
+            << text;
+        EXPECT_TRUE(contains(text, "the control file.\n\n")) << text;
+        EXPECT_TRUE(fileExists("control.new"));
+        EXPECT_EQ(BlockTable[1].cellend, 0);
+    }
+    // The points of the direct-topology grids are counted too.
+    smallBlock(14, flat(8.0));
+    MaxPoints = 100;
+    EXPECT_EQ(Unstructure(), -99);
+    EXPECT_EQ(NoPoints, 99);
+    EXPECT_EQ(NoCells, 0);
+    // generateGrid ends the process.
+    smallBlock(9, flat(8.0));
+    MaxCeller = 150;
+    EXPECT_EXIT(generateGrid(), ::testing::ExitedWithCode(exitStatus(-4)), "");
+    EXPECT_TRUE(contains(log(), "Grid generation failed, Unstructure returned -"));
+}
+
+// --- bottom-aligned (F 64 3, 4, 33) ---------------------------------------------
+
+TEST_F(VerticalGrids, FlatBedBottomAlignedCellsAreTheDepthCountCells) {
+    // Uniform depth 2 m: F 64 2, scaled by MaxDepth, is given full counts by
+    // an F 209 below the depth; F 64 3 counts by the pass depth.
+    struct Cell {
+        double z[9];
+        double volume;
+        int neighbour[7];  // by side: position in the neighbour column, 0 none
+    };
+    auto cellsByColumn = [] {
+        std::vector<std::vector<Cell>> all;
+        for (int i = 2; i <= 6; ++i)
+            for (int j = 2; j <= 5; ++j) {
+                std::vector<Cell> column;
+                for (int c : cellsOf(i, j)) {
+                    Cell x{};
+                    for (int m = 1; m <= 8; ++m) x.z[m] = cornerLevel(c, m);
+                    x.volume = layerCellVolume(c);
+                    constexpr int Di[7] = {0, 0, 1, 0, -1, 0, 0}, Dj[7] = {0, -1, 0, 1, 0, 0, 0};
+                    for (int side = SideSouth; side <= SideTop; ++side) {
+                        const int n = neighbourOf(side)[c];
+                        x.neighbour[side] = n == 0 ? 0 : positionIn(i + Di[side], j + Dj[side], n);
+                        EXPECT_TRUE(n == 0 || x.neighbour[side] > 0) << c << " side " << side;
+                    }
+                    column.push_back(x);
+                }
+                all.push_back(column);
+            }
+        return all;
+    };
+    smallBlock(2, flat(8.0));
+    Freal(209) = 1.0;
+    ASSERT_EQ(Unstructure(), 1);
+    const auto reference = cellsByColumn();
+    ASSERT_EQ(reference.front().size(), 10u);
+
+    struct Case { int f64, interpolate; };
+    for (const Case& t : {Case{3, 1}, Case{33, 1}, Case{3, 0}, Case{4, 1}}) {
+        SCOPED_TRACE("F 64 " + std::to_string(t.f64) + ", interpolate " + std::to_string(t.interpolate));
+        smallBlock(t.f64, flat(8.0));
+        BlockTable[1].interpolate = t.interpolate;
+        ASSERT_EQ(Unstructure(), 1);
+        const auto cells = cellsByColumn();
+        ASSERT_EQ(cells.size(), reference.size());
+        for (std::size_t n = 0; n < cells.size(); ++n) {
+            ASSERT_EQ(cells[n].size(), reference[n].size());
+            for (std::size_t p = 0; p < cells[n].size(); ++p) {
+                for (int m = 1; m <= 8; ++m) EXPECT_NEAR(cells[n][p].z[m], reference[n][p].z[m], 1e-9);
+                EXPECT_NEAR(cells[n][p].volume, reference[n][p].volume, 1e-8);
+                for (int side = SideSouth; side <= SideTop; ++side)
+                    EXPECT_EQ(cells[n][p].neighbour[side], reference[n][p].neighbour[side]) << n << " " << p;
+            }
+        }
+        // Numbered from the bed: the bottom cell is the column's first number.
+        for (int i = 2; i <= 6; ++i)
+            for (int j = 2; j <= 5; ++j) {
+                EXPECT_EQ(MGcell[i][j][1], static_cast<int>(zval[i][j][0]));
+                EXPECT_EQ(MGcell[i][j][10], static_cast<int>(zval[i][j][0]) + 9);
+            }
+        expectSoundLayeredGrid();
+    }
+}
+
+TEST_F(VerticalGrids, ExtraCellsPinchAtAShallowCorner) {
+    // nk 6, F 87 1: depth 1 gives 6 levels; grid point (4, 3) is 0.3 m deep
+    // and has 3. It is corner 3 of column (4, 3), 4 of (5, 3), 2 of (4, 4)
+    // and 1 of (5, 4), each of 5 cells.
+    struct Case {
+        int f64;
+        double bottom[5], top[5];  // levels of cells 1..5 at the shallow corner
+    };
+    const Case cases[] = {
+        {3, {9.7, 9.85, 10, 10, 10}, {9.85, 10, 10, 10, 10}},
+        {4, {9.7, 9.85, 9.85, 9.85, 9.85}, {9.85, 9.85, 9.85, 9.85, 10}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE("F 64 " + std::to_string(t.f64));
+        smallBlock(t.f64, [](double x, double y) { return x == 30.0 && y == 20.0 ? 9.7 : 9.0; }, 6);
+        Freal(87) = 1.0;
+        ASSERT_EQ(Unstructure(), 1);
+        EXPECT_EQ(nolevelsij[4][3], 3);
+        struct Column { int i, j, corner; };
+        for (const Column& col : {Column{4, 3, 3}, Column{5, 3, 4}, Column{4, 4, 2}, Column{5, 4, 1}}) {
+            const std::vector<int> cells = cellsOf(col.i, col.j);
+            ASSERT_EQ(cells.size(), 5u);
+            for (int p = 0; p < 5; ++p) {
+                EXPECT_NEAR(cornerLevel(cells[p], col.corner), t.bottom[p], 1e-9) << p + 1;
+                EXPECT_NEAR(cornerLevel(cells[p], col.corner + 4), t.top[p], 1e-9) << p + 1;
+            }
+        }
+        expectSoundLayeredGrid();
+        EXPECT_NEAR(cellVolumes(), wetColumnVolume(Surface), 1e-9 * wetColumnVolume(Surface));
+    }
+}
+
+TEST_F(VerticalGrids, BottomAlignedNeighboursBesideAShallowerColumn) {
+    // nk 6, F 87 1: grid points up to x = 30 are 0.6 m deep (4 levels), the
+    // others 1 m (6). Columns (4, j) have 3 cells, (5, j) 5, meeting at x = 30.
+    struct Case {
+        int f64;
+        int west[5];  // position of the western neighbour of cells 1..5 of column (5, j)
+        int east[3];  // position of the eastern neighbour of cells 1..3 of column (4, j)
+    };
+    const Case cases[] = {
+        // Same positions; cells 4 and 5 pinch at the surface above the shallow column.
+        {3, {1, 2, 3, 0, 0}, {1, 2, 3}},
+        // The top cells meet; cells 3 and 4 pinch one layer below the surface.
+        {4, {1, 2, 0, 0, 3}, {1, 2, 5}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE("F 64 " + std::to_string(t.f64));
+        smallBlock(t.f64, [](double x, double) { return x <= 30.0 ? 9.4 : 9.0; }, 6);
+        Freal(87) = 1.0;
+        ASSERT_EQ(Unstructure(), 1);
+        for (int j = 2; j <= 5; ++j) {
+            const std::vector<int> shallow = cellsOf(4, j), deep = cellsOf(5, j);
+            ASSERT_EQ(shallow.size(), 3u);
+            ASSERT_EQ(deep.size(), 5u);
+            for (int p = 0; p < 5; ++p) EXPECT_EQ(positionIn(4, j, Ccellw[deep[p]]), t.west[p]) << p + 1;
+            for (int p = 0; p < 3; ++p) EXPECT_EQ(positionIn(5, j, Ccelle[shallow[p]]), t.east[p]) << p + 1;
+        }
+        expectSoundLayeredGrid();
+        EXPECT_NEAR(cellVolumes(), wetColumnVolume(Surface), 1e-9 * wetColumnVolume(Surface));
+    }
+}
+
+TEST_F(VerticalGrids, F231RaisesTheDeeperEndOfAShallowGridLine) {
+    // nk 5, F 87 1: depth 1 gives 5 levels (4 cells per column); the grid line
+    // from point (3, 2) to (3, 3), between columns (4, 3) and (3, 3)... its
+    // ends are 0.2 and 0.25 m deep, 2 levels each.
+    for (int f231 : {0, 1}) {
+        SCOPED_TRACE("F 231 " + std::to_string(f231));
+        smallBlock(3, [](double x, double y) {
+            if (x == 20.0 && y == 10.0) return Surface - 0.2;
+            if (x == 20.0 && y == 20.0) return Surface - 0.25;
+            return Surface - 1.0;
+        }, 5);
+        Freal(87) = 1.0;
+        Fint(231) = f231;
+        ASSERT_EQ(Unstructure(), 1);
+        EXPECT_EQ(nolevelsij[3][2], 2);
+        EXPECT_EQ(nolevelsij[3][3], f231 == 1 ? 4 : 2);
+        for (int i = 2; i <= 6; ++i)
+            for (int j = 2; j <= 5; ++j) EXPECT_EQ(static_cast<int>(cellsOf(i, j).size()), 4) << i << " " << j;
+        // The raised point spreads three layers.
+        const std::vector<int> cells = cellsOf(3, 3);
+        EXPECT_NEAR(cornerLevel(cells[0], 7) - cornerLevel(cells[0], 3), f231 == 1 ? 0.25 / 3 : 0.25, 1e-9);
+        expectSoundLayeredGrid();
+    }
+}
+
+// --- stepped (F 64 9) ---------------------------------------------------------------
+
+TEST_F(VerticalGrids, VerticalDropBecomesAStepLine) {
+    // Counts trunc((d / 9)^0.6 9) + 2 (9 m the pass depth): the high bed at
+    // 6.4 m (point lines i 1..3) has 7 levels, 0.6 m apart, the foot at 1 m 11.
+    // Columns (3, j) have 6 cells, (4, j) 10: a count difference of 4.
+    struct Case { int least; bool step; };
+    for (const Case& t : {Case{1, true}, Case{3, true}, Case{4, false}}) {
+        SCOPED_TRACE("F 232 " + std::to_string(t.least));
+        smallBlock(9, [](double x, double) { return x <= 20.0 ? 6.4 : 1.0; });
+        Fint(232, 1) = t.least;
+        ASSERT_EQ(Unstructure(), 1);
+        for (int j = 2; j <= 5; ++j) EXPECT_EQ(unstructA[3][j], t.step ? 4 : 0) << j;
+        // Two lines through the interior points, the outline ends raised to 2;
+        // without a step the deep column marks the points -1 (levels below the bed).
+        for (int j = 1; j <= 5; ++j) EXPECT_EQ(cornermarkij[3][j], t.step ? 2 : -1) << j;
+        for (int j = 2; j <= 5; ++j) {
+            const std::vector<int> high = cellsOf(3, j), deep = cellsOf(4, j);
+            ASSERT_EQ(high.size(), 6u);
+            ASSERT_EQ(deep.size(), 10u);
+            for (int p = 1; p <= 10; ++p) {
+                const int c = deep[p - 1];
+                const double height = cornerLevel(c, 8) - cornerLevel(c, 4);  // at the high grid line
+                if (t.step) {
+                    // Level by level across the step, a wall below the high bed;
+                    // full 0.6 m cells down to 4 layers below it.
+                    EXPECT_EQ(Ccellw[c], p > 4 ? high[p - 5] : 0) << p;
+                    EXPECT_NEAR(height, 0.6, 1e-9) << p;
+                } else {
+                    // The lowest cells meet on the bed, cells 2..5 pinch onto it.
+                    EXPECT_EQ(Ccellw[c], p == 1 ? high[0] : p > 5 ? high[p - 5] : 0) << p;
+                    EXPECT_NEAR(height, p >= 2 && p <= 5 ? 0.0 : 0.6, 1e-9) << p;
+                }
+            }
+            EXPECT_NEAR(cornerLevel(deep[0], 4), t.step ? 4.0 : 6.4, 1e-9);
+        }
+        expectSoundLayeredGrid();
+    }
 }
 
 }  // namespace
