@@ -401,4 +401,203 @@ TEST_F(VerticalGrids, VerticalDropBecomesAStepLine) {
     }
 }
 
+TEST_F(VerticalGrids, ShortStepLineIsCleanedOrShortened) {
+    // F 87 does not apply; exponent 0.6 with the pass depth 9 m: 9 m gives 11
+    // levels, 7.31 m 10 and 5.4 m 8. The deep point (3, 3) with its ring of
+    // 10-level points leaves one count step of 3 between columns (4, 4) and
+    // (5, 4), the line from point (4, 3) to (4, 4); every other step is 2 or
+    // less (F 232 first value 2).
+    for (int clean : {0, 1}) {
+        SCOPED_TRACE("F 232 2nd " + std::to_string(clean));
+        smallBlock(9, [](double x, double y) {
+            const int i = static_cast<int>(x / 10.0) + 1, j = static_cast<int>(y / 10.0) + 1;
+            if (i == 3 && j == 3) return 1.0;
+            if (std::abs(i - 3) <= 1 && std::abs(j - 3) <= 1 && !(i == 4 && (j == 3 || j == 4))) return 2.69;
+            return 4.6;
+        });
+        Fint(232, 1) = 2;
+        Fint(232, 2) = clean;
+        ASSERT_EQ(Unstructure(), 1);
+        ASSERT_EQ(activeij[4][4] - activeij[5][4], 3);
+        int lines = 0;
+        for (int i = 2; i <= 6; ++i)
+            for (int j = 2; j <= 5; ++j) lines += (unstructA[i][j] != 0) + (unstructB[i][j] != 0);
+        EXPECT_EQ(unstructA[4][4], clean ? 0 : -3);
+        EXPECT_EQ(lines, clean ? 0 : 1);
+        // Uncleaned, the line's ends inside the block lose a level each.
+        EXPECT_EQ(nolevelsij[4][3], clean ? 8 : 7);
+        EXPECT_EQ(nolevelsij[4][4], clean ? 8 : 7);
+        EXPECT_EQ(cornermarkij[4][3] == 1, !clean);
+        expectSoundLayeredGrid();
+    }
+}
+
+// --- direct topology (F 64 14, 15) -----------------------------------------------
+
+TEST_F(VerticalGrids, DirectTopologyOnAFlatBedSharesItsPoints) {
+    for (int f64 : {14, 15}) {
+        SCOPED_TRACE("F 64 " + std::to_string(f64));
+        smallBlock(f64, flat(8.0));
+        ASSERT_EQ(Unstructure(), 1);
+        // 11 levels at every grid point: one point column of 11 per point.
+        EXPECT_EQ(NoPoints, 6 * 5 * 11);
+        EXPECT_EQ(NoCells, 20 * 10);
+        // Every face made once: bottoms, wests and souths of every cell, the
+        // tops of the top cells, the east and north edges.
+        EXPECT_EQ(NoSurfaces, 200 * 3 + 20 + 4 * 10 + 5 * 10);
+        for (int c = 1; c <= NoCells; ++c)
+            for (int side = SideSouth; side <= SideTop; ++side) ASSERT_GT(faceOf(side)[c], 0) << c << " " << side;
+        for (int i = 2; i <= 6; ++i)
+            for (int j = 2; j <= 5; ++j) {
+                const std::vector<int> cells = cellsOf(i, j);
+                ASSERT_EQ(cells.size(), 10u);
+                for (std::size_t m = 0; m < cells.size(); ++m) {
+                    // The point column of grid point (i, j) is every column's.
+                    EXPECT_EQ(Cpoint3[cells[m]], f64levels[i][j][m + 1]);
+                    if (i < 6) {
+                        EXPECT_EQ(Cpoint3[cells[m]], Cpoint4[cellsOf(i + 1, j)[m]]);
+                    }
+                    if (j < 5) {
+                        EXPECT_EQ(Cpoint3[cells[m]], Cpoint2[cellsOf(i, j + 1)[m]]);
+                    }
+                    EXPECT_NEAR(Pz[Cpoint7[cells[m]]], 8.0 + 0.2 * (m + 1), 1e-12);
+                }
+            }
+        expectSoundLayeredGrid();
+        EXPECT_NEAR(cellVolumes(), wetColumnVolume(Surface), 1e-9);
+    }
+}
+
+TEST_F(VerticalGrids, TwoLevelPointRepeatsItsBedPoint) {
+    // Grid point (3, 3) is 5 mm deep (below the second F 94 value): 2 levels.
+    smallBlock(14, [](double x, double y) { return x == 20.0 && y == 20.0 ? Surface - 0.005 : 8.0; });
+    ASSERT_EQ(Unstructure(), 1);
+    ASSERT_EQ(nolevelsij[3][3], 2);
+    const int bed = f64levels[3][3][nk - 1];
+    EXPECT_EQ(Pz[bed], Surface - 0.005);
+    for (int k = 1; k < nk - 1; ++k) EXPECT_EQ(f64levels[3][3][k], bed) << k;
+    EXPECT_EQ(Pz[f64levels[3][3][nk]], Surface);
+    // Column (3, 3) has the point as corner 3: below its top cell the east
+    // and north sides have a collapsed vertical edge and stay open; its
+    // south and west sides are whole.
+    const std::vector<int> cells = cellsOf(3, 3);
+    ASSERT_EQ(cells.size(), 10u);
+    for (std::size_t m = 0; m < cells.size(); ++m) {
+        const int c = cells[m];
+        const bool top = m + 1 == cells.size();
+        EXPECT_EQ(Cpoint3[c] == Cpoint7[c], !top) << m;
+        EXPECT_EQ(Csurfe[c] > 0, top) << m;
+        EXPECT_EQ(Csurfn[c] > 0, top) << m;
+        EXPECT_GT(Csurfw[c], 0) << m;
+        EXPECT_GT(Csurfs[c], 0) << m;
+        // The neighbour links stay.
+        EXPECT_GT(Ccelle[c], 0) << m;
+    }
+    EXPECT_NEAR(cellVolumes(), wetColumnVolume(Surface), 1e-9 * wetColumnVolume(Surface));
+}
+
+TEST_F(VerticalGrids, BedLayerJoinsTheLowestCellsOfDifferentColumns) {
+    // nk 6, F 87 1: 0.7 m deep up to x = 20 (4 levels), 1 m beyond (6):
+    // columns (3, j) have 3 cells, (4, j) 5.
+    for (int f64 : {14, 15}) {
+        SCOPED_TRACE("F 64 " + std::to_string(f64));
+        smallBlock(f64, [](double x, double) { return x <= 20.0 ? 9.3 : 9.0; }, 6);
+        Freal(87) = 1.0;
+        ASSERT_EQ(Unstructure(), 1);
+        for (int j = 2; j <= 5; ++j) {
+            const std::vector<int> shallow = cellsOf(3, j), deep = cellsOf(4, j);
+            ASSERT_EQ(shallow.size(), 3u);
+            ASSERT_EQ(deep.size(), 5u);
+            EXPECT_EQ(cornermarkij[4][j], 0);  // nothing removed for steepness
+            const int b = deep[0], bs = shallow[0], facing = deep[2];
+            if (f64 == 15) {
+                EXPECT_EQ(Ccellw[b], bs);
+                EXPECT_EQ(Ccelle[bs], b);
+                EXPECT_EQ(Csurfe[bs], Csurfw[b]);
+                EXPECT_EQ(Fcell1[Csurfw[b]], bs);
+                EXPECT_EQ(Fcell2[Csurfw[b]], b);
+                EXPECT_EQ(Ccellw[facing], 0);
+                // The bed layer: the deep lowest cell spans the shallow point's first layer.
+                EXPECT_NEAR(cornerLevel(b, 8), 9.3 + 0.7 / 3, 1e-12);
+            } else {
+                EXPECT_EQ(Ccellw[b], 0);
+                EXPECT_EQ(Ccelle[bs], facing);
+                EXPECT_EQ(Ccellw[facing], bs);
+            }
+        }
+    }
+}
+
+// --- non-conformal columns (F 137) -----------------------------------------------
+
+TEST_F(VerticalGrids, NonConformalLayersAndListsBesideADeeperColumn) {
+    // One row of two columns (i 2 and 3, j 2), nk 6, F 87 1: 0.6 m deep up to
+    // x = 10 (4 levels: 3 cells), 1 m at x = 20 (6 levels: 5 cells). The
+    // shared points have bp 3 and bc 5.
+    smallBlock(137, [](double x, double) { return x <= 10.0 ? 9.4 : 9.0; }, 6);
+    BlockTable[1].iend = 3;
+    BlockTable[1].jend = 2;
+    Freal(87) = 1.0;
+    ASSERT_EQ(Unstructure(), 1);
+    const std::vector<int> shallow = cellsOf(2, 2), deep = cellsOf(3, 2);
+    ASSERT_EQ(shallow.size(), 3u);
+    ASSERT_EQ(deep.size(), 5u);
+    EXPECT_EQ(blockpointij[2][1], 3);
+    EXPECT_EQ(blockcellij[2][1], 5);
+    const double fractions[6] = {0, 1.0 / 3, 2.0 / 3, 7.0 / 9, 8.0 / 9, 1};
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_NEAR(cornerLevel(deep[p], 1), 9.4 + 0.6 * fractions[p], 1e-9) << p;
+        EXPECT_NEAR(cornerLevel(deep[p], 5), 9.4 + 0.6 * fractions[p + 1], 1e-9) << p;
+    }
+    const int t = shallow.back();
+    EXPECT_NEAR(cornerLevel(t, 2), 9.4 + 0.4, 1e-9);
+    EXPECT_NEAR(cornerLevel(t, 6), 10.0, 1e-9);
+    // The top cell lists the cells at positions 3, 4, 5 (4, 5, 6 counted from
+    // 2 at the bed); its east face names the middle one.
+    ASSERT_EQ(CnoEast[t], 3);
+    for (int e = 0; e < 3; ++e) {
+        EXPECT_EQ(CnbEast[t][e], deep[2 + e]);
+        EXPECT_EQ(Fcell1[Csurfw[deep[2 + e]]], t);
+        EXPECT_EQ(Ccellw[deep[2 + e]], t);
+    }
+    EXPECT_EQ(Fcell1[Csurfe[t]], t);
+    EXPECT_EQ(Fcell2[Csurfe[t]], deep[3]);
+    EXPECT_EQ(Fkind[Csurfe[t]], 1);
+    EXPECT_EQ(CnoWest[deep.back()] + CnoSouth[t] + CnoNorth[t] + CnoWest[t], 0);
+    // The lower cells meet face to face.
+    for (int p = 0; p < 2; ++p) EXPECT_EQ(Csurfe[shallow[p]], Csurfw[deep[p]]);
+    EXPECT_EQ(checkGridCodes(), "3:2");
+    expectFacesClose();
+    EXPECT_NEAR(cellVolumes(), wetColumnVolume(Surface), 1e-9 * wetColumnVolume(Surface));
+
+    // A rebuild over a uniform depth leaves no list behind.
+    fillBlockPoints(BlockTable[1], 0.0, 10.0, 10.0, Surface, flat(9.0));
+    ASSERT_EQ(Unstructure(), 1);
+    for (int c = 1; c <= NoCells; ++c) {
+        EXPECT_EQ(CnoEast[c] + CnoWest[c] + CnoSouth[c] + CnoNorth[c], 0) << c;
+        EXPECT_EQ(CnbEast[c][0], 0) << c;
+    }
+    for (int f = 1; f <= NoSurfaces; ++f) EXPECT_EQ(Fkind[f], 0) << f;
+    for (int c : cellsOf(2, 2)) EXPECT_NEAR(cornerLevel(c, 5) - cornerLevel(c, 1), 0.2, 1e-9);
+    EXPECT_EQ(checkGridCodes(), "");
+}
+
+TEST_F(VerticalGrids, NonConformalDryPointsAndBlocksWithoutLevels) {
+    // Grid point (3, 3) lies above the surface: one level, every level of
+    // the cells there at the surface.
+    smallBlock(137, [](double x, double y) { return x == 20.0 && y == 20.0 ? 10.5 : 8.0; });
+    ASSERT_EQ(Unstructure(), 1);
+    ASSERT_EQ(nolevelsij[3][3], 1);
+    for (int c : cellsOf(3, 3))
+        for (int corner : {3, 7}) EXPECT_EQ(cornerLevel(c, corner), Surface);
+    expectFacesClose();
+    // Blocks without levels of their own get no cells.
+    smallBlock(137, flat(8.0));
+    BlockTable[1].interpolate = 0;
+    ASSERT_EQ(Unstructure(), 1);
+    EXPECT_EQ(NoCells, 0);
+    EXPECT_EQ(BlockTable[1].cellstart, 1);
+    EXPECT_EQ(BlockTable[1].cellend, 0);
+}
+
 }  // namespace
