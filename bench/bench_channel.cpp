@@ -128,11 +128,12 @@ void fillFlowStart() {
 }
 #endif
 
-void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArrays) {
+void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArrays, void (*options)()) {
     char dir[] = "/tmp/kobru_bench_XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
     releaseCaseArrays();
     setCaseDefaults();
+    if (options) options();
     ni = columns + 3;
     nj = columns + 3;
     nk = levels;

@@ -49,6 +49,7 @@ void fillFlowStart();
 // one block of `columns` x `columns` columns (grid lines 1..columns+1, the
 // block from 2 to columns+1) with nk = `levels`, arrays allocated for
 // `cellsPerColumn` cells per column (and the pond arrays when `pondArrays`).
-// The caller sets the grid points' plan position and levels. Ends the
-// process when the case cannot be had.
-void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArrays);
+// `options`, when given, sets the data sets that select arrays (F 64, F 137)
+// before they are allocated. The caller sets the grid points' plan position
+// and levels. Ends the process when the case cannot be had.
+void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArrays, void (*options)() = nullptr);

@@ -64,12 +64,13 @@ struct ColumnBuilder {
                     const int c = low + p - 1;
                     if (c >= cellCapacity()) return false;
                     stage(i, j, n, p);
-                    if (R.level == LevelRule::SteepMarks) markSteepBottoms(i, j, n, p);
+                    if (R.level == LevelRule::SteepMarks || R.level == LevelRule::Stepped)
+                        markSteepBottoms(i, j, n, p);
                     for (int side = SideSouth; side <= SideWest; ++side) NewCell.cell[side] = link(i, j, p, side);
                     NewCell.cell[SideBottom] = p > 1 ? c - 1 : 0;
                     NewCell.cell[SideTop] = p < n ? c + 1 : 0;
                     stageSharedFaces(b, i, j, p == 1);
-                    makeAndMerge(c, i, j, p, nk - n + p);
+                    makeAndMerge(c, i, j, p, gridLevel(n, p));
                     NoCells = std::max(NoCells, c);
                     if (capacityReached()) return false;
                 }
@@ -94,6 +95,8 @@ struct ColumnBuilder {
     MoveEntry moves[5] = {};
 
     bool inBlock(int i, int j) const { return i >= b.istart && i <= b.iend && j >= b.jstart && j <= b.jend; }
+    // MGcell index of the cell at position p of a column of n cells.
+    int gridLevel(int n, int p) const { return R.level == LevelRule::BottomAligned ? p : nk - n + p; }
     static int lowest(int i, int j) { return static_cast<int>(zval[i][j][0]); }
     static int cells(int i, int j) { return zval[i][j][0] > 0 ? activeij[i][j] : 0; }
 
@@ -170,6 +173,13 @@ struct ColumnBuilder {
         const double D = nolevelsij[gi][gj] - 1 + R.epsilon;
         double zb, zs;
         references(gi, gj, zb, zs);
+        if (R.level == LevelRule::BottomAligned) {
+            double r = 1 - p / D;
+            // Only the top cell reaches the surface; the others stop a layer below it.
+            if (R.minimumLayer && nolevelsij[gi][gj] > 2 && p < nc && r <= 1 / D) r = 1 / D;
+            return levelFraction(zb, zs, r);
+        }
+        if (R.level == LevelRule::Stepped) return unclippedLevel(zb, zs, steppedFraction(i, j, nc, p, m, D));
         double r = (nc - p) / D;
         const bool steep = R.level == LevelRule::SteepMarks && cornermarkij[gi][gj] == 1;
         if (R.level != LevelRule::Plain && !steep && p > 0) r = std::min(r, 1 - 1 / D);
@@ -196,12 +206,49 @@ struct ColumnBuilder {
         }
     }
 
-    // F 64 7: an unmarked corner whose bottom fraction exceeds 1 is marked -1.
-    static void markSteepBottoms(int i, int j, int n, int p) {
+    // Fraction from the top of the stepped grid at the top of the cell at
+    // position p (p = 0: the bottom of the lowest cell) at corner m, D the
+    // corner's layers. The shared face makes a cell's bottom the top of the
+    // cell below it, so above the lowest cell the top rule holds.
+    double steppedFraction(int i, int j, int nc, int p, int m, double D) const {
+        const int gi = i + CornerDi[m], gj = j + CornerDj[m];
+        const int mark = cornermarkij[gi][gj], step = stepij[gi][gj];
+        const double w = 1 / D;
+        double r = (nc - p) * w;
+        const bool stepCorner = mark == 2 && step > 1 && qualifyingCorner(i, j, m);
+        if (p == 0) {
+            if (r > 1 && mark <= 1) r = 1;
+            if (r > 1 && stepCorner) r = std::min(r, 1 + step * w);
+        } else if (mark < 1) {
+            r = std::min(r, 1 - w);
+        } else if (mark == 1) {
+            r = std::min(r, 1.0);
+        } else if (stepCorner) {
+            r = std::min(r, 1 + (step - 1) * w);
+        }
+        return r;
+    }
+
+    // Whether, of the two grid lines through corner m that bound column
+    // (i, j), one steps down by at least two cells away from the column and
+    // the other has no step.
+    static bool qualifyingCorner(int i, int j, int m) {
+        // Steps of the column's sides as cell counts of the column minus those across.
+        const int west = unstructA[i - 1][j], east = -unstructA[i][j];
+        const int south = unstructB[i][j - 1], north = -unstructB[i][j];
+        const int along[5][2] = {{0, 0}, {west, south}, {east, south}, {east, north}, {west, north}};
+        const int a = along[m][0], c = along[m][1];
+        return (a >= 2 && c == 0) || (c >= 2 && a == 0);
+    }
+
+    // F 64 7 and 9: a corner whose bottom fraction exceeds 1 is marked -1,
+    // unless marked 1 (F 64 7) or marked at all (F 64 9).
+    void markSteepBottoms(int i, int j, int n, int p) const {
         for (int m = 1; m <= 4; ++m) {
             int& mark = cornermarkij[i + CornerDi[m]][j + CornerDj[m]];
-            const double D = nolevelsij[i + CornerDi[m]][j + CornerDj[m]] - 1 + 1e-10;
-            if (mark != 1 && (n - p + 1) / D > 1) mark = -1;
+            const double D = nolevelsij[i + CornerDi[m]][j + CornerDj[m]] - 1 + R.epsilon;
+            const bool open = R.level == LevelRule::Stepped ? mark < 1 : mark != 1;
+            if (open && (n - p + 1) / D > 1) mark = -1;
         }
     }
 
@@ -226,15 +273,33 @@ struct ColumnBuilder {
                 return Mn + 1 <= ns ? low + Mn : 0;
             }
         }
-        const int same = MGcell[ni][nj][nk - n + p];
+        const int same = MGcell[ni][nj][gridLevel(n, p)];
         switch (R.side) {
-        case SideRule::SameLevel: return same;
+        case SideRule::SameLevel:
+        case SideRule::SamePosition: return same;
+        case SideRule::TopCells:
+            if (p > 1 && p == n) return low + ns - 1;
+            if (p > 1 && ns <= p) return 0;
+            return same;
+        case SideRule::StepLines:
+            if (stepLine(i, j, side)) return same;
+            return bottomFollowingRule(p, n, ns, low, same);
         case SideRule::SteepSwitch:
             if (cornermarkij[ai][aj] >= 1 || cornermarkij[bi][bj] >= 1) return same;
             return bottomFollowingRule(p, n, ns, low, same);
         case SideRule::BottomFollowing: return bottomFollowingRule(p, n, ns, low, same);
         }
         return 0;
+    }
+
+    // Whether the side of column (i, j) is a step line of the stepped grid.
+    static bool stepLine(int i, int j, int side) {
+        switch (side) {
+        case SideSouth: return unstructB[i][j - 1] != 0;
+        case SideEast: return unstructA[i][j] != 0;
+        case SideNorth: return unstructB[i][j] != 0;
+        default: return unstructA[i - 1][j] != 0;
+        }
     }
 
     // The neighbour across `side` when the two cells choose each other and

@@ -28,20 +28,40 @@ struct BlockRecord;
 //  SteepMarks  BedLayer at unmarked corners; at a corner marked 1 (a steep
 //            bed line, cornermarkij) Plain without the clip at 1, so that the
 //            levels may lie below the corner's bed.
-enum class LevelRule { Plain, BedLayer, SteepMarks };
+//  BottomAligned  cells counted from the bed: MGcell[i][j][p] holds the cell
+//            at position p, the top of cell p at the fraction 1 - p/D from the
+//            top (clipped); the cells beyond a corner's levels pinch at its
+//            surface, or, with minimumLayer, one layer below it (only the
+//            column's top cell reaches the surface there).
+//  Stepped   as SteepMarks with the step lines of the stepped grid: at a
+//            corner marked 2 (cornermarkij, a step line passing) the levels
+//            of a column deeper by at least two cells across one of its lines
+//            go below the bed by at most stepij layers; at a mark 1 (a step
+//            line ending) they stop at the bed.
+enum class LevelRule { Plain, BedLayer, SteepMarks, BottomAligned, Stepped };
 
 // Which cell of the neighbour column a cell faces across a side:
 //  SameLevel        the neighbour column's cell at the same grid level;
 //  BottomFollowing  bottomFollowingRule (column_building.h);
 //  SteepSwitch      BottomFollowing, but the same level where a grid point of
 //                   the side is marked 1 (cornermarkij).
-enum class SideRule { SameLevel, BottomFollowing, SteepSwitch };
+//  SamePosition     the neighbour column's cell at the same position above
+//                   the bed (bottom-aligned cells);
+//  TopCells         SamePosition, but above the lowest a top cell takes the
+//                   neighbour column's top cell and another cell none when
+//                   the neighbour column has no more cells than its position;
+//  StepLines        BottomFollowing, but the same level across a step line
+//                   (unstructA, unstructB of the stepped grid).
+enum class SideRule { SameLevel, BottomFollowing, SteepSwitch, SamePosition, TopCells, StepLines };
 
 struct LayerRules {
     LevelRule level = LevelRule::BedLayer;
     double epsilon = 1e-10;
     SideRule side = SideRule::BottomFollowing;
     bool indexed = false;  // makeCellIndexed instead of makeCell
+    // BottomAligned: corners of more than two levels keep the layer below
+    // the surface for the column's top cell (F 64 4).
+    bool minimumLayer = false;
 
     // Reference levels of the adaptive grid (fifth F 159 integer): 0 bed and
     // surface; 2 bed at most surface - thickness; 8 surface at least bed +
@@ -68,7 +88,8 @@ struct LayerRules {
 };
 
 // Builds the numbered cells of block b (activeij, zval[i][j][0] and MGcell
-// set, top-aligned; the rows may be numbered in either order of j), columns j
+// set, top-aligned, or by position for BottomAligned; the rows may be
+// numbered in either order of j), columns j
 // outer and i inner, each from its lowest cell up. Returns false when the
 // capacities were reached (capacityOverflow() reports it).
 bool buildLayeredColumns(const BlockRecord& b, const LayerRules& rules);

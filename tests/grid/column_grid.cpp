@@ -218,7 +218,10 @@ void expectGridInvariants() {
     checkGrid();
     const std::vector<std::string> errors = logLinesSince(before);
     EXPECT_TRUE(errors.empty()) << "first: " << (errors.empty() ? "" : errors.front());
+    expectFacesClose();
+}
 
+void expectFacesClose() {
     for (int c = CellFirst; c <= CellLast; ++c) {
         double sum[3] = {0, 0, 0}, scale = 0;
         for (int side = SideSouth; side <= SideTop; ++side) {

@@ -43,6 +43,8 @@ void setFaceTables();
 // The invariant oracle: checkGrid reports nothing, and the outward area
 // vectors of the six faces of every cell of the range sum to zero.
 void expectGridInvariants();
+// Its second half alone: the face area vectors of every cell close.
+void expectFacesClose();
 
 // Lines appended to the log since `from` characters.
 std::vector<std::string> logLinesSince(std::size_t from);
