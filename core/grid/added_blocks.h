@@ -8,13 +8,22 @@
 // block connections to the parent grid.
 void addRefinedBlock();
 
-// Appends after block a the block of the sediment body under its bed and
-// builds its cells. 0, or minus the largest of NoCells, NoSurfaces and
-// NoPoints when the F 65 capacities were reached.
+// Appends after block a (as block a + 1, renumbered after block a's cells)
+// the block of the sediment body under its bed and builds its cells: per
+// column a bottom cell up to the upper-zone level in Surfaces[5] and a stack
+// up to the bed. 0; -1 when the slide block does not fit the G 1 index space
+// or block a + 1 is a grid block (logged); minus the largest of NoCells,
+// NoSurfaces and NoPoints when the F 65 capacities were reached.
 int makeSlideBlock(int a);
 
-// The variant of makeSlideBlock for a non-zero second F 289 integer.
-void makeSlideBlock2(int a);
+// The variant for a non-zero second F 289 integer: the block follows the
+// last cell, each column one stack from the lowest non-erodible level up.
+// Results as makeSlideBlock's.
+int makeSlideBlock2(int a);
+
+// Set once the first slide block of the program run is built: until then the
+// upper-zone level is the bed and Surfaces[7] is cleared.
+extern int SlideBlockBuilt;
 
 // Appends one depth-averaged cell over every wet column of every block.
 void add2DLayer();

@@ -104,7 +104,8 @@ bool checkLevels() {
     PassDepth = 0;
     for (int n = 1; n <= NoBlocks; ++n) {
         const BlockRecord& b = BlockTable[n];
-        if (!ordinaryBlock(b)) continue;
+        // The slide block of the previous build holds no water: its height is no depth.
+        if (!ordinaryBlock(b) || b.slide > 0) continue;
         for (int i = b.istart - 1; i <= b.iend; ++i)
             for (int j = b.jstart - 1; j <= b.jend; ++j) {
                 const double bed = zval[i][j][1], surface = zval[i][j][nk];
@@ -251,11 +252,8 @@ void slideBlock() {
     if (!(Fint(236, 1) > 1 || Fint(262, 1) > 0)) return;
     if (Fint(262, 1) > 0 && Fint(236, 1) == 0)
         logPrintf("Warning: F 262 data is set without setting slide data set F 236\n\n");
-    if (Fint(289, 2) == 0) {
-        if (makeSlideBlock(1) != 0) fatalExit(-1);
-    } else {
-        makeSlideBlock2(1);
-    }
+    const int result = Fint(289, 2) == 0 ? makeSlideBlock(1) : makeSlideBlock2(1);
+    if (result != 0) fatalExit(-1);
 }
 
 void depthAveragedLayer() {

@@ -29,7 +29,8 @@ int allocateStructuredArrays() {
     auto size = [](long n) { return n > 0 && n < (1L << 30) ? static_cast<int>(n) : -1; };
     const int rows = size(ni + 2L), cols = size(nj + 2L), levels = size(nk + 2L);
     const int nodeRows = size(std::max(ni, nj) + 2L), nodeCols = size(std::max(nj, nk) + 2L);
-    const bool slides = Fint(236) != 0 || Fint(404) != 0;
+    // The slide block of the groundwater alone (F 262) writes layers 5 and 7 too.
+    const bool slides = Fint(236) != 0 || Fint(404) != 0 || Fint(262) > 0;
     const int bagger = Fint(386, 2);
 
     auto plan = [&](auto*& p) {

@@ -817,31 +817,33 @@ TEST_F(UnstructureGrid, DepthNestingTimingAndWarnings) {
 }
 
 TEST_F(UnstructureGrid, RepeatedBuildsKeepTheGridBlocks) {
-    // Slides on: a last block that is a grid block stays, a slide block goes.
-    setPendingRecording(true);  // the slide block itself is not built yet
+    // Slides on: the slide block of the previous build is dropped and built again.
     Fint(64) = 0;
     Fint(236, 1) = 2;
-    allocateGridArrays(13, 8, 11);
+    allocateGridArrays(13, 14, 11);
     setG3Levels();
     NoBlocks = 1;
     fillPoints(setBlock(1, 2, 5, 2, 6), 0.0, [](double, double) { return 3.5; });
-    for (int n = 0; n < 3; ++n) ASSERT_EQ(Unstructure(), 1);
-    EXPECT_EQ(NoBlocks, 1);
-    NoBlocks = 2;
-    fillPoints(setBlock(2, 7, 10, 2, 6), 40.0, [](double, double) { return 3.5; });
-    ASSERT_EQ(Unstructure(), 1);
-    EXPECT_EQ(NoBlocks, 2);
-    EXPECT_EQ(NoCells, 2 * 140);
-    BlockTable[2].slide = 1;
-    ASSERT_EQ(Unstructure(), 1);
-    EXPECT_EQ(NoBlocks, 1);
-    EXPECT_EQ(NoCells, 140);
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_EQ(Unstructure(), 1);
+        EXPECT_EQ(NoBlocks, 2);
+        EXPECT_EQ(BlockTable[2].slide, 1);
+        EXPECT_EQ(BlockTable[1].cellend, 140);
+        EXPECT_EQ(NoCells, 140 + 20);  // one bottom cell per column of the body under the bed
+    }
     // A depth-averaged layer appended after the slide block goes with it.
     NoBlocks = 3;
     BlockTable[3] = BlockRecord();
     BlockTable[3].kind = 1;
     ASSERT_EQ(Unstructure(), 1);
-    EXPECT_EQ(NoBlocks, 1);
+    EXPECT_EQ(NoBlocks, 2);
+    EXPECT_EQ(NoCells, 160);
+    // A last block that is a grid block stays; the slide block cannot take its place.
+    fillPoints(setBlock(2, 7, 10, 2, 6), 40.0, [](double, double) { return 3.5; });
+    const std::size_t logStart = logSize();
+    EXPECT_EXIT(Unstructure(), ::testing::ExitedWithCode(exitStatus(-1)), "");
+    EXPECT_TRUE(contains(log().substr(logStart), "Error: the slide block must follow block 1 as the last block, but "
+                                                 "block 2 is a grid block\n"));
 }
 
 TEST_F(UnstructureGrid, ConnectedBlocksAreJoined) {

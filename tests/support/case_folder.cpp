@@ -1,5 +1,6 @@
 #include "support/case_folder.h"
 
+#include "core/grid/added_blocks.h"
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -24,6 +25,7 @@ void resetCaseState() {
     ActivityText.set("");
     PauseFlag = 0;
     GridInMemory = 0;
+    SlideBlockBuilt = 0;  // program-wide; each test is a program run of its own
 }
 
 void feedDataSets(const std::string& text) {

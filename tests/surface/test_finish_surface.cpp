@@ -9,6 +9,7 @@
 #include "core/flow/discharge_groups.h"
 #include "core/flow/flow_init.h"
 #include "core/grid/bed_cells.h"
+#include "core/grid/column_building.h"
 #include "core/grid/metric.h"
 #include "core/grid/unstructure.h"
 #include "core/model/arrays.h"
@@ -31,6 +32,7 @@
 #include "core/surface/surface_pressure.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/slide_grid.h"
 
 #include <cmath>
 #include <functional>
@@ -954,25 +956,38 @@ TEST_F(RebuildTest, MultigridLevelsWhenAskedAndNoneAppendedYet) {
             EXPECT_EQ(BlockTable[MGLevelRecord].cellstart, NoCells + 1);
             EXPECT_GE(BlockTable[MGLevelRecord].cellend, NoCells + 1);
         }
-        EXPECT_EQ(pendingCallCount("makeSlideBlock"), 0);
+        EXPECT_EQ(BlockTable[NoBlocks].slide, 0);  // the generator ran, not the slide block
     }
 }
 
 TEST_F(RebuildTest, SlideBlockInPlaceOfTheGenerator) {
-    buildForRebuild();
+    buildSlideBlockGrid(SlideGridShape());
+    for (int c = 1; c <= NoCells; ++c) CinvAp[c] = 5.0;
+    // The rebuild under the surface builds the slide block only: block 1's cells stay.
+    const int cells = BlockTable[1].cellend;
+    std::vector<int> bottoms;
+    for (int c = 1; c <= cells; ++c) bottoms.push_back(Ccellb[c]);
     GridRebuild how;
     how.slideBlock = true;
     rebuildGridUnderSurface(how);
-    EXPECT_EQ(pendingCallCount("makeSlideBlock"), 1);
+    EXPECT_EQ(NoBlocks, 2);
+    EXPECT_EQ(BlockTable[2].slide, 1);
+    EXPECT_EQ(BlockTable[2].cellstart, cells + 1);
+    EXPECT_GT(NoCells, cells);
+    for (int c = 1; c <= cells; ++c) ASSERT_EQ(Ccellb[c], bottoms[c - 1]) << c;
     EXPECT_EQ(CinvAp[1], 0.0);
     EXPECT_EQ(SurfaceUpdated.load(), 1);
 
+    // A slide block that does not fit the arrays ends the run.
+    const std::size_t logStart = log().size();
     EXPECT_EXIT(
         {
-            setPendingResult("makeSlideBlock", -70);
+            MaxCeller = cells + 2;
+            refreshCapacityLimits();
             rebuildGridUnderSurface(how);
         },
         ExitedWithCode(exitStatus(-1)), "");
+    EXPECT_NE(log().find("Error: the grid with the slide block could not be rebuilt, code -", logStart), std::string::npos);
 }
 
 TEST_F(RebuildTest, CapacityOverflowEndsTheRunWithTheGeneratorsMessage) {
