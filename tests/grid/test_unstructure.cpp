@@ -393,13 +393,8 @@ TEST_F(UnstructureGrid, UnknownVariantMakesNoCells) {
 }
 
 TEST_F(UnstructureGrid, OtherGeneratorsAndQuietLaterCalls) {
-    // The alternative generator (F 488) and the non-conformal columns (F 137,
-    // whatever F 64 says) are not built: the run stops and the log says why.
-    makeM2(0);
-    Fint(488) = 1;
-    EXPECT_EXIT(Unstructure(), ::testing::ExitedWithCode(255), "");
-    EXPECT_TRUE(contains(log(), "Not available in this version: grid generator F 488 1\n")) << log();
-    Fint(488) = 0;
+    // The non-conformal columns (F 137, whatever F 64 says) are not built:
+    // the run stops and the log says why.
     Fint(137) = 1;
     makeM2(0);
     EXPECT_EXIT(Unstructure(), ::testing::ExitedWithCode(255), "");

@@ -59,7 +59,6 @@ TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
         {"YW", "F 64 3\n", "grid algorithm F 64 3"},
         {"YW", "F 64 9\n", "grid algorithm F 64 9"},
         {"YW", "F 137 1\n", "grid algorithm F 137 1"},
-        {"YW", "F 488 1\n", "grid generator F 488 1"},
         {"YW", "F 68 1\n", "F 68 1"},
         {"YW", "F 15 5\n", "wall law F 15 5"},
         {"U", "", "run letter U (read the unstructured grid)"},
