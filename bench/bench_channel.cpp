@@ -128,7 +128,7 @@ void fillFlowStart() {
 }
 #endif
 
-void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArrays) {
+void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArrays, int f488) {
     char dir[] = "/tmp/kobru_bench_XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
     releaseCaseArrays();
@@ -140,6 +140,7 @@ void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArra
     MaxFlater = 4 * MaxCeller;
     MaxPoints = 2 * MaxCeller;
     if (pondArrays) Fint(394) = 20;
+    Fint(488) = f488;
     if (allocateStructuredArrays() != 0 || ensureUnstructuredArrays() < 0) std::abort();
     if (pondArrays) Fint(394) = 0;
     NoBlocks = 1;

@@ -48,7 +48,8 @@ void fillFlowStart();
 // A fresh case for the grid-generator benchmarks, in a new scratch folder:
 // one block of `columns` x `columns` columns (grid lines 1..columns+1, the
 // block from 2 to columns+1) with nk = `levels`, arrays allocated for
-// `cellsPerColumn` cells per column (and the pond arrays when `pondArrays`).
+// `cellsPerColumn` cells per column (and the pond arrays when `pondArrays`,
+// the alternative generator's arrays when `f488` > 0, which stays set).
 // The caller sets the grid points' plan position and levels. Ends the
 // process when the case cannot be had.
-void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArrays);
+void prepareBlockCase(int columns, int levels, int cellsPerColumn, bool pondArrays, int f488 = 0);
