@@ -41,6 +41,8 @@ bool ordinaryBlock(const BlockRecord& b) { return b.kind == 0 && b.derived == 0;
 // The structured arrays every step reads; they exist from the start of a run.
 bool structuredArraysExist() { return Xgrid && Ygrid && zval && markij && g13ij && pointbed && areaij; }
 
+}  // namespace
+
 // The correction rules and smoothers read up to two grid lines around a
 // block, so every generated block must keep that distance from the edges of
 // the G 1 index space; checked before anything reads a block's grid points.
@@ -56,6 +58,8 @@ void checkBlockRanges() {
             fatalLog(-44, "Error in allocation of blocks: block %d starts before grid line 2\n\n", n);
     }
 }
+
+namespace {
 
 int extentOf(const char* name) {
     std::size_t e[4] = {0, 0, 0, 0};
@@ -248,6 +252,8 @@ void bedCellNumbering() {
     zval[0][0][nk] = 0;
 }
 
+}  // namespace
+
 void slideBlock() {
     if (!(Fint(236, 1) > 1 || Fint(262, 1) > 0)) return;
     if (Fint(262, 1) > 0 && Fint(236, 1) == 0)
@@ -255,6 +261,8 @@ void slideBlock() {
     const int result = Fint(289, 2) == 0 ? makeSlideBlock(1) : makeSlideBlock2(1);
     if (result != 0) fatalExit(-1);
 }
+
+namespace {
 
 void depthAveragedLayer() {
     const int f68 = Fint(68);
@@ -383,8 +391,8 @@ int Unstructure() {
     // Prologue.
     if (Fletter(1) == 'P') GridTimeStart = omp_get_wtime();
     if (Fint(488) > 0) {
-        Unstructure2();
-        return 0;
+        const int result = Unstructure2();
+        return result < 0 ? result : 0;
     }
     if (reportProgress()) logPrintf("Generating grid with F 64 %d algorithm. \n", Fint(64));
     if (Fint(308) > 0 && Freal(209) < 0)

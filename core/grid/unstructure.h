@@ -13,7 +13,8 @@
 #pragma once
 
 // Generates the grid. 1 after a complete generation (also when it made no
-// cells), 0 when the alternative generator ran instead, -1 when the arrays
+// cells), 0 when the alternative generator ran instead (or its negative
+// result when it failed), -1 when the arrays
 // could not be had (or, outside a computation thread, on grid levels out of
 // range with F 369 1), -46 when the nested-block interface list is full, and
 // minus the largest of NoCells, NoSurfaces and NoPoints when the F 65
@@ -27,3 +28,12 @@ int Unstructure();
 // -4) when the generation failed, so that no run goes on with a half-built
 // grid. Returns Unstructure's result otherwise (1 or 0).
 int generateGrid();
+
+// Shared with the alternative generator.
+// Ends the process (-44) when a generated block lies outside the G 1 index
+// space less the two grid lines the corrections read around it.
+void checkBlockRanges();
+// Appends the slide block when F 236 > 1 or F 262 > 0 (makeSlideBlock, or
+// makeSlideBlock2 with a second F 289 integer); ends the process with -1
+// when it cannot be added.
+void slideBlock();

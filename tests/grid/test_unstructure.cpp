@@ -393,13 +393,6 @@ TEST_F(UnstructureGrid, UnknownVariantMakesNoCells) {
 }
 
 TEST_F(UnstructureGrid, OtherGeneratorsAndQuietLaterCalls) {
-    // The alternative generator (F 488) is not built: the run stops and the
-    // log says why.
-    makeM2(0);
-    Fint(488) = 1;
-    EXPECT_EXIT(Unstructure(), ::testing::ExitedWithCode(255), "");
-    EXPECT_TRUE(contains(log(), "Not available in this version: grid generator F 488 1\n")) << log();
-    Fint(488) = 0;
 
     // Progress lines only at the start of a computation or with F 1 D.
     resetCaseState();

@@ -56,7 +56,6 @@ TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
         const char* named;
     };
     const Case cases[] = {
-        {"YW", "F 488 1\n", "grid generator F 488 1"},
         {"YW", "F 68 1\n", "F 68 1"},
         {"YW", "F 15 5\n", "wall law F 15 5"},
         {"U", "", "run letter U (read the unstructured grid)"},
