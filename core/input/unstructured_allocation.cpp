@@ -477,6 +477,20 @@ double ensureUnstructuredArrays() {
     return allocateMissing();
 }
 
+bool ensureVegData(std::size_t* bytes) {
+    std::lock_guard<std::mutex> g(allocationLock());
+    for (std::size_t i = 0; i < NoRows; ++i) {
+        const ArrayRow& row = Rows[i];
+        if (std::strcmp(row.name, "VegData") != 0) continue;
+        if (row.get()) return true;
+        const Extents x = row.extents();
+        if (injected(row.name) || !row.alloc(x, bytes)) return false;
+        allocatedExtents[i] = x;
+        return true;
+    }
+    return false;
+}
+
 int unstructuredArrayExtents(const char* name, std::size_t extents[4]) {
     std::lock_guard<std::mutex> g(allocationLock());
     for (std::size_t i = 0; i < NoRows; ++i) {

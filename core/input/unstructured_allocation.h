@@ -18,6 +18,12 @@ double allocateUnstructuredArrays();
 // is still missing.
 double ensureUnstructuredArrays();
 
+// VegData alone, with the extents of its F 115 row (F 201, (ni + 3)(nj + 3)
+// bed cells), when it does not exist yet, whatever F 115 says: the STL
+// conversion fills it without vegetation being on. Adds the bytes allocated to
+// *bytes (on a failure those had so far); false when memory ran out.
+bool ensureVegData(std::size_t* bytes);
+
 // Extents of an allocated unstructured array by name, outermost first (for a
 // per-cell array the element count, for Cconc the rows and the elements per
 // row). Returns the number of extents, 0 when the array does not exist.

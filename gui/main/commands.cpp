@@ -185,9 +185,7 @@ void KOBRUFrame::OnReadTimei(wxCommandEvent&) {
 
 void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
     runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] {
-        NotAvailableScope own(InStatus, {"convertStlToVegdata"});
         const int result = convertStlToVegdata();
-        if (own.reached()) return;
         if (result == 0)
             StatusText.set("Have converted STL file ");
         else if (result == -1)

@@ -147,7 +147,6 @@ TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
         const char* text;
     };
     const Case cases[] = {
-        {ID_CONVERT_STL, "Not available in this version: run letter P (convert the STL file to vegdata)"},
         {ID_WRITE_OPENFOAM, "Not available in this version: OpenFOAM files"},
         {ID_READ_UNSTRUC, "Not available in this version: run letter U (read the unstructured grid)"},
         {ID_SEDIMENTS, "Not available in this version: run letter S (sediment and bed run)"},
@@ -164,5 +163,18 @@ TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
         EXPECT_EQ(GridInMemory.load(), 1);
     }
     EXPECT_EQ(log().size(), logBefore);
+}
+// The STL conversion run from the window reports its result in the status
+// line; a case without bed cells gets the failure text.
+TEST_F(WaterFlowCommand, ConvertStlReportsItsResult) {
+    readControl(SmallCase);
+    GridInMemory = 1;
+    writeFile("stlfile.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                             "endloop\nendfacet\nendsolid s\n");
+    StatusText.set("");
+    command(ID_CONVERT_STL);
+    ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+    EXPECT_EQ(StatusText.get(), "Error: STL file not read ");
+    EXPECT_NE(log().find("Error: STL conversion needs a grid with bed cells\n"), std::string::npos);
 }
 }  // namespace

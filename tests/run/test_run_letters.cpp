@@ -142,7 +142,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'H', 0, 0, "writeUnstruc"},
         {'I', 0, 0, "concRijn"},
         {'J', 0, 0, "writeAlldata"},
-        {'K', 0, 0, "bedroughFromGeodata"},
+        {'K', 0, 0, ""},  // no geodata: nothing to estimate
         {'L', 0, 0, "shallowWater"},
         {'M', 0, 0, "writeOutputFiles"},
         {'N', 0, 0, ""},
@@ -150,7 +150,6 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'N', 0, 2, "ComputeSlideLocation"},
         {'N', 0, 3, ""},
         {'O', 0, 0, "readCompresFiles"},
-        {'P', 0, 0, "convertStlToVegdata"},
         {'Q', 0, 0, "backwaterLevels"},
         {'R', 0, 0, "", "Warning: have not been able to open the file 'result' for reading "},
         {'S', 0, 0, "morphology_tsc"},
@@ -335,9 +334,9 @@ TEST_F(RunLetters, UResultsAndTheirStatusTexts) {
 
 TEST_F(RunLetters, UInTheStartupRun) {
     // Missing "unstruc": the next letter runs.
-    writeFile("control", SmallCase + "F 2 UK\n");
+    writeFile("control", SmallCase + "F 2 UM\n");
     initial();
-    EXPECT_EQ(calls(), "ReadUnstructure bedroughFromGeodata");
+    EXPECT_EQ(calls(), "ReadUnstructure writeOutputFiles");
     EXPECT_EQ(StatusText.get(), " Initial run finished       ");
 
     // A grid too large for G 1: no further letter, the views may open.
@@ -377,9 +376,9 @@ TEST_F(RunLetters, FaultyTimeSeriesEndsTheStartupRunAtItsFirstReader) {
     writeFile("timei", FaultyTimei);
     for (const char* letter : {"C", "G", "S", "W"}) {
         clearCalls();
-        writeFile("control", SmallCase + "F 17 1\nF 2 KM" + letter + "R\n");
+        writeFile("control", SmallCase + "F 17 1\nF 2 M" + letter + "R\n");
         initial();
-        EXPECT_EQ(calls(), "bedroughFromGeodata writeOutputFiles") << letter;
+        EXPECT_EQ(calls(), "writeOutputFiles") << letter;
         EXPECT_EQ(StatusText.get(), "Error in 'timei' file: code 9 ") << letter;
         EXPECT_EQ(StartupRunCompleted.load(), 0) << letter;
         EXPECT_EQ(GridInMemory.load(), 0) << letter;
@@ -387,16 +386,16 @@ TEST_F(RunLetters, FaultyTimeSeriesEndsTheStartupRunAtItsFirstReader) {
 
     // A steady run does not read the file; a good file lets the letters run.
     clearCalls();
-    writeFile("control", SmallCase + "F 2 KW\n");
+    writeFile("control", SmallCase + "F 2 MW\n");
     initial();
-    EXPECT_EQ(calls(), "bedroughFromGeodata WaterSolve");
+    EXPECT_EQ(calls(), "writeOutputFiles WaterSolve");
     EXPECT_EQ(StatusText.get(), " Initial run finished       ");
 
     clearCalls();
     writeFile("timei", "H 0 1 2\nH 10 1 2\n");
-    writeFile("control", SmallCase + "F 17 1\nF 2 KW\n");
+    writeFile("control", SmallCase + "F 17 1\nF 2 MW\n");
     initial();
-    EXPECT_EQ(calls(), "bedroughFromGeodata WaterSolve");
+    EXPECT_EQ(calls(), "writeOutputFiles WaterSolve");
     EXPECT_EQ(StatusText.get(), " Initial run finished       ");
 }
 
@@ -406,7 +405,7 @@ TEST_F(RunLetters, NoWindowRunBesideTheStartupRun) {
         const char* holdAt;
     };
     // Also while the start-up run executes a letter other than W and S.
-    const Case cases[] = {{"K", "bedroughFromGeodata"}, {"W", "WaterSolve"}, {"S", "morphology_tsc"}};
+    const Case cases[] = {{"M", "writeOutputFiles"}, {"W", "WaterSolve"}, {"S", "morphology_tsc"}};
     for (const Case& c : cases) {
         writeFile("control", SmallCase + "F 2 " + c.letters + "\n");
         clearCalls();

@@ -1,0 +1,252 @@
+// Bed roughness from the scatter of the geodata points: the estimate on a
+// synthetic scatter of known roughness (level and sloping beds), the strict
+// point-in-cell test, the spreading to columns without points, the file
+// "bedrough.new" with its copies, and the cases that change nothing.
+//
+// Until the level-equation solver is built, its placeholder only records the
+// call here and a test double sweeps the five-point equation to convergence
+// in its place; the fixture sets the solver's own data sets so that the
+// solver gives the same answer once it exists.
+#include "support/box_grid.h"
+#include "support/case_folder.h"
+
+#include "core/grid/roughness_geodata.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/params_g.h"
+#include "core/model/pending_calls.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Gauss-Seidel sweeps, forward and backward, of the five-point equation on
+// the bottom cells of the blocks G 26 marks, until nothing changes.
+void fivePointSolver(const char* name) {
+    if (std::strcmp(name, "solve2DEquation") != 0) return;
+    for (int sweep = 0; sweep < 100000; ++sweep) {
+        double change = 0;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int n = 1; n <= NoBlocks; ++n) {
+                if (G26Flag[n] != 1 || BlockTable[n].derived != 0) continue;
+                const int first = BlockTable[n].cellstart, last = BlockTable[n].cellend;
+                for (int k = 0; k <= last - first; ++k) {
+                    const int c = pass == 0 ? first + k : last - k;
+                    if (Ccellb[c] != 0) continue;
+                    const double v = (Cf[Ccelle[c]] * Cae[c] + Cf[Ccellw[c]] * Caw[c] + Cf[Ccelln[c]] * Can[c] +
+                                      Cf[Ccells[c]] * Cas[c] + Csource[c]) /
+                                     Cap[c];
+                    change += std::fabs(v - Cf[c]);
+                    Cf[c] = v;
+                }
+            }
+        if (change < 1e-14) return;
+    }
+}
+
+struct Point {
+    double x, y, z;
+};
+
+std::string geodataFile(const std::vector<Point>& points) {
+    std::string s;
+    char line[128];
+    for (const Point& p : points) {
+        std::snprintf(line, sizeof line, "E %.17g %.17g %.17g\n", p.x, p.y, p.z);
+        s += line;
+    }
+    return s + "Z 0 0 0\n";
+}
+
+// Eight points inside the plan square of a column (corner x0, y0, side 1),
+// four `offset` above the bed plane z(x) and four below.
+void scatterInColumn(std::vector<Point>& points, double x0, double y0, double offset,
+                     double (*bed)(double x) = [](double) { return 0.0; }) {
+    const double spots[4][2] = {{0.2, 0.3}, {0.7, 0.2}, {0.8, 0.8}, {0.3, 0.6}};
+    for (const auto& s : spots) {
+        const double x = x0 + s[0], y = y0 + s[1];
+        points.push_back({x, y, bed(x) + offset});
+        points.push_back({x + 0.05, y + 0.05, bed(x + 0.05) - offset});
+    }
+}
+
+class RoughnessFromGeodata : public CaseFolderTest {
+protected:
+    void SetUp() override {
+        CaseFolderTest::SetUp();
+        setPendingRecording(true);
+        setPendingCallObserver(fivePointSolver);
+    }
+    void TearDown() override {
+        setPendingCallObserver(nullptr);
+        CaseFolderTest::TearDown();
+    }
+    // A row of `columns` unit columns along x (block 1) and `second` columns
+    // of block 2 behind it; the solver marks both blocks.
+    BoxGridShape grid(int columns, int second = 0, double slope = 0.0) {
+        BoxGridShape s;
+        s.nx1 = columns;
+        s.nx2 = second;
+        s.ny = 1;
+        s.nz = 2;
+        s.bed = 0.0;
+        s.slope = slope;
+        buildBoxGrid(s);
+        G26Flag[1] = G26Flag[2] = 1;
+        Fint(239, 2) = 100000;
+        Freal(345) = 1e-13;
+        return s;
+    }
+    double roughnessOf(const BoxGridShape& s, int ix) { return Croughness[boxCell(s, ix, 0, 0)]; }
+};
+
+}  // namespace
+
+// A known scatter: points 0.1 m off the bed plane give F 295 x 0.1, measured
+// square to the plane on a sloping bed too.
+TEST_F(RoughnessFromGeodata, ScatterOfKnownSizeGivesItsRoughness) {
+    struct Case {
+        double slope, factor, expected;
+    };
+    const Case cases[] = {
+        {0.0, 2.0, 0.2},
+        {0.0, 1.0, 0.1},
+        {0.5, 2.0, 0.2 / std::sqrt(1.25)},  // 0.1 m vertically is 0.1 cos(a) across the plane
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("slope " + std::to_string(c.slope) + " F 295 " + std::to_string(c.factor));
+        resetCaseState();
+        const BoxGridShape s = grid(3, 0, c.slope);
+        Freal(295) = c.factor;
+        static double slope;
+        slope = c.slope;
+        std::vector<Point> points;
+        for (int ix = 0; ix < 3; ++ix) scatterInColumn(points, ix, 0, 0.1, [](double x) { return -slope * x; });
+        writeFile("geodata", geodataFile(points));
+        ASSERT_EQ(bedroughFromGeodata(), 1);
+        for (int ix = 0; ix < 3; ++ix) {
+            EXPECT_NEAR(roughnessOf(s, ix), c.expected, 1e-9) << "column " << ix;
+            EXPECT_NEAR(roughnessij[ix + 2][2], c.expected, 1e-9);
+            EXPECT_NEAR(Broughness[ix + 1], c.expected, 1e-9);
+        }
+    }
+}
+
+TEST_F(RoughnessFromGeodata, OnlyPointsStrictlyInsideTheCellCount) {
+    const BoxGridShape s = grid(2);
+    // Cells 0 and 1 share the edge x = 1; points 0 inside 0, 1 inside 1, then
+    // on the shared edge, on a corner, on the outer edge, outside.
+    writeFile("geodata", geodataFile({{0.5, 0.5, 0}, {1.5, 0.5, 0}, {1.0, 0.5, 0}, {1.0, 1.0, 0}, {0.0, 0.3, 0},
+                                      {2.5, 0.5, 0}}));
+    ASSERT_EQ(bedroughFromGeodata(), 1);
+    const int cell0 = boxCell(s, 0, 0, 0), cell1 = boxCell(s, 1, 0, 0);
+    const int expected[6][2] = {{1, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    for (int p = 0; p < 6; ++p) {
+        EXPECT_EQ(pointInBedCell(p, cell0), expected[p][0]) << "point " << p;
+        EXPECT_EQ(pointInBedCell(p, cell1), expected[p][1]) << "point " << p;
+    }
+
+    // A point on the shared edge 1 m off the bed would raise both cells if it counted.
+    resetCaseState();
+    const BoxGridShape t = grid(2);
+    std::vector<Point> points;
+    scatterInColumn(points, 0, 0, 0.1);
+    scatterInColumn(points, 1, 0, 0.1);
+    points.push_back({1.0, 0.5, 1.0});
+    writeFile("geodata", geodataFile(points));
+    ASSERT_EQ(bedroughFromGeodata(), 1);
+    EXPECT_NEAR(roughnessOf(t, 0), 0.1, 1e-9);
+    EXPECT_NEAR(roughnessOf(t, 1), 0.1, 1e-9);
+}
+
+// Points in the first and last column of block 1 only: the columns between
+// are filled, the equation's variable is restored, block 2 keeps its values
+// and the file holds block 1's columns in i order.
+TEST_F(RoughnessFromGeodata, ColumnsWithoutPointsAreFilledBetweenTheFixedOnes) {
+    const BoxGridShape s = grid(6, 2);
+    for (int ix = 6; ix < 8; ++ix) Croughness[boxCell(s, ix, 0, 0)] = 0.77;
+    for (int ix = 0; ix < 6; ++ix) Croughness[boxCell(s, ix, 0, 0)] = 5.0;  // stale values
+    std::vector<Point> points;
+    scatterInColumn(points, 0, 0, 0.05);
+    scatterInColumn(points, 5, 0, 0.3);
+    writeFile("geodata", geodataFile(points));
+    Cf = Cxvel;
+
+    ASSERT_EQ(bedroughFromGeodata(), 1);
+    EXPECT_EQ(Cf, Cxvel);
+    EXPECT_NEAR(roughnessOf(s, 0), 0.05, 1e-9);
+    EXPECT_NEAR(roughnessOf(s, 5), 0.3, 1e-9);
+    // Uniform cells in a row: the Laplace fill is linear.
+    for (int ix = 1; ix < 5; ++ix) EXPECT_NEAR(roughnessOf(s, ix), 0.05 + 0.05 * ix, 1e-9) << "column " << ix;
+    for (int ix = 6; ix < 8; ++ix) EXPECT_DOUBLE_EQ(roughnessOf(s, ix), 0.77) << "block 2 column " << ix;
+
+    std::istringstream file(readFile("bedrough.new"));
+    std::string line;
+    int n = 0;
+    while (std::getline(file, line)) {
+        int i, j;
+        double ks;
+        ASSERT_EQ(std::sscanf(line.c_str(), "B %d %d %lf", &i, &j, &ks), 3) << line;
+        EXPECT_EQ(i, n + 2);
+        EXPECT_EQ(j, 2);
+        EXPECT_NEAR(ks, roughnessij[i][j], 1e-6);
+        EXPECT_EQ(roughnessij[i][j], roughnessOf(s, n));
+        EXPECT_EQ(Broughness[n + 1], roughnessOf(s, n));
+        ++n;
+    }
+    EXPECT_EQ(n, 6);
+}
+
+TEST_F(RoughnessFromGeodata, NothingChangesWithoutAUsablePoint) {
+    // No geodata file: nothing to estimate from.
+    BoxGridShape s = grid(3);
+    for (int ix = 0; ix < 3; ++ix) Croughness[boxCell(s, ix, 0, 0)] = 0.01;
+    EXPECT_EQ(bedroughFromGeodata(), 0);
+    EXPECT_FALSE(fileExists("bedrough.new"));
+
+    // Points, but none inside a bed cell of block 1 (one on an edge, one
+    // beside the grid): zero roughness would break the wall laws.
+    resetCaseState();
+    s = grid(3);
+    for (int ix = 0; ix < 3; ++ix) {
+        Croughness[boxCell(s, ix, 0, 0)] = 0.01;
+        roughnessij[ix + 2][2] = 0.01;
+    }
+    writeFile("geodata", geodataFile({{1.0, 0.5, 0.3}, {10.0, 10.0, 0.3}}));
+    EXPECT_EQ(bedroughFromGeodata(), 1);
+    EXPECT_TRUE(contains(log(), "Warning: no geodata point lies in a bed cell of block 1; roughness not changed\n"));
+    EXPECT_FALSE(fileExists("bedrough.new"));
+    for (int ix = 0; ix < 3; ++ix) {
+        EXPECT_EQ(roughnessOf(s, ix), 0.01);
+        EXPECT_EQ(roughnessij[ix + 2][2], 0.01);
+    }
+}
+
+TEST_F(RoughnessFromGeodata, AnUnwritableFileLeavesTheCopiesAlone) {
+    const BoxGridShape s = grid(2);
+    std::vector<Point> points;
+    scatterInColumn(points, 0, 0, 0.1);
+    scatterInColumn(points, 1, 0, 0.1);
+    writeFile("geodata", geodataFile(points));
+    std::filesystem::create_directory("bedrough.new");
+    roughnessij[2][2] = roughnessij[3][2] = 0.02;
+    Broughness[1] = Broughness[2] = 0.02;
+
+    EXPECT_EQ(bedroughFromGeodata(), 1);
+    EXPECT_EQ(StatusText.get(), "have not used 'bedrough.new' file ");
+    EXPECT_NEAR(roughnessOf(s, 0), 0.1, 1e-9);
+    EXPECT_EQ(roughnessij[2][2], 0.02);
+    EXPECT_EQ(Broughness[2], 0.02);
+}
