@@ -392,8 +392,7 @@ TEST_F(UnstructureGrid, UnknownVariantMakesNoCells) {
     }
 }
 
-TEST_F(UnstructureGrid, OtherGeneratorsAndQuietLaterCalls) {
-
+TEST_F(UnstructureGrid, QuietLaterCalls) {
     // Progress lines only at the start of a computation or with F 1 D.
     resetCaseState();
     makeM2(0);
