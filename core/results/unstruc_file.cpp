@@ -613,6 +613,9 @@ PlanExtent readColumnRows(GridFileReader& r, const GridFileCounts& n) {
             int k = 0;
             if (!r.tryInt(k)) {
                 if (!r.endOfFile()) r.failConversion();
+                // The columns the file did not reach have no cells; a number
+                // left from another grid could name a cell this one lacks.
+                clearRow(i, j);
                 for (int later = i + 1; later <= ni + 1; ++later) clearRow(later, 1);
                 return extent;
             }

@@ -136,7 +136,7 @@ int columnTop(int c, int* steps = nullptr);
 
 // The grid-column section as rows of lowest-cell numbers (i = 1 .. ni + 1,
 // j = 1 .. nj + 1; a row may end early at a line end, the rest of it then
-// has no cells, and the end of the file gives the later rows none). The four
+// has no cells, and where the file ends every column not reached has none). The four
 // grid points around a column with cells take their plan position and bed
 // level from the lowest cell's bottom corners and their water level from the
 // top cell's. Returns the extent of the columns' (i, j) corners.
