@@ -82,10 +82,7 @@ void runInThread(KOBRUFrame& frame, ComputationBody body) {
 constexpr NotAvailableReport InStatus = NotAvailableReport::StatusText;
 
 // The grid readers rebuild the grid and pass its pause points.
-void readUnstrucBody() {
-    NotAvailableScope own(InStatus, {"ReadUnstructure"});
-    ReadUnstructure();
-}
+void readUnstrucBody() { ReadUnstructure(); }
 void readAlldataBody() { readAlldata(); }
 void readResultBody() { readres(); }
 
