@@ -332,7 +332,7 @@ void readAlldata() {
         for (int m = 0; m <= nfractions; ++m) Cconc[m][c] = r.readReal();
     }
     readFaceSection(r, n);
-    readBlockSection(r, n.blocks);
+    readBlockSection(r, n);
     const BlockRecord& first = BlockTable[1];
     if (first.jend <= 1 || first.iend <= 1)
         logPrintf("Error reading alldata file. Block 1 not properly defined: %d %d %d %d\n\n", first.istart,

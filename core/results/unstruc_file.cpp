@@ -376,7 +376,11 @@ bool GridFileReader::token(char* out) {
         if (ch == '\n') ++line;
         ch = next();
     }
-    if (ch == EOF) return false;
+    eof_ = ch == EOF;
+    if (eof_) {
+        endedBy_ = EOF;
+        return false;
+    }
     std::size_t n = 0;
     while (ch != EOF && !(ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f')) {
         if (n + 1 >= TokenSize) return false;
@@ -384,6 +388,7 @@ bool GridFileReader::token(char* out) {
         ch = next();
     }
     out[n] = '\0';
+    endedBy_ = ch;
     // A line end after the value is left for the next one, so that `line`
     // stays the line of this value.
     if (ch == '\n') --pos_;
@@ -466,31 +471,44 @@ void readFaceSection(GridFileReader& r, const GridFileCounts& n) {
     }
 }
 
-void readBlockSection(GridFileReader& r, int blocks) {
-    for (int b = 1; b <= blocks; ++b) {
+void readBlockRecord(GridFileReader& r, BlockRecord& k, const GridFileCounts& n) {
+    // The grid lines istart - 1 and jstart - 1 belong to the block; the
+    // generator keeps the line before them too.
+    k.istart = r.readIndex(2, ni + 1, "block first i");
+    k.iend = r.readIndex(0, INT_MAX, "block last i");
+    k.jstart = r.readIndex(2, nj + 1, "block first j");
+    k.jend = r.readIndex(0, INT_MAX, "block last j");
+    int* const ints[6] = {&k.nested, &k.interpolate, &k.levels, &k.flagA, &k.flagB, &k.flagC};
+    for (int* v : ints) *v = r.readInt();
+    // Ranges: a block without cells starts one past the last.
+    k.cellstart = r.readIndex(0, n.cells + 1, "block first cell");
+    k.cellend = r.readIndex(0, n.cells, "block last cell");
+    k.surfstart = r.readIndex(0, n.faces + 1, "block first face");
+    k.surfend = r.readIndex(0, n.faces, "block last face");
+    k.pointstart = r.readIndex(0, n.points + 1, "block first point");
+    k.pointend = r.readIndex(0, n.points, "block last point");
+    k.kind = r.readInt();
+    k.height = r.readReal();
+    k.waterlevel = r.readReal();
+}
+
+void readBlockSection(GridFileReader& r, const GridFileCounts& n) {
+    for (int b = 1; b <= n.blocks; ++b) {
         BlockRecord& k = BlockTable[b];
-        // Every user of a block walks its grid lines istart - 1 .. iend and
-        // jstart - 1 .. jend: they must lie in the grid arrays.
-        k.istart = r.readIndex(1, ni + 1, "block first i");
-        k.iend = r.readIndex(0, ni + 1, "block last i");
-        k.jstart = r.readIndex(1, nj + 1, "block first j");
-        k.jend = r.readIndex(0, nj + 1, "block last j");
-        int* const ints[13] = {&k.nested,    &k.interpolate, &k.levels,     &k.flagA,    &k.flagB,
-                               &k.flagC,     &k.cellstart,   &k.cellend,    &k.surfstart, &k.surfend,
-                               &k.pointstart, &k.pointend,   &k.kind};
-        for (int* v : ints) *v = r.readInt();
-        k.height = r.readReal();
-        k.waterlevel = r.readReal();
+        readBlockRecord(r, k, n);
+        // Every user of a block walks its grid lines up to iend and jend.
+        if (k.iend > ni + 1) r.failRange("block last i", k.iend, 0, ni + 1);
+        if (k.jend > nj + 1) r.failRange("block last j", k.jend, 0, nj + 1);
     }
 }
 
 void readBlockConnectionSection(GridFileReader& r, int connections) {
     for (int k = 0; k < connections; ++k) {
         BlockConnectionRecord& c = BlockConnections[k];
-        c.ia = r.readInt();
-        c.ib = r.readInt();
-        c.ja = r.readInt();
-        c.jb = r.readInt();
+        c.ia = r.readIndex(0, ni + 1, "block connection i");
+        c.ib = r.readIndex(0, ni + 1, "block connection i");
+        c.ja = r.readIndex(0, nj + 1, "block connection j");
+        c.jb = r.readIndex(0, nj + 1, "block connection j");
     }
 }
 
@@ -501,7 +519,7 @@ void readConnectingFaceSection(GridFileReader& r, const GridFileCounts& n) {
     }
 }
 
-void readDischargeGroupSection(GridFileReader& r, const GridFileCounts& n) {
+void readDischargeGroupSection(GridFileReader& r, const GridFileCounts& n, bool sidePoints) {
     ensureDischargeGroups();
     for (int g = 1; g < NoDischargeGroups; ++g) {
         DischargeGroup& d = DischargeGroups[g];
@@ -511,10 +529,11 @@ void readDischargeGroupSection(GridFileReader& r, const GridFileCounts& n) {
         d.firstlevel = r.readInt();
         d.lastlevel = r.readInt();
         d.surfno = r.readIndex(0, MaxGroupFaces, "number of group faces");
-        d.nosides = r.readIndex(0, MaxGroupSidePoints, "number of group side points");
+        if (sidePoints) d.nosides = r.readIndex(0, MaxGroupSidePoints, "number of group side points");
         d.discharge = r.readReal();
         d.auxvalue = r.readReal();
         for (int k = 0; k < d.surfno; ++k) d.surflist[k] = r.readIndex(0, n.faces, "group face");
+        if (!sidePoints) continue;
         for (int k = 0; k < d.nosides; ++k) {
             d.sidex[k] = r.readReal();
             d.sidey[k] = r.readReal();
@@ -544,4 +563,99 @@ void readInterfaceSection(GridFileReader& r, const GridFileCounts& n) {
             for (int x = 0; x < 3; ++x) InterfaceVectors[e][d][x] = r.readReal();
         }
     }
+}
+
+// --- the grid-column section ---------------------------------------------------
+
+int columnTop(int c, int* steps) {
+    int n = 0;
+    // A column holds at most nk + 1 cells; a longer chain is a damaged grid.
+    while (Ccellt[c] > 0) {
+        if (++n > nk + 1) return -1;
+        c = Ccellt[c];
+    }
+    if (steps) *steps = n;
+    return c;
+}
+
+namespace {
+
+// The grid points around column (i, j) from its lowest cell k: plan position
+// and bed level from k's bottom corners, water level from the top cell's.
+void columnPointsFromCells(GridFileReader& r, int i, int j, int k) {
+    const int t = columnTop(k);
+    if (t < 0) r.failRange("cells in a column", nk + 2, 1, nk + 1);
+    const int bottom[4] = {Cpoint1[k], Cpoint2[k], Cpoint3[k], Cpoint4[k]};
+    const int top[4] = {Cpoint5[t], Cpoint6[t], Cpoint7[t], Cpoint8[t]};
+    const int pi[4] = {i - 1, i, i, i - 1};
+    const int pj[4] = {j - 1, j - 1, j, j};
+    for (int q = 0; q < 4; ++q) {
+        const int a = pi[q], b = pj[q];
+        Xgrid[a][b] = Px[bottom[q]];
+        Ygrid[a][b] = Py[bottom[q]];
+        zval[a][b][1] = Pz[bottom[q]];
+        Surfaces[0][a][b] = Pz[bottom[q]];
+        zval[a][b][nk] = Pz[top[q]];
+        zval[a][b][nk + 1] = Pz[top[q]];
+    }
+}
+
+void clearRow(int i, int fromJ) {
+    for (int j = fromJ; j <= nj + 1; ++j) zval[i][j][0] = 0;
+}
+
+}  // namespace
+
+PlanExtent readColumnRows(GridFileReader& r, const GridFileCounts& n) {
+    PlanExtent extent;
+    for (int i = 1; i <= ni + 1; ++i) {
+        for (int j = 1; j <= nj + 1; ++j) {
+            int k = 0;
+            if (!r.tryInt(k)) {
+                if (!r.endOfFile()) r.failConversion();
+                // The columns the file did not reach have no cells; a number
+                // left from another grid could name a cell this one lacks.
+                clearRow(i, j);
+                for (int later = i + 1; later <= ni + 1; ++later) clearRow(later, 1);
+                return extent;
+            }
+            if (k < 0 || k > n.cells) r.failRange("lowest cell", k, 0, n.cells);
+            zval[i][j][0] = k;
+            if (k > 0) {
+                columnPointsFromCells(r, i, j, k);
+                extent.add(Xgrid[i][j], Ygrid[i][j]);
+            }
+            // A row may end early: its later columns have no cells. A number
+            // that ends the file ends its row the same way.
+            if (r.endedBy() == '\n' || r.endedBy() == EOF) {
+                clearRow(i, j + 1);
+                break;
+            }
+        }
+    }
+    return extent;
+}
+
+PlanExtent readColumnLines(GridFileReader& r, const GridFileCounts& n) {
+    PlanExtent extent;
+    for (int b = 1; b <= n.blocks; ++b) {
+        const BlockRecord& k = BlockTable[b];
+        if (!blockColumnsFit(k)) continue;
+        extent = PlanExtent();
+        for (int i = k.istart - 1; i <= k.iend; ++i)
+            for (int j = k.jstart - 1; j <= k.jend; ++j) {
+                const int low = r.readIndex(0, n.cells, "lowest cell");
+                const double bed = r.readReal();
+                const double water = r.readReal();
+                Xgrid[i][j] = r.readReal();
+                Ygrid[i][j] = r.readReal();
+                zval[i][j][0] = low;
+                zval[i][j][1] = bed;
+                zval[i][j][nk] = water;
+                zval[i][j][nk + 1] = water;
+                Surfaces[0][i][j] = bed;
+                extent.add(Xgrid[i][j], Ygrid[i][j]);
+            }
+    }
+    return extent;
 }

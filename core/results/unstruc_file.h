@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "core/input/grid_point_files.h"
 #include "core/model/records.h"
 
 // Writes the grid as it stands. -4 when the grid file cannot be opened (or
@@ -81,7 +82,8 @@ struct GridFileReader {
 
     GridFileReader(std::FILE* f, const char* fileName) : file(f), name(fileName) {}
 
-    // One value; false when the next value is missing or does not convert.
+    // One value; false when the next value is missing or does not convert
+    // (endOfFile() then tells which).
     bool tryInt(int& v);
     bool tryReal(double& v);
     // One value or the end of the process.
@@ -91,12 +93,19 @@ struct GridFileReader {
     int readIndex(int lo, int hi, const char* what);
     [[noreturn]] void failConversion();
     [[noreturn]] void failRange(const char* what, long long value, long long lo, long long hi);
+    // Whether the last value asked for was missing because the file ended.
+    bool endOfFile() const { return eof_; }
+    // The character that ended the last value read: a blank, '\n' or EOF
+    // (what "%d%c" reads after a number).
+    int endedBy() const { return endedBy_; }
 
 private:
     static constexpr std::size_t BufferSize = 1 << 16;
     static constexpr std::size_t TokenSize = 400;
     char buffer_[BufferSize];
     std::size_t pos_ = 0, len_ = 0;
+    bool eof_ = false;
+    int endedBy_ = EOF;
     bool token(char* out);
     int next();
 };
@@ -106,9 +115,33 @@ private:
 void readPointSection(GridFileReader& r, int points);
 void readCellTopology(GridFileReader& r, int c, const GridFileCounts& n);
 void readFaceSection(GridFileReader& r, const GridFileCounts& n);
-void readBlockSection(GridFileReader& r, int blocks);
+// One block line into b: istart and jstart from grid line 2 on (the grid
+// lines before a block are read and written), iend and jend not negative,
+// the cell, face and point ranges within the counts. Whether iend and jend
+// fit G 1 is the caller's test.
+void readBlockRecord(GridFileReader& r, BlockRecord& b, const GridFileCounts& n);
+// Blocks 1 .. n.blocks, each also ending inside the structured arrays.
+void readBlockSection(GridFileReader& r, const GridFileCounts& n);
 void readBlockConnectionSection(GridFileReader& r, int connections);
 void readConnectingFaceSection(GridFileReader& r, const GridFileCounts& n);
-void readDischargeGroupSection(GridFileReader& r, const GridFileCounts& n);
+// The nine groups; the oldest layout (sidePoints false) has neither the count
+// of side points in the group line nor the side-point lines.
+void readDischargeGroupSection(GridFileReader& r, const GridFileCounts& n, bool sidePoints = true);
 void readLoadRecordSection(GridFileReader& r, const GridFileCounts& n);
 void readInterfaceSection(GridFileReader& r, const GridFileCounts& n);
+
+// The top cell of the column above cell c (through Ccellt), with the number of
+// steps taken; -1 when the chain is longer than a column's nk + 1 cells.
+int columnTop(int c, int* steps = nullptr);
+
+// The grid-column section as rows of lowest-cell numbers (i = 1 .. ni + 1,
+// j = 1 .. nj + 1; a row may end early at a line end, the rest of it then
+// has no cells, and where the file ends every column not reached has none). The four
+// grid points around a column with cells take their plan position and bed
+// level from the lowest cell's bottom corners and their water level from the
+// top cell's. Returns the extent of the columns' (i, j) corners.
+PlanExtent readColumnRows(GridFileReader& r, const GridFileCounts& n);
+// The grid-column section as per-block lines (lowest cell, bed and water
+// level, x, y) over every block's grid points. Returns the extent of the
+// last block's grid points.
+PlanExtent readColumnLines(GridFileReader& r, const GridFileCounts& n);

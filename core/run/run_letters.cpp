@@ -12,7 +12,7 @@
 #include "core/grid/unstructure.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"
-#include "core/input/unstruc_reading.h"
+#include "core/run/unstruc_reading.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"

@@ -17,7 +17,7 @@
 #include "core/input/control_new.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"
-#include "core/input/unstruc_reading.h"
+#include "core/run/unstruc_reading.h"
 #include "core/run/water_flow_runs.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
@@ -82,10 +82,7 @@ void runInThread(KOBRUFrame& frame, ComputationBody body) {
 constexpr NotAvailableReport InStatus = NotAvailableReport::StatusText;
 
 // The grid readers rebuild the grid and pass its pause points.
-void readUnstrucBody() {
-    NotAvailableScope own(InStatus, {"ReadUnstructure"});
-    ReadUnstructure();
-}
+void readUnstrucBody() { ReadUnstructure(); }
 void readAlldataBody() { readAlldata(); }
 void readResultBody() { readres(); }
 

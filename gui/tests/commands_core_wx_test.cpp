@@ -148,7 +148,6 @@ TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
     };
     const Case cases[] = {
         {ID_WRITE_OPENFOAM, "Not available in this version: OpenFOAM files"},
-        {ID_READ_UNSTRUC, "Not available in this version: run letter U (read the unstructured grid)"},
         {ID_SEDIMENTS, "Not available in this version: run letter S (sediment and bed run)"},
         {ID_WATER_FLOW, "Not available in this version: flow driver F 68 1 (hydrostatic flow)"},
     };
@@ -176,5 +175,16 @@ TEST_F(WaterFlowCommand, ConvertStlReportsItsResult) {
     ASSERT_TRUE(waitFor([] { return !computationActive(); }));
     EXPECT_EQ(StatusText.get(), "Error: STL file not read ");
     EXPECT_NE(log().find("Error: STL conversion needs a grid with bed cells\n"), std::string::npos);
+}
+
+// "Read unstruc" reads the grid in a computation thread; without the file it
+// says so and the program stays open.
+TEST_F(WaterFlowCommand, ReadUnstrucWithoutTheFileSaysSo) {
+    readControl(SmallCase);
+    StatusText.set("");
+    command(ID_READ_UNSTRUC);
+    ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+    EXPECT_EQ(StatusText.get(), "have not read 'unstruc' file");
+    EXPECT_NE(log().find("Error: can not open 'unstruc' file\n"), std::string::npos);
 }
 }  // namespace

@@ -6,7 +6,7 @@
 #include "core/input/control_new.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"
-#include "core/input/unstruc_reading.h"
+#include "core/run/unstruc_reading.h"
 #include "core/run/water_flow_runs.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"

@@ -58,13 +58,8 @@ TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
     const Case cases[] = {
         {"YW", "F 68 1\n", "F 68 1"},
         {"YW", "F 15 5\n", "wall law F 15 5"},
-        {"U", "", "run letter U (read the unstructured grid)"},
     };
     writeFile("koosurf", flumeKoosurf());
-    // A valid "unstruc" for letter U, written by the program itself.
-    writeFile("control", flumeControl("YH", ""));
-    ASSERT_EQ(runKobruRun(), 0) << tail(log());
-    ASSERT_TRUE(fileExists("unstruc"));
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);

@@ -24,6 +24,7 @@
 #include "core/run/run_control.h"
 #include "core/run/run_letters.h"
 #include "core/run/water_flow_runs.h"
+#include "run/channel_unstruc.h"
 
 #include <atomic>
 #include <chrono>
@@ -154,7 +155,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'R', 0, 0, "", "Warning: have not been able to open the file 'result' for reading "},
         {'S', 0, 0, "morphology_tsc"},
         {'T', 0, 0, ""},
-        {'U', 0, 0, "ReadUnstructure"},  // "unstruc" missing: the run goes on
+        {'U', 0, 0, "", "Error: can not open 'unstruc' file\n"},  // the run goes on
         {'V', 0, 0, ""},
         {'W', 0, 0, "WaterSolve"},
         {'Z', 0, 0, "weirToStl"},
@@ -165,6 +166,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         clearCalls();
         Fint(262) = c.f262;
         Fint(248) = c.f248;
+        if (c.letter == 'U') std::remove("unstruc");  // letter H wrote one
         EXPECT_EQ(runLetter(c.letter), 0) << c.letter;
         EXPECT_EQ(calls(), c.calls) << c.letter << " F 262 " << c.f262 << " F 248 " << c.f248;
         if (c.logLine) {
@@ -307,28 +309,48 @@ TEST_F(RunLetters, XEndsTheProcessWithZero) {
 }
 
 TEST_F(RunLetters, UResultsAndTheirStatusTexts) {
-    openCase();
     struct Case {
-        int result;
+        const char* name;
+        std::string blocks;      // the block line of the channel's grid file
+        const char* koomin;      // nullptr: none
+        bool failAllocation;
+        bool file;
         const char* status;  // nullptr: the status is left alone and the run goes on
     };
+    const std::string channelBlock = ChannelFile().blocks;
     const Case cases[] = {
-        {-58, " Error in x or y values in koomin file       "},
-        {-54, " Error on 2nd integer, G 1 data set "},
-        {-55, " Error on 1st integer, G 1 data set "},
-        {-1, " Error reading unstruc file  "},
-        {-44, " Error reading unstruc file  "},
-        {0, nullptr},
-        {1, nullptr},
-        {7, nullptr},
+        {"koomin off the grid", channelBlock, "3 3 20.5 4.0 -2.0\n", false, true,
+         " Error in x or y values in koomin file       "},
+        {"jend = nj", "2 11 2 8 0 1 11 1 0 1 0 0 0 0 0 0 0 0.0 0.0\n", nullptr, false, true,
+         " Error on 2nd integer, G 1 data set "},
+        {"iend = ni", "2 13 2 6 0 1 11 1 0 1 0 0 0 0 0 0 0 0.0 0.0\n", nullptr, false, true,
+         " Error on 1st integer, G 1 data set "},
+        {"arrays cannot be had", channelBlock, nullptr, true, true, " Error reading unstruc file  "},
+        {"read", channelBlock, nullptr, false, true, nullptr},
+        {"no file", channelBlock, nullptr, false, false, nullptr},
     };
     for (const Case& c : cases) {
-        setPendingResult("ReadUnstructure", c.result);
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        readControl(channelControl());
+        ChannelFile file;
+        file.blocks = c.blocks;
+        std::remove("unstruc");
+        if (c.file) writeFile("unstruc", file.text());
+        std::remove("koomin");
+        if (c.koomin) writeFile("koomin", c.koomin);
+        if (c.failAllocation) injectUnstructuredFailure("Cxvel");
         StatusText.set("before");
         GridInMemory = 0;
-        EXPECT_EQ(runLetter('U'), c.status ? 1 : 0) << c.result;
-        EXPECT_EQ(StatusText.get(), c.status ? c.status : "before") << c.result;
-        EXPECT_EQ(GridInMemory.load(), 1) << c.result;
+        const int result = runLetter('U');
+        injectUnstructuredFailure(nullptr);
+        EXPECT_EQ(result, c.status ? 1 : 0);
+        // Reading goes on past a missing file and a complete one, and those
+        // leave their own texts (the files it went without).
+        if (c.status) {
+            EXPECT_EQ(StatusText.get(), c.status);
+        }
+        EXPECT_EQ(GridInMemory.load(), 1);
     }
 }
 
@@ -336,14 +358,16 @@ TEST_F(RunLetters, UInTheStartupRun) {
     // Missing "unstruc": the next letter runs.
     writeFile("control", SmallCase + "F 2 UM\n");
     initial();
-    EXPECT_EQ(calls(), "ReadUnstructure writeOutputFiles");
+    EXPECT_EQ(calls(), "writeOutputFiles");
     EXPECT_EQ(StatusText.get(), " Initial run finished       ");
 
     // A grid too large for G 1: no further letter, the views may open.
     clearCalls();
-    setPendingResult("ReadUnstructure", -55);
+    ChannelFile file;
+    file.blocks = "2 13 2 6 0 1 11 1 0 1 0 0 0 0 0 0 0 0.0 0.0\n";
+    writeFile("unstruc", file.text());
     initial();
-    EXPECT_EQ(calls(), "ReadUnstructure");
+    EXPECT_EQ(calls(), "");
     EXPECT_EQ(StatusText.get(), " Error on 1st integer, G 1 data set ");
     EXPECT_EQ(GridInMemory.load(), 1);
     EXPECT_EQ(StartupRunCompleted.load(), 0);

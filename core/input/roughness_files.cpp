@@ -1,0 +1,155 @@
+// Bed roughness per grid column and water levels from a volume-fraction field.
+//
+// The water level of a column is where the fraction passes 0.5 between two
+// cell centres, interpolated linearly. The search needs a cell above: the top
+// cell has none (Ccellt 0), and treating "no cell" as fraction 0 at level 0
+// would pull a full column towards level 0, so such a column keeps its level.
+#include "core/input/roughness_files.h"
+
+#include "core/input/grid_point_files.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/numeric_locale.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr double MinRoughness = 1e-5;   // m
+constexpr double StricklerNumerator = 26.0;
+constexpr double WaterFraction = 0.5;   // the fraction that marks the surface
+constexpr long HeaderBudget = 100000;   // characters before the '>' of the field header
+
+double uniformRoughness() {
+    double ks = Freal(16);
+    if (ks < 0) ks = std::pow(StricklerNumerator / Wreal(1, 1), 6);
+    if (!(ks >= MinRoughness)) ks = MinRoughness;
+    Freal(16) = ks;
+    return ks;
+}
+
+// The level of column (i, j) from the fractions of its cells; its previous
+// level when no pair of cells brackets the surface.
+double columnLevel(int i, int j) {
+    const double* alpha = Cconc[0];
+    int c = static_cast<int>(zval[i][j][0]);
+    if (c < 1 || c > NoCells || alpha[c] < WaterFraction) return zval[i][j][1];
+    for (int steps = 0; steps <= nk; ++steps) {
+        const int u = Ccellt[c];
+        if (u < 1 || u > NoCells) break;
+        if (alpha[c] > WaterFraction && alpha[u] < WaterFraction) {
+            const double w = (alpha[c] - WaterFraction) / (alpha[c] - alpha[u]);
+            return (1.0 - w) * Czcenter[c] + w * Czcenter[u];
+        }
+        c = u;
+    }
+    return zval[i][j][nk];
+}
+
+bool blockOneFits() {
+    if (NoBlocks < 1) return false;
+    const BlockRecord& b = BlockTable[1];
+    return b.istart >= 1 && b.jstart >= 1 && b.iend <= ni && b.jend <= nj && b.istart <= b.iend &&
+           b.jstart <= b.jend;
+}
+
+void readFractions(std::FILE* f) {
+    long read = 0;
+    for (int ch = std::fgetc(f); ch != EOF && ch != '>' && ++read < HeaderBudget; ch = std::fgetc(f)) {
+    }
+    int count = 0;
+    if (std::fscanf(f, "\n%d\n", &count) != 1)
+        fatalLog(-89, "Error in reading number of cells from alpha 1 file\n");
+    if (count != NoCells)
+        fatalLog(-89, "Error in reading alpha 1 file: number of cells is %d, not %d\n", count, NoCells);
+    if (std::fscanf(f, "(\n") < 0) fatalLog(-90, "Error in reading alpha 1 file at cell no. %d\n", 1);
+    for (int c = 1; c <= count; ++c)
+        if (std::fscanf(f, "%lf\n", &Cconc[0][c]) != 1)
+            fatalLog(-90, "Error in reading alpha 1 file at cell no. %d\n", c);
+}
+
+}  // namespace
+
+void readBedrough() {
+    const double ks = uniformRoughness();
+    for (int i = 2; i <= ni; ++i)
+        for (int j = 2; j <= nj; ++j) roughnessij[i][j] = ks;
+
+    const std::string name = partitionedCaseName("bedrough");
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) {
+        StatusText.format("have not used %s file ", name.c_str());
+        if (Fint(90) == 1) fatalLog(-5, "Error: bedrough file not found when using F 90 1\n\n");
+        return;
+    }
+    int used = 0;
+    {
+        CNumericScope numbers;
+        int i = 0, j = 0;
+        double value = 0;
+        const long budget = 5L * ni * nj;
+        for (long line = 0; line < budget; ++line) {
+            if (std::fscanf(f, "B %d %d %lf\n", &i, &j, &value) != 3) break;
+            if (i <= 0 || i >= ni || j <= 0 || j >= nj) continue;
+            roughnessij[i][j] = value;
+            ++used;
+        }
+    }
+    std::fclose(f);
+    logPrintf("Have read %d roughness points from bedrough file\n", used);
+}
+
+void readAlpha1() {
+    std::FILE* f = std::fopen("alpha1", "r");
+    if (!f) fatalLog(-88, "Error: can not open alpha1 file\n");
+    if (!Cconc || !Cconc[0] || !Czcenter || !Ccellt || NoCells > MaxCeller) {
+        std::fclose(f);
+        fatalLog(-89, "Error in reading alpha 1 file: there is no grid to read it into\n");
+    }
+    {
+        CNumericScope numbers;
+        readFractions(f);
+    }
+    std::fclose(f);
+    if (!blockOneFits()) return;
+
+    const BlockRecord& b = BlockTable[1];
+    const int top = nk + 1;  // the column level while the grid points are set
+    for (int i = b.istart; i <= b.iend; ++i)
+        for (int j = b.jstart; j <= b.jend; ++j) zval[i][j][top] = columnLevel(i, j);
+
+    if (Fint(354, 1) > 0) {
+        const int i0 = Fint(354, 1), j0 = Fint(354, 2);
+        if (i0 <= ni + 1 && j0 >= 0 && j0 <= nj + 1)
+            logPrintf("water level alpha1(%d,%d): %lf\n", i0, j0, zval[i0][j0][top]);
+        else
+            logPrintf("water level alpha1(%d,%d): outside the grid\n", i0, j0);
+        return;
+    }
+
+    auto C = [&](int i, int j) { return zval[i][j][top]; };
+    const int is = b.istart, ie = b.iend, js = b.jstart, je = b.jend;
+    for (int i = is; i <= ie - 1; ++i)
+        for (int j = js; j <= je - 1; ++j) zval[i][j][nk] = 0.25 * (C(i, j) + C(i + 1, j) + C(i, j + 1) + C(i + 1, j + 1));
+    for (int i = is; i <= ie - 1; ++i) {
+        zval[i][js - 1][nk] = 0.5 * (C(i, js) + C(i + 1, js));
+        zval[i][je][nk] = 0.5 * (C(i, je) + C(i + 1, je));
+    }
+    for (int j = js; j <= je - 1; ++j) {
+        zval[is - 1][j][nk] = 0.5 * (C(is, j) + C(is, j + 1));
+        zval[ie][j][nk] = 0.5 * (C(ie, j) + C(ie, j + 1));
+    }
+    zval[is - 1][js - 1][nk] = C(is, js);
+    zval[ie][js - 1][nk] = C(ie, js);
+    zval[is - 1][je][nk] = C(is, je);
+    zval[ie][je][nk] = C(ie, je);
+    for (int i = is - 1; i <= ie; ++i)
+        for (int j = js - 1; j <= je; ++j) zval[i][j][top] = zval[i][j][nk];
+}
