@@ -810,31 +810,34 @@ TEST_F(Unstructure2Grid, LevelOutOfRangeWithF369) {
         ExitedWithCode(42), "");
 }
 
-TEST_F(Unstructure2Grid, SlideBlockAndDischargeGroupsInTheTail) {
-    struct Case {
-        int f289, result, exit;
-        const char* called;
-    };
-    const Case cases[] = {{0, 0, 0, "makeSlideBlock"}, {1, 0, 0, "makeSlideBlock2"}, {0, 3, -1, "makeSlideBlock"}};
-    for (const Case& t : cases) {
-        SCOPED_TRACE(t.called);
+TEST_F(Unstructure2Grid, SlideBlockInTheTail) {
+    // Both slide-block variants run after the generator: with room in G 1 the
+    // sediment body follows block 1 as block 2; on M1 (nj 8) it does not fit
+    // and the run ends with -1 and the reason in the log.
+    for (int f289 : {0, 1}) {
+        SCOPED_TRACE(f289);
         resetCaseState();
-        m1(2);
+        Fint(236, 1) = 2;
+        Fint(289, 2) = f289;
+        allocate(13, 15, 11);
+        NoBlocks = 1;
+        fillBlockPoints(setDepthBlock(1, 2, 11, 2, 6), 0.0, 10.0, 2.0, 1.0, [](double, double) { return 0.0; });
+        // Lowest non-erodible level 2 m below the bed.
+        for (int i = 0; i <= ni; ++i)
+            for (int j = 0; j <= nj; ++j) Surfaces[3][i][j] = -2.0;
         // The slide block of the previous grid is dropped before generating.
         NoBlocks = 2;
-        setDepthBlock(2, 2, 11, 2, 6).slide = 1;
+        setDepthBlock(2, 2, 11, 9, 13).slide = 1;
+        ASSERT_EQ(Unstructure2(), 0) << log();
+        EXPECT_EQ(NoBlocks, 2);
+        EXPECT_GT(BlockTable[2].slide, 0);
+        EXPECT_GT(NoCells, 450);
+
+        resetCaseState();
         Fint(236, 1) = 2;
-        Fint(289, 2) = t.f289;
-        setPendingRecording(true);
-        setPendingResult(t.called, t.result);
-        if (t.exit != 0) {
-            EXPECT_EXIT(Unstructure2(), ExitedWithCode(exitStatus(t.exit)), "");
-            continue;
-        }
-        ASSERT_EQ(Unstructure2(), 0);
-        EXPECT_EQ(pendingCallCount(t.called), 1);
-        EXPECT_EQ(NoBlocks, 1);
-        EXPECT_EQ(NoCells, 450);
-        EXPECT_EQ(NoBlocksGenerated, 1);
+        Fint(289, 2) = f289;
+        m1(2);
+        EXPECT_EXIT(Unstructure2(), ExitedWithCode(exitStatus(-1)), "");
+        EXPECT_TRUE(contains(log(), "increase 2nd integer on G 1 data set")) << log();
     }
 }
