@@ -545,7 +545,7 @@ bool samePoint(int i, int j, int pi, int pj) {
 
 TEST_F(AddedBlocks, RefinedBlockReplacesTheWindowCellToCell) {
     struct Case { int i1, i2, j1, j2; };
-    const Case cases[] = {{4, 4, 3, 3}, {4, 6, 3, 4}, {3, 7, 2, 5}};
+    const Case cases[] = {{4, 4, 3, 3}, {4, 6, 3, 4}, {3, 5, 2, 4}};
     for (const Case& t : cases) {
         SCOPED_TRACE("F 130 " + std::to_string(t.i1) + " " + std::to_string(t.i2) + " " + std::to_string(t.j1) + " " +
                      std::to_string(t.j2));
@@ -660,6 +660,101 @@ TEST_F(AddedBlocks, RefinedBlockThatDoesNotFitStopsBeforeWriting) {
         EXPECT_EXIT(addRefinedBlock(), ExitedWithCode(exitStatus(-44)), "");
         EXPECT_TRUE(contains(log(), t.line)) << log();
     }
+}
+
+
+TEST_F(AddedBlocks, RefinedBlockIsGeneratedInPlaceOfItsWindow) {
+    allocateGridArrays(17, 20, 11);
+    NoBlocks = 1;
+    fillBlockPoints(setDepthBlock(1, 2, 11, 2, 6), 0.0, 10.0, 2.0, 1.0, flat(0.0));
+    Fint(130, 1) = 4;
+    Fint(130, 2) = 6;
+    Fint(130, 3) = 3;
+    Fint(130, 4) = 4;
+    ASSERT_EQ(Unstructure(), 1);
+    ASSERT_EQ(NoBlocks, 2);
+    EXPECT_EQ(RefinedBlock, 2);
+    ASSERT_EQ(NoBlockConnections, 12);
+    // The window was wet: its columns lose their cells all the same.
+    for (int i = 3; i <= 7; ++i)
+        for (int j = 2; j <= 5; ++j) EXPECT_TRUE(cellsOf(i, j).empty()) << i << " " << j;
+    EXPECT_FALSE(cellsOf(9, 4).empty());
+
+    // With water over the refined block, the next build generates its cells
+    // and appends no second block.
+    const BlockRecord& b = BlockTable[2];
+    for (int i = b.istart - 1; i <= b.iend; ++i)
+        for (int j = b.jstart - 1; j <= b.jend; ++j)
+            for (int k = 2; k <= nk + 1; ++k) zval[i][j][k] = 1.0;
+    ASSERT_EQ(Unstructure(), 1);
+    ASSERT_EQ(NoBlocks, 2);
+    EXPECT_EQ(NoBlockConnections, 12);
+    EXPECT_GT(b.cellend, b.cellstart);
+    // Blocked columns get none; the interior columns all get cells (the kept
+    // ring cells, with one wet neighbour, fall to the default column rules).
+    for (int i = b.istart; i <= b.iend; ++i)
+        for (int j = b.jstart; j <= b.jend; ++j) {
+            const bool ring = i == b.istart || i == b.iend || j == b.jstart || j == b.jend;
+            if (g13ij[i][j] == 1) {
+                EXPECT_TRUE(cellsOf(i, j).empty()) << i << " " << j;
+            } else if (!ring) {
+                EXPECT_EQ(cellsOf(i, j).size(), 9u) << i << " " << j;
+            }
+        }
+    // At each corner the cells beside the corner's blocked cell meet across it.
+    const int is = b.istart, ie = b.iend, js = b.jstart, je = b.jend;
+    struct Corner { int ia, ja, sideA, ib, jb, sideB; };
+    const Corner corners[4] = {
+        {is + 2, js + 1, SideWest, is + 1, js + 2, SideSouth},
+        {ie - 2, js + 1, SideEast, ie - 1, js + 2, SideSouth},
+        {is + 2, je - 1, SideWest, is + 1, je - 2, SideNorth},
+        {ie - 2, je - 1, SideEast, ie - 1, je - 2, SideNorth},
+    };
+    for (const Corner& c : corners) {
+        const std::vector<int> a = cellsOf(c.ia, c.ja), d = cellsOf(c.ib, c.jb);
+        ASSERT_EQ(a.size(), d.size());
+        for (std::size_t m = 0; m < a.size(); ++m) {
+            EXPECT_EQ(neighbourOf(c.sideA)[a[m]], d[m]) << c.ia << " " << c.ja;
+            EXPECT_EQ(neighbourOf(c.sideB)[d[m]], a[m]) << c.ib << " " << c.jb;
+        }
+    }
+    expectSoundBlock(1);
+}
+
+// --- end to end -------------------------------------------------------------------
+
+// Case M1 through the headless driver, with the data sets added.
+class AddedBlocksRun : public CaseFolderTest {
+protected:
+    int run(const std::string& letters, const std::string& grid, const std::string& extra) {
+        writeFile("koosurf", minimalChannelKoosurf());
+        writeFile("control", "T   Minimal straight channel\nF 2 " + letters + "\n" + grid +
+                                 "W 1 50 1.0 1.0\nF 65 5000 20000 20000 10 10\n" + extra);
+        return runKobruRun();
+    }
+};
+
+TEST_F(AddedBlocksRun, DepthAveragedLayerOfCaseM1) {
+    EXPECT_EQ(run("YX", "G 1 13 8 11 1\n", "F 68 1\n"), 0);
+    EXPECT_TRUE(contains(log(), "End Unstructure 500 cells\n")) << log();
+}
+
+TEST_F(AddedBlocksRun, RefinedBlockIsAppendedOncePerRun) {
+    // The grid file's header: type, cells, faces, blocks, block connections, ...
+    for (const char* letters : {"YHX", "YYHX"}) {
+        SCOPED_TRACE(letters);
+        EXPECT_EQ(run(letters, "G 1 17 20 11 1\n", "F 130 4 6 3 4\n"), 0) << log();
+        int type = 0, cells = 0, faces = 0, blocks = 0, connections = 0;
+        EXPECT_EQ(std::sscanf(readFile("unstruc").c_str(), "%d %d %d %d %d", &type, &cells, &faces, &blocks,
+                              &connections),
+                  5);
+        EXPECT_EQ(blocks, 2);
+        EXPECT_EQ(connections, 12);
+    }
+    // A window that does not fit G 1 stops the run before the grid is made.
+    EXPECT_EQ(run("YX", "G 1 13 8 11 1\n", "F 130 4 6 3 4\n"), exitStatus(-44));
+    EXPECT_TRUE(contains(log(), "Error in allocation of blocks: increase 1st integer on G 1 data set\n\n")) << log();
+    EXPECT_FALSE(contains(log(), "End Unstructure"));
 }
 
 }  // namespace
