@@ -409,6 +409,17 @@ int connectNeighbour(int pa, int pb, int c, int side) {
     return 1;
 }
 
+void joinFreeSides(int first, int last) {
+    buildFreeSideIndex();
+    for (int c = std::max(first, 1); c <= last; ++c) {
+        if (Ccellt[c] != 0) continue;
+        for (int side = South; side <= West; ++side)
+            if (neighbourOf(side)[c] == 0)
+                connectNeighbour(cornerPoint(SideEnds[side][0])[c], cornerPoint(SideEnds[side][1])[c], c, side);
+    }
+    dropFreeSideIndex();
+}
+
 // ---------------------------------------------------------------------------
 // connectBlockSides
 

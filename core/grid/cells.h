@@ -27,6 +27,12 @@ int sidesCoincide(double xa, double xb, double xc, double xd, double ya, double 
 // -47 when ConnectingSurfaces is full.
 int connectNeighbour(int pa, int pb, int c, int side);
 
+// Joins each top cell of first..last, on every lateral side it has no
+// neighbour on (south, east, north, west in turn), with the matching free side
+// of another top cell of the active range CellFirst..CellLast, through the
+// free-side index. The joins of a generation across block connections.
+void joinFreeSides(int first, int last);
+
 // F 348 1 or 2: joins block 1's last and block 2's first cell column by the
 // nearest arc-length station along the common side and the nearest level.
 void connectBlockSides();

@@ -151,6 +151,12 @@ void dropSlideBlock() {
         NoBlocks -= 1;
 }
 
+// The coarse levels of the multi-level solver (derived blocks) appended after
+// the previous build leave the table; they are built anew for the new grid.
+void dropCoarseLevels() {
+    while (NoBlocks > 1 && BlockTable[NoBlocks].derived != 0) NoBlocks -= 1;
+}
+
 // F 130: the refined block is appended once; later builds generate it again.
 void addRefinedBlockOnce() {
     if (!(Fint(130, 1) > 0) || NoBlocks > 8) return;
@@ -199,19 +205,6 @@ void substituteNeighbours() {
         for (const Pair& s : sides)
             if (s.own[c] == 0) s.substitute[c] = s.own[lowest];
     }
-}
-
-// Joins the top cells of blocks whose sides meet (block connections).
-void joinConnectedBlocks() {
-    constexpr int Ends[5][2] = {{0, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 1}};
-    buildFreeSideIndex();
-    for (int c = 1; c <= NoCells; ++c) {
-        if (Ccellt[c] != 0) continue;
-        for (int side = SideSouth; side <= SideWest; ++side)
-            if (neighbourOf(side)[c] == 0)
-                connectNeighbour(cornerPoint(Ends[side][0])[c], cornerPoint(Ends[side][1])[c], c, side);
-    }
-    dropFreeSideIndex();
 }
 
 // Bed cells: numbered in the first iterations of a computation, block by
@@ -264,15 +257,13 @@ void slideBlock() {
 
 namespace {
 
-void depthAveragedLayer() {
+// 0, or the negative result of a layer builder that reached the capacities.
+int depthAveragedLayer() {
     const int f68 = Fint(68);
-    if (f68 == 1 || f68 >= 3) {
-        add2DLayer();
-    } else if (Fint(311) == 1) {
-        add2DLayerBlock1();
-    } else if (NoBlocks > 1 && BlockTable[NoBlocks].kind == 1) {
-        NoBlocks -= 1;
-    }
+    if (f68 == 1 || f68 >= 3) return add2DLayer();
+    if (Fint(311) == 1) return add2DLayerBlock1();
+    if (NoBlocks > 1 && BlockTable[NoBlocks].kind == 1) NoBlocks -= 1;
+    return 0;
 }
 
 // Cells closed in on all sides by damped cells (or on all but one, outside
@@ -422,6 +413,7 @@ int Unstructure() {
     keepFormerColumns();
     computePlanAreas();
     if (Freal(94, 1) < 0) setDryDepths();
+    dropCoarseLevels();
     dropSlideBlock();
     addRefinedBlockOnce();
 
@@ -437,7 +429,7 @@ int Unstructure() {
     FaceFirst = 1;
     CellLast = NoCells;
     FaceLast = NoSurfaces;
-    if (NoBlockConnections > 0) joinConnectedBlocks();
+    if (NoBlockConnections > 0) joinFreeSides(1, NoCells);
     NoConnectionsGenerated = NoConnections;
     if (Fint(348) > 0) connectBlockSides();
     bedCellNumbering();
@@ -447,7 +439,7 @@ int Unstructure() {
     NoBlocksGenerated = NoBlocks;
     NoSurfacesGenerated = NoSurfaces;
     NoBlockConnectionsGenerated = NoBlockConnections;
-    depthAveragedLayer();
+    if (const int layer = depthAveragedLayer(); layer < 0) return layer;
     markDampedCells();
     placeMonitoringPoints();
     sampleBedStatistics();

@@ -7,7 +7,8 @@
 // columns; F 488 > 0: the alternative generator). Around it come the level
 // check, the interface lists of nested blocks, the joins across block
 // connections, the bed-cell numbering, the corner smoothing, the slide block
-// and the depth-averaged layer, the damped cells, the monitoring points and
+// and the depth-averaged layer (the coarse levels of F 152 left by the
+// previous build are dropped first), the damped cells, the monitoring points and
 // the F 358 bed statistics. Afterwards GridRegenerated = GridRenumber = 1 and
 // MetricComputed = 0, so that BedMake and metric renew the rest.
 #pragma once
@@ -19,7 +20,8 @@
 // range with F 369 1), -46 when the nested-block interface list is full, and
 // minus the largest of NoCells, NoSurfaces and NoPoints when the F 65
 // capacities were reached (the grid is then half built).
-// Ends the process with -44 for a block outside the G 1 index space, -77 for
+// Ends the process with -44 for a block outside the G 1 index space (also an
+// F 130 refined block that does not fit), -77 for
 // a cross-section without wet columns (F 1 D), -1 when the slide block cannot
 // be added, -3 when the log cannot be opened.
 int Unstructure();
