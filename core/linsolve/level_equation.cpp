@@ -281,7 +281,7 @@ int bedCapacity() { return (ni + 3) * (nj + 3); }
 
 // F 371: the columns of block 1 at least at Bsurfacework.
 void raiseToWorkingLevels() {
-    if (Fint(371) < 1 || !Bsurfacework || NoBlocks < 1) return;
+    if (Fint(371) < 1 || !Bsurfacework || !zval || NoBlocks < 1) return;
     const BlockRecord& r = BlockTable[1];
     if (checkBlockBounds(r) != 0) return;
     const int beds = bedCapacity();
@@ -360,7 +360,7 @@ int levelEquationSweeps() { return LastSweeps.load(); }
 
 void solve2DEquation(int variant) {
     int sweeps = 0, zeroCap = 0;
-    if (Cf && Cap && Ccellb) {
+    if (Cf && Cap && Ccellb && zval) {
         Caw[0] = Cae[0] = Can[0] = Cas[0] = 0.0;
         switch (variant) {
         case 4:
