@@ -107,6 +107,8 @@ int mgLevelBound() { return static_cast<int>(std::log(std::max(ni, nj) + 2.0)) +
 std::size_t mgLevels() { return positive(std::max({Fint(168), nk, mgLevelBound()}) + 2LL); }
 std::size_t columnLevels() { return positive(nk + 2LL); }
 std::size_t blockLines() { return positive(std::max({ni, nj, nk}) + 2LL); }
+// Every line level of block 1 fits after the grid lines: fewer than 2 ni slots.
+std::size_t lineLevelSlots() { return checkedMul(3, planI()); }
 // Both ends of the four sides of every top cell; a column has one top cell.
 std::size_t freeSideEntries() { return checkedMul(8, std::min(cells(), bedCells())); }
 std::size_t chunkTableEntries() { return positive(std::max(Fint(206), 32) + 1LL); }
@@ -311,6 +313,8 @@ const ArrayRow Rows[] = {
     ROW(BlockCorrSum, always, blockLines()), ROW(BlockCorrFactor, always, blockLines()),
     ROW(ChunkEndTables, always, 4, chunkTableEntries()),
     ROW(CoupleA, coupled, cells()), ROW(CoupleB, coupled, cells()),
+    // level equation
+    ROW(LevelEquationCells, always, bedCells()), ROW(LineLevelWork, always, 5, lineLevelSlots()),
     // time series
     ROW(TimeiTime, transient, timeiRecords()), ROW(TimeiValue2, transient, timeiRecords()),
     ROW(TimeiValue, transient, timeiRecords()), ROW(TimeiLevel, transient, timeiRecords()),

@@ -1,5 +1,6 @@
 #include "core/linsolve/equation_context.h"
 
+#include "core/linsolve/level_solvers.h"
 #include "core/linsolve/line_solvers.h"
 #include "core/linsolve/multigrid.h"
 #include "core/model/case_params.h"
@@ -38,6 +39,7 @@ void resetEquationContext() {
     MGLevelRecord = 0;
     resetLineSolverWarnings();
     resetMultigridWarnings();
+    resetLevelSolverWarnings();
     // The K 3 defaults, until the flow loops copy the case's values.
     VelocityRelaxation = 0.8;
     InvRelaxU = 1.0 / 0.8;

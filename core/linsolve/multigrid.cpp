@@ -265,13 +265,7 @@ void solvePressureLevelOne(const Level& one) {
     const long count = static_cast<long>(one.last) - one.first + 1;
     if (count <= 0) return;
     if (chunks != 0 && !g50Serial(9) && Fint(164) <= 26) {
-        if (chunks < 0 || sweeps <= 0) return;
-        const Stencil s = equationStencil(true);
-        const int iterations = isList(s) ? 1 : sweeps;
-        const SweepChunkRecord record{one.first, one.last, chunks, static_cast<int>(count / chunks), iterations,
-                                      levelSweepFunction(s, true)};
-#pragma omp parallel
-        symmetricGaussSeidelChunks(record);
+        symmetricGaussSeidel2DChunks(one.first, one.last, chunks, sweeps);
     } else {
         symmetricGaussSeidel2D(one.first, one.last, sweeps);
     }
@@ -297,6 +291,17 @@ void symmetricGaussSeidel2D(int first, int last, int sweeps) {
     } else {
         levelSweepFunction(s, false)(first, last, Fint(137) > 0 ? 1 : sweeps);
     }
+}
+
+void symmetricGaussSeidel2DChunks(int first, int last, int chunks, int sweeps) {
+    const long count = static_cast<long>(last) - first + 1;
+    if (count <= 0 || chunks <= 0 || sweeps <= 0) return;
+    const Stencil s = equationStencil(true);
+    const int iterations = isList(s) ? 1 : sweeps;
+    const SweepChunkRecord record{first, last, chunks, static_cast<int>(count / chunks), iterations,
+                                  levelSweepFunction(s, true)};
+#pragma omp parallel
+    symmetricGaussSeidelChunks(record);
 }
 
 void multigridCorrection() {

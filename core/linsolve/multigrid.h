@@ -18,5 +18,11 @@ void multigridCorrection();
 // for 29, 30, 33 on ranges above 300 cells.
 void symmetricGaussSeidel2D(int first, int last, int sweeps);
 
+// The same sweeps on first..last cut into `chunks` chunks dealt to the
+// threads (one parallel region); each chunk is swept in place and reads its
+// neighbours' cells while they change (relaxed accesses). Nothing for
+// chunks <= 0.
+void symmetricGaussSeidel2DChunks(int first, int last, int chunks, int sweeps);
+
 // Lets the once-per-run warnings of the correction be written again.
 void resetMultigridWarnings();

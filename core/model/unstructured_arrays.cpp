@@ -59,6 +59,8 @@ double *JoinStationsA, *JoinStationsB;
 int *JoinCellsA, *JoinCellsB;
 double *JoinLevelsA, *JoinLevelsB;
 double *BlockCorrSum, *BlockCorrFactor;
+int* LevelEquationCells;
+double** LineLevelWork;
 int** ChunkEndTables;
 double *TimeiTime, *TimeiValue2, *TimeiValue, *TimeiLevel, *TimeiIrradiance, *TimeiQ1060;
 double** TimeiConc;
@@ -173,6 +175,8 @@ void resetUnstructuredArrayPointers() {
     JoinCellsA = JoinCellsB = nullptr;
     JoinLevelsA = JoinLevelsB = nullptr;
     BlockCorrSum = BlockCorrFactor = nullptr;
+    LevelEquationCells = nullptr;
+    LineLevelWork = nullptr;
     ChunkEndTables = nullptr;
     TimeiTime = TimeiValue2 = TimeiValue = TimeiLevel = TimeiIrradiance = TimeiQ1060 = nullptr;
     TimeiConc = nullptr;

@@ -126,6 +126,11 @@ extern double *JoinLevelsA, *JoinLevelsB;            // nk + 2: their levels
 
 // --- other solver arrays ---
 extern double *BlockCorrSum, *BlockCorrFactor;       // max(ni, nj, nk) + 2
+// The bottom cells the level-equation solver sweeps, gathered once per call
+// (one int per bed cell), and the line-level work rows of its line correction
+// ([5][3 (ni + 2)]: west, east, diagonal, source, value per line slot).
+extern int* LevelEquationCells;
+extern double** LineLevelWork;
 // Chunk-end tables of the thread-parallel solvers, one row per solver:
 // [4][max(F 206, 32) + 1]; the row stride is the table's capacity.
 extern int** ChunkEndTables;

@@ -43,6 +43,10 @@ constexpr int MaxGroupPressureSamples = 49;
 
 bool noTopCellNoted[NoDischargeGroups] = {};
 
+// The level-equation solver lies below this subsystem and reaches the
+// diagnostic of the assembled equation through its hook.
+const bool levelCheckInstalled = (installLevelEquationCheck(checkSurfaceEquation), true);
+
 // Set when a halt could not hold (not a computation thread): the update is
 // abandoned where it stands.
 bool abandoned = false;

@@ -4,6 +4,7 @@
 // column (4, 3). Block 1 has the columns i 2..5, j 2..5 and the grid points
 // i 1..5, j 1..5; every level starts at 1.0 m over a bed at 0.
 #include "core/flow/discharge_groups.h"
+#include "core/linsolve/level_solvers.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -519,6 +521,45 @@ TEST_F(SurfaceTest, DryGridPointKeepsItsLevel) {
         EXPECT_EQ(Surfaces[4][3][3], 99.0);
         EXPECT_NEAR(zval[1][1][nk], 1.1, 1e-12);
         EXPECT_FALSE(logHas("Error in surface update"));
+    }
+}
+
+// Stands in for the F 36 4 assembly: Laplace on the bottom cells with the
+// edge columns pinned to a level sloping along i; the interior starts at 0.
+double slopedLevel(int i) { return 1.0 - 0.01 * i; }
+void assembleLevelEquation(const char* name) {
+    if (std::strcmp(name, "surfaceEquation4") != 0) return;
+    for (int c = 1; c <= NoCells; ++c) {
+        if (Ccellb[c] != 0) continue;
+        Cae[c] = Ccelle[c] ? 1.0 : 0.0;
+        Caw[c] = Ccellw[c] ? 1.0 : 0.0;
+        Can[c] = Ccelln[c] ? 1.0 : 0.0;
+        Cas[c] = Ccells[c] ? 1.0 : 0.0;
+        Cap[c] = Cae[c] + Caw[c] + Can[c] + Cas[c];
+        Csource[c] = 0.0;
+        Cf[c] = 0.0;
+        if (Cap[c] < 4.0) {
+            Cap[c] = 1e20;
+            Csource[c] = 1e20 * slopedLevel(Bkooi[Cbedcell[c]]);
+        }
+    }
+}
+
+TEST_F(SurfaceTest, LevelEquationOfMethod4IsSolved) {
+    build();
+    Fint(36) = 4;
+    Freal(345) = 1e-12;
+    Fint(239, 2) = 2000;
+    allLevels(1.0);
+    setPendingCallObserver(assembleLevelEquation);
+    surface();
+    setPendingCallObserver(nullptr);
+    ASSERT_EQ(pendingCallCount("surfaceEquation4"), 1);
+    EXPECT_GT(levelEquationSweeps(), 1);
+    for (int c = 1; c <= NoCells; ++c) {
+        if (Ccellb[c] == 0) {
+            ASSERT_NEAR(Cf[c], slopedLevel(Bkooi[Cbedcell[c]]), 1e-9) << c;
+        }
     }
 }
 
