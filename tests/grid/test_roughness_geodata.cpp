@@ -32,30 +32,6 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Gauss-Seidel sweeps, forward and backward, of the five-point equation on
-// the bottom cells of the blocks G 26 marks, until nothing changes.
-void fivePointSolver(const char* name) {
-    if (std::strcmp(name, "solve2DEquation") != 0) return;
-    for (int sweep = 0; sweep < 100000; ++sweep) {
-        double change = 0;
-        for (int pass = 0; pass < 2; ++pass)
-            for (int n = 1; n <= NoBlocks; ++n) {
-                if (G26Flag[n] != 1 || BlockTable[n].derived != 0) continue;
-                const int first = BlockTable[n].cellstart, last = BlockTable[n].cellend;
-                for (int k = 0; k <= last - first; ++k) {
-                    const int c = pass == 0 ? first + k : last - k;
-                    if (Ccellb[c] != 0) continue;
-                    const double v = (Cf[Ccelle[c]] * Cae[c] + Cf[Ccellw[c]] * Caw[c] + Cf[Ccelln[c]] * Can[c] +
-                                      Cf[Ccells[c]] * Cas[c] + Csource[c]) /
-                                     Cap[c];
-                    change += std::fabs(v - Cf[c]);
-                    Cf[c] = v;
-                }
-            }
-        if (change < 1e-14) return;
-    }
-}
-
 struct Point {
     double x, y, z;
 };
@@ -84,15 +60,6 @@ void scatterInColumn(std::vector<Point>& points, double x0, double y0, double of
 
 class RoughnessFromGeodata : public CaseFolderTest {
 protected:
-    void SetUp() override {
-        CaseFolderTest::SetUp();
-        setPendingRecording(true);
-        setPendingCallObserver(fivePointSolver);
-    }
-    void TearDown() override {
-        setPendingCallObserver(nullptr);
-        CaseFolderTest::TearDown();
-    }
     // A row of `columns` unit columns along x (block 1) and `second` columns
     // of block 2 behind it; the solver marks both blocks.
     BoxGridShape grid(int columns, int second = 0, double slope = 0.0) {
