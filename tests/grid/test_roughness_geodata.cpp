@@ -15,14 +15,12 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/params_g.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
