@@ -256,7 +256,7 @@ void momentumSources() {
     if (Fint(181) > 0 || Fint(135) > 0) buoyancySource(eq, CellFirst, CellLast);
     if (NoInterfaceFaces > 0) nestedInterfaceCoupling();
     if (Freal(52, 1) > 1e-10 && eq != 3) windStress(eq);
-    if (Fint(67) == 1 && !F75Flag) baroclinicGradient(3);
+    if (Fint(67) == 1 && !F75Flag) baroclinicGradient();
     if (F75Flag && eq == 3 && Cwq && Cwq[0]) {
         const double reference = waterDensity(Freal(75));
         for (int c = CellFirst; c <= CellLast; ++c)

@@ -13,6 +13,7 @@
 #include "core/flow/limiters.h"
 #include "core/flow/stratification.h"
 #include "core/flow/turbulence_sources.h"
+#include "core/flow/velocity_step.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
@@ -255,6 +256,7 @@ int WaterSolve() {
     // whatever the surface and vegetation options (a rigid lid needs them too).
     if (NoBedCells == 0 && (Fint(37) == 0 || Iter.load() == 0)) BedMake();
     initFlow();
+    warnParallelAssemblySources();
     reserveProductionCache(std::max(MaxCeller, NoCells));
     if (Fint(37) == 0) setActiveRange();
     if (FlowInitialized == 0) {

@@ -99,6 +99,7 @@ int BVal[MaxSlideMarkers] = {};
 double WallStart[WallStampSlots] = {};
 int MomentumAssembled = 0;
 int CoriolisOn = 0;
+int ParallelSourcesWarned = 0;
 double MaxResidual[MaxEquations] = {};
 
 std::atomic<int> DisplaySize{1};
@@ -122,6 +123,7 @@ void resetRunState() {
     SlideMode = 0;
     ErrorBreak = 0;
     MomentumAssembled = 0;
+    ParallelSourcesWarned = 0;
     FlowInitialized = 0;
     AlldataRead = 0;
     MetricComputed = 0;

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -261,5 +263,52 @@ TEST_F(FlumeCorrections, PressureCorrectionAcceleratorsConvergeFasterToTheSameFl
         EXPECT_LT(r.iterations, plain.iterations);
         EXPECT_NEAR(r.discharge, Discharge, 0.01 * Discharge);
         EXPECT_NEAR(r.meanVelocity, plain.meanVelocity, 0.01 * plain.meanVelocity);
+    }
+}
+
+namespace {
+
+using FlumeSources = CaseFolderTest;
+
+// The converged velocities of the rigid-lid flume with the extra data sets.
+std::vector<double> convergedVelocities(FlumeSources& test, const std::string& extra, std::string& text) {
+    resetCaseState();
+    const FlumeShape shape = flume(0);
+    std::ofstream("control") << flumeControl(shape, WaterLevel, "F 36 0\n" + extra);
+    std::ofstream("koosurf") << flumeKoosurf(shape, [](double) { return WaterLevel; });
+    setPendingRecording(true);  // the temperature equation's sources are not built: the field stays as set
+    setPendingCallObserver(nullptr);
+    initial();
+    (void)test;
+    std::ifstream in("ravavu");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<double> u;
+    for (int c = 1; c <= NoCells; ++c) u.push_back(Cxvel[c]), u.push_back(Cyvel[c]), u.push_back(Czvel[c]);
+    return u;
+}
+
+}  // namespace
+
+// Forces that vanish for the case must leave the converged flow alone:
+// uniform water with the density-driven gradient switched on (depth-matched
+// layers, the stratification term of W too).
+TEST_F(FlumeSources, ForcesThatVanishLeaveTheFlowAlone) {
+    std::string text;
+    const std::vector<double> base = convergedVelocities(*this, "", text);
+    ASSERT_TRUE(contains(text, "Solution converged\n"));
+    const struct {
+        const char* name;
+        std::string extra;
+    } cases[] = {
+        {"uniform temperature", "F 67 1\nF 40 1\nF 69 1 3 0 0 0 0 0\nG 40 2 0.0 12.0 1.0 12.0\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<double> u = convergedVelocities(*this, k.extra, text);
+        ASSERT_TRUE(contains(text, "Solution converged\n")) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+        ASSERT_EQ(u.size(), base.size());
+        double worst = 0;
+        for (size_t n = 0; n < u.size(); ++n) worst = std::fmax(worst, std::fabs(u[n] - base[n]));
+        EXPECT_LT(worst, 1e-6 * Discharge / (Width * WaterLevel));
     }
 }

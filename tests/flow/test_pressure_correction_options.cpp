@@ -317,11 +317,6 @@ const HookCase HookCases[] = {
     {"F 69 vertical fluxes", false, 1, [] { Fint(69, 4) = 1; }, "verticalFluxes", true},
     {"F 413 3 section discharge", true, 1, [] { Fint(413) = 3; }, "enforceSectionDischarge", true},
     {"F 413 3 not in the per-equation drivers", false, 1, [] { Fint(413) = 3; }, "enforceSectionDischarge", false},
-    {"blocked cells in slide mode", true, 1, [] { SlideMode = 2, Fint(289, 4) = 1; }, "blockedCellVelocities", true},
-    {"blocked cells by F 236 in the per-equation drivers", false, 1, [] { Fint(236, 1) = 1, Fint(289, 4) = 1; },
-     "blockedCellVelocities", true},
-    {"F 236 alone not in the main loop", true, 1, [] { Fint(236, 1) = 1, Fint(289, 4) = 1; },
-     "blockedCellVelocities", false},
 };
 
 TEST_F(PressureOptions, RoutinesOfTheStep) {

@@ -152,13 +152,12 @@ TEST_F(VelocityStep, OptionalStepsRunInOrderPerForm) {
         int f206, g50third, f69fourth;
         std::vector<std::string> want;
     };
-    const std::string nic = "nestedInterfaceCoupling", wind = "windStress", sect = "enforceSectionDischarge",
-                      bug = "bugtrapCell";
+    const std::string nic = "nestedInterfaceCoupling", sect = "enforceSectionDischarge", bug = "bugtrapCell";
     const Case cases[] = {
-        {"serial", 0, 0, 0, {nic, wind, sect, bug, nic, wind, bug, nic, bug}},
-        {"parallel: no wind", 4, 0, 0, {nic, sect, bug, nic, bug, nic, bug}},
-        {"parallel forced serial by G 50", 4, 1, 0, {nic, wind, sect, bug, nic, wind, bug, nic, bug}},
-        {"W not solved", 0, 0, 1, {nic, wind, sect, bug, nic, wind, bug}},
+        {"serial", 0, 0, 0, {nic, sect, bug, nic, bug, nic, bug}},
+        {"parallel", 4, 0, 0, {nic, sect, bug, nic, bug, nic, bug}},
+        {"parallel forced serial by G 50", 4, 1, 0, {nic, sect, bug, nic, bug, nic, bug}},
+        {"W not solved", 0, 0, 1, {nic, sect, bug, nic, bug}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -166,7 +165,6 @@ TEST_F(VelocityStep, OptionalStepsRunInOrderPerForm) {
         setForm(k.f206, 2);
         Gint(50, 3) = k.g50third;
         Fint(69, 4) = k.f69fourth;
-        Freal(52) = 2.0;       // wind
         Fint(413) = 2;         // section discharges
         Fint(218) = 0;         // bug trap at the first iteration
         Fint(218, 2) = 1;
@@ -178,15 +176,46 @@ TEST_F(VelocityStep, OptionalStepsRunInOrderPerForm) {
         setPendingCallObserver(nullptr);
         std::vector<std::string> got;
         for (const std::string& s : Calls)
-            if (s == nic || s == wind || s == sect || s == bug) got.push_back(s);
+            if (s == nic || s == sect || s == bug) got.push_back(s);
         EXPECT_EQ(got, k.want);
         if (k.f69fourth) {
             for (int c = 1; c <= NoCells; ++c) EXPECT_EQ(Czvel[c], 0.25);
             EXPECT_EQ(Equation, 2);
         }
-        Freal(52) = 0.0;
         Fint(413) = 0;
         Fint(218, 2) = 0;
+    }
+}
+
+// The wind drives the surface in the serial assembly (also when G 50 forces
+// it on a parallel case) and not in the parallel assembly, which has no wind
+// step.
+TEST_F(VelocityStep, WindOnlyInTheSerialAssembly) {
+    const struct {
+        const char* name;
+        int f206, g50third;
+        bool wind;
+    } cases[] = {{"serial", 0, 0, true}, {"parallel", 4, 0, false}, {"parallel forced serial by G 50", 4, 1, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<double> u[2];
+        for (int withWind = 0; withWind < 2; ++withWind) {
+            build();
+            setForm(k.f206, 2);
+            Gint(50, 3) = k.g50third;
+            Freal(52, 1) = withWind ? 10.0 : 0.0;
+            Freal(52, 2) = 1.0;
+            velocityStep(1);
+            u[withWind] = copyOf(Cxvel);
+        }
+        double gain = 0.0;  // of the top cells' speed
+        for (int c = 1; c <= NoCells; ++c)
+            if (Ccellt[c] == 0) gain = std::max(gain, u[1][c] - u[0][c]);
+        if (k.wind)
+            EXPECT_GT(gain, 1e-6);
+        else
+            EXPECT_EQ(u[1], u[0]);
+        Freal(52, 1) = 0.0;
     }
 }
 
