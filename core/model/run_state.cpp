@@ -121,6 +121,7 @@ void resetRunState() {
     PauseFlag = 0;
     Iter = 0;
     SlideMode = 0;
+    CoriolisOn = 0;
     ErrorBreak = 0;
     MomentumAssembled = 0;
     ParallelSourcesWarned = 0;
