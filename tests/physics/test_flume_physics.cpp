@@ -145,13 +145,14 @@ TEST_F(FlumePhysics, EveryCrossSectionCarriesTheDischarge) {
 // Symmetry: the flume and its inflow are symmetric about the centre line.
 // One thread sweeps the solvers across the channel in one direction, so the
 // mirror cells differ by what the stopping residual leaves, and by that
-// alone: at the default criterion some 6e-8 m/s; run on, the difference
+// alone: some 6e-8 m/s at the default criterion; run on, the difference
 // falls with the residuals (3e-4 m/s at 500 iterations, 1e-6 at 2500, 2e-9
-// at 5000, 9e-13 when the run below stops), with no floor of its own. F 200 2 sets the residual
-// scales: the inflow k and epsilon the flume gets by default (0.0025 u^2 and
-// 0.8 k sqrt(k / area) of its 0.5 m/s), whose scales are then 72.5 times
-// (the default continuity scale) below the default ones, and momentum and
-// continuity scales 1e6 below the default ones (31.35 and 72.5).
+// at 5000, 9e-13 where the second run stops), with no floor of its own.
+// F 200 2 sets the residual scales of that run: the inflow k and epsilon
+// the flume gets by default (0.0025 u^2 and 0.8 k sqrt(k / area) at 0.5 m/s),
+// whose scales then lie 72.5 times (the default continuity scale) below the
+// default ones, and momentum and continuity scales 1e6 below the default
+// ones (31.35 and 72.5).
 TEST_F(FlumePhysics, SymmetricChannelGivesSymmetricFlow) {
     const RigidLidCase& c = rigidLidRun(0.5, 0.25, 30.0, 40, 4);
     ASSERT_TRUE(c.run.converged) << c.run.logTail;
