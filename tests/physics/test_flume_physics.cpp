@@ -29,7 +29,7 @@ FlumeShape rigidLid(double width, double depth, double length, int columnsX, int
     s.columnsY = columnsY;
     s.discharge = 0.5 * width * depth;  // mean velocity 0.5 m/s
     s.roughness = Roughness;
-    s.iterations = 6000;
+    s.iterations = 10000;
     return s;
 }
 
@@ -42,15 +42,16 @@ struct RigidLidCase {
 int columnAt(const FlumeShape& s, double x) { return static_cast<int>(x / s.dx()) + 2; }
 
 // Runs each rigid-lid case once per test program (from the case folder of
-// the test that asks first).
-const RigidLidCase& rigidLidRun(double width, double depth, double length, int columnsX, int columnsY) {
+// the test that asks first); `extra` holds data sets added to the control.
+const RigidLidCase& rigidLidRun(double width, double depth, double length, int columnsX, int columnsY,
+                                const std::string& extra = "") {
     static std::map<std::string, RigidLidCase> runs;
     const std::string key = std::to_string(width) + " " + std::to_string(depth) + " " + std::to_string(length) +
-                            " " + std::to_string(columnsX) + " " + std::to_string(columnsY);
+                            " " + std::to_string(columnsX) + " " + std::to_string(columnsY) + " " + extra;
     auto found = runs.find(key);
     if (found != runs.end()) return found->second;
     RigidLidCase c{rigidLid(width, depth, length, columnsX, columnsY), depth, {}};
-    c.run = runFlume(flumeControl(c.shape, depth, ""), flumeKoosurf(c.shape, [depth](double) { return depth; }),
+    c.run = runFlume(flumeControl(c.shape, depth, extra), flumeKoosurf(c.shape, [depth](double) { return depth; }),
                      c.shape, columnAt(c.shape, 0.8 * length));
     return runs.emplace(key, c).first->second;
 }
@@ -142,14 +143,25 @@ TEST_F(FlumePhysics, EveryCrossSectionCarriesTheDischarge) {
 }
 
 // Symmetry: the flume and its inflow are symmetric about the centre line.
-// One thread sweeps the point solver across the channel in one direction,
-// so the mirror cells differ by what the convergence criterion leaves
-// (some 4e-8 m/s), not by round-off.
+// One thread sweeps the solvers across the channel in one direction, so the
+// mirror cells differ by what the stopping residual leaves, and by that
+// alone: some 6e-8 m/s at the default criterion; run on, the difference
+// falls with the residuals (3e-4 m/s at 500 iterations, 1e-6 at 2500, 2e-9
+// at 5000, 9e-13 where the second run stops), with no floor of its own.
+// F 200 2 sets the residual scales of that run: the inflow k and epsilon
+// the flume gets by default (0.0025 u^2 and 0.8 k sqrt(k / area) at 0.5 m/s),
+// whose scales then lie 72.5 times (the default continuity scale) below the
+// default ones, and momentum and continuity scales 1e6 below the default
+// ones (31.35 and 72.5).
 TEST_F(FlumePhysics, SymmetricChannelGivesSymmetricFlow) {
     const RigidLidCase& c = rigidLidRun(0.5, 0.25, 30.0, 40, 4);
     ASSERT_TRUE(c.run.converged) << c.run.logTail;
-    std::printf("symmetry: worst mirror difference %.2e m/s\n", c.run.worstAsymmetry);
+    const RigidLidCase& tight = rigidLidRun(0.5, 0.25, 30.0, 40, 4, "F 200 2 6.25e-4 3.5355339e-5 3.135e-5 7.25e-5\n");
+    ASSERT_TRUE(tight.run.converged) << tight.run.logTail;
+    std::printf("symmetry: worst mirror difference %.2e m/s, %.2e m/s with residual scales 1e6 smaller\n",
+                c.run.worstAsymmetry, tight.run.worstAsymmetry);
     EXPECT_LT(c.run.worstAsymmetry, 1e-6);
+    EXPECT_LT(tight.run.worstAsymmetry, 1e-10);
 }
 
 namespace {
