@@ -1,16 +1,18 @@
-// Momentum sources and couplings of the velocity step that are not built yet;
-// each stands in as a placeholder with its final signature.
+// Momentum sources and couplings of the velocity step. Those not built yet
+// stand in as placeholders (pending_*.cpp) with their final signature.
 #pragma once
 
-// Face fluxes of triangle cells (F 235 8..23) over cells first..last.
-void trekantFluxes(int first, int last);
-// Fluxes of the corner cells (F 436 > 0).
-void cornerFluxes();
 // Porosity and vegetation drag of the equation in the context (F 115 > 0).
 void vegetationParameters();
 // Buoyancy source of equation eq over cells first..last (F 181, F 135).
 void buoyancySource(int eq, int first, int last);
-// Coupling of the nested-block interface faces into the equation in the context.
+// Nested-block interface faces as boundary terms of the equation in
+// `Equation`: inflow (Cap and Csource, or the fraction's Capm / Csourcem rows)
+// for 1-3, 5-7 and the sediment fractions; for 4 a mass source per face with
+// each nested block's outflows scaled to its inflow (F 280 for nesting level 2
+// and up). Parent fluxes and weights (InterfaceFlux, InterfaceWeights) are
+// recomputed for 1, 4, 5 and 8 and kept for the others. Nothing with F 126 > 0
+// or without interface entries.
 void nestedInterfaceCoupling();
 // Wind shear on the top cells for equation eq (1 U, 2 V).
 void windStress(int eq);
