@@ -1,13 +1,10 @@
 // Momentum sources and couplings of the velocity step. The body forces
 // (wind, Coriolis, gravity, the density-driven gradient) are built in
-// momentum_sources.cpp and baroclinic_gradient.cpp; the others stand in as
-// placeholders with their final signatures until built.
+// momentum_sources.cpp and baroclinic_gradient.cpp, the nested-block coupling
+// in nested_interface_coupling.cpp; the others stand in as placeholders with
+// their final signatures until built.
 #pragma once
 
-// Face fluxes of triangle cells (F 235 8..23) over cells first..last.
-void trekantFluxes(int first, int last);
-// Fluxes of the corner cells (F 436 > 0).
-void cornerFluxes();
 // Porosity and vegetation drag of the equation in the context (F 115 > 0).
 void vegetationParameters();
 // Gravity of equation eq over cells first..last: the surface slope of each
@@ -17,7 +14,13 @@ void vegetationParameters();
 // rules (F 236), and the bed slope F 505 in U (F 181 4). Nothing while a
 // slide case (F 236 > 0) is outside its slide steps.
 void buoyancySource(int eq, int first, int last);
-// Coupling of the nested-block interface faces into the equation in the context.
+// Nested-block interface faces as boundary terms of the equation in
+// `Equation`: inflow (Cap and Csource, or the fraction's Capm / Csourcem rows)
+// for 1-3, 5-7 and the sediment fractions; for 4 a mass source per face with
+// each nested block's outflows scaled to its inflow (F 280 for nesting level 2
+// and up). Parent fluxes and weights (InterfaceFlux, InterfaceWeights) are
+// recomputed for 1, 4, 5 and 8 and kept for the others. Nothing with F 126 > 0
+// or without interface entries.
 void nestedInterfaceCoupling();
 // Wind at the surface for equation eq over the cell range: the shear
 // 0.0012 D(W) times the direction value and the surface area on the top cells

@@ -8,6 +8,7 @@
 #include "core/flow/face_coefficients.h"
 #include "core/flow/face_fluxes.h"
 #include "core/flow/flow_sources.h"
+#include "core/flow/flux_adjustments.h"
 #include "core/flow/nested_blocks.h"
 #include "core/flow/pressure_gradient.h"
 #include "core/flow/stratification.h"

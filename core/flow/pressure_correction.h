@@ -19,8 +19,6 @@ int pressureCorrectionPhase(int inner, bool mainLoop);
 void limitPressureHydrostatic();
 
 // Routines of the pressure step built elsewhere (placeholders until then).
-void scaleDischargeFluxes(int firstI, int lastI);  // F 360 over block 1's i range
-void verticalFluxes();                             // vertical face fluxes from continuity
 void blockedCellVelocities();                      // slide-block velocities by F 289 (4th value)
 void debugPressureCells();                         // F 183 1..99 report
 void levelChangeEquation();                        // F 36 = 50 level change

@@ -16,6 +16,7 @@
 #include "core/flow/face_fluxes.h"
 #include "core/flow/flow_phases.h"
 #include "core/flow/flow_sources.h"
+#include "core/flow/flux_adjustments.h"
 #include "core/flow/momentum_equations.h"
 #include "core/flow/nested_blocks.h"
 #include "core/flow/pressure_correction_equation.h"

@@ -152,12 +152,12 @@ TEST_F(VelocityStep, OptionalStepsRunInOrderPerForm) {
         int f206, g50third, f69fourth;
         std::vector<std::string> want;
     };
-    const std::string nic = "nestedInterfaceCoupling", sect = "enforceSectionDischarge", bug = "bugtrapCell";
+    const std::string sect = "enforceSectionDischarge", bug = "bugtrapCell";
     const Case cases[] = {
-        {"serial", 0, 0, 0, {nic, sect, bug, nic, bug, nic, bug}},
-        {"parallel", 4, 0, 0, {nic, sect, bug, nic, bug, nic, bug}},
-        {"parallel forced serial by G 50", 4, 1, 0, {nic, sect, bug, nic, bug, nic, bug}},
-        {"W not solved", 0, 0, 1, {nic, sect, bug, nic, bug}},
+        {"serial", 0, 0, 0, {sect, bug, bug, bug}},
+        {"parallel", 4, 0, 0, {sect, bug, bug, bug}},
+        {"parallel forced serial by G 50", 4, 1, 0, {sect, bug, bug, bug}},
+        {"W not solved", 0, 0, 1, {sect, bug, bug}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -176,7 +176,7 @@ TEST_F(VelocityStep, OptionalStepsRunInOrderPerForm) {
         setPendingCallObserver(nullptr);
         std::vector<std::string> got;
         for (const std::string& s : Calls)
-            if (s == nic || s == sect || s == bug) got.push_back(s);
+            if (s == sect || s == bug) got.push_back(s);
         EXPECT_EQ(got, k.want);
         if (k.f69fourth) {
             for (int c = 1; c <= NoCells; ++c) EXPECT_EQ(Czvel[c], 0.25);
