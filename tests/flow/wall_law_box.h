@@ -43,6 +43,7 @@ protected:
     // north 1 m2. k 0.003 (u* 0.03), roughness 0.05 (F 16 0.01), no flow.
     void build(int nx, int ny, int nz, double dx = 2.0, double dy = 1.0, double dz = 0.5) {
         resetCaseState();
+        Fint(170) = coupled_ ? 1 : 0;  // the coupled arrays
         shape_ = BoxGridShape{};
         shape_.nx1 = nx;
         shape_.ny = ny;
@@ -93,4 +94,5 @@ protected:
     }
 
     BoxGridShape shape_;
+    bool coupled_ = false;  // allocate FastCoeff and Csourcem
 };
