@@ -339,6 +339,17 @@ TEST_F(Vegetation, PartialHeightLayerAndItsEdge) {
     }
 }
 
+// The form the STL conversion writes ("vegdata.sl" of a solid from 0 to 1 m
+// over both columns, ramps of 0.01 m): 1000 inside the solid, 0 above it.
+TEST_F(Vegetation, ReadsTheProfilesOfAnStlSolid) {
+    build(1, 1, 6, 1);
+    const std::string levels = " -10.000000 -0.010000 0.000000 1.000000 1.010000 101.000000 0.0 0.0 1000.0 1000.0 0.0 0.0 \n";
+    writeFile("vegdata", "U 1 6 1\nN 2 2" + levels + "N 3 2" + levels);
+    valuesAt(0.0);
+    const std::vector<double> want = {1000, 1000, 0, 0, 1000, 1000, 0, 0};
+    EXPECT_EQ(porosity(), want);
+}
+
 TEST_F(Vegetation, OutOfRangeValuesAreReportedAndKept) {
     build(1, 1, 2, 1);
     Fletter(1) = 'D';
