@@ -270,7 +270,8 @@ struct TimeIndex {
 TimeIndex timeIndex(double t) {
     const int m = Veg.shape.steps;
     const double* T = VegLevels;
-    if (m <= 1 || t >= T[m - 1] || t < T[0]) return {m > 1 && t >= T[m - 1] ? m - 1 : 0, 1.0};
+    if (m <= 1 || t < T[0]) return {0, 1.0};
+    if (t >= T[m - 1]) return {m - 1, 1.0};
     for (int s = 1; s < m; ++s)
         if (T[s - 1] <= t && t < T[s]) return {s, (t - T[s - 1]) / (T[s] - T[s - 1] + 1e-20)};
     return {m - 1, 1.0};  // times not rising: the last profile
