@@ -358,9 +358,7 @@ int WaterSolve() {
 
             if (m == lastInner && isTriangleCell(DefMaxCell) && Ctrekant[DefMaxCell] < MaxTrekantCodes)
                 NoErrorsTrekant[Ctrekant[DefMaxCell]] += 1;
-            if (Fint(235) > 0 && Fletter(1) == 'D' && m == lastInner && MaxResidual[4] < 0.03 &&
-                isTriangleCell(DefMaxCell) && Cpres_res && std::fabs(Cpres_res[DefMaxCell]) > 0.003)
-                bugtrapTrekant(DefMaxCell, m);
+            if (bugtrapTrekantDue(m)) bugtrapTrekant(DefMaxCell, m);
             if (Fint(395, 1) > 0 && iterRes > Freal(395, 2) && m > 10) ModifyGrid();
 
             if (watersolver(m) == 1) return 0;
