@@ -396,15 +396,16 @@ void reportRange(TimeIndex t) {
         }
 }
 
-// 1000 Ckdist |v| p (F 115 1, into Cap) or 1000 Ckdist v |v| p (F 115 2, into
-// Csource), times the bottom-face area when the file held only A or C records.
+// 1000 Ckdist |v| p (F 115 1, into Cap) or 1000 Ckdist v |v| p (F 115 2, taken
+// out of Csource: the explicit form must brake the flow as the implicit one
+// does), times the bottom-face area when the file held only A or C records.
 template <bool IntoSource, bool BottomArea>
 void dragTerms(const double* v) {
     for (int c = 1; c <= NoCells; ++c) {
         const double area = BottomArea ? Fareas[Csurfb[c]] : 1.0;
         const double d = WaterDensity * Ckdist[c] * std::fabs(v[c]) * Cporosity[c] * area;
         if (IntoSource)
-            Csource[c] += d * v[c];
+            Csource[c] -= d * v[c];
         else
             Cap[c] += d;
     }

@@ -223,7 +223,7 @@ TEST_F(Vegetation, DragOfTheVelocityEquations) {
         {"F 115 1, V: |u| into Cap", 1, 'V', 1, 0, Want::CapKdist, false},
         {"F 115 1, A only: times the bottom area", 1, 'A', 2, 0, Want::CapKdist, true},
         {"F 115 1, W", 1, 'V', 3, 0, Want::CapKdist, false},
-        {"F 115 2, V: u|u| into Csource", 2, 'V', 1, 0, Want::SourceKdist, false},
+        {"F 115 2, V: u|u| against the flow in Csource", 2, 'V', 1, 0, Want::SourceKdist, false},
         {"F 115 2, C only: times the bottom area", 2, 'C', 2, 0, Want::SourceKdist, true},
         {"F 115 2: nothing for W", 2, 'V', 3, 0, Want::None, false},
         {"N records: volume drag, not F 115 1", 1, 'N', 2, 0, Want::CapVolume, false},
@@ -257,7 +257,7 @@ TEST_F(Vegetation, DragOfTheVelocityEquations) {
             switch (k.want) {
             case Want::None: break;
             case Want::CapKdist: cap += 1000.0 * Ckdist[c] * std::fabs(v[c]) * 2.0 * area; break;
-            case Want::SourceKdist: source += 1000.0 * Ckdist[c] * v[c] * std::fabs(v[c]) * 2.0 * area; break;
+            case Want::SourceKdist: source -= 1000.0 * Ckdist[c] * v[c] * std::fabs(v[c]) * 2.0 * area; break;
             case Want::CapVolume: cap += 1000.0 * Cvol[c] * 2.0; break;
             case Want::SourceForce: source += 1000.0 * k.f513 * Cvol[c] * 2.0 / volumeSum; break;
             }
