@@ -33,6 +33,7 @@
 #include "core/morphology/groundwater.h"
 #include "core/morphology/slides.h"
 #include "core/results/output_files.h"
+#include "core/results/output_support.h"
 #include "core/results/restart_files.h"
 #include "core/results/timeo_file.h"
 #include "core/surface/level_change_surface.h"
@@ -281,8 +282,9 @@ int WaterSolve() {
     }
     if (NoTimeoPeriods > 0 && Fint(37) == 0) {
         std::FILE* f = std::fopen("timeo", "w");
-        if (!f) fatalExit(-3);
+        if (!f) cannotWrite("timeo");
         std::fclose(f);
+        resetTimeoWarnings();
     }
     if (Fint(545) == 1 && Fint(181) > 0) columnPressure();
     if (Fint(540) >= 2 || (Fint(540) == 1 && Iter.load() == 1)) hydrostaticPressure();

@@ -90,6 +90,12 @@ extern int InflowFileRows;
 extern int InspaceMode;
 extern int LastBaggerT;
 extern double SumDepth, SumShear1, SumShear2, SumShear3, AvMeasured, TotalFlushings;
+// Monitoring sums of "timeo": SumShear4 is the fourth force variant, SumDepthCount
+// the lines that added to SumDepth (the sediment run prints the averages).
+extern double SumShear4;
+extern int SumDepthCount;
+// Sediment balance of the sediment run (kg, m3; the largest mass defect in percent).
+extern double BedChangeMass, SedInflowMass, SedOutflowMass, BedChangeVolume, MaxMassDefect;
 extern double SurfaceTime, SurfaceUpdateTime, PrevSurfaceUpdateTime, SedimentTime;
 extern double GlobZRef;
 extern double BackwaterLevelDrop;

@@ -200,7 +200,9 @@ TEST_F(WaterSolveTest, DivergenceAndRestarts) {
     EXPECT_NE(text.find("Solution diverged after 1 inner and 1 outer iterations\nMax residual is 2.000000e+10\n"),
               std::string::npos);
     EXPECT_EQ(ErrorBreak, 1);
-    EXPECT_EQ(pendingCallCount("residualDiagnostics"), 1);
+    // The diagnostics follow the divergence report and set the plan-file output.
+    EXPECT_LT(text.find("Max residual is 2.000000e+10\n"), text.find("Please look at the ParaView2.vtk file"));
+    EXPECT_EQ(Fint(48), 91);
     EXPECT_EQ(StatusText.get(), "Solution diverged  ");
 
     // Three restarts on three growing residuals (halved factors, then two grid
