@@ -99,6 +99,8 @@ int CurrentLevel = 1;
 int CurrentFraction = 1;
 double StorageChange = 0;
 int BVal[MaxSlideMarkers] = {};
+int BslideArea[MaxSlideMarkers] = {};
+double SlideLevelChange[MaxSlideMarkers] = {};
 double WallStart[WallStampSlots] = {};
 int MomentumAssembled = 0;
 int CoriolisOn = 0;
@@ -156,6 +158,8 @@ void resetRunState() {
     CurrentFraction = 1;
     StorageChange = 0;
     std::memset(BVal, 0, sizeof BVal);
+    std::memset(BslideArea, 0, sizeof BslideArea);
+    std::memset(SlideLevelChange, 0, sizeof SlideLevelChange);
     GlobZRef = -1e20;
     BackwaterLevelDrop = -1e20;
     ScourDepth = 0;

@@ -110,6 +110,10 @@ extern double StorageChange;  // stored-volume change between the last two surfa
 // Numbers of the active slides, ended by the first 0; written by the slide set-up.
 constexpr int MaxSlideMarkers = 3000;
 extern int BVal[MaxSlideMarkers];
+// Per entry of BVal: the number of columns of that slide (written by the
+// slide set-up) and its mean level change (slideMeanLevelChange).
+extern int BslideArea[MaxSlideMarkers];
+extern double SlideLevelChange[MaxSlideMarkers];
 // Wall-clock stamps of a flow run (omp_get_wtime): 0 the start of the run,
 // 1..33 the points of an inner iteration the flow drivers stamp.
 constexpr int WallStampSlots = 34;
