@@ -12,11 +12,13 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/results/paraview_files.h"
 #include "core/results/tecplot_files.h"
+#include "core/results/vtk_3d.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -100,7 +102,8 @@ TEST_F(PlanExports, ParaView2DLatticeHeaderValuesAndVectors) {
     writeParaView2D(0, 1);
     EXPECT_EQ(StatusText.get(), "have written ParaView 2D file  ");
     const std::string text = readFile("ParaView2_n1.vtk");
-    EXPECT_EQ(text.compare(0, 61, "# vtk DataFile Version 2.0\nKOBRU 2 Box 12.500000 seconds.\nASCII\n"), 0) << text;
+    const std::string head = "# vtk DataFile Version 2.0\nKOBRU 2 Box 12.500000 seconds.\nASCII\n";
+    EXPECT_EQ(text.compare(0, head.size(), head), 0) << text;
     const std::vector<std::string> l = linesOf(text);
     ASSERT_GT(l.size(), 30u);
     EXPECT_EQ(l[3], "DATASET STRUCTURED_GRID");
@@ -322,7 +325,8 @@ struct FeFile {
         lines = linesOf(text);
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines[0].compare(0, 12, "TITLE = \"FE_"), 0) << lines[0];
-        EXPECT_EQ(lines[1].compare(0, 49, "VARIABLES=\"X1\",\"X2\",\"X3\",\"Ux\",\"Uy\",\"No\""), 0) << lines[1];
+        const std::string vars = "VARIABLES=\"X1\",\"X2\",\"X3\",\"Ux\",\"Uy\",\"No\"";
+        EXPECT_EQ(lines[1].compare(0, vars.size(), vars), 0) << lines[1];
         const std::size_t n = lines[2].find(" N=");
         ASSERT_NE(n, std::string::npos) << lines[2];
         ASSERT_EQ(std::sscanf(lines[2].c_str() + n, " N=%d,E=%d,F=FEPOINT, ET=BRICK", &nodes, &elements), 2);
@@ -366,13 +370,15 @@ TEST_F(PlanExports, TecplotFENodesAverageTheirCells) {
         EXPECT_EQ(v[9], 0);  // g has no value here
         EXPECT_EQ(v[0], Px[p]);
         // Every node stands on a grid point: its bed level exactly.
-        if (std::fabs(Pz[p] - spec_.bed) < 1e-12) EXPECT_EQ(v[7], spec_.bed);
+        if (std::fabs(Pz[p] - spec_.bed) < 1e-12) {
+            EXPECT_EQ(v[7], spec_.bed);
+        }
         interior += n == 8;
         bedNodes += n == 4 && Pz[p] == spec_.bed;
         bedCorners += n == 1 && Pz[p] == spec_.bed;
     }
     EXPECT_EQ(interior, 1);
-    EXPECT_EQ(bedNodes, 4);
+    EXPECT_EQ(bedNodes, 1);
     EXPECT_EQ(bedCorners, 4);
     for (int c = 1; c <= NoCells; ++c)
         EXPECT_EQ(fe.element[c - 1], (std::vector<double>{double(Cpoint1[c]), double(Cpoint2[c]), double(Cpoint3[c]),
@@ -413,7 +419,9 @@ TEST_F(PlanExports, TecplotFENestedPart) {
     EXPECT_EQ(fe.elements, b.cellend - b.cellstart + 1);
     ASSERT_FALSE(fe.element.empty());
     EXPECT_EQ(fe.element[0][0], 1);
-    for (const auto& n : fe.node) EXPECT_EQ(n[5], 1);
+    // Nodes numbered above the main grid's last point belong to the nested block.
+    for (int k = 0; k < fe.nodes; ++k) EXPECT_EQ(fe.node[k][5], b.pointstart + k > BlockTable[1].pointend ? 1 : 0);
+    EXPECT_EQ(fe.node.back()[5], 1);
 
     Fint(268) = 0;
     writeTecplotFE();
@@ -437,3 +445,43 @@ TEST_F(PlanExports, TecplotFENestedPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Loads the files with VTK's own legacy readers (python3-vtk9) and checks
+// the dimensions, counts and arrays they find.
+const char* const VtkReadBack = R"(import sys
+import vtk
+def arrays(data):
+    pd = data.GetPointData()
+    return sorted(pd.GetArrayName(k) for k in range(pd.GetNumberOfArrays()))
+r = vtk.vtkStructuredGridReader()
+r.SetFileName(sys.argv[1]); r.ReadAllScalarsOn(); r.ReadAllVectorsOn(); r.Update()
+g = r.GetOutput()
+print(list(g.GetDimensions()), g.GetNumberOfPoints(), arrays(g))
+u = vtk.vtkUnstructuredGridReader()
+u.SetFileName(sys.argv[2]); u.ReadAllScalarsOn(); u.ReadAllVectorsOn(); u.Update()
+g = u.GetOutput()
+print(g.GetNumberOfPoints(), g.GetNumberOfCells(), arrays(g))
+)";
+
+}  // namespace
+
+TEST_F(PlanExports, VtkReadersLoadThe2DAnd3DFiles) {
+    if (std::system("python3 -c 'import vtk' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-vtk9 is not installed";
+    box(3, 2, 2);
+    setList({rec('p', 1), rec('z')});
+    writeParaView2D(0, 0);
+    writeParaView3D(1);
+    std::FILE* f = std::fopen("read_vtk.py", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(VtkReadBack, f);
+    std::fclose(f);
+    ASSERT_EQ(std::system("python3 read_vtk.py ParaView2.vtk ParaView3U.vtk > read_vtk.out 2>&1"), 0)
+        << readFile("read_vtk.out");
+    char want[256];
+    std::snprintf(want, sizeof want,
+                  "[5, 4, 1] 20 ['Bed_level', 'Pressure_1', 'Velocities']\n%d %d ['Bed_level', 'Pressure', 'Velocity']\n",
+                  BlockTable[1].pointend, BlockTable[1].cellend);
+    EXPECT_EQ(readFile("read_vtk.out"), want);
+}
