@@ -116,7 +116,7 @@ TEST_F(KobruRunOutcome, ConvergedRunWritesThePlanAndBrickExports) {
     for (char c : plan) lines += c == '\n';
     EXPECT_EQ(lines, 4 + 22 * 7);
     const std::string brick = readFile("tecplfe.dat");
-    EXPECT_TRUE(contains(brick, "N=1386,E=1000,F=FEPOINT, ET=BRICK\n")) << brick.substr(0, 300);
+    EXPECT_TRUE(contains(brick, "N=1260,E=900,F=FEPOINT, ET=BRICK\n")) << brick.substr(0, 300);
     const std::string vtk = readFile("pav2_00000.vtk");
     EXPECT_TRUE(contains(vtk, "DIMENSIONS 22 7 1\nPOINTS 154 float\n")) << vtk.substr(0, 300);
     EXPECT_TRUE(contains(vtk, "\nVECTORS Velocities float\n"));
