@@ -65,7 +65,7 @@ double pointAverage(const PointCells& pc, const std::vector<double>& value, int 
 
 }  // namespace
 
-void buildPointCells(PointCells& pc, int np) {
+void buildPointCells(PointCells& pc, int np, bool allColumns) {
     np = std::max(np, 0);
     pc.points = np;
     // Connecting faces of other blocks may name points above block 1's last.
@@ -85,9 +85,10 @@ void buildPointCells(PointCells& pc, int np) {
     const BlockRecord& b = BlockTable[1];
     static const int di[9] = {0, -1, 0, 0, -1, -1, 0, 0, -1};
     static const int dj[9] = {0, -1, -1, 0, 0, -1, -1, 0, 0};
-    const int ilast = std::min(b.iend, ni + 1), jlast = std::min(b.jend, nj + 1);
-    for (int i = std::max(b.istart, 0); i <= ilast; ++i)
-        for (int j = std::max(b.jstart, 0); j <= jlast; ++j)
+    const int ifirst = allColumns ? 2 : std::max(b.istart, 0), jfirst = allColumns ? 2 : std::max(b.jstart, 0);
+    const int ilast = allColumns ? ni : std::min(b.iend, ni + 1), jlast = allColumns ? nj : std::min(b.jend, nj + 1);
+    for (int i = ifirst; i <= ilast; ++i)
+        for (int j = jfirst; j <= jlast; ++j)
             walkColumn(i, j, [&](int c) {
                 for (int k = 1; k <= 8; ++k) {
                     const int p = cp[k][c];

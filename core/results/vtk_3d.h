@@ -26,7 +26,9 @@ struct PointCells {
     int highestCell = 0;
 };
 
-// Fills pc for points 1 .. np: the grid positions from the columns of block 1,
-// the point map across the connecting surfaces, and for each point the cells
-// of the four columns around it whose matching corner is the mapped point.
-void buildPointCells(PointCells& pc, int np);
+// Fills pc for points 1 .. np: the grid positions from the columns of block 1
+// (with allColumns from every column i = 2 .. ni, j = 2 .. nj, so the points
+// of all blocks are placed), the point map across the connecting surfaces,
+// and for each point the cells of the four columns around it whose matching
+// corner is the mapped point.
+void buildPointCells(PointCells& pc, int np, bool allColumns = false);

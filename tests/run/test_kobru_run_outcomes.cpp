@@ -103,6 +103,25 @@ TEST_F(KobruRunOutcome, SteadyRunAtItsIterationLimitIsNotConverged) {
     EXPECT_FALSE(contains(log(), "Solution not converged")) << tail(log());
 }
 
+TEST_F(KobruRunOutcome, ConvergedRunWritesThePlanAndBrickExports) {
+    // F 329 positions 3, 5 and 7: the Tecplot plan and brick files and the ParaView 2D file.
+    writeFile("koosurf", flumeKoosurf());
+    writeFile("control", flumeControl("YW", "F 329 0 0 1 0 1 0 1\nG 24 2 p 1 0 z 0 0\n"));
+    EXPECT_EQ(runKobruRun(), 0) << tail(log());
+    const std::string plan = readFile("tecplot2.dat");
+    EXPECT_TRUE(contains(plan, "VARIABLES=\"X1\",\"X2\",\"X3\",\"Ux\",\"Uy\",\"Pressure 1 \",\"Bed level\"\n")) << plan.substr(0, 300);
+    // 20 x 5 columns: a 22 x 7 lattice.
+    EXPECT_TRUE(contains(plan, "ZONE I=22,J=7,F=POINT\n")) << plan.substr(0, 300);
+    int lines = 0;
+    for (char c : plan) lines += c == '\n';
+    EXPECT_EQ(lines, 4 + 22 * 7);
+    const std::string brick = readFile("tecplfe.dat");
+    EXPECT_TRUE(contains(brick, "N=1260,E=900,F=FEPOINT, ET=BRICK\n")) << brick.substr(0, 300);
+    const std::string vtk = readFile("pav2_00000.vtk");
+    EXPECT_TRUE(contains(vtk, "DIMENSIONS 22 7 1\nPOINTS 154 float\n")) << vtk.substr(0, 300);
+    EXPECT_TRUE(contains(vtk, "\nVECTORS Velocities float\n"));
+}
+
 TEST_F(KobruRunOutcome, SampleChannelRunsToTheEnd) {
     for (const char* name : {"control", "koosurf"})
         std::filesystem::copy_file(std::filesystem::path(KOBRU_EXAMPLES_DIR) / "channel" / name, name);
