@@ -55,12 +55,13 @@ void nineNeighbours(int c, int nb[Slots]) {
 
 void storeNineWeights(int c, const double w[Slots]) {
     Can[c] = w[N];
-    Cann[c] = w[NW];
     Caw[c] = w[W];
-    Caww[c] = w[SW];
     Cas[c] = w[S];
-    Cass[c] = w[SE];
     Cae[c] = w[E];
+    if (!Caee) return;  // corner arrays exist only for the nine-point methods
+    Cann[c] = w[NW];
+    Caww[c] = w[SW];
+    Cass[c] = w[SE];
     Caee[c] = w[NE];
 }
 
@@ -102,7 +103,7 @@ void clearCorrectionEquation(bool nine) {
     Ckdist[0] = 0;
     for (int c = std::max(CellFirst, 0); c <= CellLast; ++c) {
         Caw[c] = Cas[c] = Can[c] = Cae[c] = Cat[c] = Cab[c] = Csource[c] = Cf[c] = 0;
-        if (nine) Caee[c] = Caww[c] = Cass[c] = Cann[c] = 0;
+        if (nine && Caee) Caee[c] = Caww[c] = Cass[c] = Cann[c] = 0;
         Cap[c] = 1e-4;
     }
     if (nine && inPlan(iPres, jPres)) zval[iPres][jPres][nk + 1] = GlobZRef;
