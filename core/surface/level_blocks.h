@@ -16,8 +16,11 @@ constexpr double LevelPerPascal = 1.01937e-4;
 // The last block record a level loop may visit.
 inline int lastBlockRecord() { return std::min(NoBlocks, MaxBlocks); }
 
-// Blocks whose levels the surface methods move: not derived, G 26 flag 1.
-inline bool isLevelBlock(int b) { return BlockTable[b].derived == 0 && G26Flag[b] == 1; }
+// Blocks whose levels the surface methods move: not derived, G 26 flag 1
+// (blocks beyond the G 26 table never take part).
+inline bool isLevelBlock(int b) {
+    return b >= 1 && b <= MaxG26Blocks && BlockTable[b].derived == 0 && G26Flag[b] == 1;
+}
 
 // A level block whose ranges leave room for the columns around its grid
 // points, for loops that do not test every index.

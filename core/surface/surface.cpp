@@ -289,7 +289,10 @@ bool setWeirFactors() {
     return true;
 }
 
-void resetSurfaceNotes() { std::fill(std::begin(noTopCellNoted), std::end(noTopCellNoted), false); }
+void resetSurfaceNotes() {
+    std::fill(std::begin(noTopCellNoted), std::end(noTopCellNoted), false);
+    resetRatingCurveNotes();
+}
 
 double groupSurfacePressure(int g) {
     if (g < 1 || g >= NoDischargeGroups || !DischargeGroups || !Cpres) return 0.0;

@@ -6,7 +6,6 @@
 #include "linsolve/level_fixture.h"
 
 #include "core/linsolve/multigrid.h"
-#include "core/model/pending_calls.h"
 #include "core/surface/surface_block_solver.h"
 
 #include <vector>
@@ -336,12 +335,13 @@ TEST_F(LevelEquation2D, DiagnosticSurroundsTheMultigridPass) {
             EXPECT_NE(checkValues[0], checkValues[1]);
         }
     }
-    // The surface's own diagnostic is the one installed.
-    setPendingRecording(true);
+    // The surface's own diagnostic is the one installed: after the pass
+    // (location 9) with F 1 D it lists the block records.
     Fint(369) = 1;
     Fint(343) = 3;
+    Fletter(1) = 'D';
     solve2DEquation(4);
-    EXPECT_EQ(pendingCallCount("checkSurfaceEquation"), 2);
+    EXPECT_NE(readFile("ravavu").find("Special data for F 369 1: \n"), std::string::npos);
 }
 
 TEST_F(LevelEquation2D, ChunkedLevelOneEndsAtTheSerialSolution) {
