@@ -6,7 +6,6 @@
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/params_g.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -101,12 +100,7 @@ void residualDiagnostics() {
         appendExportVariable('K', 1);
     }
     Fint(48) = 91;
-    {
-        // The run has diverged and ends by itself: a plan-file writer that is
-        // not available is reported, not turned into a second failure.
-        NotAvailableScope optional(NotAvailableReport::Log, {"writeParaView2D"});
-        writeOutputFiles();
-    }
+    writeOutputFiles();
     checkFaceTables();
     StatusText.set(status);
 }

@@ -6,17 +6,11 @@
 // F 36 1 works on the full pressure: the reader sets F 181, the pressure
 // starts hydrostatic, F 234 1 holds the outlet cells at their hydrostatic
 // pressure and gravity enters the vertical momentum equation through the
-// buoyancy source. That source is not part of this build yet; the test puts
-// in its F 181 1 gravity term (4905 (V + V above) in a bed cell, 4905 (V + V
-// below) in a top cell, 9810 V elsewhere) through the placeholder's observer.
+// buoyancy source (F 181 1).
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 
-#include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
-#include "core/model/grid.h"
-#include "core/model/pending_calls.h"
-#include "core/model/unstructured_arrays.h"
 #include "core/run/run_control.h"
 
 #include <cmath>
@@ -41,17 +35,6 @@ FlumeShape flume(int iterations) {
     return s;
 }
 
-void gravityOfTheFullPressure(const char* name) {
-    if (std::string(name) != "buoyancySource" || Equation != 3) return;
-    for (int c = CellFirst; c <= CellLast; ++c) {
-        const int t = Ccellt[c], b = Ccellb[c];
-        double g = 9810.0 * Cvol[c];
-        if (t >= 1 && b == 0) g = 4905.0 * (Cvol[c] + Cvol[t]);
-        else if (t == 0 && b >= 1) g = 4905.0 * (Cvol[c] + Cvol[b]);
-        Csource[c] -= g;
-    }
-}
-
 class TopCellSurfaceFlume : public CaseFolderTest {
 protected:
     // Runs the flume from the normal-depth surface; the depth per grid line.
@@ -59,10 +42,7 @@ protected:
         const FlumeShape s = flume(iterations);
         writeFile("control", flumeControl(s, 1.0, extra));
         writeFile("koosurf", flumeKoosurf(s, [&](double x) { return s.bed(x) + NormalDepth; }));
-        setPendingCallObserver(gravityOfTheFullPressure);
-        setPendingResult("buoyancySource", 0);
         initial();
-        setPendingCallObserver(nullptr);
         std::vector<double> depth;
         for (int i = 1; i <= s.columnsX + 1; ++i) depth.push_back(lineDepth(i));
         return depth;
@@ -79,7 +59,6 @@ TEST_F(TopCellSurfaceFlume, UniformFlowKeepsThePressureRuleSurface) {
     const std::string text = log();
     ASSERT_EQ(text.find("diverged"), std::string::npos) << text;
     EXPECT_EQ(text.find("Error"), std::string::npos) << text;
-    EXPECT_GE(pendingCallCount("buoyancySource"), 1);
     ASSERT_EQ(topCell.size(), reference.size());
 
     // Within 1.5 % of the pressure rule's depth on every grid line (the two
