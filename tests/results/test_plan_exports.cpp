@@ -448,8 +448,8 @@ TEST_F(PlanExports, TecplotFENestedPart) {
 
 namespace {
 
-// Loads the files with VTK's own legacy readers (python3-vtk9) and checks
-// the dimensions, counts and arrays they find.
+// Loads the files with VTK's own legacy readers (Debian's python3-vtk9, so
+// the system Python) and checks the dimensions, counts and arrays they find.
 const char* const VtkReadBack = R"(import sys
 import vtk
 def arrays(data):
@@ -468,7 +468,7 @@ print(g.GetNumberOfPoints(), g.GetNumberOfCells(), arrays(g))
 }  // namespace
 
 TEST_F(PlanExports, VtkReadersLoadThe2DAnd3DFiles) {
-    if (std::system("python3 -c 'import vtk' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-vtk9 is not installed";
+    if (std::system("/usr/bin/python3 -c 'import vtk' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-vtk9 is not installed";
     box(3, 2, 2);
     setList({rec('p', 1), rec('z')});
     writeParaView2D(0, 0);
@@ -477,7 +477,7 @@ TEST_F(PlanExports, VtkReadersLoadThe2DAnd3DFiles) {
     ASSERT_NE(f, nullptr);
     std::fputs(VtkReadBack, f);
     std::fclose(f);
-    ASSERT_EQ(std::system("python3 read_vtk.py ParaView2.vtk ParaView3U.vtk > read_vtk.out 2>&1"), 0)
+    ASSERT_EQ(std::system("/usr/bin/python3 read_vtk.py ParaView2.vtk ParaView3U.vtk > read_vtk.out 2>&1"), 0)
         << readFile("read_vtk.out");
     char want[256];
     std::snprintf(want, sizeof want,
