@@ -89,3 +89,7 @@ inline bool cellHasWallFace(int c) {
 void prepareWallLaws();
 
 void wallLaws(int first, int last);
+
+// The wall terms of the five coupled fields of the fast flow loop (F 170):
+// FastCoeff and Csourcem rows 0-4 of the wall cells of CellFirst..CellLast.
+void wallLawsFast();
