@@ -2,8 +2,12 @@
 // cells (100 x 100 columns of 100, numbered bottom-up, j inner, i outer):
 // the momentum and the turbulence relaxation bodies and the momentum
 // coefficient body (k-epsilon eddy viscosity and cleared coefficients), with
-// F 206 = 1 on one thread and F 206 = 4 on four.
+// F 206 = 1 on one thread and F 206 = 4 on four. The wall laws of U and k
+// as the bodies run them, over the column-aligned chunks of a 100,000-cell
+// box channel (bed and side walls): the rough law (F 15 0), the transitional
+// law (F 15 8) and the per-face routines (F 305 1).
 #include "core/flow/assembly_bodies.h"
+#include "core/flow/wall_laws.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -13,7 +17,12 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <cmath>
 #include <vector>
+
+#ifdef KOBRU_BENCH_BOX_GRID
+#include "bench_channel.h"
+#endif
 
 namespace {
 
@@ -130,8 +139,58 @@ void BM_MomentumCoefficients(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(NoCells));
 }
 
+#ifdef KOBRU_BENCH_BOX_GRID
+// A sheared flow over a rough bed, k in the log layer of it.
+void fillWallStart() {
+    fillFlowStart();
+    for (int c = 1; c <= NoCells; ++c) {
+        Cxvel[c] = 1.0 + 0.2 * Czcenter[c];
+        Ckinen[c] = 3e-3 * (1.0 + 0.1 * std::sin(0.3 * Cxcenter[c]));
+        Croughness[c] = 0.01;
+    }
+    Freal(16) = 0.01;
+    CellFirst = 1;
+    CellLast = NoCells;
+}
+
+// Argument law: 0 the rough law, 8 the transitional law, 305 the per-face
+// routines of F 305 1.
+void BM_WallLawChunks(benchmark::State& state) {
+    if (!buildBenchChannel(100000, "kobru_bench_wall_laws", fillWallStart)) {
+        state.SkipWithError("no grid");
+        return;
+    }
+    fillWallStart();
+    const int law = static_cast<int>(state.range(0));
+    Fint(15) = law == 8 ? 8 : 0;
+    Fint(305) = law == 305 ? 1 : 0;
+    const int before = useBenchThreads(static_cast<int>(state.range(1)));
+    AssemblyChunks chunks;
+    buildAssemblyChunks(chunks);
+    for (auto _ : state) {
+        for (int equation : {1, 5}) {
+            Equation = equation;
+            prepareWallLaws();
+#pragma omp parallel for schedule(static)
+            for (int k = 1; k <= chunks.count; ++k) wallLaws(chunks.ends[k - 1] + 1, chunks.ends[k]);
+        }
+        benchmark::ClobberMemory();
+    }
+    omp_set_num_threads(before);
+    Fint(15) = Fint(305) = Fint(206) = 0;
+    state.SetItemsProcessed(state.iterations() * 2LL * NoCells);
+}
+#endif
+
 }  // namespace
 
+#ifdef KOBRU_BENCH_BOX_GRID
+BENCHMARK(BM_WallLawChunks)
+    ->ArgNames({"law", "threads"})
+    ->ArgsProduct({{0, 8, 305}, {1, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 BENCHMARK(BM_MomentumRelaxation)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TurbulenceRelaxation)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MomentumCoefficients)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,17 +1,12 @@
 // Inner iterations per second of the fast coupled driver (F 170) against the
 // main flow loop on the 100,000-cell box channel, F 206 = 1 and 4: one outer
-// iteration of five inner iterations per run of each. The coupled wall laws
-// are taken equation by equation from the per-equation laws while their own
-// form is not built (tests/support/coupled_wall_laws.h), so both drivers do
-// the same wall work.
+// iteration of five inner iterations per run of each.
 #ifdef KOBRU_BENCH_BOX_GRID
 #include "bench_channel.h"
-#include "support/coupled_wall_laws.h"
 
 #include "core/flow/flow_drivers.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +25,6 @@ void innerIterations(benchmark::State& state, const char* folder) {
         return;
     }
     const int before = useBenchThreads(static_cast<int>(state.range(1)));
-    useCoupledWallLawsByEquation();
     Kint(1, 1) = 1;
     Fint(33, 2) = InnerIterations;
     for (auto _ : state) {
@@ -38,8 +32,6 @@ void innerIterations(benchmark::State& state, const char* folder) {
         Driver();
         benchmark::DoNotOptimize(MaxResidual[1]);
     }
-    setPendingCallObserver(nullptr);
-    resetPendingCalls();
     omp_set_num_threads(before);
     state.SetItemsProcessed(state.iterations() * InnerIterations);  // items: inner iterations
 }

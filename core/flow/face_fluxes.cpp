@@ -103,7 +103,9 @@ FluxCall currentCall() {
     call.shallow = Freal(86);
     call.thin = Freal(94, 1);
     call.clamp = Fint(203) == 4;
-    call.surface = Fint(36) == 50 || F51Flag != 0;
+    // Only the surface method that moves the surface by these fluxes opens
+    // the top faces; the Coriolis switch (F 51) must not, or a lid leaks.
+    call.surface = Fint(36) == 50;
     return call;
 }
 

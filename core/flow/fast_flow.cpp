@@ -18,6 +18,7 @@
 #include "core/flow/flow_init.h"
 #include "core/flow/flow_phases.h"
 #include "core/flow/flow_sources.h"
+#include "core/flow/flux_adjustments.h"
 #include "core/flow/limiters.h"
 #include "core/flow/pressure_correction.h"
 #include "core/flow/pressure_correction_equation.h"

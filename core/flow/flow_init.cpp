@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/flow/per_face_wall_laws.h"
 #include "core/flow/pressure_group_sources.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
@@ -307,6 +308,7 @@ void checkProfiles() {
 int initFlow() {
     checkProfiles();
     resetPressureGroupSourceNotes();
+    resetPerFaceWallLawNote();
     LogScope log;
 
     // Without the grid's arrays only the scales and factors can be set.

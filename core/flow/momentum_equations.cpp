@@ -8,6 +8,7 @@
 #include "core/flow/face_coefficients.h"
 #include "core/flow/face_fluxes.h"
 #include "core/flow/flow_sources.h"
+#include "core/flow/flux_adjustments.h"
 #include "core/flow/nested_blocks.h"
 #include "core/flow/pressure_gradient.h"
 #include "core/flow/stratification.h"
@@ -256,7 +257,7 @@ void momentumSources() {
     if (Fint(181) > 0 || Fint(135) > 0) buoyancySource(eq, CellFirst, CellLast);
     if (NoInterfaceFaces > 0) nestedInterfaceCoupling();
     if (Freal(52, 1) > 1e-10 && eq != 3) windStress(eq);
-    if (Fint(67) == 1 && !F75Flag) baroclinicGradient(3);
+    if (Fint(67) == 1 && !F75Flag) baroclinicGradient();
     if (F75Flag && eq == 3 && Cwq && Cwq[0]) {
         const double reference = waterDensity(Freal(75));
         for (int c = CellFirst; c <= CellLast; ++c)

@@ -1,12 +1,20 @@
 // Compact wall laws of F 305, built from per-face routines: the roughness
 // Croughness on every face, C_mu 0.09 and kappa 0.4 whatever the case says,
 // the wall-law factor of logLawFactor by F 15. They replace the whole
-// wallLaws call, do not raise F 16 and do not set Karman.
+// wallLaws call, do not raise F 16 and do not set Karman. As in wallLaws, a
+// viscous factor of 0 (k = 0) gives the laminar limits, a wall at distance 0
+// adds nothing, and the epsilon of a side-wall cell is pinned at the distance
+// to its nearest wall.
 #pragma once
 
 // Wall-law factor u/u* for the wall distance in wall units and the distance
-// over the roughness height.
+// over the roughness height, by F 15: 0 rough (at least the first F 139
+// value), 5 smooth, 8 transitional (0.025 at y+ 0). Any other F 15 takes the
+// rough law, with a warning once per run.
 double logLawFactor(double yplus, double eta);
+
+// Lets the next flow run warn again about an F 15 without a per-face law.
+void resetPerFaceWallLawNote();
 
 // Shear of the wall face faces[c] of cell c in a velocity equation, with the
 // wall distance min(distances[c], 1000).

@@ -14,6 +14,7 @@
 #include "core/flow/face_fluxes.h"
 #include "core/flow/flow_correction.h"
 #include "core/flow/flow_sources.h"
+#include "core/flow/flux_adjustments.h"
 #include "core/flow/limiters.h"
 #include "core/flow/pressure_correction_equation.h"
 #include "core/flow/section_discharge.h"

@@ -34,8 +34,6 @@ void blendParentVelocities();
 void limitPressureHydrostatic();
 
 // Routines of the pressure step built elsewhere (placeholders until then).
-void scaleDischargeFluxes(int firstI, int lastI);  // F 360 over block 1's i range
-void verticalFluxes();                             // vertical face fluxes from continuity
-void blockedCellVelocities();                      // zero velocities of blocked cells
+void blockedCellVelocities();                      // slide-block velocities by F 289 (4th value)
 void debugPressureCells();                         // F 183 1..99 report
 void levelChangeEquation();                        // F 36 = 50 level change

@@ -6,7 +6,8 @@
 // and 3 (assembly) run the serial loops here; otherwise the chunked bodies of
 // assembly_bodies.h and the P6 region below do the cell and face work. The
 // parallel assembly has no wind, baroclinic, temperature-density, Coriolis,
-// damping, slide-friction or extra-relaxation steps by design of the method.
+// damping, slide-friction or extra-relaxation steps by design of the method;
+// a run that asks for any of these forces is told so once in the log.
 #include "core/flow/assembly_bodies.h"
 #include "core/flow/coefficient_treatments.h"
 #include "core/flow/discharge_bc.h"
@@ -15,6 +16,7 @@
 #include "core/flow/face_fluxes.h"
 #include "core/flow/flow_phases.h"
 #include "core/flow/flow_sources.h"
+#include "core/flow/flux_adjustments.h"
 #include "core/flow/momentum_equations.h"
 #include "core/flow/nested_blocks.h"
 #include "core/flow/pressure_correction_equation.h"
@@ -30,6 +32,7 @@
 #include "core/linsolve/residuals.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
+#include "core/model/log.h"
 #include "core/model/params_f1.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -288,7 +291,7 @@ void predictorPass(int m) {
         if (Fint(181) > 0) buoyancySource(Equation, first, last);
         if (NoInterfaceFaces > 0) nestedInterfaceCoupling();
         if (Freal(52) > 1e-10 && Equation != 3) windStress(Equation);
-        if (Fint(67) == 1 && !F75Flag) baroclinicGradient(3);
+        if (Fint(67) == 1 && !F75Flag) baroclinicGradient();
         if (F75Flag && Equation == 3) temperatureDensitySource(first, last);
         if (CoriolisOn == 1) coriolisSource();
         if (Fint(74) == 0 && transientRun()) transientTerm(first, last);
@@ -420,7 +423,7 @@ void serialAssemblyStep() {
     if (Fint(181) > 0 || Fint(135) > 0) buoyancySource(Equation, first, last);
     nestedInterfaceCoupling();
     if (Freal(52) > 1e-10 && Equation != 3) windStress(Equation);
-    if (Fint(67) == 1 && !F75Flag) baroclinicGradient(3);
+    if (Fint(67) == 1 && !F75Flag) baroclinicGradient();
     if (F75Flag && Equation == 3) temperatureDensitySource(first, last);
     if (CoriolisOn == 1) coriolisSource();
     if (Freal(18) > 0.001 && Equation == 3) sedimentDensitySource();
@@ -490,6 +493,18 @@ bool predictorFaceValue(int f, const double* u, double& value) {
     if (!(x[2] > x[1] && x[1] > x[0])) return false;
     value = lagrange3(d1, x[0], v[0], x[1], v[1], x[2], v[2]);
     return true;
+}
+
+void warnParallelAssemblySources() {
+    if (ParallelSourcesWarned || serialAssembly()) return;
+    const bool wind = Freal(52) > 1e-10;
+    const bool coriolis = F51Flag != 0 || CoriolisOn == 1;
+    const bool density = Fint(67) == 1 || F75Flag != 0;
+    const bool slide = Fint(236, 1) > 0;
+    if (!wind && !coriolis && !density && !slide) return;
+    ParallelSourcesWarned = 1;
+    logPrintf("Warning: the parallel assembly of the velocity equations leaves out wind, Coriolis and density "
+              "forces; set the third G 50 integer to 1 to apply them\n");
 }
 
 void velocityStep(int m) {

@@ -15,8 +15,6 @@ namespace {
 
 constexpr double Pin30 = 1e30;
 constexpr double Pin20 = 1e20;
-constexpr double SublayerEdge = 11.63;    // y+ where the log law takes over
-constexpr double WaterViscosity = 0.001;  // dynamic, kg/(m s)
 constexpr double RoughnessFloor = 1e-6;   // least F 16 the log law takes
 
 // The case options of one call, read once.
@@ -66,48 +64,12 @@ Options readOptions() {
     return o;
 }
 
-double concentration(int c) { return Cconc && Cconc[0] ? Cconc[0][c] : 0.0; }
-
-// The two cells beside a wall face along the wall, the pressure difference
-// between them and the distance s of the pressure-gradient options.
-struct AlongWall {
-    bool present;
-    int first, second;
-    double dp, s;
-};
-
-AlongWall alongWall(int first, int second, double s) {
-    AlongWall a{first > 0 && second > 0, first, second, 0.0, s};
-    if (a.present) a.dp = std::fabs(Cpres[first] - Cpres[second]);
-    return a;
-}
-// Of an east or west wall: the north and south neighbours.
-AlongWall alongEastWest(int c) { return alongWall(Ccelln[c], Ccells[c], Cjdist[c]); }
-// Of a south or north wall: the east and west neighbours.
-AlongWall alongSouthNorth(int c) { return alongWall(Ccelle[c], Ccellw[c], Cidist[c]); }
-
-// Kappa reduced by an adverse pressure gradient (F 273 4).
-double pressureKappa(double pplus) { return (0.6 * pplus + 0.4) / (pplus + 1.0); }
-
-// Shear of the viscous sublayer, 31.62 ST A / y+; without turbulence (y+ 0)
-// the laminar shear it tends to.
+// Shear of the viscous sublayer, 31.62 ST A / y+ (the laminar limit at y+ 0).
 double viscousShear(double st, double area, double yplus, double y) {
-    return yplus > 0.0 ? 31.62 * st * area / yplus : WaterViscosity * area / y;
+    return shearFromFactor(31.62 * st, area, yplus, y);
 }
-
-// Production factor R / F of the k wall term; F = y+ = 0 (no turbulence)
-// takes the laminar limit.
-double productionFactor(double r, double f, double y) { return f != 0.0 ? r / f : WaterViscosity / y; }
 
 // ---------------------------------------------------------------- velocities
-
-void addShear(int c, int f, double t, bool side, int equation) {
-    const double nx = Fvecx[f], ny = Fvecy[f], nz = side ? 0.0 : Fvecz[f];
-    const double un = Cxvel[c] * nx + Cyvel[c] * ny + Czvel[c] * nz;
-    const double ne = equation == 1 ? nx : equation == 2 ? ny : nz;
-    Cap[c] += t;
-    Csource[c] += t * un * ne;
-}
 
 double sideShear(const Options& o, const WallLawConstants& k, const WallCell& w, double y, const AlongWall& a,
                  double area) {
@@ -135,7 +97,7 @@ void velocityWallCell(int c, const Options& o, const WallLawConstants& k) {
         const double y = wallDistance(eastWest ? Cidist[c] : Cjdist[c]);
         if (!(y > 0.0)) continue;
         const AlongWall a = eastWest ? alongEastWest(c) : alongSouthNorth(c);
-        addShear(c, f, sideShear(o, k, w, y, a, Fareas[f]), true, o.equation);
+        addWallShear(c, f, sideShear(o, k, w, y, a, Fareas[f]), true, o.equation);
     }
     const double y = wallDistance(Ckdist[c]);
     if (!(y > 0.0)) return;
@@ -148,7 +110,7 @@ void velocityWallCell(int c, const Options& o, const WallLawConstants& k) {
         if (o.nearWallU == 3 && yplus < SublayerEdge) t = viscousShear(st, area, yplus, y);
         else if (o.nearWallU == 5 && Cgamma[c] < 0.0011) t = WaterViscosity * area / y;
         else t = roughShear(o, k, st, y, area);
-        addShear(c, top, t, false, o.equation);
+        addWallShear(c, top, t, false, o.equation);
     }
     const int bottom = Csurfb[c];
     if (isWallFace(bottom)) {
@@ -158,12 +120,12 @@ void velocityWallCell(int c, const Options& o, const WallLawConstants& k) {
         if (o.nearWallU == 4 && y < o.heightRatio * ks) f = y / (o.heightRatio * ks) * o.l3;
         if (o.nearWallU == 6 && y < 0.5 * ks) f = std::max(f, 11.5 * y / ks + 1.0);
         if (o.concentrationLaw) {
-            const double cs = concentration(c);
+            const double cs = wallConcentration(c);
             if (cs > 0.0) f *= 2.5 * cs + 1.0;
         }
         double t = 31.62 * st * area / f;
         if (o.nearWallU == 3 && yplus < SublayerEdge) t = viscousShear(st, area, yplus, y);
-        addShear(c, bottom, t, false, o.equation);
+        addWallShear(c, bottom, t, false, o.equation);
         // Extra drag of a top cell lying within the roughness layer.
         if (o.nearWallU == 1 && Ccellt[c] == 0 && y < o.heightRatio * ks)
             Cap[c] += 1e7 * area * y * std::min(1.0, ks / (100.0 * y));
@@ -171,13 +133,6 @@ void velocityWallCell(int c, const Options& o, const WallLawConstants& k) {
 }
 
 // ---------------------------------------------------------------------- k
-
-void addKTerms(int c, const WallLawConstants& k, const WallCell& w, double y, double f, double g) {
-    if (!(y > 0.0)) return;  // a wall at no known distance adds nothing
-    const double vol = Cvol[c];
-    Cap[c] += k.d * std::sqrt(w.kp) * f / y * vol;
-    Csource[c] += g * w.speed2 / y * vol;
-}
 
 // k fixed at (|u| / F)^2 / 0.3 (F 15 11); with F = y+ = 0 the sublayer value
 // u*^2 = 1e-6 |u| / y.
@@ -213,7 +168,7 @@ void kSidePair(int c, const Options& o, const WallLawConstants& k, const WallCel
                                                               : std::max(b * std::log(30.0 * y / k.ks), o.minFactorK);
     double g = productionFactor(w.r, f, y);
     if (o.pressureOption == 1 && a.present) g += a.dp / (4.0 * a.s) * y;
-    addKTerms(c, k, w, y, f, g);
+    addWallKTerms(c, k, w, y, f, g);
 }
 
 void kBedPair(int c, const Options& o, const WallLawConstants& k, const WallCell& w, bool fixK) {
@@ -240,14 +195,14 @@ void kBedPair(int c, const Options& o, const WallLawConstants& k, const WallCell
         }
     }
     if (o.concentrationLaw) {
-        const double cs = concentration(c);
+        const double cs = wallConcentration(c);
         if (cs > 0.0) f *= 2.5 * cs + 1.0;
     }
     if (fixK) {
         pinK(c, w, std::max(f, o.minFactorK), y);
         return;
     }
-    addKTerms(c, k, w, y, f, productionFactor(w.r, f, y));
+    addWallKTerms(c, k, w, y, f, productionFactor(w.r, f, y));
 }
 
 void kWallCell(int c, const Options& o, const WallLawConstants& k, bool fixK) {
@@ -261,16 +216,11 @@ void kWallCell(int c, const Options& o, const WallLawConstants& k, bool fixK) {
 
 // ---------------------------------------------------------------- epsilon
 
-void pinEpsilon(int c, double value30) {
-    Cap[c] += Pin30;
-    Csource[c] += value30;
-}
-
 // Epsilon at the water surface fixed at k'^1.5 / (2 d F 185), d half the depth.
-void surfaceEpsilon(int c, const Options& o, double kp) {
+void surfaceEpsilon(int c, double surfaceFactor, double kp) {
     double d = 0.0;
     for (int m = c; m > 0; m = Ccellb[m]) d += Ckdist[m];
-    pinEpsilon(c, kp * std::sqrt(kp) * Pin30 / (2.0 * d * o.surfaceFactor + 1e-20));
+    pinWallEpsilon(c, kp * std::sqrt(kp) * Pin30 / (2.0 * d * surfaceFactor + 1e-20));
 }
 
 // Kappa of a side wall, by the first F 273 value, with the along-wall cells
@@ -298,6 +248,57 @@ double heightAboveBed(int c) {
     return h;
 }
 
+}  // namespace
+
+double wallConcentration(int c) { return Cconc && Cconc[0] ? Cconc[0][c] : 0.0; }
+
+void addWallShear(int c, int f, double t, bool side, int equation) {
+    const double nx = Fvecx[f], ny = Fvecy[f], nz = side ? 0.0 : Fvecz[f];
+    const double un = Cxvel[c] * nx + Cyvel[c] * ny + Czvel[c] * nz;
+    const double ne = equation == 1 ? nx : equation == 2 ? ny : nz;
+    Cap[c] += t;
+    Csource[c] += t * un * ne;
+}
+
+// The length scale of a side-wall cell is kappa times the distance of its
+// centre to the nearest wall: the bed below is nearer than the side wall in
+// the lower part of a column that is wide against the depth. The side-wall
+// distance alone would carry a mixing length of half the column width down to
+// the bed and raise the bed shear beside the walls on coarse grids (the
+// section friction then depends on the column width).
+double bedOrLidDistance(int c, bool lidCounts) {
+    const double bed = heightAboveBed(c);
+    return lidCounts && isWallFace(Csurft[c]) ? std::min(bed, Ckdist[c]) : bed;
+}
+
+void addWallKTerms(int c, const WallLawConstants& k, const WallCell& w, double y, double f, double g) {
+    if (!(y > 0.0)) return;  // a wall at no known distance adds nothing
+    const double vol = Cvol[c];
+    Cap[c] += k.d * std::sqrt(w.kp) * f / y * vol;
+    Csource[c] += g * w.speed2 / y * vol;
+}
+
+void pinWallEpsilon(int c, double value30) {
+    Cap[c] += Pin30;
+    Csource[c] += value30;
+}
+
+void kOmegaWallEpsilon(int c, double kp, bool surfaceValue, double surfaceFactor) {
+    const bool ew = isWallFace(Csurfe[c]) || isWallFace(Csurfw[c]);
+    const bool sn = isWallFace(Csurfs[c]) || isWallFace(Csurfn[c]);
+    const bool tb = isWallFace(Csurft[c]) || isWallFace(Csurfb[c]);
+    const double k15 = kp * std::sqrt(kp);
+    const double nearest = ew || sn ? bedOrLidDistance(c) : 0.0;
+    if (tb)
+        pinWallEpsilon(c, k15 * (2.5 * wallConcentration(c) + 1.0) * Pin30 /
+                              (0.21908 * wallDistance(Ckdist[c]) + 1e-20));
+    if (ew) pinWallEpsilon(c, k15 * Pin30 / (0.21908 * std::min(wallDistance(Cidist[c]), nearest) + 1e-20));
+    if (sn) pinWallEpsilon(c, k15 * Pin30 / (0.21908 * std::min(wallDistance(Cjdist[c]), nearest) + 1e-20));
+    if (surfaceValue && Ccellt[c] == 0) surfaceEpsilon(c, surfaceFactor, kp);
+}
+
+namespace {
+
 void epsilonCell(int c, const Options& o, const WallLawConstants& k) {
     const bool ew = isWallFace(Csurfe[c]) || isWallFace(Csurfw[c]);
     const bool sn = isWallFace(Csurfs[c]) || isWallFace(Csurfn[c]);
@@ -307,31 +308,19 @@ void epsilonCell(int c, const Options& o, const WallLawConstants& k) {
     if (!ew && !sn && !tb && !(surface && (o.surfaceEpsilon == 1 || o.surfaceEpsilon == 3))) return;
     const double kin = Ckinen[c];
     const double kp = kin > o.kFloor ? kin : o.kFloor;
-    const double k15 = kp * std::sqrt(kp);
-    // The length scale of a side-wall cell is kappa times the distance of its
-    // centre to the nearest wall: the bed below is nearer than the side wall
-    // in the lower part of a column that is wide against the depth. The
-    // side-wall distance alone would carry a mixing length of half the column
-    // width down to the bed and raise the bed shear beside the walls on
-    // coarse grids (the section friction then depends on the column width).
-    double nearest = ew || sn ? heightAboveBed(c) : 0.0;
-    if (isWallFace(Csurft[c])) nearest = std::min(nearest, Ckdist[c]);  // a lid nearer than bed and wall
-    auto sideDistance = [nearest](double d) { return std::min(wallDistance(d), nearest); };
-
     if (o.model == 16) {
-        if (tb)
-            pinEpsilon(c, k15 * (2.5 * concentration(c) + 1.0) * Pin30 /
-                              (0.21908 * wallDistance(Ckdist[c]) + 1e-20));
-        if (ew) pinEpsilon(c, k15 * Pin30 / (0.21908 * sideDistance(Cidist[c]) + 1e-20));
-        if (sn) pinEpsilon(c, k15 * Pin30 / (0.21908 * sideDistance(Cjdist[c]) + 1e-20));
-        if (surface && o.surfaceEpsilon == 1) surfaceEpsilon(c, o, kp);
+        kOmegaWallEpsilon(c, kp, o.surfaceEpsilon == 1, o.surfaceFactor);
         return;
     }
+    const double k15 = kp * std::sqrt(kp);
+    // A side-wall cell takes the distance to its nearest wall.
+    const double nearest = ew || sn ? bedOrLidDistance(c) : 0.0;
+    auto sideDistance = [nearest](double d) { return std::min(wallDistance(d), nearest); };
 
     if (ew) {
         const double y = sideDistance(Cidist[c]);
         const double kappa = sideKappa(c, o, k, kp, y, alongEastWest(c), Csurfn[c], Csurfs[c]);
-        if (y > 0.0) pinEpsilon(c, k.e30 * k15 / (kappa * y));
+        if (y > 0.0) pinWallEpsilon(c, k.e30 * k15 / (kappa * y));
     }
     if (sn) {
         double y = sideDistance(Cjdist[c]);
@@ -343,17 +332,17 @@ void epsilonCell(int c, const Options& o, const WallLawConstants& k) {
         }
     }
     if (tb && Ckdist[c] > 0.0) {
-        const double m = o.concentrationLaw ? 2.5 * concentration(c) + 1.0 : 1.0;
-        pinEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(Ckdist[c])));
+        const double m = o.concentrationLaw ? 2.5 * wallConcentration(c) + 1.0 : 1.0;
+        pinWallEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(Ckdist[c])));
     }
-    if (surface && o.surfaceEpsilon == 1) surfaceEpsilon(c, o, kp);
+    if (surface && o.surfaceEpsilon == 1) surfaceEpsilon(c, o.surfaceFactor, kp);
     if (surface && o.surfaceEpsilon == 3) {
         const int b = Ccellb[c];
         const int bb = b > 0 ? Ccellb[b] : 0;
         if (bb > 0) {
             const double g = 0.5 * ((Ckinen[c] - Ckinen[b]) * (Cgammaz[c] + Cgammaz[b]) -
                                     (Ckinen[b] - Ckinen[bb]) * (Cgammaz[b] + Cgammaz[bb]));
-            pinEpsilon(c, std::max(g, 0.0) * Pin30);
+            pinWallEpsilon(c, std::max(g, 0.0) * Pin30);
         }
     }
 }
@@ -362,7 +351,7 @@ void epsilonCell(int c, const Options& o, const WallLawConstants& k) {
 
 void shallowColumn(int bed, const Options& o, const WallLawConstants& k) {
     const double ks = Croughness[bed];
-    const double cs = concentration(bed);
+    const double cs = wallConcentration(bed);
     double height = 0.0;
     for (int m = bed; m > 0; m = Ccellt[m]) {
         const double ym = height + Ckdist[m];  // centre above the bed, unlimited
@@ -377,7 +366,7 @@ void shallowColumn(int bed, const Options& o, const WallLawConstants& k) {
             Cap[m] += k.d * std::sqrt(w.kp) * f / ym * Cvol[m];
             Csource[m] += productionFactor(w.r, f, ym) * w.speed2 / ym * Cvol[m];
         } else if (o.equation == 6) {
-            pinEpsilon(m, k.e30 * w.kp * std::sqrt(w.kp) * (2.5 * cs + 1.0) / (k.kappa * ym));
+            pinWallEpsilon(m, k.e30 * w.kp * std::sqrt(w.kp) * (2.5 * cs + 1.0) / (k.kappa * ym));
         } else {
             const int f = Csurfb[m];
             const double area = Fareas[f];
@@ -385,7 +374,7 @@ void shallowColumn(int bed, const Options& o, const WallLawConstants& k) {
             const double t = sublayer ? viscousShear(st, area, yplus, ym)
                                       : 31.62 * st * k.kappa * area /
                                             std::max(std::log(30.0 * ym / ks), k.kappa * o.minFactorU);
-            addShear(m, f, t, false, o.equation);
+            addWallShear(m, f, t, false, o.equation);
         }
     }
 }

@@ -84,12 +84,81 @@ inline bool cellHasWallFace(int c) {
            isWallFace(Csurfn[c]) || isWallFace(Csurft[c]) || isWallFace(Csurfb[c]);
 }
 
+// ------------------------------------------------ pieces every law shares
+
+constexpr double SublayerEdge = 11.63;    // y+ where the log law takes over
+constexpr double WaterViscosity = 0.001;  // dynamic, kg/(m s)
+
+// Wall shear r A / f for a wall-law factor f = u / u* (r about 1000 u*). The
+// viscous forms take f = y+, which is 0 where k is 0: such a wall gets the
+// laminar shear 0.001 A / y the form tends to.
+inline double shearFromFactor(double r, double area, double f, double y) {
+    return f != 0.0 ? r * area / f : WaterViscosity * area / y;
+}
+
+// Production factor r / f of a k wall term (production r / f |u|^2 / y vol);
+// f = y+ = 0 gives the laminar production 0.001 |u|^2 / y^2 vol.
+inline double productionFactor(double r, double f, double y) { return f != 0.0 ? r / f : WaterViscosity / y; }
+
+// The two cells beside a wall face along the wall, the pressure difference
+// between them and the distance s of the pressure-gradient options.
+struct AlongWall {
+    bool present;
+    int first, second;
+    double dp, s;
+};
+
+inline AlongWall alongWall(int first, int second, double s) {
+    AlongWall a{first > 0 && second > 0, first, second, 0.0, s};
+    if (a.present) a.dp = std::fabs(Cpres[first] - Cpres[second]);
+    return a;
+}
+// Of an east or west wall: the north and south neighbours.
+inline AlongWall alongEastWest(int c) { return alongWall(Ccelln[c], Ccells[c], Cjdist[c]); }
+// Of a south or north wall: the east and west neighbours.
+inline AlongWall alongSouthNorth(int c) { return alongWall(Ccelle[c], Ccellw[c], Cidist[c]); }
+
+// Kappa reduced by an adverse pressure gradient p+ (F 273 4 and 5).
+inline double pressureKappa(double pplus) { return (0.6 * pplus + 0.4) / (pplus + 1.0); }
+
+// Suspended-sediment concentration of the concentration-dependent laws (0
+// without sediment arrays).
+double wallConcentration(int c);
+
+// Cap += T, Csource += T (u.n) n_E for the shear T of wall face f of cell c in
+// velocity equation `equation`; a side wall (`side`) is vertical, so W has no
+// normal part there.
+void addWallShear(int c, int f, double t, bool side, int equation);
+
+// The k terms of one wall contribution with factor f and production factor
+// g: Cap += D sqrt(k') f / y vol, Csource += g |u|^2 / y vol; a wall at no
+// known distance (y 0) adds nothing.
+void addWallKTerms(int c, const WallLawConstants& k, const WallCell& w, double y, double f, double g);
+
+// Distance from the centre of c to the nearest wall above or below it: the
+// bed of its column, or its own top face when that is a wall and `lidCounts`.
+// A side-wall cell's epsilon is pinned at the smaller of this and its
+// side-wall distance.
+double bedOrLidDistance(int c, bool lidCounts = true);
+
+// Epsilon fixed at value30 / 1e30 (Cap += 1e30, Csource += value30).
+void pinWallEpsilon(int c, double value30);
+
+// Epsilon of the k-omega form F 24 16 in a wall cell (kp = max(k, F 138)):
+// k'^1.5 / (0.21908 y) for each pair of sides that holds a wall (the bed pair
+// times 2.5 c_s + 1), and with `surfaceValue` in a top cell
+// k'^1.5 / (surfaceFactor h) with the water depth h.
+void kOmegaWallEpsilon(int c, double kp, bool surfaceValue, double surfaceFactor);
+
 // F 16 = max(F 16, 1e-6) in the case parameters, Karman = 0.4; nothing with
 // F 305 1 or 2 (the per-face routines touch neither).
 void prepareWallLaws();
 
 void wallLaws(int first, int last);
 
-// The wall terms of the five coupled fields of the fast flow loop (F 170):
-// FastCoeff and Csourcem rows 0-4 of the wall cells of CellFirst..CellLast.
+// The coupled solution's wall laws (F 170): the rough log law on every wall
+// face of CellFirst..CellLast, added to the five rows of FastCoeff and
+// Csourcem (U, V, W, k, epsilon) at once, one contribution per wall face in
+// every row. Raises F 16 to at least 1e-4 and sets Karman; serial. Nothing is
+// done without the coupled arrays.
 void wallLawsFast();

@@ -13,6 +13,7 @@
 #include "core/flow/limiters.h"
 #include "core/flow/stratification.h"
 #include "core/flow/turbulence_sources.h"
+#include "core/flow/velocity_step.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
@@ -32,6 +33,7 @@
 #include "core/morphology/groundwater.h"
 #include "core/morphology/slides.h"
 #include "core/results/output_files.h"
+#include "core/results/output_support.h"
 #include "core/results/restart_files.h"
 #include "core/results/timeo_file.h"
 #include "core/surface/level_change_surface.h"
@@ -192,6 +194,7 @@ int WaterSolve() {
     // whatever the surface and vegetation options (a rigid lid needs them too).
     if (NoBedCells == 0 && (Fint(37) == 0 || Iter.load() == 0)) BedMake();
     initFlow();
+    warnParallelAssemblySources();
     reserveProductionCache(std::max(MaxCeller, NoCells));
     if (Fint(37) == 0) setActiveRange();
     if (FlowInitialized == 0) {
@@ -216,8 +219,9 @@ int WaterSolve() {
     }
     if (NoTimeoPeriods > 0 && Fint(37) == 0) {
         std::FILE* f = std::fopen("timeo", "w");
-        if (!f) fatalExit(-3);
+        if (!f) cannotWrite("timeo");
         std::fclose(f);
+        resetTimeoWarnings();
     }
     if (Fint(545) == 1 && Fint(181) > 0) columnPressure();
     if (Fint(540) >= 2 || (Fint(540) == 1 && Iter.load() == 1)) hydrostaticPressure();
@@ -293,9 +297,7 @@ int WaterSolve() {
 
             if (m == lastInner && isTriangleCell(DefMaxCell) && Ctrekant[DefMaxCell] < MaxTrekantCodes)
                 NoErrorsTrekant[Ctrekant[DefMaxCell]] += 1;
-            if (Fint(235) > 0 && Fletter(1) == 'D' && m == lastInner && MaxResidual[4] < 0.03 &&
-                isTriangleCell(DefMaxCell) && Cpres_res && std::fabs(Cpres_res[DefMaxCell]) > 0.003)
-                bugtrapTrekant(DefMaxCell, m);
+            if (bugtrapTrekantDue(m)) bugtrapTrekant(DefMaxCell, m);
             if (Fint(395, 1) > 0 && iterRes > Freal(395, 2) && m > 10) ModifyGrid();
 
             if (watersolver(m) == 1) return 0;

@@ -2,6 +2,7 @@
 #include "core/input/dataset_table.h"
 #include "core/input/kread.h"
 #include "core/model/log.h"
+#include "core/model/run_state.h"
 
 #include <cmath>
 #include <cstdio>
@@ -128,7 +129,10 @@ void defineRowsF1() {
     defineRow('F', 47, "ff", {0.05, 1e10}).atLeast(1, 0);
     defineRow('F', 48, "d", {0}).range(1, 0, 100);
     defineRow('F', 50, "d", {0}).range(1, 0, 10);
-    defineRow('F', 51, "f", {0}).absAtMost(1, 2).then([](DataSetValues&, int) { F51Flag = 1; });
+    defineRow('F', 51, "f", {0}).absAtMost(1, 2).then([](DataSetValues&, int) {
+        F51Flag = 1;
+        CoriolisOn = 1;
+    });
     defineRow('F', 52, "fff", {0, 0, 0})
         .allRead()
         .check([](const DataSetValues& v, int) { return std::fabs(v.r[2]) + std::fabs(v.r[3]) <= 2; })
@@ -187,6 +191,7 @@ void defineRowsF1() {
     defineRow('F', 80, "ff", {0, 0}).allRead().atLeast(2, 0).absAtMost(1, 2).then([](DataSetValues& v, int) {
         Freal(51) = v.r[1];
         F51Flag = 1;
+        CoriolisOn = 1;
     });
     defineRow('F', 81, "d", {200}).allRead().above(1, 0);
     defineRow('F', 82, "fffff", {-0.5, 10, -1.5, 3.33, 0.000001})

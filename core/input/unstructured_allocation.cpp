@@ -186,6 +186,7 @@ bool f371() { return Fint(371, 1) > 0; }
 bool f285() { return Fint(285, 1) == 3; }
 bool f433() { return Fint(433, 1) > 0; }
 bool f71() { return Fint(71) > 0; }
+bool f67() { return Fint(67) == 1; }
 bool cohesion() { return Fint(385, 1) > 0 || Fint(330, 1) > 0; }
 bool f417() { return Fint(417) > 0; }
 bool inflowConc() { return Fint(79, 1) > 0; }
@@ -285,6 +286,7 @@ const ArrayRow Rows[] = {
     ROW(SWrecord1, f311, 3, cells()), ROW(SWrecord2, f311, 3, cells()), ROW(SWrecord3, f311, 3, cells()),
     ROW(SWfaceX, f311, 4, faces()), ROW(SWfaceY, f311, 4, faces()),
     ROW(Cstratfactor, f71is5, cells()),
+    ROW(Cdensity, f67, cells()),
     // per face
     ROW(Fcell1, always, faces()), ROW(Fcell2, always, faces()), ROW(Fcell22, always, faces()),
     ROW(Fcell11, always, faces()), ROW(Ftype1, always, faces()), ROW(Ftype2, always, faces()),

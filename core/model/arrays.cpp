@@ -12,6 +12,7 @@ double** Ygrid;
 double*** zval;
 double** smoothdx;
 double** smoothdy;
+int** FixpointMark;
 double*** Surfaces;
 int NoSurfaceLayers;
 double** areaij;
@@ -72,6 +73,7 @@ void resetArrayPointers() {
     Xgrid = Ygrid = nullptr;
     zval = nullptr;
     smoothdx = smoothdy = nullptr;
+    FixpointMark = nullptr;
     Surfaces = nullptr;
     NoSurfaceLayers = 0;
     areaij = roughnessij = NodeValues = nullptr;

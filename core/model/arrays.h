@@ -20,6 +20,9 @@ extern double** Ygrid;
 extern double*** zval;            // [i][j][k]; [i][j][0] the column's lowest cell
 extern double** smoothdx;
 extern double** smoothdy;
+// Grid editor's per-call mark of the current block's fixed points (allocated
+// by the editor operations on first use, plan-sized).
+extern int** FixpointMark;
 extern double*** Surfaces;        // [layer][i][j]: 8 layers with slides (F 236 / F 404), else 5
 extern int NoSurfaceLayers;
 extern double** areaij;

@@ -86,6 +86,9 @@ int InflowFileRows = 0;
 int InspaceMode = 0;
 int LastBaggerT = -1;
 double SumDepth = 0, SumShear1 = 0, SumShear2 = 0, SumShear3 = 0, AvMeasured = 0, TotalFlushings = 0;
+double SumShear4 = 0;
+int SumDepthCount = 0;
+double BedChangeMass = 0, SedInflowMass = 0, SedOutflowMass = 0, BedChangeVolume = 0, MaxMassDefect = 0;
 double SurfaceTime = 0, SurfaceUpdateTime = 0, PrevSurfaceUpdateTime = 0, SedimentTime = 0;
 double GlobZRef = -1e20;
 double BackwaterLevelDrop = -1e20;
@@ -99,6 +102,7 @@ int BVal[MaxSlideMarkers] = {};
 double WallStart[WallStampSlots] = {};
 int MomentumAssembled = 0;
 int CoriolisOn = 0;
+int ParallelSourcesWarned = 0;
 double MaxResidual[MaxEquations] = {};
 
 std::atomic<int> DisplaySize{1};
@@ -120,8 +124,10 @@ void resetRunState() {
     PauseFlag = 0;
     Iter = 0;
     SlideMode = 0;
+    CoriolisOn = 0;
     ErrorBreak = 0;
     MomentumAssembled = 0;
+    ParallelSourcesWarned = 0;
     FlowInitialized = 0;
     AlldataRead = 0;
     MetricComputed = 0;
@@ -142,6 +148,9 @@ void resetRunState() {
     InspaceMode = 0;
     LastBaggerT = -1;
     SumDepth = SumShear1 = SumShear2 = SumShear3 = AvMeasured = TotalFlushings = 0;
+    SumShear4 = 0;
+    SumDepthCount = 0;
+    BedChangeMass = SedInflowMass = SedOutflowMass = BedChangeVolume = MaxMassDefect = 0;
     SurfaceTime = SurfaceUpdateTime = PrevSurfaceUpdateTime = SedimentTime = 0;
     CurrentLevel = 1;
     CurrentFraction = 1;

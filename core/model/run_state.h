@@ -90,6 +90,12 @@ extern int InflowFileRows;
 extern int InspaceMode;
 extern int LastBaggerT;
 extern double SumDepth, SumShear1, SumShear2, SumShear3, AvMeasured, TotalFlushings;
+// Monitoring sums of "timeo": SumShear4 is the fourth force variant, SumDepthCount
+// the lines that added to SumDepth (the sediment run prints the averages).
+extern double SumShear4;
+extern int SumDepthCount;
+// Sediment balance of the sediment run (kg, m3; the largest mass defect in percent).
+extern double BedChangeMass, SedInflowMass, SedOutflowMass, BedChangeVolume, MaxMassDefect;
 extern double SurfaceTime, SurfaceUpdateTime, PrevSurfaceUpdateTime, SedimentTime;
 extern double GlobZRef;
 extern double BackwaterLevelDrop;
@@ -112,6 +118,9 @@ extern double WallStart[WallStampSlots];
 // assembly recomputes the face fluxes first. 0 when the control file is read.
 extern int MomentumAssembled;
 extern int CoriolisOn;  // 1: the Coriolis force enters the velocity equations
+// 1 once the log has been told that the parallel velocity assembly leaves out
+// the body forces the case asks for (once per case).
+extern int ParallelSourcesWarned;
 
 // Residual per equation (1 U, 2 V, 3 W, 4 pressure correction, 5 k, 6 epsilon,
 // 7 sediment, 8 + m water-quality constituent m).

@@ -26,6 +26,7 @@ double *Cxvel_hat, *Cyvel_hat, *Czvel_hat;
 double *Cres_u, *Cres_v, *Cres_w, *Cpres_res, *Cres_k, *Cres_eps;
 double* Cwaterfrac;
 double* Cstratfactor;
+double* Cdensity;
 double* Czcenter_old;
 double* Ckdist_old;
 double *CoupleA, *CoupleB;
@@ -142,6 +143,7 @@ void resetUnstructuredArrayPointers() {
     Cres_u = Cres_v = Cres_w = Cpres_res = Cres_k = Cres_eps = nullptr;
     Cwaterfrac = nullptr;
     Cstratfactor = nullptr;
+    Cdensity = nullptr;
     Czcenter_old = nullptr;
     Ckdist_old = nullptr;
     CoupleA = CoupleB = nullptr;

@@ -64,6 +64,7 @@ extern double *Cxvel_hat, *Cyvel_hat, *Czvel_hat;    // F 171 > 1
 extern double *Cres_u, *Cres_v, *Cres_w, *Cpres_res, *Cres_k, *Cres_eps;  // F 153 = 1
 extern double* Cwaterfrac;                           // F 236 (1st) > 0 or F 248 > 0
 extern double* Cstratfactor;                         // F 71 = 5
+extern double* Cdensity;                             // F 67 = 1: relative density, scratch of the density gradient
 extern double* Czcenter_old;                         // F 147 (2nd) = 0
 extern double* Ckdist_old;                           // F 147 (2nd) = 2
 extern double *CoupleA, *CoupleB;                    // F 186 > 0, F 261 (1st) 18 or 19, F 343 = 2, F 344 1 or 2

@@ -79,6 +79,7 @@ TEST_F(ConvergenceMonitor, ResidualTable) {
     };
     for (const Case& c : cases) {
         logTruncate();
+        Fint(48) = 0;  // a divergence's diagnostics leave the plan-file output on
         Fint(33, 2) = c.f17 > 0 ? 5 : 1;  // transient cases: not the last inner iteration
         Freal(17) = c.f17;
         Fint(221) = c.f221;

@@ -547,6 +547,7 @@ TEST_F(FaceFluxes, ThinCellClampLimitsFlatCellsOnly) {
     }
 }
 
+// Only F 36 50 opens the top faces; the Coriolis switch leaves them shut.
 TEST_F(FaceFluxes, SurfaceFacesTakeTheVelocityOfTheirCell) {
     Freal(17) = 1.0;
     build();
@@ -562,7 +563,7 @@ TEST_F(FaceFluxes, SurfaceFacesTakeTheVelocityOfTheirCell) {
         bool applies;
         double factor;
     };
-    for (const Case& k : {Case{50, 0, 0.0, true, 1.0}, Case{0, 1, 0.0, true, 1.0}, Case{50, 0, 0.5, true, 0.5},
+    for (const Case& k : {Case{50, 0, 0.0, true, 1.0}, Case{0, 1, 0.0, false, 1.0}, Case{50, 0, 0.5, true, 0.5},
                           Case{0, 0, 0.0, false, 1.0}}) {
         SCOPED_TRACE(::testing::Message() << k.f36 << " " << k.f51 << " " << k.f61);
         Fint(36) = k.f36;

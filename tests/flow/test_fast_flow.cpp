@@ -73,7 +73,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders (the coupled wall laws among them) only record
+        setPendingRecording(true);  // placeholders only record
         resetEquationContext();
         resetPendingCalls();
         EddyCalls = FaceCalls = ConstituentCalls = 0;
@@ -127,12 +127,13 @@ protected:
 TEST_F(FastFlow, OneAssemblyServesTheFiveFieldsOfEveryInnerIteration) {
     struct Case {
         int f50, f24, outer, inner;
-        int constituentSets, wallLawCalls;
+        int constituentSets;
+        bool wallLaws;  // the coupled wall laws ran: they raise F 16 to 1e-4
     } cases[] = {
-        {0, 0, 2, 3, 0, 6},
-        {1, 0, 1, 4, 4, 4},
-        {0, 5, 1, 2, 0, 0},  // F 24 4..7: no coupled wall laws
-        {0, 7, 1, 2, 0, 0},
+        {0, 0, 2, 3, 0, true},
+        {1, 0, 1, 4, 4, true},
+        {0, 5, 1, 2, 0, false},  // F 24 4..7: no coupled wall laws
+        {0, 7, 1, 2, 0, false},
     };
     for (const Case& k : cases) {
         resetCaseState();
@@ -140,6 +141,7 @@ TEST_F(FastFlow, OneAssemblyServesTheFiveFieldsOfEveryInnerIteration) {
         EddyCalls = FaceCalls = ConstituentCalls = 0;
         resetPendingCalls();
         TurbulenceModel = k.f24;
+        Freal(16) = 5e-5;
         Kint(1, 1) = k.outer;
         Fint(33, 2) = k.inner;
         watersolve_fast();
@@ -147,7 +149,7 @@ TEST_F(FastFlow, OneAssemblyServesTheFiveFieldsOfEveryInnerIteration) {
         EXPECT_EQ(EddyCalls.load(), inner) << k.f50 << " " << k.f24;
         EXPECT_EQ(FaceCalls.load(), inner);
         EXPECT_EQ(ConstituentCalls.load(), k.constituentSets);
-        EXPECT_EQ(pendingCallCount("wallLawsFast"), k.wallLawCalls);
+        EXPECT_DOUBLE_EQ(Freal(16), k.wallLaws ? 1e-4 : 5e-5);
         EXPECT_EQ(ActivityText.get(), " MB-Flow fast " + std::to_string(k.inner) + "          ");
         EXPECT_EQ(FlowInitialized, 1);
         EXPECT_EQ(FlowRunning.load(), 0);

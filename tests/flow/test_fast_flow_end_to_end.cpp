@@ -3,7 +3,6 @@
 // run through the run letters as a user runs it, against the main flow loop
 // on the same case; and the same case through the headless driver.
 #include "support/case_folder.h"
-#include "support/coupled_wall_laws.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
 
@@ -57,9 +56,8 @@ protected:
         const FlumeShape shape = flume(GetParam());
         writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\n" + extra));
         writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
-        useCoupledWallLawsByEquation();
-        initial();
         setPendingCallObserver(nullptr);
+        initial();
 
         FlumeFlow r;
         const std::string text = log();
@@ -126,8 +124,7 @@ namespace {
 using FastFlowHeadless = CaseFolderTest;
 }
 
-// The same case as a user runs it with the headless driver. Until the coupled
-// wall laws are built the run stops at their placeholder, which the log names.
+// The same case as a user runs it with the headless driver.
 TEST_F(FastFlowHeadless, FlumeThroughKobruRun) {
     const FlumeShape shape = flume(0);
     writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\nF 170 1\n"));
@@ -135,11 +132,8 @@ TEST_F(FastFlowHeadless, FlumeThroughKobruRun) {
     std::string output;
     const int status = runKobruRun(&output);
     const std::string text = log();
-    if (contains(text, "Not available in this version: wall laws of the fast flow loop (F 170)")) {
-        EXPECT_EQ(status, exitStatus(-1));
-        GTEST_SKIP() << "the coupled wall laws are a placeholder in this version";
-    }
     EXPECT_EQ(status, 0) << output << tail(text);
     EXPECT_TRUE(contains(text, "Solution converged\n")) << tail(text);
     EXPECT_TRUE(contains(text, "Iter: 1, Resid: "));
+    EXPECT_FALSE(contains(text, "Not available in this version"));
 }

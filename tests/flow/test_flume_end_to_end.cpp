@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -208,15 +210,19 @@ struct FlumeRun {
     bool converged = false;
     int iterations = 0;
     double discharge = 0, meanVelocity = 0;
+    double frictionSlope = 0;  // fall of the mean pressure from x 2.75 to 7.25 over rho g
+    double leastWallKsPlus = 0;  // ks u* / nu over the cells with a wall face
 };
 
 class FlumeCorrections : public CaseFolderTest {
 protected:
-    // Runs the flume with the extra data sets; the discharge and the mean
-    // velocity through the section just upstream of x = 5.
-    FlumeRun run(const std::string& extra) {
+    // Runs the flume with the extra data sets (and F 16 `roughness`); the
+    // discharge and the mean velocity through the section just upstream of
+    // x = 5.
+    FlumeRun run(const std::string& extra, double roughness = -2.0) {
         resetCaseState();
-        const FlumeShape shape = flume(0);
+        FlumeShape shape = flume(0);
+        shape.roughness = roughness;
         writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\n" + extra));
         writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
         setPendingCallObserver(nullptr);
@@ -235,6 +241,22 @@ protected:
             uArea += Cxvel[c] * Careax[c];
         }
         r.meanVelocity = area > 0 ? uArea / area : 0.0;
+        auto meanPressure = [](double x) {
+            double pv = 0, v = 0;
+            for (int c = 1; c <= NoCells; ++c)
+                if (near(Cxcenter[c], x)) pv += Cpres[c] * Cvol[c], v += Cvol[c];
+            return v > 0 ? pv / v : 0.0;
+        };
+        r.frictionSlope = (meanPressure(2.75) - meanPressure(7.25)) / (9810.0 * 4.5);
+        r.leastWallKsPlus = 1e300;
+        for (int c = 1; c <= NoCells; ++c) {
+            const int faces[6] = {Csurfe[c], Csurfw[c], Csurfs[c], Csurfn[c], Csurft[c], Csurfb[c]};
+            for (int f : faces)
+                if (f > 0 && Fflagflow[f] == -1) {
+                    r.leastWallKsPlus = std::fmin(r.leastWallKsPlus, Croughness[c] * std::sqrt(0.3 * Ckinen[c]) * 1e6);
+                    break;
+                }
+        }
         return r;
     }
 };
@@ -261,5 +283,70 @@ TEST_F(FlumeCorrections, PressureCorrectionAcceleratorsConvergeFasterToTheSameFl
         EXPECT_LT(r.iterations, plain.iterations);
         EXPECT_NEAR(r.discharge, Discharge, 0.01 * Discharge);
         EXPECT_NEAR(r.meanVelocity, plain.meanVelocity, 0.01 * plain.meanVelocity);
+    }
+}
+
+// The transitional law (F 15 8) on walls rough enough for ks+ above 90 at
+// every wall (ks 0.05 m on bed and side walls) is the rough log law: the
+// flume converges to the flow of F 15 0 within 1 %.
+TEST_F(FlumeCorrections, TransitionalLawOnRoughWallsGivesTheRoughLawsFlow) {
+    const FlumeRun rough = run("", 0.05);
+    ASSERT_TRUE(rough.converged);
+    const FlumeRun transitional = run("F 15 8\n", 0.05);
+    ASSERT_TRUE(transitional.converged);
+    std::printf("rough: Q %.5f, U %.5f, S %.4e; transitional: Q %.5f, U %.5f, S %.4e; least wall ks+ %.1f\n",
+                rough.discharge, rough.meanVelocity, rough.frictionSlope, transitional.discharge,
+                transitional.meanVelocity, transitional.frictionSlope, transitional.leastWallKsPlus);
+    EXPECT_GT(transitional.leastWallKsPlus, 90.0);
+    EXPECT_NEAR(transitional.discharge, rough.discharge, 0.01 * rough.discharge);
+    EXPECT_NEAR(transitional.meanVelocity, rough.meanVelocity, 0.01 * rough.meanVelocity);
+    EXPECT_GT(rough.frictionSlope, 0.0);
+    EXPECT_NEAR(transitional.frictionSlope, rough.frictionSlope, 0.01 * rough.frictionSlope);
+}
+
+namespace {
+
+using FlumeSources = CaseFolderTest;
+
+// The converged velocities of the rigid-lid flume with the extra data sets.
+std::vector<double> convergedVelocities(FlumeSources& test, const std::string& extra, std::string& text) {
+    resetCaseState();
+    const FlumeShape shape = flume(0);
+    std::ofstream("control") << flumeControl(shape, WaterLevel, "F 36 0\n" + extra);
+    std::ofstream("koosurf") << flumeKoosurf(shape, [](double) { return WaterLevel; });
+    setPendingRecording(true);  // the temperature equation's sources are not built: the field stays as set
+    setPendingCallObserver(nullptr);
+    initial();
+    (void)test;
+    std::ifstream in("ravavu");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<double> u;
+    for (int c = 1; c <= NoCells; ++c) u.push_back(Cxvel[c]), u.push_back(Cyvel[c]), u.push_back(Czvel[c]);
+    return u;
+}
+
+}  // namespace
+
+// Forces that vanish for the case must leave the converged flow alone:
+// uniform water with the density-driven gradient switched on (depth-matched
+// layers, the stratification term of W too).
+TEST_F(FlumeSources, ForcesThatVanishLeaveTheFlowAlone) {
+    std::string text;
+    const std::vector<double> base = convergedVelocities(*this, "", text);
+    ASSERT_TRUE(contains(text, "Solution converged\n"));
+    const struct {
+        const char* name;
+        std::string extra;
+    } cases[] = {
+        {"uniform temperature", "F 67 1\nF 40 1\nF 69 1 3 0 0 0 0 0\nG 40 2 0.0 12.0 1.0 12.0\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<double> u = convergedVelocities(*this, k.extra, text);
+        ASSERT_TRUE(contains(text, "Solution converged\n")) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+        ASSERT_EQ(u.size(), base.size());
+        double worst = 0;
+        for (size_t n = 0; n < u.size(); ++n) worst = std::fmax(worst, std::fabs(u[n] - base[n]));
+        EXPECT_LT(worst, 1e-6 * Discharge / (Width * WaterLevel));
     }
 }

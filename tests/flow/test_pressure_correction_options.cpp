@@ -306,22 +306,14 @@ struct HookCase {
 };
 
 const HookCase HookCases[] = {
-    {"F 360 scales the section fluxes", true, 1, [] { Fint(360, 1) = 1; }, "scaleDischargeFluxes", true},
-    {"F 360 not in the per-equation drivers", false, 1, [] { Fint(360, 1) = 1; }, "scaleDischargeFluxes", false},
     {"F 36 50 level change at the last inner iteration", true, 2,
      [] { Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 2; }, "levelChangeEquation", true},
     {"F 36 50 not before it", true, 1, [] { Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 2; },
      "levelChangeEquation", false},
     {"F 36 50 not in the per-equation drivers", false, 2, [] { Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 2; },
      "levelChangeEquation", false},
-    {"F 69 vertical fluxes", false, 1, [] { Fint(69, 4) = 1; }, "verticalFluxes", true},
     {"F 413 3 section discharge", true, 1, [] { Fint(413) = 3; }, "enforceSectionDischarge", true},
     {"F 413 3 not in the per-equation drivers", false, 1, [] { Fint(413) = 3; }, "enforceSectionDischarge", false},
-    {"blocked cells in slide mode", true, 1, [] { SlideMode = 2, Fint(289, 4) = 1; }, "blockedCellVelocities", true},
-    {"blocked cells by F 236 in the per-equation drivers", false, 1, [] { Fint(236, 1) = 1, Fint(289, 4) = 1; },
-     "blockedCellVelocities", true},
-    {"F 236 alone not in the main loop", true, 1, [] { Fint(236, 1) = 1, Fint(289, 4) = 1; },
-     "blockedCellVelocities", false},
 };
 
 TEST_F(PressureOptions, RoutinesOfTheStep) {
@@ -340,20 +332,20 @@ TEST_F(PressureOptions, RoutinesOfTheStep) {
 
 Snapshot AfterFirstPass;
 void keepFirstPass(const char* name) {
-    if (std::string(name) == "verticalFluxes") AfterFirstPass.take();
+    if (std::string(name) == "enforceSectionDischarge") AfterFirstPass.take();
 }
 
 TEST_F(PressureOptions, SecondPassCorrectsAgainAndKeepsTheFirstChange) {
     build(4, 3, 3);
     Fint(258) = 0;
     Fint(171) = 3;
-    Fint(69, 4) = 1;  // its placeholder sees the state between the passes
+    Fint(413) = 3;  // its placeholder sees the state between the passes
     Snapshot before;
     before.take();
     setPendingCallObserver(keepFirstPass);
     step(true);
     setPendingCallObserver(nullptr);
-    ASSERT_EQ(pendingCallCount("verticalFluxes"), 1);
+    ASSERT_EQ(pendingCallCount("enforceSectionDischarge"), 1);
     const Snapshot& first = AfterFirstPass;
 
     bool moved = false, movedAgain = false, corrected = false;
@@ -526,12 +518,13 @@ TEST_F(PressureOptions, TriangleCellsSmoothTheSolvedCorrection) {
 
 // ------------------------------------------------------ continuity statistics
 
-// Fluxes set by hand between the face-flux pass and the defect: the F 360
-// placeholder runs right there.
+// Fluxes set by hand between the face-flux pass and the defect: the
+// placeholder of the F 36 50 level change runs right there, before the
+// defect is taken again.
 struct FluxRow { double west, f12, f23, f34, f45; };
 FluxRow HandFluxes;
 void setHandFluxes(const char* name) {
-    if (std::string(name) != "scaleDischargeFluxes") return;
+    if (std::string(name) != "levelChangeEquation") return;
     for (int f = 1; f <= NoSurfaces; ++f) Fflux[f] = 0.0;
     Fflux[Csurfw[1]] = HandFluxes.west;
     Fflux[Csurfe[1]] = HandFluxes.f12;
@@ -553,7 +546,7 @@ TEST_F(PressureOptions, ContinuityStatistics) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         build(5, 1, 1);
-        Fint(360, 1) = 1;
+        Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 1;
         HandFluxes = k.fluxes;
         setPendingCallObserver(setHandFluxes);
         Cont = DefMax = 99.0;

@@ -27,7 +27,7 @@
 namespace {
 
 // The assembled k or epsilon equation: Cap and Csource as the solve leaves
-// them (no sweeps), taken by the cell report after each phase solve.
+// them (no sweeps), taken by the nested-block average after each phase solve.
 struct Assembled {
     std::vector<double> cap, source;
 };
@@ -37,7 +37,7 @@ Assembled assembledNow() { return Assembled{{Cap, Cap + NoCells + 1}, {Csource, 
 
 void takeAssembled(const char* name) {
     const std::string n = name;
-    if (n != "bugtrapCell") return;
+    if (n != "nestedBlockAverage") return;
     if (Equation != 5 && Equation != 6) return;
     Taken[Equation] = assembledNow();
 }
@@ -313,9 +313,8 @@ TEST_F(TurbulenceOptions, TurbulenceEquationRelaxesWithK3AsRead) {
 
 TEST_F(TurbulenceOptions, PhasesRelaxWithWorkingFactorsAndKeepPinnedEpsilon) {
     setPendingCallObserver(takeAssembled);
-    // The cell report after each solve (first outer iteration, F 218 0 with a cell).
-    Fint(218) = 0;
-    Fint(218, 2) = 1;
+    // The nested-block average after each solve (no nested blocks: it only records).
+    Fint(261) = 3;
     Iter = 1;
     Kint(5, 5) = Kint(5, 6) = 1;
     K4Sweeps[5] = K4Sweeps[6] = 0;
@@ -429,6 +428,7 @@ TEST_F(TurbulenceOptions, NestedBlockStepsAndCellReport) {
         {Driver::Phases, 0, 5, 4, 1, 3, 0, 0},    {Driver::Phases, 0, 5, 4, 0, 1, 0, 0},
         {Driver::Phases, 0, 4, 4, 1, 1, 0, 0},    {Driver::Equations, 0, 5, 4, 1, 1, 0, 0},
     };
+    const std::string head = "Bugtrap, values for Iter = ";
     for (const Case& t : cases) {
         restore();
         resetPendingCalls();
@@ -436,9 +436,17 @@ TEST_F(TurbulenceOptions, NestedBlockStepsAndCellReport) {
         Iter = t.iter;
         Fint(218, 1) = t.f218;
         Fint(218, 2) = t.f218b;
+        const size_t logBefore = log().size();
         solveTurbulence(t.driver, t.m);
         EXPECT_EQ(pendingCallCount("nestedBlockAverage"), t.averages) << int(t.driver) << " F 261 " << t.f261;
-        EXPECT_EQ(pendingCallCount("bugtrapCell"), t.reports) << int(t.driver) << " Iter " << t.iter << " m " << t.m;
+        const std::string text = log().substr(logBefore);
+        int reports = 0;
+        for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) ++reports;
+        EXPECT_EQ(reports, t.reports) << int(t.driver) << " Iter " << t.iter << " m " << t.m;
+        if (t.reports == 2) {
+            EXPECT_NE(text.find("Equation = 5, InnerIter = " + std::to_string(t.m)), std::string::npos) << text;
+            EXPECT_NE(text.find("Equation = 6, InnerIter = " + std::to_string(t.m)), std::string::npos) << text;
+        }
     }
 }
 

@@ -28,6 +28,17 @@ namespace {
 std::vector<std::string> Calls;
 void recordCall(const char* name) { Calls.emplace_back(name); }
 
+// The equations of the F 218 cell dumps in the log text, in their order.
+std::vector<int> dumpedEquations(const std::string& text) {
+    std::vector<int> eqs;
+    const std::string head = "Bugtrap, values for Iter = ";
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+        const size_t e = text.find("Equation = ", at);
+        eqs.push_back(std::stoi(text.substr(e + 11)));
+    }
+    return eqs;
+}
+
 class VelocityStep : public CaseFolderTest {
 protected:
     void SetUp() override {
@@ -145,20 +156,21 @@ TEST_F(VelocityStep, SerialAndParallelFormsAgree) {
     for (int e = 1; e <= 3; ++e) EXPECT_NEAR(MaxResidual[e], res[e], 1e-10 * (1.0 + res[e])) << e;
 }
 
-// The optional steps of the assembly, seen through their recorded calls.
+// The optional steps of the assembly, seen through their recorded calls, and
+// the F 218 cell dump of every equation solved.
 TEST_F(VelocityStep, OptionalStepsRunInOrderPerForm) {
     struct Case {
         const char* name;
         int f206, g50third, f69fourth;
         std::vector<std::string> want;
+        std::vector<int> dumps;
     };
-    const std::string nic = "nestedInterfaceCoupling", wind = "windStress", sect = "enforceSectionDischarge",
-                      bug = "bugtrapCell";
+    const std::string sect = "enforceSectionDischarge";
     const Case cases[] = {
-        {"serial", 0, 0, 0, {nic, wind, sect, bug, nic, wind, bug, nic, bug}},
-        {"parallel: no wind", 4, 0, 0, {nic, sect, bug, nic, bug, nic, bug}},
-        {"parallel forced serial by G 50", 4, 1, 0, {nic, wind, sect, bug, nic, wind, bug, nic, bug}},
-        {"W not solved", 0, 0, 1, {nic, wind, sect, bug, nic, wind, bug}},
+        {"serial", 0, 0, 0, {sect}, {1, 2, 3}},
+        {"parallel", 4, 0, 0, {sect}, {1, 2, 3}},
+        {"parallel forced serial by G 50", 4, 1, 0, {sect}, {1, 2, 3}},
+        {"W not solved", 0, 0, 1, {sect}, {1, 2}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -166,27 +178,59 @@ TEST_F(VelocityStep, OptionalStepsRunInOrderPerForm) {
         setForm(k.f206, 2);
         Gint(50, 3) = k.g50third;
         Fint(69, 4) = k.f69fourth;
-        Freal(52) = 2.0;       // wind
         Fint(413) = 2;         // section discharges
         Fint(218) = 0;         // bug trap at the first iteration
         Fint(218, 2) = 1;
         for (int c = 1; c <= NoCells; ++c) Czvel[c] = 0.25;
         resetPendingCalls();
         Calls.clear();
+        const size_t logBefore = log().size();
         setPendingCallObserver(recordCall);
         velocityStep(1);
         setPendingCallObserver(nullptr);
         std::vector<std::string> got;
         for (const std::string& s : Calls)
-            if (s == nic || s == wind || s == sect || s == bug) got.push_back(s);
+            if (s == sect) got.push_back(s);
         EXPECT_EQ(got, k.want);
+        EXPECT_EQ(dumpedEquations(log().substr(logBefore)), k.dumps);
         if (k.f69fourth) {
             for (int c = 1; c <= NoCells; ++c) EXPECT_EQ(Czvel[c], 0.25);
             EXPECT_EQ(Equation, 2);
         }
-        Freal(52) = 0.0;
         Fint(413) = 0;
         Fint(218, 2) = 0;
+    }
+}
+
+// The wind drives the surface in the serial assembly (also when G 50 forces
+// it on a parallel case) and not in the parallel assembly, which has no wind
+// step.
+TEST_F(VelocityStep, WindOnlyInTheSerialAssembly) {
+    const struct {
+        const char* name;
+        int f206, g50third;
+        bool wind;
+    } cases[] = {{"serial", 0, 0, true}, {"parallel", 4, 0, false}, {"parallel forced serial by G 50", 4, 1, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<double> u[2];
+        for (int withWind = 0; withWind < 2; ++withWind) {
+            build();
+            setForm(k.f206, 2);
+            Gint(50, 3) = k.g50third;
+            Freal(52, 1) = withWind ? 10.0 : 0.0;
+            Freal(52, 2) = 1.0;
+            velocityStep(1);
+            u[withWind] = copyOf(Cxvel);
+        }
+        double gain = 0.0;  // of the top cells' speed
+        for (int c = 1; c <= NoCells; ++c)
+            if (Ccellt[c] == 0) gain = std::max(gain, u[1][c] - u[0][c]);
+        if (k.wind)
+            EXPECT_GT(gain, 1e-6);
+        else
+            EXPECT_EQ(u[1], u[0]);
+        Freal(52, 1) = 0.0;
     }
 }
 
@@ -195,13 +239,13 @@ TEST_F(VelocityStep, BugTrapOnlyAtItsIterationAndFirstInnerSteps) {
     Fint(218) = 4;
     Fint(218, 2) = 1;
     const struct {
-        int iter, m, calls;
+        int iter, m, dumps;
     } cases[] = {{5, 1, 3}, {5, 2, 3}, {5, 3, 0}, {4, 1, 0}};
     for (const auto& k : cases) {
-        resetPendingCalls();
+        const size_t logBefore = log().size();
         Iter = k.iter;
         velocityStep(k.m);
-        EXPECT_EQ(pendingCallCount("bugtrapCell"), k.calls) << k.iter << " " << k.m;
+        EXPECT_EQ(dumpedEquations(log().substr(logBefore)).size(), size_t(k.dumps)) << k.iter << " " << k.m;
     }
 }
 
@@ -286,7 +330,7 @@ TEST_F(VelocityStep, PredictorOnlyPathTakesThePseudoVelocities) {
     MaxResidual[4] = -1.0;
     MomentumAssembled = 1;
     velocityStep(1);
-    EXPECT_EQ(pendingCallCount("bugtrapCell"), 0);
+    EXPECT_TRUE(dumpedEquations(log()).empty());
     EXPECT_EQ(Equation, 4);
     EXPECT_GE(MaxResidual[4], 0.0);
     EXPECT_TRUE(std::isfinite(MaxResidual[4]));

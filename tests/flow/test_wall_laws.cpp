@@ -8,7 +8,6 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/unstructured_arrays.h"
 
 #include <cmath>
@@ -634,7 +633,6 @@ TEST_F(WallLaws, ShallowColumnPass) {
 // ------------------------------------------------------------- entry
 
 TEST_F(WallLaws, EntryRaisesRoughnessAndSetsKarman) {
-    setPendingRecording(true);  // F 305 1 and 2 hand the cells to laws not built yet
     build(3, 3, 2);
     struct Case {
         double f16;
@@ -654,9 +652,6 @@ TEST_F(WallLaws, EntryRaisesRoughnessAndSetsKarman) {
         run(1, 4.0, 4.0);
         EXPECT_EQ(Freal(16), t.f16After);
         EXPECT_EQ(Karman, t.karmanAfter);
-        if (t.f305 != 0) {
-            EXPECT_EQ(Cap[cell(0, 0, 0)], 4.0);  // handed over whole
-        }
     }
     Fint(305) = 1;
     Freal(16) = -2.0;

@@ -11,6 +11,7 @@
 #include "support/case_folder.h"
 
 #include "core/grid/roughness_geodata.h"
+#include "core/input/roughness_files.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -172,6 +173,15 @@ TEST_F(RoughnessFromGeodata, ColumnsWithoutPointsAreFilledBetweenTheFixedOnes) {
         ++n;
     }
     EXPECT_EQ(n, 6);
+
+    // The file reads back as a bed roughness file to the same columns
+    // (within the six decimals it is written with).
+    std::vector<double> estimated;
+    for (int ix = 0; ix < 6; ++ix) estimated.push_back(roughnessij[ix + 2][2]);
+    std::filesystem::rename("bedrough.new", "bedrough");
+    for (int ix = 0; ix < 6; ++ix) roughnessij[ix + 2][2] = 0.0;
+    readBedrough();
+    for (int ix = 0; ix < 6; ++ix) EXPECT_NEAR(roughnessij[ix + 2][2], estimated[ix], 1e-6) << "column " << ix;
 }
 
 TEST_F(RoughnessFromGeodata, NothingChangesWithoutAUsablePoint) {

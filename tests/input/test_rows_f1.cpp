@@ -4,6 +4,7 @@
 
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
+#include "core/model/run_state.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,7 +51,9 @@ bool operator==(const Snapshot& a, const Snapshot& b) {
 using RowsF1 = CaseFolderTest;
 
 TEST_F(RowsF1, DefaultsWithoutDataSets) {
+    CoriolisOn = 1;  // left from an earlier case
     readControl(SmallGrid);
+    EXPECT_EQ(CoriolisOn, 0);
     EXPECT_EQ(Fletter(1), 'N');
     EXPECT_EQ(std::string(RunLetters, 20), std::string(20, '\0'));
     EXPECT_EQ(std::string(RunOptions + 1, 8), std::string(8, '\0'));
@@ -139,6 +142,7 @@ TEST_F(RowsF1, EffectsOnOtherParameters) {
     EXPECT_EQ(Fint(157), 30);
     EXPECT_EQ(F4142Choice, 42);
     EXPECT_EQ(F51Flag, 1);
+    EXPECT_EQ(CoriolisOn, 1);  // the velocity equations take the force
     EXPECT_EQ(F75Flag, 1);
     EXPECT_EQ(Fint(65, 4), 2);
     EXPECT_EQ(Fint(65, 5), 2);
@@ -162,6 +166,7 @@ TEST_F(RowsF1, EffectsOnOtherParameters) {
     EXPECT_EQ(Fint(50), 3);
     EXPECT_DOUBLE_EQ(Freal(51), -1.5);
     EXPECT_EQ(F51Flag, 1);
+    EXPECT_EQ(CoriolisOn, 1);
     EXPECT_EQ(Fint(181), 1);
     EXPECT_EQ(Fint(157), 0);
     EXPECT_DOUBLE_EQ(Freal(47, 2), 2.0);

@@ -115,6 +115,7 @@ FlumeRun runFlume(const std::string& control, const std::string& koosurf, const 
         for (int c : {a[0], b[0]})
             sum += std::sqrt(0.3 * Ckinen[c]) * 0.4 * Cxvel[c] / std::log(30.0 * Ckdist[c] / Croughness[c]);
         r.centreBedUstar = std::sqrt(0.5 * sum);
+        r.centreBedK = 0.5 * (Ckinen[a[0]] + Ckinen[b[0]]);
     }
 
     for (int i = 2; i <= lastColumn; ++i)

@@ -3,7 +3,8 @@
 // checked against the laws a hydraulic engineer checks them with: the
 // rough-wall log law, grid convergence of the section friction, mass
 // through every section, uniform flow and a backwater curve of the
-// rough-channel friction law, and symmetry.
+// rough-channel friction law, and symmetry; and a smooth flume against the
+// smooth-wall log law and the smooth-channel friction law.
 #include "physics/flume_physics.h"
 
 #include "support/case_folder.h"
@@ -29,7 +30,7 @@ FlumeShape rigidLid(double width, double depth, double length, int columnsX, int
     s.columnsY = columnsY;
     s.discharge = 0.5 * width * depth;  // mean velocity 0.5 m/s
     s.roughness = Roughness;
-    s.iterations = 6000;
+    s.iterations = 10000;
     return s;
 }
 
@@ -42,15 +43,16 @@ struct RigidLidCase {
 int columnAt(const FlumeShape& s, double x) { return static_cast<int>(x / s.dx()) + 2; }
 
 // Runs each rigid-lid case once per test program (from the case folder of
-// the test that asks first).
-const RigidLidCase& rigidLidRun(double width, double depth, double length, int columnsX, int columnsY) {
+// the test that asks first); `extra` holds data sets added to the control.
+const RigidLidCase& rigidLidRun(double width, double depth, double length, int columnsX, int columnsY,
+                                const std::string& extra = "") {
     static std::map<std::string, RigidLidCase> runs;
     const std::string key = std::to_string(width) + " " + std::to_string(depth) + " " + std::to_string(length) +
-                            " " + std::to_string(columnsX) + " " + std::to_string(columnsY);
+                            " " + std::to_string(columnsX) + " " + std::to_string(columnsY) + " " + extra;
     auto found = runs.find(key);
     if (found != runs.end()) return found->second;
     RigidLidCase c{rigidLid(width, depth, length, columnsX, columnsY), depth, {}};
-    c.run = runFlume(flumeControl(c.shape, depth, ""), flumeKoosurf(c.shape, [depth](double) { return depth; }),
+    c.run = runFlume(flumeControl(c.shape, depth, extra), flumeKoosurf(c.shape, [depth](double) { return depth; }),
                      c.shape, columnAt(c.shape, 0.8 * length));
     return runs.emplace(key, c).first->second;
 }
@@ -142,14 +144,25 @@ TEST_F(FlumePhysics, EveryCrossSectionCarriesTheDischarge) {
 }
 
 // Symmetry: the flume and its inflow are symmetric about the centre line.
-// One thread sweeps the point solver across the channel in one direction,
-// so the mirror cells differ by what the convergence criterion leaves
-// (some 4e-8 m/s), not by round-off.
+// One thread sweeps the solvers across the channel in one direction, so the
+// mirror cells differ by what the stopping residual leaves, and by that
+// alone: some 6e-8 m/s at the default criterion; run on, the difference
+// falls with the residuals (3e-4 m/s at 500 iterations, 1e-6 at 2500, 2e-9
+// at 5000, 9e-13 where the second run stops), with no floor of its own.
+// F 200 2 sets the residual scales of that run: the inflow k and epsilon
+// the flume gets by default (0.0025 u^2 and 0.8 k sqrt(k / area) at 0.5 m/s),
+// whose scales then lie 72.5 times (the default continuity scale) below the
+// default ones, and momentum and continuity scales 1e6 below the default
+// ones (31.35 and 72.5).
 TEST_F(FlumePhysics, SymmetricChannelGivesSymmetricFlow) {
     const RigidLidCase& c = rigidLidRun(0.5, 0.25, 30.0, 40, 4);
     ASSERT_TRUE(c.run.converged) << c.run.logTail;
-    std::printf("symmetry: worst mirror difference %.2e m/s\n", c.run.worstAsymmetry);
+    const RigidLidCase& tight = rigidLidRun(0.5, 0.25, 30.0, 40, 4, "F 200 2 6.25e-4 3.5355339e-5 3.135e-5 7.25e-5\n");
+    ASSERT_TRUE(tight.run.converged) << tight.run.logTail;
+    std::printf("symmetry: worst mirror difference %.2e m/s, %.2e m/s with residual scales 1e6 smaller\n",
+                c.run.worstAsymmetry, tight.run.worstAsymmetry);
     EXPECT_LT(c.run.worstAsymmetry, 1e-6);
+    EXPECT_LT(tight.run.worstAsymmetry, 1e-10);
 }
 
 namespace {
@@ -249,3 +262,64 @@ INSTANTIATE_TEST_SUITE_P(Flumes, FreeSurfacePhysics,
                          ::testing::Values(SurfaceCase{"UniformFlow8", 8, 1.0}, SurfaceCase{"UniformFlow16", 16, 1.0},
                                            SurfaceCase{"Backwater8", 8, 1.5}),
                          [](const ::testing::TestParamInfo<SurfaceCase>& p) { return std::string(p.param.name); });
+
+namespace {
+
+// Friction slope of the smooth-channel law U / u* = 5.75 log10(3.67 R u* / nu)
+// (nu 1e-6 m2/s) for mean velocity u and hydraulic radius r.
+double smoothLawFrictionSlope(double u, double r) {
+    double ustar = u / 20.0;
+    for (int k = 0; k < 100; ++k) ustar = u / (5.75 * std::log10(3.67 * r * ustar * 1e6));
+    return ustar * ustar / (Gravity * r);
+}
+
+}  // namespace
+
+// A smooth flume (F 15 5; 2 m wide, 0.4 m deep, 50 m long, 0.5 m/s): the
+// centre line at 40 m follows the smooth-wall log law
+// u = u* / kappa ln(9 z u* / nu) (rms within 3 % over 0.1 < z/h < 0.8), that
+// u* within 5 % of the one of the bed cell's k (u*^2 = C_mu^0.5 k), and the
+// section friction lies below the smooth-channel law by no more than the
+// corners take off (0.92 of it; the rough flume gives 0.81 of its law): the
+// linear eddy-viscosity model carries no secondary currents into the corners.
+// The smooth flume develops more slowly than the rough ones: up to 20000
+// iterations.
+TEST_F(FlumePhysics, SmoothFlumeFollowsTheSmoothWallLaw) {
+    RigidLidCase c{rigidLid(2.0, 0.4, 50.0, 50, 8), 0.4, {}};
+    c.shape.iterations = 20000;
+    c.run = runFlume(flumeControl(c.shape, c.depth, "F 15 5\n"), flumeKoosurf(c.shape, [](double) { return 0.4; }),
+                     c.shape, columnAt(c.shape, 0.8 * c.shape.length));
+    ASSERT_TRUE(c.run.converged) << c.run.logTail;
+    // u* of the profile: the mean ratio of u to the law is 1.
+    std::vector<double> z, u;
+    for (size_t k = 0; k < c.run.centreZ.size(); ++k)
+        if (c.run.centreZ[k] > 0.1 * c.depth && c.run.centreZ[k] < 0.8 * c.depth) {
+            z.push_back(c.run.centreZ[k]);
+            u.push_back(c.run.centreU[k]);
+        }
+    ASSERT_GE(z.size(), 6u);
+    auto law = [](double ustar, double zz) { return ustar / 0.4 * std::log(9.0 * zz * ustar * 1e6); };
+    auto meanRatio = [&](double ustar) {
+        double m = 0;
+        for (size_t k = 0; k < z.size(); ++k) m += u[k] / law(ustar, z[k]) / z.size();
+        return m;
+    };
+    double lo = 1e-4, hi = 0.2;
+    for (int k = 0; k < 100; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (meanRatio(mid) > 1.0 ? lo : hi) = mid;
+    }
+    const double ustar = 0.5 * (lo + hi);
+    double sum = 0;
+    for (size_t k = 0; k < z.size(); ++k) sum += std::pow(u[k] / law(ustar, z[k]) - 1.0, 2);
+    const double rms = std::sqrt(sum / z.size());
+    const double bedUstar = std::sqrt(0.3 * c.run.centreBedK);
+    const double w = c.shape.width, h = c.depth;
+    const double ratio = frictionSlope(c) / smoothLawFrictionSlope(c.shape.discharge / (w * h), w * h / (w + 2 * h));
+    std::printf("smooth law: fitted u* %.5f, of the bed k %.5f, rms %.4f; friction %.4f of the smooth-channel law\n",
+                ustar, bedUstar, rms, ratio);
+    EXPECT_LT(rms, 0.03);
+    EXPECT_NEAR(ustar / bedUstar, 1.0, 0.05);
+    EXPECT_GT(ratio, 0.85);
+    EXPECT_LT(ratio, 1.0);
+}
