@@ -60,11 +60,13 @@ namespace {
 struct BuiltChannel {
     int cells = 0;
     BenchChannelStart start = nullptr;
+    void (*options)() = nullptr;
     std::string folder;
     BenchCaseMark mark;
 
-    bool holds(int wantedCells, BenchChannelStart wantedStart, const char* wantedFolder) const {
-        return cells == wantedCells && start == wantedStart && folder == wantedFolder && mark.holds();
+    bool holds(int wantedCells, BenchChannelStart wantedStart, void (*wantedOptions)(), const char* wantedFolder) const {
+        return cells == wantedCells && start == wantedStart && options == wantedOptions && folder == wantedFolder &&
+               mark.holds();
     }
 };
 
@@ -79,13 +81,14 @@ bool enterFolder(const char* folderName) {
 
 }  // namespace
 
-bool buildBenchChannel(int cells, const char* folderName, BenchChannelStart start) {
+bool buildBenchChannel(int cells, const char* folderName, BenchChannelStart start, void (*options)()) {
     if (!enterFolder(folderName)) return false;
-    if (Built.holds(cells, start, folderName)) return true;
+    if (Built.holds(cells, start, options, folderName)) return true;
     Built = BuiltChannel();
     releaseCaseArrays();
     setCaseDefaults();
     resetEquationContext();
+    if (options) options();
     BoxGridShape s;
     s.nz = 10;
     s.ny = cells >= 1000000 ? 100 : 50;
@@ -101,6 +104,7 @@ bool buildBenchChannel(int cells, const char* folderName, BenchChannelStart star
     start();
     Built.cells = cells;
     Built.start = start;
+    Built.options = options;
     Built.folder = folderName;
     Built.mark.take();
     return true;

@@ -35,7 +35,9 @@ using BenchChannelStart = void (*)();
 // grid is built and `start` runs; otherwise the fields stay as the last run
 // left them. Each benchmark has a folder of its own, so none goes on from the
 // solution another one left. False when the channel cannot be had.
-bool buildBenchChannel(int cells, const char* folderName, BenchChannelStart start);
+// `options`, when given, sets the data sets that select arrays (F 170 ...)
+// before they are allocated; it is part of what the build is compared by.
+bool buildBenchChannel(int cells, const char* folderName, BenchChannelStart start, void (*options)() = nullptr);
 
 // Sets F 206 to `f206` and runs on as many threads (one for the serial
 // forms, F 206 = 0). Returns the thread count to restore after the run.

@@ -51,44 +51,52 @@ void timeLines(LogScope& log) {
         log.printf("Water discharge (l/s), group %d: %lf\n", g, GroupDischarge[g]);
 }
 
-// The optional P 11 line of the report.
-void p11Lines(LogScope& log) {
-    const int what = Pint(11);
-    const int nq = Fint(50);
-    if (what == 1 && nq >= 2 && Cwq && Cwq[1] && Cvol) {
-        double sum = 0;
-        for (int c = CellFirst; c <= CellLast; ++c) sum += Cwq[1][c] * Cvol[c];
-        log.printf("Amount: %e\n", sum);
-    } else if (what == 2 && nq >= 1 && Cwq && Cwq[0] && Cvol && Ccellt) {
-        double sum = 0, vol = 0;
-        for (int c = CellFirst; c <= CellLast; ++c) {
-            if (Ccellt[c] != 0) continue;
-            sum += Cwq[0][c] * Cvol[c];
-            vol += Cvol[c];
-        }
-        log.printf("Average surface conc.: %e\n", vol > 0 ? sum / vol : 0.0);
-    } else if (what == 3 && Ccellt && Cxvel && Cyvel) {
-        double u = 0, v = 0;
-        int n = 0;
-        for (int c = CellFirst; c <= CellLast; ++c) {
-            if (Ccellt[c] != 0) continue;
-            u += Cxvel[c];
-            v += Cyvel[c];
-            ++n;
-        }
-        if (n > 0) u /= n, v /= n;
-        log.printf("Average top velocity: %e\n", std::sqrt(u * u + v * v));
-    } else if (what == 4) {
-        log.printf("Number of cells: %d, surfaces: %d, points: %d\n", NoCells, NoSurfaces, NoPoints);
-    } else if (what == 5 && Ccellb && Ccellt && Cxcenter && Czcenter && Ckdist && Ckinen) {
-        log.printf("x,z_bed,z_surf,shear\n");
-        for (int c = CellFirst; c <= CellLast; ++c) {
-            if (Ccellb[c] != 0) continue;
-            int top = c;
-            for (int guard = 0; Ccellt[top] > 0 && guard < NoCells; ++guard) top = Ccellt[top];
-            log.printf("%lf %lf %lf %lf\n", Cxcenter[c], Czcenter[c] - Ckdist[c], Czcenter[top] + Ckdist[top],
-                       300.0 * Ckinen[c]);
-        }
+// The P 11 lines of the report, one writer per value of P 11.
+void amountLine(LogScope& log) {
+    if (Fint(50) < 2 || !Cwq || !Cwq[1] || !Cvol) return;
+    double sum = 0;
+    for (int c = CellFirst; c <= CellLast; ++c) sum += Cwq[1][c] * Cvol[c];
+    log.printf("Amount: %e\n", sum);
+}
+
+void surfaceConcentrationLine(LogScope& log) {
+    if (Fint(50) < 1 || !Cwq || !Cwq[0] || !Cvol || !Ccellt) return;
+    double sum = 0, vol = 0;
+    for (int c = CellFirst; c <= CellLast; ++c) {
+        if (Ccellt[c] != 0) continue;
+        sum += Cwq[0][c] * Cvol[c];
+        vol += Cvol[c];
+    }
+    log.printf("Average surface conc.: %e\n", vol > 0 ? sum / vol : 0.0);
+}
+
+void topVelocityLine(LogScope& log) {
+    if (!Ccellt || !Cxvel || !Cyvel) return;
+    double u = 0, v = 0;
+    int n = 0;
+    for (int c = CellFirst; c <= CellLast; ++c) {
+        if (Ccellt[c] != 0) continue;
+        u += Cxvel[c];
+        v += Cyvel[c];
+        ++n;
+    }
+    if (n > 0) u /= n, v /= n;
+    log.printf("Average top velocity: %e\n", std::sqrt(u * u + v * v));
+}
+
+void countsLine(LogScope& log) {
+    log.printf("Number of cells: %d, surfaces: %d, points: %d\n", NoCells, NoSurfaces, NoPoints);
+}
+
+void shearProfileLines(LogScope& log) {
+    if (!Ccellb || !Ccellt || !Cxcenter || !Czcenter || !Ckdist || !Ckinen) return;
+    log.printf("x,z_bed,z_surf,shear\n");
+    for (int c = CellFirst; c <= CellLast; ++c) {
+        if (Ccellb[c] != 0) continue;
+        int top = c;
+        for (int guard = 0; Ccellt[top] > 0 && guard < NoCells; ++guard) top = Ccellt[top];
+        log.printf("%lf %lf %lf %lf\n", Cxcenter[c], Czcenter[c] - Ckdist[c], Czcenter[top] + Ckdist[top],
+                   300.0 * Ckinen[c]);
     }
 }
 
@@ -121,6 +129,33 @@ void divergedCellLines(LogScope& log, int c) {
 
 }  // namespace
 
+double largestResidual(int& equation) {
+    equation = 0;
+    double largest = 0;
+    for (int k = 1; k <= 6; ++k) {
+        if (MaxResidual[k] < 1e-90) MaxResidual[k] = 0;  // also leaves a NaN alone
+        if (std::isnan(MaxResidual[k])) {
+            if (!std::isnan(largest)) {
+                largest = MaxResidual[k];
+                equation = k;
+            }
+        } else if (!std::isnan(largest) && MaxResidual[k] > largest) {
+            largest = MaxResidual[k];
+            equation = k;
+        }
+    }
+    return largest;
+}
+
+void p11Lines(LogScope& log, P11Lines lines) {
+    using Writer = void (*)(LogScope&);
+    static const Writer writers[] = {nullptr, amountLine, surfaceConcentrationLine, topVelocityLine, countsLine,
+                                     shearProfileLines};
+    const int what = Pint(11);
+    const int last = lines == P11Lines::WithShearProfile ? 5 : 4;
+    if (what >= 1 && what <= last) writers[what](log);
+}
+
 int watersolver(int m) {
     const int defectCell = DefMaxCell;
     const char f1 = Fletter(1);
@@ -129,20 +164,7 @@ int watersolver(int m) {
     // 1. The largest residual and its equation.
     ResMaxPrevious = ResMax;
     int eq = 0;
-    double largest = 0;
-    for (int k = 1; k <= 6; ++k) {
-        if (MaxResidual[k] < 1e-90) MaxResidual[k] = 0;  // also leaves a NaN alone
-        if (std::isnan(MaxResidual[k])) {
-            if (!std::isnan(largest)) {
-                largest = MaxResidual[k];
-                eq = k;
-            }
-        } else if (!std::isnan(largest) && MaxResidual[k] > largest) {
-            largest = MaxResidual[k];
-            eq = k;
-        }
-    }
-    ResMax = largest;
+    ResMax = largestResidual(eq);
     ResMaxEquation = eq;
     const bool notNumber = std::isnan(ResMax);
 
@@ -174,7 +196,7 @@ int watersolver(int m) {
                     log.printf("OpenMP %d = %.16g, %16lf\n", k, WallStart[k] - WallStart[0],
                                WallStart[k] - WallStart[k - 1]);
             }
-            p11Lines(log);
+            p11Lines(log, P11Lines::WithShearProfile);
         }
 
         // 4. Progress line.

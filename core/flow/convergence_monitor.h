@@ -17,6 +17,19 @@ extern int RunFlushings;
 extern double Cont, DefMax;
 extern int DefMaxCell;
 
+// The largest of MaxResidual[1..6] after every value below 1e-90 has been set
+// to 0, and the first equation holding it (0 when all are 0). A residual that
+// is not a number wins over any number, so that it cannot pass a test.
+double largestResidual(int& equation);
+
+// The P 11 line of an iteration report: 1 the amount of constituent 1 (F 50 at
+// least 2), 2 the mean surface concentration of constituent 0 (F 50 at least
+// 1), 3 the speed of the mean top-cell velocity, 4 the grid counts, and with
+// WithShearProfile 5 the bed-shear table of the bottom cells.
+enum class P11Lines { UpToCounts, WithShearProfile };
+class LogScope;
+void p11Lines(LogScope& log, P11Lines lines);
+
 // Called after the equations of inner iteration m (1-based). Returns 1 when the
 // run must stop at once (converged, diverged, continuity error, debug stop).
 int watersolver(int m);

@@ -248,6 +248,14 @@ void secondPass(int m) {
     for (int c = first; c <= last; ++c) Cpres[c] += PressureRelaxation * Cf[c];
 }
 
+void triangleHalving() {
+    if (Fint(235) != 7 || !Ctrekant) return;
+    for (int c = 1; c <= NoCells; ++c)
+        if (Ctrekant[c] != 0) Csource[c] *= 0.5;
+}
+
+}  // namespace
+
 void continuityStatistics(int first, int last) {
     double sum = 0, largest = 0;
     int cell = 1;
@@ -261,13 +269,7 @@ void continuityStatistics(int first, int last) {
     DefMaxCell = cell;
 }
 
-void triangleHalving() {
-    if (Fint(235) != 7 || !Ctrekant) return;
-    for (int c = 1; c <= NoCells; ++c)
-        if (Ctrekant[c] != 0) Csource[c] *= 0.5;
-}
-
-void parentBlend() {
+void blendParentVelocities() {
     const double w = Freal(66);
     if (NoInterfaceFaces <= 0 || w <= 1e-8 || !Cparent) return;
     for (int c = 1; c <= NoCells; ++c) {
@@ -279,7 +281,7 @@ void parentBlend() {
     }
 }
 
-}  // namespace
+void pressureCorrectionAccelerators(int m) { correctionsBeforeSolve(m, false); }
 
 int pressureCorrectionPhase(int m, bool mainLoop) {
     if (!Cap || !Cf || !Cpres || !Fflux || !Ccellt || !Ccellb || CellLast < CellFirst) return 0;
@@ -349,11 +351,7 @@ int pressureCorrectionPhase(int m, bool mainLoop) {
     if (F93Flag) supercriticalPressure();
 
     waitPoint(3, "PauseFlag = 3");
-    int single = 100;
-    if (!PauseFlag.compare_exchange_strong(single, 3)) {
-        single = 101;
-        PauseFlag.compare_exchange_strong(single, 1);
-    }
+    endSingleStep();
     wallStamp(15);
     correction(m);
     wallStamp(16);
@@ -366,7 +364,7 @@ int pressureCorrectionPhase(int m, bool mainLoop) {
         surfacePressure(BlockTable[2].cellstart, std::min(BlockTable[2].cellend, NoCells));
     if ((mainLoop ? SlideMode > 0 : Fint(236, 1) > 0) && Fint(289, 4) > 0) blockedCellVelocities();
     if (mainLoop && Fint(413) == 3) enforceSectionDischarge();
-    parentBlend();
+    blendParentVelocities();
     continuityStatistics(first, last);
     if (mainLoop) {
         wallStamp(17);

@@ -13,6 +13,21 @@ void pressureCorrection(int inner);
 // WaterSolve must return at once.
 int pressureCorrectionPhase(int inner, bool mainLoop);
 
+// The K 5 accelerators of the pressure-correction equation before its solve
+// at inner iteration m: the multigrid correction (F 168 > 0, K 5 10, 11 at
+// the first inner iteration, 12 at the first of the run) and the block
+// correction (K 5 1, 2 at the first inner iteration, 3 at the first of the
+// run).
+void pressureCorrectionAccelerators(int m);
+
+// Cont, DefMax and DefMaxCell from the defects in Csource of first..last
+// (DefMaxCell 1 when every defect is 0).
+void continuityStatistics(int first, int last);
+
+// With nested-block interface faces and F 66 > 1e-8, every cell with a parent
+// takes F 66 of the parent's velocity and 1 - F 66 of its own.
+void blendParentVelocities();
+
 // Column by column over block 1's bed cells, by F 426: 1 scales the pressures
 // of a column by a factor of at most 1, 2 caps them at twice hydrostatic, 3
 // caps the step from the cell above. Other values leave Cpres alone.

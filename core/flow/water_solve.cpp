@@ -65,34 +65,6 @@ void columnPressure() {
     }
 }
 
-// Outer step 4: the fields of the time step before.
-void keepTimeStepFields() {
-    const int first = CellFirst, last = CellLast;
-    if (Fint(208) > 0 && Cxvel_old2 && Cyvel_old2 && Czvel_old2 && Cxvel_old) {
-        for (int c = first; c <= last; ++c) {
-            Cxvel_old2[c] = Cxvel_old[c];
-            Cyvel_old2[c] = Cyvel_old[c];
-            Czvel_old2[c] = Czvel_old[c];
-        }
-    }
-    if (Cxvel_old && Cyvel_old && Czvel_old && Ckinen_old && Cepsilon_old) {
-        for (int c = first; c <= last; ++c) {
-            Cxvel_old[c] = Cxvel[c];
-            Cyvel_old[c] = Cyvel[c];
-            Czvel_old[c] = Czvel[c];
-            Ckinen_old[c] = Ckinen[c];
-            Cepsilon_old[c] = Cepsilon[c];
-        }
-    }
-    if (Fint(62) == 1 && Cwq && Ccomp) {
-        for (int k = 0; k < Fint(50); ++k) {
-            if (!Cwq[k] || !Ccomp[k]) continue;
-            for (int c = first; c <= last; ++c) Ccomp[k][c] = Cwq[k][c];
-        }
-    }
-    stimet += Freal(17);
-}
-
 // Inner step 3: the water fraction of the slide block.
 void slideWaterFraction() {
     const int block = (NoBlocks >= 2 && BlockTable[2].slide > 0) ? 2 : 1;
@@ -116,34 +88,6 @@ double iterationResidual() {
 
 bool isTriangleCell(int c) { return Ctrekant && c > 0 && c <= NoCells && Ctrekant[c] > 0; }
 
-// Outer-tail step 4: the sums of the least-squares fit of the surface pressure
-// against the iterations since the last surface update.
-void f143Sums() {
-    ItersSinceSurfaceUpdate += 1;
-    const int t = ItersSinceSurfaceUpdate;
-    if (!f143flag || !f143mark || !f143count || !f143level || !f143value || !zval || !Ccellt) return;
-    for (int b = 1; b <= NoBlocks; ++b) {
-        const BlockRecord& r = BlockTable[b];
-        if (r.derived != 0) continue;
-        for (int i = r.istart; i <= r.iend; ++i) {
-            if (i < 0 || i > ni + 1) continue;
-            for (int j = r.jstart; j <= r.jend; ++j) {
-                if (j < 0 || j > nj + 1 || zval[i][j][0] <= 0) continue;
-                int top = static_cast<int>(zval[i][j][0]);
-                if (top > NoCells) continue;
-                for (int guard = 0; Ccellt[top] > 0 && Ccellt[top] <= NoCells && guard < NoCells; ++guard)
-                    top = Ccellt[top];
-                const double p = Cpres[top];
-                f143flag[i][j] += 1;
-                f143mark[i][j] += t;
-                f143count[i][j] += t * t;
-                f143level[i][j] += p;
-                f143value[i][j] += t * p;
-            }
-        }
-    }
-}
-
 // Outer-tail step 6: the reference pressure p0 taken out of block 1 before the update.
 void subtractReferencePressure() {
     const BlockRecord& b1 = BlockTable[1];
@@ -156,13 +100,6 @@ void subtractReferencePressure() {
     p0 = Cpres[c];
     for (int cc = b1.cellstart; cc <= b1.cellend; ++cc)
         if (cc > 0 && cc <= NoCells) Cpres[cc] -= p0;
-}
-
-bool scheduledSurfaceMethod(int f36) {
-    switch (f36) {
-    case 2: case 3: case 4: case 5: case 7: case 8: case 9: case 10: case 21: case 30: return true;
-    default: return false;
-    }
 }
 
 void surfaceUpdates(double iterRes) {

@@ -10,9 +10,10 @@ bool isMultiple(double n, double m);
 extern int QuietIteration;
 
 // QuietIteration for the current Iter: reports when F 1 is D or E, Iter <= 9,
-// Iter = K 1, Iter <= 99 and a multiple of 10, a multiple of F 53, or (F 1 J)
-// a multiple of 100.
-void setReportSwitch();
+// Iter = K 1, Iter <= 99 and a multiple of 10, a multiple of F 53, or (F 1 J,
+// unless the driver has no such rule) a multiple of 100.
+enum class HundredsWithJ { Report, Ignore };
+void setReportSwitch(HundredsWithJ hundreds = HundredsWithJ::Report);
 
 // Stamps WallStart[slot] with the OpenMP wall timer unless SlideMode is set.
 void wallStamp(int slot);
@@ -52,3 +53,18 @@ void setRangeTimeStep();
 // Cpres = 9810 (z_surface - z_ref) in every wet column of block 1, z_ref the
 // surface level at the middle of block 1's last grid line.
 void hydrostaticPressure();
+
+// Start of a time step (F 17 > 0): over CellFirst..CellLast the velocities, k
+// and epsilon into their previous-step copies (the copies before those too
+// with F 208), the F 50 constituents into Ccomp with F 62 1; then stimet
+// advances by F 17.
+void keepTimeStepFields();
+
+// After an outer iteration with F 143: ItersSinceSurfaceUpdate grows by one,
+// and every wet column of the ordinary blocks adds its top-cell pressure to
+// the sums of the least-squares fit of the surface pressure against it.
+void f143Sums();
+
+// True for the F 36 methods whose surface update follows an outer iteration
+// (2, 3, 4, 5, 7, 8, 9, 10, 21, 30).
+bool scheduledSurfaceMethod(int f36);

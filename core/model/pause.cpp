@@ -32,6 +32,14 @@ void waitPoint(int n, const char* text) {
     }
 }
 
+void endSingleStep() {
+    int single = 100;
+    if (!PauseFlag.compare_exchange_strong(single, 3)) {
+        single = 101;
+        PauseFlag.compare_exchange_strong(single, 1);
+    }
+}
+
 bool haltPoint(int n, const char* text) {
     (void)n;
     StatusText.set(text);

@@ -25,6 +25,10 @@ bool isComputationThread();
 // Waits while PauseFlag == n, copying text into StatusText on entry and while it waits.
 void waitPoint(int n, const char* text);
 
+// After pause point 3: a PauseFlag of 100 (one more iteration, then pause)
+// becomes 3 and 101 (one more iteration, then go on) becomes 1.
+void endSingleStep();
+
 // Waits for ever on a computation thread; elsewhere writes the text into
 // StatusText and returns false so that the caller abandons its work.
 bool haltPoint(int n, const char* text);

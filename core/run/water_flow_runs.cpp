@@ -24,7 +24,7 @@ int startGuarded(ComputationBody body) {
 // status line and the program stays open.
 void waterFlowBody() {
     NotAvailableScope own(NotAvailableReport::StatusText,
-                          {"watersolve_fast", "WaterSolveMultiLevel", "WaterSolveHystat"});
+                          {"WaterSolveMultiLevel", "WaterSolveHystat"});
     waterFlowThread(nullptr);
 }
 

@@ -57,7 +57,6 @@ TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
     };
     const Case cases[] = {
         {"YW", "F 68 1\n", "F 68 1"},
-        {"YW", "F 170 1\n", "flow driver F 170 1"},
     };
     writeFile("koosurf", flumeKoosurf());
 

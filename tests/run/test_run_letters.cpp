@@ -8,6 +8,7 @@
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
 
+#include "core/flow/fast_flow.h"
 #include "core/flow/flow_drivers.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
@@ -93,7 +94,8 @@ protected:
         Hold = 0;
         HeldEntered = 0;
         setPendingCallObserver(record);
-        setWaterSolveObserver([] { pendingCall("WaterSolve"); });  // the driver's entry, recorded like a placeholder
+        setWaterSolveObserver([] { pendingCall("WaterSolve"); });  // the drivers' entries, recorded like placeholders
+        setFastFlowObserver([] { pendingCall("watersolve_fast"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -104,6 +106,7 @@ protected:
         eventually([] { return !computationActive(); });
         setOutputFilesWriteObserver(nullptr);
         setWaterSolveObserver(nullptr);
+        setFastFlowObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();
