@@ -378,6 +378,24 @@ void checkSplitCrossSections() {
 
 }  // namespace
 
+bool generatorArraysReady(bool (*arraysExist)()) {
+    if (Fint(308) > 0 && Freal(209) < 0)
+        logPrintf("Error: the F 209 data set has to be used when generating mpi grids\n");
+    const double allocated = ensureUnstructuredArrays();
+    MaxNested = 0;
+    for (int b = 1; b <= std::min(NoBlocks, MaxBlocks); ++b) MaxNested = std::max(MaxNested, BlockTable[b].nested);
+    if (allocated < -0.01 || !arraysExist()) {
+        LogScope log;
+        log.printf("Error in allocation of arrays. The array size is probably\n");
+        log.printf("larger than what is available of memory on your computer\n\n");
+        StatusText.set(" Error in array allocation       ");
+        return false;
+    }
+    waitPoint(1, "PauseFlag = 1");
+    if (PauseFlag.load() == 30 && isComputationThread()) haltPoint(30, "PauseFlag = 30");
+    return true;
+}
+
 int Unstructure() {
     // Prologue.
     if (Fletter(1) == 'P') GridTimeStart = omp_get_wtime();
@@ -386,20 +404,7 @@ int Unstructure() {
         return result < 0 ? result : 0;
     }
     if (reportProgress()) logPrintf("Generating grid with F 64 %d algorithm. \n", Fint(64));
-    if (Fint(308) > 0 && Freal(209) < 0)
-        logPrintf("Error: the F 209 data set has to be used when generating mpi grids\n");
-    const double allocated = ensureUnstructuredArrays();
-    MaxNested = 0;
-    for (int b = 1; b <= std::min(NoBlocks, MaxBlocks); ++b) MaxNested = std::max(MaxNested, BlockTable[b].nested);
-    if (allocated < -0.01 || !structuredArraysExist()) {
-        LogScope log;
-        log.printf("Error in allocation of arrays. The array size is probably\n");
-        log.printf("larger than what is available of memory on your computer\n\n");
-        StatusText.set(" Error in array allocation       ");
-        return -1;
-    }
-    waitPoint(1, "PauseFlag = 1");
-    if (PauseFlag.load() == 30 && isComputationThread()) haltPoint(30, "PauseFlag = 30");
+    if (!generatorArraysReady(structuredArraysExist)) return -1;
 
     NoPoints = NoCells = NoSurfaces = 0;
     GridRenumber = 1;

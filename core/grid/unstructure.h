@@ -32,6 +32,10 @@ int Unstructure();
 int generateGrid();
 
 // Shared with the alternative generator.
+// The common start of a generation: the F 308 / F 209 note, the case arrays
+// allocated, MaxNested, pause points 1 and 30. False (status text and log
+// set) when the arrays the generator needs (`arraysExist`) are missing.
+bool generatorArraysReady(bool (*arraysExist)());
 // Ends the process (-44) when a generated block lies outside the G 1 index
 // space less the two grid lines the corrections read around it.
 void checkBlockRanges();

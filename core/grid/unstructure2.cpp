@@ -635,20 +635,7 @@ void countVerticalCells2(int istart, int iend, int jstart, int jend, double scal
 int Unstructure2() {
     StatusText.set("Unstructure2 grid generation");
     if (stimet < 0.001 || Fletter(1) == 'D') logPrintf("Generating grid with F 64 %d algorithm2. \n", Fint(64));
-    if (Fint(308) > 0 && Freal(209) < 0)
-        logPrintf("Error: the F 209 data set has to be used when generating mpi grids\n");
-    const double allocated = ensureUnstructuredArrays();
-    MaxNested = 0;
-    for (int b = 1; b <= std::min(NoBlocks, MaxBlocks); ++b) MaxNested = std::max(MaxNested, BlockTable[b].nested);
-    if (allocated < -0.01 || !arraysExist()) {
-        LogScope log;
-        log.printf("Error in allocation of arrays. The array size is probably\n");
-        log.printf("larger than what is available of memory on your computer\n\n");
-        StatusText.set(" Error in array allocation       ");
-        return -1;
-    }
-    waitPoint(1, "PauseFlag = 1");
-    if (PauseFlag.load() == 30 && isComputationThread()) haltPoint(30, "PauseFlag = 30");
+    if (!generatorArraysReady(arraysExist)) return -1;
     checkBlockRanges();
     const Options options = readOptions();
 
