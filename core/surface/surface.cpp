@@ -123,24 +123,6 @@ void levelUpdate() {
     surfaceUpdate();
 }
 
-// F 271 3 and 4 after F 36 7 and 9: the solved field kept per bed cell.
-void keepSolvedField() {
-    const int f271 = Fint(271);
-    if ((f271 != 3 && f271 != 4) || !Csurfacework || !Cbedcell) return;
-    for (int b = 1; b <= lastBlockRecord(); ++b) {
-        if (!isLevelBlockInGrid(b)) continue;
-        const BlockRecord& r = BlockTable[b];
-        for (int i = r.istart - 1; i <= r.iend; ++i)
-            for (int j = r.jstart - 1; j <= r.jend; ++j) {
-                const int c = static_cast<int>(zval[i][j][0]);
-                if (!isCell(c)) continue;
-                const int bed = Cbedcell[c];
-                if (bed < 1 || bed > NoBedCells) continue;
-                Csurfacework[bed] = f271 == 3 ? Cf[c] : 0.5 * Cf[c] + 0.5 * Csurfacework[bed];
-            }
-    }
-}
-
 // Step 20: the method of F 36.
 void surfaceMethod() {
     const int f36 = Fint(36);
@@ -185,7 +167,7 @@ void surfaceMethod() {
         else surfaceUpdate();
         if (abandoned) return;
         if (Fint(229) != 0) raiseEdgeLevels();
-        keepSolvedField();
+        relaxLevelCorrection();
         break;
     default: pressureRule(); break;
     }

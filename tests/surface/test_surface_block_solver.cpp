@@ -13,6 +13,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/surface/block_level_updates.h"
 #include "core/surface/column_level_equations.h"
+#include "core/surface/level_blocks.h"
 #include "core/surface/surface_block_solver.h"
 #include "core/surface/surface_log.h"
 #include "core/surface/surface_update.h"
@@ -20,7 +21,11 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -42,8 +47,21 @@ protected:
         spec.nz = 2;
         spec.dx = 2.0;
         spec.dy = 1.0;
+        fresh();
+    }
+
+    // A new case whose arrays follow the options `arrays` sets.
+    void fresh(const std::function<void()>& arrays = {}) {
+        resetCaseState();
         Freal(17) = 10;
         Fint(36) = 8;  // the corner coefficients exist
+        if (arrays) arrays();
+        build();
+    }
+
+    // Fills the box again (the arrays stay) with block 1 taking part, still
+    // water at 1.0 m and the reference (2, 2).
+    void build() {
         buildBoxGrid(spec);
         G26Flag[1] = 1;
         Fint(37) = 1;  // no grid rebuild under the new levels
@@ -370,6 +388,423 @@ TEST_F(BlockSolverTest, PressureRuleMovesATenth) {
     for (int c = 1; c <= NoCells; ++c) Cpres[c] = 981;  // 0.1 m of head everywhere
     levelsFromPressure();
     EXPECT_NEAR(zval[3][3][nk], 1.0 + 0.1 * 981 * 1.01937e-4, 1e-9);
+}
+
+// --- the methods of F 36 -----------------------------------------------------
+
+TEST_F(BlockSolverTest, EveryMethodEndsWithTheFinishingStep) {
+    struct Case {
+        int f36;
+        const char* placeholder;  // the routine the method hands over to
+    };
+    const Case cases[] = {{0, nullptr}, {2, nullptr},  {3, nullptr},
+                          {4, nullptr}, {5, "depthContinuity"}, {6, "depthContinuity"},
+                          {7, nullptr}, {8, nullptr},  {9, nullptr},
+                          {10, "waterLevelEquation"}, {30, "backwaterLevels"}, {-4, nullptr}};
+    const char* placeholders[] = {"depthContinuity", "waterLevelEquation", "backwaterLevels"};
+    Fletter(1) = 'P';
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "F 36 " << k.f36);
+        resetPendingCalls();
+        Fint(36) = k.f36;
+        SurfaceUpdated = 0;
+        SurfaceTime = 1.0;
+        ActivityText.set("");
+        const std::size_t before = log().size();
+        surfaceBlockSolver();
+        EXPECT_TRUE(ActivityText.equals("End Surface "));
+        EXPECT_EQ(SurfaceUpdated.load(), 1);
+        const std::string added = log().substr(before);
+        EXPECT_EQ(added.find("Surface genereation time: "), added.rfind("Surface genereation time: "));
+        EXPECT_NE(added.find("Surface genereation time: "), std::string::npos);
+        EXPECT_GT(SurfaceTime, 1.0);
+        for (const char* name : placeholders)
+            EXPECT_EQ(pendingCallCount(name), k.placeholder && std::string(name) == k.placeholder ? 1 : 0) << name;
+    }
+    // Without F 1 P no timing line.
+    Fletter(1) = 'N';
+    Fint(36) = 0;
+    const std::size_t before = log().size();
+    SurfaceTime = 1.0;
+    surfaceBlockSolver();
+    EXPECT_EQ(log().substr(before).find("genereation"), std::string::npos);
+    EXPECT_EQ(SurfaceTime, 1.0);
+}
+
+TEST_F(BlockSolverTest, UnopenableLogEndsTheRunWithMinusThree) {
+    Fint(36) = 0;
+    Fletter(1) = 'P';
+    std::remove("ravavu");
+    ASSERT_EQ(mkdir("ravavu", 0755), 0);
+    EXPECT_EXIT(surfaceBlockSolver(), ::testing::ExitedWithCode(exitStatus(-3)), "");
+    rmdir("ravavu");
+}
+
+// Still water with the reference raised by 5 cm: every correction method pins
+// the reference column to +0.05 and leaves the others at 0; the grid point
+// whose only wet column is the reference one rises by the full correction.
+TEST_F(BlockSolverTest, CorrectionMethodsCarryTheReferencePin) {
+    struct Case {
+        int f36, f282;
+    };
+    for (const Case k : {Case{4, 0}, Case{8, 0}, Case{7, 0}, Case{7, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "F 36 " << k.f36 << " F 282 " << k.f282);
+        build();
+        Fint(36) = k.f36;
+        Fint(282) = k.f282;
+        Fint(239, 1) = 20;  // sweeps of the nine-point solver
+        Fint(239, 2) = 200;
+        Freal(345) = 1e-12;
+        Greal(6, 4) = 1.0;
+        Fletter(1) = 'E';
+        GlobZRef = 1.05;
+        const std::size_t before = log().size();
+        surfaceBlockSolver();
+        EXPECT_NEAR(Cf[bottom(2, 2)], 0.05, 1e-9);
+        EXPECT_NEAR(Cf[bottom(3, 3)], 0.0, 1e-12);
+        EXPECT_NEAR(zval[1][1][nk], 1.05, 1e-9);
+        EXPECT_EQ(zval[1][1][nk + 1], zval[1][1][nk]);
+        EXPECT_NEAR(zval[4][4][nk], 1.0, 1e-12);
+        // The diagnostic of F 1 E sums the equation for F 36 4 and 7 only.
+        const bool sums = log().substr(before).find("Surface sums: ") != std::string::npos;
+        EXPECT_EQ(sums, k.f36 != 8);
+    }
+}
+
+// F 36 7 in nested grids: with more than one interface face and F 261 4 a
+// cell named by Cfix keeps the value of the cell it names.
+TEST_F(BlockSolverTest, NestedCellsArePinnedToTheirParents) {
+    fresh([] {
+        Fint(65, 4) = 2;  // the Cfix array exists
+        Fint(271) = 3;    // and the kept correction
+    });
+    ASSERT_NE(Cfix, nullptr);
+    ASSERT_NE(Csurfacework, nullptr);
+    struct Case {
+        int interfaces, f261;
+        bool pinned;
+    };
+    const Case cases[] = {{2, 4, true}, {1, 4, false}, {2, 3, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.interfaces << " interface faces, F 261 " << k.f261);
+        Fint(36) = 7;
+        Fint(239, 1) = 5;
+        Fint(261, 1) = k.f261;
+        NoInterfaceFaces = k.interfaces;
+        // The parent cell lies outside the cell range of this equation.
+        CellLast = NoCells - 1;
+        Cf[NoCells] = 0.3;
+        Cfix[bottom(3, 3)] = NoCells;
+        Fint(271) = 3;
+        surfaceBlockSolver();
+        EXPECT_NEAR(Cf[bottom(3, 3)], k.pinned ? 0.3 : 0.0, 1e-12);
+        EXPECT_NEAR(Cf[bottom(3, 2)], 0.0, 1e-12);
+        CellLast = NoCells;
+    }
+}
+
+TEST_F(BlockSolverTest, PressureMethodsMoveEveryPoint) {
+    for (const int f36 : {0, 2}) {
+        SCOPED_TRACE(f36);
+        build();
+        Fint(36) = f36;
+        Greal(6, 4) = 0.1;
+        for (int c = 1; c <= NoCells; ++c) Cpres[c] = 981;
+        surfaceBlockSolver();
+        EXPECT_NEAR(zval[3][3][nk], 1.0 + 0.1 * 981 * LevelPerPascal, 1e-9);
+        EXPECT_NEAR(zval[1][4][nk + 1], 1.0 + 0.1 * 981 * LevelPerPascal, 1e-9);
+    }
+}
+
+TEST_F(BlockSolverTest, ReferenceLevelFallsByThePressureOfItsColumn) {
+    Fint(36) = 10;
+    Cpres[bottom(2, 2)] = 981;
+    Cpres[top(2, 2)] = -5000;  // only the lowest cell counts
+    surfaceBlockSolver();
+    EXPECT_NEAR(GlobZRef, 1.0 - 981 * 1.01937e-4, 1e-12);
+    // The change is permanent: the next update starts from it.
+    surfaceBlockSolver();
+    EXPECT_NEAR(GlobZRef, 1.0 - 2 * 981 * 1.01937e-4, 1e-12);
+    EXPECT_EQ(pendingCallCount("waterLevelEquation"), 2);
+}
+
+// --- level updates of the grid points ------------------------------------------
+
+// References (2, 2) and (3, 3); grid point (2, 2) lies halfway between the
+// centres of their lowest cells.
+TEST_F(BlockSolverTest, PointHalfwayBetweenTwoReferencesTakesTheirMean) {
+    Fint(36) = 0;
+    Greal(6, 4) = 1.0;
+    GlobPresRef = 0;
+    GlobZRef = 1.0;
+    iPres2 = 3;
+    jPres2 = 3;
+    PresRef2 = 981;
+    ZRef2 = 1.2;
+    for (int c = 1; c <= NoCells; ++c) Cpres[c] = 490.5;  // the mean of both reference pressures
+    Gint(6, 2) = 1;
+    levelsFromPressure();
+    EXPECT_NEAR(zval[2][2][nk], 1.1, 1e-9);
+    // With one reference the same pressure raises the point by its head.
+    zval[2][2][nk] = 1.0;
+    Gint(6, 2) = 0;
+    levelsFromPressure();
+    EXPECT_NEAR(zval[2][2][nk], 1.0 + 490.5 * LevelPerPascal, 1e-9);
+}
+
+TEST_F(BlockSolverTest, PressureRuleRaisesToTheFroudeDepth) {
+    Greal(6, 4) = 0.1;
+    allVelocities(4, 0);
+    for (const double f132 : {1.0, 0.4}) {
+        SCOPED_TRACE(f132);
+        build();
+        Freal(132) = f132;
+        levelsFromPressure();
+        // Bed at 0: the depth becomes 4^2 / (F 132^2 g); F 132 up to 0.5 is off.
+        EXPECT_NEAR(zval[3][3][nk], f132 > 0.5 ? 16 / 9.81 : 1.0, 1e-9);
+    }
+}
+
+// Point (3, 3) would rise by 1 cm, but its east neighbour stands 0.5 m
+// higher: with a slope limit of 1 % no level fits both sides.
+TEST_F(BlockSolverTest, EmptySlopeWindowLeavesThePoint) {
+    Greal(6, 4) = 0.1;
+    for (const double f148 : {-0.1, 0.01}) {
+        SCOPED_TRACE(f148);
+        build();
+        Freal(148) = f148;
+        for (int i = 3; i <= 4; ++i)
+            for (int j = 3; j <= 4; ++j) Cpres[bottom(i, j)] = Cpres[top(i, j)] = 981;
+        zval[4][3][nk] = 1.5;
+        levelsFromPressure();
+        EXPECT_NEAR(zval[3][3][nk], f148 > 0 ? 1.0 : 1.0 + 0.1 * 981 * LevelPerPascal, 1e-12);
+        EXPECT_NEAR(zval[3][2][nk], 1.0 + 0.1 * 490.5 * LevelPerPascal, 1e-12);  // inside its window
+    }
+}
+
+// Column (3, 3) flows east towards the dry column (4, 3): the two grid points
+// of its east side rise towards the friction level z_e of the column, by at
+// most the Courant number's share of the gap, and never fall.
+TEST_F(BlockSolverTest, EdgeLevelsRiseTowardsTheFrictionLevel) {
+    Fint(229) = 1;
+    const int c = top(3, 3);
+    ASSERT_GT(Fvecx[Csurfe[c]], 0.99);
+    const double g = std::pow(2 * Ckdist[c], 0.666667) * 50;
+    const double ze = 1.0 - Cidist[c] / (g * g);
+    struct Case {
+        double dt, u, v;
+        double share;  // of the gap at point (3, 3)
+    };
+    const Case cases[] = {{0.25, 1, 0, 0.25}, {10, 1, 0, 1.0}, {0.25, 0, 1, 0.0}, {0.25, -1, 0, 0.0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "dt " << k.dt << " u " << k.u << " v " << k.v);
+        build();
+        zval[4][3][0] = 0;  // dry
+        allVelocities(k.u, k.v);
+        Freal(17) = k.dt;   // Courant number dt x 1 m/s / 1 m
+        zval[3][3][nk] = zval[3][3][nk + 1] = 0.9;
+        zval[3][2][nk] = zval[3][2][nk + 1] = 1.2;  // above z_e
+        raiseEdgeLevels();
+        EXPECT_NEAR(zval[3][3][nk], 0.9 + k.share * (ze - 0.9), 1e-12);
+        EXPECT_EQ(zval[3][3][nk + 1], zval[3][3][nk]);
+        EXPECT_EQ(zval[3][2][nk], 1.2);
+    }
+    // Other F 229 values raise nothing.
+    build();
+    zval[4][3][0] = 0;
+    allVelocities(1, 0);
+    zval[3][3][nk] = 0.9;
+    Fint(229) = 3;
+    raiseEdgeLevels();
+    EXPECT_EQ(zval[3][3][nk], 0.9);
+}
+
+// F 229 2: a fast shallow column between dry north and south columns,
+// flowing along them, gets its corners raised to the minimum depth.
+TEST_F(BlockSolverTest, ShallowChannelBetweenDrySidesIsDeepened) {
+    Fint(229) = 2;
+    Freal(94, 1) = 1.5;  // the corners stand 1 m deep
+    const int c = bottom(3, 3);
+    ASSERT_GT(Fvecy[Csurfn[c]] + Fvecy[Csurfs[c]], 1.9);
+    for (const bool along : {true, false}) {
+        SCOPED_TRACE(along);
+        build();
+        zval[3][4][0] = zval[3][2][0] = 0;
+        allFroude(0.5);
+        allVelocities(along ? 0 : 1, along ? 1 : 0);
+        raiseEdgeLevels();
+        const double z = along ? 1.0 + 0.5 + 1e-5 : 1.0;
+        for (int i = 2; i <= 3; ++i)
+            for (int j = 2; j <= 3; ++j) {
+                EXPECT_NEAR(zval[i][j][nk], z, 1e-12) << i << "," << j;
+                EXPECT_EQ(zval[i][j][nk + 1], zval[i][j][nk]);
+            }
+    }
+}
+
+TEST_F(BlockSolverTest, SolvedCorrectionIsKeptPerBedCell) {
+    fresh([] { Fint(271) = 3; });  // the level work array exists
+    ASSERT_NE(Csurfacework, nullptr);
+    zval[4][4][0] = 0;  // a dry column keeps its value
+    const int dryBed = Cbedcell[bottom(4, 4)];
+    for (const int f271 : {3, 4, 1, 0}) {
+        SCOPED_TRACE(f271);
+        Fint(271) = f271;
+        for (int b = 1; b <= NoBedCells; ++b) Csurfacework[b] = 0.2;
+        for (int i = 2; i <= 4; ++i)
+            for (int j = 2; j <= 4; ++j) Cf[bottom(i, j)] = 0.01 * i + 0.001 * j;
+        relaxLevelCorrection();
+        for (int i = 2; i <= 4; ++i)
+            for (int j = 2; j <= 4; ++j) {
+                const int b = Cbedcell[bottom(i, j)];
+                const double v = Cf[bottom(i, j)];
+                double kept = f271 == 3 ? v : f271 == 4 ? 0.5 * 0.2 + 0.5 * v : 0.2;
+                if (b == dryBed) kept = 0.2;
+                EXPECT_NEAR(Csurfacework[b], kept, 1e-15) << i << "," << j;
+            }
+    }
+    // Blocks outside the level equation are left alone.
+    Fint(271) = 3;
+    G26Flag[1] = 0;
+    Csurfacework[1] = 0.2;
+    relaxLevelCorrection();
+    EXPECT_EQ(Csurfacework[1], 0.2);
+}
+
+// --- the options of the F 36 7 equation ----------------------------------------
+
+// Centre column (3, 3) of still-level water flowing east (every velocity
+// (1, 0)), Froude number 0.5, the east column's top cell 0.01 m of head lower.
+// F 278 5 weighs every neighbour 1 so that each option shows alone: Cap 8,
+// Csource the east level difference.
+TEST_F(BlockSolverTest, OptionsOfTheNinePointEquation7) {
+    const double k = LevelPerPascal, jE = 98.1 * k;
+    const double s = 1 + 4 / std::sqrt(5.0);  // half the sum of |cos| over the eight neighbours
+    const double corner = 2 / std::sqrt(5.0);
+    auto froudeOf = [this](int i, int j, double fr) { Bfroude[Cbedcell[bottom(i, j)]] = fr; };
+    auto lowHeadEast = [this, k] { Cpres[top(4, 3)] = 2 / k; };  // level difference -2 m
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        double cap, source;
+    };
+    const Case cases[] = {
+        {"plain", [] {}, 8, jE},
+        {"F 36 7 weights of F 278 0", [] { Fint(278) = 0; },
+         2.03 + 2 * (2 * corner + 0.03), 2.03 * jE},
+        {"slope limit", [] { Freal(246, 4) = 0.001; }, 8, 0.002},
+        {"F 233 1", [this] { Fint(233) = 1; Cpres[bottom(4, 3)] = 981; }, 8, -981 * k},
+        {"F 233 2", [this] { Fint(233) = 2; Cpres[bottom(4, 3)] = 981; }, 8, 1177.2 * k},
+        {"F 233 3", [this] { Fint(233) = 3; Cpres[bottom(4, 3)] = 981; }, 8, -981 * k},
+        {"F 233 4", [this] { Fint(233) = 4; Cpres[bottom(4, 3)] = 981; }, 8, 1177.2 * k},
+        {"F 233 5", [this] { Fint(233) = 5; Cpres[bottom(4, 3)] = 981; }, 8, -441.45 * k},
+        {"F 233 6", [this] { Fint(233) = 6; BcolumnPressure[Cbedcell[bottom(4, 3)]] = -196.2; }, 8, 2 * jE},
+        {"F 233 7 rising", [this] { Fint(233) = 7; BcolumnPressure[Cbedcell[bottom(4, 3)]] = -196.2; }, 8, 2 * jE},
+        {"F 233 7 falling", [this] { Fint(233) = 7; BcolumnPressure[Cbedcell[bottom(4, 3)]] = 196.2; }, 8, -2 * jE},
+        {"F 246 1st 2", [&] { Fint(246, 1) = 2; lowHeadEast(); }, 8, -1},
+        {"F 246 1st 1 downstream", [&] { Fint(246, 1) = 1; lowHeadEast(); }, 8, -2},
+        {"F 246 1st 1 upstream", [this, k] { Fint(246, 1) = 1; Cpres[top(4, 3)] = 0; Cpres[top(2, 3)] = 2 / k; }, 8, -1},
+        {"F 246 3rd -2", [&] { Fint(246, 1) = 2; Fint(246, 3) = -2; allFroude(1.5); lowHeadEast(); }, 8, 0.8},
+        {"F 246 3rd -3", [&] { Fint(246, 1) = 2; Fint(246, 3) = -3; allFroude(1.5); lowHeadEast(); }, 8, 4},
+        {"F 246 3rd -4", [&] { Fint(246, 1) = 2; Fint(246, 3) = -4; allFroude(0.95); lowHeadEast(); }, 8, 0},
+        {"F 246 3rd -5", [&] { Fint(246, 1) = 2; Fint(246, 3) = -5; allFroude(1.5); froudeOf(3, 3, 0.5); lowHeadEast(); }, 8, 4},
+        {"F 246 3rd -7", [&] { Fint(246, 1) = 2; Fint(246, 3) = -7; allFroude(1.5); lowHeadEast(); }, 8,
+         8 * (std::pow(1.5, 0.66666667) - 1)},
+        {"F 246 2nd 1 subcritical", [&] { Fint(246, 2) = 1; allFroude(1.0); }, 8 + s, jE},
+        {"F 246 2nd 1 supercritical", [&] { Fint(246, 2) = 1; allFroude(1.05); }, 8 + 0.5 * s, jE},
+        {"F 246 2nd 3 subcritical", [&] { Fint(246, 2) = 3; allFroude(1.0); }, 8 + s, jE},
+        {"F 246 2nd 3 supercritical", [&] { Fint(246, 2) = 3; allFroude(1.2); }, 8 + 0.6 * s, jE},
+        // F 278 7 at Fr 2 weighs no neighbour: Cap stays 1e-20.
+        {"no weights", [&] { Fint(278) = 7; allFroude(2.0); }, 1e-20, 0},
+        {"F 246 2nd 2", [&] { Fint(278) = 7; allFroude(2.0); Fint(246, 2) = 2; }, 1, 0},
+        {"F 246 2nd 4", [&] { Fint(278) = 7; allFroude(2.0); Fint(246, 2) = 4; }, 1, std::pow(4.0, 0.3333333) - 1},
+        {"F 246 2nd 5", [&] { Fint(278) = 7; allFroude(2.0); Fint(246, 2) = 5; }, 1, 0},
+        {"F 352 2nd 1", [&] { Fint(352, 2) = 1; for (int j = 2; j <= 4; ++j) froudeOf(4, j, 1.5); }, 5, 0},
+        {"F 352 2nd 2", [&] { Fint(352, 2) = 2; allFroude(1.5); for (int j = 2; j <= 4; ++j) froudeOf(2, j, 0.5); }, 5, jE},
+        {"F 352 2nd 3", [&] { Fint(352, 2) = 3; for (int j = 2; j <= 4; ++j) froudeOf(4, j, 1.5); }, 5, 0},
+        // F 278 8 weighs downstream neighbours of a subcritical column and
+        // upstream ones of a supercritical one: F 352 1st judges by the neighbour.
+        {"F 278 8", [&] { Fint(278) = 8; allFroude(1.5); froudeOf(3, 3, 0.5); }, 3, jE},
+        {"F 352 1st", [&] { Fint(278) = 8; Fint(352, 1) = 1; allFroude(1.5); froudeOf(3, 3, 0.5); }, 3, 0},
+        {"F 283 1", [this] { Fint(283) = 1; allFroude(1.5); Czcenter[top(4, 3)] -= 0.05; }, 9.5, jE - 0.05},
+        {"F 283 2", [] { Fint(283) = 2; Freal(94, 1) = 2; }, 8, 0},
+        {"F 283 2 deep enough", [] { Fint(283) = 2; Freal(94, 1) = 0.5; }, 8, jE},
+        {"F 322", [] { Fint(322, 1) = 2; }, 8 + 2 * 0.5, jE},
+        {"F 405", [] { Fint(405) = 1; }, 8 + 1 / 10.0, jE},
+        {"outside the level blocks", [] { G26Flag[1] = 0; }, 1e-4, 0},
+    };
+    fresh([] { Fint(233) = 6; });  // the column pressures exist
+    ASSERT_NE(BcolumnPressure, nullptr);
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        build();
+        Fint(36) = 7;
+        Fint(233) = 0;
+        Fint(278) = 5;
+        Fint(246, 1) = Fint(246, 2) = Fint(246, 3) = 0;
+        Fint(352, 1) = Fint(352, 2) = Fint(283) = Fint(322, 1) = Fint(405) = 0;
+        Freal(94, 1) = -0.001;
+        for (int c = 0; c <= NoCells; ++c) Cpres[c] = 0;
+        for (int b = 0; b <= NoBedCells; ++b) BcolumnPressure[b] = 0;
+        allVelocities(1, 0);
+        allFroude(0.5);
+        Cpres[top(4, 3)] = -98.1;
+        t.set();
+        assembleLevelEquation7();
+        const int c = bottom(3, 3);
+        EXPECT_NEAR(Cap[c], t.cap, 1e-9);
+        EXPECT_NEAR(Csource[c], t.source, 1e-9);
+    }
+}
+
+// A missing cell of the neighbour column counts with velocity 0, whatever
+// element 0 of the velocity arrays holds.
+TEST_F(BlockSolverTest, ConvectionReadsAMissingCellAsStill) {
+    Fint(36) = 9;
+    allVelocities(1, 0);
+    Ccellt[bottom(2, 3)] = 0;  // the west column of the centre ends after one cell
+    double first = 0;
+    for (const double garbage : {0.0, 1e6}) {
+        SCOPED_TRACE(garbage);
+        Cxvel[0] = Cyvel[0] = garbage;
+        assembleLevelEquation9();
+        for (int c = 1; c <= NoCells; ++c) Csource[c] = 0;
+        addLevelConvection();
+        const int c = bottom(3, 3);
+        // Depth 1 m x west area 1 m2 x (1 - 0.5) m/s over 2 m, per 2 m2 of bed.
+        EXPECT_NEAR(std::fabs(Csource[c]), 0.125, 1e-12);
+        if (garbage == 0) first = Csource[c];
+        else EXPECT_EQ(Csource[c], first);
+    }
+}
+
+// A rating-curve line over a dry column writes nothing for it, and one whose
+// range starts outside the grid ends the run before anything is read.
+TEST_F(BlockSolverTest, RatingCurveSkipsDryColumnsAndChecksLowerBounds) {
+    Fint(36) = 9;
+    allVelocities(0.5, 0);
+    zval[3][3][0] = 0;
+    G28Count = 1;
+    G28List[0] = {2, 4, 3, 3, 0.5, 2.0, 1.0};
+    assembleLevelEquation9();
+    Cap[0] = Csource[0] = 0;
+    ratingCurves();
+    EXPECT_EQ(Cap[0], 0.0);
+    EXPECT_EQ(Csource[0], 0.0);
+    EXPECT_GE(Cap[bottom(4, 3)], 1e30);
+    G28List[0] = {0, 4, 3, 3, 0.5, 2.0, 1.0};
+    EXPECT_EXIT(ratingCurves(), ::testing::ExitedWithCode(255), "");
+    EXPECT_TRUE(logHas("Error for G 28 in the control file, 1 occurrence\n"));
+    G28Count = 0;
+}
+
+// G 26 flags exist for blocks 1 to 90 only: a block beyond them never takes part.
+TEST_F(BlockSolverTest, BlocksBeyondTheFlagTableNeverTakePart) {
+    EXPECT_TRUE(isLevelBlock(1));
+    G26Flag[91] = 1;
+    EXPECT_FALSE(isLevelBlock(91));
+    EXPECT_FALSE(isLevelBlock(99));
+    EXPECT_FALSE(isLevelBlock(0));
 }
 
 }  // namespace
