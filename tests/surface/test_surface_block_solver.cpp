@@ -531,7 +531,7 @@ TEST_F(BlockSolverTest, ReferenceLevelFallsByThePressureOfItsColumn) {
 // --- level updates of the grid points ------------------------------------------
 
 // References (2, 2) and (3, 3); grid point (2, 2) lies halfway between the
-// centres of their lowest cells.
+// centres of their lowest cells, (1, 1) a quarter of the way.
 TEST_F(BlockSolverTest, PointHalfwayBetweenTwoReferencesTakesTheirMean) {
     Fint(36) = 0;
     Greal(6, 4) = 1.0;
@@ -545,6 +545,9 @@ TEST_F(BlockSolverTest, PointHalfwayBetweenTwoReferencesTakesTheirMean) {
     Gint(6, 2) = 1;
     levelsFromPressure();
     EXPECT_NEAR(zval[2][2][nk], 1.1, 1e-9);
+    // Grid point (1, 1) lies three times nearer the first reference: it takes
+    // three quarters of that one's pressure and level.
+    EXPECT_NEAR(zval[1][1][nk], 1.0 + (490.5 - 0.25 * 981) * LevelPerPascal - (1.0 - 0.75 * 1.0 - 0.25 * 1.2), 1e-9);
     // With one reference the same pressure raises the point by its head.
     zval[2][2][nk] = 1.0;
     Gint(6, 2) = 0;
