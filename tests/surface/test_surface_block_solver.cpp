@@ -334,6 +334,29 @@ TEST_F(BlockSolverTest, DiagnosticReportsOnlyMeaningfulColumns) {
     EXPECT_EQ(Cf[loud], 0.2);  // nothing is corrected
 }
 
+// Location 9 (the multigrid pass of the level solver) with F 1 D lists the
+// first twelve block records, however many blocks there are.
+TEST_F(BlockSolverTest, DiagnosticAfterTheMultigridPassListsTwelveBlocks) {
+    Fint(36) = 9;
+    assembleLevelEquation9();
+    for (const char f1 : {'E', 'D'}) {
+        SCOPED_TRACE(f1);
+        Fletter(1) = f1;
+        const std::size_t before = log().size();
+        checkSurfaceEquation(9);
+        const std::string added = log().substr(before);
+        int blocks = 0;
+        for (std::size_t at = added.find("Block "); at != std::string::npos; at = added.find("Block ", at + 1)) ++blocks;
+        EXPECT_EQ(blocks, f1 == 'D' ? 12 : 0);
+        EXPECT_EQ(added.find("Special data for F 369 1: \n") != std::string::npos, f1 == 'D');
+        if (f1 == 'D') {
+            EXPECT_NE(added.find("Block 1, cellstart 1, cellend " + std::to_string(NoCells) + "\n"), std::string::npos);
+            EXPECT_NE(added.find("Block 12, cellstart 0, cellend 0\n\n"), std::string::npos);
+        }
+        EXPECT_EQ(added.find("Surface sums"), std::string::npos);  // only for F 36 4 and 7
+    }
+}
+
 TEST_F(BlockSolverTest, UnlistedMethodStillFinishes) {
     Fint(36) = 77;
     Fletter(1) = 'P';
