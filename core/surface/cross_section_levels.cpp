@@ -45,7 +45,7 @@ double planLength(int i1, int j1, int i2, int j2) {
 
 // The level at which the section Froude number of cell row i equals
 // FroudeSplit, searched from twice the critical depth of the mean width.
-double froudeLevel(int i, double width, double zmin) {
+double froudeLevel(LogScope& log, int i, double width, double zmin) {
     const double d1 = Freal(94, 1), split = FroudeSplit;
     const double q = 0.001 * GroupDischarge[1];
     const double h = std::pow((q / width) * (q / width) / (Gravity * split * split), 0.333333333);
@@ -67,9 +67,9 @@ double froudeLevel(int i, double width, double zmin) {
             step = std::max(0.9 * step, 0.01 * maxdepth);
         }
     }
-    logPrintf("Warning, F 371 9 algorithm failed for time %lf cross-section %d, wlevel = %lf Froude1 = %lf, "
-              "Froude2 = %lf, weight = %lf, zmin = %lf, deltaz = %lf, maxdepth = %lf\n",
-              stimet, i, z, fr1, fr2, weight, zmin, step, maxdepth);
+    log.printf("Warning, F 371 9 algorithm failed for time %lf cross-section %d, wlevel = %lf Froude1 = %lf, "
+               "Froude2 = %lf, weight = %lf, zmin = %lf, deltaz = %lf, maxdepth = %lf\n",
+               stimet, i, z, fr1, fr2, weight, zmin, step, maxdepth);
     return 2 * d1 + zmin;
 }
 
@@ -200,26 +200,28 @@ int sectionLevels() {
 int froudeSectionLevels() {
     if (!blockOneInGrid() || !Xgrid || !Ygrid) return 0;
     const BlockRecord& r = BlockTable[1];
+    LogScope log(LogOpen::OnFirstWrite);
     for (int i = r.iend; i >= r.istart; --i) {
         double width = 0, zmin = 1e20;
         int columns = 0, usable = 0;
         for (int j = r.jstart; j <= r.jend; ++j) {
             if (!columnBottom(i, j)) continue;
             ++columns;
-            width += planLength(i, j - 1, i, j);
             zmin = std::min(zmin, 0.25 * cornerBedSum(i, j));
             const double level = 0.25 * (zval[i][j][nk] + zval[i - 1][j][nk] + zval[i][j - 1][nk] + zval[i - 1][j - 1][nk]);
             if (level > TooHighLevel)
-                logPrintf("Warning, F 371 9 has too high water level as input for time %lf cross-section %d, "
-                          "point %d, wlevel = %lf\n",
-                          stimet, i, j, level);
-            else
+                log.printf("Warning, F 371 9 has too high water level as input for time %lf cross-section %d, "
+                           "point %d, wlevel = %lf\n",
+                           stimet, i, j, level);
+            else {
                 ++usable;
+                width += planLength(i, j - 1, i, j);
+            }
         }
         // A dry line has no bed to start from: its levels stay.
         if (columns == 0) continue;
         if (usable == 0) width += planLength(i, r.jend / 2, i, r.jend / 2 + 1);
-        const double z = froudeLevel(i, width, zmin);
+        const double z = froudeLevel(log, i, width, zmin);
         for (int j = r.jstart; j <= r.jend; ++j) {
             const int b = bedCellAt(i, j);
             if (b) Bminwaterlevel[b] = z;

@@ -110,7 +110,7 @@ void fastestColumnLevels(const BlockRecord& r, double f) {
     for (int i = r.istart; i <= r.iend; ++i) {
         int c = 0;
         double fastest = -1;
-        for (int j = std::max(r.jstart + m, 0); j <= r.jend - m; ++j) {
+        for (int j = std::max(r.jstart + m, r.jstart); j <= std::min(r.jend - m, r.jend); ++j) {
             const int c0 = columnBottom(i, j);
             if (!c0) continue;
             const double s = std::sqrt(Cxvel[c0] * Cxvel[c0] + Cyvel[c0] * Cyvel[c0] + 1e-5);
@@ -136,7 +136,7 @@ void fastestColumnLevels(const BlockRecord& r, double f) {
 void velocityHeadLevels(const BlockRecord& r, double f) {
     const int m = Fint(371, 2);
     for (int i = r.istart; i <= r.iend - 1; ++i)
-        for (int j = std::max(r.jstart + m, 0); j <= r.jend - m - 1; ++j) {
+        for (int j = std::max(r.jstart + m, r.jstart); j <= std::min(r.jend - m - 1, r.jend); ++j) {
             if (!singleCellColumn(i, j)) continue;
             const int c = columnBottom(i, j), c2 = columnBottom(i + 1, j);
             const double u = faceSpeed(Csurfw[c]);
@@ -154,7 +154,7 @@ void velocityHeadLevels(const BlockRecord& r, double f) {
 void surfaceSlopeLevels(const BlockRecord& r, double f) {
     const int m = Fint(371, 2);
     for (int i = r.istart; i <= r.iend; ++i)
-        for (int l = std::max(r.jstart + m, 0); l <= r.jend - m - 1; ++l) {
+        for (int l = std::max(r.jstart + m, r.jstart); l <= std::min(r.jend - m - 1, r.jend); ++l) {
             const int c = columnBottom(i, l);
             if (!c) continue;
             // East, west, north, south; a missing neighbour gives no slope.
