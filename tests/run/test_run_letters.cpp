@@ -154,7 +154,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'N', 0, 2, "ComputeSlideLocation"},
         {'N', 0, 3, ""},
         {'O', 0, 0, "readCompresFiles"},
-        {'Q', 0, 0, "backwaterLevels"},
+        {'Q', 0, 0, ""},  // the backwater profile (no block here to run along)
         {'R', 0, 0, "", "Warning: have not been able to open the file 'result' for reading "},
         {'S', 0, 0, "morphology_tsc"},
         {'T', 0, 0, ""},

@@ -78,6 +78,18 @@ protected:
     void allSolved(double v) {
         for (int c = 0; c <= NoCells; ++c) Cf[c] = v;
     }
+    // The backwater profile that F 477 runs first gives the drop `drop`: only
+    // the step of the downstream cell row counts (the other rows are given no
+    // length), over a flat section 4 m wide and 1 m deep (R = 1) carrying
+    // 1 m3/s with Strickler 50.
+    void holdBackwaterDrop(double drop) {
+        GroupDischarge[1] = 0;
+        Wreal(1, 1) = 50;
+        Wreal(1, 2) = 1.0;
+        const double slope = (1.0 / 4) * (1.0 / 4) / (50.0 * 50.0);
+        Cidist[bottom(4, 3)] = drop / (2 * slope);
+        Cidist[bottom(3, 3)] = Cidist[bottom(2, 3)] = 0;
+    }
     // The F 36 3 reference level from a one-level time series.
     void referenceSeries(double level) {
         NoTimeiSteps = 2;
@@ -150,7 +162,7 @@ TEST_F(SurfaceTest, WeirSlopeBelowItsLimitChangesNothing) {
     Fint(521) = 1;
     Fint(477) = 1;
     referenceSeries(1.5);       // the shift that would follow
-    BackwaterLevelDrop = 0.0;   // r = 0, below F 479
+    holdBackwaterDrop(0.0);     // r = 0, below F 479
     for (int point : {303, 304}) {
         SCOPED_TRACE(point);
         PauseFlag = point;
@@ -166,7 +178,7 @@ TEST_F(SurfaceTest, WeirSlopeBelowItsLimitChangesNothing) {
     PauseFlag = 0;
 
     // Above the limit the update goes through.
-    BackwaterLevelDrop = 1.0;
+    holdBackwaterDrop(1.0);
     surface();
     EXPECT_TRUE(logHas("End surface\n"));
     EXPECT_EQ(WeirSlopeFactor, 1.0);
@@ -344,7 +356,8 @@ TEST_F(SurfaceTest, WeirFactorsFromTheGroupPressures) {
         Fint(36) = k.f36;
         Fint(343) = k.f343;
         Fint(477) = k.f477;
-        BackwaterLevelDrop = k.drop;
+        BackwaterLevelDrop = k.drop;  // F 36 4, F 343 30: a profile exists already
+        if (k.f477 > 0) holdBackwaterDrop(k.drop);
         for (int j = 2; j <= 5; ++j) {
             Cpres[top(2, j)] = 9810 * k.head + 100;
             Cpres[top(5, j)] = 100;
