@@ -388,9 +388,9 @@ void coefficientPhase() {
 }
 
 // Regions P6 and P7 and the serial steps between them in one parallel
-// region: P6 over column-aligned chunks, a barrier, the serial steps on one
-// thread (the barrier ending them publishes Cap, Csource and Cf), then the
-// P7 chunks, which are the same chunks (the serial steps keep the range).
+// region: P6 over column-aligned chunks, a barrier, the serial steps on the
+// calling thread (the barrier after them publishes Cap, Csource and Cf), then
+// the P7 chunks, which are the same chunks (the serial steps keep the range).
 void parallelAssembly() {
     const int savedF114 = Fint(114);
     if (SlideMode > 0) Fint(114) = 6;
@@ -412,8 +412,11 @@ void parallelAssembly() {
             if (a <= b) assemblyStart(a, b, roughness);
         }
 #pragma omp barrier
-#pragma omp single
+        // On the computation thread, as outside the region: the steps may log,
+        // end the run or reach placeholders, which keep per-thread state.
+#pragma omp master
         sourcesBetweenRegions(savedF114);
+#pragma omp barrier
         waterSolveMomentumChunks(record);
     }
     MaxResidual[Equation] = record.residual;
