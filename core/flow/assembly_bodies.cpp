@@ -231,14 +231,25 @@ void momentumBody(RelaxationRecord& record) {
 
 bool parallelAllowed(int g50Integer) { return Fint(206) >= 1 && !g50Serial(g50Integer); }
 
-bool launchCoefficients(int g50Integer, bool wallLawsRun, void (*body)(const CoefficientRecord&)) {
+// kinenFloor, when given: the k floor over 1..NoCells first (an even static
+// share per thread; the loop's barrier ends it before the chunks read k).
+bool launchCoefficients(int g50Integer, bool wallLawsRun, void (*body)(const CoefficientRecord&),
+                        const double* kinenFloor = nullptr) {
     if (!parallelAllowed(g50Integer)) return false;
     CoefficientRecord record;
     buildAssemblyChunks(record.chunks);
     record.soilStep = soilBodyStep(CellLast);
     if (wallLawsRun) prepareWallLaws();
+    const int cells = NoCells;
 #pragma omp parallel
-    body(record);
+    {
+        if (kinenFloor) {
+            const double floor = *kinenFloor;
+#pragma omp for schedule(static)
+            for (int c = 1; c <= cells; ++c) Ckinen[c] = std::max(Ckinen[c], floor);
+        }
+        body(record);
+    }
     return true;
 }
 
@@ -286,6 +297,9 @@ bool launchWaterSolveMomentumCoefficientChunks() {
 bool launchWaterSolveKCoefficientChunks() { return launchCoefficients(6, true, waterSolveKCoefficientChunks); }
 bool launchWaterSolveEpsilonCoefficientChunks() {
     return launchCoefficients(7, true, waterSolveEpsilonCoefficientChunks);
+}
+bool launchWaterSolveEpsilonCoefficientChunks(double kinenFloor) {
+    return launchCoefficients(7, true, waterSolveEpsilonCoefficientChunks, &kinenFloor);
 }
 
 bool launchPressureCorrectionChunks() { return launchRelaxation(8, 0.0, false, pressureCorrectionChunks); }

@@ -97,6 +97,11 @@ bool launchMomentumCoefficientChunks();
 bool launchWaterSolveMomentumCoefficientChunks();
 bool launchWaterSolveKCoefficientChunks();
 bool launchWaterSolveEpsilonCoefficientChunks();
+// The same with the floor of the k step in front, in the same region: every
+// cell 1..NoCells gets Ckinen = max(Ckinen, kinenFloor), the cells shared
+// evenly by the threads, and a barrier before the chunks. False, touching
+// nothing (not even k), when the serial form is asked for.
+bool launchWaterSolveEpsilonCoefficientChunks(double kinenFloor);
 // The relaxation launchers store the summed residual in MaxResidual[Equation].
 // A momentum launch with Equation outside 1..3 ends the process (-1).
 bool launchPressureCorrectionChunks();

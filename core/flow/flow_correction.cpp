@@ -662,6 +662,10 @@ void correctFlow(int faceFirst, int faceLast, int cellFirst, int cellLast) {
 }
 
 void correctFlowChunks(int faceFirst, int faceLast, int cellFirst, int cellLast) {
+    correctFlowChunks(faceFirst, faceLast, cellFirst, cellLast, CorrectionChunkSteps{});
+}
+
+void correctFlowChunks(int faceFirst, int faceLast, int cellFirst, int cellLast, const CorrectionChunkSteps& steps) {
     if (!Cf) return;
     const CorrectionCall k = currentCall();
     const IndexRange fr = clampRange(faceFirst, faceLast, NoSurfaces);
@@ -675,12 +679,17 @@ void correctFlowChunks(int faceFirst, int faceLast, int cellFirst, int cellLast)
 #pragma omp parallel
     {
         const IndexRange myCells = myThreadRange(cr.first, cr.last, chunks);
+        if (steps.before) {
+            if (!myCells.empty()) steps.before(myCells.first, myCells.last, steps.data);
+#pragma omp barrier
+        }
         if (k.replace > 0) {
             replacePressure(k.replace, myCells.first, myCells.last);
         } else {
             const IndexRange myFaces = myThreadRange(fr.first, fr.last, chunks);
             correctRanges(k, faces, cells, myFaces, myCells);
         }
+        if (steps.after && !myCells.empty()) steps.after(myCells.first, myCells.last, omp_get_thread_num(), steps.data);
     }
     if (k.replace > 0) return;
     if (k.corner) cornerPressure();

@@ -40,6 +40,19 @@ void correctFlow(int faceFirst, int faceLast, int cellFirst, int cellLast);
 // another chunk), run as passes of their own after it.
 void correctFlowChunks(int faceFirst, int faceLast, int cellFirst, int cellLast);
 
+// Per-thread steps run in the region of the chunked correction, on the cells
+// of the thread (part = its number): `before` ahead of the correction, with a
+// barrier after it (the correction reads p' of neighbour cells), `after` once
+// the thread's own correction is done, with no barrier before it (it may only
+// read what the correction leaves alone or the thread's own cells). Either
+// may be null.
+struct CorrectionChunkSteps {
+    void (*before)(int first, int last, void* data) = nullptr;
+    void (*after)(int first, int last, int part, void* data) = nullptr;
+    void* data = nullptr;
+};
+void correctFlowChunks(int faceFirst, int faceLast, int cellFirst, int cellLast, const CorrectionChunkSteps& steps);
+
 // The two parallel launches of the flow loops, over the active ranges.
 inline void waterSolveCorrectionChunks() { correctFlowChunks(FaceFirst, FaceLast, CellFirst, CellLast); }
 inline void pressureCorrectionChunks() { correctFlowChunks(FaceFirst, FaceLast, CellFirst, CellLast); }

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <omp.h>
 #include <utility>
 
 namespace {
@@ -204,11 +205,85 @@ void correctionsBeforeSolve(int m, bool mainLoop) {
     if (k5 == 1 || (k5 == 2 && firstInner) || (k5 == 3 && firstOfRun)) blockCorrection();
 }
 
-void correction(int m) {
-    if (Fint(206) <= 0 || g50Serial(5))
+bool serialCorrection() { return Fint(206) <= 0 || g50Serial(5); }
+
+// Continuity statistics of a part of the cell range: the sum of Csource, its
+// largest magnitude and the first cell with it (0 when none exceeds 0).
+struct ContinuityPart {
+    double sum = 0, largest = 0;
+    int cell = 0;
+};
+
+ContinuityPart continuityPart(int first, int last) {
+    ContinuityPart p;
+    for (int c = first; c <= last; ++c) {
+        p.sum += Csource[c];
+        const double a = std::fabs(Csource[c]);
+        if (a > p.largest) p.largest = a, p.cell = c;
+    }
+    return p;
+}
+
+void setContinuityStatistics(const ContinuityPart& p) {
+    Cont = p.sum;
+    DefMax = p.largest;
+    DefMaxCell = p.cell > 0 ? p.cell : 1;
+}
+
+// Teams up to this size keep their continuity parts in the correction region.
+constexpr int MaxContinuityParts = 256;
+
+// Per-cell steps around the chunked correction, in its parallel region: the
+// level anchoring of p' before it and the continuity statistics after it.
+struct CorrectionRegionSteps {
+    bool shift = false, statistics = false;
+    double shiftBy = 0;
+    ContinuityPart parts[MaxContinuityParts];
+};
+
+void shiftCorrection(int first, int last, void* data) {
+    const double s = static_cast<const CorrectionRegionSteps*>(data)->shiftBy;
+    for (int c = first; c <= last; ++c) Cf[c] -= s;
+}
+
+void continuityOfThread(int first, int last, int part, void* data) {
+    static_cast<CorrectionRegionSteps*>(data)->parts[part] = continuityPart(first, last);
+}
+
+// The parts joined in thread order, which is cell order: the same largest
+// defect and cell as one pass, and with one thread the same sum.
+ContinuityPart joinedParts(const CorrectionRegionSteps& steps, int parts) {
+    ContinuityPart total = steps.parts[0];
+    for (int t = 1; t < parts; ++t) {
+        const ContinuityPart& p = steps.parts[t];
+        total.sum += p.sum;
+        if (p.largest > total.largest) total.largest = p.largest, total.cell = p.cell;
+    }
+    return total;
+}
+
+bool correctionRegionUsable(int first, int last) {
+    return !serialCorrection() && first >= 1 && last <= NoCells && omp_get_max_threads() <= MaxContinuityParts;
+}
+
+// Steps after the correction that may change the continuity defects.
+bool sourceChangedAfterCorrection(bool mainLoop) {
+    return Fint(69, 4) > 0 || (mainLoop && Fint(413) == 3) ||
+           ((mainLoop ? SlideMode > 0 : Fint(236, 1) > 0) && Fint(289, 4) > 0);
+}
+
+void correction(int m, CorrectionRegionSteps& steps) {
+    if (serialCorrection()) {
         correctFlow(FaceFirst, FaceLast, CellFirst, CellLast);
-    else
+    } else if (steps.shift || steps.statistics) {
+        CorrectionChunkSteps chunkSteps;
+        if (steps.shift) chunkSteps.before = shiftCorrection;
+        if (steps.statistics) chunkSteps.after = continuityOfThread;
+        chunkSteps.data = &steps;
+        correctFlowChunks(FaceFirst, FaceLast, CellFirst, CellLast, chunkSteps);
+    } else {
         correctFlowChunks(FaceFirst, FaceLast, CellFirst, CellLast);
+    }
     // Without a solve (F 258) correctFlow leaves everything alone, but the
     // level anchoring has still moved the correction: the pressure takes that
     // uniform shift. A uniform field changes no flux and no velocity. F 258
@@ -256,18 +331,7 @@ void triangleHalving() {
 
 }  // namespace
 
-void continuityStatistics(int first, int last) {
-    double sum = 0, largest = 0;
-    int cell = 1;
-    for (int c = first; c <= last; ++c) {
-        sum += Csource[c];
-        const double a = std::fabs(Csource[c]);
-        if (a > largest) largest = a, cell = c;
-    }
-    Cont = sum;
-    DefMax = largest;
-    DefMaxCell = cell;
-}
+void continuityStatistics(int first, int last) { setContinuityStatistics(continuityPart(first, last)); }
 
 void blendParentVelocities() {
     const double w = Freal(66);
@@ -342,18 +406,29 @@ int pressureCorrectionPhase(int m, bool mainLoop) {
     }
     if (Iter.load() == Fint(218, 1) + 1 && Fint(218, 2) != 0 && m <= 2) bugtrapCell(m);
     if (Fint(183) >= 1 && Fint(183) <= 99) debugPressureCells();
+    // With the chunked correction the anchoring shift and the continuity
+    // statistics are taken in its parallel region, when nothing between
+    // reads the shifted p' or changes Csource.
+    CorrectionRegionSteps regionSteps;
+    const bool inRegion = correctionRegionUsable(first, last);
     if (Fint(181) == 0 && Fint(183) == 0 && NoCells >= 0) {
         // The shift is that of cell NoCells before its own shift, so one
         // value serves the whole range.
         const double s = Cf[NoCells] + 0.001;
-        for (int c = first; c <= last; ++c) Cf[c] -= s;
+        if (inRegion && !F93Flag && Fint(372) != 1 && PauseFlag.load() != 3) {
+            regionSteps.shift = true;
+            regionSteps.shiftBy = s;
+        } else {
+            for (int c = first; c <= last; ++c) Cf[c] -= s;
+        }
     }
     if (F93Flag) supercriticalPressure();
+    regionSteps.statistics = inRegion && !sourceChangedAfterCorrection(mainLoop);
 
     waitPoint(3, "PauseFlag = 3");
     endSingleStep();
     wallStamp(15);
-    correction(m);
+    correction(m, regionSteps);
     wallStamp(16);
     waitPoint(4, "PauseFlag = 4");
 
@@ -365,7 +440,10 @@ int pressureCorrectionPhase(int m, bool mainLoop) {
     if ((mainLoop ? SlideMode > 0 : Fint(236, 1) > 0) && Fint(289, 4) > 0) blockedCellVelocities();
     if (mainLoop && Fint(413) == 3) enforceSectionDischarge();
     blendParentVelocities();
-    continuityStatistics(first, last);
+    if (regionSteps.statistics)
+        setContinuityStatistics(joinedParts(regionSteps, omp_get_max_threads()));
+    else
+        continuityStatistics(first, last);
     if (mainLoop) {
         wallStamp(17);
         if (f171 == 3) secondPass(m);

@@ -122,9 +122,13 @@ void kEquation(int m) {
     wallStamp(23);
     if (Fint(261) == 3) nestedBlockAverage();
     cellReport(m);
-    const double floor = Freal(138);
-    for (int c = 1; c <= NoCells; ++c) Ckinen[c] = std::max(Ckinen[c], floor);
+    // The k floor (F 138) follows in epsilonEquation, in front of its
+    // coefficients: nothing reads k in between.
     wallStamp(24);
+}
+
+void floorKinen(double floor) {
+    for (int c = 1; c <= NoCells; ++c) Ckinen[c] = std::max(Ckinen[c], floor);
 }
 
 void epsilonEquation(int m) {
@@ -134,7 +138,9 @@ void epsilonEquation(int m) {
     Cf_old = Cepsilon_old;
     Cf_old2 = Fint(208) > 0 ? Cepsilon_old : nullptr;
 
-    if (!launchWaterSolveEpsilonCoefficientChunks()) {
+    const double kinenFloor = Freal(138);
+    if (!launchWaterSolveEpsilonCoefficientChunks(kinenFloor)) {
+        floorKinen(kinenFloor);
         serialCoefficients(first, last);
         faceCoefficients(FaceFirst, FaceLast);
     } else {

@@ -4,7 +4,8 @@
 //
 // Serial and parallel forms: F 206 = 0 or the G 50 integers 2 (coefficients)
 // and 3 (assembly) run the serial loops here; otherwise the chunked bodies of
-// assembly_bodies.h and the P6 region below do the cell and face work. The
+// assembly_bodies.h do the cell and face work, the P6 and P7 work of one
+// component in a single parallel region (parallelAssembly). The
 // parallel assembly has no wind, baroclinic, temperature-density, Coriolis,
 // damping, slide-friction or extra-relaxation steps by design of the method;
 // a run that asks for any of these forces is told so once in the log.
@@ -205,27 +206,31 @@ void faceCoefficientsAgain() {
         faceCoefficientsChunked();
 }
 
-// Region P6: Cap, Csource, wall laws, pressure gradient and the roughness
-// layer over column-aligned chunks of the cell range.
-void regionP6() {
-    AssemblyChunks chunks;
-    buildAssemblyChunks(chunks);
-    prepareWallLaws();
-    preparePressureGradient();
-    const bool roughness = Fint(189) == 1;
-#pragma omp parallel
-    {
-        int firstChunk = 0, count = 0;
-        chunksOfThread(chunks.count, omp_get_thread_num(), omp_get_num_threads(), firstChunk, count);
-        for (int k = firstChunk; k < firstChunk + count; ++k) {
-            const int a = chunks.ends[k - 1] + 1, b = chunks.ends[k];
-            if (a > b) continue;
-            clearCapSource(a, b);
-            wallLaws(a, b);
-            pressureGradient(a, b);
-            if (roughness) roughnessLayerDrag(a, b);
-        }
-    }
+// P6 work of one chunk: Cap, Csource, wall laws, pressure gradient and the
+// roughness layer.
+void assemblyStart(int a, int b, bool roughness) {
+    clearCapSource(a, b);
+    wallLaws(a, b);
+    pressureGradient(a, b);
+    if (roughness) roughnessLayerDrag(a, b);
+}
+
+// The steps between regions P6 and P7, on one thread: they touch cells of
+// any chunk (group and interface cells, the faces of deferredCorrection).
+void sourcesBetweenRegions(int savedF114) {
+    if (SlideMode > 0)
+        Fint(114) = savedF114;
+    else
+        stamp(5);
+    dischargeBoundary();
+    if (Fint(115) > 0) vegetationParameters();
+    if (Fint(498) == 1) bedFormDrag();
+    if (Fint(181) > 0 || Fint(135) > 0) buoyancySource(Equation, CellFirst, CellLast);
+    nestedInterfaceCoupling();
+    if (Freal(18) > 0.001 && Equation == 3) sedimentDensitySource();
+    if (equationScheme(Equation) > 9) deferredCorrection(FaceFirst, FaceLast);
+    stamp(6);
+    Cf = component(Equation);
 }
 
 void pressureGradientWithSlide() {
@@ -382,24 +387,39 @@ void coefficientPhase() {
     if (Fint(223) == 1) checkCoefficients();
 }
 
+// Regions P6 and P7 and the serial steps between them in one parallel
+// region: P6 over column-aligned chunks, a barrier, the serial steps on the
+// calling thread (the barrier after them publishes Cap, Csource and Cf), then
+// the P7 chunks, which are the same chunks (the serial steps keep the range).
 void parallelAssembly() {
     const int savedF114 = Fint(114);
     if (SlideMode > 0) Fint(114) = 6;
-    regionP6();
-    if (SlideMode > 0)
-        Fint(114) = savedF114;
-    else
-        stamp(5);
-    dischargeBoundary();
-    if (Fint(115) > 0) vegetationParameters();
-    if (Fint(498) == 1) bedFormDrag();
-    if (Fint(181) > 0 || Fint(135) > 0) buoyancySource(Equation, CellFirst, CellLast);
-    nestedInterfaceCoupling();
-    if (Freal(18) > 0.001 && Equation == 3) sedimentDensitySource();
-    if (equationScheme(Equation) > 9) deferredCorrection(FaceFirst, FaceLast);
-    stamp(6);
-    Cf = component(Equation);
-    launchWaterSolveMomentumChunks();
+    RelaxationRecord record;
+    record.relaxation = 0.0;
+    record.residual = 0.0;
+    record.cornerStep = Fint(382) > 0;
+    buildAssemblyChunks(record.chunks);
+    prepareWallLaws();
+    preparePressureGradient();
+    const bool roughness = Fint(189) == 1;
+    const AssemblyChunks& chunks = record.chunks;
+#pragma omp parallel
+    {
+        int firstChunk = 0, count = 0;
+        chunksOfThread(chunks.count, omp_get_thread_num(), omp_get_num_threads(), firstChunk, count);
+        for (int k = firstChunk; k < firstChunk + count; ++k) {
+            const int a = chunks.ends[k - 1] + 1, b = chunks.ends[k];
+            if (a <= b) assemblyStart(a, b, roughness);
+        }
+#pragma omp barrier
+        // On the computation thread, as outside the region: the steps may log,
+        // end the run or reach placeholders, which keep per-thread state.
+#pragma omp master
+        sourcesBetweenRegions(savedF114);
+#pragma omp barrier
+        waterSolveMomentumChunks(record);
+    }
+    MaxResidual[Equation] = record.residual;
     if (Fint(261) >= 11 && Fint(261) <= 19) nestedBlockSources();
 }
 

@@ -20,6 +20,7 @@
 #include "core/grid/modify_grid.h"
 #include "core/grid/ranges.h"
 #include "core/linsolve/equation_context.h"
+#include "core/linsolve/line_solvers.h"
 #include "core/linsolve/multigrid.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -196,6 +197,7 @@ int WaterSolve() {
     initFlow();
     warnParallelAssemblySources();
     reserveProductionCache(std::max(MaxCeller, NoCells));
+    reserveBlockCorrectionLines();
     if (Fint(37) == 0) setActiveRange();
     if (FlowInitialized == 0) {
         faceFluxes(FaceFirst, FaceLast);

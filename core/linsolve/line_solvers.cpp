@@ -21,9 +21,12 @@
 #include "core/model/records.h"
 #include "core/model/unstructured_arrays.h"
 
+#include <omp.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 using namespace linsolve;
 
@@ -51,6 +54,9 @@ int lowestCell(int i, int j) { return static_cast<int>(zval[i][j][0]); }
 struct LineSums {
     double a = 0, b = 0, c = 0, r = 0;
 };
+
+// Line sums of one pass, by line number, for the threaded block correction.
+std::vector<LineSums> LineSumRoom;
 
 // Residual of cell c with its six neighbours.
 double cellResidual(const double* f, int c) {
@@ -138,6 +144,44 @@ void correctBlockByBlock(int capacity) {
         const BlockRecord& b = BlockTable[k];
         if (!correctedBlock(b) || !fitsLines(b.istart, b.iend, capacity)) continue;
         correctLines(b.istart, b.iend, [&](int i) { return iLineSums(b, i); }, [&](int i, double x) { addToILine(b, i, x); });
+    }
+}
+
+// The block-by-block correction with its per-cell work shared out: the sums
+// of a pass's lines in one worksharing loop (a line summed by one thread, in
+// the serial order), the recurrence on one thread (the back substitution's X
+// of a line kept in its r), the corrections of the lines in a second loop
+// (lines hold disjoint cells). The loops' barriers keep the serial order of
+// blocks and passes: a block's sums see the corrections of the blocks before.
+void correctBlockByBlockThreaded(int capacity) {
+    LineSums* const sums = LineSumRoom.data();
+#pragma omp parallel
+    for (int pass = 1; pass <= 2; ++pass) {
+        const bool jLines = pass == 1;
+        for (int k = 1; k <= NoBlocks; ++k) {
+            const BlockRecord& b = BlockTable[k];
+            const int lo = jLines ? b.jstart : b.istart, hi = jLines ? b.jend : b.iend;
+            if (!correctedBlock(b) || !fitsLines(lo, hi, capacity)) continue;
+#pragma omp for schedule(static)
+            for (int n = lo; n <= hi; ++n) sums[n] = jLines ? jLineSums(b, n) : iLineSums(b, n);
+#pragma omp single
+            {
+                BlockCorrFactor[lo - 1] = BlockCorrSum[lo - 1] = 0.0;
+                for (int n = lo; n <= hi; ++n) forward(sums[n], n);
+                double x = 0.0;
+                for (int n = hi; n >= lo; --n) {
+                    x = x * BlockCorrFactor[n] + BlockCorrSum[n];
+                    sums[n].r = x;
+                }
+            }
+#pragma omp for schedule(static)
+            for (int n = lo; n <= hi; ++n) {
+                if (jLines)
+                    addToJLine(b, n, sums[n].r);
+                else
+                    addToILine(b, n, sums[n].r);
+            }
+        }
     }
 }
 
@@ -232,7 +276,15 @@ void blockCorrection() {
         if (!SharedLinesWarned.exchange(true))
             logPrintf("Warning: F 98 = 1 needs blocks in separate j ranges, block-by-block correction used\n");
     }
-    correctBlockByBlock(capacity);
+    if (Fint(206) > 0 && LineSumRoom.size() >= static_cast<std::size_t>(capacity))
+        correctBlockByBlockThreaded(capacity);
+    else
+        correctBlockByBlock(capacity);
+}
+
+void reserveBlockCorrectionLines() {
+    const int capacity = lineCapacity();
+    if (capacity > 0 && LineSumRoom.size() < static_cast<std::size_t>(capacity)) LineSumRoom.resize(capacity);
 }
 
 void cellLineSolve() {

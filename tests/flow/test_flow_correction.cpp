@@ -770,3 +770,72 @@ TEST_F(FlowCorrection, ChunkedFormEqualsSerialBitForBit) {
         EXPECT_FALSE(same(serial.u, start.u) && same(serial.p, start.p));
     }
 }
+
+namespace {
+
+struct ThreadStepRecord {
+    double shift;
+    std::vector<int> seen;       // after-step visits per cell
+    std::vector<int> partOf;     // the part that visited the cell
+};
+
+void shiftBefore(int first, int last, void* data) {
+    const double s = static_cast<ThreadStepRecord*>(data)->shift;
+    for (int c = first; c <= last; ++c) Cf[c] -= s;
+}
+
+void markAfter(int first, int last, int part, void* data) {
+    auto* r = static_cast<ThreadStepRecord*>(data);
+    for (int c = first; c <= last; ++c) {
+        ++r->seen[c];
+        r->partOf[c] = part;
+    }
+}
+
+// The thread steps of the chunked correction: a shift of p' before it gives
+// the bits of a serial shift and a serial correction (the shifted p' read
+// across chunk ends), and the after-step visits every cell once, in parts
+// that follow the cell order.
+TEST_F(FlowCorrection, ChunkedFormRunsThreadStepsAroundTheCorrection) {
+    BoxGridShape s{5, 0, 3, 3};
+    build(s);
+    smoothCorrection();
+    const FlowState start = save();
+    const double shift = 0.37;
+    for (int c = 1; c <= NoCells; ++c) Cf[c] -= shift;
+    correctAll();
+    const FlowState serial = save();
+
+    restore(start);
+    const int threadsBefore = omp_get_max_threads();
+    omp_set_num_threads(3);
+    Fint(206) = 4;
+    ThreadStepRecord record{shift, std::vector<int>(NoCells + 1, 0), std::vector<int>(NoCells + 1, -1)};
+    CorrectionChunkSteps steps;
+    steps.before = shiftBefore;
+    steps.after = markAfter;
+    steps.data = &record;
+    correctFlowChunks(1, NoSurfaces, 1, NoCells, steps);
+    Fint(206) = 0;
+    omp_set_num_threads(threadsBefore);
+    const FlowState chunked = save();
+
+    auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+    EXPECT_TRUE(same(serial.flux, chunked.flux));
+    EXPECT_TRUE(same(serial.u, chunked.u));
+    EXPECT_TRUE(same(serial.w, chunked.w));
+    EXPECT_TRUE(same(serial.p, chunked.p));
+    EXPECT_TRUE(same(serial.corr, chunked.corr));
+    for (int c = 1; c <= NoCells; ++c) {
+        EXPECT_EQ(record.seen[c], 1) << c;
+        if (c > 1) {
+            EXPECT_GE(record.partOf[c], record.partOf[c - 1]) << c;
+        }
+    }
+    EXPECT_EQ(record.partOf[1], 0);
+    EXPECT_EQ(record.partOf[NoCells], 2);
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <omp.h>
 #include <string>
 #include <vector>
 
@@ -533,6 +534,9 @@ void setHandFluxes(const char* name) {
     Fflux[Csurfe[4]] = HandFluxes.f45;
 }
 
+// Serial, and taken per thread in the region of the chunked correction (F 206
+// 4 on three threads: cells 1-2, 3 and 4-5), where a tie across two threads
+// must still keep the first cell.
 TEST_F(PressureOptions, ContinuityStatistics) {
     struct Case { const char* name; FluxRow fluxes; double cont, defMax; int cell; };
     // Defect of a cell: what enters through its west face minus what leaves east.
@@ -543,20 +547,26 @@ TEST_F(PressureOptions, ContinuityStatistics) {
         {"one leak", {2, 2, 2, 2, 0}, 2.0, 2.0, 4},
         {"larger defect later", {0.5, 0, 0, 0, -4}, 0.5, 4.0, 4},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        build(5, 1, 1);
-        Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 1;
-        HandFluxes = k.fluxes;
-        setPendingCallObserver(setHandFluxes);
-        Cont = DefMax = 99.0;
-        DefMaxCell = 99;
-        step(true);
-        setPendingCallObserver(nullptr);
-        EXPECT_DOUBLE_EQ(Cont, k.cont);
-        EXPECT_DOUBLE_EQ(DefMax, k.defMax);
-        EXPECT_EQ(DefMaxCell, k.cell);
+    const int threadsBefore = omp_get_max_threads();
+    omp_set_num_threads(3);
+    for (const int threads : {0, 4}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", F 206 " + std::to_string(threads));
+            build(5, 1, 1);
+            Fint(206) = threads;
+            Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 1;
+            HandFluxes = k.fluxes;
+            setPendingCallObserver(setHandFluxes);
+            Cont = DefMax = 99.0;
+            DefMaxCell = 99;
+            step(true);
+            setPendingCallObserver(nullptr);
+            EXPECT_DOUBLE_EQ(Cont, k.cont);
+            EXPECT_DOUBLE_EQ(DefMax, k.defMax);
+            EXPECT_EQ(DefMaxCell, k.cell);
+        }
     }
+    omp_set_num_threads(threadsBefore);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <omp.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,23 +108,30 @@ TEST_F(PressureStep, OneStepRemovesTheContinuityDefect) {
     EXPECT_EQ(DefMaxCell, cell);
 }
 
+// Serially and, with F 206 4 on three threads, inside the correction's region.
 TEST_F(PressureStep, WithoutSolveOnlyTheAnchoringActs) {
     Fint(258) = 1;
-    struct Case { int f181; double correction; };
-    for (const Case& k : {Case{1, 0.0}, Case{0, -0.001}}) {
+    struct Case { int f181, f206; double correction; };
+    const int threadsBefore = omp_get_max_threads();
+    omp_set_num_threads(3);
+    for (const Case& k : {Case{1, 0, 0.0}, Case{0, 0, -0.001}, Case{1, 4, 0.0}, Case{0, 4, -0.001}}) {
+        SCOPED_TRACE("F 181 " + std::to_string(k.f181) + ", F 206 " + std::to_string(k.f206));
         Fint(181) = k.f181;
         Fint(183) = 0;
+        Fint(206) = k.f206;
         const std::vector<double> u(Cxvel, Cxvel + NoCells + 1), w(Czvel, Czvel + NoCells + 1);
         const std::vector<double> p(Cpres, Cpres + NoCells + 1);
         pressureCorrectionStep(1);
         for (int c = 1; c <= NoCells; ++c) {
-            EXPECT_NEAR(Cf[c], k.correction, 1e-15) << k.f181 << " cell " << c;
+            EXPECT_NEAR(Cf[c], k.correction, 1e-15) << "cell " << c;
             // The uniform correction moves the pressure and no velocity.
-            EXPECT_NEAR(Cpres[c], p[c] + PressureRelaxation * k.correction, 1e-15) << k.f181 << " cell " << c;
-            EXPECT_EQ(Cxvel[c], u[c]) << k.f181 << " cell " << c;
-            EXPECT_EQ(Czvel[c], w[c]) << k.f181 << " cell " << c;
+            EXPECT_NEAR(Cpres[c], p[c] + PressureRelaxation * k.correction, 1e-15) << "cell " << c;
+            EXPECT_EQ(Cxvel[c], u[c]) << "cell " << c;
+            EXPECT_EQ(Czvel[c], w[c]) << "cell " << c;
         }
     }
+    Fint(206) = 0;
+    omp_set_num_threads(threadsBefore);
 }
 
 TEST_F(PressureStep, PausePointsHoldTheComputation) {

@@ -13,6 +13,7 @@
 #include "support/case_folder.h"
 
 #include <cmath>
+#include <omp.h>
 #include <string>
 #include <vector>
 
@@ -55,17 +56,28 @@ protected:
     std::vector<double> field(const double* a) const { return std::vector<double>(a, a + NoCells + 1); }
 };
 
+// Serial forms, and the chunked ones (F 206 4 on three threads), where the k
+// floor is taken in the region of the epsilon coefficients.
 TEST_F(TurbulenceStepTest, FloorsHoldAfterTheStep) {
-    // Negative and tiny values must come out on their floors.
-    Freal(138) = 1e-8;
-    for (int c = 1; c <= NoCells; ++c) Ckinen[c] = c % 2 ? -1.0 : 1e-12;
-    for (int c = 1; c <= NoCells; ++c) Cepsilon[c] = -1.0;
-    turbulenceStep(1);
-    for (int c = 1; c <= NoCells; ++c) {
-        EXPECT_GE(Ckinen[c], 1e-8) << c;
-        EXPECT_GE(Cepsilon[c], 1e-16) << c;
-        EXPECT_TRUE(std::isfinite(Ckinen[c]) && std::isfinite(Cepsilon[c])) << c;
+    const int threadsBefore = omp_get_max_threads();
+    omp_set_num_threads(3);
+    for (const int threads : {0, 4}) {
+        SCOPED_TRACE("F 206 " + std::to_string(threads));
+        Fint(206) = threads;
+        setChunkSizes();
+        // Negative and tiny values must come out on their floors.
+        Freal(138) = 1e-8;
+        for (int c = 1; c <= NoCells; ++c) Ckinen[c] = c % 2 ? -1.0 : 1e-12;
+        for (int c = 1; c <= NoCells; ++c) Cepsilon[c] = -1.0;
+        turbulenceStep(1);
+        for (int c = 1; c <= NoCells; ++c) {
+            EXPECT_GE(Ckinen[c], 1e-8) << c;
+            EXPECT_GE(Cepsilon[c], 1e-16) << c;
+            EXPECT_TRUE(std::isfinite(Ckinen[c]) && std::isfinite(Cepsilon[c])) << c;
+        }
     }
+    Fint(206) = 0;
+    omp_set_num_threads(threadsBefore);
 }
 
 TEST_F(TurbulenceStepTest, TurbulenceEquationKeepsKOnItsFloor) {

@@ -5,6 +5,8 @@
 #include "core/linsolve/line_solvers.h"
 #include "core/model/records.h"
 
+#include <omp.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -152,6 +154,35 @@ TEST_F(LineSolvers, FullyPinnedLineGetsNoCorrectionAndSeparatesTheLinesAroundIt)
         ASSERT_TRUE(std::isfinite(Cf[c])) << c;
         EXPECT_NEAR(Cf[c], exact[c], 1e-10) << c;
     }
+}
+
+// F 206 > 0 with the line room reserved: the lines of each pass are summed
+// and corrected by three threads, to the bits of the serial correction, on
+// two coupled blocks (the second block's j lines read the first block's
+// corrected cells) with a pinned cell.
+TEST_F(LineSolvers, ThreadedBlockCorrectionGivesTheBitsOfTheSerialOne) {
+    buildBox(5, 6, 3, 4);
+    equationWithSolution(true);
+    pin(7, exact[7]);
+    auto start = [this] {
+        for (int c = 1; c <= NoCells; ++c) {
+            const Where w = where(c);
+            Cf[c] = exact[c] + 0.3 * std::sin(1.3 * c) + 0.1 * w.iy - 0.02 * w.ix;
+        }
+    };
+    start();
+    blockCorrection();
+    const std::vector<double> serial = field();
+    reserveBlockCorrectionLines();
+    const int threadsBefore = omp_get_max_threads();
+    omp_set_num_threads(3);
+    Fint(206) = 4;
+    start();
+    blockCorrection();
+    Fint(206) = 0;
+    omp_set_num_threads(threadsBefore);
+    EXPECT_EQ(field(), serial);
+    EXPECT_NE(serial[1], exact[1] + 0.3 * std::sin(1.3));
 }
 
 TEST_F(LineSolvers, AllBlocksModeCorrectsAnInactiveBlockOnlyAlongILines) {
