@@ -292,6 +292,7 @@ bool setWeirFactors() {
 void resetSurfaceNotes() {
     std::fill(std::begin(noTopCellNoted), std::end(noTopCellNoted), false);
     resetRatingCurveNotes();
+    resetLevelEquationNotes();
 }
 
 double groupSurfacePressure(int g) {
