@@ -190,7 +190,7 @@ double waterLevelEquation(int cRef, double zRef) {
 
 double depthContinuity() {
     for (int c = 1; c <= NoCells; ++c) {
-        Csource[c] = Cas[c] = Can[c] = Cae[c] = Caw[c] = 0;
+        Csource[c] = Cas[c] = Can[c] = Cae[c] = Caw[c] = Cat[c] = Cab[c] = 0;
         if (isCell(Ccellb[c])) {
             Cap[c] = Pin;  // only the columns' lowest cells carry a change
             continue;
