@@ -27,7 +27,8 @@ constexpr double RhoG = 9810;
 constexpr double Gravity = 9.81;
 
 // Neighbour slots of the nine-point stencils, in the order they are visited.
-enum Slot { N = 0, NW, W, SW, S, SE, E, NE, Slots };
+constexpr int N = SlotN, NW = SlotNW, W = SlotW, SW = SlotSW, S = SlotS, SE = SlotSE, E = SlotE, NE = SlotNE;
+constexpr int Slots = NinePointSlots;
 
 int at(const int* a, int c) { return isCell(c) ? (isCell(a[c]) ? a[c] : 0) : 0; }
 int bedOf(int c) { return isCell(c) && Cbedcell ? Cbedcell[c] : 0; }
@@ -38,31 +39,6 @@ double clampAbs(double x, double limit) { return std::max(-limit, std::min(limit
 double planDistance(int a, int b) {
     const double dx = Cxcenter[a] - Cxcenter[b], dy = Cycenter[a] - Cycenter[b];
     return std::sqrt(dx * dx + dy * dy);
-}
-
-// Eight neighbours of cell c; a corner is reached through either side.
-void nineNeighbours(int c, int nb[Slots]) {
-    nb[N] = at(Ccelln, c);
-    nb[W] = at(Ccellw, c);
-    nb[S] = at(Ccells, c);
-    nb[E] = at(Ccelle, c);
-    auto corner = [](int first, int second) { return first ? first : second; };
-    nb[NW] = corner(at(Ccellw, nb[N]), at(Ccelln, nb[W]));
-    nb[SW] = corner(at(Ccellw, nb[S]), at(Ccells, nb[W]));
-    nb[SE] = corner(at(Ccelle, nb[S]), at(Ccells, nb[E]));
-    nb[NE] = corner(at(Ccelle, nb[N]), at(Ccelln, nb[E]));
-}
-
-void storeNineWeights(int c, const double w[Slots]) {
-    Can[c] = w[N];
-    Caw[c] = w[W];
-    Cas[c] = w[S];
-    Cae[c] = w[E];
-    if (!Caee) return;  // corner arrays exist only for the nine-point methods
-    Cann[c] = w[NW];
-    Caww[c] = w[SW];
-    Cass[c] = w[SE];
-    Caee[c] = w[NE];
 }
 
 double columnHalfHeights(int c0) {
@@ -83,30 +59,6 @@ template <typename F>
 void forLevelBlocks(F&& f) {
     for (int b = 1; b <= lastBlockRecord(); ++b)
         if (isLevelBlockInGrid(b)) f(BlockTable[b]);
-}
-
-// Every wet column (i = istart-1..iend, j = jstart-1..jend) of the level blocks.
-template <typename F>
-void forWideColumns(F&& f) {
-    forLevelBlocks([&](const BlockRecord& r) {
-        for (int i = r.istart - 1; i <= r.iend; ++i)
-            for (int j = r.jstart - 1; j <= r.jend; ++j) {
-                const int c0 = columnBottom(i, j);
-                if (c0) f(i, j, c0);
-            }
-    });
-}
-
-// The correction equations start from Cap 1e-4, so that columns left out
-// solve to 0.
-void clearCorrectionEquation(bool nine) {
-    Ckdist[0] = 0;
-    for (int c = std::max(CellFirst, 0); c <= CellLast; ++c) {
-        Caw[c] = Cas[c] = Can[c] = Cae[c] = Cat[c] = Cab[c] = Csource[c] = Cf[c] = 0;
-        if (nine && Caee) Caee[c] = Caww[c] = Cass[c] = Cann[c] = 0;
-        Cap[c] = 1e-4;
-    }
-    if (nine && inPlan(iPres, jPres)) zval[iPres][jPres][nk + 1] = GlobZRef;
 }
 
 double tanhWeight(double a) { return (std::tanh(-20 * a) + 1) / 2; }
@@ -163,6 +115,40 @@ double variantWeight(int f278, double a, double Fr, double v) {
 }
 
 }  // namespace
+
+void ninePointNeighbours(int c, int nb[NinePointSlots]) {
+    nb[N] = at(Ccelln, c);
+    nb[W] = at(Ccellw, c);
+    nb[S] = at(Ccells, c);
+    nb[E] = at(Ccelle, c);
+    auto corner = [](int first, int second) { return first ? first : second; };
+    nb[NW] = corner(at(Ccellw, nb[N]), at(Ccelln, nb[W]));
+    nb[SW] = corner(at(Ccellw, nb[S]), at(Ccells, nb[W]));
+    nb[SE] = corner(at(Ccelle, nb[S]), at(Ccells, nb[E]));
+    nb[NE] = corner(at(Ccelle, nb[N]), at(Ccelln, nb[E]));
+}
+
+void storeNinePointWeights(int c, const double w[NinePointSlots]) {
+    Can[c] = w[N];
+    Caw[c] = w[W];
+    Cas[c] = w[S];
+    Cae[c] = w[E];
+    if (!Caee) return;  // corner arrays exist only for the nine-point methods
+    Cann[c] = w[NW];
+    Caww[c] = w[SW];
+    Cass[c] = w[SE];
+    Caee[c] = w[NE];
+}
+
+void startCorrectionEquation(bool nine) {
+    Ckdist[0] = 0;
+    for (int c = std::max(CellFirst, 0); c <= CellLast; ++c) {
+        Caw[c] = Cas[c] = Can[c] = Cae[c] = Cat[c] = Cab[c] = Csource[c] = Cf[c] = 0;
+        if (nine && Caee) Caee[c] = Caww[c] = Cass[c] = Cann[c] = 0;
+        Cap[c] = 1e-4;
+    }
+    if (nine && inPlan(iPres, jPres)) zval[iPres][jPres][nk + 1] = GlobZRef;
+}
 
 int levelEquationCell(int i, int j) {
     const int c0 = columnBottom(i, j);
@@ -341,7 +327,7 @@ void assembleLevelEquation4() {
     const int f246a = Fint(246, 1), f246b = Fint(246, 2);
     const int f322 = Fint(322, 1);
 
-    forWideColumns([&](int, int, int c0) {
+    forWetLevelColumns([&](int, int, int c0) {
         const int g = topOf(c0);
         double su = 0, sk = 0, h = 0;
         for (int k = c0, steps = 0; k && steps < NoCells; k = at(Ccellt, k), ++steps) {
@@ -393,14 +379,19 @@ void assembleLevelEquation4() {
 }
 
 void assembleLevelEquation8() {
-    clearCorrectionEquation(true);
+    assembleLevelEquation8Columns();
+    fixReferenceLevels();
+}
+
+void assembleLevelEquation8Columns() {
+    startCorrectionEquation(true);
     const double slopeLimit = Freal(246, 4);
 
-    forWideColumns([&](int, int, int c0) {
+    forWetLevelColumns([&](int, int, int c0) {
         const int t0 = topOf(c0);
         const double Fr = froudeOf(c0);
         int nb[Slots];
-        nineNeighbours(c0, nb);
+        ninePointNeighbours(c0, nb);
         const double H = columnHalfHeights(c0);
         const double u = Cxvel[t0], v = Cyvel[t0];
         const double speed = std::sqrt(u * u + v * v + 1e-20);
@@ -421,9 +412,8 @@ void assembleLevelEquation8() {
             Csource[c0] += L * w[k];
             Cap[c0] += w[k];
         }
-        storeNineWeights(c0, w);
+        storeNinePointWeights(c0, w);
     });
-    fixReferenceLevels();
 }
 
 namespace {
@@ -438,8 +428,9 @@ void topCornerRange(int c, double& lo, double& hi) {
     }
 }
 
-// Lower bound of the level flux of F 36 7 by F 246 (3rd).
-double fluxFloor(int variant, double B0, double Fr0) {
+}  // namespace
+
+double targetDepth(int variant, double B0, double Fr0) {
     switch (variant) {
     case -1: return Fr0 > 1 ? B0 : 0;
     case -2: return Fr0 > 1 ? 1.1 * B0 : 0;
@@ -452,8 +443,7 @@ double fluxFloor(int variant, double B0, double Fr0) {
     }
 }
 
-// Level difference to neighbour column k by F 233 (t top, l lowest cells).
-double levelDifference7(int f233, int t0, int l0, int tk, int lk) {
+double pressureLevelDifference(int f233, int t0, int l0, int tk, int lk) {
     const double* P = Cpres;
     const double Zd = topLevel(t0) - topLevel(tk);
     auto columnP = [](int c) { return BcolumnPressure ? BcolumnPressure[bedOf(c)] : 0.0; };
@@ -482,22 +472,20 @@ double levelDifference7(int f233, int t0, int l0, int tk, int lk) {
     }
 }
 
-}  // namespace
-
 void assembleLevelEquation7() {
-    clearCorrectionEquation(true);
+    startCorrectionEquation(true);
     const int f246a = Fint(246, 1), f246b = Fint(246, 2), f246c = Fint(246, 3);
     const double slopeLimit = Freal(246, 4);
     const int f233 = Fint(233), f283 = Fint(283), f322 = Fint(322, 1);
     const int f352a = Fint(352, 1), f352b = Fint(352, 2);
     const double minDepth = Freal(94, 1);
 
-    forWideColumns([&](int i, int j, int c0) {
+    forWetLevelColumns([&](int i, int j, int c0) {
         const int t0 = topOf(c0);
         double Fr0 = froudeOf(c0);
         const double B0 = Bdepth[bedOf(c0)];
         int nb[Slots], lk[Slots], tk[Slots];
-        nineNeighbours(c0, nb);
+        ninePointNeighbours(c0, nb);
         double a[Slots] = {}, delta[Slots] = {}, sumA = 0;
         for (int k = 0; k < Slots; ++k) {
             lk[k] = lowestOf(nb[k]);
@@ -513,11 +501,11 @@ void assembleLevelEquation7() {
         }
         Cap[c0] = 1e-20;
         Csource[c0] = 0;
-        const double e = fluxFloor(f246c, B0, Fr0);
+        const double e = targetDepth(f246c, B0, Fr0);
         double w[Slots] = {};
         for (int k = 0; k < Slots; ++k) {
             if (!nb[k]) continue;
-            const double J = levelDifference7(f233, t0, c0, tk[k], lk[k]);
+            const double J = pressureLevelDifference(f233, t0, c0, tk[k], lk[k]);
             double Nk = clampAbs(J / (delta[k] + 1e-20), slopeLimit) * delta[k];
             if (f246a == 2 || (f246a == 1 && a[k] < 0)) Nk = std::max(Nk, e - B0);
             const double Frk = froudeOf(lk[k]);
@@ -555,13 +543,13 @@ void assembleLevelEquation7() {
                 Csource[c0] = 0;
             }
         }
-        storeNineWeights(c0, w);
+        storeNinePointWeights(c0, w);
         if (f322 > 0) Cap[c0] += f322 * Fr0;
     });
 
     const int f405 = Fint(405);
     if (f405 >= 1) {
         const double extra = f405 / Freal(17);
-        forWideColumns([&](int, int, int c0) { Cap[c0] += extra; });
+        forWetLevelColumns([&](int, int, int c0) { Cap[c0] += extra; });
     }
 }

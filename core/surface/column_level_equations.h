@@ -28,3 +28,31 @@ void addLevelConvection();
 
 // The cell holding the equation of column (i, j) (0 for a dry column).
 int levelEquationCell(int i, int j);
+
+// Pieces shared with the level equations of the surface update.
+
+// The nine-point weights of F 36 8 without the reference pins.
+void assembleLevelEquation8Columns();
+
+// Clears the correction equation over CellFirst..CellLast (Cap 1e-4, so that
+// columns left out solve to 0); ninePoint also clears the corner coefficients
+// and sets the copy level of the reference point to GlobZRef.
+void startCorrectionEquation(bool ninePoint);
+
+// Slots of the eight neighbours of a nine-point column, in visiting order.
+enum NinePointSlot { SlotN = 0, SlotNW, SlotW, SlotSW, SlotS, SlotSE, SlotE, SlotNE, NinePointSlots };
+
+// The eight neighbours of cell c (0 where none); a corner is reached through
+// either of its sides.
+void ninePointNeighbours(int c, int nb[NinePointSlots]);
+
+// Stores the eight weights as the neighbour coefficients of cell c.
+void storeNinePointWeights(int c, const double w[NinePointSlots]);
+
+// Level difference (m) to a neighbour column by F 233: t0, l0 top and lowest
+// cells of the column, tk, lk those of the neighbour.
+double pressureLevelDifference(int f233, int t0, int l0, int tk, int lk);
+
+// Target depth of a column by F 246 (3rd) -1 .. -7 from its depth B0 and
+// Froude number Fr0; 0 for every other case.
+double targetDepth(int variant, double B0, double Fr0);

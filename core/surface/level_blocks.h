@@ -60,3 +60,31 @@ inline int lowestOf(int c) {
     for (int steps = 0; isCell(Ccellb[c]) && steps < NoCells; ++steps) c = Ccellb[c];
     return c;
 }
+
+// Calls f(face, cell) for every face of discharge group g (1..9) whose cell
+// is the lowest cell of its column, in the order of the group's face list.
+template <typename F>
+void forGroupBottomFaces(int g, F&& f) {
+    if (g < 1 || g >= NoDischargeGroups || !DischargeGroups) return;
+    const DischargeGroup& grp = DischargeGroups[g];
+    const int faces = std::min(grp.surfno, MaxGroupFaces);
+    for (int k = 0; k < faces; ++k) {
+        const int c = faceCell(grp.surflist[k]);
+        if (c && !isCell(Ccellb[c])) f(grp.surflist[k], c);
+    }
+}
+
+// Calls f(i, j, c0) for every wet column of the level blocks, i from
+// istart-1 to iend and j from jstart-1 to jend, c0 its lowest cell.
+template <typename F>
+void forWetLevelColumns(F&& f) {
+    for (int b = 1; b <= lastBlockRecord(); ++b) {
+        if (!isLevelBlockInGrid(b)) continue;
+        const BlockRecord& r = BlockTable[b];
+        for (int i = r.istart - 1; i <= r.iend; ++i)
+            for (int j = r.jstart - 1; j <= r.jend; ++j) {
+                const int c0 = columnBottom(i, j);
+                if (c0) f(i, j, c0);
+            }
+    }
+}

@@ -274,6 +274,7 @@ bool setWeirFactors() {
 void resetSurfaceNotes() {
     std::fill(std::begin(noTopCellNoted), std::end(noTopCellNoted), false);
     resetRatingCurveNotes();
+    resetLevelEquationNotes();
 }
 
 double groupSurfacePressure(int g) {

@@ -59,13 +59,7 @@ void pinReference(int i, int j, double level) {
 
 // Every face of group g whose cell is the lowest cell of its column.
 void pinGroup(int g, double level) {
-    if (g < 1 || g >= NoDischargeGroups || !DischargeGroups) return;
-    const DischargeGroup& grp = DischargeGroups[g];
-    const int faces = std::min(grp.surfno, MaxGroupFaces);
-    for (int k = 0; k < faces; ++k) {
-        const int c = faceCell(grp.surflist[k]);
-        if (c && !isCell(Ccellb[c])) pinColumn(c, pinnedValue(c, level));
-    }
+    forGroupBottomFaces(g, [level](int, int c) { pinColumn(c, pinnedValue(c, level)); });
 }
 
 // F 36 9: the discharge of each group spread over its columns by face area.

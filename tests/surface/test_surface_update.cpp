@@ -28,7 +28,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -537,43 +536,28 @@ TEST_F(SurfaceTest, DryGridPointKeepsItsLevel) {
     }
 }
 
-// Stands in for the F 36 4 assembly: Laplace on the bottom cells with the
-// edge columns pinned to a level sloping along i; the interior starts at 0.
-double slopedLevel(int i) { return 1.0 - 0.01 * i; }
-void assembleLevelEquation(const char* name) {
-    if (std::strcmp(name, "surfaceEquation4") != 0) return;
-    for (int c = 1; c <= NoCells; ++c) {
-        if (Ccellb[c] != 0) continue;
-        Cae[c] = Ccelle[c] ? 1.0 : 0.0;
-        Caw[c] = Ccellw[c] ? 1.0 : 0.0;
-        Can[c] = Ccelln[c] ? 1.0 : 0.0;
-        Cas[c] = Ccells[c] ? 1.0 : 0.0;
-        Cap[c] = Cae[c] + Caw[c] + Can[c] + Cas[c];
-        Csource[c] = 0.0;
-        Cf[c] = 0.0;
-        if (Cap[c] < 4.0) {
-            Cap[c] = 1e20;
-            Csource[c] = 1e20 * slopedLevel(Bkooi[Cbedcell[c]]);
-        }
-    }
-}
-
 TEST_F(SurfaceTest, LevelEquationOfMethod4IsSolved) {
     build();
     Fint(36) = 4;
     Freal(345) = 1e-12;
     Fint(239, 2) = 2000;
+    Greal(6, 4) = 1.0;
     allLevels(1.0);
-    setPendingCallObserver(assembleLevelEquation);
-    surface();
-    setPendingCallObserver(nullptr);
-    ASSERT_EQ(pendingCallCount("surfaceEquation4"), 1);
-    EXPECT_GT(levelEquationSweeps(), 1);
+    // Flow east towards the reference column (5, 3); the surface pressures
+    // call for 1 cm more head per column upstream.
+    iPres = 5;
     for (int c = 1; c <= NoCells; ++c) {
-        if (Ccellb[c] == 0) {
-            ASSERT_NEAR(Cf[c], slopedLevel(Bkooi[Cbedcell[c]]), 1e-9) << c;
-        }
+        Cxvel[c] = 0.5;
+        Cyvel[c] = 0;
     }
+    for (int i = 2; i <= 5; ++i)
+        for (int j = 2; j <= 5; ++j) Cpres[top(i, j)] = 9810 * 0.01 * (5 - i);
+    surface();
+    EXPECT_GT(levelEquationSweeps(), 1);
+    for (int i = 2; i <= 5; ++i)
+        for (int j = 2; j <= 5; ++j) ASSERT_NEAR(Cf[bottom(i, j)], 0.01 * (5 - i), 1e-9) << i << " " << j;
+    EXPECT_NEAR(zval[3][3][nk], 1.015, 1e-9);
+    EXPECT_NEAR(zval[3][3][nk + 1], 1.015, 1e-9);
 }
 
 TEST_F(SurfaceTest, SettledLevelEquationChangesNothing) {
