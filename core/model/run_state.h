@@ -85,7 +85,13 @@ extern int NoInterfaceFaces;
 extern int NoBlockConnections;
 extern int NoBedCells;
 extern int NoBedSamples;
-extern int NoInterpolPoints;
+// Points of the "interpol" file: -1 until read, -2 when the file is missing
+// (read once per program run, see core/results/interres_file.h).
+extern std::atomic<int> NoInterpolPoints;
+extern int NoMeasuredPoints;      // N records of the "interpol" file
+extern double BedChangeDeviation; // sum of |computed - measured| bed change of the last point results
+extern int ProfileSamples;        // samples summed in the profile arrays since the last point results
+extern int Interres30Started;     // 1 once "interres30" was started in this program run
 extern int InflowFileRows;
 extern int InspaceMode;
 extern int LastBaggerT;
