@@ -6,6 +6,8 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/params_f3.h"
+#include "core/model/params_kpwhl.h"
+#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -538,6 +540,53 @@ TEST_F(Interres30Test, FilesThatCannotBeOpenedEndTheRun) {
         EXPECT_TRUE(contains(log(), std::string("cannot open file '") + name + "' "));
         ::rmdir(name);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string>& placeholderCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+void recordPlaceholder(const char* name) { placeholderCalls().push_back(name); }
+
+TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
+    BoxGridShape s = BoxGridShape2x2x2();
+    s.nx2 = 1;
+    build(s);
+    setPendingRecording(true);  // the section writers are not built yet
+    setPendingCallObserver(recordPlaceholder);
+    NoInterpolPoints = 0;
+    struct Case {
+        const char* name;
+        int f48, s11, slide2;
+        std::vector<int> p18;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"nothing asked", 2, 0, 0, {}, {}},
+        {"F 48 14", 14, 0, 0, {}, {"writeSectionFiles"}},
+        {"S11 103", 0, 103, 0, {}, {"writeSectionFiles"}},
+        {"P 18, no slide block", 2, 0, 0, {3, 5}, {"writeParaCross", "writeParaCross"}},
+        {"P 18 with a slide block 2", 2, 0, 1, {3}, {"writeParaCross", "writeParaCross"}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        Fint(48) = t.f48;
+        setS11(t.s11);
+        Fint(309) = 1;
+        BlockTable[2].slide = t.slide2;
+        P18Count = static_cast<int>(t.p18.size());
+        for (std::size_t n = 0; n < t.p18.size(); ++n) P18List[n + 1] = t.p18[n];
+        placeholderCalls().clear();
+        writeInterres(0);
+        EXPECT_EQ(placeholderCalls(), t.calls);
+    }
+    P18Count = 0;
+    BlockTable[2].slide = 0;
+    setPendingCallObserver(nullptr);
 }
 
 }  // namespace
