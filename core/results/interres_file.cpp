@@ -281,7 +281,7 @@ bool cellModesOn() { return Fint(48) >= 2 || Fint(309) > 0 || s11() > 0; }
 
 // ---- the file ------------------------------------------------------------
 
-void writePoint(std::FILE* f, int point, double w, SlideAverage& average) {
+void writePoint(std::FILE* f, int point, double w, SlideAverage& average, const TopCells& tops) {
     const double x = InterpolX[point], y = InterpolY[point];
     if (Ccellb) Ccellb[0] = 0;
     if (s11() == 19 && ProfileSamples > 0 && profilesExist()) {
@@ -313,7 +313,7 @@ void writePoint(std::FILE* f, int point, double w, SlideAverage& average) {
     const CellMode mode = cellMode();
     if (mode == CellMode::None || !Ccellt || !Cpoint1 || !Px) return;
     PointCells p;
-    if (!findPointCells(x, y, p)) {
+    if (!findPointCells(tops, x, y, p)) {
         std::fprintf(f, "M %lf %lf point is more than 10 000 meters outside grid\n", x, y);
         return;
     }
@@ -334,7 +334,9 @@ void writeFile(int numbered) {
     const double w = s11() == 19 && ProfileSamples > 0 ? 1.0 / ProfileSamples : 1.0;
     SlideAverage average;
     const int points = std::max(0, NoInterpolPoints.load());
-    for (int point = 0; point < points; ++point) writePoint(f, point, w, average);
+    TopCells tops;
+    if (points > 0 && cellModesOn()) tops.gather();
+    for (int point = 0; point < points; ++point) writePoint(f, point, w, average, tops);
     if (s11() == 17)
         std::fprintf(f, "Average slide movement: %lf\n", average.count > 0 ? average.sum / average.count : 0.0);
     if (std::fclose(f) != 0) logPrintf("Warning: could not finish writing '%s'\n", name.c_str());

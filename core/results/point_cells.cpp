@@ -13,18 +13,31 @@ constexpr double SearchLimit = 10000.0;
 bool validCell(int c, int limit) { return c >= 1 && c <= limit; }
 }  // namespace
 
-bool findPointCells(double x, double y, PointCells& out) {
+void TopCells::gather() {
+    cell.clear();
+    x.clear();
+    y.clear();
+    const int limit = std::min(NoCells, cellArrayLimit());
+    if (!Ccellt || !Cpoint1 || !Px || !Py) return;
+    for (int c = 1; c <= limit; ++c) {
+        if (Ccellt[c] != 0) continue;
+        cell.push_back(c);
+        x.push_back(Px[Cpoint1[c]]);
+        y.push_back(Py[Cpoint1[c]]);
+    }
+}
+
+bool findPointCells(const TopCells& tops, double x, double y, PointCells& out) {
     const int limit = std::min(NoCells, cellArrayLimit());
     int nearest = 0;
     double best = SearchLimit;
-    for (int c = 1; c <= limit; ++c) {
-        if (Ccellt[c] != 0) continue;
-        const int p = Cpoint1[c];
-        const double dx = Px[p] - x, dy = Py[p] - y;
+    const std::size_t n = tops.cell.size();
+    for (std::size_t t = 0; t < n; ++t) {
+        const double dx = tops.x[t] - x, dy = tops.y[t] - y;
         const double d = std::sqrt(dx * dx + dy * dy);
         if (d < best) {
             best = d;
-            nearest = c;
+            nearest = tops.cell[t];
         }
     }
     if (nearest == 0) return false;
