@@ -142,7 +142,9 @@ TEST_F(SeriesSurfaceTest, UncoupledColumnsMoveOnlyAroundThePinnedColumn) {
         const double cf = sweeps ? 0.3 : 0.6;
         EXPECT_NEAR(Cf[lowest(4, 2)], cf, 1e-12);
         for (int c = 1; c <= NoCells; ++c) {
-            if (c != lowest(4, 2)) EXPECT_EQ(Cf[c], 0.0) << c;
+            if (c != lowest(4, 2)) {
+                EXPECT_EQ(Cf[c], 0.0) << c;
+            }
         }
         // G 6 (4th) 0.5 x the mean over the point's columns.
         EXPECT_NEAR(z(4, 1), 1.0 + 0.5 * cf, 1e-12);      // one column
