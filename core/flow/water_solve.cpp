@@ -6,6 +6,7 @@
 #include "core/flow/discharge_areas.h"
 #include "core/flow/discharge_bc.h"
 #include "core/flow/discharge_groups.h"
+#include "core/flow/face_coefficients.h"
 #include "core/flow/face_fluxes.h"
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_init.h"
@@ -41,7 +42,6 @@
 #include "core/surface/reference_level.h"
 #include "core/surface/surface_tfs.h"
 #include "core/surface/surface_update.h"
-#include "core/surface/water_fraction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,18 +63,6 @@ void columnPressure() {
             Cpres[cc] = 9810.0 * d;
             d += Ckdist[cc];
         }
-    }
-}
-
-// Inner step 3: the water fraction of the slide block.
-void slideWaterFraction() {
-    const int block = (NoBlocks >= 2 && BlockTable[2].slide > 0) ? 2 : 1;
-    switch (Fint(289, 1)) {
-    case 0: waterFraction(block); break;
-    case 1: waterFractionSolve(block); break;
-    case 2: waterFraction2(block); break;
-    case 3: waterFraction3(block); break;
-    default: break;
     }
 }
 
@@ -142,7 +130,7 @@ void (*WaterSolveObserver)() = nullptr;
 // The subsystems below reach these flow operations through the model;
 // installed whenever the flow driver is linked.
 const bool flowServicesInstalled =
-    (installFlowServices({defaultDischargeGroups, setDischargeAreas, faceFluxes, clipPressure}), true);
+    (installFlowServices({defaultDischargeGroups, setDischargeAreas, faceFluxes, clipPressure, faceCoefficients}), true);
 
 }  // namespace
 

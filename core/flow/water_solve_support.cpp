@@ -8,6 +8,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/surface/water_fraction.h"
 
 #include <cmath>
 #include <omp.h>
@@ -164,5 +165,20 @@ bool scheduledSurfaceMethod(int f36) {
     switch (f36) {
     case 2: case 3: case 4: case 5: case 7: case 8: case 9: case 10: case 21: case 30: return true;
     default: return false;
+    }
+}
+
+void slideWaterFraction() {
+    const int block = (NoBlocks >= 2 && BlockTable[2].slide > 0) ? 2 : 1;
+    const int option = Fint(289, 1);
+    if ((option == 0 || option == 3) && Freal(17) <= 1e-8)
+        fatalLog(1, "Error: F 289 %d needs a time step (F 17). Use F 289 1 or 2 in a steady run\n\n", option);
+    if (option == 3 && !Bwaterlevel) fatalLog(1, "Error: F 289 3 needs the water level array of the slide block\n\n");
+    switch (option) {
+    case 0: waterFraction(block); break;
+    case 1: waterFractionSolve(block); break;
+    case 2: waterFraction2(block); break;
+    case 3: waterFraction3(block); break;
+    default: break;
     }
 }

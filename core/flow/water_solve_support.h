@@ -68,3 +68,10 @@ void f143Sums();
 // True for the F 36 methods whose surface update follows an outer iteration
 // (2, 3, 4, 5, 7, 8, 9, 10, 21, 30).
 bool scheduledSurfaceMethod(int f36);
+
+// The water fraction of the slide block (block 2 when its record is the slide
+// block, else block 1) by F 289 (1st): 0 waterFraction, 1 waterFractionSolve,
+// 2 waterFraction2, 3 waterFraction3, other values nothing. Options 0 and 3
+// divide by the time step: with F 17 <= 1e-8 they end the run with exit code
+// 1, as does option 3 without the water level array of the slide block.
+void slideWaterFraction();
