@@ -57,7 +57,7 @@ double dischargeFactor(const Section& s, const SectionFlow& q, double q1) {
 }
 
 bool sectionsExist() {
-    return zval && Fflux && Csurfe && Ccellt && DischargeGroups && NoBlocks >= 1 && NoSurfaces >= 0;
+    return zval && Fflux && Csurfe && Ccellt && DischargeGroups && NoBlocks >= 1;
 }
 
 // The first value of i0, i0 + step, ... that is not below zero.
