@@ -170,10 +170,7 @@ void KOBRUFrame::OnSaveParaview2d(wxCommandEvent&) {
 }
 
 void KOBRUFrame::OnFilterVelocities(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] {
-        NotAvailableScope own(InStatus, {"filterVelocities"});
-        filterVelocities();
-    });
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { filterVelocities(); });
 }
 
 void KOBRUFrame::OnReadTimei(wxCommandEvent&) {

@@ -7,6 +7,7 @@
 #include "core/flow/flow_correction.h"
 #include "core/flow/flow_phases.h"
 #include "core/flow/pressure_correction.h"
+#include "core/flow/section_discharge.h"
 #include "core/flow/water_solve_support.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
@@ -304,13 +305,13 @@ struct HookCase {
     bool mainLoop;
     int m;
     void (*options)();
-    const char* routine;
+    int (*calls)();  // calls of the routine so far
     bool called;
 };
 
 const HookCase HookCases[] = {
-    {"F 413 3 section discharge", true, 1, [] { Fint(413) = 3; }, "enforceSectionDischarge", true},
-    {"F 413 3 not in the per-equation drivers", false, 1, [] { Fint(413) = 3; }, "enforceSectionDischarge", false},
+    {"F 413 3 section discharge", true, 1, [] { Fint(413) = 3; }, enforceSectionDischargeCalls, true},
+    {"F 413 3 not in the per-equation drivers", false, 1, [] { Fint(413) = 3; }, enforceSectionDischargeCalls, false},
 };
 
 TEST_F(PressureOptions, RoutinesOfTheStep) {
@@ -319,8 +320,9 @@ TEST_F(PressureOptions, RoutinesOfTheStep) {
         build(2, 2, 2);
         resetPendingCalls();
         k.options();
+        const int before = k.calls();
         step(k.mainLoop, k.m);
-        EXPECT_EQ(pendingCallCount(k.routine) > 0, k.called);
+        EXPECT_EQ(k.calls() > before, k.called);
         SlideMode = 0;
     }
 }
@@ -356,21 +358,21 @@ TEST_F(PressureOptions, LevelChangeAccumulatesAtTheLastInnerIterationOfTheMainLo
 // ------------------------------------------------------- second pass (F 171 3)
 
 Snapshot AfterFirstPass;
-void keepFirstPass(const char* name) {
-    if (std::string(name) == "enforceSectionDischarge") AfterFirstPass.take();
-}
+void keepFirstPass() { AfterFirstPass.take(); }
 
 TEST_F(PressureOptions, SecondPassCorrectsAgainAndKeepsTheFirstChange) {
     build(4, 3, 3);
     Fint(258) = 0;
     Fint(171) = 3;
-    Fint(413) = 3;  // its placeholder sees the state between the passes
+    Fint(413) = 3;     // the section discharge sees the state between the passes
+    Fint(452, 3) = 0;  // and forces no section
     Snapshot before;
     before.take();
-    setPendingCallObserver(keepFirstPass);
+    const int sectionsBefore = enforceSectionDischargeCalls();
+    setSectionDischargeObserver(keepFirstPass);
     step(true);
-    setPendingCallObserver(nullptr);
-    ASSERT_EQ(pendingCallCount("enforceSectionDischarge"), 1);
+    setSectionDischargeObserver(nullptr);
+    ASSERT_EQ(enforceSectionDischargeCalls() - sectionsBefore, 1);
     const Snapshot& first = AfterFirstPass;
 
     bool moved = false, movedAgain = false, corrected = false;
