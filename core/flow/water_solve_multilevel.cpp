@@ -4,6 +4,14 @@
 // 2 has one cell per grid column, each further level merges four cells of
 // the one below (F152list[c][1..4]; for a level-2 cell entry 1 is the
 // column's lowest cell and the others follow upward through Ccellt).
+//
+// The correction a coarse cell hands down is what its value changed in the
+// round. Right after the restriction that is the coarse value less the mean
+// of the cells it covers; later rounds do not restrict again, and that
+// difference would then pull a converged fine solution back towards the
+// coarse grid's own solution in every round, so that the grid level never
+// converges. With the change, a coarse level that has nothing more to add
+// leaves the fine solution alone.
 #include "core/flow/flow_drivers.h"
 #include "core/grid/added_blocks.h"
 #include "core/model/case_params.h"
@@ -15,6 +23,7 @@
 #include "core/model/unstructured_arrays.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -39,6 +48,11 @@ bool floorOf(int n, double& floor) {
     if (n == 5) floor = EpsilonFloor;
     return n >= 4;
 }
+
+// The coarse values at the start of the round, field after field over the
+// coarse cells (levels 2 .. F 152 follow each other); kept between calls.
+std::vector<double> RoundStart;
+int CoarseFirst = 0, CoarseCount = 0;
 
 // Block record of level L: the levels are the last F 152 - 1 records, level 1
 // ends with the record before them.
@@ -111,16 +125,24 @@ void restrictToCoarseLevels() {
     }
 }
 
-// The cells level L covers shifted by the difference between the coarse
-// value and their mean; k and epsilon kept at their floors.
+void keepRoundStart() {
+    for (int n = 0; n < CarriedFields; ++n) {
+        const double* v = carriedField(n) + CoarseFirst;
+        std::copy(v, v + CoarseCount, RoundStart.begin() + static_cast<std::size_t>(n) * CoarseCount);
+    }
+}
+
+// The cells level L covers shifted by the change of the coarse value in this
+// round; k and epsilon kept at their floors.
 void prolong(int L) {
     for (int n = 0; n < CarriedFields; ++n) {
         double* v = carriedField(n);
+        const double* start = RoundStart.data() + static_cast<std::size_t>(n) * CoarseCount - CoarseFirst;
         double floor = 0;
         const bool floored = floorOf(n, floor);
         overLevel(L, [&](int first, int last) {
             for (int c = first; c <= last; ++c) {
-                const double d = v[c] - coveredMean(L, c, v);
+                const double d = v[c] - start[c];
                 forCovered(L, c, [&](int f) {
                     v[f] += d;
                     if (floored) v[f] = std::max(v[f], floor);
@@ -164,11 +186,17 @@ int WaterSolveMultiLevel() {
         return FlowNoGrid;
     }
     if (FlowInitialized == 1) restrictToCoarseLevels();
+    if (levels >= 2) {
+        CoarseFirst = BlockTable[levelRecord(2)].cellstart;
+        CoarseCount = std::max(0, BlockTable[levelRecord(levels)].cellend - CoarseFirst + 1);
+        RoundStart.resize(static_cast<std::size_t>(CarriedFields) * CoarseCount);
+    }
 
     const int rounds = Fint(37) > 0 ? 20 : Kint(1, 1);
     const int breakOnEntry = ErrorBreak;
     for (int k = 1; k <= rounds; ++k) {
         if (Fint(37) == 0) Iter = k;
+        if (levels >= 2) keepRoundStart();
         for (int L = levels; L >= 1; --L) {
             selectLevel(L);
             WaterSolve();

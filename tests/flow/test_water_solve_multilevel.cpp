@@ -189,6 +189,31 @@ TEST_F(MultiLevelTest, ColumnCorrection) {
     }
 }
 
+// Later rounds carry only what the coarse solve changed: a coarse level with
+// nothing to add leaves the grid level's own progress alone, and a coarse
+// change made in the second round still arrives in full.
+TEST_F(MultiLevelTest, LaterRoundsCarryTheCoarseChangeOnly) {
+    build(2);
+    Kint(1, 1) = 2;
+    std::vector<double> fineAfterRound1;
+    std::vector<double> fineBeforeRound2;
+    OnSolve = [&] {
+        if (CurrentLevel == 1 && Iter.load() == 1) {
+            for (int c = 1; c <= gridCells; ++c) Cxvel[c] += 0.01 * (c % 3);  // the grid level's iterations
+            fineAfterRound1.assign(Cxvel, Cxvel + gridCells + 1);
+        }
+        if (CurrentLevel == 2 && Iter.load() == 2) Cyvel[CellFirst] += 0.5;
+        if (CurrentLevel == 1 && Iter.load() == 2) fineBeforeRound2.assign(Cyvel, Cyvel + gridCells + 1);
+    };
+    std::vector<double> v0(Cyvel, Cyvel + gridCells + 1);
+    WaterSolveMultiLevel();
+    ASSERT_EQ(fineBeforeRound2.size(), static_cast<size_t>(gridCells + 1));
+    for (int c = 1; c <= gridCells; ++c) EXPECT_DOUBLE_EQ(Cxvel[c], fineAfterRound1[c]) << c;
+    const int changed = level(2).cellstart;
+    for (int c = 1; c <= gridCells; ++c)
+        EXPECT_NEAR(fineBeforeRound2[c] - v0[c], F152list[c][0] == changed ? 0.5 : 0.0, 1e-14) << c;
+}
+
 // A coarse solution below the floors leaves k at F 138 and epsilon at 1e-15
 // on the level below, and above them on the grid, from levels 2 and 3 alike.
 TEST_F(MultiLevelTest, TurbulenceFloorsAfterACorrection) {
