@@ -162,20 +162,22 @@ TEST_F(WaterSolveNewTest, MonitorStopEndsTheRunAtOnce) {
     EXPECT_EQ(FlowRunning.load(), 0);
 }
 
-TEST_F(WaterSolveNewTest, SetUpErrors) {
+TEST_F(WaterSolveNewTest, F1QEndsTheRun) {
     Fletter(1) = 'Q';
     EXPECT_EXIT(WaterSolveNew(), ExitedWithCode(exitStatus(-5)), "");
     EXPECT_NE(log().find("Error: The F 1 Q data set in the control file is only used when generating\n"
                          "the grid. It is not used when running the program\n\n"),
               std::string::npos);
-    Fletter(1) = 'N';
+}
 
+TEST_F(WaterSolveNewTest, TimeoThatCannotBeEmptiedEndsTheRun) {
     NoTimeoPeriods = 1;
     ASSERT_EQ(::mkdir("timeo", 0755), 0);
     EXPECT_EXIT(WaterSolveNew(), ExitedWithCode(exitStatus(-3)), "");
-    NoTimeoPeriods = 0;
+}
 
-    // The F 308 warning is the first log line of the run.
+// The F 308 warning is the first log line of the run.
+TEST_F(WaterSolveNewTest, LogThatCannotBeOpenedEndsTheRun) {
     Fint(308) = 1;
     ::remove("ravavu");
     ASSERT_EQ(::mkdir("ravavu", 0755), 0);
