@@ -96,6 +96,8 @@ protected:
         setPendingCallObserver(record);
         setWaterSolveObserver([] { pendingCall("WaterSolve"); });  // the drivers' entries, recorded like placeholders
         setFastFlowObserver([] { pendingCall("watersolve_fast"); });
+        setWaterSolveNewObserver([] { pendingCall("WaterSolveNew"); });
+        setWaterSolveMultiLevelObserver([] { pendingCall("WaterSolveMultiLevel"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -107,6 +109,8 @@ protected:
         setOutputFilesWriteObserver(nullptr);
         setWaterSolveObserver(nullptr);
         setFastFlowObserver(nullptr);
+        setWaterSolveNewObserver(nullptr);
+        setWaterSolveMultiLevelObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();
