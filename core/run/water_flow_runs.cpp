@@ -23,8 +23,7 @@ int startGuarded(ComputationBody body) {
 // Started by a window command: a driver that is not built yet shows so in the
 // status line and the program stays open.
 void waterFlowBody() {
-    NotAvailableScope own(NotAvailableReport::StatusText,
-                          {"WaterSolveMultiLevel", "WaterSolveHystat"});
+    NotAvailableScope own(NotAvailableReport::StatusText, {"WaterSolveMultiLevel"});
     waterFlowThread(nullptr);
 }
 

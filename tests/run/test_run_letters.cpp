@@ -8,8 +8,10 @@
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
 
+#include "core/flow/depth_averaged.h"
 #include "core/flow/fast_flow.h"
 #include "core/flow/flow_drivers.h"
+#include "core/flow/shallow_water.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -96,6 +98,8 @@ protected:
         setPendingCallObserver(record);
         setWaterSolveObserver([] { pendingCall("WaterSolve"); });  // the drivers' entries, recorded like placeholders
         setFastFlowObserver([] { pendingCall("watersolve_fast"); });
+        setDepthAveragedObserver([](const char* driver) { pendingCall(driver); });
+        setShallowWaterObserver([] { pendingCall("shallowWater"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -107,6 +111,8 @@ protected:
         setOutputFilesWriteObserver(nullptr);
         setWaterSolveObserver(nullptr);
         setFastFlowObserver(nullptr);
+        setDepthAveragedObserver(nullptr);
+        setShallowWaterObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();
