@@ -191,3 +191,99 @@ TEST_F(DepthAveraged, TwoDDriverGivesEveryColumnItsLayerCellsValues) {
     for (int c = 1; c <= NoCells; ++c) EXPECT_EQ(Ckind[c], c >= L.cellstart ? 1 : 0) << c;
     std::printf("%s\n", log().c_str());
 }
+
+TEST_F(DepthAveraged, HydrostaticDriverGivesTheColumnsThePressureOnly) {
+    build(3, 2, 3);
+    Kint(1, 1) = 2;
+    Fint(33, 2) = 1;
+    Pint(10) = 1;
+    Fint(69, 4) = 7;  // no vertical fluxes: the columns keep what the 3D loop left
+    const BlockRecord& L = BlockTable[2];
+    for (int c = L.cellstart; c <= L.cellend; ++c) {
+        Cxvel[c] = 0.1 + 0.01 * (c - L.cellstart);
+        Cpres[c] = 50.0 * (c - L.cellstart);
+    }
+    FlowInitialized = 1;
+    Check = ColumnCheck{};
+    Check.allFields = false;
+    setOutputFilesWriteObserver(checkColumns);
+    EXPECT_EQ(WaterSolveHystat(), 0);
+    EXPECT_EQ(Check.outerIterations, 2);
+    EXPECT_EQ(Check.badColumns, 0);
+    EXPECT_EQ(Iter.load(), 3);
+    // The 3D velocities are the hydrostatic loop's own, not copies of the layer.
+    int copied = 0;
+    forColumnPairs([&](int top, int c2) { copied += Cxvel[top] == Cxvel[c2]; });
+    EXPECT_LT(copied, 6);
+    EXPECT_EQ(ActivityText.get(), " MB-Flow 3D-Hystat    ");
+}
+
+TEST_F(DepthAveraged, SedimentRunStartsFromItsOwnIterationAndTime) {
+    build(2, 2, 2);
+    Kint(1, 1) = 5;
+    Fint(33, 2) = 1;
+    Fint(37) = 1;
+    Freal(17) = 2.0;
+    Iter = 4;
+    stimet = 100.0;
+    FlowInitialized = 1;
+    EXPECT_EQ(WaterSolve2D(), 0);
+    EXPECT_EQ(Iter.load(), 6);
+    EXPECT_DOUBLE_EQ(stimet, 104.0);
+}
+
+TEST_F(DepthAveraged, WithoutTheLayerNothingIsComputed) {
+    build(2, 2, 2, false);
+    EXPECT_EQ(WaterSolve2D(), FlowNoGrid);
+    EXPECT_EQ(WaterSolveHystat(), FlowNoGrid);
+    EXPECT_EQ(countOf(log(), "needs the 2D block of the grid"), 2);
+}
+
+TEST_F(DepthAveraged, ResidualThatIsNotANumberIsADivergence) {
+    build(2, 2, 2);
+    Kint(1, 1) = 3;
+    Fint(33, 2) = 1;
+    Pint(10) = 1;
+    FlowInitialized = 1;
+    const BlockRecord& L = BlockTable[2];
+    Cxvel[L.cellstart] = std::nan("");
+    int writes = 0;
+    static int* counter;
+    counter = &writes;
+    setOutputFilesWriteObserver([] { ++*counter; });
+    EXPECT_EQ(WaterSolve2D(), 0);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(ErrorBreak, 1);
+    EXPECT_EQ(FlowRunning.load(), 0);
+    EXPECT_EQ(StatusText.get(), "Solution diverged  ");
+    EXPECT_EQ(countOf(log(), "Solution diverged\n"), 1);
+    EXPECT_EQ(Iter.load(), 1);
+}
+
+TEST_F(DepthAveraged, VanishingUDiagonalEndsTheRunWithTheCellsDump) {
+    build(2, 2, 2);
+    Kint(1, 1) = 3;
+    Fint(33, 2) = 1;
+    Pint(10) = 1;
+    FlowInitialized = 1;
+    VelocityRelaxation = 1.0;
+    InvRelaxU = 1.0;
+    Freal(72) = -1000.0;  // a viscosity below 0 turns the diagonal negative
+    int writes = 0;
+    static int* counter;
+    counter = &writes;
+    setOutputFilesWriteObserver([] { ++*counter; });
+    EXPECT_EQ(WaterSolve2D(), 0);
+    const std::string text = log();
+    EXPECT_EQ(ErrorBreak, 1);
+    EXPECT_EQ(FlowRunning.load(), 0);
+    EXPECT_EQ(writes, 0);
+    const int c = BlockTable[2].cellstart;
+    EXPECT_TRUE(contains(text, "Error 4, Cap(" + std::to_string(c) + ") = ")) << text;
+    EXPECT_TRUE(contains(text, "Velocities: ")) << text;
+    EXPECT_TRUE(contains(text, "Neighbour indexes: ")) << text;
+    EXPECT_TRUE(contains(text, "Bed level: ")) << text;
+    EXPECT_TRUE(contains(text, "Water level: ")) << text;
+    EXPECT_TRUE(contains(StatusText.get(), "Error, Cap(" + std::to_string(c) + ") = ")) << StatusText.get();
+    EXPECT_FALSE(contains(text, "Iter: ")) << text;
+}
