@@ -1,8 +1,11 @@
 #include "support/layer_grid.h"
 
+#include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/unstructured_arrays.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 int totalX(const BoxGridShape& s) { return s.nx1 + s.nx2; }
@@ -30,6 +33,11 @@ void appendBoxLayer(const BoxGridShape& s) {
         return f;
     };
     const int nx = totalX(s);
+    // At most four faces of its own per layer cell (bottom, top, east, north) and the edge faces.
+    if (first + nx * s.ny > MaxCeller || NoSurfaces + 4 * nx * s.ny + nx + s.ny > MaxFlater) {
+        ADD_FAILURE() << "the layer does not fit the capacities";
+        return;
+    }
     for (int ix = 0; ix < nx; ++ix)
         for (int iy = 0; iy < s.ny; ++iy) {
             const int c = layerCell(s, ix, iy);
