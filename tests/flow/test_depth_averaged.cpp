@@ -23,6 +23,7 @@
 #include "core/results/output_files.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -503,4 +504,20 @@ TEST_F(DepthAveraged, CoriolisTurnsTheLayerVelocityAndCinvApComesFromU) {
     EXPECT_GT(MaxResidual[2], 0.0);
     EXPECT_EQ(Equation, 2);
     EXPECT_EQ(Cf, Cyvel);
+}
+
+TEST_F(DepthAveraged, TimeoThatCannotBeEmptiedEndsTheRun) {
+    for (bool hydrostatic : {true, false}) {
+        EXPECT_EXIT(
+            {
+                build(2, 1, 2);
+                NoTimeoPeriods = 1;
+                std::filesystem::create_directory("timeo");  // cannot be opened for writing
+                if (hydrostatic) WaterSolveHystat();
+                else WaterSolve2D();
+            },
+            ::testing::ExitedWithCode(exitStatus(-3)), "")
+            << hydrostatic;
+    }
+    EXPECT_TRUE(contains(log(), "cannot open file 'timeo' ")) << log();
 }
