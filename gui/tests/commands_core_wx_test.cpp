@@ -146,7 +146,7 @@ TEST_F(WaterFlowCommand, SedimentCaseEndsTheProgram) {
 // A command whose operation this version does not have says so in the status
 // line, changes nothing and leaves the program open.
 TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
-    readControl(SmallCase + "F 68 1\n");
+    readControl(SmallCase);
     GridInMemory = 1;
     struct Case {
         int id;
@@ -155,7 +155,6 @@ TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
     const Case cases[] = {
         {ID_WRITE_OPENFOAM, "Not available in this version: OpenFOAM files"},
         {ID_SEDIMENTS, "Not available in this version: run letter S (sediment and bed run)"},
-        {ID_WATER_FLOW, "Not available in this version: flow driver F 68 1 (hydrostatic flow)"},
     };
     const std::size_t logBefore = log().size();
     for (const Case& c : cases) {

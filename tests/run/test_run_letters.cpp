@@ -8,8 +8,10 @@
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
 
+#include "core/flow/depth_averaged.h"
 #include "core/flow/fast_flow.h"
 #include "core/flow/flow_drivers.h"
+#include "core/flow/shallow_water.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -98,6 +100,8 @@ protected:
         setFastFlowObserver([] { pendingCall("watersolve_fast"); });
         setWaterSolveNewObserver([] { pendingCall("WaterSolveNew"); });
         setWaterSolveMultiLevelObserver([] { pendingCall("WaterSolveMultiLevel"); });
+        setDepthAveragedObserver([](const char* driver) { pendingCall(driver); });
+        setShallowWaterObserver([] { pendingCall("shallowWater"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -111,6 +115,8 @@ protected:
         setFastFlowObserver(nullptr);
         setWaterSolveNewObserver(nullptr);
         setWaterSolveMultiLevelObserver(nullptr);
+        setDepthAveragedObserver(nullptr);
+        setShallowWaterObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();
