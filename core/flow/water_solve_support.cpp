@@ -17,6 +17,7 @@
 #include "core/surface/surface_update.h"
 #include "core/surface/water_fraction.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <omp.h>
@@ -213,7 +214,14 @@ void emptyTimeo() {
     resetTimeoWarnings();
 }
 
+namespace {
+std::atomic<int> SlideWaterFractionCalls{0};
+}
+
+int slideWaterFractionCalls() { return SlideWaterFractionCalls.load(); }
+
 void slideWaterFraction() {
+    SlideWaterFractionCalls += 1;
     const int block = (NoBlocks >= 2 && BlockTable[2].slide > 0) ? 2 : 1;
     const int option = Fint(289, 1);
     if ((option == 0 || option == 3) && Freal(17) <= 1e-8)

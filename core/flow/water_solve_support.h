@@ -82,6 +82,8 @@ void emptyTimeo();
 // divide by the time step: with F 17 <= 1e-8 they end the run with exit code
 // 1, as does option 3 without the water level array of the slide block.
 void slideWaterFraction();
+// Calls of slideWaterFraction so far (tests of the drivers' schedule).
+int slideWaterFractionCalls();
 
 // At the last inner iteration: the shape code of DefMaxCell counted in
 // NoErrorsTrekant (only for a cell that exists and a code inside the table).

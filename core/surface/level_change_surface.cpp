@@ -5,6 +5,7 @@
 #include "core/surface/level_change_surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/model/arrays.h"
@@ -137,7 +138,14 @@ double pointUpwindWeight(int c, int i, int j) {
     return up + (Fr - 0.5) * (down - up);
 }
 
+namespace {
+std::atomic<int> SurfaceFromLevelChangeCalls{0};
+}
+
+int surfaceFromLevelChangeCalls() { return SurfaceFromLevelChangeCalls.load(); }
+
 void surfaceFromLevelChange() {
+    SurfaceFromLevelChangeCalls += 1;
     if (!zval || !Csurfacework || !Cbedcell) return;
     const int option = Fint(58, 4);
     const PointChange change = pointChangeRule(option);

@@ -29,6 +29,8 @@ double levelChangeCell(int b, double x);
 // when F 37 is 0 or F 166 is 1 (the rebuild clears Csurfacework; without it
 // the changes keep accumulating).
 void surfaceFromLevelChange();
+// Calls of surfaceFromLevelChange so far (tests of the drivers' schedule).
+int surfaceFromLevelChangeCalls();
 
 // Weight of column cell c (its lowest cell) at grid point (i, j): the
 // upstream weight 0.5 (1 - cos), cos between the cell's plan velocity and the

@@ -6,7 +6,9 @@
 #include "core/flow/bugtrap.h"
 #include "core/flow/convergence_monitor.h"
 #include "core/flow/flow_drivers.h"
+#include "core/flow/nested_blocks.h"
 #include "core/flow/water_solve_support.h"
+#include "core/surface/level_change_surface.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -98,11 +100,11 @@ protected:
         Fint(258) = 1;  // the pressure correction without a solve: no real flow on this fixture
         DischargeGroups[1].discharge = 1000;  // group 1 sets the residual scales
         DischargeGroups[1].inflow = 1;
-        setPendingCallObserver(equationObserver);
+        setNestedBlockObserver(equationObserver);
         setOutputFilesWriteObserver([] { WriteIters.push_back(Iter.load()); });
     }
     void TearDown() override {
-        setPendingCallObserver(nullptr);
+        setNestedBlockObserver(nullptr);
         setOutputFilesWriteObserver(nullptr);
         AfterEquations = nullptr;
         stimet = 0;
@@ -263,33 +265,26 @@ TEST_F(WaterSolveNewTest, OtherSurfaceMethodsAfterTheOuterIteration) {
     Fint(236, 1) = 0;
     Fint(36) = 50;
     Fint(105) = 2;
+    const int levelChangeBefore = surfaceFromLevelChangeCalls();
     WaterSolveNew();
-    EXPECT_EQ(pendingCallCount("surfaceFromLevelChange"), 2);
+    EXPECT_EQ(surfaceFromLevelChangeCalls() - levelChangeBefore, 2);
 }
 
 // The slide block's water fraction at every inner iteration but the first of
-// a later outer iteration, for block 2 when that is the slide block.
-TEST_F(WaterSolveNewTest, SlideWaterFractionByF289) {
-    const struct {
-        int f289;
-        const char* routine;
-    } routines[] = {{0, "waterFraction"}, {1, "waterFractionSolve"}, {2, "waterFraction2"}, {3, "waterFraction3"}};
-    for (const auto& r : routines) {
-        SCOPED_TRACE(r.routine);
-        resetPendingCalls();
-        setPendingCallObserver(equationObserver);
-        Fint(236, 1) = 2;
-        Fint(289, 1) = r.f289;
-        Kint(1, 1) = 2;
-        Fint(33, 2) = 3;
-        WaterSolveNew();
-        // Iter 1: inner 1, 2, 3; Iter 2: inner 2, 3.
-        EXPECT_EQ(pendingCallCount(r.routine), 5);
-    }
-    resetPendingCalls();
-    Fint(236, 1) = 1;  // no slide
+// a later outer iteration (which routine F 289 picks is the dispatcher's).
+TEST_F(WaterSolveNewTest, SlideWaterFractionAtTheInnerIterations) {
+    Fint(236, 1) = 2;
+    Fint(289, 1) = 9;  // no routine: the schedule alone
+    Kint(1, 1) = 2;
+    Fint(33, 2) = 3;
+    int before = slideWaterFractionCalls();
     WaterSolveNew();
-    EXPECT_EQ(pendingCallCount("waterFraction3"), 0);
+    // Iter 1: inner 1, 2, 3; Iter 2: inner 2, 3.
+    EXPECT_EQ(slideWaterFractionCalls() - before, 5);
+    Fint(236, 1) = 1;  // no slide
+    before = slideWaterFractionCalls();
+    WaterSolveNew();
+    EXPECT_EQ(slideWaterFractionCalls() - before, 0);
 }
 
 // Two runs in a row: the average line covers both until the flow is
