@@ -4,6 +4,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/params_f3.h"
 #include "core/model/params_g.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -131,6 +132,9 @@ void writeKoosurf() {
     writeCoarse(coarse, block);
     if (fractions) writeCoarseFractions(fractions, block);
     writeRefined(fin, koomin, block);
+
+    // The dredging records this file is made of are not kept in this version.
+    if (F386::Flag > 0) logPrintf("Warning: 'bagger.cor' not written: dredging is not available in this version\n");
 
     std::FILE* two = open.open("koosurf.2");
     if (!two) return;

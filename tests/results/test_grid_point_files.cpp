@@ -122,6 +122,11 @@ TEST_F(GridPointFiles, KoosurfFilesOfABlock) {
 
     EXPECT_FALSE(fileExists("fracres.cor"));  // no fraction file was read
     EXPECT_FALSE(fileExists("bagger.cor"));
+
+    Fint(386) = 1;
+    writeKoosurf();
+    EXPECT_FALSE(fileExists("bagger.cor"));
+    EXPECT_TRUE(contains(log(), "Warning: 'bagger.cor' not written: dredging is not available in this version\n"));
 }
 
 TEST_F(GridPointFiles, CoarseFractionsAfterAFractionFileWasRead) {
