@@ -150,6 +150,13 @@ TEST_F(GridPointFiles, CoarseFractionsAfterAFractionFileWasRead) {
     EXPECT_NEAR(rows[0][3], meanOf(2, 2, 2), 1e-6);
     EXPECT_EQ(rows[1][0], 3);
     EXPECT_NEAR(rows[1][2], meanOf(4, 2, 1), 1e-6);
+
+    // A coarse row whose first corner point has no bed cell is left out.
+    pointbed[3][3] = 0;
+    writeKoosurf();
+    const auto fewer = rowsOf(readFile("fracres.cor"));
+    ASSERT_EQ(fewer.size(), 1u);
+    EXPECT_EQ(fewer[0][0], 3);
 }
 
 TEST_F(GridPointFiles, AFileThatCannotBeCreatedStopsTheWriting) {
