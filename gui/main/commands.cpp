@@ -151,7 +151,6 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
 
 void KOBRUFrame::OnSaveKoordina(wxCommandEvent&) {
     runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] {
-        NotAvailableScope own(InStatus, {"writeKoordina", "writeKoosurf"});
         writeKoordina();
         writeKoosurf();
     });
