@@ -263,6 +263,7 @@ TEST_F(BedVtkFiles, UnwritableNamesStopTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pint(10) = c.p10;
+        std::remove(c.name);  // left by an earlier case
         ASSERT_EQ(mkdir(c.name, 0755), 0);  // a directory cannot be opened for writing
         EXPECT_EXIT(c.write(), ExitedWithCode(253), "");
         EXPECT_EQ(countOf(log(), std::string("cannot open file '") + c.name + "' "), 1);
