@@ -317,3 +317,103 @@ void writeParaBed3D(int block) {
     closeWritten(f, name.c_str());
     StatusText.set("have written ParaBed file  ");
 }
+
+void writeParaBed3(int block) {
+    if (!bedBlockReadable(block) || !zval) return;
+    FileWriteScope writing;
+    CNumericScope numbers;
+    const BlockRecord& blk = BlockTable[block];
+    const std::string name = bed3Name("ParaBed3.vtk");
+    std::FILE* f = openOrEnd(name, "w");
+    header(f, "KOBRU 2 bed file %s \n");
+    const int layers = std::max(Fint(134), 0);
+    const int nx = blk.iend - blk.istart + 3, ny = blk.jend - blk.jstart + 3, nz = layers + 2;
+    std::fprintf(f, "DATASET STRUCTURED_GRID\n");
+    std::fprintf(f, "DIMENSIONS %d %d %d\n", nx, ny, nz);
+    std::fprintf(f, "POINTS %d float\n", nx * ny * nz);
+    auto corners = [](auto value, const LatticeIndex& x, const LatticeIndex& y) {
+        return (value(x.a, y.a) + value(x.b, y.a) + value(x.b, y.b) + value(x.a, y.b)) / 4;
+    };
+    for (int m = -1; m <= layers; ++m)
+        for (int j = blk.jstart - 1; j <= blk.jend + 1; ++j) {
+            const LatticeIndex y = latticeIndex(j, blk.jstart, blk.jend);
+            for (int i = blk.istart - 1; i <= blk.iend + 1; ++i) {
+                const LatticeIndex x = latticeIndex(i, blk.istart, blk.iend);
+                const double px = corners([](int a, int b) { return Xgrid[a][b]; }, x, y);
+                const double py = corners([](int a, int b) { return Ygrid[a][b]; }, x, y);
+                const double zb = corners([](int a, int b) { return zval[a][b][1]; }, x, y);
+                const double lb = corners([](int a, int b) { return Surfaces[3][a][b]; }, x, y);
+                const int b = bedCellOf(x.column, y.column);
+                double z = lb;
+                if (m == -1) {
+                    z = std::max(zb, lb);
+                } else if (m < layers) {
+                    double above = 0;
+                    for (int l = topLayer(b); l >= 0 && l >= topLayer(b) - m; --l) above += thickness(l, b);
+                    z = std::max(zb - above, lb);
+                }
+                std::fprintf(f, "%lf %lf %lf\n", px, py, z);
+            }
+        }
+    std::fprintf(f, "\nPOINT_DATA %d\n", nx * ny * nz);
+    for (int s = 1; s <= sizes(); ++s) {
+        std::fprintf(f, "\nSCALARS Sediment_fraction_%d float\n", s);
+        std::fprintf(f, "LOOKUP_TABLE default\n");
+        for (int m = -1; m <= layers; ++m)
+            for (int j = blk.jstart - 1; j <= blk.jend + 1; ++j) {
+                const LatticeIndex y = latticeIndex(j, blk.jstart, blk.jend);
+                for (int i = blk.istart - 1; i <= blk.iend + 1; ++i) {
+                    const int b = bedCellOf(latticeIndex(i, blk.istart, blk.iend).column, y.column);
+                    writeVtkValue(f, b == 0 ? 0.0 : fraction(std::max(0, topLayer(b) - std::max(m, 0)), s, b));
+                }
+                std::fputc('\n', f);
+            }
+    }
+    closeWritten(f, name.c_str());
+    StatusText.set("have written ParaView 3D file  ");
+}
+
+void writeParaBed3Cells(int block) {
+    if (!bedBlockReadable(block) || !zval) return;
+    FileWriteScope writing;
+    CNumericScope numbers;
+    const BlockRecord& blk = BlockTable[block];
+    const std::string name = bed3Name("ParaBed3.vtk");
+    std::FILE* f = openOrEnd(name, "w");
+    header(f, "KOBRU 2 bed file %s \n");
+    const int layers = std::max(Fint(134), 0);
+    const int nx = blk.iend - blk.istart + 2, ny = blk.jend - blk.jstart + 2, nz = layers + 1;
+    std::fprintf(f, "DATASET STRUCTURED_GRID\n");
+    std::fprintf(f, "DIMENSIONS %d %d %d\n", nx, ny, nz);
+    std::fprintf(f, "POINTS %d float\n", nx * ny * nz);
+    // Thickness of the lowest min(m, top) layers of the column.
+    auto lowest = [&blk](int i, int j, int m) {
+        const int b = bedCellOf(std::min(std::max(i, blk.istart), blk.iend), std::min(std::max(j, blk.jstart), blk.jend));
+        double t = 0;
+        for (int l = 0; l < std::min(m, topLayer(b)); ++l) t += thickness(l, b);
+        return t;
+    };
+    for (int m = 0; m <= layers; ++m)
+        for (int j = blk.jstart - 1; j <= blk.jend; ++j)
+            for (int i = blk.istart - 1; i <= blk.iend; ++i) {
+                const double t = std::max(std::max(lowest(i, j, m), lowest(i + 1, j, m)),
+                                          std::max(lowest(i, j + 1, m), lowest(i + 1, j + 1, m)));
+                std::fprintf(f, "%lf %lf %lf\n", Xgrid[i][j], Ygrid[i][j], std::min(zval[i][j][1], Surfaces[3][i][j] + t));
+            }
+    const int cells = (nx - 1) * (ny - 1) * layers;
+    std::fprintf(f, "\nCELL_DATA %d\n", cells);
+    for (int s = 1; s <= sizes(); ++s) {
+        std::fprintf(f, "\nSCALARS Sediment_fraction_%d float 1\n", s);
+        std::fprintf(f, "LOOKUP_TABLE default\n");
+        for (int l = 0; l < layers; ++l)
+            for (int j = blk.jstart; j <= blk.jend; ++j) {
+                for (int i = blk.istart; i <= blk.iend; ++i) {
+                    const int b = bedCellOf(i, j);
+                    writeVtkValue(f, b == 0 ? 0.0 : fraction(std::min(l, topLayer(b)), s, b));
+                }
+                std::fputc('\n', f);
+            }
+    }
+    closeWritten(f, name.c_str());
+    StatusText.set("have written ParaView 3D file  ");
+}

@@ -20,3 +20,9 @@ void writeParaBed2DC(int block, int i);
 // Layers of the whole bed of the block as hexahedra ("ParaBed3D.vtk",
 // "pab3_NNNNN.vtk").
 void writeParaBed3D(int block);
+
+// The layers as a structured grid ("ParaBed3.vtk", "pab3_NNNNN.vtk"): over
+// the 2D file's lattice with point data, or over the grid points with cell
+// data. Kept for inspection; the output schedule does not call them.
+void writeParaBed3(int block);
+void writeParaBed3Cells(int block);

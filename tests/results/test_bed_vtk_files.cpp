@@ -269,3 +269,114 @@ TEST_F(BedVtkFiles, UnwritableNamesStopTheRun) {
         EXPECT_EQ(countOf(log(), std::string("cannot open file '") + c.name + "' "), 1);
     }
 }
+
+// ------------------------------------------------------------ read-back
+
+#include "core/results/interres_sections.h"
+#include "core/results/paraview_files.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Loads each file with the legacy reader of its dataset type (Debian's
+// python3-vtk9, so the system Python), collecting every message VTK reports.
+const char* const VtkReadBack = R"(import sys
+import vtk
+log = vtk.vtkStringOutputWindow()
+vtk.vtkOutputWindow.SetInstance(log)
+readers = {'poly': vtk.vtkPolyDataReader, 'structured': vtk.vtkStructuredGridReader,
+           'unstructured': vtk.vtkUnstructuredGridReader}
+for arg in sys.argv[1:]:
+    kind, name = arg.split(':')
+    r = readers[kind]()
+    r.SetFileName(name); r.ReadAllScalarsOn(); r.ReadAllVectorsOn(); r.Update()
+    g = r.GetOutput()
+    data = g.GetCellData() if kind != 'structured' or g.GetPointData().GetNumberOfArrays() == 0 else g.GetPointData()
+    names = [data.GetArrayName(k) for k in range(data.GetNumberOfArrays())]
+    first = data.GetArray(0).GetTuple(0)[0] if names else 0
+    print(name, g.GetNumberOfPoints(), g.GetNumberOfCells(), names, '%.4g' % first)
+print('messages:', repr(log.GetOutput()))
+)";
+
+}  // namespace
+
+TEST_F(BedVtkFiles, VtkReadersLoadEveryFile) {
+    if (std::system("/usr/bin/python3 -c 'import vtk' >/dev/null 2>&1") != 0) {
+        // In CI the module is part of the image: its absence is a failure there.
+        if (std::getenv("CI")) FAIL() << "python3-vtk9 is not installed";
+        GTEST_SKIP() << "python3-vtk9 is not installed";
+    }
+    Fint(462) = 1;
+    const int b = pointbed[2][2];
+    BSedDistrib[0][1][b] = 0.25;
+    writeParaBed2D(1, 2);
+    writeParaBed2DC(1, 2);
+    writeParaBed3D(1);
+    writeParaBed3(1);
+    std::rename("ParaBed3.vtk", "ParaBed3P.vtk");
+    writeParaBed3Cells(1);
+    ExportVariables[0] = ExportVariable{0, 0, 0, 'p'};
+    Gint(24) = 1;
+    writeParaCross(1, 2);
+
+    // Two points over the columns of block 1, with the cells around them.
+    SectionPoint p[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        p[k].x = 0.5 + k;
+        p[k].y = 1.5;
+        p[k].found = true;
+        const int d = p[k].cell[0] = zval[2 + k][3][0] + 1;  // the top of a two-cell column
+        p[k].cell[1] = Ccells[d];
+        p[k].cell[2] = Ccellw[d];
+        p[k].cell[3] = p[k].cell[2] ? Ccells[p[k].cell[2]] : 0;
+        for (int m = 0; m < 4; ++m) p[k].weight[m] = p[k].cell[m] ? 1.0 : 0.0;
+    }
+    for (int c = 1; c <= NoCells; ++c) Cconc[0][c] = 0.5;
+    std::fill(F329Switches, F329Switches + F329SwitchCount, 0);
+    struct Product {
+        int f48;
+        const char* from;
+        const char* to;
+    };
+    const Product products[] = {{12, "ParaView2c.vtk", "ParaView2c.vtk"},
+                                {16, "ParaView2cc.vtk", "ParaView2cc_cells.vtk"},
+                                {20, "ParaView2cc.vtk", "ParaView2cc_even.vtk"}};
+    for (const Product& pr : products) {
+        Fint(48) = pr.f48;
+        writeSectionProducts(p, 2);
+        std::rename(pr.from, pr.to);
+    }
+    std::FILE* f = std::fopen("read_vtk.py", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(VtkReadBack, f);
+    std::fclose(f);
+    ASSERT_EQ(std::system("/usr/bin/python3 read_vtk.py poly:ParaBed2D.vtk poly:ParaBed2DC.vtk "
+                          "unstructured:ParaBed3D.vtk structured:ParaBed3P.vtk structured:ParaBed3.vtk "
+                          "poly:ParaCross_1_2.vtk structured:ParaView2c.vtk structured:ParaView2cc_cells.vtk "
+                          "structured:ParaView2cc_even.vtk > read_vtk.out 2>&1"),
+              0)
+        << readFile("read_vtk.out");
+    std::ostringstream d50;
+    {
+        double fr[3] = {0, 0.25, BSedDistrib[0][2][b]};
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.4g", percentileDiameter(fr, 2, 0.5));
+        d50 << buf;
+    }
+    char top[32];
+    std::snprintf(top, sizeof top, "%.4g", BSedDistrib[2][1][b]);  // layer 2 of column (2, 2) at the lattice corner
+    const std::string want =
+        "ParaBed2D.vtk 16 4 ['D50', 'Sediment_fraction_1', 'Sediment_fraction_2', 'Dominant_size'] " + d50.str() + "\n"
+        "ParaBed2DC.vtk 16 4 ['D50', 'Sediment_fraction_1', 'Sediment_fraction_2', 'Dominant_size'] " + d50.str() + "\n"
+        "ParaBed3D.vtk 48 6 ['Sediment_fraction_1', 'Sediment_fraction_2'] 0.25\n"
+        "ParaBed3P.vtk 80 36 ['Sediment_fraction_1', 'Sediment_fraction_2'] " + top + "\n"
+        "ParaBed3.vtk 36 12 ['Sediment_fraction_1', 'Sediment_fraction_2'] 0.25\n"
+        "ParaCross_1_2.vtk 16 4 ['Velocity', 'Pressure'] ";
+    const std::string out = readFile("read_vtk.out");
+    EXPECT_EQ(out.substr(0, want.size()), want) << out;
+    EXPECT_TRUE(contains(out, "ParaView2c.vtk 8 3 ['Velocities'] "));
+    EXPECT_TRUE(contains(out, "ParaView2cc_cells.vtk 8 3 ['Concentrations_0', 'Concentrations_1', 'Concentrations_2'] 0.5\n"));
+    EXPECT_TRUE(contains(out, "ParaView2cc_even.vtk 10 4 ['Concentrations_0', 'Concentrations_1', 'Concentrations_2'] 0.5\n"));
+    EXPECT_TRUE(contains(out, "messages: ''\n")) << out;
+}
