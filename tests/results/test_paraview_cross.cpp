@@ -48,8 +48,10 @@ ExportVariable rec(char letter, int level = 0, int size = 0, int subcode = 0) {
 class ParaCross : public ResultsTest {
 protected:
     // Block 1: i 2..12, j 2..3, two cells per column.
+    virtual void caseSettings() {}
     void SetUp() override {
         ResultsTest::SetUp();
+        caseSettings();
         BoxGridShape s;
         s.nx1 = 11;
         s.ny = 2;
@@ -65,6 +67,12 @@ protected:
             for (int k = 0; k < 2; ++k) cells.push_back(boxCell(spec_, i - 2, j - 2, k));
         return cells;
     }
+};
+
+// Slides computed: the surface fields carry the slide movement (field 6).
+class ParaCrossSlides : public ParaCross {
+protected:
+    void caseSettings() override { Fint(236, 1) = 1; }
 };
 
 }  // namespace
@@ -156,4 +164,26 @@ TEST_F(ParaCross, UnwritableNameStopsTheRun) {
     ASSERT_EQ(mkdir("ParaCross_1_12.vtk", 0755), 0);
     EXPECT_EXIT(writeParaCross(1, 12), ExitedWithCode(253), "");
     EXPECT_EQ(countOf(log(), "cannot open file 'ParaCross_1_12.vtk' "), 1);
+}
+
+TEST_F(ParaCrossSlides, SlideBlockVelocityAndTheViewsSubCode) {
+    ASSERT_GT(NoSurfaceLayers, 6);
+    for (int i = 0; i <= ni + 1; ++i)
+        for (int j = 0; j <= nj + 1; ++j) Surfaces[6][i][j] = 0.1 * i + 0.01 * j;
+    ExportVariables[0] = rec('Z', 0, 0, 104);
+    Gint(24) = 1;
+    DisplaySubLetter = 100;
+    BlockTable[1].slide = 1;
+    writeParaCross(1, 12);
+    BlockTable[1].slide = 0;
+    const std::string text = readFile("ParaCross_1_12.vtk");
+    const std::vector<int> cells = sectionCells(12);
+    const int c0 = cells[0], face = Csurfn[c0];
+    const std::vector<std::string> vel = linesOf(text.substr(text.find("VECTORS Velocity float\n") + 23));
+    EXPECT_NEAR(numbers(vel[0])[0], Cxvel[c0] * Fvecx[face] + Cyvel[c0] * Fvecy[face], 1e-6);
+    // Slide movement at the column of each cell's bed cell, both cells of a column alike.
+    std::ostringstream want;
+    want << "SCALARS Error float\nLOOKUP_TABLE default\n" << Surfaces[6][12][2] << " " << Surfaces[6][12][2] << " \n"
+         << Surfaces[6][12][3] << " " << Surfaces[6][12][3] << " \n";
+    EXPECT_TRUE(contains(text, want.str())) << text;
 }
