@@ -14,9 +14,18 @@
 //     --dir PATH      case folder (default: a folder under the temp directory)
 //     --check         exit status 1 unless the run printed "Solution converged"
 //
+// With F 152 among the lines the multi-level driver runs K 1 rounds; every
+// WaterSolve it makes is tapped, and the program prints the rounds until the
+// grid level itself first converged, the outer iterations of each level and
+// the cell-iterations of all levels until then, against which the cells times
+// the outer iterations of the main flow loop alone compare.
+//
 // The wait of idle OpenMP threads is the program's own (a short spin, see
 // core/run/openmp_wait.h) unless OMP_WAIT_POLICY or GOMP_SPINCOUNT is set in
 // the environment: set them to compare.
+#include "core/flow/convergence_monitor.h"
+#include "core/flow/flow_drivers.h"
+#include "core/flow/water_solve_support.h"
 #include "core/model/run_state.h"
 #include "core/model/grid.h"
 #include "core/model/unstructured_arrays.h"
@@ -86,17 +95,28 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// Room for the coarse cells of the multigrid levels (F 168 > 0): one per
-// column at level 1, a quarter of that at each coarser level.
-long multigridCells(const Options& o) {
+// The value of an integer F data set among the extra lines (0 when absent).
+int lineValue(const Options& o, int dataSet) {
     for (const std::string& line : o.lines) {
         std::istringstream in(line);
         std::string letter;
         int set = 0, value = 0;
-        if (in >> letter >> set >> value && letter == "F" && set == 168 && value > 0)
-            return 3L * o.nx * o.ny / 2 + 1000;
+        if (in >> letter >> set >> value && letter == "F" && set == dataSet) return value;
     }
     return 0;
+}
+
+// Room for the coarse cells of the multigrid levels (F 168 > 0) or of the
+// multi-level driver (F 152 > 0): one per column on the first coarse level,
+// a quarter of that on each further one.
+long multigridCells(const Options& o) {
+    return lineValue(o, 168) > 0 || lineValue(o, 152) > 0 ? 3L * o.nx * o.ny / 2 + 1000 : 0;
+}
+
+// Faces of the multi-level driver's coarse cells: at most three of their own
+// per cell and the outer sides.
+long coarseLevelFaces(const Options& o) {
+    return lineValue(o, 152) > 0 ? 5L * o.nx * o.ny + 1000 : 0;
 }
 
 std::string controlText(const Options& o) {
@@ -112,7 +132,7 @@ std::string controlText(const Options& o) {
       << "F 16 " << Roughness << '\n'
       << "F 36 0\n"
       << "F 64 11\n"
-      << "F 65 " << cells + cells / 20 + 1000 + multigridCells(o) << ' ' << faces + faces / 20 + 1000 << ' '
+      << "F 65 " << cells + cells / 20 + 1000 + multigridCells(o) << ' ' << faces + faces / 20 + 1000 + coarseLevelFaces(o) << ' '
       << points + points / 20 + 1000 << " 10000 1000\n"
       << "F 314 1 1\n"
       << "F 237 1 " << Discharge << '\n'
@@ -149,6 +169,9 @@ double cpuSeconds() {
 
 // Wall and CPU clocks when the flow driver starts.
 
+// The cells of the grid itself: the coarse levels of F 152 follow them.
+int gridCells() { return NoCellsGenerated > 0 && NoCellsGenerated < NoCells ? NoCellsGenerated : NoCells; }
+
 // A hash of the bits of the flow fields: equal hashes mean runs that agree
 // to the last bit (one-thread runs are reproducible, chunked ones are not).
 std::uint64_t fieldHash() {
@@ -156,7 +179,7 @@ std::uint64_t fieldHash() {
     const double* const fields[6] = {Cxvel, Cyvel, Czvel, Cpres, Ckinen, Cepsilon};
     for (const double* f : fields) {
         if (!f) continue;
-        for (int c = 1; c <= NoCells; ++c) {
+        for (int c = 1; c <= gridCells(); ++c) {
             std::uint64_t bits;
             std::memcpy(&bits, &f[c], sizeof bits);
             h = (h ^ bits) * 1099511628211ull;
@@ -178,7 +201,7 @@ Figures physicalFigures(const Options& o) {
     double sum[3] = {0, 0, 0}, vol[3] = {0, 0, 0}, ksum = 0;
     const double at[3] = {0.25 * Length, 0.5 * Length, 0.75 * Length};
     Figures f;
-    for (int c = 1; c <= NoCells; ++c) {
+    for (int c = 1; c <= gridCells(); ++c) {
         for (int s = 0; s < 3; ++s) {
             // One column of cells: the sections lie on cell faces, so the
             // window is off-centre to take the cells just upstream.
@@ -193,6 +216,37 @@ Figures physicalFigures(const Options& o) {
     if (vol[1] > 0) f.meanVelocity = sum[1] / vol[1], f.meanKinen = ksum / vol[1];
     if (vol[0] > 0 && vol[2] > 0) f.pressureDrop = sum[0] / vol[0] - sum[2] / vol[2];
     return f;
+}
+
+// The multi-level driver's WaterSolve calls, by level, until the grid level
+// first converged.
+constexpr int MaxLevels = 20;
+struct LevelTally {
+    long outer[MaxLevels + 1] = {};
+    double cellIterations = 0;
+    int convergedRound = 0;
+    double convergedWall = 0;
+};
+LevelTally Tally;
+
+void tappedWaterSolve() {
+    const int level = CurrentLevel;
+    const long cells = static_cast<long>(CellLast) - CellFirst + 1;
+    setWaterSolveObserver(nullptr);
+    const int before = SummedOuterIterations;
+    WaterSolve();
+    setWaterSolveObserver(tappedWaterSolve);
+    if (Tally.convergedRound > 0) return;
+    // The monitor's test (the result write after it changes the status text).
+    const bool converged = ResMax < 0.001;
+    // The outer iteration that converges returns before it is summed.
+    const long made = SummedOuterIterations - before + (converged ? 1 : 0);
+    if (level >= 1 && level <= MaxLevels) Tally.outer[level] += made;
+    Tally.cellIterations += static_cast<double>(made) * cells;
+    if (level == 1 && converged) {
+        Tally.convergedRound = Iter.load();
+        Tally.convergedWall = omp_get_wtime();
+    }
 }
 
 bool logSays(const char* text) {
@@ -219,6 +273,8 @@ int main(int argc, char** argv) {
     std::remove("ravavu");
     if (!writeFile("control", controlText(o)) || !writeFile("koosurf", koosurfText(o))) usage("cannot write the case");
 
+    const int levels = lineValue(o, 152);
+    if (levels > 0) setWaterSolveObserver(tappedWaterSolve);
     const double runWallStart = omp_get_wtime();
     startComputationThread();
     // The clocks of the outer iterations start when the first one does: the
@@ -235,7 +291,7 @@ int main(int argc, char** argv) {
 
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    const long cells = NoCells;
+    const long cells = gridCells();
     const int iterations = Iter.load();
     const bool converged = logSays("Solution converged");
     const double perCellIter = cells > 0 && iterations > 0 ? 1e6 * wall / (static_cast<double>(cells) * iterations) : 0;
@@ -259,7 +315,21 @@ int main(int argc, char** argv) {
     const char* policy = std::getenv("OMP_WAIT_POLICY");
     std::printf("OpenMP wait          GOMP_SPINCOUNT=%s OMP_WAIT_POLICY=%s\n", spin ? spin : "-", policy ? policy : "-");
     std::printf("status               %s\n", StatusText.get().c_str());
+    if (levels > 0) {
+        std::printf("levels (F 152)       %d, %d rounds\n", levels, iterations);
+        if (Tally.convergedRound > 0) {
+            std::printf("rounds to converge   %d (the grid level's first converged solve)\n", Tally.convergedRound);
+            std::printf("wall to converge     %.3f s\n", Tally.convergedWall - loopWallStart);
+        } else {
+            std::printf("rounds to converge   - (the grid level never converged)\n");
+        }
+        for (int L = 1; L <= levels && L <= MaxLevels; ++L)
+            std::printf("outer iterations L%-2d %ld\n", L, Tally.outer[L]);
+        std::printf("cell-iterations      %.0f (all levels, until then)\n", Tally.cellIterations);
+    } else {
+        std::printf("cell-iterations      %.0f\n", static_cast<double>(cells) * iterations);
+    }
     std::fflush(stdout);
-    if (o.check && !converged) return 1;
+    if (o.check && !(levels > 0 ? Tally.convergedRound > 0 : converged)) return 1;
     return StartupRunCompleted.load() ? 0 : 2;
 }

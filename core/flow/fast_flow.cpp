@@ -251,12 +251,6 @@ Verdict judge(int inner, int lastInner, double& resMax) {
     return Verdict::GoOn;
 }
 
-void emptyTimeo() {
-    std::FILE* f = std::fopen("timeo", "w");
-    if (!f) fatalExit(-3);
-    std::fclose(f);
-}
-
 }  // namespace
 
 void setFastFlowStages(const FastFlowStages& stages) {

@@ -21,12 +21,22 @@ void setWaterSolveObserver(void (*observer)());
 // The fast coupled driver of F 170 > 0.
 int watersolve_fast();
 
-// The driver of F 328 = 1. Ends the process with -5 when the F 1 Q option is given.
+// The driver of F 328 = 1: the iterations of WaterSolve around the equation
+// routines momentumEquations, pressureCorrection and turbulenceEquation.
+// Ends the process with -5 when the F 1 Q option is given. Returns
+// FlowNoGrid without a grid, else 0.
 int WaterSolveNew();
 
-// The multi-level driver of F 152 > 0: WaterSolve on the coarser block levels,
-// the corrections carried back.
+// The multi-level driver of F 152 > 0: WaterSolve on the coarse grid levels
+// (appended by add2DBlocks when missing) from the coarsest to the grid
+// itself, each coarse solution carried to the finer level as a correction.
+// K 1 rounds (20 in a sediment run). Returns FlowNoGrid without a grid or
+// when the levels at the end of the block table do not match F 152, else 0.
 int WaterSolveMultiLevel();
+
+// Test hooks as setWaterSolveObserver, for the two drivers above.
+void setWaterSolveNewObserver(void (*observer)());
+void setWaterSolveMultiLevelObserver(void (*observer)());
 
 // Depth-averaged flow on the 2D block, then the hydrostatic 3D flow (F 68 = 1).
 int WaterSolveHystat();

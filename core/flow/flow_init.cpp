@@ -4,6 +4,7 @@
 
 #include "core/flow/per_face_wall_laws.h"
 #include "core/flow/pressure_group_sources.h"
+#include "core/flow/section_discharge.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -309,6 +310,7 @@ int initFlow() {
     checkProfiles();
     resetPressureGroupSourceNotes();
     resetPerFaceWallLawNote();
+    resetSectionDischargeNote();
     LogScope log;
 
     // Without the grid's arrays only the scales and factors can be set.

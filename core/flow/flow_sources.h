@@ -22,6 +22,9 @@ void buoyancySource(int eq, int first, int last);
 // recomputed for 1, 4, 5 and 8 and kept for the others. Nothing with F 126 > 0
 // or without interface entries.
 void nestedInterfaceCoupling();
+// Entries of the interface list in use (1..this), 0 while the list's arrays
+// do not exist.
+int interfaceEntryCount();
 // Wind at the surface for equation eq over the cell range: the shear
 // 0.0012 D(W) times the direction value and the surface area on the top cells
 // of U (1) and V (2); k (5) and epsilon (6) pinned at their surface values.

@@ -7,6 +7,8 @@
 // number of 0 is never read or written: Fflux[0] stays 0.
 #include "core/flow/flux_adjustments.h"
 
+#include "core/flow/section_cells.h"
+
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -246,31 +248,6 @@ void verticalColumns(int first, int last) {
 
 // ---------------------------------------------------------------- cross-sections
 
-struct Section {
-    int i, j0, j1;
-};
-
-// Visits every cell of section s with its level (1 at the bed).
-template <class Visit>
-void forSectionCells(const Section& s, Visit visit) {
-    for (int j = s.j0; j <= s.j1; ++j) {
-        int c = static_cast<int>(zval[s.i][j][0]);
-        for (int level = 1; isCell(c) && level <= NoCells; ++level, c = Ccellt[c]) visit(c, level);
-    }
-}
-
-double sectionSum(const Section& s, const int* face) {
-    double sum = 0.0;
-    forSectionCells(s, [&](int c, int) { sum += flux(face[c]); });
-    return sum;
-}
-
-void scaleSectionSide(const Section& s, const int* face, double factor) {
-    forSectionCells(s, [&](int c, int) {
-        if (isFace(face[c])) Fflux[face[c]] *= factor;
-    });
-}
-
 bool cellFaces(int c) {
     return isFace(Csurfe[c]) && isFace(Csurfw[c]) && isFace(Csurft[c]) && isFace(Csurfb[c]);
 }
@@ -395,9 +372,6 @@ void scaleDischargeFluxes(int firstI, int lastI) {
     default: return;
     }
     if (option == 4 && !Cxvel) return;
-    const BlockRecord& b = BlockTable[1];
-    const int j0 = std::max(b.jstart, 0), j1 = std::min(b.jend, nj + 1);
-    from = std::max(from, 0);
-    to = std::min(to, ni + 1);
-    for (int i = from; i <= to; ++i) rule({i, j0, j1}, f);
+    const SectionRange r = blockOneSections(from, to);
+    for (int i = r.firstI; i <= r.lastI; ++i) rule({i, r.j0, r.j1}, f);
 }

@@ -25,14 +25,6 @@ constexpr double WaterDensity = 1000.0;  // m3/s to kg/s
 bool isCell(int c) { return c >= 1 && c <= NoCells; }
 bool isFace(int f) { return f >= 1 && f <= NoSurfaces; }
 
-// Entry 0 is not used, so the list holds F 65 (4th) - 1 entries.
-int entryCount() {
-    if (!InterfaceFace || !InterfaceCell || !InterfaceBlock || !InterfaceSourceCells || !InterfaceVectors ||
-        !InterfaceWeights || !InterfaceFlux)
-        return 0;
-    return std::max(0, std::min(NoInterfaceFaces, Fint(65, 4) - 1));
-}
-
 // An entry whose face, cell or source cells lie outside the grid is skipped;
 // a source cell 0 is an empty slot.
 bool usable(int l) {
@@ -179,9 +171,17 @@ void balanceInterfaces(int entries) {
 
 }  // namespace
 
+// Entry 0 is not used, so the list holds F 65 (4th) - 1 entries.
+int interfaceEntryCount() {
+    if (!InterfaceFace || !InterfaceCell || !InterfaceBlock || !InterfaceSourceCells || !InterfaceVectors ||
+        !InterfaceWeights || !InterfaceFlux)
+        return 0;
+    return std::max(0, std::min(NoInterfaceFaces, Fint(65, 4) - 1));
+}
+
 void nestedInterfaceCoupling() {
     if (Fint(126) > 0 || NoInterfaceFaces <= 0) return;
-    const int entries = entryCount();
+    const int entries = interfaceEntryCount();
     if (entries < 1 || !Cap || !Csource || !Cxvel || !Cyvel || !Czvel || !Fax || !Fcell2) return;
     const int eq = Equation;
     if (eq == 1 || eq == 4 || eq == 5 || eq == 8) parentWeights(entries);

@@ -31,6 +31,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/surface/level_change_surface.h"
 #include "core/surface/surface_update.h"
 
 #include <algorithm>

@@ -36,4 +36,3 @@ void limitPressureHydrostatic();
 // Routines of the pressure step built elsewhere (placeholders until then).
 void blockedCellVelocities();                      // slide-block velocities by F 289 (4th value)
 void debugPressureCells();                         // F 183 1..99 report
-void levelChangeEquation();                        // F 36 = 50 level change

@@ -6,6 +6,7 @@
 #include "core/flow/discharge_areas.h"
 #include "core/flow/discharge_bc.h"
 #include "core/flow/discharge_groups.h"
+#include "core/flow/face_coefficients.h"
 #include "core/flow/face_fluxes.h"
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_init.h"
@@ -37,11 +38,8 @@
 #include "core/results/output_support.h"
 #include "core/results/restart_files.h"
 #include "core/results/timeo_file.h"
-#include "core/surface/level_change_surface.h"
 #include "core/surface/reference_level.h"
-#include "core/surface/surface_tfs.h"
 #include "core/surface/surface_update.h"
-#include "core/surface/water_fraction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,18 +64,6 @@ void columnPressure() {
     }
 }
 
-// Inner step 3: the water fraction of the slide block.
-void slideWaterFraction() {
-    const int block = (NoBlocks >= 2 && BlockTable[2].slide > 0) ? 2 : 1;
-    switch (Fint(289, 1)) {
-    case 0: waterFraction(block); break;
-    case 1: waterFractionSolve(block); break;
-    case 2: waterFraction2(block); break;
-    case 3: waterFraction3(block); break;
-    default: break;
-    }
-}
-
 double iterationResidual() {
     double largest = 0;
     for (int k = 1; k <= 6; ++k) {
@@ -85,46 +71,6 @@ double iterationResidual() {
         if (MaxResidual[k] > largest) largest = MaxResidual[k];
     }
     return largest;
-}
-
-bool isTriangleCell(int c) { return Ctrekant && c > 0 && c <= NoCells && Ctrekant[c] > 0; }
-
-// Outer-tail step 6: the reference pressure p0 taken out of block 1 before the update.
-void subtractReferencePressure() {
-    const BlockRecord& b1 = BlockTable[1];
-    double p0 = 0;
-    const int i = Fint(91, 1), j = Fint(91, 2);
-    int c = 0;
-    if (i > 0 && j > 0 && i <= ni + 1 && j <= nj + 1 && zval && zval[i][j][0] > 0) c = static_cast<int>(zval[i][j][0]);
-    if (c <= 0 || c > NoCells) c = b1.cellend;
-    if (c <= 0 || c > NoCells) return;
-    p0 = Cpres[c];
-    for (int cc = b1.cellstart; cc <= b1.cellend; ++cc)
-        if (cc > 0 && cc <= NoCells) Cpres[cc] -= p0;
-}
-
-void surfaceUpdates(double iterRes) {
-    const int f36 = Fint(36);
-    const int it = Iter.load();
-    if (Fint(432) == 0 && scheduledSurfaceMethod(f36) && Kint(2, 2) == 1 && it != 0 && SlideMode == 0 &&
-        isMultiple(it, Fint(105))) {
-        const bool allowed = Freal(224) > iterRes || (Freal(224) < 0 && MaxResidual[4] < 0.001) || Fint(308) > 0 ||
-                             f36 == 3;
-        if (allowed) {
-            if (Fint(481) > 0 && SlideMode == 0) subtractReferencePressure();
-            surface();
-        } else {
-            SurfaceUpdateFailures += 1;
-        }
-    }
-    if ((f36 == 1 || (f36 >= 11 && f36 <= 19)) && Kint(2, 2) == 1 && it != 0 && Fint(236, 1) <= 1) surface_tfs(0, 1);
-    if (f36 == 50 && isMultiple(it, Fint(105))) surfaceFromLevelChange();
-}
-
-void endOfRunRestore() {
-    setRelaxationFromK3();
-    Fint(113) = F113Copy;
-    FlowRunning = 0;
 }
 
 // The K 1 limit reached: the output schedule's writes are all the run leaves.
@@ -142,7 +88,7 @@ void (*WaterSolveObserver)() = nullptr;
 // The subsystems below reach these flow operations through the model;
 // installed whenever the flow driver is linked.
 const bool flowServicesInstalled =
-    (installFlowServices({defaultDischargeGroups, setDischargeAreas, faceFluxes, clipPressure}), true);
+    (installFlowServices({defaultDischargeGroups, setDischargeAreas, faceFluxes, clipPressure, faceCoefficients}), true);
 
 }  // namespace
 
@@ -175,19 +121,7 @@ int WaterSolve() {
     int innerCount = lastInner;
     if (Iter.load() == 1 && Fint(489) > 0 && SlideMode == 0 && Fint(489) > innerCount) innerCount = Fint(489);
 
-    if (Fletter(1) == 'Q') {
-        {
-            LogScope log;
-            log.printf("Error: The F 1 Q data set in the control file is only used when generating\n");
-            log.printf("the grid. It is not used when running the program\n\n");
-        }
-        fatalExit(-5);
-    }
-    if (Fint(308) > 0) {
-        LogScope log;
-        log.printf("Error for F 308 data set in the control file. The data set should not be \n");
-        log.printf("used when computing the water flow in a KOBRU version that is not MPI enabled\n\n");
-    }
+    checkFlowRunOptions();
 
     metric();
     const int f36 = Fint(36);
@@ -219,12 +153,7 @@ int WaterSolve() {
             Cconc[0][c] = sum;
         }
     }
-    if (NoTimeoPeriods > 0 && Fint(37) == 0) {
-        std::FILE* f = std::fopen("timeo", "w");
-        if (!f) cannotWrite("timeo");
-        std::fclose(f);
-        resetTimeoWarnings();
-    }
+    if (NoTimeoPeriods > 0 && Fint(37) == 0) emptyTimeo();
     if (Fint(545) == 1 && Fint(181) > 0) columnPressure();
     if (Fint(540) >= 2 || (Fint(540) == 1 && Iter.load() == 1)) hydrostaticPressure();
 
@@ -297,8 +226,7 @@ int WaterSolve() {
             Cyvel = entryV;
             Czvel = entryW;
 
-            if (m == lastInner && isTriangleCell(DefMaxCell) && Ctrekant[DefMaxCell] < MaxTrekantCodes)
-                NoErrorsTrekant[Ctrekant[DefMaxCell]] += 1;
+            if (m == lastInner) countDefectCellShape();
             if (bugtrapTrekantDue(m)) bugtrapTrekant(DefMaxCell, m);
             if (Fint(395, 1) > 0 && iterRes > Freal(395, 2) && m > 10) ModifyGrid();
 
@@ -316,18 +244,11 @@ int WaterSolve() {
             if (due) writeOutputFiles();
         }
         wallStamp(26);
-        SumMaxResidual += iterRes;
-        SummedOuterIterations += 1;
-        SummedInnerIterations += innerMade;
-        InnerIterationsDone = innerMade;
-        if (QuietIteration == 0 && Fletter(1) == 'D')
-            logPrintf("Average max residual: %lf, Average number of inner iterations: %lf\n",
-                      SumMaxResidual / (SummedOuterIterations + 1e-20),
-                      SummedInnerIterations / (SummedOuterIterations + 1e-20));
+        addRunStatistics(iterRes, innerMade);
         if (Fint(143) > 0) f143Sums();
         for (int s = 27; s <= 30; ++s) wallStamp(s);
         if (SlideMode == 0) WallStart[28] = WallStart[29] = WallStart[30] = WallStart[27];
-        surfaceUpdates(iterRes);
+        surfaceUpdates(iterRes, SurfaceRule::MainLoop);
         wallStamp(31);
         if (stimet > Freal(335)) {
             limitReached = n == outerCount;

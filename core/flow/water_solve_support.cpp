@@ -1,5 +1,6 @@
 #include "core/flow/water_solve_support.h"
 
+#include "core/flow/convergence_monitor.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -7,9 +8,18 @@
 #include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "core/model/params_f2.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/results/output_support.h"
+#include "core/results/timeo_file.h"
+#include "core/surface/level_change_surface.h"
+#include "core/surface/surface_tfs.h"
+#include "core/surface/surface_update.h"
+#include "core/surface/water_fraction.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <omp.h>
 
 int QuietIteration = 0;
@@ -23,6 +33,20 @@ int SummedOuterIterations = 0, SummedInnerIterations = 0;
 namespace {
 bool RelaxationWarned[7] = {};
 double KeptTimeStep = -1;  // F 17 at the first setRangeTimeStep call
+
+// F 481: the reference pressure p0 taken out of block 1 before the update, p0
+// from the lowest cell of the F 91 column when it is wet, else block 1's last cell.
+void subtractReferencePressure() {
+    const BlockRecord& b1 = BlockTable[1];
+    const int i = Fint(91, 1), j = Fint(91, 2);
+    int c = 0;
+    if (i > 0 && j > 0 && i <= ni + 1 && j <= nj + 1 && zval && zval[i][j][0] > 0) c = static_cast<int>(zval[i][j][0]);
+    if (c <= 0 || c > NoCells) c = b1.cellend;
+    if (c <= 0 || c > NoCells) return;
+    const double p0 = Cpres[c];
+    for (int cc = b1.cellstart; cc <= b1.cellend; ++cc)
+        if (cc > 0 && cc <= NoCells) Cpres[cc] -= p0;
+}
 }  // namespace
 
 bool isMultiple(double n, double m) {
@@ -165,4 +189,98 @@ bool scheduledSurfaceMethod(int f36) {
     case 2: case 3: case 4: case 5: case 7: case 8: case 9: case 10: case 21: case 30: return true;
     default: return false;
     }
+}
+
+void checkFlowRunOptions() {
+    if (Fletter(1) == 'Q') {
+        {
+            LogScope log;
+            log.printf("Error: The F 1 Q data set in the control file is only used when generating\n");
+            log.printf("the grid. It is not used when running the program\n\n");
+        }
+        fatalExit(-5);
+    }
+    if (Fint(308) > 0) {
+        LogScope log;
+        log.printf("Error for F 308 data set in the control file. The data set should not be \n");
+        log.printf("used when computing the water flow in a KOBRU version that is not MPI enabled\n\n");
+    }
+}
+
+void emptyTimeo() {
+    std::FILE* f = std::fopen("timeo", "w");
+    if (!f) cannotWrite("timeo");
+    std::fclose(f);
+    resetTimeoWarnings();
+}
+
+namespace {
+std::atomic<int> SlideWaterFractionCalls{0};
+}
+
+int slideWaterFractionCalls() { return SlideWaterFractionCalls.load(); }
+
+void slideWaterFraction() {
+    SlideWaterFractionCalls += 1;
+    const int block = (NoBlocks >= 2 && BlockTable[2].slide > 0) ? 2 : 1;
+    const int option = Fint(289, 1);
+    if ((option == 0 || option == 3) && Freal(17) <= 1e-8)
+        fatalLog(1, "Error: F 289 %d needs a time step (F 17). Use F 289 1 or 2 in a steady run\n\n", option);
+    if (option == 3 && !Bwaterlevel) fatalLog(1, "Error: F 289 3 needs the water level array of the slide block\n\n");
+    switch (option) {
+    case 0: waterFraction(block); break;
+    case 1: waterFractionSolve(block); break;
+    case 2: waterFraction2(block); break;
+    case 3: waterFraction3(block); break;
+    default: break;
+    }
+}
+
+void countDefectCellShape() {
+    const int c = DefMaxCell;
+    if (!Ctrekant || c <= 0 || c > NoCells) return;
+    const int code = Ctrekant[c];
+    if (code > 0 && code < MaxTrekantCodes) NoErrorsTrekant[code] += 1;
+}
+
+void addRunStatistics(double iterRes, int innerMade) {
+    SumMaxResidual += iterRes;
+    SummedOuterIterations += 1;
+    SummedInnerIterations += innerMade;
+    InnerIterationsDone = innerMade;
+    if (QuietIteration == 0 && Fletter(1) == 'D')
+        logPrintf("Average max residual: %lf, Average number of inner iterations: %lf\n",
+                  SumMaxResidual / (SummedOuterIterations + 1e-20),
+                  SummedInnerIterations / (SummedOuterIterations + 1e-20));
+}
+
+void surfaceUpdates(double iterRes, SurfaceRule rule) {
+    const bool mainLoop = rule == SurfaceRule::MainLoop;
+    const int f36 = Fint(36);
+    const int it = Iter.load();
+    const bool mainLoopAllows = !mainLoop || (Fint(432) == 0 && SlideMode == 0);
+    if (mainLoopAllows && scheduledSurfaceMethod(f36) && Kint(2, 2) == 1 && it != 0 && isMultiple(it, Fint(105))) {
+        const bool allowed = Freal(224) > iterRes || (Freal(224) < 0 && MaxResidual[4] < 0.001) || Fint(308) > 0 ||
+                             (mainLoop && f36 == 3);
+        if (allowed) {
+            if (mainLoop && Fint(481) > 0) subtractReferencePressure();
+            surface();
+        } else {
+            SurfaceUpdateFailures += 1;
+        }
+    }
+    if ((f36 == 1 || (f36 >= 11 && f36 <= 19)) && Kint(2, 2) == 1 && it != 0 && Fint(236, 1) <= 1) surface_tfs(0, 1);
+    if (f36 == 50 && isMultiple(it, Fint(105))) surfaceFromLevelChange();
+}
+
+void endOfRunRestore() {
+    setRelaxationFromK3();
+    Fint(113) = F113Copy;
+    FlowRunning = 0;
+}
+
+void restoreFlushedSettings() {
+    Fint(159, 2) = F159Flag;
+    Fint(159, 5) = F159Fifth;
+    Fint(168) = F168Flag;
 }

@@ -68,3 +68,41 @@ void f143Sums();
 // True for the F 36 methods whose surface update follows an outer iteration
 // (2, 3, 4, 5, 7, 8, 9, 10, 21, 30).
 bool scheduledSurfaceMethod(int f36);
+
+// The F 1 Q error (logged, exit -5) and the F 308 warning (logged, the run
+// goes on) at the start of a flow run.
+void checkFlowRunOptions();
+
+// Empties "timeo" at the start of a run (exit -3 when it cannot be opened).
+void emptyTimeo();
+
+// The water fraction of the slide block (block 2 when its record is the slide
+// block, else block 1) by F 289 (1st): 0 waterFraction, 1 waterFractionSolve,
+// 2 waterFraction2, 3 waterFraction3, other values nothing. Options 0 and 3
+// divide by the time step: with F 17 <= 1e-8 they end the run with exit code
+// 1, as does option 3 without the water level array of the slide block.
+void slideWaterFraction();
+// Calls of slideWaterFraction so far (tests of the drivers' schedule).
+int slideWaterFractionCalls();
+
+// At the last inner iteration: the shape code of DefMaxCell counted in
+// NoErrorsTrekant (only for a cell that exists and a code inside the table).
+void countDefectCellShape();
+
+// End of an outer iteration: the run statistics and InnerIterationsDone, and
+// with F 1 D the average line unless QuietIteration is set.
+void addRunStatistics(double iterRes, int innerMade);
+
+// The surface updates after an outer iteration (F 36). The scheduled methods
+// update when the iteration residual is below F 224, or with a negative F 224
+// when MaxResidual[4] < 0.001, or with F 308; otherwise SurfaceUpdateFailures
+// grows by one. The main loop's rule also honours F 432 and SlideMode,
+// always updates for F 36 3 and takes the F 481 reference pressure out first.
+enum class SurfaceRule { MainLoop, NewDriver };
+void surfaceUpdates(double iterRes, SurfaceRule rule);
+
+// End of a flow run: the working factors from K 3, F 113 as read, FlowRunning 0.
+void endOfRunRestore();
+// The second and fifth F 159 integers and F 168 as read (a flushing restart
+// may have changed them).
+void restoreFlushedSettings();

@@ -236,4 +236,5 @@ void add2DBlocks() {
         else
             closeLevel(openLevel(L));
     }
+    MetricComputed = 0;  // the new cells and faces need their geometry
 }

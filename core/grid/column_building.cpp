@@ -228,7 +228,7 @@ int capacityOverflow() {
     std::fclose(probe);
     {
         // The run ends with the overflow below; writers not built yet say so in the log.
-        NotAvailableScope optional(NotAvailableReport::Log, {"writeKoosurf", "writeControlNew"});
+        NotAvailableScope optional(NotAvailableReport::Log, {"writeControlNew"});
         writeBlockGridFile();
         writeControlNew();
     }

@@ -7,6 +7,7 @@ std::atomic<void (*)()> defaultGroups{nullptr};
 std::atomic<void (*)()> groupAreas{nullptr};
 std::atomic<void (*)(int, int)> fluxes{nullptr};
 std::atomic<void (*)()> pressureClip{nullptr};
+std::atomic<void (*)(int, int)> coefficients{nullptr};
 }  // namespace
 
 void installFlowServices(const FlowServices& s) {
@@ -14,6 +15,7 @@ void installFlowServices(const FlowServices& s) {
     groupAreas.store(s.dischargeAreas);
     fluxes.store(s.faceFluxes);
     pressureClip.store(s.clipPressure);
+    coefficients.store(s.faceCoefficients);
 }
 
 void setUpDefaultDischargeGroups() {
@@ -30,4 +32,8 @@ void computeFaceFluxes(int first, int last) {
 
 void clipFlowPressure() {
     if (auto f = pressureClip.load()) f();
+}
+
+void computeFaceCoefficients(int first, int last) {
+    if (auto f = coefficients.load()) f(first, last);
 }

@@ -2,7 +2,8 @@
 // grid build sets the discharge groups up on its new faces, and the grid
 // rebuilt under a new surface and the complete-state reader need the face
 // fluxes of the current velocities; the surface step clips the pressure
-// (F 316 8). The flow subsystem installs them when it is linked (every
+// (F 316 8); the water fraction of the slide block solves with the face
+// coefficients of the equation in the context. The flow subsystem installs them when it is linked (every
 // program that computes flow); until then the calls do nothing.
 #pragma once
 
@@ -11,6 +12,7 @@ struct FlowServices {
     void (*dischargeAreas)() = nullptr;          // the faces of every group
     void (*faceFluxes)(int first, int last) = nullptr;
     void (*clipPressure)() = nullptr;
+    void (*faceCoefficients)(int first, int last) = nullptr;
 };
 
 void installFlowServices(const FlowServices& services);
@@ -26,3 +28,6 @@ void computeFaceFluxes(int first, int last);
 
 // The pressure limiter of F 316 8.
 void clipFlowPressure();
+
+// Neighbour coefficients of faces first..last for the equation in the context.
+void computeFaceCoefficients(int first, int last);

@@ -6,6 +6,8 @@
 #include "core/model/run_state.h"
 #include "core/model/series.h"
 
+#include <cmath>
+
 void cannotWrite(const char* name) {
     StatusText.format("cannot open file '%s' ", name);
     fatalLog(-3, "cannot open file '%s' \n", name);
@@ -36,3 +38,17 @@ int faceArrayLimit() { return arrayLimit("Fflux"); }
 bool numberedOutput() { return Pint(10) != 0 || Pint(15) != 0; }
 
 int partitionNumber() { return Fint(308); }
+
+void writeVtkValue(std::FILE* f, double v) {
+    if (std::fabs(v) < 1e-14)
+        std::fputs(" 0.0", f);
+    else
+        std::fprintf(f, " %lg", v);
+}
+
+void writeVtkValueBefore(std::FILE* f, double v) {
+    if (std::fabs(v) < 1e-14)
+        std::fputs("0.0 ", f);
+    else
+        std::fprintf(f, "%lg ", v);
+}

@@ -28,3 +28,9 @@ bool numberedOutput();
 
 // F 308: the partition number of a partitioned run (0: not partitioned).
 int partitionNumber();
+
+// A value of the VTK writers in the C locale: " %lg", or " 0.0" when its
+// magnitude is below 1e-14 (so round-off noise does not print as 1e-17).
+void writeVtkValue(std::FILE* f, double v);
+// The same with the blank after the value: "%lg " or "0.0 ".
+void writeVtkValueBefore(std::FILE* f, double v);

@@ -56,13 +56,6 @@ ValueClass classOf(char letter, const BlockRecord& block, bool fits) {
 
 int bedCellAt(int i, int j) { return pointbed ? pointbed[i][j] : 0; }
 
-void writeValue(std::FILE* f, double v) {
-    if (std::fabs(v) < 1e-14)
-        std::fputs(" 0.0", f);
-    else
-        std::fprintf(f, " %lg", v);
-}
-
 }  // namespace
 
 void writeParaView2D(int force, int block) {
@@ -137,7 +130,7 @@ void writeParaView2D(int force, int block) {
                     value = exportBedValueWith(sel, 'Z', 106, bedCellAt(i, j));
                 else
                     value = exportCellValueWith(sel, r.letter, r.subcode, columnCellAtLevel(x.column, y.column, level));
-                writeValue(f, value);
+                writeVtkValue(f, value);
             }
             std::fputc('\n', f);
         }

@@ -2,13 +2,18 @@
 // concentrations and the bed fractions.
 #pragma once
 
-// Writes the constituents per cell to "compres" (or a file of a numbered series).
+// Writes the F 50 constituents per cell to "compres" (or the series
+// "compres.NNN" with P 9): -1 when the case has none (nothing written), 1 when
+// the file cannot be created, else 0.
 int writeCompres();
 
-// Writes the concentrations per size and cell to "con2res.new" (or a file of a
-// numbered series).
+// Sets Cconc row 0 to the sum of the sizes and writes every row per cell to
+// "con2res.new" (series "con2res.NNN" with P 9, ".mpi%d" forms with F 308):
+// 1 when the file cannot be created, else 0.
 int writeCon2res();
 
-// Reads "compres", "con2res" and "fracres" back, checking their sizes; ends
-// the process with -1 when a file does not match the grid.
+// Reads "compres" (F 50 > 0), "con2res" (F 37 > 0) and "fracres" (F 306 <= 0)
+// back: 2 when "fracres" cannot be opened, 88 when a fraction line names a
+// column outside the grid, else 0. A "con2res" for another grid ends the
+// process with -1, fractions that do not sum to 1 with -3.
 int readCompresFiles();

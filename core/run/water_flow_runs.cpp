@@ -20,13 +20,7 @@ int startGuarded(ComputationBody body) {
     return startComputation(body);
 }
 
-// Started by a window command: a driver that is not built yet shows so in the
-// status line and the program stays open.
-void waterFlowBody() {
-    NotAvailableScope own(NotAvailableReport::StatusText,
-                          {"WaterSolveMultiLevel", "WaterSolveHystat"});
-    waterFlowThread(nullptr);
-}
+void waterFlowBody() { waterFlowThread(nullptr); }
 
 void sedimentBody() {
     NotAvailableScope own(NotAvailableReport::StatusText, {"morphology_tsc"});

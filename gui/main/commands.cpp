@@ -151,7 +151,6 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
 
 void KOBRUFrame::OnSaveKoordina(wxCommandEvent&) {
     runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] {
-        NotAvailableScope own(InStatus, {"writeKoordina", "writeKoosurf"});
         writeKoordina();
         writeKoosurf();
     });
@@ -170,10 +169,7 @@ void KOBRUFrame::OnSaveParaview2d(wxCommandEvent&) {
 }
 
 void KOBRUFrame::OnFilterVelocities(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] {
-        NotAvailableScope own(InStatus, {"filterVelocities"});
-        filterVelocities();
-    });
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { filterVelocities(); });
 }
 
 void KOBRUFrame::OnReadTimei(wxCommandEvent&) {

@@ -1,14 +1,19 @@
 // The main window's run command with the real core: the start-up run's
-// guard, a faulty time series, and a case that asks for sediments.
+// guard, a faulty time series, a case that asks for sediments, and the
+// window commands that work on the arrays in memory.
 #include "gui/tests/wx_test_support.h"
+#include "support/box_grid.h"
 #include "support/case_folder.h"
 
 #include "core/run/computation_guard.h"
 #include "core/run/run_control.h"
 #include "core/flow/flow_drivers.h"
 #include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/params_kpwhl.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
 #include "gui/main/kobru_frame.h"
 
 #include <atomic>
@@ -16,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 const std::string SmallCase = "G 1 13 8 11 1\nF 65 1000 2000 2000 10 10\n";
@@ -140,7 +146,7 @@ TEST_F(WaterFlowCommand, SedimentCaseEndsTheProgram) {
 // A command whose operation this version does not have says so in the status
 // line, changes nothing and leaves the program open.
 TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
-    readControl(SmallCase + "F 68 1\n");
+    readControl(SmallCase);
     GridInMemory = 1;
     struct Case {
         int id;
@@ -149,7 +155,6 @@ TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
     const Case cases[] = {
         {ID_WRITE_OPENFOAM, "Not available in this version: OpenFOAM files"},
         {ID_SEDIMENTS, "Not available in this version: run letter S (sediment and bed run)"},
-        {ID_WATER_FLOW, "Not available in this version: flow driver F 68 1 (hydrostatic flow)"},
     };
     const std::size_t logBefore = log().size();
     for (const Case& c : cases) {
@@ -175,6 +180,28 @@ TEST_F(WaterFlowCommand, ConvertStlReportsItsResult) {
     ASSERT_TRUE(waitFor([] { return !computationActive(); }));
     EXPECT_EQ(StatusText.get(), "Error: STL file not read ");
     EXPECT_NE(log().find("Error: STL conversion needs a grid with bed cells\n"), std::string::npos);
+}
+
+// "Filter velocities P 17" filters the velocities in memory in the GUI
+// thread: only the bottom and top cells of the listed columns keep theirs.
+TEST_F(WaterFlowCommand, FilterVelocitiesKeepsTheListedColumns) {
+    Freal(17) = 1.0;  // transient: the old copies exist
+    const BoxGridShape spec{2, 0, 2, 3};
+    buildBoxGrid(spec);
+    ASSERT_TRUE(Cxvel_old);
+    for (int c = 1; c <= NoCells; ++c) Cxvel[c] = 1.0 + c;
+    P17List[1] = P17Record{3, 3, 2, 3, 1, 1};  // columns (3, 2) and (3, 3)
+    P17Count = 1;
+    StatusText.set("");
+    command(ID_FILTER_VELOCITIES);
+    ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+    std::vector<bool> kept(NoCells + 1, false);
+    for (int iy : {0, 1}) kept[boxCell(spec, 1, iy, 0)] = kept[boxCell(spec, 1, iy, 2)] = true;
+    for (int c = 1; c <= NoCells; ++c) {
+        EXPECT_EQ(Cxvel[c], kept[c] ? 1.0 + c : 0.0) << c;
+        EXPECT_EQ(Cxvel_old[c], 1.0 + c) << c;
+    }
+    EXPECT_EQ(StatusText.get(), "");
 }
 
 // "Read unstruc" reads the grid in a computation thread; without the file it

@@ -7,6 +7,7 @@
 #include "core/flow/flow_correction.h"
 #include "core/flow/flow_phases.h"
 #include "core/flow/pressure_correction.h"
+#include "core/flow/section_discharge.h"
 #include "core/flow/water_solve_support.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
@@ -60,6 +61,7 @@ struct Snapshot {
 class PressureOptions : public CaseFolderTest {
 protected:
     BoxGridShape spec;
+    bool levelWork = false;  // allocate the level changes of F 36 50
 
     void SetUp() override {
         CaseFolderTest::SetUp();
@@ -93,6 +95,7 @@ protected:
         Fint(171) = 3;        // CinvAp2 and the pseudo-velocities
         Fint(65, 4) = 2;      // parent cells
         Fint(236, 1) = 1;     // slide water levels
+        if (levelWork) Fint(36) = 50;
         spec = BoxGridShape{};
         spec.nx1 = nx1, spec.nx2 = nx2, spec.ny = ny, spec.nz = nz;
         spec.dx = 1.0, spec.dy = 2.0, spec.dz = dz;
@@ -302,19 +305,13 @@ struct HookCase {
     bool mainLoop;
     int m;
     void (*options)();
-    const char* routine;
+    int (*calls)();  // calls of the routine so far
     bool called;
 };
 
 const HookCase HookCases[] = {
-    {"F 36 50 level change at the last inner iteration", true, 2,
-     [] { Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 2; }, "levelChangeEquation", true},
-    {"F 36 50 not before it", true, 1, [] { Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 2; },
-     "levelChangeEquation", false},
-    {"F 36 50 not in the per-equation drivers", false, 2, [] { Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 2; },
-     "levelChangeEquation", false},
-    {"F 413 3 section discharge", true, 1, [] { Fint(413) = 3; }, "enforceSectionDischarge", true},
-    {"F 413 3 not in the per-equation drivers", false, 1, [] { Fint(413) = 3; }, "enforceSectionDischarge", false},
+    {"F 413 3 section discharge", true, 1, [] { Fint(413) = 3; }, enforceSectionDischargeCalls, true},
+    {"F 413 3 not in the per-equation drivers", false, 1, [] { Fint(413) = 3; }, enforceSectionDischargeCalls, false},
 };
 
 TEST_F(PressureOptions, RoutinesOfTheStep) {
@@ -323,30 +320,59 @@ TEST_F(PressureOptions, RoutinesOfTheStep) {
         build(2, 2, 2);
         resetPendingCalls();
         k.options();
+        const int before = k.calls();
         step(k.mainLoop, k.m);
-        EXPECT_EQ(pendingCallCount(k.routine) > 0, k.called);
+        EXPECT_EQ(k.calls() > before, k.called);
         SlideMode = 0;
     }
+}
+
+TEST_F(PressureOptions, LevelChangeAccumulatesAtTheLastInnerIterationOfTheMainLoop) {
+    struct Case {
+        const char* name;
+        bool mainLoop;
+        int m;
+        bool accumulates;
+    } cases[] = {
+        {"at the last inner iteration", true, 2, true},
+        {"not before it", true, 1, false},
+        {"not in the per-equation drivers", false, 2, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        levelWork = true;
+        build(2, 2, 2);
+        ASSERT_NE(Csurfacework, nullptr);
+        Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 2;
+        for (int b = 0; b <= NoBedCells; ++b) Csurfacework[b] = 0.0;
+        step(k.mainLoop, k.m);
+        // The vertical velocities give every top cell a flux from below.
+        bool grown = false;
+        for (int b = 1; b <= NoBedCells; ++b) grown = grown || Csurfacework[b] != 0.0;
+        EXPECT_EQ(grown, k.accumulates);
+        SlideMode = 0;
+    }
+    levelWork = false;
 }
 
 // ------------------------------------------------------- second pass (F 171 3)
 
 Snapshot AfterFirstPass;
-void keepFirstPass(const char* name) {
-    if (std::string(name) == "enforceSectionDischarge") AfterFirstPass.take();
-}
+void keepFirstPass() { AfterFirstPass.take(); }
 
 TEST_F(PressureOptions, SecondPassCorrectsAgainAndKeepsTheFirstChange) {
     build(4, 3, 3);
     Fint(258) = 0;
     Fint(171) = 3;
-    Fint(413) = 3;  // its placeholder sees the state between the passes
+    Fint(413) = 3;     // the section discharge sees the state between the passes
+    Fint(452, 3) = 0;  // and forces no section
     Snapshot before;
     before.take();
-    setPendingCallObserver(keepFirstPass);
+    const int sectionsBefore = enforceSectionDischargeCalls();
+    setSectionDischargeObserver(keepFirstPass);
     step(true);
-    setPendingCallObserver(nullptr);
-    ASSERT_EQ(pendingCallCount("enforceSectionDischarge"), 1);
+    setSectionDischargeObserver(nullptr);
+    ASSERT_EQ(enforceSectionDischargeCalls() - sectionsBefore, 1);
     const Snapshot& first = AfterFirstPass;
 
     bool moved = false, movedAgain = false, corrected = false;
@@ -519,27 +545,12 @@ TEST_F(PressureOptions, TriangleCellsSmoothTheSolvedCorrection) {
 
 // ------------------------------------------------------ continuity statistics
 
-// Fluxes set by hand between the face-flux pass and the defect: the
-// placeholder of the F 36 50 level change runs right there, before the
-// defect is taken again.
+// The defect of a cell in Csource: what enters through its west face minus
+// what leaves through its east face, for a row of five cells.
 struct FluxRow { double west, f12, f23, f34, f45; };
-FluxRow HandFluxes;
-void setHandFluxes(const char* name) {
-    if (std::string(name) != "levelChangeEquation") return;
-    for (int f = 1; f <= NoSurfaces; ++f) Fflux[f] = 0.0;
-    Fflux[Csurfw[1]] = HandFluxes.west;
-    Fflux[Csurfe[1]] = HandFluxes.f12;
-    Fflux[Csurfe[2]] = HandFluxes.f23;
-    Fflux[Csurfe[3]] = HandFluxes.f34;
-    Fflux[Csurfe[4]] = HandFluxes.f45;
-}
 
-// Serial, and taken per thread in the region of the chunked correction (F 206
-// 4 on three threads: cells 1-2, 3 and 4-5), where a tie across two threads
-// must still keep the first cell.
 TEST_F(PressureOptions, ContinuityStatistics) {
     struct Case { const char* name; FluxRow fluxes; double cont, defMax; int cell; };
-    // Defect of a cell: what enters through its west face minus what leaves east.
     const Case cases[] = {
         {"no defect", {0, 0, 0, 0, 0}, 0.0, 0.0, 1},
         {"equal defects keep the first", {0, 0, -3, 0, -1}, 0.0, 3.0, 2},
@@ -547,24 +558,45 @@ TEST_F(PressureOptions, ContinuityStatistics) {
         {"one leak", {2, 2, 2, 2, 0}, 2.0, 2.0, 4},
         {"larger defect later", {0.5, 0, 0, 0, -4}, 0.5, 4.0, 4},
     };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        build(5, 1, 1);
+        const FluxRow& q = k.fluxes;
+        const double in[5] = {q.west, q.f12, q.f23, q.f34, q.f45};
+        for (int c = 1; c <= 5; ++c) Csource[c] = in[c - 1] - (c < 5 ? in[c] : 0.0);
+        Cont = DefMax = 99.0;
+        DefMaxCell = 99;
+        continuityStatistics(1, 5);
+        EXPECT_DOUBLE_EQ(Cont, k.cont);
+        EXPECT_DOUBLE_EQ(DefMax, k.defMax);
+        EXPECT_EQ(DefMaxCell, k.cell);
+    }
+}
+
+// Serial, and taken per thread in the region of the chunked correction (F 206
+// 4 on three threads), where the parts are joined in cell order.
+TEST_F(PressureOptions, StepReportsTheStatisticsOfItsDefects) {
     const int threadsBefore = omp_get_max_threads();
     omp_set_num_threads(3);
-    for (const int threads : {0, 4}) {
-        for (const Case& k : cases) {
-            SCOPED_TRACE(std::string(k.name) + ", F 206 " + std::to_string(threads));
-            build(5, 1, 1);
-            Fint(206) = threads;
-            Fint(36) = 50, Kint(2, 2) = 1, Fint(33, 2) = 1;
-            HandFluxes = k.fluxes;
-            setPendingCallObserver(setHandFluxes);
-            Cont = DefMax = 99.0;
-            DefMaxCell = 99;
-            step(true);
-            setPendingCallObserver(nullptr);
-            EXPECT_DOUBLE_EQ(Cont, k.cont);
-            EXPECT_DOUBLE_EQ(DefMax, k.defMax);
-            EXPECT_EQ(DefMaxCell, k.cell);
+    for (const int threads : {0, 4})
+    for (bool mainLoop : {true, false}) {
+        SCOPED_TRACE(std::string(mainLoop ? "main loop" : "per-equation drivers") + ", F 206 " +
+                     std::to_string(threads));
+        build(5, 1, 1);
+        Fint(206) = threads;
+        Cont = DefMax = 99.0;
+        DefMaxCell = 99;
+        step(mainLoop);
+        double sum = 0, largest = 0;
+        int cell = 1;
+        for (int c = 1; c <= NoCells; ++c) {
+            sum += Csource[c];
+            if (std::fabs(Csource[c]) > largest) largest = std::fabs(Csource[c]), cell = c;
         }
+        EXPECT_GT(largest, 0.0);
+        EXPECT_DOUBLE_EQ(Cont, sum);
+        EXPECT_DOUBLE_EQ(DefMax, largest);
+        EXPECT_EQ(DefMaxCell, cell);
     }
     omp_set_num_threads(threadsBefore);
 }

@@ -4,6 +4,7 @@
 // choice, the phases left out, the stamps, the closures of epsilon from k,
 // and the constituent step.
 #include "core/flow/flow_phases.h"
+#include "core/flow/nested_blocks.h"
 #include "core/flow/turbulence_equations.h"
 #include "core/flow/water_solve_support.h"
 #include "core/linsolve/equation_context.h"
@@ -97,6 +98,7 @@ protected:
     // Settings that decide which arrays the grid allocation makes.
     virtual void beforeGrid() {}
     void TearDown() override {
+        setNestedBlockObserver(nullptr);
         omp_set_num_threads(threadsBefore);
         resetPendingCalls();
         Iter = 0;
@@ -312,8 +314,8 @@ TEST_F(TurbulenceOptions, TurbulenceEquationRelaxesWithK3AsRead) {
 }
 
 TEST_F(TurbulenceOptions, PhasesRelaxWithWorkingFactorsAndKeepPinnedEpsilon) {
-    setPendingCallObserver(takeAssembled);
-    // The nested-block average after each solve (no nested blocks: it only records).
+    setNestedBlockObserver(takeAssembled);
+    // The nested-block average after each solve (no nested blocks: it changes nothing).
     Fint(261) = 3;
     Iter = 1;
     Kint(5, 5) = Kint(5, 6) = 1;
@@ -379,13 +381,13 @@ TEST_F(TurbulenceOptions, G50SwitchesSelectTheCoefficientAndAssemblyForms) {
     };
     for (const Case& t : cases) {
         restore();
-        resetPendingCalls();
         setForm(t.f206, t.serial, t.value);
         const size_t before = log().size();
+        const int sourcesBefore = nestedBlockSourcesCalls();
         solveTurbulence(t.driver);
         const bool reported = log().find(message, before) != std::string::npos;
         EXPECT_EQ(reported, t.checked) << "driver " << int(t.driver) << " F 206 " << t.f206 << " value " << t.value;
-        EXPECT_EQ(pendingCallCount("nestedBlockSources") > 0, t.nestedSources)
+        EXPECT_EQ(nestedBlockSourcesCalls() > sourcesBefore, t.nestedSources)
             << "driver " << int(t.driver) << " F 206 " << t.f206 << " value " << t.value;
     }
 }
@@ -431,14 +433,14 @@ TEST_F(TurbulenceOptions, NestedBlockStepsAndCellReport) {
     const std::string head = "Bugtrap, values for Iter = ";
     for (const Case& t : cases) {
         restore();
-        resetPendingCalls();
         Fint(261) = t.f261;
         Iter = t.iter;
         Fint(218, 1) = t.f218;
         Fint(218, 2) = t.f218b;
         const size_t logBefore = log().size();
+        const int averagesBefore = nestedBlockAverageCalls();
         solveTurbulence(t.driver, t.m);
-        EXPECT_EQ(pendingCallCount("nestedBlockAverage"), t.averages) << int(t.driver) << " F 261 " << t.f261;
+        EXPECT_EQ(nestedBlockAverageCalls() - averagesBefore, t.averages) << int(t.driver) << " F 261 " << t.f261;
         const std::string text = log().substr(logBefore);
         int reports = 0;
         for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) ++reports;

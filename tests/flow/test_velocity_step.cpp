@@ -7,6 +7,7 @@
 #include "core/flow/coefficient_treatments.h"
 #include "core/flow/flow_phases.h"
 #include "core/flow/pressure_gradient.h"
+#include "core/flow/section_discharge.h"
 #include "core/flow/velocity_step.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
@@ -24,9 +25,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> Calls;
-void recordCall(const char* name) { Calls.emplace_back(name); }
 
 // The equations of the F 218 cell dumps in the log text, in their order.
 std::vector<int> dumpedEquations(const std::string& text) {
@@ -47,7 +45,6 @@ protected:
         resetEquationContext();
         resetCoefficientTreatments();
         resetPendingCalls();
-        Calls.clear();
         stimet = 0.0;
         threadsBefore_ = omp_get_max_threads();
     }
@@ -156,21 +153,20 @@ TEST_F(VelocityStep, SerialAndParallelFormsAgree) {
     for (int e = 1; e <= 3; ++e) EXPECT_NEAR(MaxResidual[e], res[e], 1e-10 * (1.0 + res[e])) << e;
 }
 
-// The optional steps of the assembly, seen through their recorded calls, and
+// The section discharge of the U equation (once per step in every form) and
 // the F 218 cell dump of every equation solved.
 TEST_F(VelocityStep, OptionalStepsRunInOrderPerForm) {
     struct Case {
         const char* name;
         int f206, g50third, f69fourth;
-        std::vector<std::string> want;
+        int sectionCalls;  // the U equation's section discharge
         std::vector<int> dumps;
     };
-    const std::string sect = "enforceSectionDischarge";
     const Case cases[] = {
-        {"serial", 0, 0, 0, {sect}, {1, 2, 3}},
-        {"parallel", 4, 0, 0, {sect}, {1, 2, 3}},
-        {"parallel forced serial by G 50", 4, 1, 0, {sect}, {1, 2, 3}},
-        {"W not solved", 0, 0, 1, {sect}, {1, 2}},
+        {"serial", 0, 0, 0, 1, {1, 2, 3}},
+        {"parallel", 4, 0, 0, 1, {1, 2, 3}},
+        {"parallel forced serial by G 50", 4, 1, 0, 1, {1, 2, 3}},
+        {"W not solved", 0, 0, 1, 1, {1, 2}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -182,16 +178,10 @@ TEST_F(VelocityStep, OptionalStepsRunInOrderPerForm) {
         Fint(218) = 0;         // bug trap at the first iteration
         Fint(218, 2) = 1;
         for (int c = 1; c <= NoCells; ++c) Czvel[c] = 0.25;
-        resetPendingCalls();
-        Calls.clear();
+        const int sectionsBefore = enforceSectionDischargeCalls();
         const size_t logBefore = log().size();
-        setPendingCallObserver(recordCall);
         velocityStep(1);
-        setPendingCallObserver(nullptr);
-        std::vector<std::string> got;
-        for (const std::string& s : Calls)
-            if (s == sect) got.push_back(s);
-        EXPECT_EQ(got, k.want);
+        EXPECT_EQ(enforceSectionDischargeCalls() - sectionsBefore, k.sectionCalls);
         EXPECT_EQ(dumpedEquations(log().substr(logBefore)), k.dumps);
         if (k.f69fourth) {
             for (int c = 1; c <= NoCells; ++c) EXPECT_EQ(Czvel[c], 0.25);

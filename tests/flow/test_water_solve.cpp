@@ -4,6 +4,7 @@
 // rules and the bookkeeping between outer iterations can be checked.
 #include "core/flow/convergence_monitor.h"
 #include "core/flow/flow_drivers.h"
+#include "core/flow/section_discharge.h"
 #include "core/flow/water_solve_support.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
@@ -33,11 +34,10 @@ std::vector<double> PressureScript;  // MaxResidual[4] per step; empty: as Scrip
 std::vector<int> StepIters;
 std::vector<int> WriteIters;
 
-void scriptedPhase(const char* name) {
+void scriptedPhase() {
     // The flow phases are real: the scripted residuals are set from the
-    // section-discharge placeholder that F 413 = 3 calls at the end of the
-    // pressure phase; the turbulence phase is left out so that they stand.
-    if (std::string(name) != "enforceSectionDischarge") return;
+    // section discharge that F 413 = 3 calls at the end of the pressure
+    // phase; the turbulence phase is left out so that they stand.
     TurbulenceModel = 5;
     const size_t k = StepIters.size();
     const double r = Script.empty() ? 0.5 : Script[k < Script.size() ? k : Script.size() - 1];
@@ -77,12 +77,13 @@ protected:
         Kint(1, 1) = 1;
         Fint(33, 2) = 3;
         Fint(413) = 3;
-        Fint(258) = 1;  // the pressure phase runs without solving: no real flow on this fixture
-        setPendingCallObserver(scriptedPhase);
+        Fint(452, 3) = 0;  // no section to force: the step only marks the end of the pressure phase
+        Fint(258) = 1;     // the pressure phase runs without solving: no real flow on this fixture
+        setSectionDischargeObserver(scriptedPhase);
         setOutputFilesWriteObserver([] { WriteIters.push_back(Iter.load()); });
     }
     void TearDown() override {
-        setPendingCallObserver(nullptr);
+        setSectionDischargeObserver(nullptr);
         setOutputFilesWriteObserver(nullptr);
         stimet = 0;  // run scalars the case reset leaves alone
         Iter = 0;
@@ -226,21 +227,20 @@ TEST_F(WaterSolveTest, DivergenceAndRestarts) {
 
 TEST_F(WaterSolveTest, ContinuityErrorAndDebugStop) {
     struct Observer {
-        static void setCont(const char* name) {
-            scriptedPhase(name);
+        static void setCont() {
+            scriptedPhase();
             // The pressure phase sums Csource into Cont after this call.
-            if (std::string(name) != "enforceSectionDischarge") return;
             for (int c = CellFirst; c <= CellLast; ++c) Csource[c] = 0.0;
             Csource[CellFirst] = 2e-6 * ResidualScale[4];
         }
     };
-    setPendingCallObserver(Observer::setCont);
+    setSectionDischargeObserver(Observer::setCont);
     WaterSolve();
     EXPECT_NE(log().find("Error in continuity, WaterSolve. Defect = "), std::string::npos);
     EXPECT_EQ(StatusText.get(), "Error in continuity  ");
     EXPECT_EQ(StepIters.size(), 1u);
 
-    setPendingCallObserver(scriptedPhase);
+    setSectionDischargeObserver(scriptedPhase);
     StepIters.clear();
     Fint(183) = 99;
     WaterSolve();

@@ -20,7 +20,6 @@
 #include "core/model/run_state.h"
 #include "core/model/timeseries.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/results/koosurf_file.h"
 #include "core/results/output_files.h"
 #include "core/results/unstruc_file.h"
 
@@ -408,7 +407,6 @@ TEST_F(UnstructureGrid, QuietLaterCalls) {
     stimet = 0;
 }
 
-std::size_t LogSizeAtKoosurf = 0;
 
 // The "W 6 i j" lines of a control file, in order.
 std::vector<std::pair<int, int>> w6Lines(const std::string& text) {
@@ -436,15 +434,16 @@ TEST_F(UnstructureGrid, CapacityOverflowReportsAndStops) {
         FixpointI[W6Count] = p.first;
         FixpointJ[W6Count] = p.second;
     }
-    const int koosurfBefore = koosurfWriteCalls();
-    setKoosurfWriteObserver([] { LogSizeAtKoosurf = logSize(); });
     const std::size_t logStart = logSize();
     const int result = Unstructure();
-    setKoosurfWriteObserver(nullptr);
 
     EXPECT_EQ(NoCells, 299);
     EXPECT_EQ(result, -std::max({NoCells, NoSurfaces, NoPoints}));
-    EXPECT_EQ(koosurfWriteCalls(), koosurfBefore + 1);
+    // The block grid was saved for the grid editor: one line per grid point of block 1.
+    const BlockRecord& block = BlockTable[1];
+    const std::string koosurf = readFile("koosurf.1");
+    EXPECT_EQ(std::count(koosurf.begin(), koosurf.end(), '\n'),
+              (block.iend - block.istart + 2) * (block.jend - block.jstart + 2));
     const std::string controlNew = readFile("control.new");
     EXPECT_EQ(controlNew.rfind("T   ", 0), 0u) << controlNew;
     EXPECT_EQ(w6Lines(controlNew), fixed) << controlNew;
@@ -463,7 +462,6 @@ TEST_F(UnstructureGrid, CapacityOverflowReportsAndStops) {
     const std::string text = log();
     const std::size_t at = text.find(report, logStart);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_LE(LogSizeAtKoosurf, at);
     // The tail did not run.
     EXPECT_EQ(text.size(), at + report.size());
     EXPECT_EQ(CellLast, 0);

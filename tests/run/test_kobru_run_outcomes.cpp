@@ -56,7 +56,7 @@ TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
         const char* named;
     };
     const Case cases[] = {
-        {"YW", "F 68 1\n", "F 68 1"},
+        {"YS", "", "run letter S"},
     };
     writeFile("koosurf", flumeKoosurf());
 

@@ -8,8 +8,10 @@
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
 
+#include "core/flow/depth_averaged.h"
 #include "core/flow/fast_flow.h"
 #include "core/flow/flow_drivers.h"
+#include "core/flow/shallow_water.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -96,6 +98,10 @@ protected:
         setPendingCallObserver(record);
         setWaterSolveObserver([] { pendingCall("WaterSolve"); });  // the drivers' entries, recorded like placeholders
         setFastFlowObserver([] { pendingCall("watersolve_fast"); });
+        setWaterSolveNewObserver([] { pendingCall("WaterSolveNew"); });
+        setWaterSolveMultiLevelObserver([] { pendingCall("WaterSolveMultiLevel"); });
+        setDepthAveragedObserver([](const char* driver) { pendingCall(driver); });
+        setShallowWaterObserver([] { pendingCall("shallowWater"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -107,6 +113,10 @@ protected:
         setOutputFilesWriteObserver(nullptr);
         setWaterSolveObserver(nullptr);
         setFastFlowObserver(nullptr);
+        setWaterSolveNewObserver(nullptr);
+        setWaterSolveMultiLevelObserver(nullptr);
+        setDepthAveragedObserver(nullptr);
+        setShallowWaterObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();
@@ -134,12 +144,11 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         const char* logLine = nullptr;  // the trace of an operation that is built already
     };
     const Case cases[] = {
-        {'A', 0, 0, "writeKoosurfMpi"},
         {'B', 0, 0, "", "Error, have not been able to open alldata file\n"},
         {'C', 0, 0, "computeComponents"},
         {'D', 0, 0, "slideMovement"},
-        {'E', 0, 0, "writeCompres"},
-        {'F', 0, 0, "writeCon2res"},
+        {'E', 0, 0, ""},  // no constituents: nothing to write
+        {'F', 0, 0, ""},
         {'G', 0, 0, ""},
         {'G', 1, 0, "groundwater"},
         {'G', 2, 0, ""},
@@ -153,7 +162,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'N', 0, 1, "computeStresses"},
         {'N', 0, 2, "ComputeSlideLocation"},
         {'N', 0, 3, ""},
-        {'O', 0, 0, "readCompresFiles"},
+        {'O', 0, 0, ""},  // no fracres: nothing read
         {'Q', 0, 0, ""},  // the backwater profile (no block here to run along)
         {'R', 0, 0, "", "Warning: have not been able to open the file 'result' for reading "},
         {'S', 0, 0, "morphology_tsc"},

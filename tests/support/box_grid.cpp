@@ -107,6 +107,10 @@ void setFaceGeometry(int f) {
 }
 }  // namespace
 
+void boxCellGeometry(int c) { setCellGeometry(c); }
+
+void boxFaceGeometry(int f) { setFaceGeometry(f); }
+
 int boxCell(const BoxGridShape& s, int ix, int iy, int iz) { return 1 + (ix * s.ny + iy) * s.nz + iz; }
 
 void buildBoxGrid(const BoxGridShape& s) {

@@ -26,3 +26,8 @@ void buildBoxGrid(const BoxGridShape& shape);
 
 // The cell at column (ix, iy) (0-based over the whole box) and level iz (0 at the bed).
 int boxCell(const BoxGridShape& shape, int ix, int iy, int iz);
+
+// Geometry of cell c and face f from their points, filled as buildBoxGrid
+// fills it (for cells and faces a test appends to the box).
+void boxCellGeometry(int c);
+void boxFaceGeometry(int f);

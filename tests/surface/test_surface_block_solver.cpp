@@ -416,20 +416,13 @@ TEST_F(BlockSolverTest, PressureRuleMovesATenth) {
 // --- the methods of F 36 -----------------------------------------------------
 
 TEST_F(BlockSolverTest, EveryMethodEndsWithTheFinishingStep) {
-    struct Case {
-        int f36;
-        const char* placeholder;  // the routine the method hands over to
-    };
-    const Case cases[] = {{0, nullptr}, {2, nullptr},  {3, nullptr},
-                          {4, nullptr}, {5, "depthContinuity"}, {6, "depthContinuity"},
-                          {7, nullptr}, {8, nullptr},  {9, nullptr},
-                          {10, "waterLevelEquation"}, {30, "backwaterLevels"}, {-4, nullptr}};
-    const char* placeholders[] = {"depthContinuity", "waterLevelEquation", "backwaterLevels"};
+    // F 36 5, 6, 10 and 30 hand over to depthContinuity, waterLevelEquation
+    // and backwaterLevels, whose own tests check what they compute.
+    const int cases[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 30, -4};
     Fletter(1) = 'P';
-    for (const Case& k : cases) {
-        SCOPED_TRACE(::testing::Message() << "F 36 " << k.f36);
-        resetPendingCalls();
-        Fint(36) = k.f36;
+    for (const int f36 : cases) {
+        SCOPED_TRACE(::testing::Message() << "F 36 " << f36);
+        Fint(36) = f36;
         SurfaceUpdated = 0;
         SurfaceTime = 1.0;
         ActivityText.set("");
@@ -441,8 +434,6 @@ TEST_F(BlockSolverTest, EveryMethodEndsWithTheFinishingStep) {
         EXPECT_EQ(added.find("Surface genereation time: "), added.rfind("Surface genereation time: "));
         EXPECT_NE(added.find("Surface genereation time: "), std::string::npos);
         EXPECT_GT(SurfaceTime, 1.0);
-        for (const char* name : placeholders)
-            EXPECT_EQ(pendingCallCount(name), k.placeholder && std::string(name) == k.placeholder ? 1 : 0) << name;
     }
     // Without F 1 P no timing line.
     Fletter(1) = 'N';
@@ -548,7 +539,6 @@ TEST_F(BlockSolverTest, ReferenceLevelFallsByThePressureOfItsColumn) {
     // The change is permanent: the next update starts from it.
     surfaceBlockSolver();
     EXPECT_NEAR(GlobZRef, 1.0 - 2 * 981 * 1.01937e-4, 1e-12);
-    EXPECT_EQ(pendingCallCount("waterLevelEquation"), 2);
 }
 
 // --- level updates of the grid points ------------------------------------------

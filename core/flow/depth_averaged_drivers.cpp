@@ -1,0 +1,353 @@
+// The flow drivers of F 68 1 (hydrostatic) and 3 (depth-averaged): one set-up,
+// one outer loop and one 2D inner loop on the depth-averaged layer (the last
+// block record), then the hand-over to the 3D columns; the hydrostatic driver
+// goes on with U, V, k and epsilon on the 3D grid under the 2D pressure and
+// takes W from continuity.
+//
+// There is no convergence exit: each call runs the outer iterations up to
+// K 1 and stops early only on divergence (a residual that is not a number
+// included) or on a vanishing U diagonal.
+#include "core/flow/column_pairs.h"
+#include "core/flow/convergence_monitor.h"
+#include "core/flow/depth_averaged.h"
+#include "core/flow/discharge_bc.h"
+#include "core/flow/eddy_viscosity.h"
+#include "core/flow/face_coefficients.h"
+#include "core/flow/face_fluxes.h"
+#include "core/flow/flow_drivers.h"
+#include "core/flow/flow_init.h"
+#include "core/flow/pressure_correction.h"
+#include "core/flow/turbulence_equations.h"
+#include "core/flow/water_solve_support.h"
+#include "core/grid/metric.h"
+#include "core/linsolve/equation_context.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/timeseries.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/results/output_files.h"
+#include "core/results/output_support.h"
+#include "core/results/restart_files.h"
+#include "core/results/timeo_file.h"
+#include "core/sediment/components.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+enum class Driver { DepthAveraged, Hydrostatic };
+
+void (*Observer)(const char*) = nullptr;
+
+constexpr double FluxToVelocity = 0.0005;  // half of 1 / 1000: kg/s over two faces to m/s
+
+bool isCell(int c) { return c >= 1 && c <= NoCells; }
+bool isFace(int f) { return f >= 1 && f <= NoSurfaces; }
+
+void setRange(int cellFirst, int cellLast, int faceFirst, int faceLast) {
+    CellFirst = cellFirst;
+    CellLast = cellLast;
+    FaceFirst = faceFirst;
+    FaceLast = faceLast;
+    setChunkSizes();
+}
+
+void emptyTimeo() {
+    std::FILE* f = std::fopen("timeo", "w");
+    if (!f) cannotWrite("timeo");
+    std::fclose(f);
+    resetTimeoWarnings();
+}
+
+bool turbulenceSolved() { return !(Fint(24) >= 4 && Fint(24) <= 7); }
+
+// ---------------------------------------------------------------- vertical fluxes
+
+double topArea(int c) { return isFace(Csurft[c]) ? Fareas[Csurft[c]] : 0.0; }
+double flux(int f) { return isFace(f) ? Fflux[f] : 0.0; }
+
+// Every cell from c along `next` exists with a top face of some area, and the
+// faces between them exist.
+bool usableColumn(int c, const int* next, const int* between) {
+    for (int steps = 0; steps < NoCells; ++steps) {
+        if (!isCell(c) || !(topArea(c) > 0.0)) return false;
+        if (next[c] <= 0) return true;
+        if (!isFace(between[c])) return false;
+        c = next[c];
+    }
+    return false;
+}
+
+void velocitiesFromFluxes(int top) {
+    for (int c = top; isCell(c); c = Ccellb[c])
+        Czvel[c] = (flux(Csurft[c]) + flux(Csurfb[c])) * FluxToVelocity / topArea(c);
+}
+
+// Options 0 and 4: from the top down, the bottom face of each cell with a cell
+// below carries what the cell and those above it lose sideways.
+void fromTop(int top, bool spread) {
+    if (spread) {
+        double defect = 0.0, height = 0.0;
+        for (int c = top; isCell(c); c = Ccellb[c]) {
+            defect += Csource[c];
+            height += Ckdist[c];
+        }
+        for (int c = top; isCell(c); c = Ccellb[c]) Csource[c] -= defect / (height + 1e-20) * Ckdist[c];
+    }
+    double s = 0.0;
+    for (int c = top; isCell(Ccellb[c]); c = Ccellb[c]) {
+        s -= Csource[c];
+        Fflux[Csurfb[c]] = s;
+    }
+    velocitiesFromFluxes(top);
+}
+
+// Option 1: from the bed up, the top face of each cell with a cell above
+// carries what the cell and those below it gain sideways.
+void fromBed(int bed) {
+    double s = 0.0;
+    int top = bed;
+    for (int c = bed; isCell(Ccellt[c]); c = Ccellt[c]) {
+        s += Csource[c];
+        Fflux[Csurft[c]] = s;
+        top = Ccellt[c];
+    }
+    velocitiesFromFluxes(top);
+}
+
+// Options 2 and 3: W of each cell from its own gain (3: relaxed against the
+// old values, keeping 0.8 of them), then the faces from the mean W.
+void cellByCell(int bed, double wFactor, double fluxFactor, double keep) {
+    for (int c = bed; isCell(c); c = Ccellt[c]) Czvel[c] = Csource[c] * wFactor / topArea(c) + keep * Czvel[c];
+    for (int c = bed; isCell(Ccellt[c]); c = Ccellt[c]) {
+        const int f = Csurft[c];
+        Fflux[f] = (Czvel[c] + Czvel[Ccellt[c]]) * fluxFactor * topArea(c) + keep * Fflux[f];
+    }
+}
+
+// ---------------------------------------------------------------- the loops
+
+// Step 5.5-5.6 of an inner iteration: the report, the status and the
+// divergence test. True when the run diverged.
+bool reportInner(int j, int lastInner, double& resMax) {
+    LogScope log;  // ends the process with -3 when "ravavu" cannot be opened
+    int equation = 0;
+    resMax = largestResidual(equation);
+    if (j == lastInner && QuietIteration == 0)
+        log.printf("Iter: %d, Resid: %8.2e %8.2e %8.2e %8.2e %8.2e %8.2e\n", Iter.load(), MaxResidual[1],
+                   MaxResidual[2], MaxResidual[3], MaxResidual[4], MaxResidual[5], MaxResidual[6]);
+    StatusText.format("%d ResMax: %8.2e for eq: %d", Iter.load(), resMax, equation);
+    if (std::isnan(resMax) || resMax > Freal(301)) {
+        log.printf("Solution diverged\n");
+        StatusText.set("Solution diverged  ");
+        ErrorBreak = 1;
+        FlowRunning = 0;
+        return true;
+    }
+    return false;
+}
+
+struct EntryFields {
+    double* cf;
+    double* cfOld;
+    void restore() const {
+        Cf = cf;
+        Cf_old = cfOld;
+    }
+};
+
+// A momentum solve that stopped on a vanishing diagonal ends the run: the
+// fields it left are not a solution to go on from.
+bool momentumStopped(int type) {
+    if (momentumEquations2D(type) == 0) return false;
+    FlowRunning = 0;
+    return true;
+}
+
+// The 2D inner loop of one outer iteration. False when the run must end.
+bool depthAveragedIterations(const EntryFields& entry, int layer) {
+    const BlockRecord& L = BlockTable[layer];
+    const int lastInner = Fint(33, 2);
+    const bool transient = Freal(17) > 1e-8;
+    for (int j = 1; j <= 20 * lastInner; ++j) {
+        if (SurfaceUpdated.load() == 1) {
+            SurfaceUpdated = 0;
+            metric();
+            initFlow();
+            dischargeBoundary();
+            faceFluxes(FaceFirst, FaceLast);
+        }
+        if (!(j == 1 && Iter.load() == 1)) dischargeBoundary();
+        Equation = 1;
+        setRange(L.cellstart, L.cellend, L.surfstart, L.surfend);
+        eddyViscosity(CellFirst, CellLast);
+        faceCoefficients(FaceFirst, FaceLast);
+        if (momentumStopped(DepthAveragedBlock)) return false;
+        entry.restore();
+        pressureCorrection(j);
+        if (turbulenceSolved()) {
+            turbulenceEquation(5);
+            turbulenceEquation(6);
+        }
+        entry.restore();
+        double resMax = 0.0;
+        if (reportInner(j, lastInner, resMax)) return false;
+        if (transient && resMax < Freal(54)) break;
+    }
+    return true;
+}
+
+// Step 8 of the hydrostatic driver on the 3D range. False when the run must end.
+bool hydrostaticIterations(const EntryFields& entry) {
+    ActivityText.set(" MB-Flow 3D-Hystat    ");
+    const int first = CellFirst, last = CellLast;
+    for (int j = 1; j <= Fint(33, 2); ++j) {
+        Equation = 1;
+        eddyViscosity(first, last);
+        faceCoefficients(FaceFirst, FaceLast);
+        if (momentumStopped(HydrostaticGrid)) return false;
+        if (turbulenceSolved()) {
+            turbulenceEquation(5);
+            turbulenceEquation(6);
+        }
+        entry.restore();
+    }
+    faceFluxes(FaceFirst, FaceLast);
+    for (int c = first; c <= last; ++c)
+        Csource[c] = -(flux(Csurfe[c]) - flux(Csurfw[c]) + flux(Csurfn[c]) - flux(Csurfs[c]));
+    hydrostaticVerticalFluxes();
+    return true;
+}
+
+bool timeoDue(Driver d) {
+    if (NoTimeoPeriods <= 0 || Fint(37) != 0 || !(stimet >= TimeoRecords[0].starttime)) return false;
+    if (d == Driver::Hydrostatic && !(stimet > 1e-10)) return false;
+    return isMultiple(Iter.load(), Fint(53, 4)) || Iter.load() == 2;
+}
+
+int depthAveragedFlow(Driver d) {
+    const bool hydrostatic = d == Driver::Hydrostatic;
+    if (!flowGridInMemory()) {
+        logPrintf("Error: no grid in memory, the water flow is not computed\n");
+        FlowRunning = 0;
+        return FlowNoGrid;
+    }
+    const int layer = depthAveragedBlock();
+    if (layer == 0) {
+        logPrintf("Error: the flow of F 68 %d needs the 2D block of the grid (one cell per wet column, the last "
+                  "block), which is missing or empty; the water flow is not computed\n",
+                  hydrostatic ? 1 : 3);
+        FlowRunning = 0;
+        return FlowNoGrid;
+    }
+    resetColumnPairNote();
+    resetRelaxationWarnings();
+
+    // Set-up.
+    const EntryFields entry{Cf, Cf_old};
+    metric();
+    initFlow();
+    if (FlowInitialized == 0) {
+        dischargeBoundary();
+        faceFluxes(FaceFirst, FaceLast);
+    }
+    FlowInitialized = 1;
+    const bool emptiesTimeo = NoTimeoPeriods > 0 && Fint(37) == 0;
+    if (hydrostatic && emptiesTimeo) emptyTimeo();
+    for (int c = 0; c <= NoCells; ++c) Ckind[c] = 0;
+    const BlockRecord& L = BlockTable[layer];
+    for (int c = L.cellstart; c <= L.cellend; ++c) Ckind[c] = 1;
+    if (!hydrostatic && emptiesTimeo) emptyTimeo();
+    if (Fint(37) == 0) Iter = 1;
+    const bool transient = Freal(17) > 1e-8;
+    // A sediment run keeps its own time.
+    if (transient && Fint(37) == 0) stimet = 0;
+    const int threeDCells = BlockTable[layer - 1].cellend, threeDFaces = BlockTable[layer - 1].surfend;
+
+    while (Iter.load() <= Kint(1, 1)) {
+        if (Fint(37) == 0) setReportSwitch(hydrostatic ? HundredsWithJ::Report : HundredsWithJ::Ignore);
+        setRange(1, NoCells, 1, NoSurfaces);
+        if (transient) keepTimeStepFields();
+        ActivityText.set(" MB-Flow 2D ");
+        if (!depthAveragedIterations(entry, layer)) return 0;
+
+        transferToColumns(!hydrostatic);
+        setRange(1, std::min(threeDCells, NoCells), 1, std::min(threeDFaces, NoSurfaces));
+        if (hydrostatic) {
+            if (!hydrostaticIterations(entry)) return 0;
+            if (Fint(50) > 0) {
+                solveComponents();
+                if (Pint(9) != 0 && isMultiple(Iter.load(), Pint(9))) writeCompres();
+            }
+        }
+        if (Pint(10) != 0 && isMultiple(Iter.load(), Pint(10))) writeOutputFiles();
+        if (timeoDue(d)) writeTimeo();
+        Iter.fetch_add(1);
+    }
+    FlowRunning = 0;
+    return 0;
+}
+
+}  // namespace
+
+void transferToColumns(bool allFields) {
+    if (allFields) {
+        forColumnPairs([](int top, int cell2D) {
+            for (int c = top; isCell(c); c = Ccellb[c]) {
+                Cpres[c] = Cpres[cell2D];
+                Cxvel[c] = Cxvel[cell2D];
+                Cyvel[c] = Cyvel[cell2D];
+                Ckinen[c] = Ckinen[cell2D];
+                Cepsilon[c] = Cepsilon[cell2D];
+                Cgamma[c] = Cgamma[cell2D];
+                Czvel[c] = 0.0;
+            }
+        });
+    } else {
+        forColumnPairs([](int top, int cell2D) {
+            for (int c = top; isCell(c); c = Ccellb[c]) Cpres[c] = Cpres[cell2D];
+        });
+    }
+}
+
+void hydrostaticVerticalFluxes() {
+    if (!Fflux || !Csource || !Czvel) return;
+    const int option = Fint(69, 4);
+    if (option < 0 || option > 4) return;
+    const bool downward = option == 0 || option == 4;
+    const int first = std::max(CellFirst, 1), last = std::min(CellLast, NoCells);
+    for (int c = first; c <= last; ++c) {
+        if (downward) {
+            if (Ccellt[c] > 0 || !isCell(Ccellb[c]) || !usableColumn(c, Ccellb, Csurfb)) continue;
+            fromTop(c, option == 4);
+        } else {
+            if (Ccellb[c] > 0 || !isCell(Ccellt[c]) || !usableColumn(c, Ccellt, Csurft)) continue;
+            if (option == 1) fromBed(c);
+            else if (option == 2) cellByCell(c, 0.001, 500.0, 0.0);
+            else cellByCell(c, 0.0002, 100.0, 0.8);
+        }
+    }
+}
+
+void setDepthAveragedObserver(void (*observer)(const char*)) { Observer = observer; }
+
+int WaterSolveHystat() {
+    if (Observer) {
+        Observer("WaterSolveHystat");
+        return 0;
+    }
+    return depthAveragedFlow(Driver::Hydrostatic);
+}
+
+int WaterSolve2D() {
+    if (Observer) {
+        Observer("WaterSolve2D");
+        return 0;
+    }
+    return depthAveragedFlow(Driver::DepthAveraged);
+}

@@ -1,0 +1,265 @@
+#include "core/results/restart_files.h"
+
+#include "core/grid/bed_cells.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/results/fraction_files.h"
+#include "core/results/output_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A numbered name that cannot be created is reported like the fixed name.
+int cannotOpen(const std::string& name) {
+    StatusText.format("cannot open file '%s' ", name.c_str());
+    return 1;
+}
+
+// Reads `rows` values per cell for cells 1..NoCells into table (and copy when
+// given); the number of cells read completely.
+int readCellRows(std::FILE* f, double** table, double** copy, int rows) {
+    int cells = 0;
+    for (int c = 1; c <= NoCells; ++c) {
+        for (int m = 0; m < rows; ++m) {
+            double v;
+            if (std::fscanf(f, "%le ", &v) != 1) return cells;
+            table[m][c] = v;
+            if (copy) copy[m][c] = v;
+        }
+        cells = c;
+    }
+    return cells;
+}
+
+void reportPartialRead(const char* name, int cells) {
+    logPrintf("Warning: '%s' holds values for %d of %d cells\n", name, cells, NoCells);
+}
+
+void readCompres() {
+    std::FILE* f = std::fopen("compres", "r");
+    if (!f) {
+        StatusText.set("could not open 'compres' file ");
+        return;
+    }
+    const int cells = readCellRows(f, Cwq, nullptr, Fint(50));
+    std::fclose(f);
+    if (cells == NoCells)
+        StatusText.set("have read 'compres' file ");
+    else
+        reportPartialRead("compres", cells);
+}
+
+void readCon2res() {
+    const int part = partitionNumber();
+    const std::string name = part != 0 ? "con2res.mpi" + std::to_string(part) : "con2res";
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) {
+        StatusText.format("have not used file '%s' ", name.c_str());
+        return;
+    }
+    int cells = -1, sizes = -1;
+    if (std::fscanf(f, "%d %d\n", &cells, &sizes) != 2 || cells != NoCells || sizes != nfractions) {
+        std::fclose(f);
+        fatalLog(-1,
+                 "Error reading %s file\n"
+                 "con2res: No. cells = %d, no. sizes = %d\n"
+                 "Unstruc/control file: No. cells = %d, no. sizes = %d\n",
+                 name.c_str(), cells, sizes, NoCells, nfractions);
+    }
+    const int read = readCellRows(f, Cconc, Cconc_old, nfractions + 1);
+    std::fclose(f);
+    if (read == NoCells)
+        StatusText.format("have read '%s' file ", name.c_str());
+    else
+        reportPartialRead(name.c_str(), read);
+}
+
+// The fraction file, one line per grid column.
+class FractionReader {
+public:
+    explicit FractionReader(std::FILE* f) : f_(f) {
+        values_.resize(static_cast<std::size_t>(nfractions + 1));
+        sums_.assign(static_cast<std::size_t>(nfractions + 1), 0.0);
+    }
+
+    // 0, or 88 for a line naming a column outside the grid.
+    int readLines() {
+        const long long maxLines = 20LL * ni * nj;
+        int i = 0, j = 0;
+        for (long long line = 0; line < maxLines && std::fscanf(f_, "%d %d ", &i, &j) == 2; ++line) {
+            if (i < 1 || i > ni + 1 || j < 1 || j > nj + 1) return 88;
+            // Edge grid points have no bed cell: their values are read over.
+            const int b = pointbed[i][j];
+            const bool stored = b >= 1 && b <= NoBedCells;
+            bool complete;
+            if (Fint(443) == 1)
+                complete = initialLine(i, j, stored ? b : 0);
+            else if (Fint(37) <= 2 || Fint(134) == 2)
+                complete = layerLines(i, j, stored ? b : 0, {1, 0}, false);
+            else
+                complete = layerLines(i, j, stored ? b : 0, {}, true);
+            if (!complete) break;
+        }
+        return 0;
+    }
+
+    void logDistribution() const {
+        if (Fletter(1) != 'D' || lines_ == 0) return;
+        LogScope log;
+        log.printf("Computed grain size distribution from fracres file: \n");
+        for (int k = 1; k <= nfractions; ++k) log.printf("%d %lf %lf\n", k, sums_[k] / lines_, Diameter[k]);
+    }
+
+private:
+    bool readValues(int first, int last) {
+        for (int m = first; m <= last; ++m)
+            if (std::fscanf(f_, "%lf ", &values_[m]) != 1) return false;
+        return true;
+    }
+
+    double fractionSum() const {
+        double s = 0;
+        for (int k = 1; k <= nfractions; ++k) s += values_[k];
+        return s;
+    }
+
+    [[noreturn]] void sumError(int i, int j, int layer, double sum) {
+        std::fclose(f_);
+        if (layer < 0) fatalLog(-3, "Error in fracres, i=%d,j=%d, sum of fractions = %lf\n", i, j, sum);
+        fatalLog(-3, "Error in fracres, i=%d,j=%d, layer %d, sum of fractions = %lf\n", i, j, layer, sum);
+    }
+
+    // The user's initial distribution: fractions only, copied into every layer.
+    bool initialLine(int i, int j, int b) {
+        if (!readValues(1, nfractions)) return false;
+        if (b == 0) return true;
+        const double sum = fractionSum();
+        if (std::fabs(sum - 1.0) > 0.0001) sumError(i, j, -1, sum);
+        ++lines_;
+        for (int k = 1; k <= nfractions; ++k) {
+            const double share = values_[k] / sum;
+            sums_[k] += share;
+            for (int layer = 0; layer < std::max(Fint(134), 1); ++layer) BSedDistrib[layer][k][b] = share;
+        }
+        if (Fint(37) == 2 && Fint(134) >= 1) {
+            const double depth = std::max(0.0, erodibleDepth(i, j));
+            double a = Freal(106);
+            if (!(a > 0)) a = *std::max_element(Diameter + 1, Diameter + nfractions + 1);
+            BSedDistrib[1][0][b] = std::min(a, depth);
+            BSedDistrib[0][0][b] = depth - BSedDistrib[1][0][b];
+        }
+        return true;
+    }
+
+    // Layers from `order` (two-layer form) or F 134 - 1 down to 0, each the
+    // thickness and the fractions.
+    bool layerLines(int i, int j, int b, std::initializer_list<int> order, bool tellLayer) {
+        std::vector<int>& layers = layers_;
+        layers.assign(order.begin(), order.end());
+        if (layers.empty())
+            for (int layer = Fint(134) - 1; layer >= 0; --layer) layers.push_back(layer);
+        for (int layer : layers) {
+            if (!readValues(0, nfractions)) return false;
+            if (b == 0) continue;
+            const double sum = fractionSum();
+            if (sum < 0.999 || sum > 1.001) sumError(i, j, tellLayer ? layer : -1, sum);
+            if (layer > Fint(134)) continue;  // no such layer in this case
+            for (int m = 0; m <= nfractions; ++m) BSedDistrib[layer][m][b] = values_[m];
+        }
+        return true;
+    }
+
+    static double erodibleDepth(int i, int j) {
+        const int pi[4] = {i, i - 1, i, i - 1}, pj[4] = {j, j, j - 1, j - 1};
+        double bed = 0, rock = 0;
+        for (int n = 0; n < 4; ++n) {
+            bed += zval[pi[n]][pj[n]][1];
+            rock += Surfaces[3][pi[n]][pj[n]];
+        }
+        return (bed - rock) / 4;
+    }
+
+    std::FILE* f_;
+    std::vector<double> values_, sums_;
+    std::vector<int> layers_;
+    int lines_ = 0;
+};
+
+int readFracres() {
+    const int part = partitionNumber();
+    const std::string name = part != 0 ? "fracres.mpi" + std::to_string(part) : "fracres";
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (!f) {
+        StatusText.format("cannot open file %s ", name.c_str());
+        return 2;
+    }
+    if (NoBedCells == 0) BedMake();
+    FractionReader reader(f);
+    const int result = reader.readLines();
+    std::fclose(f);
+    reader.logDistribution();
+    CompresRead = 1;
+    return result;
+}
+
+}  // namespace
+
+int writeCompres() {
+    const int constituents = Fint(50);
+    if (constituents <= 0) return -1;
+    FileWriteScope writing;
+    CNumericScope numeric;
+    const std::string name = Pint(9) != 0 ? firstFreeName("compres.", 3, 0) : "compres";
+    std::FILE* f = openForWriting(name.c_str(), "w");
+    if (!f) return cannotOpen(name);
+    for (int c = 1; c <= NoCells; ++c) {
+        for (int m = 0; m < constituents; ++m) std::fprintf(f, "%e ", Cwq[m][c]);
+        std::fputc('\n', f);
+    }
+    std::fclose(f);
+    StatusText.set("have written 'compres' file ");
+    return 0;
+}
+
+int writeCon2res() {
+    FileWriteScope writing;
+    CNumericScope numeric;
+    const int part = partitionNumber();
+    std::string name;
+    if (Pint(9) != 0)
+        name = firstFreeName("con2res.", 3, part);
+    else
+        name = part != 0 ? "con2res.mpi" + std::to_string(part) + ".new" : "con2res.new";
+    std::FILE* f = openForWriting(name.c_str(), "w");
+    if (!f) return cannotOpen(name);
+    for (int c = 1; c <= NoCells; ++c) {
+        double sum = 0;
+        for (int m = 1; m <= nfractions; ++m) sum += Cconc[m][c];
+        Cconc[0][c] = sum;
+    }
+    std::fprintf(f, "%d %d\n", NoCells, nfractions);
+    for (int c = 1; c <= NoCells; ++c) {
+        for (int m = 0; m <= nfractions; ++m) std::fprintf(f, "%e ", Cconc[m][c]);
+        std::fputc('\n', f);
+    }
+    std::fclose(f);
+    StatusText.set("have written 'con2res' file ");
+    return 0;
+}
+
+int readCompresFiles() {
+    CNumericScope numeric;
+    if (Fint(50) > 0 && Cwq) readCompres();
+    if (Fint(37) > 0) readCon2res();
+    if (Fint(306) > 0) return 0;
+    return readFracres();
+}
