@@ -14,6 +14,7 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/results/output_support.h"
+#include "core/results/paraview_files.h"
 #include "core/results/point_cells.h"
 #include "core/results/section_files.h"
 

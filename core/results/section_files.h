@@ -1,4 +1,4 @@
-// Files along the line of the interpolation points and the P 18 cross-sections.
+// Files along the line of the interpolation points.
 #pragma once
 
 // True when F 48 or the eleventh F 329 switch asks for a section file
@@ -7,6 +7,3 @@ bool sectionFilesAsked();
 
 // Writes the section files the switches ask for (numbered > 0: series names).
 void writeSectionFiles(int numbered);
-
-// One vertical cross-section of block `block` along grid line `line` (VTK).
-void writeParaCross(int block, int line);

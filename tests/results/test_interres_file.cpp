@@ -556,24 +556,25 @@ TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
     BoxGridShape s = BoxGridShape2x2x2();
     s.nx2 = 1;
     build(s);
-    setPendingRecording(true);  // the section writers are not built yet
+    setPendingRecording(true);  // the section files are not built yet
     setPendingCallObserver(recordPlaceholder);
     NoInterpolPoints = 0;
     struct Case {
         const char* name;
         int f48, s11, slide2;
         std::vector<int> p18;
-        std::vector<std::string> calls;
+        std::vector<std::string> calls, files;
     };
     const Case cases[] = {
-        {"nothing asked", 2, 0, 0, {}, {}},
-        {"F 48 14", 14, 0, 0, {}, {"writeSectionFiles"}},
-        {"S11 103", 0, 103, 0, {}, {"writeSectionFiles"}},
-        {"P 18, no slide block", 2, 0, 0, {3, 5}, {"writeParaCross", "writeParaCross"}},
-        {"P 18 with a slide block 2", 2, 0, 1, {3}, {"writeParaCross", "writeParaCross"}},
+        {"nothing asked", 2, 0, 0, {}, {}, {}},
+        {"F 48 14", 14, 0, 0, {}, {"writeSectionFiles"}, {}},
+        {"S11 103", 0, 103, 0, {}, {"writeSectionFiles"}, {}},
+        {"P 18, no slide block", 2, 0, 0, {3, 2}, {}, {"ParaCross_1_3.vtk", "ParaCross_1_2.vtk"}},
+        {"P 18 with a slide block 2", 2, 0, 1, {3}, {}, {"ParaCross_1_3.vtk", "ParaCross_2_3.vtk"}},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
+        for (const char* n : {"ParaCross_1_3.vtk", "ParaCross_1_2.vtk", "ParaCross_2_3.vtk"}) std::remove(n);
         Fint(48) = t.f48;
         setS11(t.s11);
         Fint(309) = 1;
@@ -583,6 +584,10 @@ TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
         placeholderCalls().clear();
         writeInterres(0);
         EXPECT_EQ(placeholderCalls(), t.calls);
+        for (const std::string& f : t.files) EXPECT_TRUE(fileExists(f)) << f;
+        if (t.slide2 == 0) {
+            EXPECT_FALSE(fileExists("ParaCross_2_3.vtk"));
+        }
     }
     P18Count = 0;
     BlockTable[2].slide = 0;
