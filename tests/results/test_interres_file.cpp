@@ -556,9 +556,10 @@ TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
     BoxGridShape s = BoxGridShape2x2x2();
     s.nx2 = 1;
     build(s);
-    setPendingRecording(true);  // the section files are not built yet
+    setPendingRecording(true);  // a placeholder reached here is recorded, not fatal
     setPendingCallObserver(recordPlaceholder);
-    NoInterpolPoints = 0;
+    NoInterpolPoints = 1;  // one point inside the grid
+    InterpolX[0] = 0.5, InterpolY[0] = 0.5, InterpolBreak[0] = 0;
     struct Case {
         const char* name;
         int f48, s11, slide2;
@@ -567,14 +568,15 @@ TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
     };
     const Case cases[] = {
         {"nothing asked", 2, 0, 0, {}, {}, {}},
-        {"F 48 14", 14, 0, 0, {}, {"writeSectionFiles"}, {}},
-        {"S11 103", 0, 103, 0, {}, {"writeSectionFiles"}, {}},
+        {"F 48 14", 14, 0, 0, {}, {}, {"interres14"}},
+        {"S11 103", 0, 103, 0, {}, {}, {"ParaView2c.vtk"}},
         {"P 18, no slide block", 2, 0, 0, {3, 2}, {}, {"ParaCross_1_3.vtk", "ParaCross_1_2.vtk"}},
         {"P 18 with a slide block 2", 2, 0, 1, {3}, {}, {"ParaCross_1_3.vtk", "ParaCross_2_3.vtk"}},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
-        for (const char* n : {"ParaCross_1_3.vtk", "ParaCross_1_2.vtk", "ParaCross_2_3.vtk"}) std::remove(n);
+        for (const char* n : {"ParaCross_1_3.vtk", "ParaCross_1_2.vtk", "ParaCross_2_3.vtk", "interres14", "ParaView2c.vtk"})
+            std::remove(n);
         Fint(48) = t.f48;
         setS11(t.s11);
         Fint(309) = 1;
@@ -588,8 +590,12 @@ TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
         if (t.slide2 == 0) {
             EXPECT_FALSE(fileExists("ParaCross_2_3.vtk"));
         }
+        if (t.files.empty() || t.files[0] != "interres14") {
+            EXPECT_FALSE(fileExists("interres14"));
+        }
     }
     P18Count = 0;
+    NoInterpolPoints = 0;
     BlockTable[2].slide = 0;
     setPendingCallObserver(nullptr);
 }
