@@ -31,6 +31,13 @@ constexpr double InflowNormalX = 0.1, InflowNormalZ = 0.994987;
 constexpr double OutflowFloor = 0.2;
 constexpr double LevelFloor = 0.1;
 constexpr double PredictorLimit = 0.05;
+// Fourth-difference damping of the x-face fluxes, times the fastest wave
+// speed |u| + sqrt(g h). The predictor alone barely couples neighbouring
+// cells (the face mean does not see an odd-even pattern), so such a pattern,
+// once started at a boundary, grows until a cell drains. The fourth
+// difference vanishes on a linear profile and leaves smooth flow alone; with
+// it the scheme needs (|u| + sqrt(g h)) F 17 / dx below about 0.75.
+constexpr double Damping = 1.0 / 16.0;
 
 bool isCell(int c) { return c >= 1 && c <= NoCells; }
 bool isFace(int f) { return f >= 1 && f <= NoSurfaces; }
@@ -78,6 +85,31 @@ void initialState(const BlockRecord& b) {
     }
 }
 
+// Adds the fourth-difference damping to the mass and momentum fluxes of the
+// x face f between c1 (west) and c2 (east); a missing cell beyond them is
+// extrapolated linearly, so the damping stays zero on a linear profile.
+void damp(int f, int c1, int c2, double speed) {
+    const int a = Ccellw[c1], z = Ccelle[c2];
+    for (int l = 0; l < 2; ++l) {
+        const double u1 = SWrecord3[l][c1], u2 = SWrecord3[l][c2];
+        const double u0 = isCell(a) ? SWrecord3[l][a] : 2.0 * u1 - u2;
+        const double u3 = isCell(z) ? SWrecord3[l][z] : 2.0 * u2 - u1;
+        SWfaceX[l][f] += Damping * speed * (u3 - 3.0 * u2 + 3.0 * u1 - u0);
+    }
+}
+
+// The inflow face of cell c holds the discharge (0.066 per metre, through a
+// face of depth 0.22), but its momentum flux takes the pressure of the cell's
+// own depth h. Holding the pressure of 0.22 as well fixes two quantities at
+// a subcritical inflow, where only one wave enters: a deeper inflow cell is
+// then pushed back, passes less water on, deepens further, and drains its
+// neighbour within a few hundred steps.
+void inflowMomentum(int f, int c) {
+    const double h = depth(c);
+    if (!(h > 0.0)) return;
+    SWfaceX[1][f] = InflowDischarge * InflowDischarge / h + HalfG * h * h;
+}
+
 // Step 1: the face values, in face order (an outflow face copies its cell's
 // west face as it stands at that moment).
 void faceValues(const BlockRecord& b, double dt) {
@@ -97,10 +129,15 @@ void faceValues(const BlockRecord& b, double dt) {
             SWfaceX[1][f] = u * u * h + HalfG * h * h;
             SWfaceX[2][f] = 0.0;
             SWfaceX[3][f] = h;
+            if (f == Csurfe[c1]) damp(f, c1, c2, std::fabs(u) + std::sqrt(G * std::max(h, 0.0)));
             continue;
         }
         const int c = isCell(c1) ? c1 : c2;
-        if (!isCell(c) || f == Csurfw[c]) continue;  // the inflow face keeps its values
+        if (!isCell(c)) continue;
+        if (f == Csurfw[c]) {
+            inflowMomentum(f, c);
+            continue;
+        }
         if (f == Csurfe[c]) {
             const int w = Csurfw[c];
             if (isFace(w))
@@ -114,7 +151,9 @@ void faceValues(const BlockRecord& b, double dt) {
                 SWfaceY[l][f] = SWrecord2[l][c] * Fvecy[f];
             }
         }
-        SWfaceX[3][f] = depth(c);
+        // An outflow face passes its west face's flux on unchanged: with the
+        // fluxes taken over the face depth, that depth goes with them.
+        SWfaceX[3][f] = f == Csurfe[c] && isFace(Csurfw[c]) ? SWfaceX[3][Csurfw[c]] : depth(c);
     }
 }
 
@@ -123,7 +162,13 @@ double faceFlowX(int f) {
     return SWfaceX[0][f] * Fax[f] / SWfaceX[3][f] + SWfaceY[0][f] * Fay[f];
 }
 
-double faceMomentumX(int f) { return isFace(f) ? SWfaceX[1][f] * Fax[f] : 0.0; }
+// The face values are per metre of width and the face area grows with the
+// depth, so both the mass and the momentum flux through a face are the value
+// times `Fax` over the face depth. (Dividing the momentum sum by the cell's
+// depth instead leaves a spurious force of the flux times the depth gradient
+// over the depth: half again the pressure gradient, which flattens the
+// steady backwater profile to about 0.6 times its slope.)
+double faceMomentumX(int f) { return isFace(f) ? SWfaceX[1][f] * Fax[f] / SWfaceX[3][f] : 0.0; }
 
 // Step 2 for one cell; false when the cell has no positive depth.
 bool updateCell(int c, double dt, double m2) {
@@ -137,7 +182,7 @@ bool updateCell(int c, double dt, double m2) {
         return false;
     }
     double hu = SWrecord3[1][c] -
-                dt * (faceMomentumX(e) - faceMomentumX(w) + faceMomentumX(s) - faceMomentumX(n)) / (bottom * h0);
+                dt * (faceMomentumX(e) - faceMomentumX(w) + faceMomentumX(s) - faceMomentumX(n)) / bottom;
     const double U = hu / h0;
     hu -= G * h0 * dt * U * std::fabs(U) / (m2 * std::pow(h0, 4.0 / 3.0));
     SWrecord3[0][c] = h;
