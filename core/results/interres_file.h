@@ -11,6 +11,7 @@ extern double InterpolMeasured[MaxInterpolPoints];  // measured bed change of an
 extern double InterpolTime[MaxInterpolPoints];      // time of a T point (s)
 extern int InterpolBreak[MaxInterpolPoints];        // 1: a C record followed the point
 extern int InterpolPending[MaxInterpolPoints];      // 1: a T point not yet reported
+extern int InterpolCell[MaxInterpolPoints];         // nearest top cell, set by the section files (0: none)
 // 1 once the log said that only the first four points get profiles (reset
 // with the point list).
 extern int InterpolProfileWarned;

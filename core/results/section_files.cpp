@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+int InterpolCell[MaxInterpolPoints];
+
 void writeSectionFiles(int) {
     // The products number their names by P 10 / P 15 themselves.
     static SectionPoint points[MaxInterpolPoints];
@@ -24,6 +26,7 @@ void writeSectionFiles(int) {
             p.cell[m] = p.found ? cells.cell[m] : 0;
             p.weight[m] = p.found ? cells.weight[m] : 0.0;
         }
+        InterpolCell[k] = p.cell[0];
     }
     writeSectionProducts(points, n);
 }

@@ -559,7 +559,7 @@ TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
     setPendingRecording(true);  // a placeholder reached here is recorded, not fatal
     setPendingCallObserver(recordPlaceholder);
     NoInterpolPoints = 1;  // one point inside the grid
-    InterpolX[0] = 0.5, InterpolY[0] = 0.5, InterpolBreak[0] = 0;
+    InterpolX[0] = 0.5, InterpolY[0] = 0.5, InterpolBreak[0] = 0, InterpolCell[0] = 0;
     struct Case {
         const char* name;
         int f48, s11, slide2;
@@ -587,6 +587,11 @@ TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
         writeInterres(0);
         EXPECT_EQ(placeholderCalls(), t.calls);
         for (const std::string& f : t.files) EXPECT_TRUE(fileExists(f)) << f;
+        // The section files keep the point's nearest top cell.
+        if (!t.files.empty() && t.p18.empty()) {
+            EXPECT_GT(InterpolCell[0], 0);
+            EXPECT_EQ(Ccellt[InterpolCell[0]], 0);
+        }
         if (t.slide2 == 0) {
             EXPECT_FALSE(fileExists("ParaCross_2_3.vtk"));
         }
