@@ -89,6 +89,7 @@ int Interres30Started = 0;
 int InflowFileRows = 0;
 int InspaceMode = 0;
 int LastBaggerT = -1;
+double BaggerTimes[MaxBaggerOperations][2];
 double SumDepth = 0, SumShear1 = 0, SumShear2 = 0, SumShear3 = 0, AvMeasured = 0, TotalFlushings = 0;
 double SumShear4 = 0;
 int SumDepthCount = 0;

@@ -94,7 +94,10 @@ extern int ProfileSamples;        // samples summed in the profile arrays since 
 extern int Interres30Started;     // 1 once "interres30" was started in this program run
 extern int InflowFileRows;
 extern int InspaceMode;
-extern int LastBaggerT;
+extern int LastBaggerT;  // the last dredging operation read, -1 before the file was read
+// Start and end time (s) of each dredging operation.
+constexpr int MaxBaggerOperations = 100;
+extern double BaggerTimes[MaxBaggerOperations][2];
 extern double SumDepth, SumShear1, SumShear2, SumShear3, AvMeasured, TotalFlushings;
 // Monitoring sums of "timeo": SumShear4 is the fourth force variant, SumDepthCount
 // the lines that added to SumDepth (the sediment run prints the averages).

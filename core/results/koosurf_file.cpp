@@ -9,8 +9,10 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/morphology/dredging.h"
 #include "core/results/output_support.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,6 +96,26 @@ void writeCoarseFractions(std::FILE* f, const BlockRecord& block) {
         }
 }
 
+// The last dredging operation in the letter form of the dredging file: its
+// times, its fractions and the coarse points (every second grid line,
+// numbered from 1 as in "koosurf.cor") where its level field is not 0.
+void writeCoarseDredging(std::FILE* f, const BlockRecord& block) {
+    const int op = LastBaggerT;
+    if (op < 0 || op >= F386::MaxNo || op >= MaxBaggerOperations || !BaggerLevel || !BaggerFractions) {
+        logPrintf("Warning: no dredging operation has been read, 'bagger.cor' left empty\n");
+        return;
+    }
+    std::fprintf(f, "T %lf %lf\n", BaggerTimes[op][0], BaggerTimes[op][1]);
+    std::fprintf(f, "F ");
+    for (int k = 1; k <= nfractions; ++k) std::fprintf(f, "%lf ", BaggerFractions[op][k]);
+    std::fputc('\n', f);
+    for (int i = block.istart - 1, ci = 1; i <= block.iend; i += 2, ++ci)
+        for (int j = block.jstart - 1, cj = 1; j <= block.jend; j += 2, ++cj) {
+            const double v = BaggerLevel[op][i][j];
+            if (std::fabs(v) > 0.01) std::fprintf(f, "D %d %d %lf %lf %lf\n", ci, cj, Xgrid[i][j], Ygrid[i][j], v);
+        }
+}
+
 struct OpenFiles {
     std::vector<std::FILE*> files;
     ~OpenFiles() {
@@ -118,6 +140,7 @@ void writeKoosurf() {
     FileWriteScope writing;
     CNumericScope numeric;
     const BlockRecord& block = BlockTable[1];
+    if (F386::Flag > 0 && LastBaggerT == -1) dredging();  // reads the dredging file
     OpenFiles open;
     std::FILE* one = open.open("koosurf.1");
     std::FILE* fin = one ? open.open("koosurf.fin") : nullptr;
@@ -126,6 +149,8 @@ void writeKoosurf() {
     if (!coarse) return;
     std::FILE* fractions = nullptr;
     if (CompresRead > 0 && !(fractions = open.open("fracres.cor"))) return;
+    std::FILE* dredged = nullptr;
+    if (F386::Flag > 0 && !(dredged = open.open("bagger.cor"))) return;
 
     for (int i = block.istart - 1; i <= block.iend; ++i)
         for (int j = block.jstart - 1; j <= block.jend; ++j) koosurfLine(one, i, j, pointAt(i, j));
@@ -133,8 +158,7 @@ void writeKoosurf() {
     if (fractions) writeCoarseFractions(fractions, block);
     writeRefined(fin, koomin, block);
 
-    // The dredging records this file is made of are not kept in this version.
-    if (F386::Flag > 0) logPrintf("Warning: 'bagger.cor' not written: dredging is not available in this version\n");
+    if (dredged) writeCoarseDredging(dredged, block);
 
     std::FILE* two = open.open("koosurf.2");
     if (!two) return;

@@ -6,6 +6,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/params_g.h"
+#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -121,12 +122,54 @@ TEST_F(GridPointFiles, KoosurfFilesOfABlock) {
                 1e-6);
 
     EXPECT_FALSE(fileExists("fracres.cor"));  // no fraction file was read
-    EXPECT_FALSE(fileExists("bagger.cor"));
+    EXPECT_FALSE(fileExists("bagger.cor"));  // no dredging areas (F 386)
+}
 
-    Fint(386) = 1;
+// The last dredging operation on the coarse points: its times, fractions and
+// the points whose level field is more than 0.01 away from 0.
+TEST_F(GridPointFiles, CoarseDredgingAreasOfTheLastOperation) {
+    buildBlock(4, 2);  // grid lines 1..5 in i, 1..3 in j
+    const int operations = 2;
+    Fint(386, 1) = 1;
+    Fint(386, 2) = operations;
+    std::vector<double> levels(operations * (ni + 2) * (nj + 2), 0.0);
+    std::vector<double*> rows(operations * (ni + 2));
+    std::vector<double**> fields(operations);
+    std::vector<double> fractionValues(operations * (nfractions + 1), 0.0);
+    std::vector<double*> fractions(operations);
+    for (int op = 0; op < operations; ++op) {
+        fields[op] = &rows[op * (ni + 2)];
+        for (int i = 0; i <= ni + 1; ++i) fields[op][i] = &levels[(op * (ni + 2) + i) * (nj + 2)];
+        fractions[op] = &fractionValues[op * (nfractions + 1)];
+    }
+    BaggerLevel = fields.data();
+    BaggerFractions = fractions.data();
+    LastBaggerT = 1;
+    BaggerTimes[1][0] = 100, BaggerTimes[1][1] = 250;
+    fractions[1][1] = 0.3, fractions[1][2] = 0.7;
+    fields[1][3][1] = 0.5;    // coarse (2, 1)
+    fields[1][1][3] = -0.02;  // coarse (1, 2)
+    fields[1][5][3] = 0.005;  // coarse (3, 2): too small
+    fields[1][2][1] = 1.0;    // not a coarse point
+    fields[0][1][1] = 2.0;    // an earlier operation
     writeKoosurf();
-    EXPECT_FALSE(fileExists("bagger.cor"));
-    EXPECT_TRUE(contains(log(), "Warning: 'bagger.cor' not written: dredging is not available in this version\n"));
+    EXPECT_EQ(readFile("bagger.cor"),
+              "T 100.000000 250.000000\nF 0.300000 0.700000 \n" +
+                  ("D 1 2 " + std::to_string(Xgrid[1][3]) + " " + std::to_string(Ygrid[1][3]) + " -0.020000\n") +
+                  ("D 2 1 " + std::to_string(Xgrid[3][1]) + " " + std::to_string(Ygrid[3][1]) + " 0.500000\n"));
+
+    // Before the dredging file was read, the dredging routine reads it first.
+    setPendingRecording(true);  // the dredging routine is recorded, not run
+    resetPendingCalls();
+    LastBaggerT = -1;
+    writeKoosurf();
+    EXPECT_EQ(pendingCallCount("dredging"), 1);
+    EXPECT_TRUE(contains(log(), "Warning: no dredging operation has been read, 'bagger.cor' left empty\n"));
+    EXPECT_EQ(readFile("bagger.cor"), "");
+
+    BaggerLevel = nullptr;
+    BaggerFractions = nullptr;
+    LastBaggerT = -1;
 }
 
 TEST_F(GridPointFiles, CoarseFractionsAfterAFractionFileWasRead) {
