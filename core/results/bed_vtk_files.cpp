@@ -318,19 +318,30 @@ void writeParaBed3D(int block) {
     StatusText.set("have written ParaBed file  ");
 }
 
+namespace {
+
+// Opens a structured-grid bed file (ends the run when it cannot) and writes
+// its header up to the point list.
+std::FILE* openStructuredBed(const std::string& name, int nx, int ny, int nz) {
+    std::FILE* f = openOrEnd(name, "w");
+    header(f, "KOBRU 2 bed file %s \n");
+    std::fprintf(f, "DATASET STRUCTURED_GRID\n");
+    std::fprintf(f, "DIMENSIONS %d %d %d\n", nx, ny, nz);
+    std::fprintf(f, "POINTS %d float\n", nx * ny * nz);
+    return f;
+}
+
+}  // namespace
+
 void writeParaBed3(int block) {
     if (!bedBlockReadable(block) || !zval) return;
     FileWriteScope writing;
     CNumericScope numbers;
     const BlockRecord& blk = BlockTable[block];
     const std::string name = bed3Name("ParaBed3.vtk");
-    std::FILE* f = openOrEnd(name, "w");
-    header(f, "KOBRU 2 bed file %s \n");
     const int layers = std::max(Fint(134), 0);
     const int nx = blk.iend - blk.istart + 3, ny = blk.jend - blk.jstart + 3, nz = layers + 2;
-    std::fprintf(f, "DATASET STRUCTURED_GRID\n");
-    std::fprintf(f, "DIMENSIONS %d %d %d\n", nx, ny, nz);
-    std::fprintf(f, "POINTS %d float\n", nx * ny * nz);
+    std::FILE* f = openStructuredBed(name, nx, ny, nz);
     auto corners = [](auto value, const LatticeIndex& x, const LatticeIndex& y) {
         return (value(x.a, y.a) + value(x.b, y.a) + value(x.b, y.b) + value(x.a, y.b)) / 4;
     };
@@ -379,13 +390,9 @@ void writeParaBed3Cells(int block) {
     CNumericScope numbers;
     const BlockRecord& blk = BlockTable[block];
     const std::string name = bed3Name("ParaBed3.vtk");
-    std::FILE* f = openOrEnd(name, "w");
-    header(f, "KOBRU 2 bed file %s \n");
     const int layers = std::max(Fint(134), 0);
     const int nx = blk.iend - blk.istart + 2, ny = blk.jend - blk.jstart + 2, nz = layers + 1;
-    std::fprintf(f, "DATASET STRUCTURED_GRID\n");
-    std::fprintf(f, "DIMENSIONS %d %d %d\n", nx, ny, nz);
-    std::fprintf(f, "POINTS %d float\n", nx * ny * nz);
+    std::FILE* f = openStructuredBed(name, nx, ny, nz);
     // Thickness of the lowest min(m, top) layers of the column.
     auto lowest = [&blk](int i, int j, int m) {
         const int b = bedCellOf(std::min(std::max(i, blk.istart), blk.iend), std::min(std::max(j, blk.jstart), blk.jend));
