@@ -106,7 +106,6 @@ TEST_F(Alldata, EverySavedFieldComesBack) {
         EXPECT_EQ(AlldataRead, 1);
         EXPECT_GT(Freal(16), 0.0);  // the roughness the columns got
         EXPECT_EQ(roughnessij[2][2], Freal(16));
-        EXPECT_EQ(pendingCallCount("readBedangle"), 0);
         EXPECT_EQ(pendingCallCount("removeEmptyLayers"), form.layers > 2 ? NoBedCells : 0);
         EXPECT_EQ(log().find("Error"), std::string::npos) << log();
     }
@@ -158,7 +157,32 @@ TEST_F(Alldata, ControlFileOverridesAndLevelOptionsApplyOnReading) {
                 EXPECT_EQ(Surfaces[3][i][j], Surfaces[0][i][j]);
             }
     EXPECT_EQ(Surfaces[0][b1.istart][b1.jstart], initialBed);
-    EXPECT_EQ(pendingCallCount("readBedangle"), 1);
+}
+
+// The bed angles go to the bed cells of the grid as read, and as regenerated
+// with F 112 2.
+TEST_F(Alldata, BedAnglesAreReadWithTheGrid) {
+    for (const int f112 : {0, 2}) {
+        resetCaseState();
+        std::remove("ravavu");
+        Fint(134) = 2;
+        Fint(274) = 1;
+        buildSavedCase(twoBlockSpec());
+        writeState();
+        std::rename("alldata.0", "alldata");
+        writeFile("bedangle", "3 2 45 45 0.3 45\n");
+        Fint(112) = f112;
+        Freal(109, 1) = 1.5;
+        readAlldata();
+        const int b = pointbed[3][2];
+        ASSERT_GE(b, 1) << f112;
+        EXPECT_EQ(Cbedcell[static_cast<int>(zval[3][2][0])], b) << f112;
+        EXPECT_NEAR(Bangle1[b], 1.0000463, 1e-7) << f112;
+        EXPECT_EQ(Bangle3[b], 0.3) << f112;
+        EXPECT_EQ(Bangle1[pointbed[2][3]], 1.5) << f112;
+        EXPECT_EQ(Fint(274), 2) << f112;
+        EXPECT_TRUE(contains(log(), "Have read 1 bed angle data sets bedangle file\n")) << f112;
+    }
 }
 
 // Shares that do not sum to 1 are scaled; a layer without thickness, or one

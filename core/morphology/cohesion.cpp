@@ -1,0 +1,309 @@
+// Bed cohesion per layer and bed angles per bed cell.
+//
+// The cohesion of the bed layers is set at the start of the sediment run and
+// then follows the bed: from a table of cohesion against the erosion depth
+// below the initial bed, or by the F 385 rules that clear it where the bed is
+// deep, eroded or freshly filled. The bed angles are read per grid column;
+// degrees are converted with 3.1415 / 180, the factor the cases were set up
+// with. A column without cells stores nothing: it has no lowest cell.
+#include "core/morphology/cohesion.h"
+
+#include "core/grid/bed_cells.h"
+#include "core/grid/cell_walks.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/log.h"
+#include "core/model/numeric_locale.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/bed_blocks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double DegreeFactor = 0.01745277777777778;  // 3.1415 / 180
+
+// Mean of grid level k (1 the bed, nk the water surface) over the four
+// corners of column (i, j).
+double cornerLevel(int k, int i, int j) {
+    return 0.25 * (zval[i - 1][j - 1][k] + zval[i][j - 1][k] + zval[i][j][k] + zval[i - 1][j][k]);
+}
+
+double smallestCornerDepth(int i, int j) {
+    double d = zval[i][j][nk] - zval[i][j][1];
+    d = std::min(d, zval[i - 1][j][nk] - zval[i - 1][j][1]);
+    d = std::min(d, zval[i][j - 1][nk] - zval[i][j - 1][1]);
+    return std::min(d, zval[i - 1][j - 1][nk] - zval[i - 1][j - 1][1]);
+}
+
+// The bed cell of column (i, j); 0 outside the plan arrays or without one.
+int columnBedCell(int i, int j) {
+    if (!inPlan(i, j)) return 0;
+    const int b = pointbed[i][j];
+    return b >= 1 && b <= NoBedCells ? b : 0;
+}
+
+// --- the files ---------------------------------------------------------------
+
+// Numbers are read a line at a time, so that a line short of a value ends the
+// reading instead of borrowing the value from the next line.
+bool endsToken(char ch) { return ch == '\0' || std::isspace(static_cast<unsigned char>(ch)); }
+
+bool nextInt(const char*& p, int& v) {
+    char* end = nullptr;
+    errno = 0;
+    const long x = std::strtol(p, &end, 10);
+    if (end == p || errno == ERANGE || x < INT_MIN || x > INT_MAX || !endsToken(*end)) return false;
+    v = static_cast<int>(x);
+    p = end;
+    return true;
+}
+
+bool nextReal(const char*& p, double& v) {
+    char* end = nullptr;
+    const double x = std::strtod(p, &end);
+    if (end == p || !std::isfinite(x) || !endsToken(*end)) return false;
+    v = x;
+    p = end;
+    return true;
+}
+
+// One line of f without its end; false at the end of the file.
+bool readLine(std::FILE* f, std::string& line) {
+    line.clear();
+    int ch = 0;
+    while ((ch = std::fgetc(f)) != EOF && ch != '\n') line.push_back(static_cast<char>(ch));
+    return ch != EOF || !line.empty();
+}
+
+bool blank(const std::string& line) {
+    return std::all_of(line.begin(), line.end(), [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); });
+}
+
+// Lines "i j c1 c0 [c2 ..]" into the layers of the columns' bed cells.
+void readCohesionLines(std::FILE* f, int layers) {
+    CNumericScope numbers;
+    std::vector<double> values(static_cast<std::size_t>(layers));
+    std::string line;
+    const long budget = (nj + 2L) * (ni + 2L) + 1;
+    long lines = 0;
+    while (lines < budget && readLine(f, line)) {
+        if (blank(line)) continue;
+        ++lines;
+        const char* p = line.c_str();
+        int i = 0, j = 0;
+        if (!(nextInt(p, i) && nextInt(p, j) && nextReal(p, values[1]) && nextReal(p, values[0]))) break;
+        bool complete = true;
+        for (int l = 2; l < layers && complete; ++l) complete = nextReal(p, values[l]);
+        if (!complete) {
+            logPrintf("Warning: line %ld of the 'cohesion' file has fewer than the %d layer values of F 134; "
+                      "the file is read no further\n",
+                      lines, layers);
+            break;
+        }
+        const int b = columnBedCell(i, j);
+        if (b == 0) continue;
+        for (int l = 0; l < layers; ++l) Bcohesion[l][b] = values[l];
+    }
+}
+
+// --- the updates ------------------------------------------------------------
+
+struct CohesionColumn {
+    int i, j;
+    int cell;       // the column's lowest cell
+    int b;          // its bed cell
+    double& value;  // cohesion of the active layer
+    double bed;     // mean bed level
+};
+
+// Calls rule on every column of block 1 that has cells; the active layer is
+// the top layer, or layer 1 in the two-layer model without the F 37 3 solution.
+template <class Rule>
+void forEachCohesionColumn(Rule rule) {
+    if (NoBlocks < 1 || !Bcohesion || !pointbed || !zval || !BlayerTop) return;
+    const int rows = Fint(134) + 1;
+    const bool topLayer = Fint(134) != 2 || Fint(37) == 3;
+    forEachBlockColumn(1, [&](int i, int j) {
+        const int cell = columnBottom(i, j);
+        const int b = columnBedCell(i, j);
+        if (cell == 0 || b == 0) return;
+        const int layer = topLayer ? BlayerTop[b] : 1;
+        if (layer < 0 || layer >= rows) return;
+        rule(CohesionColumn{i, j, cell, b, Bcohesion[layer][b], cornerLevel(1, i, j)});
+    });
+}
+
+bool hasLateralNeighbours(int c) { return Ccelle[c] != 0 && Ccelln[c] != 0 && Ccellw[c] != 0 && Ccells[c] != 0; }
+
+}  // namespace
+
+double cohesionFromErosionDepth(double h) {
+    const int n = std::min(CohesionN, CohesionTableSize);
+    if (n < 1) return 0.0;
+    if (!(h >= CohesionX[0])) return CohesionY[0];
+    if (h >= CohesionX[n - 1]) return CohesionY[n - 1];
+    int p = 1;
+    while (p < n - 1 && !(CohesionX[p] > h)) ++p;
+    // x[p - 1] <= h < x[p]: the interval is never empty.
+    const double u = std::clamp((CohesionX[p] - h) / (CohesionX[p] - CohesionX[p - 1]), 0.0, 1.0);
+    return CohesionY[p - 1] * u + CohesionY[p] * (1.0 - u);
+}
+
+int readCohesion() {
+    const int option = Fint(385, 1);
+    if (option <= 0) return 0;
+    const int layers = Fint(134);
+    if (!Bcohesion || !pointbed || !zval || layers < 2) return -1;
+
+    const double c = Freal(385, 2);
+    const double d1 = Freal(94, 1);
+    const bool deepStartsClear = option == 4;
+    for (int bl = 1; bl <= NoBlocks && bl <= MaxBlocks; ++bl) {
+        const BlockRecord& r = BlockTable[bl];
+        if (r.kind != 0 || r.derived != 0) continue;
+        forEachBlockColumn(bl, [&](int i, int j) {
+            const int b = columnBedCell(i, j);
+            if (b == 0) return;
+            const bool clear = deepStartsClear && cornerLevel(nk, i, j) - cornerLevel(1, i, j) > d1;
+            for (int l = 0; l < layers; ++l) Bcohesion[l][b] = clear ? 0.0 : c;
+        });
+    }
+
+    if (option == 2) {
+        std::FILE* f = std::fopen("cohesion", "r");
+        if (!f) return -20;
+        readCohesionLines(f, layers);
+        std::fclose(f);
+    }
+    return 1;
+}
+
+void updateCohesion() {
+    if (!Surfaces || !Surfaces[0]) return;
+    double* const* initialBed = Surfaces[0];
+    if (CohesionN > 0) {
+        forEachCohesionColumn([&](const CohesionColumn& col) {
+            const double eroded = std::max(0.0, cornerMean(initialBed, col.i, col.j) - col.bed);
+            col.value = cohesionFromErosionDepth(eroded);
+        });
+        return;
+    }
+
+    const double c = Freal(385, 2);
+    const double d1 = Freal(94, 1);
+    const double d2 = Freal(94, 2);
+    switch (Fint(385, 1)) {
+    case 3:
+        forEachCohesionColumn([&](const CohesionColumn& col) {
+            if (smallestCornerDepth(col.i, col.j) > 2.0 * d2) col.value = 0.0;
+        });
+        break;
+    case 4:
+        forEachCohesionColumn([&](const CohesionColumn& col) {
+            if (cornerMean(initialBed, col.i, col.j) - col.bed > 4.0 * d2) col.value = 0.0;
+        });
+        break;
+    case 5:
+        if (!Bcohesion4) return;
+        forEachCohesionColumn([&](const CohesionColumn& col) {
+            double& lowest = Bcohesion4[col.b];
+            lowest = std::min(lowest, col.bed);
+            const double deposit = col.bed - lowest;
+            if (deposit > d1) col.value = 0.0;
+            else if (deposit < 1e-10) col.value = c;
+            else col.value = c * (d1 - deposit) / d1;
+        });
+        break;
+    case 6:
+        if (!Bcohesion4) return;
+        forEachCohesionColumn([&](const CohesionColumn& col) {
+            double& lowest = Bcohesion4[col.b];
+            const double deposit = col.bed - lowest;
+            lowest = std::min(lowest, col.bed);
+            col.value = deposit > 0.01 * d2 ? 0.0 : c;
+        });
+        break;
+    case 7:
+        if (!Bcohesion4) return;
+        forEachCohesionColumn([&](const CohesionColumn& col) {
+            double& lowest = Bcohesion4[col.b];
+            col.value = col.bed - lowest > 0.1 * d1 ? 0.0 : c;
+            // Only interior columns carry the lowest level down.
+            if (hasLateralNeighbours(col.cell)) lowest = std::min(lowest, col.bed);
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+void readBedangle() {
+    std::FILE* f = std::fopen("bedangle", "r");
+    if (!f) {
+        StatusText.set("have not used 'bedangle' file ");
+        return;
+    }
+    if (NoBedCells == 0) BedMake();
+    if (!Bangle1 || !Bangle2 || !Bangle3 || !Bangle4 || !Cbedcell || !zval) {
+        std::fclose(f);
+        logPrintf("Warning: the bed-angle arrays do not exist (F 274 0 when the case was read); "
+                  "the 'bedangle' file is not used\n");
+        return;
+    }
+    // The bed cell of column (i, j), 0 for a column without cells.
+    const auto bedCell = [](int i, int j) {
+        const int c = columnBottom(i, j);
+        const int b = c > 0 ? Cbedcell[c] : 0;
+        return b >= 1 && b <= NoBedCells ? b : 0;
+    };
+
+    for (int i = 2; i <= ni; ++i)
+        for (int j = 2; j <= nj; ++j) {
+            const int b = bedCell(i, j);
+            if (b == 0) continue;
+            Bangle1[b] = Freal(109, 1);
+            Bangle2[b] = Freal(109, 2);
+            Bangle3[b] = Freal(109, 3);
+            Bangle4[b] = Freal(56, 2);
+        }
+
+    int used = 0;
+    {
+        CNumericScope numbers;
+        std::string line;
+        const long budget = 5L * ni * nj;
+        long lines = 0;
+        while (lines < budget && readLine(f, line)) {
+            if (blank(line)) continue;
+            ++lines;
+            const char* p = line.c_str();
+            int i = 0, j = 0;
+            double a1 = 0, a2 = 0, v3 = 0, a4 = 0;
+            if (!(nextInt(p, i) && nextInt(p, j) && nextReal(p, a1) && nextReal(p, a2) && nextReal(p, v3) &&
+                  nextReal(p, a4)))
+                break;
+            if (i <= 0 || i >= ni || j <= 0 || j >= nj) continue;
+            ++used;
+            const int b = bedCell(i, j);
+            if (b == 0) continue;
+            Bangle1[b] = 1.0 / std::tan(a1 * DegreeFactor);
+            Bangle2[b] = 1.0 / std::tan(a2 * DegreeFactor);
+            Bangle3[b] = v3;
+            Bangle4[b] = std::tan(a4 * DegreeFactor);
+        }
+    }
+    std::fclose(f);
+    logPrintf("Have read %d bed angle data sets bedangle file\n", used);
+    Fint(274) = 2;
+}
