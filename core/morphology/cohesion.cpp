@@ -96,8 +96,9 @@ void readCohesionLines(std::FILE* f, int layers) {
     std::vector<double> values(static_cast<std::size_t>(layers));
     std::string line;
     const long budget = (nj + 2L) * (ni + 2L) + 1;
-    long lines = 0;
+    long lines = 0, lineNumber = 0;
     while (lines < budget && readLine(f, line)) {
+        ++lineNumber;
         if (blank(line)) continue;
         ++lines;
         const char* p = line.c_str();
@@ -108,7 +109,7 @@ void readCohesionLines(std::FILE* f, int layers) {
         if (!complete) {
             logPrintf("Warning: line %ld of the 'cohesion' file has fewer than the %d layer values of F 134; "
                       "the file is read no further\n",
-                      lines, layers);
+                      lineNumber, layers);
             break;
         }
         const int b = columnBedCell(i, j);

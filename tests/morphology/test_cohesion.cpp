@@ -136,13 +136,13 @@ TEST_F(Cohesion, LineShortOfALayerValueEndsTheReading) {
     Fint(385, 1) = 2;
     Freal(385, 2) = 4.0;
     build(3);
-    writeFile("cohesion", "3 3 7 8\n5 5 1 1 1\n");
+    writeFile("cohesion", "\n3 3 7 8\n5 5 1 1 1\n");
     EXPECT_EQ(readCohesion(), 1);
     for (int l = 0; l < 3; ++l) {
         EXPECT_EQ(cohesion(3, 3, l), 4.0);
         EXPECT_EQ(cohesion(5, 5, l), 4.0);
     }
-    EXPECT_TRUE(contains(log(), "line 1 of the 'cohesion' file")) << log();
+    EXPECT_TRUE(contains(log(), "line 2 of the 'cohesion' file")) << log();
 }
 
 TEST_F(Cohesion, MissingFileIsReported) {

@@ -105,6 +105,21 @@ TEST_F(UnstrucReading, StraightChannelIsGeneratedFromItsGridPoints) {
     EXPECT_TRUE(contains(StatusText.get(), "have not used bedrough file")) << StatusText.get();
 }
 
+// The bed angles of a grid generated while it is read go to its bed cells.
+TEST_F(UnstrucReading, BedAnglesFollowTheGeneratedGrid) {
+    channel("F 274 1\n");
+    writeChannel(ChannelFile());
+    writeFile("bedangle", "5 4 45 45 0.3 45\n");
+    ASSERT_EQ(ReadUnstructure(), 0);
+    const int b = pointbed[5][4];
+    ASSERT_GE(b, 1);
+    EXPECT_EQ(Cbedcell[static_cast<int>(zval[5][4][0])], b);
+    EXPECT_NEAR(Bangle1[b], 1.0000463, 1e-7);
+    EXPECT_NEAR(Bangle4[b], 0.9999537, 1e-7);
+    EXPECT_EQ(Bangle1[pointbed[2][2]], Freal(109, 1));
+    EXPECT_EQ(Fint(274), 2);
+}
+
 // --- results ------------------------------------------------------------------
 
 TEST_F(UnstrucReading, ResultsNameWhatStoppedTheReading) {
