@@ -119,8 +119,12 @@ TEST_F(BedStack, RandomDepositsAndErosionsKeepLayersConsistentAndConserveEverySi
                         ASSERT_GE(share(l, k), 0.0);
                         sum += share(l, k);
                     }
-                    if (thickness(l) > 1e-5) ASSERT_NEAR(sum, 1.0, 1e-6) << "layer " << l << " step " << step;
-                    if (top > 0) ASSERT_GE(thickness(l), 1e-15) << "layer " << l << " step " << step;
+                    if (thickness(l) > 1e-5) {
+                        ASSERT_NEAR(sum, 1.0, 1e-6) << "layer " << l << " step " << step;
+                    }
+                    if (top > 0) {
+                        ASSERT_GE(thickness(l), 1e-15) << "layer " << l << " step " << step;
+                    }
                 }
                 for (int k = 1; k <= sizes; ++k)
                     ASSERT_NEAR(solidOf(k) - before[k], perSize[k - 1] * 0.5 - Bvolleft[k][1], 1e-12)

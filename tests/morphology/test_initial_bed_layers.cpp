@@ -105,7 +105,9 @@ TEST_F(StartLayers, ThicknessesFromTheGridOrTheRestoredStack) {
                 EXPECT_DOUBLE_EQ(BSedDistrib[l][2][1], 0.7) << "layer " << l;
             }
         }
-        if (c.restored.empty()) EXPECT_NEAR(layerLevel(1, i, j), 0.0, 1e-12);  // the stack reaches the bed
+        if (c.restored.empty()) {
+            EXPECT_NEAR(layerLevel(1, i, j), 0.0, 1e-12);  // the stack reaches the bed
+        }
     }
 }
 
