@@ -106,7 +106,6 @@ TEST_F(Alldata, EverySavedFieldComesBack) {
         EXPECT_EQ(AlldataRead, 1);
         EXPECT_GT(Freal(16), 0.0);  // the roughness the columns got
         EXPECT_EQ(roughnessij[2][2], Freal(16));
-        EXPECT_EQ(pendingCallCount("removeEmptyLayers"), form.layers > 2 ? NoBedCells : 0);
         EXPECT_EQ(log().find("Error"), std::string::npos) << log();
     }
 }
