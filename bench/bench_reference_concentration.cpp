@@ -5,6 +5,7 @@
 #include "bench_channel.h"
 
 #include "core/model/case_params.h"
+#include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
