@@ -1,6 +1,7 @@
 #include "core/results/export_variables.h"
 
 #include "core/model/arrays.h"
+#include "core/model/grain_sizes.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
@@ -538,19 +539,7 @@ double exportGridValue(char letter, int i, int j) {
 }
 
 double percentileDiameter(const double* f, int n, double p) {
-    if (n < 1) return 0.0;
-    n = std::min(n, MaxSedimentFractions + 1);
-    double cum = 0;
-    int s = n;
-    for (;; --s) {
-        cum += f[s] / 2;
-        if (cum > p || s == 1) break;
-        cum += f[s] / 2;
-    }
-    if (n == 1 || s == n) return Diameter[n];
-    if (cum < p) return Diameter[1];
-    const double w = std::max(0.0, std::min(1.0, 2 * (cum - p) / (f[s] + f[s + 1] + 1e-20)));
-    return (1 - w) * Diameter[s] + w * Diameter[s + 1];
+    return midpointDiameter(f, n, p, CoarseEnd::Coarsest);
 }
 
 int vtkLayerOfLevel(int level) {

@@ -153,7 +153,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'G', 1, 0, "groundwater"},
         {'G', 2, 0, ""},
         {'H', 0, 0, "writeUnstruc"},
-        {'I', 0, 0, "concRijn"},
+        {'I', 0, 0, ""},  // no bed cells: nothing to compute
         {'J', 0, 0, "writeAlldata"},
         {'K', 0, 0, ""},  // no geodata: nothing to estimate
         {'L', 0, 0, "shallowWater"},
@@ -393,6 +393,7 @@ TEST_F(RunLetters, ICopiesTheConcentrationsInATransientSedimentRun) {
     for (int f = 0; f <= 2; ++f)
         for (int c = 0; c <= 6; ++c) Cconc[f][c] = 10 * f + c;
 
+    Fint(521) = 1;
     Fint(37) = 0;
     runLetter('I');
     for (int f = 0; f <= 2; ++f)
@@ -400,7 +401,10 @@ TEST_F(RunLetters, ICopiesTheConcentrationsInATransientSedimentRun) {
 
     Fint(37) = 1;
     runLetter('I');
-    EXPECT_EQ(calls(), "concRijn concRijn");
+    const std::string text = log();
+    const std::size_t first = text.find("Start concRijn\nEnd concRijn\n");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("Start concRijn\nEnd concRijn\n", first + 1), std::string::npos);
     for (int f = 0; f <= 2; ++f)
         for (int c = 0; c <= 6; ++c) {
             const bool copied = f >= 1 && c >= 1 && c <= NoCells;
