@@ -88,7 +88,7 @@ struct PatchPass {
     const int* const* neighbour;  // the side's neighbour array: a face where it is 0
     Line line;
     int corners[4];
-    bool skipCollapsed;  // a face whose vertical edges have no height
+    bool skipCollapsed;  // leave out a face whose vertical edges have no height (two bottom corners)
 };
 
 bool onLine(int c, Line line, const BlockRecord& reach) {
@@ -104,13 +104,6 @@ bool onLine(int c, Line line, const BlockRecord& reach) {
     }
 }
 
-// A lateral face collapses when each bottom corner equals the corner above it.
-bool collapsed(int c, const int* corners) {
-    for (int k = 0; k < 4; ++k)
-        if (corners[k] <= 4 && cornerArray(corners[k])[c] != cornerArray(corners[k] + 4)[c]) return false;
-    return true;
-}
-
 void writePatch(std::FILE* f, const char* name, const char* type, std::initializer_list<PatchPass> passes,
                 const BlockRecord& reach) {
     std::fprintf(f, "   %s\n   %c\n", name, '{');
@@ -118,14 +111,20 @@ void writePatch(std::FILE* f, const char* name, const char* type, std::initializ
     std::fprintf(f, "      faces\n      %c\n", '(');
     for (const PatchPass& pass : passes) {
         const int* const neighbour = *pass.neighbour;
-        const int* const a = cornerArray(pass.corners[0]);
-        const int* const b = cornerArray(pass.corners[1]);
-        const int* const c3 = cornerArray(pass.corners[2]);
-        const int* const d = cornerArray(pass.corners[3]);
+        const int* p[4];
+        for (int k = 0; k < 4; ++k) p[k] = cornerArray(pass.corners[k]);
+        // A lateral face collapses when both its bottom corners equal the corners above them.
+        const int* bottom[2] = {nullptr, nullptr};
+        const int* top[2] = {nullptr, nullptr};
+        for (int k = 0, n = 0; k < 4 && pass.skipCollapsed; ++k)
+            if (pass.corners[k] <= 4 && n < 2) {
+                bottom[n] = cornerArray(pass.corners[k]);
+                top[n++] = cornerArray(pass.corners[k] + 4);
+            }
         for (int c = 1; c <= NoCells; ++c) {
             if (neighbour[c] != 0 || !onLine(c, pass.line, reach)) continue;
-            if (pass.skipCollapsed && collapsed(c, pass.corners)) continue;
-            std::fprintf(f, "         (%d %d %d %d)\n", a[c] - 1, b[c] - 1, c3[c] - 1, d[c] - 1);
+            if (pass.skipCollapsed && bottom[0][c] == top[0][c] && bottom[1][c] == top[1][c]) continue;
+            std::fprintf(f, "         (%d %d %d %d)\n", p[0][c] - 1, p[1][c] - 1, p[2][c] - 1, p[3][c] - 1);
         }
     }
     std::fprintf(f, "      %c%c\n", ')', ';');
