@@ -36,14 +36,14 @@ constexpr double NoLevelLimit = 1e10;
 constexpr double PerKilogram = 0.001;
 
 struct Options {
-    int counts[3];        // F 516: cells of every hex block per direction
-    bool sideSymmetry;    // F 298 (1st) 1: symmetry-plane sides in the grid file
-    double inletLimit;    // F 298 (2nd)
-    double outletSplit;   // F 298 (3rd)
-    bool outlet2;         // outletSplit below NoLevelLimit
-    bool velocitySymmetry;     // K 2 (1st)
-    bool turbulenceSymmetry;   // F 70
-    double roughness;     // F 16
+    int counts[3];            // F 516: cells of every hex block per direction
+    bool sideSymmetry;        // F 298 (1st) 1: symmetry-plane sides in the grid file
+    double inletLimit;        // F 298 (2nd)
+    double outletSplit;       // F 298 (3rd)
+    bool outlet2;             // outletSplit below NoLevelLimit
+    bool velocitySymmetry;    // K 2 (1st)
+    bool turbulenceSymmetry;  // F 70
+    double roughness;         // F 16
     std::string title;
 };
 
