@@ -2,13 +2,14 @@
 // menus ("&Quit" is in quit.cpp).
 //
 // One computation at a time works on the case arrays. A command that changes
-// them (a reader, a run, the velocity filter, the STL conversion) is refused
-// while a computation is active. A command that only writes files from the
-// arrays runs when none is active, or while the active one waits at a pause
-// or halt point, so that it sees arrays that nothing changes meanwhile. The
-// runs and the readers that rebuild the grid get a computation thread of their
-// own, where the pause points can hold them; every other operation runs here,
-// in the GUI thread, and the windows wait for it.
+// them (a reader, a run, the velocity filter, the STL conversion, the OpenFOAM
+// export, which recomputes the geometry) is refused while a computation is
+// active. A command that only writes files from the arrays runs when none is
+// active, or while the active one waits at a pause or halt point, so that it
+// sees arrays that nothing changes meanwhile. The runs and the readers that
+// rebuild the grid get a computation thread of their own, where the pause
+// points can hold them; every other operation runs here, in the GUI thread,
+// and the windows wait for it.
 #include "gui/main/kobru_frame.h"
 
 #include "core/flow/section_discharge.h"
@@ -186,11 +187,10 @@ void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
     });
 }
 
+// The export recomputes the geometry and the bed cells on the shared arrays
+// first, so it changes arrays a held computation would go on with.
 void KOBRUFrame::OnWriteOpenFOAM(wxCommandEvent&) {
-    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] {
-        NotAvailableScope own(InStatus, {"writeOpenFoam"});
-        writeOpenFoam();
-    });
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { writeOpenFoam(); });
 }
 
 void KOBRUFrame::OnWriteControlNew(wxCommandEvent&) {

@@ -153,7 +153,6 @@ TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
         const char* text;
     };
     const Case cases[] = {
-        {ID_WRITE_OPENFOAM, "Not available in this version: OpenFOAM files"},
         {ID_SEDIMENTS, "Not available in this version: run letter S (sediment and bed run)"},
     };
     const std::size_t logBefore = log().size();
@@ -201,6 +200,19 @@ TEST_F(WaterFlowCommand, FilterVelocitiesKeepsTheListedColumns) {
         EXPECT_EQ(Cxvel[c], kept[c] ? 1.0 + c : 0.0) << c;
         EXPECT_EQ(Cxvel_old[c], 1.0 + c) << c;
     }
+    EXPECT_EQ(StatusText.get(), "");
+}
+
+// "Write OpenFOAM files" writes the whole case in the GUI thread.
+TEST_F(WaterFlowCommand, WriteOpenFoamWritesTheCase) {
+    const BoxGridShape spec{2, 0, 2, 2};
+    buildBoxGrid(spec);
+    StatusText.set("");
+    command(ID_WRITE_OPENFOAM);
+    ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+    for (const char* name : {"blockMeshDict", "alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p", "levels"})
+        EXPECT_TRUE(fileExists(name)) << name;
+    EXPECT_EQ(occurrences(readFile("blockMeshDict"), "     hex ("), 8u);
     EXPECT_EQ(StatusText.get(), "");
 }
 

@@ -297,7 +297,8 @@ TEST_F(CommandsTest, SedimentRunLeavesTheWindowFree) {
 TEST_F(CommandsTest, WritersWaitForAHeldRunReadersForNone) {
     startFakeRun();
     const int writers[] = {ID_SAVE_RESULT, ID_SAVE_GEODATA, ID_WRITE_CONTROL_NEW};
-    const int readers[] = {ID_READ_TIMEI, ID_READ_GEODATA, ID_READ_UNSTRUC, ID_FILTER_VELOCITIES, ID_CONVERT_STL};
+    const int readers[] = {ID_READ_TIMEI,        ID_READ_GEODATA, ID_READ_UNSTRUC,
+                           ID_FILTER_VELOCITIES, ID_CONVERT_STL,  ID_WRITE_OPENFOAM};
     // While the run is held its wait text, copied at every poll, may win the
     // race for the status line, so the text is looked at only before.
     bool held = false;

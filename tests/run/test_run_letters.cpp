@@ -170,7 +170,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'U', 0, 0, "", "Error: can not open 'unstruc' file\n"},  // the run goes on
         {'V', 0, 0, ""},
         {'W', 0, 0, "WaterSolve"},
-        {'Z', 0, 0, "weirToStl"},
+        {'Z', 0, 0, ""},  // no "weir.txt": nothing written
         {'w', 0, 0, ""},
         {' ', 0, 0, ""},
     };

@@ -1,0 +1,447 @@
+// The OpenFOAM case export: the grid as "blockMeshDict" with one hex block per
+// cell, the initial fields of a two-phase river case and the cell levels.
+//
+// Block 1 is the reach: west faces on its first column line form the inlet,
+// east faces on its last line the outlet; inner west and east walls (blocked
+// columns) go to the left-side patch, which is what OpenFOAM users of the
+// program expect. The inlet and outlet velocities of "U" are the discharge of
+// group 1 over the wetted areas below the F 298 levels.
+#include "core/results/openfoam_file.h"
+
+#include "core/grid/bed_cells.h"
+#include "core/grid/cell_walks.h"
+#include "core/grid/metric.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/title.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/results/output_support.h"
+#include "core/results/plan_lattice.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* Separator = "// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //\n\n";
+
+// F 298 (2nd, 3rd) at or above this leave the outlet whole and add no outlet2 entries.
+constexpr double NoLevelLimit = 1e10;
+
+// Discharges are kg/s; the velocities m/s.
+constexpr double PerKilogram = 0.001;
+
+struct Options {
+    int counts[3];            // F 516: cells of every hex block per direction
+    bool sideSymmetry;        // F 298 (1st) 1: symmetry-plane sides in the grid file
+    double inletLimit;        // F 298 (2nd)
+    double outletSplit;       // F 298 (3rd)
+    bool outlet2;             // outletSplit below NoLevelLimit
+    bool velocitySymmetry;    // K 2 (1st)
+    bool turbulenceSymmetry;  // F 70
+    double roughness;         // F 16
+    std::string title;
+};
+
+Options readOptions() {
+    Options o;
+    for (int d = 0; d < 3; ++d) o.counts[d] = Fint(516, d + 1);
+    o.sideSymmetry = Fint(298, 1) == 1;
+    o.inletLimit = Freal(298, 2);
+    o.outletSplit = Freal(298, 3);
+    o.outlet2 = o.outletSplit < NoLevelLimit;
+    o.velocitySymmetry = Kint(2, 1) != 0;
+    o.turbulenceSymmetry = Fint(70) != 0;
+    o.roughness = Freal(16, 1);
+    o.title = caseTitle();
+    return o;
+}
+
+std::FILE* create(const char* name) {
+    std::FILE* f = openForWriting(name, "w");
+    if (!f) cannotWrite(name);
+    return f;
+}
+
+void put(std::FILE* f, const char* text) { std::fputs(text, f); }
+
+// ---- blockMeshDict ---------------------------------------------------------
+
+const int* cornerArray(int k) {
+    const int* const corners[9] = {nullptr, Cpoint1, Cpoint2, Cpoint3, Cpoint4, Cpoint5, Cpoint6, Cpoint7, Cpoint8};
+    return corners[k];
+}
+
+// The grid line i of the column holding cell c; 0 when the cell has no bed cell.
+int columnOf(int c) {
+    const int b = Cbedcell[c];
+    return b >= 1 && b <= NoBedCells ? Bkooi[b] : 0;
+}
+
+enum class Line { Any, AtStart, AtEnd, BeforeEnd, AfterStart };
+
+struct PatchPass {
+    const int* const* neighbour;  // the side's neighbour array: a face where it is 0
+    Line line;
+    int corners[4];
+    bool skipCollapsed;  // leave out a face whose vertical edges have no height (two bottom corners)
+};
+
+bool onLine(int c, Line line, const BlockRecord& reach) {
+    if (line == Line::Any) return true;
+    const int i = columnOf(c);
+    if (i == 0) return false;
+    switch (line) {
+    case Line::AtStart: return i == reach.istart;
+    case Line::AtEnd: return i == reach.iend;
+    case Line::BeforeEnd: return i < reach.iend;
+    case Line::AfterStart: return i > reach.istart;
+    default: return true;
+    }
+}
+
+void writePatch(std::FILE* f, const char* name, const char* type, std::initializer_list<PatchPass> passes,
+                const BlockRecord& reach) {
+    std::fprintf(f, "   %s\n   %c\n", name, '{');
+    std::fprintf(f, "      type %s%c\n", type, ';');
+    std::fprintf(f, "      faces\n      %c\n", '(');
+    for (const PatchPass& pass : passes) {
+        const int* const neighbour = *pass.neighbour;
+        const int* p[4];
+        for (int k = 0; k < 4; ++k) p[k] = cornerArray(pass.corners[k]);
+        // A lateral face collapses when both its bottom corners equal the corners above them.
+        const int* bottom[2] = {nullptr, nullptr};
+        const int* top[2] = {nullptr, nullptr};
+        for (int k = 0, n = 0; k < 4 && pass.skipCollapsed; ++k)
+            if (pass.corners[k] <= 4 && n < 2) {
+                bottom[n] = cornerArray(pass.corners[k]);
+                top[n++] = cornerArray(pass.corners[k] + 4);
+            }
+        for (int c = 1; c <= NoCells; ++c) {
+            if (neighbour[c] != 0 || !onLine(c, pass.line, reach)) continue;
+            if (pass.skipCollapsed && bottom[0][c] == top[0][c] && bottom[1][c] == top[1][c]) continue;
+            std::fprintf(f, "         (%d %d %d %d)\n", p[0][c] - 1, p[1][c] - 1, p[2][c] - 1, p[3][c] - 1);
+        }
+    }
+    std::fprintf(f, "      %c%c\n", ')', ';');
+    std::fprintf(f, "   %c\n\n", '}');
+}
+
+void writeBlockMeshDict(const Options& o, const BlockRecord& reach) {
+    std::FILE* f = create("blockMeshDict");
+    std::fprintf(f, "/* OpenFOAM grid file from KOBRU 2.486 or later %s */\n\n", o.title.c_str());
+    put(f, "FoamFile \n{\n");
+    put(f, "    version      2.0;\n");
+    put(f, "    format       ascii;\n\n");
+    put(f, "    class        dictionary;\n");
+    put(f, "    object       blockMeshDict;\n}\n\n");
+    put(f, Separator);
+    put(f, "convertToMeters 1;\n\n");
+
+    std::fprintf(f, "vertices        \n%c\n", '(');
+    for (int p = 1; p <= NoPoints; ++p) std::fprintf(f, "     %c%lf %lf %lf%c\n", '(', Px[p], Py[p], Pz[p], ')');
+    std::fprintf(f, "%c%c\n\n", ')', ';');
+
+    put(f, "blocks      \n(\n");
+    for (int c = 1; c <= NoCells; ++c)
+        std::fprintf(f, "     hex (%d %d %d %d %d %d %d %d)  (%d %d %d) simpleGrading (1 1 1)\n", Cpoint1[c] - 1,
+                     Cpoint2[c] - 1, Cpoint3[c] - 1, Cpoint4[c] - 1, Cpoint5[c] - 1, Cpoint6[c] - 1, Cpoint7[c] - 1,
+                     Cpoint8[c] - 1, o.counts[0], o.counts[1], o.counts[2]);
+    std::fprintf(f, "%c%c\n\n", ')', ';');
+
+    std::fprintf(f, "edges \n%c\n%c%c\n\n", '(', ')', ';');
+
+    std::fprintf(f, "boundary    \n%c\n", '(');
+    const char* const side = o.sideSymmetry ? "symmetryPlane" : "wall";
+    writePatch(f, "freeSurface", "patch", {{&Ccellt, Line::Any, {5, 6, 7, 8}, false}}, reach);
+    writePatch(f, "inletWater", "patch", {{&Ccellw, Line::AtStart, {1, 5, 8, 4}, true}}, reach);
+    writePatch(f, "outletWater", "patch", {{&Ccelle, Line::AtEnd, {2, 3, 7, 6}, true}}, reach);
+    writePatch(f, "bedWall", "wall", {{&Ccellb, Line::Any, {4, 3, 2, 1}, false}}, reach);
+    writePatch(f, "rightSide", side, {{&Ccells, Line::Any, {1, 2, 6, 5}, true}}, reach);
+    writePatch(f, "leftSide", side,
+               {{&Ccelln, Line::Any, {3, 4, 8, 7}, true},
+                {&Ccelle, Line::BeforeEnd, {2, 3, 7, 6}, false},
+                {&Ccellw, Line::AfterStart, {1, 5, 8, 4}, false}},
+               reach);
+    put(f, ")\n\n");
+    std::fprintf(f, "mergePatchPairs\n%c\n%c%c\n\n", '(', ')', ';');
+    put(f, "\n\n");
+    put(f, "//**************************************************************//\n\n");
+    closeWritten(f, "blockMeshDict");
+}
+
+// ---- inlet and outlet areas --------------------------------------------------
+
+struct Areas {
+    double inletX = 0, inletY = 0;
+    double lowerX = 0, lowerY = 0;  // outlet below the F 298 (3rd) level
+    double upperX = 0, upperY = 0;  // outlet above it
+};
+
+// Calls take(c) for every cell of the columns j = jstart..jend of line i,
+// each column from its lowest cell up.
+template <class Take>
+void forEachLineCell(int i, const BlockRecord& reach, Take take) {
+    for (int j = reach.jstart; j <= reach.jend; ++j) {
+        int steps = 0;
+        for (int c = columnBottom(i, j); isCell(c) && steps < NoCells; c = Ccellt[c], ++steps) take(c);
+    }
+}
+
+// A cell's level is that of its first corner; 1e30 (counted nowhere) for a
+// corner outside the point list.
+double cellLevel(int c) {
+    const int p = Cpoint1[c];
+    return p >= 1 && p <= NoPoints ? Pz[p] : 1e30;
+}
+
+Areas sectionAreas(const Options& o, const BlockRecord& reach) {
+    Areas a;
+    forEachLineCell(reach.istart, reach, [&](int c) {
+        const int face = Csurfw[c];
+        if (!isFace(face) || !(cellLevel(c) < o.inletLimit)) return;
+        a.inletX += Fax[face];
+        a.inletY += Fay[face];
+    });
+    forEachLineCell(reach.iend, reach, [&](int c) {
+        const int face = Csurfe[c];
+        if (!isFace(face)) return;
+        const double z = cellLevel(c);
+        if (z == 1e30) return;
+        if (z < o.outletSplit) {
+            a.lowerX += Fax[face];
+            a.lowerY += Fay[face];
+        } else if (z > o.outletSplit) {
+            a.upperX += Fax[face];
+            a.upperY += Fay[face];
+        }
+    });
+    return a;
+}
+
+// discharge / area in m/s; 0 with a log warning where no cell lies below the level.
+double sectionVelocity(double discharge, double area, const char* section) {
+    if (area == 0.0) {
+        logPrintf("Warning: OpenFOAM export: %s area is 0, velocity written as 0\n", section);
+        return 0.0;
+    }
+    return discharge / area * PerKilogram;
+}
+
+// ---- field files ---------------------------------------------------------------
+
+const char* const SurfaceSymmetry = "    freeSurface\n    {\n        type            symmetryPlane;\n    }\n";
+const char* const OutletZeroGradient = "    outletWater\n    {\n        type            zeroGradient;\n    }\n";
+const char* const InletFixedValue = "    inletWater\n    {\n        type            fixedValue;\n";
+const char* const ZeroVector = "        value           uniform (0 0 0);\n    }\n";
+const char* const TurbulentEnergy = "        value           uniform 0.375;\n    }\n";
+const char* const ZeroScalar = "        value           uniform 0;\n    }\n";
+const char* const Outlet2ZeroGradient = "    outlet2\n    {\n        type            zeroGradient;\n    }\n";
+const char* const LeftSymmetry = "    leftSide\n    {\n        type            symmetryPlane;\n    }\n";
+const char* const RightSymmetry = "    rightSide\n    {\n        type            symmetryPlane;\n    }\n";
+
+const char* const ScalarClass = "    class        volScalarField;\n";
+
+// Comment line (none: the caller wrote its own), header, dimensions and internal field, up to the opening of
+// the boundary field; location is the "0" line of the turbulence and pressure files.
+void fieldHead(std::FILE* f, const char* comment, const std::string& title, const char* classLine, bool location,
+               const char* object, const char* dimensions, const char* internal) {
+    if (comment) std::fprintf(f, comment, title.c_str());
+    put(f, "FoamFile \n{\n");
+    put(f, "    version      2.0;\n");
+    put(f, "    format       ascii;\n");
+    put(f, classLine);
+    if (location) std::fprintf(f, "    location     %c0%c;\n", '"', '"');
+    put(f, object);
+    put(f, Separator);
+    put(f, dimensions);
+    put(f, internal);
+    put(f, "boundaryField\n{\n");
+}
+
+void fieldTail(std::FILE* f, const char* name) {
+    put(f, "    defaultFaces\n    {\n        type            empty;\n    }\n}\n");
+    put(f, "\n// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //\n\n");
+    closeWritten(f, name);
+}
+
+void writeAlphaWater(const Options& o) {
+    std::FILE* f = create("alpha.water");
+    fieldHead(f, "/* OpenFOAM alpha.water file from KOBRU 2 %s */\n\n", o.title, ScalarClass, false,
+              "    object       alpha;\n}\n\n", "dimensions      [0 0 0 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
+    put(f, "    bedWall\n    {\n        type            zeroGradient;\n    }\n");
+    put(f, "    freeSurface\n    {\n        type            inletOutlet;\n    }\n");
+    put(f, InletFixedValue);
+    put(f, "        value      uniform 1;\n    }\n");
+    put(f, OutletZeroGradient);
+    put(f, "    rightSide\n    {\n        type            empty;\n    }\n");
+    put(f, "    leftSide\n    {\n        type            empty;\n    }\n");
+    fieldTail(f, "alpha.water");
+}
+
+void writeU(const Options& o, const Areas& a, double inletVelocity, double outletVelocity) {
+    std::FILE* f = create("U");
+    std::fprintf(f, "/* OpenFOAM U file from KOBRU 2 %s */\n\n", o.title.c_str());
+    std::fprintf(f, "/* Inlet area_x: %20.12lf m2, area_y: %20.12lf m2 */\n", a.inletX, a.inletY);
+    std::fprintf(f, "/* Outlet area1_x: %20.12lf m2, outlet area1_y: %20.12lf m2 (lower) */\n", a.lowerX, a.lowerY);
+    std::fprintf(f, "/* Outlet area2_x: %20.12lf m2, outlet area2_y: %20.12lf m2 (upper) */\n", a.upperX, a.upperY);
+    put(f, "/* Use the area information when giving the velocities in the inlet and outlet */\n");
+    put(f, "/* sections below, by computing the velocity as discharge divided by area.     */\n\n");
+    fieldHead(f, nullptr, o.title, "    class        volVectorField;\n", false, "    object       U;\n}\n\n",
+              "dimensions      [0 1 -1 0 0 0 0];\n\n", "internalField   uniform (0.01 0 0);\n\n");
+    put(f, SurfaceSymmetry);
+    put(f, "    bedWall\n    {\n        type            fixedValue;\n");
+    put(f, ZeroVector);
+    if (o.velocitySymmetry) {
+        put(f, LeftSymmetry);
+        put(f, RightSymmetry);
+    } else {
+        put(f, "    leftSide\n    {\n        type            fixedValue;\n");
+        put(f, ZeroVector);
+        put(f, "    rightSide\n    {\n        type            fixedValue;\n");
+        put(f, ZeroVector);
+    }
+    put(f, InletFixedValue);
+    std::fprintf(f, "        value           uniform (%lf 0 0);\n    }\n", inletVelocity);
+    put(f, "    outletWater\n    {\n        type            fixedValue;\n");
+    std::fprintf(f, "        value           uniform (%lf 0 0);\n    }\n", outletVelocity);
+    if (o.outlet2) {
+        put(f, "    outlet2\n    {\n        type            fixedValue;\n");
+        put(f, ZeroVector);
+    }
+    fieldTail(f, "U");
+}
+
+// "k" and "epsilon": wall functions at the bed and, unless F 70 makes them
+// symmetry planes, at the sides.
+void writeTurbulence(const Options& o, bool epsilon) {
+    const char* const name = epsilon ? "epsilon" : "k";
+    std::FILE* f = create(name);
+    if (epsilon)
+        fieldHead(f, "/* OpenFOAM epsilon file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true,
+                  "    object       epsilon;\n}\n\n", "dimensions      [0 2 -3 0 0 0 0];\n\n",
+                  "internalField   uniform 14.0;\n\n");
+    else
+        fieldHead(f, "/* OpenFOAM k file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true,
+                  "    object       k;\n}\n\n", "dimensions      [0 2 -2 0 0 0 0];\n\n",
+                  "internalField   uniform 0.375;\n\n");
+    const char* const wall = epsilon ? "epsilonWallFunction" : "kqRWallFunction";
+    std::fprintf(f, "    bedWall\n    {\n        type            %s;\n", wall);
+    put(f, TurbulentEnergy);
+    if (o.turbulenceSymmetry) {
+        // epsilon names the right side first
+        put(f, epsilon ? RightSymmetry : LeftSymmetry);
+        put(f, epsilon ? LeftSymmetry : RightSymmetry);
+    } else {
+        std::fprintf(f, "    leftSide\n    {\n        type            %s;\n", wall);
+        put(f, TurbulentEnergy);
+        std::fprintf(f, "    rightSide\n    {\n        type            %s;\n", wall);
+        put(f, TurbulentEnergy);
+    }
+    put(f, SurfaceSymmetry);
+    put(f, InletFixedValue);
+    put(f, epsilon ? "        value           uniform 1.0;\n    }\n" : TurbulentEnergy);
+    put(f, OutletZeroGradient);
+    if (o.outlet2) put(f, Outlet2ZeroGradient);
+    fieldTail(f, name);
+}
+
+void writeNut(const Options& o) {
+    std::FILE* f = create("nut");
+    fieldHead(f, "/* OpenFOAM nut file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true, "    object       nut;\n}\n\n",
+              "dimensions      [0 2 -1 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
+    put(f, "    bedWall\n    {\n        type            nutURoughWallFunction;\n");
+    put(f, "        value           0;\n");
+    std::fprintf(f, "        roughnessHeight           %lf;\n", o.roughness);
+    put(f, "        roughnessConstant           0.5;\n");
+    put(f, "        roughnessFactor           1;\n");
+    put(f, ZeroScalar);
+    put(f, "    leftSide\n    {\n        type            nutkWallFunction;\n");
+    put(f, ZeroScalar);
+    put(f, "    rightSide\n    {\n        type            nutkWallFunction;\n");
+    put(f, ZeroScalar);
+    put(f, SurfaceSymmetry);
+    put(f, "    inletWater\n    {\n        type            calculated;\n");
+    put(f, ZeroScalar);
+    put(f, OutletZeroGradient);
+    if (o.outlet2) put(f, Outlet2ZeroGradient);
+    fieldTail(f, "nut");
+}
+
+void writePRgh(const Options& o) {
+    std::FILE* f = create("p_rgh");
+    fieldHead(f, "/* OpenFOAM p_rgh file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true,
+              "    object       p_rgh;\n}\n\n", "dimensions      [1 -1 -2 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
+    for (const char* patch : {"bedWall", "leftSide", "rightSide"}) {
+        std::fprintf(f, "    %s\n    {\n        type            buoyantPressure;\n", patch);
+        put(f, ZeroScalar);
+    }
+    put(f, SurfaceSymmetry);
+    for (const char* patch : {"inletWater", "outletWater"}) {
+        std::fprintf(f, "    %s\n    {\n        type            buoyantPressure;\n", patch);
+        put(f, ZeroScalar);
+    }
+    if (o.outlet2) {
+        put(f, "    outlet2\n    {\n        type            buoyantPressure;\n");
+        put(f, ZeroScalar);
+    }
+    fieldTail(f, "p_rgh");
+}
+
+void writeP(const Options& o) {
+    std::FILE* f = create("p");
+    fieldHead(f, "/* OpenFOAM p file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true, "    object       p;\n}\n\n",
+              "dimensions      [0 2 -2 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
+    put(f, "    bedWall\n    {\n        type            zeroGradient;\n    }\n");
+    put(f, LeftSymmetry);
+    put(f, RightSymmetry);
+    put(f, SurfaceSymmetry);
+    put(f, "    inletWater\n    {\n        type            zeroGradient;\n    }\n");
+    put(f, "    outletWater\n    {\n        type            fixedValue;\n");
+    put(f, ZeroScalar);
+    fieldTail(f, "p");
+}
+
+void writeLevels() {
+    std::FILE* f = create("levels");
+    put(f, "Cell no.     levels[m]\n");
+    for (int c = 1; c <= NoCells; ++c) std::fprintf(f, "%d    %lf\n", c, Czcenter[c]);
+    closeWritten(f, "levels");
+}
+
+}  // namespace
+
+void writeOpenFoam() {
+    metric();
+    // metric halted on a degenerate cell (outside a computation thread it
+    // reports and returns): the geometry is not fit to export.
+    if (MetricComputed != 1) return;
+    BedMake();
+
+    FileWriteScope writing;
+    CNumericScope numeric;
+    const Options o = readOptions();
+    const BlockRecord& reach = BlockTable[1];
+
+    writeBlockMeshDict(o, reach);
+    writeAlphaWater(o);
+
+    const Areas a = sectionAreas(o, reach);
+    const double discharge = DischargeGroups ? DischargeGroups[1].discharge : 0.0;
+    const double inletVelocity = sectionVelocity(discharge, a.inletX, "inlet");
+    const double outletVelocity = sectionVelocity(discharge, a.lowerX, "outlet");
+    writeU(o, a, inletVelocity, outletVelocity);
+
+    writeTurbulence(o, false);
+    writeTurbulence(o, true);
+    writeNut(o);
+    writePRgh(o);
+    writeP(o);
+    writeLevels();
+}
+
+void exportOpenFoam() { writeOpenFoam(); }

@@ -1,0 +1,101 @@
+// The weir surface: two matching closed outlines joined by a wall of
+// triangle pairs, each outline closed by a fan of triangles around its
+// centroid. The normals are written as zero vectors; the vertex order gives
+// the orientation (outward when the first outline runs clockwise seen from
+// the second), so every edge is shared by two facets in opposite
+// directions.
+#include "core/results/weir_stl.h"
+
+#include "core/model/log.h"
+#include "core/model/run_state.h"
+#include "core/results/output_support.h"
+#include "core/results/plan_lattice.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int MaxWeirPoints = 499;
+
+struct Point {
+    double x, y, z;
+};
+
+void facet(std::FILE* f, const Point& a, const Point& b, const Point& c) {
+    std::fputs(" facet normal 0 0 0\n", f);
+    std::fputs("  outer loop\n", f);
+    for (const Point* p : {&a, &b, &c}) std::fprintf(f, "   vertex %lf %lf %lf\n", p->x, p->y, p->z);
+    std::fputs("  endloop\n", f);
+    std::fputs(" endfacet\n", f);
+}
+
+// The next line that is not blank, as six finite numbers; false at the end of
+// the file or for a line that does not hold them. A line longer than the
+// buffer is read to its end and counts as one line.
+bool readPointPair(std::FILE* in, double& xa, double& ya, double& za, double& xb, double& yb, double& zb) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, in)) {
+        const std::size_t length = std::strlen(line);
+        if (length > 0 && line[length - 1] != '\n') {
+            int ch;
+            while ((ch = std::fgetc(in)) != EOF && ch != '\n') {
+            }
+        }
+        if (std::strspn(line, " \t\r\n") == length) continue;
+        double v[6];
+        if (std::sscanf(line, "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) return false;
+        for (double value : v)
+            if (!std::isfinite(value)) return false;
+        xa = v[0], ya = v[1], za = v[2], xb = v[3], yb = v[4], zb = v[5];
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int weirToStl() {
+    CNumericScope numeric;
+    std::FILE* in = std::fopen("weir.txt", "r");
+    if (!in) return 1;
+    // Element n repeats element 0 to close both outlines.
+    double x1[MaxWeirPoints + 1], y1[MaxWeirPoints + 1], z1[MaxWeirPoints + 1];
+    double x2[MaxWeirPoints + 1], y2[MaxWeirPoints + 1], z2[MaxWeirPoints + 1];
+    int n = 0;
+    while (n < MaxWeirPoints && readPointPair(in, x1[n], y1[n], z1[n], x2[n], y2[n], z2[n])) ++n;
+    std::fclose(in);
+
+    Point c1{0, 0, 0}, c2{0, 0, 0};
+    if (n > 0) {
+        for (int k = 0; k < n; ++k) {
+            c1 = {c1.x + x1[k], c1.y + y1[k], c1.z + z1[k]};
+            c2 = {c2.x + x2[k], c2.y + y2[k], c2.z + z2[k]};
+        }
+        c1 = {c1.x / n, c1.y / n, c1.z / n};
+        c2 = {c2.x / n, c2.y / n, c2.z / n};
+        x1[n] = x1[0], y1[n] = y1[0], z1[n] = z1[0];
+        x2[n] = x2[0], y2[n] = y2[0], z2[n] = z2[0];
+    }
+    auto first = [&](int k) { return Point{x1[k], y1[k], z1[k]}; };
+    auto second = [&](int k) { return Point{x2[k], y2[k], z2[k]}; };
+
+    FileWriteScope writing;
+    std::FILE* f = openForWriting("weir.stl", "w");
+    if (!f) {
+        StatusText.set("cannot open file 'weir.stl' ");
+        logPrintf("Error, cannot open file 'weir.stl'\n");
+        return 1;
+    }
+    std::fputs("solid weir_construction\n", f);
+    for (int k = 0; k < n; ++k) {
+        facet(f, first(k), second(k), first(k + 1));
+        facet(f, first(k + 1), second(k), second(k + 1));
+    }
+    for (int k = 0; k < n; ++k) facet(f, first(k), first(k + 1), c1);
+    for (int k = 0; k < n; ++k) facet(f, second(k + 1), second(k), c2);
+    std::fputs("endsolid kobrusurf", f);
+    closeWritten(f, "weir.stl");
+    return 0;
+}

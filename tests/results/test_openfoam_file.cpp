@@ -1,0 +1,1012 @@
+// The OpenFOAM case export: golden texts of the nine files for one column of
+// two cells, the patch lists of a box (with a blocked column, a second block,
+// a collapsed face, a shorter reach), the F 298 / K 2 / F 70 switches, the
+// inlet and outlet areas and velocities, the level list, files that cannot be
+// created, and OpenFOAM's own blockMesh, checkMesh and foamDictionary on the
+// export (with CI set a missing OpenFOAM fails).
+#include "results/results_fixture.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/results/openfoam_file.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const FileNames[] = {"blockMeshDict", "alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p", "levels"};
+
+const char* const GoldenBlockMeshDict = R"(/* OpenFOAM grid file from KOBRU 2.486 or later Box */
+
+FoamFile 
+{
+    version      2.0;
+    format       ascii;
+
+    class        dictionary;
+    object       blockMeshDict;
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+convertToMeters 1;
+
+vertices        
+(
+     (0.000000 0.000000 0.000000)
+     (0.000000 0.000000 0.500000)
+     (0.000000 0.000000 1.000000)
+     (0.000000 1.000000 0.000000)
+     (0.000000 1.000000 0.500000)
+     (0.000000 1.000000 1.000000)
+     (1.000000 0.000000 0.000000)
+     (1.000000 0.000000 0.500000)
+     (1.000000 0.000000 1.000000)
+     (1.000000 1.000000 0.000000)
+     (1.000000 1.000000 0.500000)
+     (1.000000 1.000000 1.000000)
+);
+
+blocks      
+(
+     hex (0 6 9 3 1 7 10 4)  (1 1 1) simpleGrading (1 1 1)
+     hex (1 7 10 4 2 8 11 5)  (1 1 1) simpleGrading (1 1 1)
+);
+
+edges 
+(
+);
+
+boundary    
+(
+   freeSurface
+   {
+      type patch;
+      faces
+      (
+         (2 8 11 5)
+      );
+   }
+
+   inletWater
+   {
+      type patch;
+      faces
+      (
+         (0 1 4 3)
+         (1 2 5 4)
+      );
+   }
+
+   outletWater
+   {
+      type patch;
+      faces
+      (
+         (6 9 10 7)
+         (7 10 11 8)
+      );
+   }
+
+   bedWall
+   {
+      type wall;
+      faces
+      (
+         (3 9 6 0)
+      );
+   }
+
+   rightSide
+   {
+      type wall;
+      faces
+      (
+         (0 6 7 1)
+         (1 7 8 2)
+      );
+   }
+
+   leftSide
+   {
+      type wall;
+      faces
+      (
+         (9 3 4 10)
+         (10 4 5 11)
+      );
+   }
+
+)
+
+mergePatchPairs
+(
+);
+
+
+
+//**************************************************************//
+
+)";
+
+const char* const GoldenAlphaWater = R"(/* OpenFOAM alpha.water file from KOBRU 2 Box */
+
+FoamFile 
+{
+    version      2.0;
+    format       ascii;
+    class        volScalarField;
+    object       alpha;
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+dimensions      [0 0 0 0 0 0 0];
+
+internalField   uniform 0;
+
+boundaryField
+{
+    bedWall
+    {
+        type            zeroGradient;
+    }
+    freeSurface
+    {
+        type            inletOutlet;
+    }
+    inletWater
+    {
+        type            fixedValue;
+        value      uniform 1;
+    }
+    outletWater
+    {
+        type            zeroGradient;
+    }
+    rightSide
+    {
+        type            empty;
+    }
+    leftSide
+    {
+        type            empty;
+    }
+    defaultFaces
+    {
+        type            empty;
+    }
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+)";
+
+const char* const GoldenU = R"(/* OpenFOAM U file from KOBRU 2 Box */
+
+/* Inlet area_x:       1.000000000000 m2, area_y:       0.000000000000 m2 */
+/* Outlet area1_x:       1.000000000000 m2, outlet area1_y:       0.000000000000 m2 (lower) */
+/* Outlet area2_x:       0.000000000000 m2, outlet area2_y:       0.000000000000 m2 (upper) */
+/* Use the area information when giving the velocities in the inlet and outlet */
+/* sections below, by computing the velocity as discharge divided by area.     */
+
+FoamFile 
+{
+    version      2.0;
+    format       ascii;
+    class        volVectorField;
+    object       U;
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+dimensions      [0 1 -1 0 0 0 0];
+
+internalField   uniform (0.01 0 0);
+
+boundaryField
+{
+    freeSurface
+    {
+        type            symmetryPlane;
+    }
+    bedWall
+    {
+        type            fixedValue;
+        value           uniform (0 0 0);
+    }
+    leftSide
+    {
+        type            fixedValue;
+        value           uniform (0 0 0);
+    }
+    rightSide
+    {
+        type            fixedValue;
+        value           uniform (0 0 0);
+    }
+    inletWater
+    {
+        type            fixedValue;
+        value           uniform (0.500000 0 0);
+    }
+    outletWater
+    {
+        type            fixedValue;
+        value           uniform (0.500000 0 0);
+    }
+    defaultFaces
+    {
+        type            empty;
+    }
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+)";
+
+const char* const GoldenK = R"(/* OpenFOAM k file from KOBRU 2 Box */
+
+FoamFile 
+{
+    version      2.0;
+    format       ascii;
+    class        volScalarField;
+    location     "0";
+    object       k;
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+dimensions      [0 2 -2 0 0 0 0];
+
+internalField   uniform 0.375;
+
+boundaryField
+{
+    bedWall
+    {
+        type            kqRWallFunction;
+        value           uniform 0.375;
+    }
+    leftSide
+    {
+        type            kqRWallFunction;
+        value           uniform 0.375;
+    }
+    rightSide
+    {
+        type            kqRWallFunction;
+        value           uniform 0.375;
+    }
+    freeSurface
+    {
+        type            symmetryPlane;
+    }
+    inletWater
+    {
+        type            fixedValue;
+        value           uniform 0.375;
+    }
+    outletWater
+    {
+        type            zeroGradient;
+    }
+    defaultFaces
+    {
+        type            empty;
+    }
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+)";
+
+const char* const GoldenEpsilon = R"(/* OpenFOAM epsilon file from KOBRU 2 Box */
+
+FoamFile 
+{
+    version      2.0;
+    format       ascii;
+    class        volScalarField;
+    location     "0";
+    object       epsilon;
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+dimensions      [0 2 -3 0 0 0 0];
+
+internalField   uniform 14.0;
+
+boundaryField
+{
+    bedWall
+    {
+        type            epsilonWallFunction;
+        value           uniform 0.375;
+    }
+    leftSide
+    {
+        type            epsilonWallFunction;
+        value           uniform 0.375;
+    }
+    rightSide
+    {
+        type            epsilonWallFunction;
+        value           uniform 0.375;
+    }
+    freeSurface
+    {
+        type            symmetryPlane;
+    }
+    inletWater
+    {
+        type            fixedValue;
+        value           uniform 1.0;
+    }
+    outletWater
+    {
+        type            zeroGradient;
+    }
+    defaultFaces
+    {
+        type            empty;
+    }
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+)";
+
+const char* const GoldenNut = R"(/* OpenFOAM nut file from KOBRU 2 Box */
+
+FoamFile 
+{
+    version      2.0;
+    format       ascii;
+    class        volScalarField;
+    location     "0";
+    object       nut;
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+dimensions      [0 2 -1 0 0 0 0];
+
+internalField   uniform 0;
+
+boundaryField
+{
+    bedWall
+    {
+        type            nutURoughWallFunction;
+        value           0;
+        roughnessHeight           0.050000;
+        roughnessConstant           0.5;
+        roughnessFactor           1;
+        value           uniform 0;
+    }
+    leftSide
+    {
+        type            nutkWallFunction;
+        value           uniform 0;
+    }
+    rightSide
+    {
+        type            nutkWallFunction;
+        value           uniform 0;
+    }
+    freeSurface
+    {
+        type            symmetryPlane;
+    }
+    inletWater
+    {
+        type            calculated;
+        value           uniform 0;
+    }
+    outletWater
+    {
+        type            zeroGradient;
+    }
+    defaultFaces
+    {
+        type            empty;
+    }
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+)";
+
+const char* const GoldenPRgh = R"(/* OpenFOAM p_rgh file from KOBRU 2 Box */
+
+FoamFile 
+{
+    version      2.0;
+    format       ascii;
+    class        volScalarField;
+    location     "0";
+    object       p_rgh;
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+dimensions      [1 -1 -2 0 0 0 0];
+
+internalField   uniform 0;
+
+boundaryField
+{
+    bedWall
+    {
+        type            buoyantPressure;
+        value           uniform 0;
+    }
+    leftSide
+    {
+        type            buoyantPressure;
+        value           uniform 0;
+    }
+    rightSide
+    {
+        type            buoyantPressure;
+        value           uniform 0;
+    }
+    freeSurface
+    {
+        type            symmetryPlane;
+    }
+    inletWater
+    {
+        type            buoyantPressure;
+        value           uniform 0;
+    }
+    outletWater
+    {
+        type            buoyantPressure;
+        value           uniform 0;
+    }
+    defaultFaces
+    {
+        type            empty;
+    }
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+)";
+
+const char* const GoldenP = R"(/* OpenFOAM p file from KOBRU 2 Box */
+
+FoamFile 
+{
+    version      2.0;
+    format       ascii;
+    class        volScalarField;
+    location     "0";
+    object       p;
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+dimensions      [0 2 -2 0 0 0 0];
+
+internalField   uniform 0;
+
+boundaryField
+{
+    bedWall
+    {
+        type            zeroGradient;
+    }
+    leftSide
+    {
+        type            symmetryPlane;
+    }
+    rightSide
+    {
+        type            symmetryPlane;
+    }
+    freeSurface
+    {
+        type            symmetryPlane;
+    }
+    inletWater
+    {
+        type            zeroGradient;
+    }
+    outletWater
+    {
+        type            fixedValue;
+        value           uniform 0;
+    }
+    defaultFaces
+    {
+        type            empty;
+    }
+}
+
+// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //
+
+)";
+
+const char* const GoldenLevels = "Cell no.     levels[m]\n1    0.250000\n2    0.750000\n";
+
+// blockMeshDict read back: points, hex blocks, patches with their faces.
+struct MeshDict {
+    std::vector<std::array<double, 3>> points;
+    std::vector<std::array<int, 11>> hexes;  // 8 corners, 3 counts
+    std::vector<std::string> names, types;
+    std::vector<std::vector<std::array<int, 4>>> faces;
+    int patch(const std::string& name) const {
+        for (std::size_t k = 0; k < names.size(); ++k)
+            if (names[k] == name) return static_cast<int>(k);
+        return -1;
+    }
+};
+
+MeshDict parseMeshDict(const std::string& text) {
+    MeshDict d;
+    std::istringstream in(text);
+    std::string line;
+    enum { None, Vertices, Blocks, Boundary } part = None;
+    while (std::getline(in, line)) {
+        if (line == "vertices        ") part = Vertices;
+        else if (line == "blocks      ") part = Blocks;
+        else if (line == "boundary    ") part = Boundary;
+        else if (line == ");") part = None;
+        std::array<double, 3> p;
+        std::array<int, 11> h;
+        std::array<int, 4> f;
+        char type[64];
+        if (part == Vertices && std::sscanf(line.c_str(), " (%lf %lf %lf)", &p[0], &p[1], &p[2]) == 3) {
+            d.points.push_back(p);
+        } else if (part == Blocks &&
+                   std::sscanf(line.c_str(), " hex (%d %d %d %d %d %d %d %d) (%d %d %d)", &h[0], &h[1], &h[2], &h[3],
+                               &h[4], &h[5], &h[6], &h[7], &h[8], &h[9], &h[10]) == 11) {
+            d.hexes.push_back(h);
+        } else if (part == Boundary && line.size() > 3 && line.compare(0, 3, "   ") == 0 && line[3] != ' ' &&
+                   line[3] != '{' && line[3] != '}') {
+            d.names.push_back(line.substr(3));
+            d.types.emplace_back();
+            d.faces.emplace_back();
+        } else if (part == Boundary && std::sscanf(line.c_str(), "      type %63[^;];", type) == 1) {
+            d.types.back() = type;
+        } else if (part == Boundary && std::sscanf(line.c_str(), " (%d %d %d %d)", &f[0], &f[1], &f[2], &f[3]) == 4) {
+            d.faces.back().push_back(f);
+        }
+    }
+    return d;
+}
+
+// Direction of a face's normal by its points (Newell): "+x", "-y", ...
+std::string normalOf(const MeshDict& d, const std::array<int, 4>& f) {
+    double n[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const std::array<double, 3>& a = d.points.at(f[k]);
+        const std::array<double, 3>& b = d.points.at(f[(k + 1) % 4]);
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    int axis = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(n[k]) > std::fabs(n[axis])) axis = k;
+    return std::string(n[axis] > 0 ? "+" : "-") + "xyz"[axis];
+}
+
+// The normals of a patch's faces in file order.
+std::vector<std::string> normalsOf(const MeshDict& d, const std::string& patch) {
+    std::vector<std::string> out;
+    const int k = d.patch(patch);
+    if (k < 0) return out;
+    for (const std::array<int, 4>& f : d.faces[k]) out.push_back(normalOf(d, f));
+    return out;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+class OpenFoamExport : public ResultsTest {
+protected:
+    void SetUp() override {
+        ResultsTest::SetUp();
+        std::strcpy(Title + 1, "Box");
+        ensureDischargeGroups();
+        DischargeGroups[1].discharge = 500;  // 0.5 m3/s
+        Freal(16, 1) = 0.05;
+    }
+    static BoxGridShape shape(int nx1, int ny, int nz, int nx2 = 0) {
+        BoxGridShape s;
+        s.nx1 = nx1;
+        s.nx2 = nx2;
+        s.ny = ny;
+        s.nz = nz;
+        return s;
+    }
+    // The 4 x 3 x 2 box regenerated with its interior column (1, 1) blocked.
+    void blockedColumnBox() {
+        build(shape(4, 3, 2));
+        g13ij[BlockTable[1].istart + 1][BlockTable[1].jstart + 1] = 1;
+        Fint(64) = 0;  // the level-layer generator, which leaves blocked columns empty
+        regenerate();
+        ASSERT_EQ(NoCells, 22);
+        ASSERT_EQ(columnBottomCell(BlockTable[1].istart + 1, BlockTable[1].jstart + 1), 0);
+    }
+    static int columnBottomCell(int i, int j) { return static_cast<int>(zval[i][j][0]); }
+};
+
+}  // namespace
+
+TEST_F(OpenFoamExport, OneColumnOfTwoCellsGivesTheGoldenFiles) {
+    build(shape(1, 1, 2));
+    ASSERT_EQ(BlockTable[1].istart, BlockTable[1].iend);
+    ASSERT_EQ(BlockTable[1].jstart, BlockTable[1].jend);
+    writeOpenFoam();
+    const char* const golden[] = {GoldenBlockMeshDict, GoldenAlphaWater, GoldenU,     GoldenK,     GoldenEpsilon,
+                                  GoldenNut,           GoldenPRgh,       GoldenP,     GoldenLevels};
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(readFile(FileNames[k]), golden[k]) << FileNames[k];
+    EXPECT_EQ(log().find("Warning"), std::string::npos) << log();
+}
+
+TEST_F(OpenFoamExport, PatchesOfTheReach) {
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        // freeSurface, inletWater, outletWater, bedWall, rightSide, leftSide
+        std::array<std::size_t, 6> counts;
+        // the left side's three passes: north walls, inner east walls, inner west walls
+        std::array<int, 3> leftPasses;
+    };
+    const Case cases[] = {
+        {"4 x 3 x 2 box", [this] { build(shape(4, 3, 2)); }, {12, 6, 6, 12, 8, 8}, {8, 0, 0}},
+        {"blocked interior column", [this] { blockedColumnBox(); }, {11, 6, 6, 11, 10, 14}, {10, 2, 2}},
+        {"collapsed west face",
+         [this] {
+             build(shape(4, 3, 2));
+             const int c = boxCell(spec_, 0, 0, 1);
+             Cpoint5[c] = Cpoint1[c];
+             Cpoint8[c] = Cpoint4[c];
+         },
+         {12, 5, 6, 12, 8, 8},
+         {8, 0, 0}},
+        // Block 2 continues the reach: its east faces are beyond block 1's end.
+        {"second block downstream", [this] { build(shape(2, 3, 2, 2)); }, {12, 6, 0, 12, 8, 8}, {8, 0, 0}},
+        // Block 1 narrowed to the middle columns: the outer west and east faces are in no list.
+        {"reach shorter than the grid",
+         [this] {
+             build(shape(4, 3, 2));
+             ++BlockTable[1].istart;
+             --BlockTable[1].iend;
+         },
+         {12, 0, 0, 12, 8, 8},
+         {8, 0, 0}},
+    };
+    const char* const patches[] = {"freeSurface", "inletWater", "outletWater", "bedWall", "rightSide", "leftSide"};
+    const char* const normals[] = {"+z", "-x", "+x", "-z", "-y", ""};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        c.make();
+        writeOpenFoam();
+        const MeshDict d = parseMeshDict(readFile("blockMeshDict"));
+        ASSERT_EQ(d.points.size(), static_cast<std::size_t>(NoPoints));
+        ASSERT_EQ(d.hexes.size(), static_cast<std::size_t>(NoCells));
+        ASSERT_EQ(d.names, std::vector<std::string>(std::begin(patches), std::end(patches)));
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(d.faces[k].size(), c.counts[k]) << patches[k];
+            if (*normals[k]) {
+                for (const std::string& n : normalsOf(d, patches[k])) EXPECT_EQ(n, normals[k]) << patches[k];
+            }
+        }
+        // Outward faces in pass order: north walls, then east walls, then west walls.
+        std::vector<std::string> left;
+        for (int k = 0; k < 3; ++k) left.insert(left.end(), c.leftPasses[k], k == 0 ? "+y" : k == 1 ? "+x" : "-x");
+        EXPECT_EQ(normalsOf(d, "leftSide"), left);
+        // Every corner of a hex block is a point of the list, numbered from 0.
+        for (const std::array<int, 11>& h : d.hexes)
+            for (int k = 0; k < 8; ++k) EXPECT_TRUE(h[k] >= 0 && h[k] < NoPoints);
+    }
+}
+
+TEST_F(OpenFoamExport, SidesAndOutlet2FollowTheSwitches) {
+    const std::string uSymmetric = "    leftSide\n    {\n        type            symmetryPlane;\n    }\n"
+                                   "    rightSide\n    {\n        type            symmetryPlane;\n    }\n";
+    const std::string epsilonSymmetric = "    rightSide\n    {\n        type            symmetryPlane;\n    }\n"
+                                         "    leftSide\n    {\n        type            symmetryPlane;\n    }\n";
+    struct Case {
+        const char* label;
+        int f298first;
+        double f298third;
+        int k2, f70;
+        const char* sideType;
+        bool outlet2;
+        bool velocitySymmetry, turbulenceSymmetry;
+    };
+    const Case cases[] = {
+        {"defaults", 0, 1e20, 0, 0, "wall", false, false, false},
+        {"F 298 (1st) 1", 1, 1e20, 0, 0, "symmetryPlane", false, false, false},
+        {"F 298 (3rd) 10", 0, 10, 0, 0, "wall", true, false, false},
+        {"K 2 (1st) 1", 0, 1e20, 1, 0, "wall", false, true, false},
+        {"F 70 1", 0, 1e20, 0, 1, "wall", false, false, true},
+    };
+    build(shape(2, 2, 2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Fint(298, 1) = c.f298first;
+        Freal(298, 3) = c.f298third;
+        Kint(2, 1) = c.k2;
+        Fint(70) = c.f70;
+        writeOpenFoam();
+        const std::string mesh = readFile("blockMeshDict");
+        const MeshDict d = parseMeshDict(mesh);
+        EXPECT_EQ(d.types, (std::vector<std::string>{"patch", "patch", "patch", "wall", c.sideType, c.sideType}));
+        EXPECT_EQ(occurrences(mesh, "outlet2"), 0);
+        for (const char* name : {"U", "k", "epsilon", "nut", "p_rgh"})
+            EXPECT_EQ(occurrences(readFile(name), "    outlet2\n    {\n"), c.outlet2 ? 1 : 0) << name;
+        EXPECT_EQ(occurrences(readFile("p"), "outlet2"), 0);
+
+        const std::string u = readFile("U");
+        EXPECT_EQ(occurrences(u, uSymmetric), c.velocitySymmetry ? 1 : 0);
+        EXPECT_EQ(occurrences(u, "        type            fixedValue;\n        value           uniform (0 0 0);\n"),
+                  (c.velocitySymmetry ? 1 : 3) + (c.outlet2 ? 1 : 0));
+        const std::string k = readFile("k"), epsilon = readFile("epsilon");
+        EXPECT_EQ(occurrences(k, "kqRWallFunction"), c.turbulenceSymmetry ? 1 : 3);
+        EXPECT_EQ(occurrences(epsilon, "epsilonWallFunction"), c.turbulenceSymmetry ? 1 : 3);
+        EXPECT_EQ(occurrences(k, uSymmetric), c.turbulenceSymmetry ? 1 : 0);
+        EXPECT_EQ(occurrences(epsilon, epsilonSymmetric), c.turbulenceSymmetry ? 1 : 0);
+    }
+}
+
+// The 2 x 2 x 2 box: every lateral face 1 m x 0.5 m, cells at levels 0 and 0.5.
+TEST_F(OpenFoamExport, InletAndOutletAreasAndVelocities) {
+    struct Case {
+        const char* label;
+        double inletLimit, outletSplit;
+        double inlet, lower, upper;  // x areas
+        double inletVelocity, outletVelocity;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"defaults", 1e20, 1e20, 2.0, 2.0, 0.0, 0.5, 0.5, nullptr},
+        {"a cell at the inlet limit does not count", 0.5, 1e20, 1.0, 2.0, 0.0, 1.0, 0.5, nullptr},
+        {"a cell at the outlet level counts in neither part", 1e20, 0.5, 2.0, 1.0, 0.0, 0.5, 1.0, nullptr},
+        {"outlet split between the levels", 1e20, 0.25, 2.0, 1.0, 1.0, 0.5, 1.0, nullptr},
+        {"no inlet cell below the limit", -1, 1e20, 0.0, 2.0, 0.0, 0.0, 0.5, "inlet"},
+        {"no outlet cell below the level", 1e20, -1, 2.0, 0.0, 2.0, 0.5, 0.0, "outlet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        build(shape(2, 2, 2));
+        DischargeGroups[1].discharge = 1000;  // 1 m3/s
+        Freal(298, 2) = c.inletLimit;
+        Freal(298, 3) = c.outletSplit;
+        logTruncate();
+        writeOpenFoam();
+        const std::string u = readFile("U");
+        double a[6], vin = -1, vout = -1;
+        const std::size_t at = u.find("/* Inlet");
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(std::sscanf(u.c_str() + at,
+                              "/* Inlet area_x: %lf m2, area_y: %lf m2 */\n"
+                              "/* Outlet area1_x: %lf m2, outlet area1_y: %lf m2 (lower) */\n"
+                              "/* Outlet area2_x: %lf m2, outlet area2_y: %lf m2 (upper) */\n",
+                              &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]),
+                  6);
+        EXPECT_DOUBLE_EQ(a[0], c.inlet);
+        EXPECT_DOUBLE_EQ(a[2], c.lower);
+        EXPECT_DOUBLE_EQ(a[4], c.upper);
+        for (int k : {1, 3, 5}) EXPECT_EQ(a[k], 0.0);
+        const std::string inletEntry = "    inletWater\n    {\n        type            fixedValue;\n        value           uniform (";
+        const std::string outletEntry = "    outletWater\n    {\n        type            fixedValue;\n        value           uniform (";
+        ASSERT_NE(u.find(inletEntry), std::string::npos);
+        ASSERT_NE(u.find(outletEntry), std::string::npos);
+        EXPECT_EQ(std::sscanf(u.c_str() + u.find(inletEntry) + inletEntry.size(), "%lf 0 0);\n    }\n", &vin), 1);
+        EXPECT_EQ(std::sscanf(u.c_str() + u.find(outletEntry) + outletEntry.size(), "%lf 0 0);\n    }\n", &vout), 1);
+        EXPECT_DOUBLE_EQ(vin, c.inletVelocity);
+        EXPECT_DOUBLE_EQ(vout, c.outletVelocity);
+        if (c.warning) {
+            const std::string line = std::string("Warning: OpenFOAM export: ") + c.warning + " area is 0, velocity written as 0\n";
+            EXPECT_EQ(occurrences(log(), line), 1) << log();
+        } else {
+            EXPECT_EQ(log().find("Warning"), std::string::npos) << log();
+        }
+    }
+}
+
+TEST_F(OpenFoamExport, LevelsListAndASecondCallReplacesEveryFile) {
+    build(shape(2, 2, 3));
+    const std::string junk(20000, '~');
+    for (const char* name : FileNames) writeFile(name, junk);
+    writeOpenFoam();
+    for (const char* name : FileNames) EXPECT_EQ(readFile(name).find('~'), std::string::npos) << name;
+    std::string want = "Cell no.     levels[m]\n";
+    char line[100];
+    for (int c = 1; c <= NoCells; ++c) {
+        std::snprintf(line, sizeof line, "%d    %lf\n", c, Czcenter[c]);
+        want += line;
+    }
+    EXPECT_EQ(readFile("levels"), want);
+}
+
+TEST_F(OpenFoamExport, AFileThatCannotBeCreatedEndsTheExport) {
+    for (int k = 0; k < 9; ++k) {
+        SCOPED_TRACE(FileNames[k]);
+        for (const char* name : FileNames) fs::remove_all(name);
+        fs::remove("ravavu");
+        build(shape(1, 1, 2));
+        fs::create_directory(FileNames[k]);
+        EXPECT_EXIT(writeOpenFoam(), ::testing::ExitedWithCode(exitStatus(-3)), "");
+        EXPECT_NE(log().find(std::string("cannot open file '") + FileNames[k] + "' "), std::string::npos) << log();
+        for (int m = 0; m < 9; ++m)
+            if (m != k) {
+                EXPECT_EQ(fileExists(FileNames[m]), m < k) << FileNames[m];
+            }
+        // The files written before are complete.
+        if (k > 0) {
+            EXPECT_EQ(readFile("blockMeshDict"), GoldenBlockMeshDict);
+        }
+    }
+}
+
+namespace {
+
+// The shell line that puts OpenFOAM's tools on the path: the tools already
+// there, WM_PROJECT_DIR, or the Debian package's etc/bashrc. Empty when
+// OpenFOAM is not installed.
+std::string openFoamEnvironment() {
+    if (std::system("command -v blockMesh >/dev/null 2>&1") == 0) return "true";
+    std::vector<std::string> candidates;
+    if (const char* dir = std::getenv("WM_PROJECT_DIR")) candidates.push_back(std::string(dir) + "/etc/bashrc");
+    if (std::system("dpkg -L openfoam libopenfoam 2>/dev/null | grep '/etc/bashrc$' > openfoam-bashrc.txt") == 0) {
+        std::FILE* f = std::fopen("openfoam-bashrc.txt", "r");
+        char path[4096];
+        while (f && std::fgets(path, sizeof path, f)) {
+            path[std::strcspn(path, "\n")] = 0;
+            candidates.push_back(path);
+        }
+        if (f) std::fclose(f);
+    }
+    for (const std::string& bashrc : candidates)
+        if (fs::exists(bashrc)) {
+            const std::string line = ". '" + bashrc + "' >/dev/null 2>&1; true";
+            if (std::system(("bash -c \"" + line + "; command -v blockMesh\" >/dev/null 2>&1").c_str()) == 0)
+                return line;
+        }
+    return "";
+}
+
+const char* const FoamHeader = "FoamFile\n{\n    version 2.0;\n    format ascii;\n    class dictionary;\n    object %s;\n}\n";
+
+void writeText(const fs::path& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+std::string header(const char* object) {
+    char text[300];
+    std::snprintf(text, sizeof text, FoamHeader, object);
+    return text;
+}
+
+// The export laid out as an OpenFOAM case folder with the dictionaries the
+// tools need beside it.
+void layOutCase(const fs::path& dir) {
+    fs::create_directories(dir / "system");
+    fs::create_directories(dir / "0");
+    fs::copy_file("blockMeshDict", dir / "system" / "blockMeshDict", fs::copy_options::overwrite_existing);
+    for (const char* name : {"alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p"})
+        fs::copy_file(name, dir / "0" / name, fs::copy_options::overwrite_existing);
+    writeText(dir / "system" / "controlDict",
+              header("controlDict") +
+                  "application interFoam;\nstartFrom startTime;\nstartTime 0;\nstopAt endTime;\nendTime 1;\n"
+                  "deltaT 0.01;\nwriteControl timeStep;\nwriteInterval 100;\npurgeWrite 0;\nwriteFormat ascii;\n"
+                  "writePrecision 6;\nwriteCompression off;\ntimeFormat general;\ntimePrecision 6;\n"
+                  "runTimeModifiable false;\n");
+    writeText(dir / "system" / "fvSchemes",
+              header("fvSchemes") +
+                  "ddtSchemes { default Euler; }\ngradSchemes { default Gauss linear; }\n"
+                  "divSchemes { default none; }\nlaplacianSchemes { default Gauss linear corrected; }\n"
+                  "interpolationSchemes { default linear; }\nsnGradSchemes { default corrected; }\n");
+    writeText(dir / "system" / "fvSolution", header("fvSolution") + "solvers {}\nPIMPLE {}\n");
+}
+
+// nFaces of each patch of constant/polyMesh/boundary, by name.
+std::map<std::string, int> boundaryFaces(const std::string& text) {
+    std::map<std::string, int> faces;
+    std::istringstream in(text);
+    std::string line, name;
+    while (std::getline(in, line)) {
+        char word[128];
+        int n = 0;
+        if (std::sscanf(line.c_str(), " nFaces %d;", &n) == 1 && !name.empty()) faces[name] = n;
+        else if (std::sscanf(line.c_str(), " %127[A-Za-z_0-9]", word) == 1 && line.find_first_of(";(){}") == std::string::npos)
+            name = word;
+    }
+    return faces;
+}
+
+}  // namespace
+
+TEST_F(OpenFoamExport, OpenFoamToolsReadTheExport) {
+    const std::string environment = openFoamEnvironment();
+    if (environment.empty()) {
+        if (std::getenv("CI")) FAIL() << "OpenFOAM (Debian package openfoam) is not installed";
+        GTEST_SKIP() << "OpenFOAM (Debian package openfoam) is not installed";
+    }
+    struct Case {
+        const char* label;
+        std::array<int, 3> counts;  // F 516
+        bool blocked;
+        // freeSurface, inletWater, outletWater, bedWall, rightSide, leftSide: faces of the unrefined grid
+        std::array<int, 6> faces;
+    };
+    const Case cases[] = {
+        {"box", {1, 1, 1}, false, {12, 6, 6, 12, 8, 8}},
+        {"box refined 2 2 1", {2, 2, 1}, false, {12, 6, 6, 12, 8, 8}},
+        {"blocked column", {1, 1, 1}, true, {11, 6, 6, 11, 10, 14}},
+    };
+    const char* const patches[] = {"freeSurface", "inletWater", "outletWater", "bedWall", "rightSide", "leftSide"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.blocked)
+            blockedColumnBox();
+        else
+            build(shape(4, 3, 2));
+        for (int d = 0; d < 3; ++d) Fint(516, d + 1) = c.counts[d];
+        writeOpenFoam();
+        const fs::path dir = fs::path("foam") / (c.blocked ? "blocked" : std::to_string(c.counts[0]));
+        layOutCase(dir);
+        const std::string run = "bash -c \"" + environment + "; cd '" + dir.string() +
+                                "' && blockMesh > log.blockMesh 2>&1 && checkMesh > log.checkMesh 2>&1\"";
+        ASSERT_EQ(std::system(run.c_str()), 0) << readFile((dir / "log.blockMesh").string())
+                                               << readFile((dir / "log.checkMesh").string());
+        const std::string check = readFile((dir / "log.checkMesh").string());
+        EXPECT_NE(check.find("Mesh OK."), std::string::npos) << check;
+        const int sub[3] = {c.counts[0], c.counts[1], c.counts[2]};
+        int cells = -1;
+        const std::size_t at = check.find("    cells:");
+        ASSERT_NE(at, std::string::npos) << check;
+        std::sscanf(check.c_str() + at, "    cells: %d", &cells);
+        EXPECT_EQ(cells, NoCells * sub[0] * sub[1] * sub[2]);
+        // Each patch face is split by the counts of the two directions it spans.
+        const int split[6] = {sub[0] * sub[1], sub[1] * sub[2], sub[1] * sub[2],
+                              sub[0] * sub[1], sub[0] * sub[2], -1};
+        const std::map<std::string, int> faces = boundaryFaces(readFile((dir / "constant/polyMesh/boundary").string()));
+        EXPECT_EQ(faces.size(), 6u);
+        for (int k = 0; k < 6; ++k) {
+            // the left side holds north walls (x z) and inner walls (y z)
+            const int inner = c.blocked ? 4 : 0;
+            const int want = k < 5 ? c.faces[k] * split[k] : (c.faces[k] - inner) * sub[0] * sub[2] + inner * sub[1] * sub[2];
+            EXPECT_EQ(faces.count(patches[k]) ? faces.at(patches[k]) : -1, want) << patches[k];
+        }
+        for (const char* name : {"alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p"}) {
+            const std::string read = "bash -c \"" + environment + "; cd '" + dir.string() + "' && foamDictionary 0/" +
+                                     name + " > log." + name + " 2>&1\"";
+            EXPECT_EQ(std::system(read.c_str()), 0) << name << readFile((dir / (std::string("log.") + name)).string());
+        }
+    }
+}

@@ -1,0 +1,173 @@
+// The weir surface "weir.stl" from the two outlines of "weir.txt": facet
+// layout, a closed and consistently oriented surface, the line limit, the end
+// of the reading, the missing and the unwritable files, and run letter Z in
+// the headless driver.
+#include "support/case_folder.h"
+#include "support/flume_case.h"
+#include "support/kobru_run.h"
+
+#include "core/model/run_state.h"
+#include "core/results/weir_stl.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string Head = "solid weir_construction\n";
+const std::string Tail = "endsolid kobrusurf";
+
+struct Facet {
+    std::string vertex[3];  // the vertex lines as written
+};
+
+// Splits the solid into its facets; every facet must have the exact layout.
+std::vector<Facet> facetsOf(const std::string& text) {
+    std::vector<Facet> facets;
+    EXPECT_EQ(text.compare(0, Head.size(), Head), 0);
+    EXPECT_GE(text.size(), Head.size() + Tail.size());
+    if (text.size() < Head.size() + Tail.size()) return facets;
+    EXPECT_EQ(text.substr(text.size() - Tail.size()), Tail);
+    std::istringstream in(text.substr(Head.size(), text.size() - Head.size() - Tail.size()));
+    std::string line;
+    while (std::getline(in, line)) {
+        EXPECT_EQ(line, " facet normal 0 0 0");
+        std::getline(in, line);
+        EXPECT_EQ(line, "  outer loop");
+        Facet f;
+        for (std::string& v : f.vertex) {
+            std::getline(in, v);
+            EXPECT_EQ(v.compare(0, 10, "   vertex "), 0) << v;
+        }
+        std::getline(in, line);
+        EXPECT_EQ(line, "  endloop");
+        std::getline(in, line);
+        EXPECT_EQ(line, " endfacet");
+        facets.push_back(f);
+    }
+    return facets;
+}
+
+// Closed and consistently oriented: every directed edge appears once and
+// its reverse once.
+void expectClosedAndOriented(const std::vector<Facet>& facets) {
+    std::map<std::pair<std::string, std::string>, int> edges;
+    for (const Facet& f : facets)
+        for (int k = 0; k < 3; ++k) ++edges[{f.vertex[k], f.vertex[(k + 1) % 3]}];
+    for (const auto& [edge, count] : edges) {
+        EXPECT_EQ(count, 1) << edge.first << " -> " << edge.second;
+        const auto reverse = edges.find({edge.second, edge.first});
+        EXPECT_TRUE(reverse != edges.end() && reverse->second == 1) << edge.first << " -> " << edge.second;
+    }
+}
+
+// n points on an ellipse at z = 0, matched by a smaller one at z = 2.
+std::string outline(int n) {
+    std::string text;
+    char line[200];
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * k / n;
+        std::snprintf(line, sizeof line, "%.4f %.4f 0 %.4f %.4f 2\n", 10 * std::cos(a), 6 * std::sin(a),
+                      5 * std::cos(a), 3 * std::sin(a));
+        text += line;
+    }
+    return text;
+}
+
+std::string vertexLine(double x, double y, double z) {
+    char line[200];
+    std::snprintf(line, sizeof line, "   vertex %lf %lf %lf", x, y, z);
+    return line;
+}
+
+class WeirStl : public CaseFolderTest {};
+
+}  // namespace
+
+TEST_F(WeirStl, OutlinesGiveAClosedOrientedSurface) {
+    for (int n : {3, 7}) {
+        SCOPED_TRACE(n);
+        writeFile("weir.txt", outline(n));
+        EXPECT_EQ(weirToStl(), 0);
+        const std::vector<Facet> facets = facetsOf(readFile("weir.stl"));
+        ASSERT_EQ(facets.size(), 4u * n);  // 2n wall, n per cap
+        expectClosedAndOriented(facets);
+    }
+}
+
+TEST_F(WeirStl, TriangleTwiceGivesWallAndCapsInOrder) {
+    writeFile("weir.txt", "0 0 0 0 0 1\n3 0 0 3 0 1\n0 3 0 0 3 1\n");
+    EXPECT_EQ(weirToStl(), 0);
+    const std::vector<Facet> facets = facetsOf(readFile("weir.stl"));
+    ASSERT_EQ(facets.size(), 12u);
+    // Wall pair of the first side, then the caps fanned from the centroids (1, 1, 0) and (1, 1, 1).
+    const std::string p10 = vertexLine(0, 0, 0), p11 = vertexLine(3, 0, 0), p12 = vertexLine(0, 3, 0);
+    const std::string p20 = vertexLine(0, 0, 1), p21 = vertexLine(3, 0, 1), p22 = vertexLine(0, 3, 1);
+    const std::string c1 = vertexLine(1, 1, 0), c2 = vertexLine(1, 1, 1);
+    const std::vector<std::vector<std::string>> want = {
+        {p10, p20, p11}, {p11, p20, p21}, {p11, p21, p12}, {p12, p21, p22}, {p12, p22, p10}, {p10, p22, p20},
+        {p10, p11, c1},  {p11, p12, c1},  {p12, p10, c1},  {p21, p20, c2},  {p22, p21, c2},  {p20, p22, c2},
+    };
+    for (std::size_t t = 0; t < want.size(); ++t)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(facets[t].vertex[k], want[t][k]) << "facet " << t << " vertex " << k;
+}
+
+TEST_F(WeirStl, ReadingStopsAtTheLimitOrAnIncompleteLine) {
+    const struct {
+        const char* label;
+        std::string text;
+        std::size_t facets;
+    } cases[] = {
+        {"600 lines", outline(600), 4 * 499},
+        {"empty", "", 0},
+        {"five numbers on the fourth line", "0 0 0 0 0 1\n3 0 0 3 0 1\n0 3 0 0 3 1\n7 7 7 7 7\n9 9 9 9 9 9\n", 12},
+        {"blank lines between points", "0 0 0 0 0 1\n\n3 0 0 3 0 1\n   \n0 3 0 0 3 1\n", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile("weir.txt", c.text);
+        EXPECT_EQ(weirToStl(), 0);
+        const std::string text = readFile("weir.stl");
+        EXPECT_EQ(facetsOf(text).size(), c.facets);
+        EXPECT_EQ(text.find("9.000000"), std::string::npos) << "a point after the end of the reading";
+        if (c.facets == 0) {
+            EXPECT_EQ(text, Head + Tail);
+        }
+    }
+    // The 499th point closes onto the first: its wall pair ends at point 0.
+    writeFile("weir.txt", outline(600));
+    weirToStl();
+    const std::vector<Facet> facets = facetsOf(readFile("weir.stl"));
+    ASSERT_EQ(facets.size(), 4u * 499);
+    EXPECT_EQ(facets[2 * 498].vertex[2], facets[0].vertex[0]);
+    expectClosedAndOriented(facets);
+}
+
+TEST_F(WeirStl, MissingOrUnwritableFilesWriteNothing) {
+    EXPECT_EQ(weirToStl(), 1);
+    EXPECT_FALSE(fileExists("weir.stl"));
+
+    writeFile("weir.txt", "0 0 0 0 0 1\n3 0 0 3 0 1\n0 3 0 0 3 1\n");
+    std::filesystem::create_directory("weir.stl");
+    StatusText.set("");
+    EXPECT_EQ(weirToStl(), 1);
+    EXPECT_EQ(StatusText.get(), "cannot open file 'weir.stl' ");
+    EXPECT_NE(log().find("Error, cannot open file 'weir.stl'\n"), std::string::npos);
+}
+
+// Run letter Z in a run: after the grid (Y) the weir surface is written and
+// the run ends normally.
+TEST_F(WeirStl, RunLetterZWritesTheSurface) {
+    writeFile("koosurf", minimalChannelKoosurf());
+    writeFile("control", "T   Weir in a channel\nF 2 YZ\nG 1 13 8 11 1\nW 1 50 1.0 1.0\n");
+    writeFile("weir.txt", outline(5));
+    std::string output;
+    EXPECT_EQ(runKobruRun(&output), 0) << output << log();
+    EXPECT_EQ(facetsOf(readFile("weir.stl")).size(), 20u);
+}
