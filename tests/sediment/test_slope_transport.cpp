@@ -85,6 +85,7 @@ TEST_F(SlopeTransport, SlopeThresholdAndZeroVelocity) {
     // Downhill: from the higher second cell into the first.
     clearEquations();
     setBed(2, 1.01);
+    Cyvel[1] = Cyvel[2] = 1.0;
     bedSlopeTransport(1, NoSurfaces);
     EXPECT_GT(Cfrac3[1][1], 0.0);
     EXPECT_EQ(Cfrac3[1][1], Capm[1][2]);
