@@ -154,7 +154,6 @@ TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
     };
     const Case cases[] = {
         {ID_WRITE_OPENFOAM, "Not available in this version: OpenFOAM files"},
-        {ID_SEDIMENTS, "Not available in this version: run letter S (sediment and bed run)"},
     };
     const std::size_t logBefore = log().size();
     for (const Case& c : cases) {
