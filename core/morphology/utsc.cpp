@@ -10,7 +10,8 @@
 // before a missing neighbour is looked up; Equation goes back to 7 after each
 // nested coupling; a missing cohesion file ends with -1 (not 0); F 188 -1
 // without nested blocks covers the whole grid with a warning; a dry section
-// prints an average depth of 0; the volume stop needs a positive start volume.
+// prints an average depth of 0; the volume stop needs a positive start volume;
+// the status shows the end of the run also after the writers have reported.
 #include "core/morphology/utsc.h"
 
 #include "core/flow/flow_drivers.h"
@@ -694,6 +695,8 @@ int morphology_tsc() {
     writeRunReportTail();
     WriteReason.set("Written from end of morphology");
     writeOutputFiles();
+    // The writers leave their own status; the window is to show that the run ended.
+    StatusText.set("Sediment calculation finished");
     bootimeo.reset();
     SedimentRunActive = 0;
     return 0;
