@@ -732,3 +732,36 @@ TEST_F(SedimentFlumeRun, FourStepsEndFinished) {
     EXPECT_TRUE(fileExists("con2res.new"));
     EXPECT_EQ(occurrences(text, "Not available in this version: run letter I (reference concentrations)\n"), 4);
 }
+
+TEST_F(SedimentRun, StartOptionsSectionsPressuresAndLayerOne) {
+    build(1, 1, 0);
+    // F 1 L: the middle column dry.
+    Fletter(1) = 'L';
+    const BlockRecord& r = BlockTable[1];
+    zval[r.istart + 1][r.jstart][0] = 0;
+    // F 545 2 with F 181: hydrostatic pressure down the columns.
+    Fint(545) = 2;
+    Fint(181) = 1;
+    // F 30 2: bed layer 1 emptied.
+    Fint(30, 1) = 2;
+    for (int b = 1; b <= NoBedCells; ++b) {
+        BSedDistrib[1][0][b] = 0.3;
+        BSedDistrib[1][1][b] = 1.0;
+        BSedDistrib[0][0][b] = 0.7;
+    }
+    morphology_tsc();
+    const std::string text = log();
+    char wet[120], dry[120];
+    std::snprintf(wet, sizeof wet, "Section %d, Area = 1.000000, width = 1.000000, averagedepth = 1.000000\n", r.istart);
+    std::snprintf(dry, sizeof dry, "Section %d, Area = 0.000000, width = 0.000000, averagedepth = 0.000000\n",
+                  r.istart + 1);
+    EXPECT_TRUE(inOrder(text, {wet, dry})) << text;
+    const int bottom = boxCell(spec, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(Cpres[bottom + 1], 9810 * 0.25);
+    EXPECT_DOUBLE_EQ(Cpres[bottom], 9810 * 0.75);
+    for (int b = 1; b <= NoBedCells; ++b) {
+        EXPECT_EQ(BSedDistrib[1][0][b], 0.0) << b;
+        EXPECT_EQ(BSedDistrib[1][1][b], 0.0) << b;
+        EXPECT_EQ(BSedDistrib[0][0][b], 0.7) << b;
+    }
+}
