@@ -13,3 +13,7 @@ int slideMovement();
 
 // Stability of the slide block and the location of the slide. The result is not used.
 int ComputeSlideLocation();
+
+// The block slides of F 236 3: moves the slide block; returns the result of
+// the surface update that follows the move.
+int blockSlides();

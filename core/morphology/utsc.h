@@ -1,7 +1,14 @@
 // The transient sediment and bed-change run.
 #pragma once
 
-// Runs the time steps (flow, sediment, bed changes, outputs); sets
-// SedimentRunActive to 0 when it ends; ends the process with -1 when one of
-// its output files cannot be opened. The result is not used.
+// Runs the time steps K 1 (flow, sediment, bed layers, bed change, outputs)
+// and the end-of-run reports and files; sets SedimentRunActive to 0 at its
+// normal end. Returns early without the end steps after a flow or
+// coefficient error (ErrorBreak), a failed slide movement or a halt that
+// cannot hold the thread. Case errors end the process with the log message.
+// The result is not used.
 int morphology_tsc();
+
+// Test hook: when set, morphology_tsc calls it instead of running
+// (nullptr: run).
+void setMorphologyTscObserver(void (*observer)());

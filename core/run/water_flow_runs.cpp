@@ -5,7 +5,6 @@
 #include "core/run/run_letters.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/morphology/utsc.h"
 
@@ -22,10 +21,7 @@ int startGuarded(ComputationBody body) {
 
 void waterFlowBody() { waterFlowThread(nullptr); }
 
-void sedimentBody() {
-    NotAvailableScope own(NotAvailableReport::StatusText, {"morphology_tsc"});
-    sedimentThread(nullptr);
-}
+void sedimentBody() { sedimentThread(nullptr); }
 
 }  // namespace
 

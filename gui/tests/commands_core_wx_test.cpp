@@ -143,30 +143,6 @@ TEST_F(WaterFlowCommand, SedimentCaseEndsTheProgram) {
               std::string::npos);
 }
 
-// A command whose operation this version does not have says so in the status
-// line, changes nothing and leaves the program open.
-TEST_F(WaterFlowCommand, OperationsNotBuiltShowTheirTextAndChangeNothing) {
-    readControl(SmallCase);
-    GridInMemory = 1;
-    struct Case {
-        int id;
-        const char* text;
-    };
-    const Case cases[] = {
-        {ID_SEDIMENTS, "Not available in this version: run letter S (sediment and bed run)"},
-    };
-    const std::size_t logBefore = log().size();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        StatusText.set("");
-        command(c.id);
-        ASSERT_TRUE(waitFor([] { return !computationActive(); }));
-        EXPECT_EQ(StatusText.get(), c.text);
-        EXPECT_EQ(RunState.load(), 0);
-        EXPECT_EQ(GridInMemory.load(), 1);
-    }
-    EXPECT_EQ(log().size(), logBefore);
-}
 // The STL conversion run from the window reports its result in the status
 // line; a case without bed cells gets the failure text.
 TEST_F(WaterFlowCommand, ConvertStlReportsItsResult) {

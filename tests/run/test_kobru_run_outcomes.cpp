@@ -56,7 +56,8 @@ TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
         const char* named;
     };
     const Case cases[] = {
-        {"YS", "", "run letter S"},
+        // The sediment run reaches the dredging of F 386 4 in its first step.
+        {"YS", "F 37 1\nF 33 1 1\nN 0 1 1.0\nF 386 4 1\n", "dredging"},
     };
     writeFile("koosurf", flumeKoosurf());
 

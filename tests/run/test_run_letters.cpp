@@ -20,6 +20,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/morphology/utsc.h"
 #include "core/results/alldata.h"
 #include "core/results/output_files.h"
 #include "core/results/unstruc_file.h"
@@ -102,6 +103,7 @@ protected:
         setWaterSolveMultiLevelObserver([] { pendingCall("WaterSolveMultiLevel"); });
         setDepthAveragedObserver([](const char* driver) { pendingCall(driver); });
         setShallowWaterObserver([] { pendingCall("shallowWater"); });
+        setMorphologyTscObserver([] { pendingCall("morphology_tsc"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -117,6 +119,7 @@ protected:
         setWaterSolveMultiLevelObserver(nullptr);
         setDepthAveragedObserver(nullptr);
         setShallowWaterObserver(nullptr);
+        setMorphologyTscObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();

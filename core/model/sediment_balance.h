@@ -1,0 +1,30 @@
+// The sediment mass balance of the transient sediment run: totals and per
+// size fraction (kg unless said otherwise). The run zeroes them at its start;
+// the inflow, bed-layer, bed-change and dredging routines add to them.
+#pragma once
+
+#include "core/model/case_params.h"
+
+constexpr int BalanceSlots = MaxSedimentFractions + 2;  // fractions 1..nfractions
+
+// Totals not in run_state.h: the two sums of the bed-change distribution, the
+// defect from changing cell volumes under suspended sediment, erosion below
+// the bed layers, and bed moves at the outflow edge.
+extern double BedMoveDefAbs, BedMoveDefMove, SuspVolumeChangeDefect, NonMovableBedDefect, BedOutflowMoveDefect;
+
+// Per fraction k = 1..nfractions.
+extern double FractionInflowMass[BalanceSlots];
+extern double FractionOutflowMass[BalanceSlots];
+extern double FractionBedChange[BalanceSlots];       // solid volume x 1000
+extern double FractionSuspendedMass[BalanceSlots];
+extern double FractionBedLayerChange[BalanceSlots];
+extern double FractionDefectRatio[BalanceSlots];
+extern double InitialSuspendedMass[BalanceSlots];
+extern double InitialBedLayerMass[BalanceSlots];
+extern double Bvollefttot[BalanceSlots];
+
+// The totals that the run zeroes at its start (with BedChangeMass,
+// SedInflowMass and SedOutflowMass of run_state.h).
+void clearBalanceTotals();
+// The per-fraction sums that the run zeroes at its start.
+void clearBalanceFractions();

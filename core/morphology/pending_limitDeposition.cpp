@@ -1,0 +1,7 @@
+// Placeholder: records the call; the sediment run goes on without it.
+#include "core/morphology/bed_layer_updates.h"
+#include "core/model/pending_calls.h"
+
+void limitDeposition() {
+    pendingCall("limitDeposition");
+}

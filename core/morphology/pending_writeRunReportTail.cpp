@@ -1,0 +1,7 @@
+// Placeholder: records the call; the sediment run goes on without it.
+#include "core/morphology/run_reports.h"
+#include "core/model/pending_calls.h"
+
+void writeRunReportTail() {
+    pendingCall("writeRunReportTail");
+}

@@ -1,0 +1,19 @@
+// The monitoring files, warning lines, periodic outputs and reports of the
+// sediment run.
+#pragma once
+
+// The files created at start step 3 (barcelona), 5 (scour) or 10 (braided,
+// thalweg, outconc, inconc.res, bootime).
+void createMonitoringFiles(int startStep);
+void writeStateFiles();                  // alldata (F 389, timei A times), timeo line
+void writeTscWarnings();                 // F 1 D, several fractions: small Capm, large Csourcem
+void reportInstability(int k, int c);    // concentration of fraction k in cell c above 1.5 F 256
+void writeBedLineOutputs();              // unstruc series, barcelona lines, bed averages
+void writePeriodicOutputs();             // inconc.res, bootime, results, braided, dunes, ...
+void writeSedimentThicknessLine();       // G 29 sediment thickness at the start (F 1 D)
+void writeRunReportHead();               // end report up to the bed statistics
+void writeRunReportTail();               // end report after the con2res line
+
+// The F 1 P timing lines.
+enum TimingLine { SlideTiming = 1, FlowTiming = 2, StepTiming = 3 };
+void writeTimingLine(int kind);

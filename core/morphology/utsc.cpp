@@ -1,0 +1,703 @@
+// The transient sediment and bed run: per time step the flow (block group by
+// block group), the suspended-sediment equations, the exchange with the bed
+// layers, the bed change with the grid rebuild, the mass balance and the
+// monitoring outputs. The run's own work is bookkeeping between those stages:
+// ranges, old values, the bed sources of the concentration equation, the
+// instability cap and the pause and halt points.
+//
+// Mends: Bfrac1 is cleared at every step for every variant (it only summed up
+// for F 37 2 and 3 with F 137); entry 0 of the neighbour coefficients is 0
+// before a missing neighbour is looked up; Equation goes back to 7 after each
+// nested coupling; a missing cohesion file ends with -1 (not 0); F 188 -1
+// without nested blocks covers the whole grid with a warning; a dry section
+// prints an average depth of 0; the volume stop needs a positive start volume;
+// the status shows the end of the run also after the writers have reported.
+#include "core/morphology/utsc.h"
+
+#include "core/flow/flow_drivers.h"
+#include "core/flow/flow_sources.h"
+#include "core/flow/water_solve_support.h"
+#include "core/grid/bed_cells.h"
+#include "core/grid/cell_walks.h"
+#include "core/grid/ranges.h"
+#include "core/linsolve/equation_context.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/morph_timing.h"
+#include "core/model/pause.h"
+#include "core/model/pending_calls.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/bed_blocks.h"
+#include "core/morphology/bed_change.h"
+#include "core/morphology/bed_layer_updates.h"
+#include "core/morphology/bed_layers.h"
+#include "core/morphology/cohesion.h"
+#include "core/morphology/dredging.h"
+#include "core/morphology/run_reports.h"
+#include "core/morphology/sand_slides.h"
+#include "core/morphology/sediment_continuity.h"
+#include "core/morphology/sediment_time_step.h"
+#include "core/morphology/slides.h"
+#include "core/results/output_files.h"
+#include "core/surface/column_hydraulics.h"
+#include "core/results/restart_files.h"
+#include "core/results/sediment_budget.h"
+#include "core/results/timeo_file.h"
+#include "core/sediment/bed_concentration.h"
+#include "core/sediment/concentration_solution.h"
+#include "core/sediment/sediment_equations.h"
+#include "core/sediment/sediment_inflow.h"
+#include "core/sediment/sediment_sums.h"
+#include "core/sediment/transport_formulas.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void (*RunObserver)() = nullptr;
+
+// More fractions than the run's per-fraction tables hold.
+constexpr int MaxRunFractions = 49;
+
+// The formula line of F 84 (index 0..11; an empty entry writes nothing).
+// The u-umlaut is the single ISO 8859-1 byte the log has always carried.
+const char* const FormulaLines[] = {
+    "Using van Rijns suspended load formula\n\n",
+    "Using van Rijns bed load formula\n\n",
+    "Using van Rijns suspended and bed load formulas\n\n",
+    "Using Wu's sediment transport formula\n\n",
+    nullptr,
+    "Using Mayer-Peter and M\xFCllers sediment transport formula\n\n",
+    "Using Engelund-Hansens sediment transport formula\n\n",
+    "Using Hillebrands sediment transport formulas\n\n",
+    "Using Engelund-Hansens formula modified for critical shear\n\n",
+    "Using Engelund-Hansens formula modified for d50 and critical shear\n\n",
+    nullptr,
+    "Using Engelund-Hansens formula modified for d50\n\n",
+};
+
+// The case options of the run, read once.
+struct Options {
+    int nf, variant;  // G 1 fourth integer, F 37
+    int steps;        // K 1
+    double dt() const { return Freal(17); }
+    char logLetter;   // F 1
+    bool timing;      // F 1 P
+    int flowEvery;    // F 454
+    int groupCount;   // G 25 first integer
+    int rangeChoice;  // F 188
+    double endTime, volumeStop, ceiling;  // F 335, F 421, F 256
+    bool haltOnBadConc;                   // F 369 1
+    int bedChange;                        // F 255
+    int hydrostatic;                      // F 68
+    bool trace;                           // F 521 1
+};
+
+Options readOptions() {
+    Options o;
+    o.nf = nfractions;
+    o.variant = Fint(37);
+    o.steps = Kint(1, 1);
+    o.logLetter = Fletter(1);
+    o.timing = o.logLetter == 'P';
+    o.flowEvery = Fint(454);
+    o.groupCount = Gint(25);
+    o.rangeChoice = Fint(188);
+    o.endTime = Freal(335);
+    o.volumeStop = Freal(421);
+    o.ceiling = Freal(256);
+    o.haltOnBadConc = Fint(369) == 1;
+    o.bedChange = Fint(255);
+    o.hydrostatic = Fint(68);
+    o.trace = Fint(521) == 1;
+    return o;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+void wholeGrid() {
+    CellFirst = FaceFirst = BedCellFirst = 1;
+    CellLast = NoCells;
+    FaceLast = NoSurfaces;
+    BedCellLast = NoBedCells;
+}
+
+void activateUnderivedBlocks() {
+    for (int b = 1; b <= NoBlocks && b <= MaxBlocks; ++b) BlockTable[b].active = BlockTable[b].derived == 0 ? 1 : 0;
+}
+
+// Calls f(c) for the cells of the current range that exist.
+template <typename F>
+void forRangeCells(F&& f) {
+    const int first = std::max(CellFirst, 1), last = std::min(CellLast, NoCells);
+    for (int c = first; c <= last; ++c) f(c);
+}
+
+void copyConcToOld(int nf) {
+    if (!Cconc_old) return;
+    const int first = std::max(CellFirst, 1), last = std::min(CellLast, NoCells);
+    for (int k = 1; k <= nf; ++k) {
+        const double* now = Cconc[k];
+        double* old = Cconc_old[k];
+        for (int c = first; c <= last; ++c) old[c] = now[c];
+    }
+}
+
+double rangeVolume() {
+    double v = 0;
+    forRangeCells([&](int c) { v += Cvol[c]; });
+    return v;
+}
+
+// F 106 when positive, else the largest diameter of the size fractions.
+double activeLayerThickness(int nf) {
+    if (Freal(106) > 0) return Freal(106);
+    double d = 0;
+    for (int k = 1; k <= nf; ++k) d = std::max(d, Diameter[k]);
+    return d;
+}
+
+int largestBlockGroup(int groupCount) {
+    int g = 1;
+    for (int b = 1; b <= std::min(groupCount, MaxBlocks); ++b) g = std::max(g, BlockGroup[b]);
+    return g;
+}
+
+// Start step 15: a case that cannot be run ends here.
+void checkCase(const Options& o) {
+    if (CompresRead == 0 && NCount < 1 && Fint(306) == 0 && AlldataRead == 0)
+        fatalLog(-8,
+                 "Error in input data: it is necessary to specify the grain size distribution\n"
+                 "on the bed. This is done with an N data set in the control file or with a \n"
+                 "fracres file read with the F 2 O option\n\n");
+    if (o.variant == 0)
+        fatalLog(-9,
+                 "In KOBRU 2 you have to specify a value on the F 37 data set \n"
+                 "in the control file to compute sediment transport\n\n");
+    if (NoTimeoPeriods > 0) {
+        std::FILE* f = std::fopen("timeo", "w");
+        if (!f) fatalLog(-3, "cannot open file 'timeo' \n");
+        std::fclose(f);
+        resetTimeoWarnings();
+    }
+    if (o.dt() < 1e-8)
+        fatalLog(-7,
+                 "Error in control file. To do a transient sediment computation you have\n"
+                 "to include a time step in the control file, for example by using the \n"
+                 "F 33 data set\n\n");
+    if (o.nf > MaxRunFractions) fatalLog(1, "Error- Increase nsm in utsc and recompile\n");
+    if (Fint(277) == 2 && Fint(453) == 0)
+        fatalLog(-5,
+                 "Error in control file: If you use F 277 2, you also have to use F 453 with an integer above zero\n");
+    if (o.rangeChoice < -1 || o.rangeChoice > NoBlocks)
+        fatalLog(-1, "Error for F 188 in control: block %d does not exist\n", o.rangeChoice);
+}
+
+// Start step 16: relaxation, formula and discharge lines.
+void logRunHeader() {
+    ensureDischargeGroups();
+    LogScope log;
+    log.printf("Relaxation: %lf %lf %lf %lf\n", K3Relaxation[1], K3Relaxation[4], K3Relaxation[5], K3Relaxation[6]);
+    const int formula = Fint(84);
+    if (Fint(111) != 0)
+        log.printf("Using sediment transport formula in DLL\n\n");
+    else if (formula >= 0 && formula < static_cast<int>(sizeof FormulaLines / sizeof *FormulaLines) &&
+             FormulaLines[formula])
+        log.printf("%s", FormulaLines[formula]);
+    for (int g = 1; g <= 9; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        if (d.discharge > 1e-20)
+            log.printf("Discharge group %d: Discharge = %lf, Area = %lf, surfaces = %d\n", g, d.discharge, d.area,
+                       d.surfno);
+    }
+}
+
+// Start step 18 (F 1 L): wet area, width and mean depth of every cross-section of block 1.
+void logSections() {
+    if (NoBlocks < 1) return;
+    const BlockRecord& r = BlockTable[1];
+    LogScope log;
+    for (int i = r.istart; i <= r.iend; ++i) {
+        double area = 0, width = 0;
+        for (int j = r.jstart; j <= r.jend; ++j) {
+            int c = columnBottom(i, j);
+            if (!c) continue;
+            for (int steps = 0; steps < NoCells; ++steps) {
+                const int e = Csurfe[c], w = Csurfw[c];
+                area += 0.5 * ((isFace(e) ? Fareas[e] : 0.0) + (isFace(w) ? Fareas[w] : 0.0));
+                if (!isCell(Ccellt[c])) break;
+                c = Ccellt[c];
+            }
+            width += 2 * Cjdist[c];
+        }
+        log.printf("Section %d, Area = %lf, width = %lf, averagedepth = %lf\n", i, area, width,
+                   width > 0 ? area / width : 0.0);
+    }
+}
+
+// Start step 24 (F 545 2, F 181 > 0): hydrostatic pressure down every column.
+void setHydrostaticPressure() {
+    for (int top = 1; top <= NoCells; ++top) {
+        if (Ccellt[top] != 0) continue;
+        double d = 0;
+        int c = top;
+        for (int steps = 0; isCell(c) && steps < NoCells; ++steps, c = Ccellb[c]) {
+            d += Ckdist[c];
+            Cpres[c] = 9810 * d;
+            d += Ckdist[c];
+        }
+    }
+}
+
+// Step 7: the flow driver of the case for the current block group.
+void solveFlow(const Options& o) {
+    if (Fint(328) == 1)
+        WaterSolveNew();
+    else if (Fint(170) > 0)
+        watersolve_fast();
+    else if (o.hydrostatic == 0 && Fint(152) == 0)
+        WaterSolve();
+    else if (Fint(152) > 0)
+        WaterSolveMultiLevel();
+    else if (o.hydrostatic == 1)
+        WaterSolveHystat();
+    else if (o.hydrostatic == 2) {
+        // No flow: the discharge areas follow the present faces.
+        ensureDischargeGroups();
+        for (int g = 1; g <= 9; ++g) {
+            DischargeGroup& d = DischargeGroups[g];
+            if (!(std::fabs(d.discharge) > 1e-20)) continue;
+            double area = 0;
+            for (int n = 0; n < std::min(d.surfno, MaxGroupFaces); ++n)
+                if (isFace(d.surflist[n])) area += Fareas[d.surflist[n]];
+            d.area = area;
+        }
+    } else if (o.hydrostatic == 3)
+        WaterSolve2D();
+    else if (o.hydrostatic == 4) {
+        WaterSolve2D();
+        WaterSolve();
+    }
+}
+
+// Step 10: the ranges of the sediment computation.
+void setSedimentRanges(const Options& o, bool& nestedWarned) {
+    if (o.rangeChoice > 0) {
+        for (int b = 1; b <= NoBlocks; ++b) BlockTable[b].active = b == o.rangeChoice ? 1 : 0;
+        const BlockRecord& r = BlockTable[o.rangeChoice];
+        CellFirst = r.cellstart;
+        CellLast = r.cellend;
+        FaceFirst = r.surfstart;
+        FaceLast = r.surfend;
+        BedCellFirst = r.bedstart;
+        BedCellLast = r.bedend;
+        return;
+    }
+    if (o.rangeChoice == -1) {
+        int first = 0, last = 0;
+        for (int b = 1; b <= NoBlocks; ++b) {
+            const bool nested = BlockTable[b].nested >= 1;
+            if (nested) {
+                if (!first) first = b;
+                last = b;
+            }
+        }
+        if (first) {
+            for (int b = 1; b <= NoBlocks; ++b) BlockTable[b].active = BlockTable[b].nested >= 1 ? 1 : 0;
+            CellFirst = BlockTable[first].cellstart;
+            FaceFirst = BlockTable[first].surfstart;
+            BedCellFirst = BlockTable[first].bedstart;
+            CellLast = BlockTable[last].cellend;
+            FaceLast = BlockTable[last].surfend;
+            BedCellLast = BlockTable[last].bedend;
+            return;
+        }
+        if (!nestedWarned)
+            logPrintf("Warning: F 188 -1 but no nested blocks, the sediment computation covers the whole grid\n");
+        nestedWarned = true;
+    }
+    wholeGrid();
+    activateUnderivedBlocks();
+}
+
+// Step 24: inflow terms and the bed sources of the concentration equation.
+void bedSources(const Options& o) {
+    const int first = std::max(BedCellFirst, 1), last = std::min(BedCellLast, NoBedCells);
+    const double timeTerm = 1000.0 / o.dt();
+    // A missing neighbour (number 0) must contribute nothing.
+    Can[0] = Cas[0] = Cae[0] = Caw[0] = Cab[0] = 0;
+    for (int k = 1; k <= o.nf; ++k) {
+        if (Cfrac1) Cfrac1[k][0] = 0;
+        std::fill(Bfrac1[k], Bfrac1[k] + NoBedCells + 1, 0.0);
+    }
+    auto couple = [](int equation) {
+        if (NoInterfaceFaces <= 0) return;
+        Equation = equation;
+        nestedInterfaceCoupling();
+        Equation = 7;
+    };
+    // above: the coefficient array of the cell above, seen from it.
+    auto sources = [&](int k, const double* source, const double* above) {
+        double* bsource = Bsource[k];
+        double* bfrac = Bfrac1[k];
+        for (int b = first; b <= last; ++b) {
+            const int c = Bcellb[b];
+            if (!isCell(c)) continue;
+            bsource[b] = source[c];
+            if (o.variant != 1) continue;
+            bfrac[b] = Can[Ccells[c]] + Cas[Ccelln[c]] + Cae[Ccellw[c]] + Caw[Ccelle[c]] + above[Ccellt[c]] +
+                       Cvol[c] * timeTerm;
+        }
+    };
+    if (o.nf == 1 && o.variant <= 2) {
+        inflowConc();
+        couple(7);
+        sources(1, Csource, Cab);
+        if (o.variant == 1) inflowSediment(1);
+        return;
+    }
+    if (!Csourcem || !Cfrac1) return;  // allocated for every case that comes here
+    for (int k = 1; k <= o.nf; ++k) {
+        inflowConcFractions(k);
+        couple(6 + k);
+        sources(k, Csourcem[k], Cfrac1[k]);
+        if (o.variant == 1) inflowSediment(k);
+    }
+}
+
+// Step 25 (F 137): the first coefficient of each non-conformal side adds to
+// the bed outflow coefficient of the neighbour's bed cell.
+void nonConformalBedSources(const Options& o) {
+    if (!CnoEast || !CaEast || !CnbEast) return;
+    const int first = std::max(BedCellFirst, 1), last = std::min(BedCellLast, NoBedCells);
+    int* const* counts[] = {&CnoEast, &CnoWest, &CnoNorth, &CnoSouth};
+    int** const* neighbours[] = {&CnbEast, &CnbWest, &CnbNorth, &CnbSouth};
+    double** const* coefficients[] = {&CaEast, &CaWest, &CaNorth, &CaSouth};
+    for (int b = first; b <= last; ++b) {
+        const int c = Bcellb[b];
+        if (!isCell(c)) continue;
+        for (int s = 0; s < 4; ++s) {
+            if ((*counts[s])[c] <= 0) continue;
+            const int n = (*neighbours[s])[c][0];
+            if (!isCell(n)) continue;
+            const int nb = Cbedcell[n];
+            for (int k = 1; k <= o.nf; ++k) Bfrac1[k][nb] += (*coefficients[s])[c][0];
+        }
+    }
+}
+
+// Step 31: values above 1.5 times the ceiling are reported and capped.
+void capConcentrations(const Options& o) {
+    const double limit = 1.5 * o.ceiling;
+    const int first = std::max(CellFirst, 1), last = std::min(CellLast, NoCells);
+    for (int k = 1; k <= o.nf; ++k) {
+        double* conc = Cconc[k];
+        for (int c = first; c <= last; ++c)
+            if (conc[c] > limit) {
+                reportInstability(k, c);
+                conc[c] = o.ceiling;
+            }
+    }
+}
+
+// Step 33 (F 369 1): false when a concentration is not a volume fraction
+// (the halt was entered and could not hold the thread).
+bool concentrationsSound(const Options& o) {
+    const int first = std::max(CellFirst, 1), last = std::min(CellLast, NoCells);
+    for (int k = 1; k <= o.nf; ++k)
+        for (int c = first; c <= last; ++c) {
+            const double v = Cconc[k][c];
+            if (v >= 0 && v <= 1) continue;
+            {
+                LogScope log;
+                log.printf("Bug found in sediment concentration, size %d, Cell %d, Iter = %d\n", k, c, Iter.load());
+                log.printf("Concentration = %lf, shear = %lf\n", v, 300 * Ckinen[c]);
+            }
+            PauseFlag = 41;
+            return haltPoint(41, "Bug in conc. comp. found");
+        }
+    return true;
+}
+
+// Step 38: the values of this step become the old values of the next.
+void keepOldValues(const Options& o) {
+    const int first = std::max(CellFirst, 1), last = std::min(CellLast, NoCells);
+    const int n = last - first + 1;
+    if (n <= 0) return;
+    copyConcToOld(o.nf);
+    const double* now[] = {Cxvel, Cyvel, Czvel, Cpres, Ckinen, Cepsilon, CinvAp};
+    double* old[] = {Cxvel_old, Cyvel_old, Czvel_old, Pres_old, Ckinen_old, Cepsilon_old, CinvAp_old};
+    for (int a = 0; a < 7; ++a)
+        if (now[a] && old[a]) std::copy(now[a] + first, now[a] + last + 1, old[a] + first);
+}
+
+// Step 45 without a grid move: the time advances and the corner points
+// collect the bed change.
+void bedChangeWithoutMove() {
+    stimet += Freal(17);
+    { LogScope probe; }
+    ActivityText.format("Morphology_tsc, %lf sec.", stimet);
+    for (int b = 1; b <= NoBlocks && b <= MaxBlocks; ++b) {
+        const BlockRecord& r = BlockTable[b];
+        if (r.kind != 0 || r.derived != 0) continue;
+        forEachBlockColumn(b, [](int i, int j) {
+            if (zval[i][j][0] == 0) return;
+            const int bed = pointbed[i][j];
+            if (bed < 1 || bed > NoBedCells || Bcellb[bed] <= 0 || !(std::fabs(Bedmove[bed]) > 1e-12)) return;
+            const double q = 0.25 * Bedmove[bed];
+            Surfaces[1][i][j] += q;
+            Surfaces[1][i - 1][j] += q;
+            Surfaces[1][i][j - 1] += q;
+            Surfaces[1][i - 1][j - 1] += q;
+        });
+    }
+}
+
+void changeBed(const Options& o) {
+    if (o.hydrostatic != 2) switch (o.bedChange) {
+        case 0: bedchange(); return;
+        case 1: bedchange1(); return;
+        case 3: bedchange3(); return;
+        case 4: bedchange4(Iter.load() == 1 ? 0 : 1); return;
+        case 5: bedchange5(); return;
+        default: break;
+        }
+    bedChangeWithoutMove();
+}
+
+void stamp(int entry, bool on) {
+    if (on) MorphTimestamps[entry] = omp_get_wtime();
+}
+
+}  // namespace
+
+void setMorphologyTscObserver(void (*observer)()) { RunObserver = observer; }
+
+int morphology_tsc() {
+    if (RunObserver) {
+        RunObserver();
+        return 0;
+    }
+    if (!flowGridInMemory() || !Cconc) {
+        logPrintf("Error: no grid in memory, the sediment computation is not done\n");
+        StatusText.set(" Error: no grid in memory, the sediment computation is not done ");
+        return 0;
+    }
+    const Options o = readOptions();
+
+    if (AlldataRead != 1) stimet = 0;
+    clearBalanceTotals();
+    double* const solvedField = Cf;
+    wholeGrid();
+    if (Fint(522, 1) > 0) createMonitoringFiles(3);
+    activateUnderivedBlocks();
+    if (Fint(514, 1) > 0) createMonitoringFiles(5);
+    if (o.logLetter == 'D' && Fint(36) == 9) logPrintf("Manning-Stricklers value of %lf is used\n", Wreal(1, 1));
+    if (Fint(56, 1) >= 203 && Fint(56, 1) <= 206 && NoBlocks >= 1 && BlockTable[1].jend > BlockTable[1].jstart)
+        fatalLog(1, "Error for F 56 203-206: is only coded for a 2D case\n\n");
+    if (o.dt() < 1e-15)
+        logPrintf("A time step (F 33) is needed in the control file to compute sediment transport (F 37)\n\n");
+    if (o.variant != 0) WallStart[0] = omp_get_wtime();
+    createMonitoringFiles(10);
+    std::unique_ptr<std::FILE, FileCloser> bootimeo;
+    if (o.logLetter == 'H') {
+        bootimeo.reset(std::fopen("bootimeo", "r"));
+        if (!bootimeo) StatusText.set("have not open file 'bootimeo' ");
+    }
+    const double maxgrain = activeLayerThickness(std::min(o.nf, MaxSedimentFractions));
+    const int maxgroup = largestBlockGroup(o.groupCount);
+    clearBalanceFractions();
+
+    const int nf = std::min(o.nf, MaxSedimentFractions);
+    forRangeCells([&](int c) {
+        for (int k = 1; k <= nf; ++k) {
+            if (Cconc[k][c] < 0) Cconc[k][c] = 0;
+            if (Cconc_old && Cconc_old[k][c] < 0) Cconc_old[k][c] = 0;
+        }
+    });
+    takeInitialSuspendedMass();
+    suspendedMass();
+    BedMake();
+    BedCellLast = NoBedCells;
+
+    checkCase(o);
+    checkSedimentSchemes();
+    logRunHeader();
+    if (Fint(385, 1) > 0 && readCohesion() == -20)
+        fatalLog(-1,
+                 "\nError: F 385 2 data set is specified in 'control' file and 'cohesion' file can not be read\n\n");
+    if (o.logLetter == 'L') logSections();
+    initialBedLayers(maxgrain);
+    takeInitialBedLayerMass();
+    const double geometry = rangeVolume();
+    {
+        LogScope log;
+        log.printf("\n ***** In morphology_tsc **********\n\n");
+        log.printf("FlagTSC = %d, Hydrostatic = %d, NoBlocks = %d, iterGlobalMax = %d\n", o.variant, o.hydrostatic,
+                   NoBlocks, o.steps);
+        log.printf("Volume of geometry: %20.14e qubic meters\n", geometry);
+        log.printf("Bed concentration flags: %d %d %d %d %d %d\n", Fint(30, 1), Fint(30, 2), Fint(30, 3),
+                   Fint(30, 4), Fint(30, 5), Fint(30, 6));
+    }
+    if (o.logLetter == 'D' && Gint(29, 1) > 0) writeSedimentThicknessLine();
+    if (Fint(30, 1) == 2 && BSedDistrib) {
+        const int first = std::max(BedCellFirst, 1), last = std::min(BedCellLast, NoBedCells);
+        for (int k = 0; k <= nf; ++k) std::fill(BSedDistrib[1][k] + first, BSedDistrib[1][k] + last + 1, 0.0);
+    }
+    if (Cconc_old) {
+        const int first = std::max(CellFirst, 1), last = std::min(CellLast, NoCells);
+        for (int k = nf == 1 ? 1 : 0; k <= nf; ++k) std::fill(Cconc_old[k] + first, Cconc_old[k] + last + 1, 0.0);
+    }
+    if (Fint(545) == 2 && Fint(181) > 0) setHydrostaticPressure();
+    Iter = 1;
+
+    bool nestedWarned = false;
+    while (Iter.load() <= o.steps) {
+        const int iter = Iter.load();
+        setReportSwitch();
+        if (o.trace) logPrintf("Start Iter = %d, zval = %lf\n", iter, zval[1][1][nk]);
+        writeStateFiles();
+
+        if (Freal(350, 1) > 0) setDischargeTimeStep();
+        copyConcToOld(nf);
+        if (Fint(439) > 0) averageBedChange();
+        if (Fint(71, 1) > 0 && NoBlocks >= 1) columnSums(BlockTable[1].istart, BlockTable[1].iend);
+        seriesTimeStep();
+
+        const int slide = Fint(236, 1);
+        if (slide > 1 && slide != 100) {
+            ActivityText.set(" Slide movement             ");
+            if (slide == 3)
+                blockSlides();
+            else if (slideMovement() == -1)
+                return 0;
+            if (o.timing) writeTimingLine(SlideTiming);
+        }
+
+        stamp(0, o.timing);
+        stamp(14, o.timing);
+        for (int g = 1; g <= maxgroup; ++g) {
+            setSedimentRange(g);
+            if (iter > 1 && !isMultiple(iter, o.flowEvery))
+                stimet += o.dt();
+            else
+                solveFlow(o);
+            if (ErrorBreak != 0) {
+                logPrintf("Written from morphology due to ErrorBreak %d in a WaterSolve function\n", ErrorBreak);
+                WriteReason.set("Written from morphology due to error");
+                writeOutputFiles();
+                return 0;
+            }
+        }
+        if (Fint(128) == 1) {
+            Cpres[0] = 0;
+            forRangeCells([](int c) { Cpres[c] = 0; });
+        }
+        if (Bslope && Bfroude && NoBlocks >= 1) columnHydraulics(BlockTable[1].bedstart, BlockTable[1].bedend);
+        ActivityText.set(" Sediments            ");
+        setSedimentRanges(o, nestedWarned);
+        stamp(17, o.timing);
+        if (o.timing) {
+            writeTimingLine(FlowTiming);
+            stamp(0, true);
+        }
+        if (Fint(277) == 1 && Bdefect) addLayersToDefect();
+        copyConcToOld(nf);
+
+        if (assembleSedimentEquations() != 0) return 0;
+        {
+            const int first = std::max(BedCellFirst, 1), last = std::min(BedCellLast, NoBedCells);
+            if (last >= first) std::fill(Binflow + first, Binflow + last + 1, 0.0);
+        }
+        bedSources(o);
+        if (Fint(137) > 0) nonConformalBedSources(o);
+        if (Fint(111) == 0) {
+            if (Fletter(10) == 'R') {
+                // Until the reference concentration exists the run goes on without it, and says so.
+                NotAvailableScope without(NotAvailableReport::Log, {"concRijn"});
+                concRijn();
+            } else
+                transportFormula();
+        }
+        if (Fint(386, 1) == 4) dredging();
+        if (o.logLetter == 'D' && nf > 1) writeTscWarnings();
+        solveConcentrations();
+        if (o.trace) logPrintf("After sediment solver \n");
+        capConcentrations(o);
+        stamp(1, o.timing);
+        Cf = solvedField;
+        if (o.haltOnBadConc && !concentrationsSound(o)) return 0;
+
+        if (Fint(414) > 0) limitDeposition();
+        if (Fint(386, 1) == 2 || Fint(386, 1) == 3) dredging();
+        if (Fint(56, 1) == 205 || Fint(56, 1) == 206) sandSlide();
+        StatusText.set(" Morphology_fractions            ");
+        updateBedLayers(maxgrain);
+        if (o.trace) logPrintf("After morphology_fractions\n");
+        stamp(2, o.timing || o.logLetter == 'D');
+        suspendedMass();
+        keepOldValues(o);
+        groupDischargesAndOutflow();
+
+        waitPoint(12, "PauseFlag = 12");
+        int single = 103;
+        PauseFlag.compare_exchange_strong(single, 12);
+
+        if (o.variant == 3) addFractionBedChange();
+        if (Fint(386, 1) == 1) dredging();
+        if (Fint(453) > 0 && isMultiple(iter, Fint(453))) writeProfiles();
+        StatusText.set(" Bedchanges                     ");
+        if (o.trace) logPrintf("Before bedchange\n");
+        stamp(3, o.timing);
+        changeBed(o);
+        stamp(4, o.timing);
+        if (Fint(467) == 1) scaleConcGridMove2();
+        writeBedLineOutputs();
+        if (Fint(385, 1) > 2 || Fint(330, 1) > 0) updateCohesion();
+        forRangeCells([&](int c) {
+            double sum = 0;
+            for (int k = 1; k <= nf; ++k) sum += Cconc[k][c];
+            Cconc[0][c] = sum;
+        });
+        continuityAccount();
+        writePeriodicOutputs();
+        if (o.timing) {
+            stamp(18, true);
+            writeTimingLine(StepTiming);
+        }
+
+        if (o.volumeStop > 0 && geometry > 0) {
+            const double left = rangeVolume() / geometry;
+            if (left < o.volumeStop) {
+                logPrintf("Stopped due to %lf percent left of reservoir volume\n\n", left * 100);
+                break;
+            }
+        }
+        if (stimet > o.endTime) break;
+        Iter = iter + 1;
+    }
+
+    StatusText.set("Sediment calculation finished");
+    writeRunReportHead();
+    logPrintf(writeCon2res() == 0 ? "Have written con2res file \n" : "Could not write con2res file \n");
+    writeRunReportTail();
+    WriteReason.set("Written from end of morphology");
+    writeOutputFiles();
+    // The writers leave their own status; the window is to show that the run ended.
+    StatusText.set("Sediment calculation finished");
+    bootimeo.reset();
+    SedimentRunActive = 0;
+    return 0;
+}

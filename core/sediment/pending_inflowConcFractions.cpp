@@ -1,0 +1,8 @@
+// Placeholder: records the call; the sediment run goes on without it.
+#include "core/sediment/sediment_inflow.h"
+#include "core/model/pending_calls.h"
+
+void inflowConcFractions(int k) {
+    (void)k;
+    pendingCall("inflowConcFractions");
+}

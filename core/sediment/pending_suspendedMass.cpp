@@ -1,0 +1,7 @@
+// Placeholder: records the call; the sediment run goes on without it.
+#include "core/sediment/sediment_sums.h"
+#include "core/model/pending_calls.h"
+
+void suspendedMass() {
+    pendingCall("suspendedMass");
+}

@@ -1,0 +1,6 @@
+// The sediment inflow of the discharge groups into the concentration equation.
+#pragma once
+
+void inflowConc();                // one fraction, F 37 1 or 2
+void inflowConcFractions(int k);  // fraction k of every other run
+void inflowSediment(int k);       // F 37 1: the inflow mass of fraction k

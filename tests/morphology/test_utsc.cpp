@@ -1,0 +1,767 @@
+// The transient sediment and bed run on a box grid: its log lines, the order
+// of its stages, the flow schedule and block groups, the sediment ranges, the
+// stops, pause point 12, the instability cap and halt, the bed sources of the
+// concentration equation, the early returns and the case errors.
+//
+// The flow drivers are replaced by doubles that advance the time by one step
+// as the drivers do in a sediment run; the stages that are still
+// placeholders are recorded through the placeholder observer.
+#include "support/box_grid.h"
+#include "support/case_folder.h"
+#include "support/flume_case.h"
+#include "support/kobru_run.h"
+
+#include "core/flow/depth_averaged.h"
+#include "core/flow/fast_flow.h"
+#include "core/flow/flow_drivers.h"
+#include "core/linsolve/equation_context.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/pause.h"
+#include "core/model/pending_calls.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/utsc.h"
+#include "core/results/output_files.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+std::mutex CallsLock;
+std::vector<std::string> Calls;
+// Work a test does when a stage is reached (set before the run, read by the run's thread).
+void (*Action)(const char* name) = nullptr;
+
+void record(const char* name) {
+    {
+        std::lock_guard<std::mutex> guard(CallsLock);
+        Calls.push_back(name);
+    }
+    if (Action) Action(name);
+}
+
+void flowStep(const char* driver) {
+    stimet += Freal(17);
+    pendingCall(driver);
+}
+
+std::string calls() {
+    std::lock_guard<std::mutex> guard(CallsLock);
+    std::string all;
+    for (const std::string& c : Calls) all += (all.empty() ? "" : " ") + c;
+    return all;
+}
+
+bool is(const char* name, const char* what) { return std::strcmp(name, what) == 0; }
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// True when the parts appear in the text in this order.
+bool inOrder(const std::string& text, const std::vector<std::string>& parts) {
+    std::size_t at = 0;
+    for (const std::string& p : parts) {
+        at = text.find(p, at);
+        if (at == std::string::npos) return false;
+        at += p.size();
+    }
+    return true;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+}
+
+class SedimentRun : public CaseFolderTest {
+protected:
+    BoxGridShape spec;
+
+    void SetUp() override {
+        CaseFolderTest::SetUp();
+        setPendingRecording(true);
+        resetPendingCalls();
+        {
+            std::lock_guard<std::mutex> guard(CallsLock);
+            Calls.clear();
+        }
+        Action = nullptr;
+        setPendingCallObserver(record);
+        setWaterSolveObserver([] { flowStep("WaterSolve"); });
+        setWaterSolveNewObserver([] { flowStep("WaterSolveNew"); });
+        setWaterSolveMultiLevelObserver([] { flowStep("WaterSolveMultiLevel"); });
+        setFastFlowObserver([] { flowStep("watersolve_fast"); });
+        setDepthAveragedObserver([](const char* driver) { flowStep(driver); });
+        setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
+        spec.nx1 = 3;
+        spec.ny = 1;
+        spec.nz = 2;
+    }
+    void TearDown() override {
+        Action = nullptr;
+        setWaterSolveObserver(nullptr);
+        setWaterSolveNewObserver(nullptr);
+        setWaterSolveMultiLevelObserver(nullptr);
+        setFastFlowObserver(nullptr);
+        setDepthAveragedObserver(nullptr);
+        setOutputFilesWriteObserver(nullptr);
+        resetPendingCalls();
+        stimet = 0;
+        Iter = 0;
+        PauseFlag = 0;
+        ErrorBreak = 0;
+        NoTimeoPeriods = 0;
+        NoInterfaceFaces = 0;
+        SedimentRunActive = 0;
+        CaseFolderTest::TearDown();
+    }
+    // A valid case: F 37 variant with nf fractions, a time step of 1 s, an N
+    // data set and K 1 steps. Options that size arrays come before.
+    void build(int variant = 1, int nf = 1, int steps = 1) {
+        Freal(17) = 1.0;
+        nfractions = nf;
+        Fint(37) = variant;
+        buildBoxGrid(spec);
+        NCount = 1;
+        Kint(1, 1) = steps;
+        ensureDischargeGroups();
+    }
+};
+
+const std::string StartCalls =
+    "createMonitoringFiles takeInitialSuspendedMass suspendedMass checkSedimentSchemes initialBedLayers "
+    "takeInitialBedLayerMass ";
+const std::string EndCalls = " writeRunReportHead writeRunReportTail writeOutputFiles";
+
+}  // namespace
+
+TEST_F(SedimentRun, AValidCaseLeavesItsLinesAndEndsFinished) {
+    build(1, 1, 3);
+    DischargeGroups[1].discharge = 1000;
+    DischargeGroups[1].area = 2;
+    DischargeGroups[1].surfno = 3;
+    DischargeGroups[2].discharge = 1e-21;  // no line below 1e-20 kg/s
+    Kreal(3, 1) = 1;
+    Kreal(3, 4) = 4;
+    Kreal(3, 5) = 5;
+    Kreal(3, 6) = 6;
+    SedimentRunActive = 1;
+    morphology_tsc();
+    const std::string text = log();
+    EXPECT_TRUE(inOrder(text, {"Relaxation: 1.000000 4.000000 5.000000 6.000000\n",
+                               "Using van Rijns suspended load formula\n\n",
+                               "Discharge group 1: Discharge = 1000.000000, Area = 2.000000, surfaces = 3\n",
+                               "\n ***** In morphology_tsc **********\n\n",
+                               "FlagTSC = 1, Hydrostatic = 0, NoBlocks = 1, iterGlobalMax = 3\n",
+                               "Volume of geometry: 3.00000000000000e+00 qubic meters\n",
+                               "Bed concentration flags: 0 0 0 0 0 0\n", "Have written con2res file \n"}))
+        << text;
+    EXPECT_FALSE(contains(text, "Discharge group 2"));
+    EXPECT_EQ(StatusText.get(), "Sediment calculation finished");
+    EXPECT_TRUE(fileExists("con2res.new"));
+    EXPECT_EQ(WriteReason.get(), "Written from end of morphology");
+    EXPECT_EQ(SedimentRunActive.load(), 0);
+    EXPECT_EQ(Iter.load(), 4);  // one past K 1
+    EXPECT_DOUBLE_EQ(stimet, 3.0);
+    EXPECT_EQ(pendingCallCount("WaterSolve"), 3);
+}
+
+TEST_F(SedimentRun, FormulaLineOfF84) {
+    build(1, 1, 0);
+    struct Case {
+        int f84, f111;
+        const char* line;  // nullptr: no formula line
+    };
+    const Case cases[] = {
+        {0, 0, "Using van Rijns suspended load formula\n\n"},
+        {1, 0, "Using van Rijns bed load formula\n\n"},
+        {2, 0, "Using van Rijns suspended and bed load formulas\n\n"},
+        {3, 0, "Using Wu's sediment transport formula\n\n"},
+        {5, 0, "Using Mayer-Peter and M\xFCllers sediment transport formula\n\n"},
+        {6, 0, "Using Engelund-Hansens sediment transport formula\n\n"},
+        {7, 0, "Using Hillebrands sediment transport formulas\n\n"},
+        {8, 0, "Using Engelund-Hansens formula modified for critical shear\n\n"},
+        {9, 0, "Using Engelund-Hansens formula modified for d50 and critical shear\n\n"},
+        {11, 0, "Using Engelund-Hansens formula modified for d50\n\n"},
+        {10, 0, nullptr},
+        {4, 0, nullptr},
+        {0, 1, "Using sediment transport formula in DLL\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f84);
+        logTruncate();
+        Fint(84) = c.f84;
+        Fint(111) = c.f111;
+        morphology_tsc();
+        const std::string text = log();
+        EXPECT_EQ(occurrences(text, "Using "), c.line ? 1 : 0) << text;
+        if (c.line) {
+            EXPECT_TRUE(contains(text, c.line)) << text;
+        }
+        EXPECT_FALSE(contains(text, "\xC3\xBC"));  // never UTF-8
+    }
+}
+
+TEST_F(SedimentRun, StagesOfAStepInOrder) {
+    struct Case {
+        const char* name;
+        int variant, nf, f137, f255, f68;
+        const char* step;
+        double time;  // stimet after the one step
+    };
+    const Case cases[] = {
+        {"F 37 1", 1, 1, 0, 0, 0,
+         "writeStateFiles seriesTimeStep WaterSolve assembleSedimentEquations inflowConc inflowSediment concRijn "
+         "solveConcentrations updateBedLayers suspendedMass groupDischargesAndOutflow bedchange scaleConcGridMove2 "
+         "writeBedLineOutputs continuityAccount writePeriodicOutputs",
+         1},
+        {"F 37 1, two sizes", 1, 2, 0, 0, 0,
+         "writeStateFiles seriesTimeStep WaterSolve assembleSedimentEquations inflowConcFractions inflowSediment "
+         "inflowConcFractions inflowSediment concRijn solveConcentrations updateBedLayers suspendedMass "
+         "groupDischargesAndOutflow bedchange scaleConcGridMove2 writeBedLineOutputs continuityAccount "
+         "writePeriodicOutputs",
+         1},
+        {"F 37 2, F 137", 2, 1, 1, 0, 0,
+         "writeStateFiles seriesTimeStep WaterSolve assembleSedimentEquations inflowConc concRijn solveConcentrations "
+         "updateBedLayers suspendedMass groupDischargesAndOutflow bedchange scaleConcGridMove2 writeBedLineOutputs "
+         "continuityAccount writePeriodicOutputs",
+         1},
+        {"F 37 3", 3, 2, 0, 4, 0,
+         "writeStateFiles seriesTimeStep WaterSolve assembleSedimentEquations inflowConcFractions inflowConcFractions "
+         "concRijn solveConcentrations updateBedLayers suspendedMass groupDischargesAndOutflow addFractionBedChange "
+         "bedchange4 scaleConcGridMove2 writeBedLineOutputs continuityAccount writePeriodicOutputs",
+         1},
+        {"F 255 2", 1, 1, 0, 2, 0,
+         "writeStateFiles seriesTimeStep WaterSolve assembleSedimentEquations inflowConc inflowSediment concRijn "
+         "solveConcentrations updateBedLayers suspendedMass groupDischargesAndOutflow scaleConcGridMove2 "
+         "writeBedLineOutputs continuityAccount writePeriodicOutputs",
+         2},
+        {"F 68 2", 1, 1, 0, 0, 2,
+         "writeStateFiles seriesTimeStep assembleSedimentEquations inflowConc inflowSediment concRijn "
+         "solveConcentrations updateBedLayers suspendedMass groupDischargesAndOutflow scaleConcGridMove2 "
+         "writeBedLineOutputs continuityAccount writePeriodicOutputs",
+         1},
+    };
+    static double* solvedField;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        resetPendingCalls();
+        setPendingCallObserver(record);
+        {
+            std::lock_guard<std::mutex> guard(CallsLock);
+            Calls.clear();
+        }
+        Fint(137) = c.f137;
+        build(c.variant, c.nf, 1);
+        Fint(255) = c.f255;
+        Fint(68) = c.f68;
+        Bedmove[1] = 0.4;
+        // The no-flow path takes the discharge areas from the faces.
+        DischargeGroups[1].discharge = 1000;
+        DischargeGroups[1].surfno = 2;
+        DischargeGroups[1].surflist[0] = 1;
+        DischargeGroups[1].surflist[1] = 2;
+        DischargeGroups[1].area = 99;
+        // A solver that leaves Cf on its own field.
+        solvedField = Cf;
+        Action = [](const char* name) {
+            if (is(name, "solveConcentrations")) Cf = Cconc[1];
+        };
+        stimet = 0;
+        morphology_tsc();
+        Action = nullptr;
+        EXPECT_EQ(calls(), StartCalls + c.step + EndCalls);
+        EXPECT_DOUBLE_EQ(stimet, c.time);
+        EXPECT_EQ(Cf, solvedField);
+        const BlockRecord& r = BlockTable[1];
+        const int i = r.istart, j = r.jstart;  // the column of bed cell 1
+        const bool collected = c.f255 == 2 || c.f68 == 2;
+        EXPECT_DOUBLE_EQ(Surfaces[1][i - 1][j - 1], collected ? 0.1 : 0.0);
+        EXPECT_DOUBLE_EQ(Surfaces[1][i][j], collected ? 0.1 : 0.0);
+        if (c.f68 == 2) {
+            EXPECT_DOUBLE_EQ(DischargeGroups[1].area, Fareas[1] + Fareas[2]);
+        } else {
+            EXPECT_DOUBLE_EQ(DischargeGroups[1].area, 99.0);
+        }
+    }
+}
+
+TEST_F(SedimentRun, KZeroRunsOnlyTheEndSteps) {
+    build(1, 1, 0);
+    morphology_tsc();
+    EXPECT_EQ(calls(), StartCalls.substr(0, StartCalls.size() - 1) + EndCalls);
+    EXPECT_TRUE(fileExists("con2res.new"));
+    EXPECT_EQ(StatusText.get(), "Sediment calculation finished");
+    EXPECT_DOUBLE_EQ(stimet, 0.0);
+}
+
+namespace {
+struct FlowCall {
+    int iter, cellFirst, cellLast;
+};
+std::vector<FlowCall> FlowCalls;
+std::vector<FlowCall> SedimentRanges;
+}  // namespace
+
+TEST_F(SedimentRun, FlowEveryF454StepsGroupByGroup) {
+    spec.nx1 = 2;
+    spec.nx2 = 2;
+    build(1, 1, 9);
+    Fint(454) = 3;
+    Gint(25) = 2;
+    BlockGroup[1] = 1;
+    BlockGroup[2] = 2;
+    FlowCalls.clear();
+    SedimentRanges.clear();
+    setWaterSolveObserver([] {
+        FlowCalls.push_back({Iter.load(), CellFirst, CellLast});
+        flowStep("WaterSolve");
+    });
+    Action = [](const char* name) {
+        if (is(name, "assembleSedimentEquations")) SedimentRanges.push_back({Iter.load(), CellFirst, CellLast});
+    };
+    morphology_tsc();
+    const BlockRecord &b1 = BlockTable[1], &b2 = BlockTable[2];
+    std::vector<FlowCall> expected;
+    for (int iter : {1, 3, 6, 9}) {
+        expected.push_back({iter, b1.cellstart, b1.cellend});
+        expected.push_back({iter, b2.cellstart, b2.cellend});
+    }
+    ASSERT_EQ(FlowCalls.size(), expected.size());
+    for (std::size_t n = 0; n < expected.size(); ++n) {
+        EXPECT_EQ(FlowCalls[n].iter, expected[n].iter) << n;
+        EXPECT_EQ(FlowCalls[n].cellFirst, expected[n].cellFirst) << n;
+        EXPECT_EQ(FlowCalls[n].cellLast, expected[n].cellLast) << n;
+    }
+    // Steps without flow advance the time once per group.
+    EXPECT_DOUBLE_EQ(stimet, 18.0);
+    // The sediment itself covers the whole grid (F 188 0).
+    ASSERT_EQ(SedimentRanges.size(), 9u);
+    for (const FlowCall& s : SedimentRanges) {
+        EXPECT_EQ(s.cellFirst, 1);
+        EXPECT_EQ(s.cellLast, NoCells);
+    }
+}
+
+TEST_F(SedimentRun, SedimentRangesOfF188) {
+    struct Case {
+        const char* name;
+        int f188;
+        bool nested;  // blocks 2 and 3 nested
+        int firstBlock, lastBlock;  // 0: the whole grid
+        int active[4];
+    };
+    const Case cases[] = {
+        {"whole grid", 0, true, 0, 0, {0, 1, 1, 1}},
+        {"nested blocks", -1, true, 2, 3, {0, 0, 1, 1}},
+        {"no nested blocks", -1, false, 0, 0, {0, 1, 1, 1}},
+        {"block 2", 2, false, 2, 2, {0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        resetPendingCalls();
+        setPendingCallObserver(record);
+        logTruncate();
+        spec.nx1 = 2;
+        spec.nx2 = 2;
+        build(1, 1, 2);
+        // Block 2's second column becomes block 3.
+        BlockRecord& r2 = BlockTable[2];
+        BlockRecord& r3 = BlockTable[3];
+        r3 = r2;
+        r2.iend = r2.istart;
+        r3.istart = r3.iend;
+        r2.cellend = boxCell(spec, 2, spec.ny - 1, spec.nz - 1);
+        r3.cellstart = r2.cellend + 1;
+        r2.bedend = r2.bedstart + spec.ny - 1;
+        r3.bedstart = r2.bedend + 1;
+        r2.surfstart = 11;
+        r2.surfend = 20;
+        r3.surfstart = 21;
+        r3.surfend = 30;
+        r2.nested = r3.nested = c.nested ? 1 : 0;
+        NoBlocks = 3;
+        Fint(188) = c.f188;
+        SedimentRanges.clear();
+        Action = [](const char* name) {
+            if (is(name, "assembleSedimentEquations")) SedimentRanges.push_back({FaceFirst, CellFirst, CellLast});
+        };
+        morphology_tsc();
+        Action = nullptr;
+        ASSERT_EQ(SedimentRanges.size(), 2u);
+        const BlockRecord& first = BlockTable[c.firstBlock ? c.firstBlock : 1];
+        const BlockRecord& last = BlockTable[c.lastBlock ? c.lastBlock : 3];
+        EXPECT_EQ(SedimentRanges[1].cellFirst, c.firstBlock ? first.cellstart : 1);
+        EXPECT_EQ(SedimentRanges[1].cellLast, c.lastBlock ? last.cellend : NoCells);
+        EXPECT_EQ(SedimentRanges[1].iter, c.firstBlock ? first.surfstart : 1);  // the first face
+        EXPECT_EQ(FaceLast, c.lastBlock ? last.surfend : NoSurfaces);
+        EXPECT_EQ(BedCellFirst, c.firstBlock ? first.bedstart : 1);
+        EXPECT_EQ(BedCellLast, c.lastBlock ? last.bedend : NoBedCells);
+        for (int b = 1; b <= 3; ++b) EXPECT_EQ(BlockTable[b].active, c.active[b]) << b;
+        EXPECT_EQ(occurrences(log(), "Warning: F 188 -1 but no nested blocks, the sediment computation covers the "
+                                     "whole grid\n"),
+                  c.f188 == -1 && !c.nested ? 1 : 0);
+    }
+}
+
+namespace {
+double VolumeScale = 1;
+}
+
+TEST_F(SedimentRun, StopsAfterTheEndTimeAndTheReservoirVolume) {
+    struct Case {
+        const char* name;
+        double f335, f421, scaleAtStep2;
+        int steps, iterAfter;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"end time", 2.5, -100, 1, 3, 3, nullptr},
+        {"reservoir volume", 1e50, 0.5, 0.4, 2, 2, "Stopped due to 40.000000 percent left of reservoir volume\n\n"},
+        {"volume above the limit", 1e50, 0.5, 0.6, 10, 11, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        resetPendingCalls();
+        setPendingCallObserver(record);
+        logTruncate();
+        build(1, 1, 10);
+        Freal(335) = c.f335;
+        Freal(421) = c.f421;
+        VolumeScale = c.scaleAtStep2;
+        setWaterSolveObserver([] {
+            if (Iter.load() == 2)
+                for (int cell = 1; cell <= NoCells; ++cell) Cvol[cell] *= VolumeScale;
+            flowStep("WaterSolve");
+        });
+        morphology_tsc();
+        EXPECT_EQ(Iter.load(), c.iterAfter);
+        // The last step completes with its outputs.
+        EXPECT_EQ(pendingCallCount("writePeriodicOutputs"), c.steps);
+        EXPECT_EQ(pendingCallCount("writeRunReportHead"), 1);
+        EXPECT_EQ(occurrences(log(), "Stopped due to"), c.line ? 1 : 0);
+        if (c.line) {
+            EXPECT_TRUE(contains(log(), c.line)) << log();
+        }
+    }
+}
+
+TEST_F(SedimentRun, PauseFlag103StopsTheNextStepAtPausePoint12) {
+    build(1, 1, 3);
+    Action = [](const char* name) {
+        if (is(name, "WaterSolve") && Iter.load() == 1) PauseFlag = 103;
+    };
+    std::thread run([] {
+        ComputationThreadMark mark;
+        morphology_tsc();
+    });
+    ASSERT_TRUE(eventually([] { return computationHeld() && PauseFlag.load() == 12; }));
+    EXPECT_EQ(Iter.load(), 2);
+    EXPECT_EQ(pendingCallCount("groupDischargesAndOutflow"), 2);
+    EXPECT_EQ(pendingCallCount("writeBedLineOutputs"), 1);
+    EXPECT_EQ(StatusText.get(), "PauseFlag = 12");
+    PauseFlag = 0;
+    run.join();
+    EXPECT_EQ(Iter.load(), 4);
+    EXPECT_EQ(pendingCallCount("writeBedLineOutputs"), 3);
+    EXPECT_EQ(StatusText.get(), "Sediment calculation finished");
+}
+
+TEST_F(SedimentRun, HighConcentrationsAreReportedAndCapped) {
+    build(1, 1, 1);
+    Freal(256) = 0.1;
+    Action = [](const char* name) {
+        if (!is(name, "solveConcentrations")) return;
+        Cconc[1][2] = 0.2;
+        Cconc[1][3] = 0.14;  // below 1.5 times the ceiling
+    };
+    morphology_tsc();
+    EXPECT_EQ(pendingCallCount("reportInstability"), 1);
+    EXPECT_DOUBLE_EQ(Cconc[1][2], 0.1);
+    EXPECT_DOUBLE_EQ(Cconc[1][3], 0.14);
+    EXPECT_DOUBLE_EQ(Cconc[0][3], 0.14);  // the total of the sizes
+}
+
+namespace {
+double BadValue = 0;
+}
+
+TEST_F(SedimentRun, F369HaltsOnAConcentrationThatIsNoVolumeFraction) {
+    const double values[] = {-1e-3, std::numeric_limits<double>::quiet_NaN()};
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        resetCaseState();
+        resetPendingCalls();
+        setPendingCallObserver(record);
+        logTruncate();
+        build(1, 1, 2);
+        Fint(369) = 1;
+        BadValue = v;
+        Ckinen[3] = 0.01;
+        Action = [](const char* name) {
+            if (!is(name, "solveConcentrations")) return;
+            Cconc[1][3] = BadValue;
+            Cconc[1][5] = -1;  // a later cell: the first one is reported
+        };
+        morphology_tsc();  // not a computation thread: the halt cannot hold it
+        const std::string text = log();
+        EXPECT_TRUE(contains(text, "Bug found in sediment concentration, size 1, Cell 3, Iter = 1\n")) << text;
+        EXPECT_TRUE(contains(text, std::string("Concentration = ") + (v < 0 ? "-0.001000" : "nan") +
+                                       ", shear = 3.000000\n"))
+            << text;
+        EXPECT_FALSE(contains(text, "Cell 5"));
+        EXPECT_EQ(PauseFlag.load(), 41);
+        EXPECT_EQ(StatusText.get(), "Bug in conc. comp. found");
+        EXPECT_EQ(pendingCallCount("updateBedLayers"), 0);
+        EXPECT_EQ(pendingCallCount("writeRunReportHead"), 0);
+        PauseFlag = 0;
+    }
+}
+
+TEST_F(SedimentRun, BedSourcesOfTheConcentrationEquation) {
+    // Bottom cells 1, 3, 5 of the three columns; cell 3 has neighbours 1
+    // (west), 5 (east) and 4 (above) and none north or south.
+    build(1, 1, 1);
+    Can[0] = Cas[0] = 7;  // what a missing neighbour would bring in
+    Cae[1] = 1;
+    Caw[5] = 2;
+    Cab[4] = 3;
+    Csource[3] = 9;
+    Bfrac1[1][1] = 55;
+    morphology_tsc();
+    const int b = Cbedcell[3];
+    EXPECT_DOUBLE_EQ(Bfrac1[1][b], 1 + 2 + 3 + 1000 * Cvol[3] / Freal(17));
+    EXPECT_DOUBLE_EQ(Bsource[1][b], 9.0);
+    EXPECT_DOUBLE_EQ(Bfrac1[1][Cbedcell[1]], Cae[0] + Caw[3] + Cab[2] + 1000 * Cvol[1] / Freal(17));
+
+    // F 37 2 with a non-conformal east side: the side's first coefficient,
+    // afresh at every step.
+    resetCaseState();
+    Fint(137) = 1;
+    build(2, 1, 2);
+    CnoEast[1] = 1;
+    CnbEast[1][0] = 3;
+    CaEast[1][0] = 2.5;
+    morphology_tsc();
+    EXPECT_DOUBLE_EQ(Bfrac1[1][Cbedcell[3]], 2.5);
+
+    // Nested coupling of two sizes leaves the sediment equation current.
+    resetCaseState();
+    build(1, 2, 1);
+    Fint(126) = 1;  // the coupling itself does nothing here
+    NoInterfaceFaces = 1;
+    Equation = 3;
+    morphology_tsc();
+    EXPECT_EQ(Equation, 7);
+}
+
+TEST_F(SedimentRun, EarlyReturnsSkipTheEndSteps) {
+    struct Case {
+        const char* name;
+        void (*setup)();
+        bool written;  // results written with the error reason
+    };
+    const Case cases[] = {
+        {"flow error", [] { setWaterSolveObserver([] { ErrorBreak = 1; }); }, true},
+        {"coefficient error", [] { setPendingResult("assembleSedimentEquations", 1); }, false},
+        {"slide movement", [] {
+             Fint(236) = 2;
+             setPendingResult("slideMovement", -1);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        resetPendingCalls();
+        setPendingCallObserver(record);
+        setWaterSolveObserver([] { flowStep("WaterSolve"); });
+        logTruncate();
+        ErrorBreak = 0;
+        build(1, 1, 3);
+        c.setup();
+        SedimentRunActive = 1;
+        WriteReason.set("before");
+        {
+            std::lock_guard<std::mutex> guard(CallsLock);
+            Calls.clear();
+        }
+        morphology_tsc();
+        EXPECT_EQ(pendingCallCount("writeRunReportHead"), 0);
+        EXPECT_FALSE(fileExists("con2res.new"));
+        EXPECT_EQ(SedimentRunActive.load(), 1);
+        EXPECT_EQ(Iter.load(), 1);
+        EXPECT_EQ(contains(calls(), "writeOutputFiles"), c.written);
+        EXPECT_EQ(WriteReason.get(), c.written ? "Written from morphology due to error" : "before");
+        EXPECT_EQ(contains(log(), "Written from morphology due to ErrorBreak 1 in a WaterSolve function\n"),
+                  c.written);
+        ErrorBreak = 0;
+    }
+}
+
+namespace {
+std::string StatusAtStart;
+}
+
+TEST_F(SedimentRun, MissingBootimeoIsReportedAndTheRunGoesOn) {
+    build(1, 1, 1);
+    Fletter(1) = 'H';
+    Action = [](const char* name) {
+        if (is(name, "checkSedimentSchemes")) StatusAtStart = StatusText.get();
+    };
+    morphology_tsc();
+    EXPECT_EQ(StatusAtStart, "have not open file 'bootimeo' ");
+    EXPECT_EQ(StatusText.get(), "Sediment calculation finished");
+}
+
+namespace {
+// A case that cannot run: its change to the valid case, and the lines and
+// exit code it ends with.
+struct BadCase {
+    const char* name;
+    int nf;
+    void (*change)();
+    std::vector<std::string> lines;
+    int code;
+};
+}  // namespace
+
+TEST_F(SedimentRun, CasesThatCannotRunEndWithTheirMessage) {
+    const BadCase cases[] = {
+        {"no grain sizes", 1, [] { NCount = 0; },
+         {"Error in input data: it is necessary to specify the grain size distribution\n"
+          "on the bed. This is done with an N data set in the control file or with a \n"
+          "fracres file read with the F 2 O option\n\n"},
+         -8},
+        {"F 37 0", 1, [] { Fint(37) = 0; },
+         {"In KOBRU 2 you have to specify a value on the F 37 data set \n"
+          "in the control file to compute sediment transport\n\n"},
+         -9},
+        {"no time step", 1, [] { Freal(17) = 0; },
+         {"A time step (F 33) is needed in the control file to compute sediment transport (F 37)\n\n",
+          "Error in control file. To do a transient sediment computation you have\n"
+          "to include a time step in the control file, for example by using the \n"
+          "F 33 data set\n\n"},
+         -7},
+        {"50 sizes", 50, [] {}, {"Error- Increase nsm in utsc and recompile\n"}, 1},
+        {"F 277 2 without F 453", 1, [] { Fint(277) = 2; },
+         {"Error in control file: If you use F 277 2, you also have to use F 453 with an integer above zero\n"}, -5},
+        {"F 56 204 on a 3D block", 1, [] { Fint(56) = 204; }, {"Error for F 56 203-206: is only coded for a 2D case\n\n"},
+         1},
+        {"timeo", 1, [] {
+             NoTimeoPeriods = 1;
+             std::filesystem::create_directory("timeo");
+         }, {"cannot open file 'timeo' \n"}, -3},
+        {"ravavu", 1, [] {
+             std::filesystem::remove("ravavu");
+             std::filesystem::create_directory("ravavu");
+         }, {}, -3},
+        {"cohesion file", 1, [] {
+             Fint(385) = 1;
+             setPendingResult("readCohesion", -20);
+         },
+         {"\nError: F 385 2 data set is specified in 'control' file and 'cohesion' file can not be read\n\n"}, -1},
+        {"F 188 beyond the blocks", 1, [] { Fint(188) = 2; }, {"Error for F 188 in control: block 2 does not exist\n"},
+         -1},
+    };
+    spec.ny = 2;  // block 1 two columns wide in j
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("ravavu");
+        std::filesystem::remove_all("timeo");
+        logTruncate();
+        EXPECT_EXIT(
+            {
+                build(1, c.nf, 1);
+                c.change();
+                morphology_tsc();
+            },
+            ExitedWithCode(exitStatus(c.code)), "");
+        if (std::filesystem::is_directory("ravavu")) {
+            std::filesystem::remove_all("ravavu");
+            continue;
+        }
+        const std::string text = log();
+        EXPECT_TRUE(inOrder(text, c.lines)) << text;
+        EXPECT_FALSE(contains(text, "In morphology_tsc"));
+    }
+    std::filesystem::remove_all("timeo");
+    logTruncate();
+}
+
+namespace {
+class SedimentFlumeRun : public CaseFolderTest {};
+}  // namespace
+
+// As a user runs it: grid generation, then four sediment steps with the flow
+// solved at each, the sub-steps not built yet going without.
+TEST_F(SedimentFlumeRun, FourStepsEndFinished) {
+    FlumeShape shape;
+    shape.columnsX = 40;
+    shape.columnsY = 5;
+    shape.layers = 4;
+    shape.iterations = 4;
+    writeFile("koosurf", flumeKoosurf(shape, [](double) { return 1.0; }));
+    std::string control =
+        flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nF 222 0\nF 467 0\nF 1 P\n");
+    control.replace(control.find("F 2 YW"), 6, "F 2 YS");
+    writeFile("control", control);
+    std::string output;
+    EXPECT_EQ(runKobruRun(&output), 0) << output;
+    const std::string text = log();
+    EXPECT_TRUE(inOrder(text, {"\n ***** In morphology_tsc **********\n\n",
+                               "FlagTSC = 1, Hydrostatic = 0, NoBlocks = 1, iterGlobalMax = 4\n",
+                               "Have written con2res file \n"}))
+        << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+    EXPECT_TRUE(fileExists("con2res.new"));
+    EXPECT_EQ(occurrences(text, "Not available in this version: run letter I (reference concentrations)\n"), 4);
+}
+
+TEST_F(SedimentRun, StartOptionsSectionsPressuresAndLayerOne) {
+    build(1, 1, 0);
+    // F 1 L: the middle column dry.
+    Fletter(1) = 'L';
+    const BlockRecord& r = BlockTable[1];
+    zval[r.istart + 1][r.jstart][0] = 0;
+    // F 545 2 with F 181: hydrostatic pressure down the columns.
+    Fint(545) = 2;
+    Fint(181) = 1;
+    // F 30 2: bed layer 1 emptied.
+    Fint(30, 1) = 2;
+    for (int b = 1; b <= NoBedCells; ++b) {
+        BSedDistrib[1][0][b] = 0.3;
+        BSedDistrib[1][1][b] = 1.0;
+        BSedDistrib[0][0][b] = 0.7;
+    }
+    morphology_tsc();
+    const std::string text = log();
+    char wet[120], dry[120];
+    std::snprintf(wet, sizeof wet, "Section %d, Area = 1.000000, width = 1.000000, averagedepth = 1.000000\n", r.istart);
+    std::snprintf(dry, sizeof dry, "Section %d, Area = 0.000000, width = 0.000000, averagedepth = 0.000000\n",
+                  r.istart + 1);
+    EXPECT_TRUE(inOrder(text, {wet, dry})) << text;
+    const int bottom = boxCell(spec, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(Cpres[bottom + 1], 9810 * 0.25);
+    EXPECT_DOUBLE_EQ(Cpres[bottom], 9810 * 0.75);
+    for (int b = 1; b <= NoBedCells; ++b) {
+        EXPECT_EQ(BSedDistrib[1][0][b], 0.0) << b;
+        EXPECT_EQ(BSedDistrib[1][1][b], 0.0) << b;
+        EXPECT_EQ(BSedDistrib[0][0][b], 0.7) << b;
+    }
+}
