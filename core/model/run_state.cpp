@@ -94,7 +94,6 @@ double SumDepth = 0, SumShear1 = 0, SumShear2 = 0, SumShear3 = 0, AvMeasured = 0
 double SumShear4 = 0;
 int SumDepthCount = 0;
 double BedChangeMass = 0, SedInflowMass = 0, SedOutflowMass = 0, BedChangeVolume = 0, MaxMassDefect = 0;
-double FractionInflowMass[MassFractionSlots], FractionOutflowMass[MassFractionSlots];
 int BedHistoryStarted = 0;
 int BraidingLineWarned = 0;
 double SurfaceTime = 0, SurfaceUpdateTime = 0, PrevSurfaceUpdateTime = 0, SedimentTime = 0;
@@ -165,8 +164,6 @@ void resetRunState() {
     SumShear4 = 0;
     SumDepthCount = 0;
     BedChangeMass = SedInflowMass = SedOutflowMass = BedChangeVolume = MaxMassDefect = 0;
-    std::memset(FractionInflowMass, 0, sizeof FractionInflowMass);
-    std::memset(FractionOutflowMass, 0, sizeof FractionOutflowMass);
     BedHistoryStarted = 0;
     BraidingLineWarned = 0;
     SurfaceTime = SurfaceUpdateTime = PrevSurfaceUpdateTime = SedimentTime = 0;

@@ -105,10 +105,6 @@ extern double SumShear4;
 extern int SumDepthCount;
 // Sediment balance of the sediment run (kg, m3; the largest mass defect in percent).
 extern double BedChangeMass, SedInflowMass, SedOutflowMass, BedChangeVolume, MaxMassDefect;
-// Sediment masses (kg) per size 1 .. nfractions (element 0 unused) that entered
-// and left the computation since the start of the sediment run.
-constexpr int MassFractionSlots = 52;
-extern double FractionInflowMass[MassFractionSlots], FractionOutflowMass[MassFractionSlots];
 // 1 once the bed-change and angle histories (Surfaces fields 5 and 6) were started.
 extern int BedHistoryStarted;
 // 1 once the log said that the first braiding line lies beyond block 1.

@@ -36,6 +36,7 @@
 #include "core/morphology/bed_change.h"
 #include "core/morphology/bed_layer_updates.h"
 #include "core/morphology/bed_layers.h"
+#include "core/morphology/bed_smoothing.h"
 #include "core/morphology/cohesion.h"
 #include "core/morphology/dredging.h"
 #include "core/morphology/run_reports.h"
@@ -49,6 +50,7 @@
 #include "core/results/sediment_budget.h"
 #include "core/results/timeo_file.h"
 #include "core/sediment/bed_concentration.h"
+#include "core/sediment/bed_forms.h"
 #include "core/sediment/concentration_solution.h"
 #include "core/sediment/sediment_equations.h"
 #include "core/sediment/sediment_inflow.h"
@@ -496,6 +498,10 @@ int morphology_tsc() {
         return 0;
     }
     const Options o = readOptions();
+    // Warnings that are written once per run may be written again.
+    resetConcRijnNotes();
+    resetBedFormNote();
+    resetBedSmoothingWarning();
 
     if (AlldataRead != 1) stimet = 0;
     clearBalanceTotals();
@@ -624,11 +630,9 @@ int morphology_tsc() {
         bedSources(o);
         if (Fint(137) > 0) nonConformalBedSources(o);
         if (Fint(111) == 0) {
-            if (Fletter(10) == 'R') {
-                // Until the reference concentration exists the run goes on without it, and says so.
-                NotAvailableScope without(NotAvailableReport::Log, {"concRijn"});
+            if (Fletter(10) == 'R')
                 concRijn();
-            } else
+            else
                 transportFormula();
         }
         if (Fint(386, 1) == 4) dredging();

@@ -13,6 +13,7 @@
 #include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/results/interres_file.h"
 #include "core/results/output_support.h"
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <cstdio>
 
-static_assert(MassFractionSlots >= MaxSedimentFractions + 2, "room for every size");
 
 int ProfileLine[MaxProfileLines];
 

@@ -710,7 +710,7 @@ class SedimentFlumeRun : public CaseFolderTest {};
 }  // namespace
 
 // As a user runs it: grid generation, then four sediment steps with the flow
-// solved at each, the sub-steps not built yet going without.
+// solved at each and the reference concentration in every step.
 TEST_F(SedimentFlumeRun, FourStepsEndFinished) {
     FlumeShape shape;
     shape.columnsX = 40;
@@ -719,7 +719,7 @@ TEST_F(SedimentFlumeRun, FourStepsEndFinished) {
     shape.iterations = 4;
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return 1.0; }));
     std::string control =
-        flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nF 222 0\nF 467 0\nF 1 P\n");
+        flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nF 222 0\nF 467 0\nF 1 P\nF 521 1\n");
     control.replace(control.find("F 2 YW"), 6, "F 2 YS");
     writeFile("control", control);
     std::string output;
@@ -730,7 +730,9 @@ TEST_F(SedimentFlumeRun, FourStepsEndFinished) {
                                "Have written con2res file \n"}))
         << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
     EXPECT_TRUE(fileExists("con2res.new"));
-    EXPECT_EQ(occurrences(text, "Not available in this version: run letter I (reference concentrations)\n"), 4);
+    // The reference concentration runs in every step.
+    EXPECT_EQ(occurrences(text, "Start concRijn\nEnd concRijn\n"), 4);
+    EXPECT_FALSE(contains(text, "Not available in this version"));
 }
 
 TEST_F(SedimentRun, StartOptionsSectionsPressuresAndLayerOne) {

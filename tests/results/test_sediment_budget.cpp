@@ -10,6 +10,7 @@
 #include "core/model/pause.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/results/interres_file.h"
 #include "core/results/sediment_budget.h"
