@@ -231,7 +231,7 @@ TEST_F(ConcRijn, BedFormsFromTheCellsOwnValues) {
         }
         const int top = 1;
         BlayerTop[b] = top;
-        if (k.layers > 2) BSedDistrib[2][0][b] = 5.0;  // an empty slot above the top must not count
+        if (k.layers > 2) BSedDistrib[2][0][b] = 5.0;  // a slot above the top layer does not count
         BSedDistrib[top][0][b] = k.top;
         BSedDistrib[0][0][b] = k.below;
         Bformheight[b] = k.old;
