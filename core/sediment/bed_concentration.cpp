@@ -653,7 +653,7 @@ void referenceCell(Cell& c, const Options& o, HidingFn hiding, SlopeFn slope, Fo
 
     double weighted = 0;
     for (int k = 1; k <= o.nf; ++k) weighted += Bconc[k][b] * c.f[k];
-    BedFormInputs forms{stage, o.nf, c.dm, c.h, c.d90, c.r, c.tau, c.speed, c.zc, weighted};
+    BedFormInputs forms{stage, o.nf, c.dm, c.h, c.d90, c.r, c.tau, c.speed, c.zc, weighted, c.top};
     bedFormsReference(b, forms);
 }
 

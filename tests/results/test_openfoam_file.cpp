@@ -872,28 +872,53 @@ TEST_F(OpenFoamExport, AFileThatCannotBeCreatedEndsTheExport) {
 
 namespace {
 
-// The shell line that puts OpenFOAM's tools on the path: the tools already
-// there, WM_PROJECT_DIR, or the Debian package's etc/bashrc. Empty when
-// OpenFOAM is not installed.
-std::string openFoamEnvironment() {
-    if (std::system("command -v blockMesh >/dev/null 2>&1") == 0) return "true";
-    std::vector<std::string> candidates;
-    if (const char* dir = std::getenv("WM_PROJECT_DIR")) candidates.push_back(std::string(dir) + "/etc/bashrc");
-    if (std::system("dpkg -L openfoam libopenfoam 2>/dev/null | grep '/etc/bashrc$' > openfoam-bashrc.txt") == 0) {
-        std::FILE* f = std::fopen("openfoam-bashrc.txt", "r");
+// True when bash, after the given line, finds blockMesh and the etc folder
+// the tools read their global controlDict from.
+bool openFoamWorks(const std::string& line) {
+    const std::string probe = "bash -c \"" + line +
+                              "; command -v blockMesh && test -f \\\"\\$WM_PROJECT_DIR\\\"/etc/controlDict\" >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+// The etc/bashrc files an OpenFOAM installation may have: the one of
+// WM_PROJECT_DIR, those the Debian packages list, and the usual install
+// folders (/usr/share/openfoam, /usr/lib/openfoam/*, /opt/openfoam*).
+std::vector<std::string> openFoamBashrcs() {
+    std::vector<std::string> found;
+    if (const char* dir = std::getenv("WM_PROJECT_DIR")) found.push_back(std::string(dir) + "/etc/bashrc");
+    if (std::FILE* p = popen("dpkg -L openfoam libopenfoam 2>/dev/null | grep '/etc/bashrc$'", "r")) {
         char path[4096];
-        while (f && std::fgets(path, sizeof path, f)) {
+        while (std::fgets(path, sizeof path, p)) {
             path[std::strcspn(path, "\n")] = 0;
-            candidates.push_back(path);
+            found.push_back(path);
         }
-        if (f) std::fclose(f);
+        pclose(p);
     }
-    for (const std::string& bashrc : candidates)
-        if (fs::exists(bashrc)) {
-            const std::string line = ". '" + bashrc + "' >/dev/null 2>&1; true";
-            if (std::system(("bash -c \"" + line + "; command -v blockMesh\" >/dev/null 2>&1").c_str()) == 0)
-                return line;
+    found.push_back("/usr/share/openfoam/etc/bashrc");
+    std::error_code ec;
+    for (const char* root : {"/usr/lib/openfoam", "/opt"})
+        for (const fs::directory_entry& e : fs::directory_iterator(root, ec)) {
+            const std::string name = e.path().filename().string();
+            if (std::string(root) == "/opt" && name.rfind("openfoam", 0) != 0 && name.rfind("OpenFOAM", 0) != 0)
+                continue;
+            found.push_back((e.path() / "etc" / "bashrc").string());
         }
+    return found;
+}
+
+// The shell line that sets up OpenFOAM's environment: nothing when the
+// calling environment already has it, else the first etc/bashrc that gives a
+// working one. The Debian package puts the tools in /usr/bin, but they still
+// need WM_PROJECT_DIR for their etc files, which its bashrc sets (and
+// complains about helper scripts it does not ship, hence the silenced
+// output). Empty when OpenFOAM is not installed.
+std::string openFoamEnvironment() {
+    if (openFoamWorks("true")) return "true";
+    for (const std::string& bashrc : openFoamBashrcs()) {
+        if (bashrc.find('\'') != std::string::npos || !fs::exists(bashrc)) continue;
+        const std::string line = ". '" + bashrc + "' >/dev/null 2>&1; true";
+        if (openFoamWorks(line)) return line;
+    }
     return "";
 }
 
@@ -980,8 +1005,12 @@ TEST_F(OpenFoamExport, OpenFoamToolsReadTheExport) {
         writeOpenFoam();
         const fs::path dir = fs::path("foam") / (c.blocked ? "blocked" : std::to_string(c.counts[0]));
         layOutCase(dir);
+        // One shell per case: the environment is set up once for all tools.
         const std::string run = "bash -c \"" + environment + "; cd '" + dir.string() +
-                                "' && blockMesh > log.blockMesh 2>&1 && checkMesh > log.checkMesh 2>&1\"";
+                                "' && blockMesh > log.blockMesh 2>&1 && checkMesh > log.checkMesh 2>&1 && "
+                                "for f in alpha.water U k epsilon nut p_rgh p; do "
+                                "foamDictionary -entry boundaryField -keywords 0/\\$f > log.\\$f 2>&1 || echo \\$f; "
+                                "done > unread\"";
         ASSERT_EQ(std::system(run.c_str()), 0) << readFile((dir / "log.blockMesh").string())
                                                << readFile((dir / "log.checkMesh").string());
         const std::string check = readFile((dir / "log.checkMesh").string());
@@ -1003,10 +1032,13 @@ TEST_F(OpenFoamExport, OpenFoamToolsReadTheExport) {
             const int want = k < 5 ? c.faces[k] * split[k] : (c.faces[k] - inner) * sub[0] * sub[2] + inner * sub[1] * sub[2];
             EXPECT_EQ(faces.count(patches[k]) ? faces.at(patches[k]) : -1, want) << patches[k];
         }
+        // foamDictionary reads every field file, which names every patch of the mesh
+        EXPECT_EQ(readFile((dir / "unread").string()), "");
         for (const char* name : {"alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p"}) {
-            const std::string read = "bash -c \"" + environment + "; cd '" + dir.string() + "' && foamDictionary 0/" +
-                                     name + " > log." + name + " 2>&1\"";
-            EXPECT_EQ(std::system(read.c_str()), 0) << name << readFile((dir / (std::string("log.") + name)).string());
+            const std::string read = readFile((dir / (std::string("log.") + name)).string());
+            for (const char* patch : patches)
+                EXPECT_NE(("\n" + read).find(std::string("\n") + patch + "\n"), std::string::npos)
+                    << name << ": " << patch << "\n" << read;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/sediment/bed_concentration.h"
+#include "core/sediment/bed_forms.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
@@ -164,7 +165,106 @@ TEST_F(ConcRijn, GrainRoughnessAndProbabilityFactor) {
     Fint(90) = 5;  // and the normal probability of the excess
     concRijn();
     EXPECT_NEAR(Bconc[1][b], 8.0120865183087579e-05, 1e-12 * 8.0e-5);
-    EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "smoothRoughness"), 2);
+}
+
+// F 460 2 smooths the roughness the bed cells have just been given, once,
+// after the last of them: the same as the call without smoothing followed by
+// the smoothing alone. The dry column keeps its old roughness, which its
+// interior neighbour then takes a share of.
+TEST_F(ConcRijn, RoughnessSmoothedAfterTheLastBedCell) {
+    build(1);
+    Fint(90) = 2;  // covered bed: grain roughness 3 d90
+    dry(0, 1);
+    auto start = [] {
+        for (int b = 1; b <= NoBedCells; ++b) Broughness[b] = 0.5;
+    };
+    start();
+    concRijn();
+    EXPECT_DOUBLE_EQ(Broughness[bed(1, 1)], 0.003);
+    EXPECT_EQ(Broughness[bed(0, 1)], 0.5);
+    Fint(460) = 2;
+    smoothRoughness();
+    const std::vector<double> expected(Broughness, Broughness + NoBedCells + 1);
+    EXPECT_GT(expected[bed(1, 1)], 0.01);
+
+    start();
+    concRijn();
+    for (int b = 1; b <= NoBedCells; ++b) EXPECT_DOUBLE_EQ(Broughness[b], expected[b]) << b;
+}
+
+// The bed forms of a cell come from its own stage sum, sizes, depth, shear,
+// speeds, new concentrations and top layer: the rule gives the same height
+// and roughness from these worked out by hand. Two sizes of 2 and 0.5 mm with
+// shares 0.4 and 0.6 in every layer: dm 1.1 mm, d90 2 mm; depth 1 m, bottom
+// cell 0.25 m half high at 0.8 m/s, speed ratio 1.25, bed shear 3 Pa.
+TEST_F(ConcRijn, BedFormsFromTheCellsOwnValues) {
+    struct Case {
+        const char* what;
+        int f476, f103, f90, layers;
+        double top, below;  // thickness of the top layer and of layer 0
+        double old;         // bed-form height of the previous call
+        double height, roughness;  // by hand where the cover decides (else -1)
+    };
+    const Case cases[] = {
+        {"van Rijn height, form roughness", 1, 0, 3, 2, 0.5, 0.5, 0, -1, -1},
+        {"height of half the cover, grain roughness", 0, 0, 2, 2, 0.05, 0.05, 0, 0.05, 0.006},
+        {"Froude rule from the speed ratio and the shear", 3, 0, 3, 2, 0.5, 0.5, 0, -1, -1},
+        {"relaxed from the old height by the new concentrations", 1, 2, 3, 2, 0.5, 0.5, 0.1, -1, -1},
+        {"cover thinner than d90", 1, 3, 3, 2, 0.0005, 0.0005, 0, -1, 0.003},
+        {"the top layer of three, not the highest slot", 0, 0, 3, 3, 0.05, 0.05, 0, 0.05, -1},
+    };
+    const double T1 = 3 / plainCritical(0.002) - 1, T2 = 3 / plainCritical(0.0005) - 1;
+    for (const Case& k : cases) {
+        resetCaseState();
+        build(2, k.layers);
+        Diameter[1] = 0.002;
+        Diameter[2] = 0.0005;
+        stageLaw();
+        Fint(476) = k.f476;
+        Fint(103) = k.f103;
+        Fint(90) = k.f90;
+        Freal(17) = 0.1;
+        const int b = bed(1, 1);
+        for (int l = 0; l < k.layers; ++l) {
+            BSedDistrib[l][1][b] = 0.4;
+            BSedDistrib[l][2][b] = 0.6;
+        }
+        const int top = 1;
+        BlayerTop[b] = top;
+        if (k.layers > 2) BSedDistrib[2][0][b] = 5.0;  // a slot above the top layer does not count
+        BSedDistrib[top][0][b] = k.top;
+        BSedDistrib[0][0][b] = k.below;
+        Bformheight[b] = k.old;
+        concRijn();
+        const double height = Bformheight[b], roughness = Broughness[b];
+
+        BedFormInputs in;
+        in.ST = T1 + T2;
+        in.nf = 2;
+        in.dm = 0.4 * 0.002 + 0.6 * 0.0005;
+        in.h = 1;
+        in.d90 = 0.002;
+        in.r = 1.25;
+        in.tau = 3;
+        in.uc = 0.8;
+        in.zc = 0.25;
+        in.bconc = 0.4 * T1 + 0.6 * T2;
+        in.top = top;
+        Bformheight[b] = k.old;
+        bedFormsReference(b, in);
+        EXPECT_NEAR(height, Bformheight[b], 1e-12) << k.what;
+        EXPECT_NEAR(roughness, Broughness[b], 1e-12) << k.what;
+        EXPECT_GT(height, 0) << k.what;
+        if (k.height >= 0) {
+            EXPECT_NEAR(height, k.height, 1e-15) << k.what;
+        }
+        if (k.roughness >= 0) {
+            EXPECT_NEAR(roughness, k.roughness, 1e-15) << k.what;
+        }
+        if (k.old > 0) {
+            EXPECT_NE(height, k.old) << k.what;
+        }
+    }
 }
 
 TEST_F(ConcRijn, UpperLimitAlsoForValuesThatAreNotNumbers) {
@@ -363,43 +463,84 @@ TEST_F(ConcRijn, DryCellsAndInactiveBlocksKeepTheirValues) {
     build(1);
     dry(1, 1);
     BlockTable[2].active = 0;
-    Bd90[bed(1, 1)] = 7;
+    Fint(90) = 2;  // the bed forms write the roughness too
+    for (int b = 1; b <= NoBedCells; ++b) Bd90[b] = Bformheight[b] = Broughness[b] = 7;
     Fint(521) = 1;
     concRijn();
     for (int b = 1; b <= NoBedCells; ++b) {
         const bool kept = b == bed(1, 1) || b > 4 * shape.ny;
-        if (kept)
+        if (kept) {
             EXPECT_EQ(Bconc[1][b], -1) << b;
-        else
+            EXPECT_EQ(Bd90[b], 7) << b;
+            EXPECT_EQ(Bformheight[b], 7) << b;
+            EXPECT_EQ(Broughness[b], 7) << b;
+        } else {
             EXPECT_GT(Bconc[1][b], 0) << b;
+            EXPECT_EQ(Bd90[b], 0.001) << b;
+            EXPECT_LT(Bformheight[b], 7) << b;
+            EXPECT_DOUBLE_EQ(Broughness[b], 0.003) << b;
+        }
     }
-    EXPECT_EQ(Bd90[bed(1, 1)], 7);
-    EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "bedFormsReference"), 4 * shape.ny - 1);
     const std::string text = log();
     EXPECT_NE(text.find("Start concRijn\n"), std::string::npos);
     EXPECT_NE(text.find("End concRijn\n"), std::string::npos);
 }
 
+// The column-shear options run before the bed cells, in the order F 320,
+// F 499, F 512, F 189. The bottom cell behind an inflow face takes the k of
+// its inward neighbour (0.02, 6 Pa); the one at the outflow face of a column
+// shallower than 2 m gains 3 Pa; F 189 replaces what F 499 wrote. F 499 makes
+// the column shear the base of the bed cells, which see the final values.
 TEST_F(ConcRijn, ColumnShearOptionsRunFirstInTheirOrder) {
-    Fint(499) = 1;  // the per-column shear array exists
-    build(1);
-    setPendingRecording(true);
-    Fint(320) = 1;
-    Freal(512, 1) = 3;
-    Fint(189, 1) = 1;
-    Fint(90) = 2;
-    Fint(214, 1) = 1;
-    dry(1, 0);
-    concRijn();
-    ASSERT_GE(Calls.size(), 6u);
-    EXPECT_EQ(Calls[0], "inflowFaceTurbulence");
-    EXPECT_EQ(Calls[1], "bedShearReduction");
-    EXPECT_EQ(Calls[2], "groupColumnShear");
-    EXPECT_EQ(Calls[3], "bedShear");
-    EXPECT_EQ(Calls.back(), "smoothRoughness");
-    // bank terms once per bank cell, before its bed forms
-    EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "bankErosionTerms"), 3);
-    setPendingRecording(false);
+    struct Case {
+        const char* what;
+        int f499;
+        bool f189;
+        double inflow, outflow, other;  // column shear (Pa)
+    };
+    // log-law shear of the bottom cells: 0.8 m/s, half height 0.25 m, ks 0.012 m
+    const double L = 1000 * 0.64 * std::pow(0.4 / std::log(30 * 0.25 / 0.012), 2);
+    const Case cases[] = {
+        {"F 189 last, after both changes of k", 2, true, 6, 6, 3},
+        {"F 499 after the inflow faces, before the outflow faces", 5, false, std::sqrt(6 * L), std::sqrt(3 * L),
+         std::sqrt(3 * L)},
+    };
+    for (const Case& k : cases) {
+        resetCaseState();
+        Fint(499) = k.f499;  // before the grid: the per-column shear array exists
+        build(1);
+        stageLaw();
+        Fint(320) = 1;
+        Freal(512, 1) = 3;
+        Freal(512, 2) = 2;
+        Fint(189, 1) = k.f189 ? 1 : 0;
+        Fint(214, 1) = 1;
+        dry(0, 0);
+        Ckinen[bottom(1, 1)] = 0.02;
+        ensureDischargeGroups();
+        DischargeGroup& in = DischargeGroups[1];
+        in.inflow = 1;
+        in.surfno = 1;
+        in.surflist[0] = Csurfs[bottom(1, 0)];
+        DischargeGroup& out = DischargeGroups[2];
+        out.inflow = 0;
+        out.surfno = 1;
+        out.surflist[0] = Csurfe[bottom(3, 1)];
+        concRijn();
+
+        const double w = plainCritical(0.001);
+        struct Column {
+            int ix, iy;
+            double shear;
+        };
+        const Column columns[] = {{1, 0, k.inflow}, {1, 1, k.inflow}, {3, 1, k.outflow}, {2, 2, k.other}};
+        for (const Column& c : columns) {
+            EXPECT_NEAR(bedshear[c.ix + 2][c.iy + 2], c.shear, 1e-9) << k.what << " at " << c.ix << c.iy;
+            EXPECT_NEAR(shearRatio(bed(c.ix, c.iy)), c.shear / w, 1e-9) << k.what << " at " << c.ix << c.iy;
+        }
+        // bank terms once per bank cell: the two wet neighbours of the dry corner
+        EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "bankErosionTerms"), 2) << k.what;
+    }
 }
 
 TEST_F(ConcRijn, CompositionErrorsAreReportedAndTheRunGoesOn) {
