@@ -67,6 +67,12 @@
 namespace {
 
 void (*RunObserver)() = nullptr;
+void (*StageObserver)(const char* stage) = nullptr;
+
+// Reports a stage of the run that has returned to the test hook, if any.
+void stage(const char* name) {
+    if (StageObserver) StageObserver(name);
+}
 
 // More fractions than the run's per-fraction tables hold.
 constexpr int MaxRunFractions = 49;
@@ -265,17 +271,22 @@ void setHydrostaticPressure() {
 
 // Step 7: the flow driver of the case for the current block group.
 void solveFlow(const Options& o) {
-    if (Fint(328) == 1)
+    if (Fint(328) == 1) {
         WaterSolveNew();
-    else if (Fint(170) > 0)
+        stage("WaterSolveNew");
+    } else if (Fint(170) > 0) {
         watersolve_fast();
-    else if (o.hydrostatic == 0 && Fint(152) == 0)
+        stage("watersolve_fast");
+    } else if (o.hydrostatic == 0 && Fint(152) == 0) {
         WaterSolve();
-    else if (Fint(152) > 0)
+        stage("WaterSolve");
+    } else if (Fint(152) > 0) {
         WaterSolveMultiLevel();
-    else if (o.hydrostatic == 1)
+        stage("WaterSolveMultiLevel");
+    } else if (o.hydrostatic == 1) {
         WaterSolveHystat();
-    else if (o.hydrostatic == 2) {
+        stage("WaterSolveHystat");
+    } else if (o.hydrostatic == 2) {
         // No flow: the discharge areas follow the present faces.
         ensureDischargeGroups();
         for (int g = 1; g <= 9; ++g) {
@@ -286,11 +297,14 @@ void solveFlow(const Options& o) {
                 if (isFace(d.surflist[n])) area += Fareas[d.surflist[n]];
             d.area = area;
         }
-    } else if (o.hydrostatic == 3)
+    } else if (o.hydrostatic == 3) {
         WaterSolve2D();
-    else if (o.hydrostatic == 4) {
+        stage("WaterSolve2D");
+    } else if (o.hydrostatic == 4) {
         WaterSolve2D();
+        stage("WaterSolve2D");
         WaterSolve();
+        stage("WaterSolve");
     }
 }
 
@@ -348,6 +362,7 @@ void bedSources(const Options& o) {
         if (NoInterfaceFaces <= 0) return;
         Equation = equation;
         nestedInterfaceCoupling();
+        stage("nestedInterfaceCoupling");
         Equation = 7;
     };
     // above: the coefficient array of the cell above, seen from it.
@@ -365,17 +380,25 @@ void bedSources(const Options& o) {
     };
     if (o.nf == 1 && o.variant <= 2) {
         inflowConc();
+        stage("inflowConc");
         couple(7);
         sources(1, Csource, Cab);
-        if (o.variant == 1) inflowSediment(1);
+        if (o.variant == 1) {
+            inflowSediment(1);
+            stage("inflowSediment");
+        }
         return;
     }
     if (!Csourcem || !Cfrac1) return;  // allocated for every case that comes here
     for (int k = 1; k <= o.nf; ++k) {
         inflowConcFractions(k);
+        stage("inflowConcFractions");
         couple(6 + k);
         sources(k, Csourcem[k], Cfrac1[k]);
-        if (o.variant == 1) inflowSediment(k);
+        if (o.variant == 1) {
+            inflowSediment(k);
+            stage("inflowSediment");
+        }
     }
 }
 
@@ -409,6 +432,7 @@ void capConcentrations(const Options& o) {
         for (int c = first; c <= last; ++c)
             if (conc[c] > limit) {
                 reportInstability(k, c);
+                stage("reportInstability");
                 conc[c] = o.ceiling;
             }
     }
@@ -469,11 +493,11 @@ void bedChangeWithoutMove() {
 
 void changeBed(const Options& o) {
     if (o.hydrostatic != 2) switch (o.bedChange) {
-        case 0: bedchange(); return;
-        case 1: bedchange1(); return;
-        case 3: bedchange3(); return;
-        case 4: bedchange4(Iter.load() == 1 ? 0 : 1); return;
-        case 5: bedchange5(); return;
+        case 0: bedchange(); stage("bedchange"); return;
+        case 1: bedchange1(); stage("bedchange1"); return;
+        case 3: bedchange3(); stage("bedchange3"); return;
+        case 4: bedchange4(Iter.load() == 1 ? 0 : 1); stage("bedchange4"); return;
+        case 5: bedchange5(); stage("bedchange5"); return;
         default: break;
         }
     bedChangeWithoutMove();
@@ -486,6 +510,8 @@ void stamp(int entry, bool on) {
 }  // namespace
 
 void setMorphologyTscObserver(void (*observer)()) { RunObserver = observer; }
+
+void setMorphologyTscStageObserver(void (*observer)(const char* stage)) { StageObserver = observer; }
 
 int morphology_tsc() {
     if (RunObserver) {
@@ -507,9 +533,15 @@ int morphology_tsc() {
     clearBalanceTotals();
     double* const solvedField = Cf;
     wholeGrid();
-    if (Fint(522, 1) > 0) createMonitoringFiles(3);
+    if (Fint(522, 1) > 0) {
+        createMonitoringFiles(3);
+        stage("createMonitoringFiles");
+    }
     activateUnderivedBlocks();
-    if (Fint(514, 1) > 0) createMonitoringFiles(5);
+    if (Fint(514, 1) > 0) {
+        createMonitoringFiles(5);
+        stage("createMonitoringFiles");
+    }
     if (o.logLetter == 'D' && Fint(36) == 9) logPrintf("Manning-Stricklers value of %lf is used\n", Wreal(1, 1));
     if (Fint(56, 1) >= 203 && Fint(56, 1) <= 206 && NoBlocks >= 1 && BlockTable[1].jend > BlockTable[1].jstart)
         fatalLog(1, "Error for F 56 203-206: is only coded for a 2D case\n\n");
@@ -517,6 +549,7 @@ int morphology_tsc() {
         logPrintf("A time step (F 33) is needed in the control file to compute sediment transport (F 37)\n\n");
     if (o.variant != 0) WallStart[0] = omp_get_wtime();
     createMonitoringFiles(10);
+    stage("createMonitoringFiles");
     std::unique_ptr<std::FILE, FileCloser> bootimeo;
     if (o.logLetter == 'H') {
         bootimeo.reset(std::fopen("bootimeo", "r"));
@@ -534,19 +567,26 @@ int morphology_tsc() {
         }
     });
     takeInitialSuspendedMass();
+    stage("takeInitialSuspendedMass");
     suspendedMass();
+    stage("suspendedMass");
     BedMake();
     BedCellLast = NoBedCells;
 
     checkCase(o);
     checkSedimentSchemes();
+    stage("checkSedimentSchemes");
     logRunHeader();
-    if (Fint(385, 1) > 0 && readCohesion() == -20)
+    const int cohesion = Fint(385, 1) > 0 ? readCohesion() : 0;
+    if (Fint(385, 1) > 0) stage("readCohesion");
+    if (cohesion == -20)
         fatalLog(-1,
                  "\nError: F 385 2 data set is specified in 'control' file and 'cohesion' file can not be read\n\n");
     if (o.logLetter == 'L') logSections();
     initialBedLayers(maxgrain);
+    stage("initialBedLayers");
     takeInitialBedLayerMass();
+    stage("takeInitialBedLayerMass");
     const double geometry = rangeVolume();
     {
         LogScope log;
@@ -557,7 +597,10 @@ int morphology_tsc() {
         log.printf("Bed concentration flags: %d %d %d %d %d %d\n", Fint(30, 1), Fint(30, 2), Fint(30, 3),
                    Fint(30, 4), Fint(30, 5), Fint(30, 6));
     }
-    if (o.logLetter == 'D' && Gint(29, 1) > 0) writeSedimentThicknessLine();
+    if (o.logLetter == 'D' && Gint(29, 1) > 0) {
+        writeSedimentThicknessLine();
+        stage("writeSedimentThicknessLine");
+    }
     if (Fint(30, 1) == 2 && BSedDistrib) {
         const int first = std::max(BedCellFirst, 1), last = std::min(BedCellLast, NoBedCells);
         for (int k = 0; k <= nf; ++k) std::fill(BSedDistrib[1][k] + first, BSedDistrib[1][k] + last + 1, 0.0);
@@ -575,21 +618,39 @@ int morphology_tsc() {
         setReportSwitch();
         if (o.trace) logPrintf("Start Iter = %d, zval = %lf\n", iter, zval[1][1][nk]);
         writeStateFiles();
+        stage("writeStateFiles");
 
-        if (Freal(350, 1) > 0) setDischargeTimeStep();
+        if (Freal(350, 1) > 0) {
+            setDischargeTimeStep();
+            stage("setDischargeTimeStep");
+        }
         copyConcToOld(nf);
-        if (Fint(439) > 0) averageBedChange();
-        if (Fint(71, 1) > 0 && NoBlocks >= 1) columnSums(BlockTable[1].istart, BlockTable[1].iend);
+        if (Fint(439) > 0) {
+            averageBedChange();
+            stage("averageBedChange");
+        }
+        if (Fint(71, 1) > 0 && NoBlocks >= 1) {
+            columnSums(BlockTable[1].istart, BlockTable[1].iend);
+            stage("columnSums");
+        }
         seriesTimeStep();
+        stage("seriesTimeStep");
 
         const int slide = Fint(236, 1);
         if (slide > 1 && slide != 100) {
             ActivityText.set(" Slide movement             ");
-            if (slide == 3)
+            if (slide == 3) {
                 blockSlides();
-            else if (slideMovement() == -1)
-                return 0;
-            if (o.timing) writeTimingLine(SlideTiming);
+                stage("blockSlides");
+            } else {
+                const int moved = slideMovement();
+                stage("slideMovement");
+                if (moved == -1) return 0;
+            }
+            if (o.timing) {
+                writeTimingLine(SlideTiming);
+                stage("writeTimingLine");
+            }
         }
 
         stamp(0, o.timing);
@@ -604,6 +665,7 @@ int morphology_tsc() {
                 logPrintf("Written from morphology due to ErrorBreak %d in a WaterSolve function\n", ErrorBreak);
                 WriteReason.set("Written from morphology due to error");
                 writeOutputFiles();
+                stage("writeOutputFiles");
                 return 0;
             }
         }
@@ -611,18 +673,27 @@ int morphology_tsc() {
             Cpres[0] = 0;
             forRangeCells([](int c) { Cpres[c] = 0; });
         }
-        if (Bslope && Bfroude && NoBlocks >= 1) columnHydraulics(BlockTable[1].bedstart, BlockTable[1].bedend);
+        if (Bslope && Bfroude && NoBlocks >= 1) {
+            columnHydraulics(BlockTable[1].bedstart, BlockTable[1].bedend);
+            stage("columnHydraulics");
+        }
         ActivityText.set(" Sediments            ");
         setSedimentRanges(o, nestedWarned);
         stamp(17, o.timing);
         if (o.timing) {
             writeTimingLine(FlowTiming);
+            stage("writeTimingLine");
             stamp(0, true);
         }
-        if (Fint(277) == 1 && Bdefect) addLayersToDefect();
+        if (Fint(277) == 1 && Bdefect) {
+            addLayersToDefect();
+            stage("addLayersToDefect");
+        }
         copyConcToOld(nf);
 
-        if (assembleSedimentEquations() != 0) return 0;
+        const int coefficients = assembleSedimentEquations();
+        stage("assembleSedimentEquations");
+        if (coefficients != 0) return 0;
         {
             const int first = std::max(BedCellFirst, 1), last = std::min(BedCellLast, NoBedCells);
             if (last >= first) std::fill(Binflow + first, Binflow + last + 1, 0.0);
@@ -630,56 +701,97 @@ int morphology_tsc() {
         bedSources(o);
         if (Fint(137) > 0) nonConformalBedSources(o);
         if (Fint(111) == 0) {
-            if (Fletter(10) == 'R')
+            if (Fletter(10) == 'R') {
                 concRijn();
-            else
+                stage("concRijn");
+            } else {
                 transportFormula();
+                stage("transportFormula");
+            }
         }
-        if (Fint(386, 1) == 4) dredging();
-        if (o.logLetter == 'D' && nf > 1) writeTscWarnings();
+        if (Fint(386, 1) == 4) {
+            dredging();
+            stage("dredging");
+        }
+        if (o.logLetter == 'D' && nf > 1) {
+            writeTscWarnings();
+            stage("writeTscWarnings");
+        }
         solveConcentrations();
+        stage("solveConcentrations");
         if (o.trace) logPrintf("After sediment solver \n");
         capConcentrations(o);
         stamp(1, o.timing);
         Cf = solvedField;
         if (o.haltOnBadConc && !concentrationsSound(o)) return 0;
 
-        if (Fint(414) > 0) limitDeposition();
-        if (Fint(386, 1) == 2 || Fint(386, 1) == 3) dredging();
-        if (Fint(56, 1) == 205 || Fint(56, 1) == 206) sandSlide();
+        if (Fint(414) > 0) {
+            limitDeposition();
+            stage("limitDeposition");
+        }
+        if (Fint(386, 1) == 2 || Fint(386, 1) == 3) {
+            dredging();
+            stage("dredging");
+        }
+        if (Fint(56, 1) == 205 || Fint(56, 1) == 206) {
+            sandSlide();
+            stage("sandSlide");
+        }
         StatusText.set(" Morphology_fractions            ");
         updateBedLayers(maxgrain);
+        stage("updateBedLayers");
         if (o.trace) logPrintf("After morphology_fractions\n");
         stamp(2, o.timing || o.logLetter == 'D');
         suspendedMass();
+        stage("suspendedMass");
         keepOldValues(o);
         groupDischargesAndOutflow();
+        stage("groupDischargesAndOutflow");
 
         waitPoint(12, "PauseFlag = 12");
         int single = 103;
         PauseFlag.compare_exchange_strong(single, 12);
 
-        if (o.variant == 3) addFractionBedChange();
-        if (Fint(386, 1) == 1) dredging();
-        if (Fint(453) > 0 && isMultiple(iter, Fint(453))) writeProfiles();
+        if (o.variant == 3) {
+            addFractionBedChange();
+            stage("addFractionBedChange");
+        }
+        if (Fint(386, 1) == 1) {
+            dredging();
+            stage("dredging");
+        }
+        if (Fint(453) > 0 && isMultiple(iter, Fint(453))) {
+            writeProfiles();
+            stage("writeProfiles");
+        }
         StatusText.set(" Bedchanges                     ");
         if (o.trace) logPrintf("Before bedchange\n");
         stamp(3, o.timing);
         changeBed(o);
         stamp(4, o.timing);
-        if (Fint(467) == 1) scaleConcGridMove2();
+        if (Fint(467) == 1) {
+            scaleConcGridMove2();
+            stage("scaleConcGridMove2");
+        }
         writeBedLineOutputs();
-        if (Fint(385, 1) > 2 || Fint(330, 1) > 0) updateCohesion();
+        stage("writeBedLineOutputs");
+        if (Fint(385, 1) > 2 || Fint(330, 1) > 0) {
+            updateCohesion();
+            stage("updateCohesion");
+        }
         forRangeCells([&](int c) {
             double sum = 0;
             for (int k = 1; k <= nf; ++k) sum += Cconc[k][c];
             Cconc[0][c] = sum;
         });
         continuityAccount();
+        stage("continuityAccount");
         writePeriodicOutputs();
+        stage("writePeriodicOutputs");
         if (o.timing) {
             stamp(18, true);
             writeTimingLine(StepTiming);
+            stage("writeTimingLine");
         }
 
         if (o.volumeStop > 0 && geometry > 0) {
@@ -695,10 +807,15 @@ int morphology_tsc() {
 
     StatusText.set("Sediment calculation finished");
     writeRunReportHead();
-    logPrintf(writeCon2res() == 0 ? "Have written con2res file \n" : "Could not write con2res file \n");
+    stage("writeRunReportHead");
+    const int con2res = writeCon2res();
+    stage("writeCon2res");
+    logPrintf(con2res == 0 ? "Have written con2res file \n" : "Could not write con2res file \n");
     writeRunReportTail();
+    stage("writeRunReportTail");
     WriteReason.set("Written from end of morphology");
     writeOutputFiles();
+    stage("writeOutputFiles");
     // The writers leave their own status; the window is to show that the run ended.
     StatusText.set("Sediment calculation finished");
     bootimeo.reset();

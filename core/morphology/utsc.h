@@ -12,3 +12,7 @@ int morphology_tsc();
 // Test hook: when set, morphology_tsc calls it instead of running
 // (nullptr: run).
 void setMorphologyTscObserver(void (*observer)());
+
+// Test hook: when set, morphology_tsc calls it with the name of each of its
+// stages (the routine called) as that stage returns (nullptr: none).
+void setMorphologyTscStageObserver(void (*observer)(const char* stage));

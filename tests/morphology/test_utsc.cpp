@@ -4,8 +4,8 @@
 // concentration equation, the early returns and the case errors.
 //
 // The flow drivers are replaced by doubles that advance the time by one step
-// as the drivers do in a sediment run; the stages that are still
-// placeholders are recorded through the placeholder observer.
+// as the drivers do in a sediment run; the stages of the run are recorded
+// through its stage hook, whether they are built or still placeholders.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/flume_case.h"
@@ -54,6 +54,7 @@ void record(const char* name) {
     if (Action) Action(name);
 }
 
+// Counted as a call of the driver; the run reports the stage itself.
 void flowStep(const char* driver) {
     stimet += Freal(17);
     pendingCall(driver);
@@ -100,13 +101,13 @@ protected:
             Calls.clear();
         }
         Action = nullptr;
-        setPendingCallObserver(record);
+        setMorphologyTscStageObserver(record);
         setWaterSolveObserver([] { flowStep("WaterSolve"); });
         setWaterSolveNewObserver([] { flowStep("WaterSolveNew"); });
         setWaterSolveMultiLevelObserver([] { flowStep("WaterSolveMultiLevel"); });
         setFastFlowObserver([] { flowStep("watersolve_fast"); });
         setDepthAveragedObserver([](const char* driver) { flowStep(driver); });
-        setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
+        setOutputFilesWriteObserver([] {});
         spec.nx1 = 3;
         spec.ny = 1;
         spec.nz = 2;
@@ -119,6 +120,7 @@ protected:
         setFastFlowObserver(nullptr);
         setDepthAveragedObserver(nullptr);
         setOutputFilesWriteObserver(nullptr);
+        setMorphologyTscStageObserver(nullptr);
         resetPendingCalls();
         stimet = 0;
         Iter = 0;
@@ -145,7 +147,7 @@ protected:
 const std::string StartCalls =
     "createMonitoringFiles takeInitialSuspendedMass suspendedMass checkSedimentSchemes initialBedLayers "
     "takeInitialBedLayerMass ";
-const std::string EndCalls = " writeRunReportHead writeRunReportTail writeOutputFiles";
+const std::string EndCalls = " writeRunReportHead writeCon2res writeRunReportTail writeOutputFiles";
 
 }  // namespace
 
@@ -225,33 +227,33 @@ TEST_F(SedimentRun, StagesOfAStepInOrder) {
     };
     const Case cases[] = {
         {"F 37 1", 1, 1, 0, 0, 0,
-         "writeStateFiles seriesTimeStep WaterSolve assembleSedimentEquations inflowConc inflowSediment concRijn "
+         "writeStateFiles seriesTimeStep WaterSolve columnHydraulics assembleSedimentEquations inflowConc inflowSediment concRijn "
          "solveConcentrations updateBedLayers suspendedMass groupDischargesAndOutflow bedchange scaleConcGridMove2 "
          "writeBedLineOutputs continuityAccount writePeriodicOutputs",
          1},
         {"F 37 1, two sizes", 1, 2, 0, 0, 0,
-         "writeStateFiles seriesTimeStep WaterSolve assembleSedimentEquations inflowConcFractions inflowSediment "
+         "writeStateFiles seriesTimeStep WaterSolve columnHydraulics assembleSedimentEquations inflowConcFractions inflowSediment "
          "inflowConcFractions inflowSediment concRijn solveConcentrations updateBedLayers suspendedMass "
          "groupDischargesAndOutflow bedchange scaleConcGridMove2 writeBedLineOutputs continuityAccount "
          "writePeriodicOutputs",
          1},
         {"F 37 2, F 137", 2, 1, 1, 0, 0,
-         "writeStateFiles seriesTimeStep WaterSolve assembleSedimentEquations inflowConc concRijn solveConcentrations "
+         "writeStateFiles seriesTimeStep WaterSolve columnHydraulics assembleSedimentEquations inflowConc concRijn solveConcentrations "
          "updateBedLayers suspendedMass groupDischargesAndOutflow bedchange scaleConcGridMove2 writeBedLineOutputs "
          "continuityAccount writePeriodicOutputs",
          1},
         {"F 37 3", 3, 2, 0, 4, 0,
-         "writeStateFiles seriesTimeStep WaterSolve assembleSedimentEquations inflowConcFractions inflowConcFractions "
+         "writeStateFiles seriesTimeStep WaterSolve columnHydraulics assembleSedimentEquations inflowConcFractions inflowConcFractions "
          "concRijn solveConcentrations updateBedLayers suspendedMass groupDischargesAndOutflow addFractionBedChange "
          "bedchange4 scaleConcGridMove2 writeBedLineOutputs continuityAccount writePeriodicOutputs",
          1},
         {"F 255 2", 1, 1, 0, 2, 0,
-         "writeStateFiles seriesTimeStep WaterSolve assembleSedimentEquations inflowConc inflowSediment concRijn "
+         "writeStateFiles seriesTimeStep WaterSolve columnHydraulics assembleSedimentEquations inflowConc inflowSediment concRijn "
          "solveConcentrations updateBedLayers suspendedMass groupDischargesAndOutflow scaleConcGridMove2 "
          "writeBedLineOutputs continuityAccount writePeriodicOutputs",
          2},
         {"F 68 2", 1, 1, 0, 0, 2,
-         "writeStateFiles seriesTimeStep assembleSedimentEquations inflowConc inflowSediment concRijn "
+         "writeStateFiles seriesTimeStep columnHydraulics assembleSedimentEquations inflowConc inflowSediment concRijn "
          "solveConcentrations updateBedLayers suspendedMass groupDischargesAndOutflow scaleConcGridMove2 "
          "writeBedLineOutputs continuityAccount writePeriodicOutputs",
          1},
@@ -261,7 +263,7 @@ TEST_F(SedimentRun, StagesOfAStepInOrder) {
         SCOPED_TRACE(c.name);
         resetCaseState();
         resetPendingCalls();
-        setPendingCallObserver(record);
+        setMorphologyTscStageObserver(record);
         {
             std::lock_guard<std::mutex> guard(CallsLock);
             Calls.clear();
@@ -270,7 +272,6 @@ TEST_F(SedimentRun, StagesOfAStepInOrder) {
         build(c.variant, c.nf, 1);
         Fint(255) = c.f255;
         Fint(68) = c.f68;
-        Bedmove[1] = 0.4;
         // The no-flow path takes the discharge areas from the faces.
         DischargeGroups[1].discharge = 1000;
         DischargeGroups[1].surfno = 2;
@@ -281,6 +282,8 @@ TEST_F(SedimentRun, StagesOfAStepInOrder) {
         solvedField = Cf;
         Action = [](const char* name) {
             if (is(name, "solveConcentrations")) Cf = Cconc[1];
+            // The bed change the layers leave for the bed-change stage.
+            if (is(name, "updateBedLayers")) Bedmove[1] = 0.4;
         };
         stimet = 0;
         morphology_tsc();
@@ -376,7 +379,7 @@ TEST_F(SedimentRun, SedimentRangesOfF188) {
         SCOPED_TRACE(c.name);
         resetCaseState();
         resetPendingCalls();
-        setPendingCallObserver(record);
+        setMorphologyTscStageObserver(record);
         logTruncate();
         spec.nx1 = 2;
         spec.nx2 = 2;
@@ -440,7 +443,7 @@ TEST_F(SedimentRun, StopsAfterTheEndTimeAndTheReservoirVolume) {
         SCOPED_TRACE(c.name);
         resetCaseState();
         resetPendingCalls();
-        setPendingCallObserver(record);
+        setMorphologyTscStageObserver(record);
         logTruncate();
         build(1, 1, 10);
         Freal(335) = c.f335;
@@ -509,7 +512,7 @@ TEST_F(SedimentRun, F369HaltsOnAConcentrationThatIsNoVolumeFraction) {
         SCOPED_TRACE(v);
         resetCaseState();
         resetPendingCalls();
-        setPendingCallObserver(record);
+        setMorphologyTscStageObserver(record);
         logTruncate();
         build(1, 1, 2);
         Fint(369) = 1;
@@ -539,13 +542,18 @@ TEST_F(SedimentRun, BedSourcesOfTheConcentrationEquation) {
     // Bottom cells 1, 3, 5 of the three columns; cell 3 has neighbours 1
     // (west), 5 (east) and 4 (above) and none north or south.
     build(1, 1, 1);
-    Can[0] = Cas[0] = 7;  // what a missing neighbour would bring in
-    Cae[1] = 1;
-    Caw[5] = 2;
-    Cab[4] = 3;
-    Csource[3] = 9;
-    Bfrac1[1][1] = 55;
+    // The coefficients as the equations leave them.
+    Action = [](const char* name) {
+        if (!is(name, "assembleSedimentEquations")) return;
+        Can[0] = Cas[0] = 7;  // what a missing neighbour would bring in
+        Cae[1] = 1;
+        Caw[5] = 2;
+        Cab[4] = 3;
+        Csource[3] = 9;
+        Bfrac1[1][1] = 55;
+    };
     morphology_tsc();
+    Action = nullptr;
     const int b = Cbedcell[3];
     EXPECT_DOUBLE_EQ(Bfrac1[1][b], 1 + 2 + 3 + 1000 * Cvol[3] / Freal(17));
     EXPECT_DOUBLE_EQ(Bsource[1][b], 9.0);
@@ -556,10 +564,14 @@ TEST_F(SedimentRun, BedSourcesOfTheConcentrationEquation) {
     resetCaseState();
     Fint(137) = 1;
     build(2, 1, 2);
-    CnoEast[1] = 1;
-    CnbEast[1][0] = 3;
-    CaEast[1][0] = 2.5;
+    Action = [](const char* name) {
+        if (!is(name, "assembleSedimentEquations")) return;
+        CnoEast[1] = 1;
+        CnbEast[1][0] = 3;
+        CaEast[1][0] = 2.5;
+    };
     morphology_tsc();
+    Action = nullptr;
     EXPECT_DOUBLE_EQ(Bfrac1[1][Cbedcell[3]], 2.5);
 
     // Nested coupling of two sizes leaves the sediment equation current.
@@ -580,7 +592,12 @@ TEST_F(SedimentRun, EarlyReturnsSkipTheEndSteps) {
     };
     const Case cases[] = {
         {"flow error", [] { setWaterSolveObserver([] { ErrorBreak = 1; }); }, true},
-        {"coefficient error", [] { setPendingResult("assembleSedimentEquations", 1); }, false},
+        // An error flag raised after the flow stops the equations at their coefficients.
+        {"coefficient error", [] {
+             Action = [](const char* name) {
+                 if (is(name, "columnHydraulics")) ErrorBreak = 1;
+             };
+         }, false},
         {"slide movement", [] {
              Fint(236) = 2;
              setPendingResult("slideMovement", -1);
@@ -590,10 +607,11 @@ TEST_F(SedimentRun, EarlyReturnsSkipTheEndSteps) {
         SCOPED_TRACE(c.name);
         resetCaseState();
         resetPendingCalls();
-        setPendingCallObserver(record);
+        setMorphologyTscStageObserver(record);
         setWaterSolveObserver([] { flowStep("WaterSolve"); });
         logTruncate();
         ErrorBreak = 0;
+        Action = nullptr;
         build(1, 1, 3);
         c.setup();
         SedimentRunActive = 1;
@@ -613,6 +631,7 @@ TEST_F(SedimentRun, EarlyReturnsSkipTheEndSteps) {
                   c.written);
         ErrorBreak = 0;
     }
+    Action = nullptr;
 }
 
 namespace {
@@ -639,6 +658,7 @@ struct BadCase {
     void (*change)();
     std::vector<std::string> lines;
     int code;
+    bool sizesArrays = false;  // the change sizes arrays: made before the grid is built
 };
 }  // namespace
 
@@ -673,10 +693,11 @@ TEST_F(SedimentRun, CasesThatCannotRunEndWithTheirMessage) {
              std::filesystem::create_directory("ravavu");
          }, {}, -3},
         {"cohesion file", 1, [] {
-             Fint(385) = 1;
-             setPendingResult("readCohesion", -20);
+             Fint(385) = 2;
+             Fint(134) = 3;
          },
-         {"\nError: F 385 2 data set is specified in 'control' file and 'cohesion' file can not be read\n\n"}, -1},
+         {"\nError: F 385 2 data set is specified in 'control' file and 'cohesion' file can not be read\n\n"}, -1,
+         true},
         {"F 188 beyond the blocks", 1, [] { Fint(188) = 2; }, {"Error for F 188 in control: block 2 does not exist\n"},
          -1},
     };
@@ -688,8 +709,9 @@ TEST_F(SedimentRun, CasesThatCannotRunEndWithTheirMessage) {
         logTruncate();
         EXPECT_EXIT(
             {
+                if (c.sizesArrays) c.change();
                 build(1, c.nf, 1);
-                c.change();
+                if (!c.sizesArrays) c.change();
                 morphology_tsc();
             },
             ExitedWithCode(exitStatus(c.code)), "");
@@ -746,12 +768,17 @@ TEST_F(SedimentRun, StartOptionsSectionsPressuresAndLayerOne) {
     Fint(181) = 1;
     // F 30 2: bed layer 1 emptied.
     Fint(30, 1) = 2;
-    for (int b = 1; b <= NoBedCells; ++b) {
-        BSedDistrib[1][0][b] = 0.3;
-        BSedDistrib[1][1][b] = 1.0;
-        BSedDistrib[0][0][b] = 0.7;
-    }
+    // The layers as the start of the bed layers leaves them.
+    Action = [](const char* name) {
+        if (!is(name, "initialBedLayers")) return;
+        for (int b = 1; b <= NoBedCells; ++b) {
+            BSedDistrib[1][0][b] = 0.3;
+            BSedDistrib[1][1][b] = 1.0;
+            BSedDistrib[0][0][b] = 0.7;
+        }
+    };
     morphology_tsc();
+    Action = nullptr;
     const std::string text = log();
     char wet[120], dry[120];
     std::snprintf(wet, sizeof wet, "Section %d, Area = 1.000000, width = 1.000000, averagedepth = 1.000000\n", r.istart);
