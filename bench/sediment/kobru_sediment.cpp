@@ -10,6 +10,7 @@
 #include "core/model/morph_timing.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
+#include "core/morphology/utsc.h"
 #include "core/run/run_control.h"
 
 #include <sys/stat.h>
@@ -76,7 +77,10 @@ int main(int argc, char** argv) {
         }
     if (!writeFile("control", control.str()) || !writeFile("koosurf", koosurf)) return 2;
 
-    setPendingCallObserver(tally);
+    // Stages not built yet are passed over, so that the flow and the stages
+    // that exist can be timed.
+    setPendingRecording(true);
+    setMorphologyTscStageObserver(tally);
     startComputationThread();
     waitForStartupRun();
 

@@ -1,7 +1,7 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/morphology/sediment_continuity.h"
 #include "core/model/pending_calls.h"
 
 void addFractionBedChange() {
-    pendingCall("addFractionBedChange");
+    notAvailable("addFractionBedChange", 0, "sediment run: addFractionBedChange");
 }

@@ -1,7 +1,7 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/morphology/bed_change.h"
 #include "core/model/pending_calls.h"
 
 void bedchange3() {
-    pendingCall("bedchange3");
+    notAvailable("bedchange3", 0, "sediment run: bedchange3");
 }

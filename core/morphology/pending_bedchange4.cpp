@@ -1,8 +1,8 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/morphology/bed_change.h"
 #include "core/model/pending_calls.h"
 
 void bedchange4(int flag) {
     (void)flag;
-    pendingCall("bedchange4");
+    notAvailable("bedchange4", 0, "sediment run: bedchange4");
 }

@@ -1,7 +1,7 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/morphology/bed_change.h"
 #include "core/model/pending_calls.h"
 
 void bedchange5() {
-    pendingCall("bedchange5");
+    notAvailable("bedchange5", 0, "sediment run: bedchange5");
 }

@@ -1,7 +1,7 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/morphology/slides.h"
 #include "core/model/pending_calls.h"
 
 int blockSlides() {
-    return pendingCall("blockSlides");
+    return notAvailable("blockSlides", 0, "sediment run: blockSlides");
 }

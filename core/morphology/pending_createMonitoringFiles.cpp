@@ -1,8 +1,8 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/morphology/run_reports.h"
 #include "core/model/pending_calls.h"
 
 void createMonitoringFiles(int startStep) {
     (void)startStep;
-    pendingCall("createMonitoringFiles");
+    notAvailable("createMonitoringFiles", 0, "sediment run: createMonitoringFiles");
 }

@@ -1,7 +1,7 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/morphology/bed_layer_updates.h"
 #include "core/model/pending_calls.h"
 
 void limitDeposition() {
-    pendingCall("limitDeposition");
+    notAvailable("limitDeposition", 0, "sediment run: limitDeposition");
 }

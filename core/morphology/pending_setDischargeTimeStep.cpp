@@ -1,7 +1,7 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/morphology/sediment_time_step.h"
 #include "core/model/pending_calls.h"
 
 void setDischargeTimeStep() {
-    pendingCall("setDischargeTimeStep");
+    notAvailable("setDischargeTimeStep", 0, "sediment run: setDischargeTimeStep");
 }

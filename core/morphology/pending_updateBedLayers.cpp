@@ -1,8 +1,8 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/morphology/bed_layer_updates.h"
 #include "core/model/pending_calls.h"
 
 void updateBedLayers(double maxgrain) {
     (void)maxgrain;
-    pendingCall("updateBedLayers");
+    notAvailable("updateBedLayers", 0, "sediment run: updateBedLayers");
 }

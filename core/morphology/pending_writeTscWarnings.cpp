@@ -1,7 +1,7 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/morphology/run_reports.h"
 #include "core/model/pending_calls.h"
 
 void writeTscWarnings() {
-    pendingCall("writeTscWarnings");
+    notAvailable("writeTscWarnings", 0, "sediment run: writeTscWarnings");
 }

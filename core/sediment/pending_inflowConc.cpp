@@ -1,7 +1,7 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/sediment/sediment_inflow.h"
 #include "core/model/pending_calls.h"
 
 void inflowConc() {
-    pendingCall("inflowConc");
+    notAvailable("inflowConc", 0, "sediment run: inflowConc");
 }

@@ -1,8 +1,8 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/sediment/sediment_inflow.h"
 #include "core/model/pending_calls.h"
 
 void inflowConcFractions(int k) {
     (void)k;
-    pendingCall("inflowConcFractions");
+    notAvailable("inflowConcFractions", 0, "sediment run: inflowConcFractions");
 }

@@ -1,7 +1,7 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/sediment/sediment_sums.h"
 #include "core/model/pending_calls.h"
 
 void scaleConcGridMove2() {
-    pendingCall("scaleConcGridMove2");
+    notAvailable("scaleConcGridMove2", 0, "sediment run: scaleConcGridMove2");
 }

@@ -1,7 +1,7 @@
-// Placeholder: records the call; the sediment run goes on without it.
+// Placeholder: the sediment run cannot do this stage yet and stops.
 #include "core/sediment/sediment_sums.h"
 #include "core/model/pending_calls.h"
 
 void suspendedMass() {
-    pendingCall("suspendedMass");
+    notAvailable("suspendedMass", 0, "sediment run: suspendedMass");
 }

@@ -731,9 +731,10 @@ namespace {
 class SedimentFlumeRun : public CaseFolderTest {};
 }  // namespace
 
-// As a user runs it: grid generation, then four sediment steps with the flow
-// solved at each and the reference concentration in every step.
-TEST_F(SedimentFlumeRun, FourStepsEndFinished) {
+// As a user runs it: grid generation, the run's start checks, then the first
+// stage not built yet stops the run by name instead of
+// finishing with a bed that never moved.
+TEST_F(SedimentFlumeRun, StopsAtTheFirstStageNotBuilt) {
     FlumeShape shape;
     shape.columnsX = 40;
     shape.columnsY = 5;
@@ -745,16 +746,12 @@ TEST_F(SedimentFlumeRun, FourStepsEndFinished) {
     control.replace(control.find("F 2 YW"), 6, "F 2 YS");
     writeFile("control", control);
     std::string output;
-    EXPECT_EQ(runKobruRun(&output), 0) << output;
+    EXPECT_EQ(runKobruRun(&output), exitStatus(-1)) << output;
     const std::string text = log();
-    EXPECT_TRUE(inOrder(text, {"\n ***** In morphology_tsc **********\n\n",
-                               "FlagTSC = 1, Hydrostatic = 0, NoBlocks = 1, iterGlobalMax = 4\n",
-                               "Have written con2res file \n"}))
+    EXPECT_TRUE(inOrder(text, {"End BedMake\n", "Not available in this version: sediment run: createMonitoringFiles\n"}))
         << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
-    EXPECT_TRUE(fileExists("con2res.new"));
-    // The reference concentration runs in every step.
-    EXPECT_EQ(occurrences(text, "Start concRijn\nEnd concRijn\n"), 4);
-    EXPECT_FALSE(contains(text, "Not available in this version"));
+    EXPECT_FALSE(contains(text, "Sediment calculation finished"));
+    EXPECT_FALSE(fileExists("con2res.new"));
 }
 
 TEST_F(SedimentRun, StartOptionsSectionsPressuresAndLayerOne) {

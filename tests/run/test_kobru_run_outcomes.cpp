@@ -56,8 +56,9 @@ TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
         const char* named;
     };
     const Case cases[] = {
-        // The sediment run reaches the dredging of F 386 4 in its first step.
-        {"YS", "F 37 1\nF 33 1 1\nN 0 1 1.0\nF 386 4 1\n", "dredging"},
+        // The sediment run stops at its first stage not built: the
+        // monitoring files it creates at its start.
+        {"YS", "F 37 1\nF 33 1 1\nN 0 1 1.0\n", "sediment run: createMonitoringFiles"},
     };
     writeFile("koosurf", flumeKoosurf());
 
