@@ -505,6 +505,8 @@ TEST_F(ConcRijn, ColumnShearOptionsRunFirstInTheirOrder) {
         {"F 499 after the inflow faces, before the outflow faces", 5, false, std::sqrt(6 * L), std::sqrt(3 * L),
          std::sqrt(3 * L)},
     };
+    // The bank terms (F 214) are not built: recording mode lets the run pass them.
+    setPendingRecording(true);
     for (const Case& k : cases) {
         resetCaseState();
         Fint(499) = k.f499;  // before the grid: the per-column shear array exists
@@ -541,6 +543,7 @@ TEST_F(ConcRijn, ColumnShearOptionsRunFirstInTheirOrder) {
         // bank terms once per bank cell: the two wet neighbours of the dry corner
         EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "bankErosionTerms"), 2) << k.what;
     }
+    setPendingRecording(false);
 }
 
 TEST_F(ConcRijn, CompositionErrorsAreReportedAndTheRunGoesOn) {
