@@ -8,3 +8,6 @@ void bedchange3();  // F 255 3
 // F 255 4; flag 0 at the first step of the run, else 1.
 void bedchange4(int flag);
 void bedchange5();  // F 255 5
+
+// Limits the erosion of the edge columns by F 222 (every variant calls it).
+void limitEdgeErosion();
