@@ -26,6 +26,11 @@ void resetCaseState() {
     PauseFlag = 0;
     GridInMemory = 0;
     SlideBlockBuilt = 0;  // program-wide; each test is a program run of its own
+    // Tests may share one process (the sanitized pass runs them in shards):
+    // the clock and the surface flag start as a fresh program's.
+    stimet = 0.0;
+    Iter = 0;
+    SurfaceUpdated = 0;
 }
 
 void feedDataSets(const std::string& text) {
