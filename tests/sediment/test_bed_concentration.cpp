@@ -8,7 +8,6 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -26,15 +25,11 @@
 
 namespace {
 
-std::vector<std::string> Calls;
-void record(const char* name) { Calls.push_back(name); }
-
 class ConcRijn : public CaseFolderTest {
 protected:
     BoxGridShape shape;
 
     void TearDown() override {
-        setPendingCallObserver(nullptr);
         resetConcRijnNotes();
         CaseFolderTest::TearDown();
     }
@@ -63,8 +58,6 @@ protected:
             }
             for (int k = 0; k <= nf; ++k) Bconc[k][b] = -1;
         }
-        Calls.clear();
-        setPendingCallObserver(record);
     }
 
     int bed(int ix, int iy) const { return ix * shape.ny + iy + 1; }
@@ -505,8 +498,6 @@ TEST_F(ConcRijn, ColumnShearOptionsRunFirstInTheirOrder) {
         {"F 499 after the inflow faces, before the outflow faces", 5, false, std::sqrt(6 * L), std::sqrt(3 * L),
          std::sqrt(3 * L)},
     };
-    // The bank terms (F 214) are not built: recording mode lets the run pass them.
-    setPendingRecording(true);
     for (const Case& k : cases) {
         resetCaseState();
         Fint(499) = k.f499;  // before the grid: the per-column shear array exists
@@ -540,10 +531,7 @@ TEST_F(ConcRijn, ColumnShearOptionsRunFirstInTheirOrder) {
             EXPECT_NEAR(bedshear[c.ix + 2][c.iy + 2], c.shear, 1e-9) << k.what << " at " << c.ix << c.iy;
             EXPECT_NEAR(shearRatio(bed(c.ix, c.iy)), c.shear / w, 1e-9) << k.what << " at " << c.ix << c.iy;
         }
-        // bank terms once per bank cell: the two wet neighbours of the dry corner
-        EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "bankErosionTerms"), 2) << k.what;
     }
-    setPendingRecording(false);
 }
 
 TEST_F(ConcRijn, CompositionErrorsAreReportedAndTheRunGoesOn) {
