@@ -11,6 +11,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/sediment/bank_erosion.h"
 #include "core/sediment/bed_concentration.h"
 #include "core/sediment/bed_forms.h"
 #include "support/box_grid.h"
@@ -532,6 +533,39 @@ TEST_F(ConcRijn, ColumnShearOptionsRunFirstInTheirOrder) {
             EXPECT_NEAR(shearRatio(bed(c.ix, c.iy)), c.shear / w, 1e-9) << k.what << " at " << c.ix << c.iy;
         }
     }
+}
+
+// At a bank bed cell whose near-bed flow turns towards the dry column, the
+// bank terms raise the excess shear (F 214 1) and add the sediment of the
+// steep bank face (F 216); the other bed cells do not see them.
+TEST_F(ConcRijn, BankTermsEnterTheExcessShearAndTheConcentration) {
+    build(1);
+    stageLaw();
+    dry(1, 0);
+    for (int iz = 0; iz < shape.nz; ++iz) {
+        const int c = boxCell(shape, 1, 0, iz);
+        Ccellw[Ccelle[c]] = Ccelle[Ccellw[c]] = Ccells[Ccelln[c]] = 0;
+    }
+    for (int c = 1; c <= NoCells; ++c) Cyvel[c] = Ccellb[c] ? -0.3 : 0.1;
+    const int b = bed(1, 1), face = Csurfb[bottom(1, 1)];
+    Fvecz[face] = std::cos(0.6);
+    Fint(214, 1) = 1;
+    Freal(214, 3) = 0.5;
+    Freal(214, 4) = 0.2;
+    Freal(214, 5) = 0.1;
+    Fint(216, 1) = 1;
+    Freal(216, 2) = 20;
+    concRijn();
+
+    double ms = 0, mc = 0, ac = 0;
+    bankErosionTerms(b, &ms, &mc, &ac);
+    ASSERT_GT(ms, 1.1);
+    ASSERT_GT(mc, 1.01);
+    ASSERT_GT(ac, 0.01);
+    const double w = plainCritical(0.001);
+    const double u = (3 * ms - w) / w;  // the stage law of the excess shear 3 ms - w
+    EXPECT_NEAR(Bconc[1][b], u * mc + ac, 1e-12 * Bconc[1][b]);
+    EXPECT_NEAR(shearRatio(bed(2, 2)), 3 / w, 1e-9);
 }
 
 TEST_F(ConcRijn, CompositionErrorsAreReportedAndTheRunGoesOn) {
