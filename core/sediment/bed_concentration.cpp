@@ -88,14 +88,10 @@ struct Options {
 
 Options readOptions() {
     Options o{};
-    std::size_t ext[4] = {0, 0, 0, 0};
-    const int nfCap = unstructuredArrayExtents("BSedDistrib", ext) >= 3 ? static_cast<int>(ext[1]) - 1 : 0;
-    o.layers = static_cast<int>(ext[0]);
-    o.bedCells = static_cast<long>(ext[2]);
-    std::size_t bc[4] = {0, 0, 0, 0};
-    const int bconcRows = unstructuredArrayExtents("Bconc", bc) >= 2 ? static_cast<int>(bc[0]) - 1 : 0;
-    o.bedCells = std::min(o.bedCells, static_cast<long>(bc[1]));
-    o.nf = std::max(0, std::min({nfractions, MaxSedimentFractions, nfCap, bconcRows}));
+    const BedArrayLimits limits = bedArrayLimits();
+    o.nf = limits.nf;
+    o.layers = limits.layers;
+    o.bedCells = limits.bedCells;
     std::size_t ce[4] = {0, 0, 0, 0};
     o.cohesionRows = unstructuredArrayExtents("Bcohesion", ce) >= 2 ? static_cast<int>(ce[0]) : 0;
     std::size_t se[4] = {0, 0, 0, 0};

@@ -1,6 +1,7 @@
 #include "core/sediment/sediment_helpers.h"
 
 #include "core/grid/cell_walks.h"
+#include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
 #include "core/model/grain_sizes.h"
 #include "core/model/records.h"
@@ -68,3 +69,16 @@ bool isBankBedCell(int b) {
 }
 
 double criticalStressF131(int k) { return k >= 1 && k <= MaxCohesionEntries ? CohesionTable[k] : 0.0; }
+
+BedArrayLimits bedArrayLimits() {
+    BedArrayLimits l;
+    std::size_t ext[4] = {0, 0, 0, 0};
+    const int nfCap = unstructuredArrayExtents("BSedDistrib", ext) >= 3 ? static_cast<int>(ext[1]) - 1 : 0;
+    l.layers = static_cast<int>(ext[0]);
+    l.bedCells = static_cast<long>(ext[2]);
+    std::size_t bc[4] = {0, 0, 0, 0};
+    const int bconcRows = unstructuredArrayExtents("Bconc", bc) >= 2 ? static_cast<int>(bc[0]) - 1 : 0;
+    l.bedCells = std::min(l.bedCells, static_cast<long>(bc[1]));
+    l.nf = std::max(0, std::min({nfractions, MaxSedimentFractions, nfCap, bconcRows}));
+    return l;
+}

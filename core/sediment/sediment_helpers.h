@@ -34,6 +34,15 @@ bool isBankColumn(int block, int i, int j);
 // false for a number that names no bed cell of a bed block.
 bool isBankBedCell(int b);
 
+// What the bed arrays hold: size fractions (G 1, limited by the fraction rows
+// of BSedDistrib and Bconc), bed-layer slots and bed-cell slots.
+struct BedArrayLimits {
+    int nf = 0;
+    int layers = 0;
+    long bedCells = 0;
+};
+BedArrayLimits bedArrayLimits();
+
 // Extra critical shear of size k from the F 131 table (Pa); the table holds
 // sizes 1..20, finer sizes get none.
 double criticalStressF131(int k);

@@ -304,6 +304,53 @@ TEST_F(SedimentRun, StagesOfAStepInOrder) {
     }
 }
 
+// The bed concentration of a step: concRijn with F 10 R, the total-load
+// formulas with the other letters, neither with F 111 set (Bconc keeps its value).
+TEST_F(SedimentRun, BedConcentrationByF10AndF111) {
+    struct Case {
+        char f10;
+        int f111;
+        const char* stage;  // nullptr: none
+    };
+    const Case cases[] = {{'R', 0, "concRijn"}, {'E', 0, "transportFormula"}, {'Y', 0, "transportFormula"},
+                          {'M', 1, nullptr}};
+    static double AtStage;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f10);
+        resetCaseState();
+        resetPendingCalls();
+        setMorphologyTscStageObserver(record);
+        {
+            std::lock_guard<std::mutex> guard(CallsLock);
+            Calls.clear();
+        }
+        build(1, 1, 1);
+        Fletter(10) = c.f10;
+        Fint(111) = c.f111;
+        Diameter[1] = 0.001;
+        FallVelocity[1] = 0.01;
+        for (int n = 1; n <= NoCells; ++n) {
+            Cxvel[n] = 1;
+            Ckinen[n] = 0.01;
+        }
+        AtStage = -1;
+        Action = [](const char* name) {
+            if (is(name, "assembleSedimentEquations")) Bconc[1][1] = -1;
+            if (is(name, "solveConcentrations")) AtStage = Bconc[1][1];
+        };
+        morphology_tsc();
+        Action = nullptr;
+        const std::string stages = calls();
+        EXPECT_EQ(contains(stages, " concRijn "), c.stage && std::string(c.stage) == "concRijn") << stages;
+        EXPECT_EQ(contains(stages, " transportFormula "), c.stage && std::string(c.stage) == "transportFormula")
+            << stages;
+        if (c.stage)
+            EXPECT_GT(AtStage, 0);
+        else
+            EXPECT_EQ(AtStage, -1);
+    }
+}
+
 TEST_F(SedimentRun, KZeroRunsOnlyTheEndSteps) {
     build(1, 1, 0);
     morphology_tsc();

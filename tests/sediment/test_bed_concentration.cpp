@@ -8,10 +8,10 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/sediment/bank_erosion.h"
 #include "core/sediment/bed_concentration.h"
 #include "core/sediment/bed_forms.h"
 #include "support/box_grid.h"
@@ -26,15 +26,11 @@
 
 namespace {
 
-std::vector<std::string> Calls;
-void record(const char* name) { Calls.push_back(name); }
-
 class ConcRijn : public CaseFolderTest {
 protected:
     BoxGridShape shape;
 
     void TearDown() override {
-        setPendingCallObserver(nullptr);
         resetConcRijnNotes();
         CaseFolderTest::TearDown();
     }
@@ -63,8 +59,6 @@ protected:
             }
             for (int k = 0; k <= nf; ++k) Bconc[k][b] = -1;
         }
-        Calls.clear();
-        setPendingCallObserver(record);
     }
 
     int bed(int ix, int iy) const { return ix * shape.ny + iy + 1; }
@@ -505,8 +499,6 @@ TEST_F(ConcRijn, ColumnShearOptionsRunFirstInTheirOrder) {
         {"F 499 after the inflow faces, before the outflow faces", 5, false, std::sqrt(6 * L), std::sqrt(3 * L),
          std::sqrt(3 * L)},
     };
-    // The bank terms (F 214) are not built: recording mode lets the run pass them.
-    setPendingRecording(true);
     for (const Case& k : cases) {
         resetCaseState();
         Fint(499) = k.f499;  // before the grid: the per-column shear array exists
@@ -540,10 +532,40 @@ TEST_F(ConcRijn, ColumnShearOptionsRunFirstInTheirOrder) {
             EXPECT_NEAR(bedshear[c.ix + 2][c.iy + 2], c.shear, 1e-9) << k.what << " at " << c.ix << c.iy;
             EXPECT_NEAR(shearRatio(bed(c.ix, c.iy)), c.shear / w, 1e-9) << k.what << " at " << c.ix << c.iy;
         }
-        // bank terms once per bank cell: the two wet neighbours of the dry corner
-        EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "bankErosionTerms"), 2) << k.what;
     }
-    setPendingRecording(false);
+}
+
+// At a bank bed cell whose near-bed flow turns towards the dry column, the
+// bank terms raise the excess shear (F 214 1) and add the sediment of the
+// steep bank face (F 216); the other bed cells do not see them.
+TEST_F(ConcRijn, BankTermsEnterTheExcessShearAndTheConcentration) {
+    build(1);
+    stageLaw();
+    dry(1, 0);
+    for (int iz = 0; iz < shape.nz; ++iz) {
+        const int c = boxCell(shape, 1, 0, iz);
+        Ccellw[Ccelle[c]] = Ccelle[Ccellw[c]] = Ccells[Ccelln[c]] = 0;
+    }
+    for (int c = 1; c <= NoCells; ++c) Cyvel[c] = Ccellb[c] ? -0.3 : 0.1;
+    const int b = bed(1, 1), face = Csurfb[bottom(1, 1)];
+    Fvecz[face] = std::cos(0.6);
+    Fint(214, 1) = 1;
+    Freal(214, 3) = 0.5;
+    Freal(214, 4) = 0.2;
+    Freal(214, 5) = 0.1;
+    Fint(216, 1) = 1;
+    Freal(216, 2) = 20;
+    concRijn();
+
+    double ms = 0, mc = 0, ac = 0;
+    bankErosionTerms(b, &ms, &mc, &ac);
+    ASSERT_GT(ms, 1.1);
+    ASSERT_GT(mc, 1.01);
+    ASSERT_GT(ac, 0.01);
+    const double w = plainCritical(0.001);
+    const double u = (3 * ms - w) / w;  // the stage law of the excess shear 3 ms - w
+    EXPECT_NEAR(Bconc[1][b], u * mc + ac, 1e-12 * Bconc[1][b]);
+    EXPECT_NEAR(shearRatio(bed(2, 2)), 3 / w, 1e-9);
 }
 
 TEST_F(ConcRijn, CompositionErrorsAreReportedAndTheRunGoesOn) {
