@@ -381,7 +381,10 @@ void checkStack(int b) {
 void updateCell(int b, double a, double* volleft) {
     const int nf = sizes();
     for (int k = 1; k <= nf; ++k) Bvolleft[k][b] = 0;
-    if (Bcellb[b] <= 0) return;
+    if (Bcellb[b] <= 0) {
+        Bedmove[b] = 0;
+        return;
+    }
     const double m = Bedmove[b];
     Bedmove[b] = -stackThickness(b);
     ChangeLayers(b, m);

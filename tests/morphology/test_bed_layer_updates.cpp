@@ -686,6 +686,7 @@ TEST_F(BedUpdate, ParallelUpdateEqualsTheSerialOneBitForBit) {
     StatusText.set("before");
     Morphology_fractions(a);
     EXPECT_EQ(StatusText.get(), " Morphology_fractions cell b=500         ");
+    EXPECT_EQ(Bedmove[17], 0.0);
     const std::vector<double> serial = snapshot();
     std::vector<double> serialTotals(Bvollefttot, Bvollefttot + sizes + 1);
     EXPECT_LT(serialTotals[1] + serialTotals[2] + serialTotals[3], 0.0);  // some sizes were lacking
