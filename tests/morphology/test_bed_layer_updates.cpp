@@ -431,6 +431,29 @@ TEST_F(BedUpdate, NonConformalVariantOnMoreLayersFollowsTheGrid) {
     }
 }
 
+TEST_F(BedUpdate, NonConformalVariantReportsASharePastItsRangeAndGoesOn) {
+    Fint(137) = 1;
+    build(1, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    layer(1, 0, 0.5, {0.3, 0.7});
+    layer(1, 1, 0.1, {1.5, -0.5});  // no net change: the shares stay
+    setChange(1, {-0.05, 0}, false);
+    for (int k = 1; k <= 2; ++k) Cfrac2[k][1] = 0;
+    Iter = 4;
+    TSC1(a);
+    Iter = 0;
+    const std::string text = log();
+    const std::string where = format("i=%d, j=%d\n", Bkooi[1], Bkooj[1]);
+    EXPECT_TRUE(contains(text, "Error in TSC1: Iter=4, b=1, c=1, l=1, " + where +
+                                   "BSedDistrib[1,1] = 1.500000 0.100000 0.300000 0.500000\ndummy = "))
+        << text;
+    EXPECT_TRUE(contains(text, "Error in TSC1: Iter=4, b=1, c=1, l=2, " + where +
+                                   "BSedDistrib[2,1] = -0.500000 0.100000 0.700000 0.500000\ndummy = "))
+        << text;
+    EXPECT_TRUE(contains(text, ", thick2=0, SumG=1, midA[2]=0\n")) << text;
+    EXPECT_EQ(occurrences(text, "Error in TSC1"), 2);
+}
+
 TEST_F(BedUpdate, NonConformalVariantStopsOnANegativeActiveLayer) {
     Fint(137) = 1;
     build(1, 2);
