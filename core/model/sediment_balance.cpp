@@ -15,6 +15,7 @@ double FractionDefectRatio[BalanceSlots];
 double InitialSuspendedMass[BalanceSlots];
 double InitialBedLayerMass[BalanceSlots];
 double Bvollefttot[BalanceSlots];
+double DepositedMass = 0;
 
 void clearBalanceTotals() {
     BedMoveDefAbs = BedMoveDefMove = SuspVolumeChangeDefect = NonMovableBedDefect = 0;

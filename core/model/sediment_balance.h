@@ -23,6 +23,10 @@ extern double InitialSuspendedMass[BalanceSlots];
 extern double InitialBedLayerMass[BalanceSlots];
 extern double Bvollefttot[BalanceSlots];
 
+// Bed-layer updates: the sediment mass (kg) that one pass of the per-size bed
+// change put on the bed; the concentration solution zeroes it before a pass.
+extern double DepositedMass;
+
 // The totals that the run zeroes at its start (with BedChangeMass,
 // SedInflowMass and SedOutflowMass of run_state.h).
 void clearBalanceTotals();

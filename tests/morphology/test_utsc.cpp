@@ -579,7 +579,7 @@ TEST_F(SedimentRun, F369HaltsOnAConcentrationThatIsNoVolumeFraction) {
         EXPECT_FALSE(contains(text, "Cell 5"));
         EXPECT_EQ(PauseFlag.load(), 41);
         EXPECT_EQ(StatusText.get(), "Bug in conc. comp. found");
-        EXPECT_EQ(pendingCallCount("updateBedLayers"), 0);
+        EXPECT_FALSE(contains(calls(), "updateBedLayers"));
         EXPECT_EQ(pendingCallCount("writeRunReportHead"), 0);
         PauseFlag = 0;
     }
