@@ -454,7 +454,9 @@ TEST_F(BedChange, GridRebuiltEveryF99thStep) {
         if (rebuilt) {
             EXPECT_NEAR(SuspVolumeChangeDefect - before, (s1 - suspended()) * 1000 * 2.65, 1e-9);
             // The first rebuild makes one cell of each column's two.
-            if (step == 1) EXPECT_GT(std::fabs(SuspVolumeChangeDefect - before), 1e-6);
+            if (step == 1) {
+                EXPECT_GT(std::fabs(SuspVolumeChangeDefect - before), 1e-6);
+            }
         } else {
             EXPECT_EQ(SuspVolumeChangeDefect, before);
         }
