@@ -352,6 +352,47 @@ TEST_F(BedChange, NeighbourOfAnotherBlockWithoutCellsCountsNothing) {
     for (int q = r2.jstart - 1; q <= r2.jend; ++q) EXPECT_EQ(bed(r2.istart - 1, q), before.at({r2.istart - 1, q}));
 }
 
+TEST_F(BedChange, LevelsFromTheChangeFieldsAndFromTheParentBlock) {
+    // F 471 with slides: the bed is first rebuilt from the initial bed, the
+    // bed change and the slide movements.
+    Fint(236, 1) = 1;  // eight level fields are allocated with the grid
+    build();
+    Fint(471) = 1;
+    for (int p = 0; p <= ni + 1; ++p)
+        for (int q = 0; q <= nj + 1; ++q) {
+            Surfaces[0][p][q] = 1.0;
+            change(p, q) = 0.01 * p;
+            Surfaces[6][p][q] = -0.001 * q;
+        }
+    setChange(3, 3, 0.2);  // its corners take a share on top
+    bedchange();
+    for (int p = 1; p <= 5; ++p)
+        for (int q = 1; q <= 4; ++q) {
+            const double share = (p == 2 || p == 3) && (q == 2 || q == 3) ? 0.05 : 0.0;
+            EXPECT_NEAR(bed(p, q), 1.0 + 0.01 * p - 0.001 * q + share, 1e-12) << p << "," << q;
+        }
+
+    // A nested block takes the levels and changes of the parent points it lies on.
+    resetCaseState();
+    Fint(261) = 1;  // the point map is allocated with the grid
+    shape = BoxGridShape{2, 2, 2, 2};
+    build();
+    BlockTable[2].nested = 1;
+    NoInterfaceFaces = 2;
+    const BlockRecord& r2 = BlockTable[2];
+    for (int p = r2.istart - 1; p <= r2.iend; ++p)
+        for (int q = r2.jstart - 1; q <= r2.jend; ++q) f261ij[p][q] = IntPair{{2, q}};
+    setChange(2, 2, 0.4);  // block 1's first column: point (2, 2) rises by 0.1
+    bedchange();
+    NoInterfaceFaces = 0;
+    for (int p = r2.istart - 1; p <= r2.iend; ++p)
+        for (int q = r2.jstart - 1; q <= r2.jend; ++q) {
+            EXPECT_EQ(bed(p, q), bed(2, q)) << p << "," << q;
+            EXPECT_EQ(change(p, q), change(2, q)) << p << "," << q;
+        }
+    EXPECT_NEAR(change(2, 2), 0.1, 1e-12);
+}
+
 TEST_F(BedChange, OptionTwelveStopsAtTheFirstChange) {
     build();
     Fint(205, 1) = 12;
