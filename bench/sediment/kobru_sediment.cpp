@@ -1,12 +1,17 @@
 // The sediment run on a flume: where the time of a step goes. Writes a
 // straight 20 m x 2 m flume (NX x NY columns, NZ cells deep) with one size
 // fraction into a scratch folder, runs the run letters Y and S there as
-// kobru_run does (K 1 STEPS steps, F 1 P so that the run stamps its steps),
-// and prints per step the mean wall time and the shares of the flow, of the
-// sediment equations with their solution, and of the bed change, from the
-// run's stamps (MorphTimestamps).
+// kobru_run does (K 1 STEPS steps, the grid rebuilt under the bed every F 99th
+// step, F 1 P so that the run stamps its steps), and prints per step the mean
+// wall time and the shares of the flow, of the sediment equations with their
+// solution, and of the bed change, and of the bed change's grid rebuilds the
+// shares of the generator, metric and BedMake, from the run's stamps
+// (MorphTimestamps).
 //
-//     build/bench/kobru_sediment [NX NY NZ [STEPS]]   (default 40 5 10 50)
+//     build/bench/kobru_sediment [NX NY NZ [STEPS [F99]]]   (default 40 5 10 50 1)
+//
+// For the cost of the rebuild: kobru_sediment 200 50 10 100 1 against
+// kobru_sediment 200 50 10 100 10.
 #include "core/model/morph_timing.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
@@ -26,20 +31,34 @@
 namespace {
 
 struct Shares {
-    int steps = 0;
+    int steps = 0, rebuilds = 0;
     double flow = 0, sediment = 0, bed = 0, step = 0;
+    double rebuild = 0, generate = 0, metric = 0, bedMake = 0;
+    double stepStart = 0;
 };
 Shares Sum;
 
-// Called by the run at its periodic outputs, after the bed change of a step.
+// Called by the run after each stage. The bed change stamps its own marks
+// over the flow's 14 and 17, so the flow is read before it.
 void tally(const char* name) {
-    if (std::strcmp(name, "writePeriodicOutputs") != 0) return;
     const double* t = MorphTimestamps;
+    if (std::strcmp(name, "assembleSedimentEquations") == 0) {
+        Sum.flow += t[17] - t[14];  // before the flow .. after the flow
+        Sum.stepStart = t[14];
+        return;
+    }
+    if (std::strcmp(name, "writePeriodicOutputs") != 0) return;
     ++Sum.steps;
-    Sum.flow += t[17] - t[14];     // before the flow .. after the flow
-    Sum.sediment += t[1] - t[0];   // after the flow .. after the solve
-    Sum.bed += t[4] - t[3];        // the bed change with its grid rebuild
-    Sum.step += t[4] - t[14];
+    Sum.sediment += t[1] - t[0];  // after the flow .. after the solve
+    Sum.bed += t[4] - t[3];       // the bed change with its grid rebuild
+    Sum.step += t[4] - Sum.stepStart;
+    if (t[7] >= t[5] && t[7] >= t[3]) {  // rebuilt in this step
+        ++Sum.rebuilds;
+        Sum.rebuild += t[17] - t[7];
+        Sum.generate += t[8] - t[7];
+        Sum.metric += t[14] - t[9];
+        Sum.bedMake += t[17] - t[14];  // the face check at the first step included
+    }
 }
 
 bool writeFile(const std::string& name, const std::string& text) {
@@ -53,8 +72,9 @@ bool writeFile(const std::string& name, const std::string& text) {
 int main(int argc, char** argv) {
     const int nx = argc > 1 ? std::atoi(argv[1]) : 40, ny = argc > 2 ? std::atoi(argv[2]) : 5;
     const int nz = argc > 3 ? std::atoi(argv[3]) : 10, steps = argc > 4 ? std::atoi(argv[4]) : 50;
-    if (nx < 1 || ny < 1 || nz < 1 || steps < 1) {
-        std::fprintf(stderr, "usage: kobru_sediment [NX NY NZ [STEPS]]\n");
+    const int every = argc > 5 ? std::atoi(argv[5]) : 1;
+    if (nx < 1 || ny < 1 || nz < 1 || steps < 1 || every < 1) {
+        std::fprintf(stderr, "usage: kobru_sediment [NX NY NZ [STEPS [F99]]]\n");
         return 2;
     }
     const char* tmp = std::getenv("TMPDIR");
@@ -66,7 +86,13 @@ int main(int argc, char** argv) {
     control << "T   Sediment run on a straight flume\nF 2 YS\n"
             << "G 1 " << nx + 3 << ' ' << ny + 3 << ' ' << nz + 2 << " 1\n"
             << "W 1 50.0 0.5 0.5\nF 16 0.01\nF 64 11\nF 314 1 1\nF 237 1 0.5\nF 237 2 0.5\n"
-            << "K 1 " << steps << " 50\nF 33 1.0 5\nF 37 1\nN 0 1 1.0\nF 222 0\nF 467 0\nF 1 P\n";
+            << "K 1 " << steps << " 50\nF 33 1.0 5\nF 37 1\nN 0 1 1.0\nF 222 0\nF 467 0\nF 1 P\n"
+            << "F 99 " << every << "\n";
+    const long cells = static_cast<long>(nx) * ny * nz;
+    if (cells > 40000) {  // room above the default capacities
+        const long points = static_cast<long>(nx + 1) * (ny + 1) * (nz + 1);
+        control << "F 65 " << 2 * cells << ' ' << 7 * cells << ' ' << 2 * points << " 10000 1000\n";
+    }
     std::string koosurf;
     char line[128];
     for (int i = 1; i <= nx + 1; ++i)
@@ -94,5 +120,12 @@ int main(int argc, char** argv) {
     std::printf("flow               %5.1f %%\n", 100 * Sum.flow / Sum.step);
     std::printf("sediment and solve %5.1f %%\n", 100 * Sum.sediment / Sum.step);
     std::printf("bed change         %5.1f %%\n", 100 * Sum.bed / Sum.step);
+    std::printf("grid rebuilds      %d (F 99 %d)\n", Sum.rebuilds, every);
+    if (Sum.rebuilds > 0 && Sum.rebuild > 0) {
+        std::printf("rebuild per step   %.4f s, %5.1f %% of the steps\n", Sum.rebuild / n, 100 * Sum.rebuild / Sum.step);
+        std::printf("  generateGrid     %5.1f %%\n", 100 * Sum.generate / Sum.rebuild);
+        std::printf("  metric           %5.1f %%\n", 100 * Sum.metric / Sum.rebuild);
+        std::printf("  BedMake          %5.1f %%\n", 100 * Sum.bedMake / Sum.rebuild);
+    }
     return 0;
 }

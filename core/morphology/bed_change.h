@@ -11,3 +11,17 @@ void bedchange5();  // F 255 5
 
 // Limits the erosion of the edge columns by F 222 (every variant calls it).
 void limitEdgeErosion();
+
+// Every F 99th step (Iter 1, 1 + F 99, ...): with withSurface the water
+// surface follows the bed (F 432) and the cross-section levels are renewed
+// (F 371); then the grid, its geometry, the bed cells and the face fluxes are
+// rebuilt under the moved levels (checkFaceTables at Iter 1 with F 488 0 when
+// withFaceCheck), and the change of the suspended-sediment mass across the
+// rebuild is booked in SuspVolumeChangeDefect. Stamps the wall-clock marks
+// 5-9, 14 and 17 of MorphTimestamps.
+void regenerateAfterBedChange(bool withSurface, bool withFaceCheck);
+
+// Tests: called with the name of each step of the regeneration as it
+// returns ("surface", "crossSectionLevels", "raiseToSectionLevels" and the
+// stages of the grid rebuild); nullptr: none.
+void setBedRegenerationObserver(void (*observer)(const char* step));

@@ -5,6 +5,7 @@
 
 #include "core/grid/added_blocks.h"
 #include "core/grid/bed_cells.h"
+#include "core/grid/grid_checks.h"
 #include "core/grid/metric.h"
 #include "core/grid/unstructure.h"
 #include "core/linsolve/multigrid.h"
@@ -92,8 +93,13 @@ void keepOldValues(const GridRebuild& how) {
 }  // namespace
 
 void rebuildGridUnderSurface(const GridRebuild& how) {
-    lendOldCopies();
-    keepOldValues(how);
+    auto done = [&how](const char* stage) {
+        if (how.afterStage) how.afterStage(stage);
+    };
+    if (how.oldValues) {
+        lendOldCopies();
+        keepOldValues(how);
+    }
 
     if (how.slideBlock) {
         const int result = makeSlideBlock(1);
@@ -101,17 +107,32 @@ void rebuildGridUnderSurface(const GridRebuild& how) {
     } else {
         generateGrid();
     }
+    done("generateGrid");
+    if (how.coarseLevels && Fint(152) > 0) {
+        add2DBlocks();
+        done("add2DBlocks");
+    }
     metric();
+    done("metric");
+    if (how.faceCheck) {
+        checkFaceTables();
+        done("checkFaceTables");
+    }
     BedMake();
-    takeBackOldCopies();
+    done("BedMake");
+    if (how.oldValues) takeBackOldCopies();
 
-    if (CinvAp)
-        for (int c = 1; c <= NoCells; ++c) CinvAp[c] = 0.0;
+    if (CinvAp) {
+        const int first = how.clearActiveRange ? std::max(CellFirst, 1) : 1;
+        const int last = how.clearActiveRange ? std::min(CellLast, NoCells) : NoCells;
+        for (int c = first; c <= last; ++c) CinvAp[c] = 0.0;
+    }
     computeFaceFluxes(FaceFirst, FaceLast);
+    done("faceFluxes");
 
     const bool lastIsGridBlock = NoBlocks >= 0 && NoBlocks < BlockTableSize && BlockTable[NoBlocks].kind == 0;
     if (how.multigrid && Fint(168) > 0 && lastIsGridBlock && (!how.multigridOnlyF37Zero || Fint(37) == 0))
         buildMultigridLevels();
 
-    SurfaceUpdated = 1;
+    if (how.marksSurfaceUpdated) SurfaceUpdated = 1;
 }

@@ -19,6 +19,21 @@ struct GridRebuild {
     bool multigrid = true;
     // ... and, with this set, only when F 37 is 0.
     bool multigridOnlyF37Zero = false;
+    // Old-value copies of the fields are taken (and lent where a run has
+    // none) so that the new cells take the old values.
+    bool oldValues = true;
+    // The coarse levels of F 152 > 0 are appended after the generation.
+    bool coarseLevels = false;
+    // checkFaceTables runs on the new grid (after metric, before BedMake).
+    bool faceCheck = false;
+    // CinvAp is cleared over CellFirst..CellLast instead of 1..NoCells.
+    bool clearActiveRange = false;
+    // SurfaceUpdated is set to 1 at the end.
+    bool marksSurfaceUpdated = true;
+    // Called after each stage with its name: "generateGrid", "add2DBlocks",
+    // "metric", "checkFaceTables", "BedMake", "faceFluxes" (the optional ones
+    // only when they ran).
+    void (*afterStage)(const char* stage) = nullptr;
 };
 
 // Copies Cxvel, Cyvel, Czvel, Cpres, Ckinen, Cepsilon into their old-value
@@ -26,5 +41,5 @@ struct GridRebuild {
 // the process with -4 after the generator's own messages), runs metric and
 // BedMake, sets CinvAp[1..NoCells] to 0 and recomputes Fflux over
 // FaceFirst..FaceLast, rebuilds the multigrid levels as asked and sets
-// SurfaceUpdated to 1.
+// SurfaceUpdated to 1; the options above change these steps.
 void rebuildGridUnderSurface(const GridRebuild& how = GridRebuild());

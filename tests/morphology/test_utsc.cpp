@@ -138,6 +138,10 @@ protected:
         nfractions = nf;
         Fint(37) = variant;
         buildBoxGrid(spec);
+        // The bed change rebuilds the grid: the box's own levels as fixed
+        // levels give it back.
+        Fint(64) = 1;
+        for (int k = 1; k <= nk; ++k) G3Level[k] = spec.bed + (k - 1) * spec.dz;
         NCount = 1;
         Kint(1, 1) = steps;
         ensureDischargeGroups();
@@ -293,9 +297,13 @@ TEST_F(SedimentRun, StagesOfAStepInOrder) {
         EXPECT_EQ(Cf, solvedField);
         const BlockRecord& r = BlockTable[1];
         const int i = r.istart, j = r.jstart;  // the column of bed cell 1
+        // Without a grid move the four corners collect a quarter each; the
+        // corner distribution gives the outer corner the whole change and the
+        // corner shared with the east column half of it.
         const bool collected = c.f255 == 2 || c.f68 == 2;
-        EXPECT_DOUBLE_EQ(Surfaces[1][i - 1][j - 1], collected ? 0.1 : 0.0);
-        EXPECT_DOUBLE_EQ(Surfaces[1][i][j], collected ? 0.1 : 0.0);
+        const bool distributed = c.f255 == 0 && !collected;
+        EXPECT_DOUBLE_EQ(Surfaces[1][i - 1][j - 1], collected ? 0.1 : distributed ? 0.4 : 0.0);
+        EXPECT_DOUBLE_EQ(Surfaces[1][i][j], collected ? 0.1 : distributed ? 0.2 : 0.0);
         if (c.f68 == 2) {
             EXPECT_DOUBLE_EQ(DischargeGroups[1].area, Fareas[1] + Fareas[2]);
         } else {
@@ -448,6 +456,9 @@ TEST_F(SedimentRun, SedimentRangesOfF188) {
         r2.nested = r3.nested = c.nested ? 1 : 0;
         NoBlocks = 3;
         Fint(188) = c.f188;
+        // The bed change rebuilds the grid at the first step only, so that
+        // the ranges of the last step stay to be seen.
+        Fint(99) = 100;
         SedimentRanges.clear();
         Action = [](const char* name) {
             if (is(name, "assembleSedimentEquations")) SedimentRanges.push_back({FaceFirst, CellFirst, CellLast});
@@ -496,6 +507,7 @@ TEST_F(SedimentRun, StopsAfterTheEndTimeAndTheReservoirVolume) {
         Freal(335) = c.f335;
         Freal(421) = c.f421;
         VolumeScale = c.scaleAtStep2;
+        Fint(99) = 100;  // no grid rebuild after step 1 to renew the volumes
         setWaterSolveObserver([] {
             if (Iter.load() == 2)
                 for (int cell = 1; cell <= NoCells; ++cell) Cvol[cell] *= VolumeScale;

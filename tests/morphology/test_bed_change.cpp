@@ -1,0 +1,574 @@
+// The bed change of a sediment step on the box grid: how a column's change
+// reaches its corner points (limits, rests and their mass, the F 205 rules,
+// block edges), the log reports, the steps around the distribution, and the
+// grid rebuilt every F 99th step with the water surface brought along.
+#include "support/box_grid.h"
+#include "support/case_folder.h"
+
+#include "core/flow/water_solve_support.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/pending_calls.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/bed_change.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+std::vector<std::string> Steps;
+void recordStep(const char* step) { Steps.push_back(step); }
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string all;
+    for (const std::string& p : parts) all += (all.empty() ? "" : " ") + p;
+    return all;
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+}
+
+bool inOrder(const std::string& text, const std::vector<std::string>& parts) {
+    std::size_t at = 0;
+    for (const std::string& p : parts) {
+        at = text.find(p, at);
+        if (at == std::string::npos) return false;
+        at += p.size();
+    }
+    return true;
+}
+
+double& bed(int p, int q) { return zval[p][q][1]; }
+double& change(int p, int q) { return Surfaces[1][p][q]; }
+
+// Corner k (0..3) of column (i, j): (i, j), (i, j-1), (i-1, j-1), (i-1, j).
+constexpr int Di[4] = {0, 0, 1, 1};
+constexpr int Dj[4] = {0, 1, 1, 0};
+
+class BedChange : public CaseFolderTest {
+protected:
+    BoxGridShape shape{4, 0, 3, 2};  // block 1: columns i = 2..5, j = 2..4 of 1 m2
+
+    void SetUp() override {
+        CaseFolderTest::SetUp();
+        setPendingRecording(true);
+        Steps.clear();
+        setBedRegenerationObserver(recordStep);
+    }
+    void TearDown() override {
+        setBedRegenerationObserver(nullptr);
+        setPendingCallObserver(nullptr);
+        Iter = 0;
+        CaseFolderTest::TearDown();
+    }
+
+    // The box with its non-erodible level 10 m below the bed, no limits, no
+    // grid rebuild in this step and no stage around the distribution.
+    void build() {
+        nfractions = 1;
+        buildBoxGrid(shape);
+        for (int b = 1; b <= NoBlocks; ++b) BlockTable[b].active = 1;
+        for (int p = 0; p <= ni + 1; ++p)
+            for (int q = 0; q <= nj + 1; ++q) Surfaces[3][p][q] = bed(p, q) - 10.0;
+        Fint(163) = 2;
+        Fint(222) = 0;
+        Fint(99) = 1000;
+        Iter = 5;
+        BedMoveDefAbs = BedMoveDefMove = SuspVolumeChangeDefect = 0;
+    }
+
+    template <typename F>
+    void forEachBlock(F&& f) {
+        for (int bl = 1; bl <= NoBlocks; ++bl) {
+            const BlockRecord& r = BlockTable[bl];
+            for (int i = r.istart; i <= r.iend; ++i)
+                for (int j = r.jstart; j <= r.jend; ++j) f(i, j);
+        }
+    }
+    void setChange(int i, int j, double dz) { Bedmove[pointbed[i][j]] = dz; }
+    void setEveryChange(double dz) {
+        forEachBlock([&](int i, int j) { setChange(i, j, dz); });
+    }
+
+    // Bed levels and bed changes of every grid point of every block.
+    std::map<std::pair<int, int>, double> levels() const {
+        std::map<std::pair<int, int>, double> m;
+        for (int bl = 1; bl <= NoBlocks; ++bl) {
+            const BlockRecord& r = BlockTable[bl];
+            for (int p = r.istart - 1; p <= r.iend; ++p)
+                for (int q = r.jstart - 1; q <= r.jend; ++q) m[{p, q}] = bed(p, q);
+        }
+        return m;
+    }
+};
+
+TEST_F(BedChange, EqualChangeMovesEveryPointByItsWetShare) {
+    struct Case {
+        const char* name;
+        bool dryInner;  // column (3, 3) without cells
+    } cases[] = {{"all wet", false}, {"one inner column dry", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build();
+        setEveryChange(0.05);
+        if (c.dryInner) zval[3][3][0] = 0;
+        const auto before = levels();
+        bedchange();
+        for (const auto& [point, level] : before) {
+            const auto [p, q] = point;
+            const bool cornerOfDry = c.dryInner && (p == 2 || p == 3) && (q == 2 || q == 3);
+            const double expected = cornerOfDry ? 0.0375 : 0.05;  // three wet columns of four
+            EXPECT_NEAR(bed(p, q) - level, expected, 1e-12) << p << "," << q;
+            EXPECT_NEAR(change(p, q), expected, 1e-12) << p << "," << q;
+        }
+        EXPECT_EQ(BedMoveDefAbs, 0.0);
+        EXPECT_EQ(BedMoveDefMove, 0.0);
+    }
+}
+
+TEST_F(BedChange, NoChangeOrNoCellsMovesNothing) {
+    struct Case {
+        const char* name;
+        double dz;
+        bool dry;
+    } cases[] = {{"1e-12", 1e-12, false}, {"-1e-12", -1e-12, false}, {"0", 0.0, false}, {"dry column", 0.3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build();
+        Fint(163) = 0;
+        setChange(3, 3, c.dz);
+        if (c.dry) zval[3][3][0] = 0;
+        const auto before = levels();
+        bedchange();
+        EXPECT_EQ(levels(), before);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(change(3 - Di[k], 3 - Dj[k]), 0.0);
+        EXPECT_EQ(BedMoveDefAbs, 0.0);
+        EXPECT_EQ(BedMoveDefMove, 0.0);
+    }
+}
+
+TEST_F(BedChange, CornerLimitsLeaveARestBookedAsMass) {
+    // Column (3, 3) alone changes; its corners stand 1 m below the water and
+    // each spreads its change over four times the column area.
+    struct Case {
+        const char* name;
+        int f163, f242, f502;
+        double dz, aboveNonErodible;
+        double move, rest;  // per corner (signed), m
+    } cases[] = {
+        {"erosion to the non-erodible level", 0, 100, 0, -0.6, 0.1, -0.1, 0.2},
+        {"no passes", 0, 0, 0, -0.6, 0.1, 0.0, 0.6},
+        {"no limits", 2, 100, 0, -0.6, 0.1, -0.15, 0.0},
+        {"deposit without limit", 0, 100, 0, 6.0, 0.1, 1.5, 0.0},
+        {"deposit up to the water level", 1, 100, 0, 6.0, 0.1, 1.0, 2.0},
+        {"single pass beyond the limits", 0, 100, 1, -0.6, 0.1, -0.15, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build();
+        Fint(396) = 1;
+        Fint(163) = c.f163;
+        Fint(242) = c.f242;
+        Fint(502) = c.f502;
+        for (int k = 0; k < 4; ++k) Surfaces[3][3 - Di[k]][3 - Dj[k]] = bed(3 - Di[k], 3 - Dj[k]) - c.aboveNonErodible;
+        setChange(3, 3, c.dz);
+        const auto before = levels();
+        bedchange();
+        for (int k = 0; k < 4; ++k) {
+            const int p = 3 - Di[k], q = 3 - Dj[k];
+            EXPECT_NEAR(bed(p, q) - before.at({p, q}), c.move, 1e-9) << "corner " << k + 1;
+        }
+        // 0.5 solids x 1000 kg/m3 x 2.65 per m3 of rest over 1 m2.
+        EXPECT_NEAR(BedMoveDefAbs, c.rest * 1325.0, 1e-6);
+        EXPECT_NEAR(BedMoveDefMove, (c.dz < 0 ? -1 : 1) * c.rest * 1325.0, 1e-6);
+    }
+}
+
+TEST_F(BedChange, ALargeRestIsReportedInTwelveLines) {
+    build();
+    Fint(396) = 1;
+    Fint(163) = 0;
+    Freal(501) = 0.1;
+    for (int k = 0; k < 4; ++k) Surfaces[3][3 - Di[k]][3 - Dj[k]] = bed(3 - Di[k], 3 - Dj[k]) - 0.1;
+    setChange(3, 3, -0.6);
+    bedchange();
+    // Bed cell 5, lowest cell 9 (odd: code 3), every pass made.
+    const std::string text = log();
+    EXPECT_TRUE(inOrder(text, {
+                                  "Warning in bed change, i,j,b,ii,l,Bedmove,rest,dz,area = 3 3 5 3 100 -0.6 0.2 -0.6 1\n",
+                                  "Iter: 5, Thickness top: ",
+                                  "Velocity, pressure, bedshear: ",
+                                  " Conc[1] = 0\n",
+                                  "Volume available: 0.4, eroded: 0.4, supp_eroded: -0.6, avl_box_2: 0.1, avl_box_1: ",
+                                  "Fluxes through cell (tenws): ",
+                                  "Neighbour cell indexes (tenws): 10 15 11 3 7\n",
+                                  "Distances: i: 0.500000 j: 0.500000 k: 0.250000\n",
+                                  "Barea: 1.000000, m_armap: 1.000000, Careaz: 1.000000\n",
+                                  "Distances: av_minmove: 0.1, av_move: 0.1, vaval/area: 0.4, BSedDistrib[TOP]: ",
+                                  "Corner 1, move, factor, minmove, weight = 0.1 4 0.1 1\n",
+                                  "Corner 4, move, factor, minmove, weight = 0.1 4 0.1 1\n",
+                                  "Cell P: Size 1, Conc: 0, Fraction: ",
+                              }))
+        << text;
+    EXPECT_EQ(occurrences(text, "Warning in bed change"), 1);
+
+    // The corners now stand on the non-erodible level: the whole 0.6 m is
+    // rest, below a threshold of 0.7 m nothing is written.
+    logTruncate();
+    Freal(501) = 0.7;
+    bedchange();
+    EXPECT_EQ(occurrences(log(), "Warning in bed change"), 0);
+}
+
+// One tilted column (3, 3): corner 1 highest, corner 3 lowest, water 1 m;
+// flow and the slope of the bottom face towards corner 1.
+TEST_F(BedChange, EveryRulePlacesTheWholeVolumeAndFavoursItsCorner) {
+    struct Case {
+        int f205;
+        bool weights;  // the rule changes weights (else factors)
+        int deposit, erosion;  // corner (0..3) moved most; -1 all alike
+    } cases[] = {
+        {0, true, -1, -1}, {1, false, 2, 0},  {2, false, -1, 0}, {4, false, 0, 2},  {5, false, 0, 0},
+        {6, false, -1, 0}, {9, true, 0, 2},   {11, false, -1, 0}, {13, true, 2, 2}, {14, true, 2, 0},
+        {15, true, 2, 0},  {16, true, 2, 0},  {17, true, 2, -1}, {19, true, 2, -1}, {20, true, 2, 0},
+        {21, true, 2, 0},
+    };
+    const double z[4] = {0.4, 0.3, 0.0, 0.1};
+    for (const Case& c : cases)
+        for (double dz : {0.7, -0.7}) {
+            SCOPED_TRACE(::testing::Message() << "F 205 " << c.f205 << ", dz " << dz);
+            resetCaseState();
+            build();
+            Fint(396) = 1;  // every factor 4 m2 before the rule
+            Fint(205, 1) = c.f205;
+            Freal(205, 2) = 0.5;
+            for (int k = 0; k < 4; ++k) bed(3 - Di[k], 3 - Dj[k]) = z[k];
+            const int cell = static_cast<int>(zval[3][3][0]);
+            Cxvel[cell] = Cyvel[cell] = 1.0;
+            const int f = Csurfb[cell];
+            Fvecx[f] = Fvecy[f] = 0.6 / std::sqrt(2.0);
+            Fvecz[f] = 0.8;
+            setChange(3, 3, dz);
+            bedchange();
+            double move[4], most = 0, least = 1e30;
+            for (int k = 0; k < 4; ++k) {
+                move[k] = std::fabs(bed(3 - Di[k], 3 - Dj[k]) - z[k]);
+                most = std::max(most, move[k]);
+                least = std::min(least, move[k]);
+            }
+            // The corner volumes move x factor / 4 add up to the column's.
+            double placed = 0;
+            if (c.weights) {
+                for (double m : move) placed += m * 4.0 / 4;  // factors 4 m2
+                EXPECT_NEAR(placed, 0.7, 1e-12);
+            } else {
+                // Weights 1: each corner takes a quarter, and the factors keep their sum.
+                double factors = 0;
+                for (double m : move) factors += 0.7 / m;
+                EXPECT_NEAR(factors, 16.0, 1e-9);
+            }
+            const int favoured = dz > 0 ? c.deposit : c.erosion;
+            if (favoured < 0) {
+                EXPECT_NEAR(most, least, 1e-12);
+            } else {
+                EXPECT_NEAR(move[favoured], most, 1e-12);
+                EXPECT_GT(move[favoured], least + 1e-6);
+            }
+            EXPECT_EQ(BedMoveDefAbs, 0.0);
+        }
+}
+
+TEST_F(BedChange, BlocksSideBySideKeepTheirSharedPointsTogether) {
+    // Two blocks of two columns along x against one block of four, with the
+    // change rising along x: the copies of the shared edge points meet at the
+    // one-block levels.
+    auto run = [this](int nx1, int nx2, std::map<std::pair<double, double>, std::vector<double>>& at) {
+        resetCaseState();
+        shape = BoxGridShape{nx1, nx2, 2, 2};
+        build();
+        forEachBlock([&](int i, int j) { setChange(i, j, 0.01 * (Xgrid[i][j] + 1) + 0.002 * j); });
+        bedchange();
+        for (const auto& [point, level] : levels()) {
+            const auto [p, q] = point;
+            at[{Xgrid[p][q], Ygrid[p][q]}].push_back(level);
+        }
+    };
+    std::map<std::pair<double, double>, std::vector<double>> one, two;
+    run(4, 0, one);
+    run(2, 2, two);
+    ASSERT_EQ(one.size(), two.size());
+    int shared = 0;
+    for (const auto& [xy, copies] : two) {
+        SCOPED_TRACE(::testing::Message() << "x " << xy.first << ", y " << xy.second);
+        ASSERT_EQ(one.at(xy).size(), 1u);
+        for (double level : copies) EXPECT_NEAR(level, one.at(xy)[0], 1e-12);
+        if (copies.size() == 2) ++shared;
+    }
+    EXPECT_EQ(shared, 3);
+}
+
+TEST_F(BedChange, NeighbourOfAnotherBlockWithoutCellsCountsNothing) {
+    shape = BoxGridShape{2, 2, 2, 2};
+    build();
+    // Block 2's first row of columns has no cells.
+    const BlockRecord& r2 = BlockTable[2];
+    for (int j = r2.jstart; j <= r2.jend; ++j) {
+        const int c = static_cast<int>(zval[r2.istart][j][0]);
+        for (int k = 0, cell = c; k < shape.nz; ++k, cell = Ccellt[cell]) {
+            if (Ccellw[cell]) Ccelle[Ccellw[cell]] = 0;
+            Ccellw[cell] = 0;
+        }
+        Bcellb[pointbed[r2.istart][j]] = 0;
+        zval[r2.istart][j][0] = 0;
+    }
+    setEveryChange(0.05);
+    const auto before = levels();
+    bedchange();
+    // Block 1 moves as a block of its own; block 2's copies of the edge
+    // points only take what its second row gives them.
+    const BlockRecord& r1 = BlockTable[1];
+    for (int p = r1.istart - 1; p <= r1.iend; ++p)
+        for (int q = r1.jstart - 1; q <= r1.jend; ++q) EXPECT_NEAR(bed(p, q) - before.at({p, q}), 0.05, 1e-12);
+    for (int q = r2.jstart - 1; q <= r2.jend; ++q) EXPECT_EQ(bed(r2.istart - 1, q), before.at({r2.istart - 1, q}));
+}
+
+TEST_F(BedChange, LevelsFromTheChangeFieldsAndFromTheParentBlock) {
+    // F 471 with slides: the bed is first rebuilt from the initial bed, the
+    // bed change and the slide movements.
+    Fint(236, 1) = 1;  // eight level fields are allocated with the grid
+    build();
+    Fint(471) = 1;
+    for (int p = 0; p <= ni + 1; ++p)
+        for (int q = 0; q <= nj + 1; ++q) {
+            Surfaces[0][p][q] = 1.0;
+            change(p, q) = 0.01 * p;
+            Surfaces[6][p][q] = -0.001 * q;
+        }
+    setChange(3, 3, 0.2);  // its corners take a share on top
+    bedchange();
+    for (int p = 1; p <= 5; ++p)
+        for (int q = 1; q <= 4; ++q) {
+            const double share = (p == 2 || p == 3) && (q == 2 || q == 3) ? 0.05 : 0.0;
+            EXPECT_NEAR(bed(p, q), 1.0 + 0.01 * p - 0.001 * q + share, 1e-12) << p << "," << q;
+        }
+
+    // A nested block takes the levels and changes of the parent points it lies on.
+    resetCaseState();
+    Fint(261) = 1;  // the point map is allocated with the grid
+    shape = BoxGridShape{2, 2, 2, 2};
+    build();
+    BlockTable[2].nested = 1;
+    NoInterfaceFaces = 2;
+    const BlockRecord& r2 = BlockTable[2];
+    for (int p = r2.istart - 1; p <= r2.iend; ++p)
+        for (int q = r2.jstart - 1; q <= r2.jend; ++q) f261ij[p][q] = IntPair{{2, q}};
+    setChange(2, 2, 0.4);  // block 1's first column: point (2, 2) rises by 0.1
+    bedchange();
+    NoInterfaceFaces = 0;
+    for (int p = r2.istart - 1; p <= r2.iend; ++p)
+        for (int q = r2.jstart - 1; q <= r2.jend; ++q) {
+            EXPECT_EQ(bed(p, q), bed(2, q)) << p << "," << q;
+            EXPECT_EQ(change(p, q), change(2, q)) << p << "," << q;
+        }
+    EXPECT_NEAR(change(2, 2), 0.1, 1e-12);
+}
+
+TEST_F(BedChange, OptionTwelveStopsAtTheFirstChange) {
+    build();
+    Fint(205, 1) = 12;
+    bedchange();  // no column changes: the step goes on
+    EXPECT_EQ(occurrences(log(), "Option 12"), 0);
+    setChange(4, 3, 0.01);
+    EXPECT_EXIT(bedchange(), ExitedWithCode(253), "");
+    EXPECT_NE(log().find("Error in F 205 data set. Option 12 is discontinued due to bug\n"), std::string::npos);
+}
+
+TEST_F(BedChange, NotANumberNeverReachesTheGrid) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int f205, f369;
+        bool nanChange;  // else a corner level is not a number
+        double booked;   // kg
+        bool f205Line;
+    } cases[] = {
+        {"change not a number", 0, 1, true, 0.0, false},
+        {"corner level not a number", 1, 1, false, 0.2 * 1325.0, true},
+        {"without the check", 1, 0, false, 0.2 * 1325.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build();
+        logTruncate();
+        Fint(205, 1) = c.f205;
+        Fint(369) = c.f369;
+        if (!c.nanChange) bed(3, 3) = nan;
+        setChange(3, 3, c.nanChange ? nan : 0.2);
+        setChange(5, 4, 0.1);  // a sound column elsewhere still moves
+        const auto before = levels();
+        bedchange();
+        for (int k = 1; k < 4; ++k) EXPECT_EQ(bed(3 - Di[k], 3 - Dj[k]), before.at({3 - Di[k], 3 - Dj[k]}));
+        for (int k = 0; k < 4; ++k) EXPECT_FALSE(std::isnan(change(3 - Di[k], 3 - Dj[k])));
+        EXPECT_GT(bed(5, 4), before.at({5, 4}));
+        EXPECT_NEAR(BedMoveDefAbs, c.booked, 1e-9);
+        const std::string text = log();
+        EXPECT_EQ(occurrences(text, "Bug in bedchange: i,j=(3,3), move("), c.f369 ? 4 : 0) << text;
+        EXPECT_EQ(occurrences(text, "factor = "), c.f369 ? 4 : 0);
+        EXPECT_EQ(occurrences(text, "This could be due to the F 205 data set\n"), c.f205Line ? 1 : 0);
+    }
+}
+
+TEST_F(BedChange, StepsAroundTheDistributionInOrder) {
+    struct Case {
+        const char* name;
+        int f266, f222, f56, f198;
+        const char* calls;
+    } cases[] = {
+        {"all", 1, 1, 1, 0, "bankForces limitEdgeErosion sandSlide"},
+        {"none", 0, 0, 0, 0, ""},
+        {"slides by F 198", 0, 0, 0, 1, "sandSlide"},
+        {"F 56 205 slides elsewhere", 0, 3, 205, 1, "limitEdgeErosion"},
+    };
+    static std::vector<std::string> calls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build();
+        Fint(266, 1) = c.f266;
+        Fint(222) = c.f222;
+        Fint(56, 1) = c.f56;
+        Fint(198) = c.f198;
+        calls.clear();
+        setPendingCallObserver([](const char* name) { calls.push_back(name); });
+        bedchange();
+        setPendingCallObserver(nullptr);
+        EXPECT_EQ(joined(calls), c.calls);
+    }
+}
+
+// Suspended sediment volume of the active cells.
+double suspended() {
+    double s = 0;
+    for (int c = std::max(CellFirst, 1); c <= std::min(CellLast, NoCells); ++c) s += Cvol[c] * Cconc[1][c];
+    return s;
+}
+
+TEST_F(BedChange, GridRebuiltEveryF99thStep) {
+    Fint(152) = 1;  // the coarse-level links are allocated with the grid
+    build();
+    Fint(99) = 3;
+    setEveryChange(0.01);
+    for (int c = 1; c <= NoCells; ++c) Cconc[1][c] = 0.001 * c;
+    for (int step = 1; step <= 7; ++step) {
+        SCOPED_TRACE(step);
+        Iter = step;
+        Steps.clear();
+        const double before = SuspVolumeChangeDefect, s1 = suspended();
+        bedchange();
+        const bool rebuilt = step == 1 || step == 4 || step == 7;
+        const std::string expected =
+            !rebuilt    ? ""
+            : step == 1 ? "generateGrid add2DBlocks metric checkFaceTables BedMake faceFluxes"
+                        : "generateGrid add2DBlocks metric BedMake faceFluxes";
+        EXPECT_EQ(joined(Steps), expected);
+        if (rebuilt) {
+            EXPECT_NEAR(SuspVolumeChangeDefect - before, (s1 - suspended()) * 1000 * 2.65, 1e-9);
+            // The first rebuild makes one cell of each column's two.
+            if (step == 1) {
+                EXPECT_GT(std::fabs(SuspVolumeChangeDefect - before), 1e-6);
+            }
+        } else {
+            EXPECT_EQ(SuspVolumeChangeDefect, before);
+        }
+    }
+}
+
+TEST_F(BedChange, AFailedGenerationEndsTheRun) {
+    build();
+    Fint(99) = 1;
+    Iter = 2;
+    Fint(488) = 1;  // the alternative generator finds no arrays of its own here
+    setEveryChange(0.01);
+    EXPECT_EXIT(bedchange(), ExitedWithCode(252), "");
+    EXPECT_NE(log().find("Grid generation failed, Unstructure returned -1\n"), std::string::npos);
+}
+
+TEST_F(BedChange, WaterSurfaceFollowsTheBedWhenAsked) {
+    struct Case {
+        const char* name;
+        int f432, f36;
+        double residual;  // of every equation
+        bool surface;
+        int failures;
+    } cases[] = {
+        {"F 36 3", 1, 3, 500, true, 0},
+        {"F 36 7, small residual", 1, 7, 1, true, 0},
+        {"F 36 7, residual above F 224", 1, 7, 500, false, 1},
+        {"F 432 0", 0, 3, 1, false, 0},
+        {"F 36 6", 1, 6, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build();
+        Fint(99) = 1;
+        Iter = 1;
+        Fint(432) = c.f432;
+        Fint(36) = c.f36;
+        Kint(2, 2) = 1;
+        Fint(105) = 1;
+        for (int e = 1; e <= 6; ++e) MaxResidual[e] = c.residual;
+        SurfaceUpdateFailures = 0;
+        Steps.clear();
+        bedchange();
+        EXPECT_EQ(Steps.empty() ? "" : Steps.front(), c.surface ? "surface" : "generateGrid");
+        EXPECT_EQ(SurfaceUpdateFailures, c.failures);
+    }
+}
+
+TEST_F(BedChange, CrossSectionLevelsWithTheirMarkers) {
+    struct Case {
+        int first, third, f521;
+        bool sections, markers;
+    } cases[] = {{1, 1, 1, true, true}, {1, 1, 0, true, false}, {1, 0, 1, false, false}, {0, 1, 1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "F 371 " << c.first << " " << c.third << ", F 521 " << c.f521);
+        resetCaseState();
+        Fint(371, 1) = 1;  // the section arrays are allocated with the grid
+        build();
+        Fint(371, 1) = c.first;
+        Fint(371, 3) = c.third;
+        Fint(521) = c.f521;
+        Fint(99) = 1;
+        Iter = 1;
+        logTruncate();
+        Steps.clear();
+        bedchange();
+        const std::string steps = joined(Steps);
+        EXPECT_EQ(steps.rfind("crossSectionLevels raiseToSectionLevels generateGrid", 0) == 0, c.sections) << steps;
+        EXPECT_EQ(inOrder(log(), {"Before NoGridSplit\n", "After NoGridSplit\n"}), c.markers);
+    }
+}
+
+}  // namespace
