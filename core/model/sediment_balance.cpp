@@ -6,6 +6,8 @@
 
 double BedMoveDefAbs = 0, BedMoveDefMove = 0, SuspVolumeChangeDefect = 0, NonMovableBedDefect = 0,
        BedOutflowMoveDefect = 0;
+double DepositedMass = 0;
+
 double FractionInflowMass[BalanceSlots];
 double FractionOutflowMass[BalanceSlots];
 double FractionBedChange[BalanceSlots];

@@ -23,6 +23,11 @@ extern double InitialSuspendedMass[BalanceSlots];
 extern double InitialBedLayerMass[BalanceSlots];
 extern double Bvollefttot[BalanceSlots];
 
+// Deposits of the last bed-change pass of the F 37 3 concentration solution
+// (kg): computeBedmove adds to it, the solution zeroes it before each pass and
+// adds the last pass's sum to BedChangeMass.
+extern double DepositedMass;
+
 // The totals that the run zeroes at its start (with BedChangeMass,
 // SedInflowMass and SedOutflowMass of run_state.h).
 void clearBalanceTotals();
