@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <omp.h>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,13 @@ constexpr double SlopeNx = 0.6, SlopeNz = 0.8;
 class ConcentrationSolution : public CaseFolderTest {
 protected:
     BoxGridShape shape;
+    int threadsBefore_ = 1;
 
     void SetUp() override {
         CaseFolderTest::SetUp();
+        // One thread, as a case without F 206 runs the solvers.
+        threadsBefore_ = omp_get_max_threads();
+        omp_set_num_threads(1);
         Solves.clear();
         WatchedSource.clear();
         WatchedCell = 0;
@@ -85,6 +90,7 @@ protected:
     void TearDown() override {
         setConcentrationSolvers(nullptr);
         setPendingCallObserver(nullptr);
+        omp_set_num_threads(threadsBefore_);
         CaseFolderTest::TearDown();
     }
 
@@ -663,4 +669,29 @@ TEST_F(ConcentrationSolution, DeeperLayersStopAtTheArmour) {
     Ckinen[cell] = 20.0;  // 6000 Pa
     solveConcentrations();
     EXPECT_NEAR(Cconc[1][cell] * 10 / 0.5, 1000.0 * Barea[b] * 0.1 * (0.5 + 0.005 + 0.5 + 0.5), 1e-9);
+}
+
+// With the built solvers: the bottom cell pinned at the equilibrium value in
+// every pass, and the cell above solved against it (one fraction and two).
+TEST_F(ConcentrationSolution, RealSolversSolveAgainstThePinnedBottom) {
+    for (int nf : {1, 2}) {
+        SCOPED_TRACE(nf);
+        resetCaseState();
+        build(nf, 1, 3);
+        setConcentrationSolvers(nullptr);
+        const int cell = bottom(0), above = Ccellt[cell], b = Cbedcell[cell];
+        double* cap = nf == 1 ? Cap : Capm[1];
+        double* source = nf == 1 ? Csource : Csourcem[1];
+        double* down = nf == 1 ? Cab : Cfrac1[1];
+        cap[cell] = 20.0;
+        cap[above] = 4.0;
+        down[above] = 1.0;
+        source[above] = 0.02;
+        Bfrac1[1][b] = 10.0;
+        Bconc[1][b] = 0.004 * nf;  // c_eq 0.004 whatever the share
+        solveConcentrations();
+        EXPECT_NEAR(Cconc[1][cell], 0.004, 1e-15);
+        EXPECT_NEAR(Cconc[1][above], (1.0 * 0.004 + 0.02) / 4.0, 1e-12);
+        EXPECT_EQ(cap[cell], 1e30);
+    }
 }
