@@ -362,9 +362,12 @@ int limitVariant() {
 
 double bedChangeOf(int k, int b) { return Bbedchange ? Bbedchange[k][b] : 0.0; }
 
+// The top layer of bed cell b, kept inside the layers that exist.
+int topLayer(int b) { return BlayerTop ? std::min(std::max(BlayerTop[b], 0), std::max(Fint(134), 0)) : 0; }
+
 double limitBy(int variant, int b, double a) {
     const double d1 = Diameter[1], move = Bedmove[b];
-    const int t = BlayerTop ? std::max(BlayerTop[b], 0) : 0;
+    const int t = topLayer(b);
     switch (variant) {
     case 1: return d1 - move;
     case 2: return std::max(d1, -move);
@@ -386,7 +389,7 @@ double limitBy(int variant, int b, double a) {
 double limitWith(int variant, int b, double a) {
     const double limit = std::max(limitBy(variant, b, a), 0.0);
     if (BlayerLimit) {
-        const int t = BlayerTop ? BlayerTop[b] : 0;
+        const int t = topLayer(b);
         int at = 0;
         double sum = 0.0;
         for (int l = t; l >= 1; --l) {
