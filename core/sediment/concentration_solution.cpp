@@ -204,9 +204,10 @@ enum class SupplyForm { Layer, Average, NonErodible };
 void gatherSupply(const Options& o, SupplyForm form) {
     const std::size_t n = Bottom.size();
     Supply.assign(static_cast<std::size_t>(o.nf + 1) * n, 0.0);
+    const bool wholeLayer = nfractions == 1 && Fint(37) <= 2;  // one fraction: no shares
     for (std::size_t i = 0; i < n; ++i) {
         const BottomCell& bc = Bottom[i];
-        if (nfractions == 1 && Fint(37) <= 2) {  // one fraction: the whole layer
+        if (wholeLayer) {
             supplyOf(1, i) = bc.area * thick(1, bc.b) * WaterDensity;
             continue;
         }
