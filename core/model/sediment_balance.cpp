@@ -6,6 +6,8 @@
 
 double BedMoveDefAbs = 0, BedMoveDefMove = 0, SuspVolumeChangeDefect = 0, NonMovableBedDefect = 0,
        BedOutflowMoveDefect = 0;
+double DepositedMass = 0;
+
 double FractionInflowMass[BalanceSlots];
 double FractionOutflowMass[BalanceSlots];
 double FractionBedChange[BalanceSlots];
@@ -15,7 +17,6 @@ double FractionDefectRatio[BalanceSlots];
 double InitialSuspendedMass[BalanceSlots];
 double InitialBedLayerMass[BalanceSlots];
 double Bvollefttot[BalanceSlots];
-double DepositedMass = 0;
 
 void clearBalanceTotals() {
     BedMoveDefAbs = BedMoveDefMove = SuspVolumeChangeDefect = NonMovableBedDefect = 0;

@@ -23,8 +23,9 @@ extern double InitialSuspendedMass[BalanceSlots];
 extern double InitialBedLayerMass[BalanceSlots];
 extern double Bvollefttot[BalanceSlots];
 
-// Bed-layer updates: the sediment mass (kg) that one pass of the per-size bed
-// change put on the bed; the concentration solution zeroes it before a pass.
+// Deposits of the last bed-change pass of the F 37 3 concentration solution
+// (kg): computeBedmove adds to it, the solution zeroes it before each pass and
+// adds the last pass's sum to BedChangeMass.
 extern double DepositedMass;
 
 // The totals that the run zeroes at its start (with BedChangeMass,

@@ -528,6 +528,7 @@ int morphology_tsc() {
     resetConcRijnNotes();
     resetBedFormNote();
     resetBedSmoothingWarning();
+    resetConcentrationSolutionNotes();
 
     if (AlldataRead != 1) stimet = 0;
     clearBalanceTotals();

@@ -33,6 +33,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <omp.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,9 +92,14 @@ int occurrences(const std::string& text, const std::string& part) {
 class SedimentRun : public CaseFolderTest {
 protected:
     BoxGridShape spec;
+    int threadsBefore_ = 1;
 
     void SetUp() override {
         CaseFolderTest::SetUp();
+        // One thread, as the control-file reader leaves a case without F 206:
+        // the concentration solvers then run serially.
+        threadsBefore_ = omp_get_max_threads();
+        omp_set_num_threads(1);
         setPendingRecording(true);
         resetPendingCalls();
         {
@@ -129,6 +135,7 @@ protected:
         NoTimeoPeriods = 0;
         NoInterfaceFaces = 0;
         SedimentRunActive = 0;
+        omp_set_num_threads(threadsBefore_);
         CaseFolderTest::TearDown();
     }
     // A valid case: F 37 variant with nf fractions, a time step of 1 s, an N
