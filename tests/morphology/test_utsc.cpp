@@ -553,19 +553,30 @@ TEST_F(SedimentRun, PauseFlag103StopsTheNextStepAtPausePoint12) {
     EXPECT_EQ(StatusText.get(), "Sediment calculation finished");
 }
 
+namespace {
+double CappedConc[3];
+}
+
 TEST_F(SedimentRun, HighConcentrationsAreReportedAndCapped) {
     build(1, 1, 1);
     Freal(256) = 0.1;
     Action = [](const char* name) {
+        if (is(name, "groupDischargesAndOutflow")) {
+            // Read before the bed change, whose grid rebuild rescales the
+            // concentrations by the new cell volumes.
+            CappedConc[0] = Cconc[1][2];
+            CappedConc[1] = Cconc[1][3];
+            CappedConc[2] = Cconc[0][3];
+        }
         if (!is(name, "solveConcentrations")) return;
         Cconc[1][2] = 0.2;
         Cconc[1][3] = 0.14;  // below 1.5 times the ceiling
     };
     morphology_tsc();
     EXPECT_EQ(pendingCallCount("reportInstability"), 1);
-    EXPECT_DOUBLE_EQ(Cconc[1][2], 0.1);
-    EXPECT_DOUBLE_EQ(Cconc[1][3], 0.14);
-    EXPECT_DOUBLE_EQ(Cconc[0][3], 0.14);  // the total of the sizes
+    EXPECT_DOUBLE_EQ(CappedConc[0], 0.1);
+    EXPECT_DOUBLE_EQ(CappedConc[1], 0.14);
+    EXPECT_DOUBLE_EQ(CappedConc[2], 0.14);  // the total of the sizes
 }
 
 namespace {
