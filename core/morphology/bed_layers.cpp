@@ -19,6 +19,7 @@
 #include "core/morphology/bed_blocks.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/grain_sizes.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -40,14 +41,6 @@ double& share(int l, int k, int b) { return BSedDistrib[l][k][b]; }
 double solid(int l, int b) { return Bsolidfraction ? Bsolidfraction[l][b] : Freal(26); }
 void setSolid(int l, int b, double s) {
     if (Bsolidfraction) Bsolidfraction[l][b] = s;
-}
-
-// Active-layer thickness: F 106 when positive, else the coarsest diameter.
-double activeLayer() {
-    if (Freal(106) > 0) return Freal(106);
-    double a = 0;
-    for (int k = 1; k <= nfractions; ++k) a = std::max(a, Diameter[k]);
-    return a;
 }
 
 // Lowest layer that may give up a missing size with F 412 2.
@@ -220,7 +213,7 @@ void mergeLayers(int b, int l) {
 int chooseMergeLayer(int b) {
     const int t = BlayerTop[b];
     if (t < 1) return t;
-    if (1.5 * activeLayer() > thick(t - 1, b)) return t;
+    if (1.5 * activeLayerThickness(nfractions) > thick(t - 1, b)) return t;
     for (int i = 1; i <= t; ++i)
         if (thick(i, b) + thick(i - 1, b) < 1e-7) return i;
     double best = 1e7;
@@ -263,7 +256,7 @@ void addTopLayer(int b) {
     const int t = BlayerTop[b];
     // The stack holds at most F 134 layers: a full stack is not split.
     if (t >= Fint(134) - 1) return;
-    const double a = activeLayer();
+    const double a = activeLayerThickness(nfractions);
     int j = t;
     while (j >= 0 && !(thick(j, b) > 3 * a)) --j;
     if (j < 0) return;
