@@ -72,6 +72,8 @@ protected:
         shape.nx2 = nx2;
         shape.ny = ny;
         shape.nz = 1;
+        shape.dx = dx_;
+        shape.dy = dy_;
         buildBoxGrid(shape);
         for (int b = 1; b <= NoBlocks; ++b) BlockTable[b].active = 1;
         for (int p = 0; p <= ni + 1; ++p)
@@ -82,6 +84,7 @@ protected:
             }
     }
     void variant(int v) { Fint(56, 1) = v; }
+    double dx_ = 1.0, dy_ = 1.0;  // column size
 
     // Point lines along i (both point rows of a one-column-wide grid).
     void profile(const Values& levels) {
@@ -172,6 +175,26 @@ TEST_F(SandSlide, PlaneTurnLaysTheColumnBackToReposeAboutItsCentre) {
         for (std::size_t n = 0; n < c.start.size(); ++n)
             for (int q = 1; q <= 2; ++q)
                 EXPECT_NEAR(Surfaces[1][n + 1][q], z(static_cast<int>(n) + 1, q) - c.start[n], 1e-12);
+    }
+}
+
+// A column 10 m long and 0.1 m wide at slope 2 (levels 20 and 0) has the
+// same normal as the unit column above and passes the depth test with 1.5 m
+// at its upper corners, but the turn would lower them 5 m: they stop at the
+// non-erodible level (18.5), and the column then shifts by -1.75 to keep its
+// mean (10): 16.75 and 3.25.
+TEST_F(SandSlide, ClippedCornersStillKeepTheColumnMean) {
+    dx_ = 10;
+    dy_ = 0.1;
+    build(1, 1, 1, 0);
+    variant(200);
+    profile({20, 0});
+    for (int q = 1; q <= 2; ++q) Surfaces[3][1][q] = 18.5;
+    sandSlide();
+    expectProfile({16.75, 3.25});
+    for (int q = 1; q <= 2; ++q) {
+        EXPECT_NEAR(Surfaces[1][1][q], -3.25, 1e-9);
+        EXPECT_NEAR(Surfaces[1][2][q], 3.25, 1e-9);
     }
 }
 
