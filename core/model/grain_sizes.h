@@ -7,6 +7,7 @@
 // routines and the result writers, which differ only in the coarse end.
 #pragma once
 
+#include "core/model/case_params.h"
 #include "core/model/params_snmiq.h"
 
 #include <algorithm>
@@ -39,4 +40,13 @@ inline double midpointDiameter(const double* f, int n, double p, CoarseEnd end) 
         t = std::min(1.0, t);
     }
     return (1 - t) * Diameter[k] + t * Diameter[k + 1];
+}
+
+// Active-layer thickness: F 106 when positive, else the coarsest of the
+// diameters 1..nf.
+inline double activeLayerThickness(int nf) {
+    if (Freal(106) > 0) return Freal(106);
+    double d = 0;
+    for (int k = 1; k <= std::min(nf, MaxSedimentFractions + 1); ++k) d = std::max(d, Diameter[k]);
+    return d;
 }

@@ -25,6 +25,7 @@
 #include "core/grid/cell_walks.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/grain_sizes.h"
 #include "core/model/log.h"
 #include "core/model/parallel.h"
 #include "core/model/records.h"
@@ -561,7 +562,7 @@ void computeBedmove(int b) {
 
 void limitDeposition() {
     if (NoBlocks < 1 || !BSedDistrib || !BlayerTop || !pointbed || !Bedmove) return;
-    const double a2 = 2 * activeLayerThickness();
+    const double a2 = 2 * activeLayerThickness(nfractions);
     const BlockRecord& r = BlockTable[1];
     for (int i = std::max(r.istart, 1); i <= r.iend && i <= ni; ++i)
         for (int j = std::max(r.jstart, 1); j <= r.jend && j <= nj; ++j) {

@@ -19,6 +19,7 @@
 #include "core/morphology/bed_blocks.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/grain_sizes.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -212,7 +213,7 @@ void mergeLayers(int b, int l) {
 int chooseMergeLayer(int b) {
     const int t = BlayerTop[b];
     if (t < 1) return t;
-    if (1.5 * activeLayerThickness() > thick(t - 1, b)) return t;
+    if (1.5 * activeLayerThickness(nfractions) > thick(t - 1, b)) return t;
     for (int i = 1; i <= t; ++i)
         if (thick(i, b) + thick(i - 1, b) < 1e-7) return i;
     double best = 1e7;
@@ -255,7 +256,7 @@ void addTopLayer(int b) {
     const int t = BlayerTop[b];
     // The stack holds at most F 134 layers: a full stack is not split.
     if (t >= Fint(134) - 1) return;
-    const double a = activeLayerThickness();
+    const double a = activeLayerThickness(nfractions);
     int j = t;
     while (j >= 0 && !(thick(j, b) > 3 * a)) --j;
     if (j < 0) return;
@@ -292,13 +293,6 @@ void topLayerComposition(double* out, int b, double x) {
     if (!validStack(b) || !(x > 0)) return;
     topPart(b, out, x, [](int) { return 1.0; });
     for (int k = 1; k <= nfractions; ++k) out[k] /= x + 1e-50;
-}
-
-double activeLayerThickness() {
-    if (Freal(106) > 0) return Freal(106);
-    double a = 0;
-    for (int k = 1; k <= nfractions; ++k) a = std::max(a, Diameter[k]);
-    return a;
 }
 
 double solidFractionFromMix(int b, int l) {

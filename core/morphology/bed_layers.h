@@ -45,9 +45,6 @@ void erodedSolidComposition(int b, double* out, double x);
 // out[1..nf]: mean composition of the top x metres of the stack.
 void topLayerComposition(double* out, int b, double x);
 
-// The active-layer thickness: F 106 when positive, else the coarsest diameter.
-double activeLayerThickness();
-
 // Solid fraction of layer l from the spread of its grain sizes:
 // 0.64 + 0.06 * variance of log2(diameter), within 0.05 .. 0.99.
 double solidFractionFromMix(int b, int l);

@@ -23,6 +23,7 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/grain_sizes.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/morph_timing.h"
@@ -167,14 +168,6 @@ double rangeVolume() {
     double v = 0;
     forRangeCells([&](int c) { v += Cvol[c]; });
     return v;
-}
-
-// F 106 when positive, else the largest diameter of the size fractions.
-double activeLayerThickness(int nf) {
-    if (Freal(106) > 0) return Freal(106);
-    double d = 0;
-    for (int k = 1; k <= nf; ++k) d = std::max(d, Diameter[k]);
-    return d;
 }
 
 int largestBlockGroup(int groupCount) {
