@@ -540,9 +540,18 @@ void bedchange() {
     if (o.timing) MorphTimestamps[4] = omp_get_wtime();
 
     if (smoothsAfter(Fint(144, 1))) smoothBed();
-    if (Fint(266, 1) > 0) bankForces();
+    if (Fint(266, 1) > 0) {
+        bankForces();
+        bedChangeStepDone("bankForces");
+    }
     copyToNestedBlocks();
-    if (Fint(222) != 0) limitEdgeErosion();
-    if (slidesAsked()) sandSlide();
+    if (Fint(222) != 0) {
+        limitEdgeErosion();
+        bedChangeStepDone("limitEdgeErosion");
+    }
+    if (slidesAsked()) {
+        sandSlide();
+        bedChangeStepDone("sandSlide");
+    }
     regenerateAfterBedChange(true, true);
 }

@@ -21,7 +21,10 @@ void limitEdgeErosion();
 // 5-9, 14 and 17 of MorphTimestamps.
 void regenerateAfterBedChange(bool withSurface, bool withFaceCheck);
 
-// Tests: called with the name of each step of the regeneration as it
-// returns ("surface", "crossSectionLevels", "raiseToSectionLevels" and the
-// stages of the grid rebuild); nullptr: none.
+// Tests: called with the name of each step of the bed change as it returns
+// ("bankForces", "limitEdgeErosion", "sandSlide", then "surface",
+// "crossSectionLevels", "raiseToSectionLevels" and the stages of the grid
+// rebuild); nullptr: none.
 void setBedRegenerationObserver(void (*observer)(const char* step));
+// Reports a finished step to that observer.
+void bedChangeStepDone(const char* step);

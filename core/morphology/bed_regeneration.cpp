@@ -30,9 +30,7 @@ namespace {
 
 void (*Observer)(const char* step) = nullptr;
 
-void done(const char* step) {
-    if (Observer) Observer(step);
-}
+void done(const char* step) { bedChangeStepDone(step); }
 
 // Suspended sediment volume of the active cells (m3).
 double suspendedVolume() {
@@ -110,6 +108,10 @@ void stampStage(const char* stage) {
 }  // namespace
 
 void setBedRegenerationObserver(void (*observer)(const char* step)) { Observer = observer; }
+
+void bedChangeStepDone(const char* step) {
+    if (Observer) Observer(step);
+}
 
 void regenerateAfterBedChange(bool withSurface, bool withFaceCheck) {
     const int it = Iter.load();

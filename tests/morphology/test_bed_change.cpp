@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -460,9 +461,14 @@ TEST_F(BedChange, StepsAroundTheDistributionInOrder) {
         Fint(56, 1) = c.f56;
         Fint(198) = c.f198;
         calls.clear();
-        setPendingCallObserver([](const char* name) { calls.push_back(name); });
+        setPendingRecording(true);  // the bank forces and the edge limit may not exist yet
+        setBedRegenerationObserver([](const char* name) {
+            for (const char* step : {"bankForces", "limitEdgeErosion", "sandSlide"})
+                if (std::strcmp(name, step) == 0) calls.push_back(name);
+        });
         bedchange();
-        setPendingCallObserver(nullptr);
+        setBedRegenerationObserver(nullptr);
+        setPendingRecording(false);
         EXPECT_EQ(joined(calls), c.calls);
     }
 }

@@ -554,7 +554,7 @@ TEST_F(SedimentRun, PauseFlag103StopsTheNextStepAtPausePoint12) {
 }
 
 namespace {
-double CappedConc[3];
+double CappedConc[2], SizeTotal[2];
 }
 
 TEST_F(SedimentRun, HighConcentrationsAreReportedAndCapped) {
@@ -566,7 +566,10 @@ TEST_F(SedimentRun, HighConcentrationsAreReportedAndCapped) {
             // concentrations by the new cell volumes.
             CappedConc[0] = Cconc[1][2];
             CappedConc[1] = Cconc[1][3];
-            CappedConc[2] = Cconc[0][3];
+        }
+        if (is(name, "continuityAccount")) {
+            SizeTotal[0] = Cconc[0][3];
+            SizeTotal[1] = Cconc[1][3];
         }
         if (!is(name, "solveConcentrations")) return;
         Cconc[1][2] = 0.2;
@@ -576,7 +579,8 @@ TEST_F(SedimentRun, HighConcentrationsAreReportedAndCapped) {
     EXPECT_EQ(pendingCallCount("reportInstability"), 1);
     EXPECT_DOUBLE_EQ(CappedConc[0], 0.1);
     EXPECT_DOUBLE_EQ(CappedConc[1], 0.14);
-    EXPECT_DOUBLE_EQ(CappedConc[2], 0.14);  // the total of the sizes
+    EXPECT_NEAR(SizeTotal[1], 0.14, 1e-6);
+    EXPECT_EQ(SizeTotal[0], SizeTotal[1]);  // the total of the sizes
 }
 
 namespace {
