@@ -715,3 +715,25 @@ TEST_F(SedimentInflow, SeriesDischargesOfTheOutflowStep) {
     inflowConc();
     EXPECT_EQ(GroupDischarge[1], 0.0);
 }
+
+// Fractions beyond the twenty entries of the M data sets and of G 31: no M
+// value (0), and the inspace concentration unscaled.
+TEST_F(SedimentInflow, FractionsBeyondTheTables) {
+    build(21);
+    group(1, 1, West, {1}, 1000.0);
+    MCount = 1;
+    for (int n = 1; n < MInflowEntries; ++n) MInflow[1].value[n] = 0.001;
+    inflowConcFractions(19);
+    inflowConcFractions(21);
+    EXPECT_DOUBLE_EQ(inflowConcOf(Capm[19], Csourcem[19], 1), 0.001);
+    EXPECT_EQ(Csourcem[21][1], 0.0);
+    EXPECT_GT(Capm[21][1], 0.0);
+
+    InspaceMode = 1;
+    GroupDischarge[1] = 1000.0;
+    InspaceFixed[21][1] = 0.003;
+    G31Factor[20] = 0.5;
+    clearEquation();
+    inflowConcFractions(21);
+    EXPECT_DOUBLE_EQ(inflowConcOf(Capm[21], Csourcem[21], 1), 0.003);
+}
