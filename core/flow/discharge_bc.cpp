@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/flow/log_profile.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/boundary_tables.h"
@@ -332,23 +333,16 @@ void logarithmicProfile(const ListLengths& len) {
         if (outflowGroup(d, Q)) markOutflow(d, n, g);
         if (!inflowGroup(d, Q)) continue;
 
-        double zb = 100000.0;
-        bool bed = false;
-        for (int q = 0; q < n; ++q) {
-            const int c = innerCell(d.surflist[q]);
-            if (c && Ccellb[c] == 0) {
-                zb = std::fmin(zb, Czcenter[c] - Ckdist[c]);
-                bed = true;
-            }
-        }
+        LogProfile profile;
+        const LogProfileStart start = startLogProfile(d, n, option, ks, &profile);
         // Without a bed level or a roughness height the logarithm has no value.
-        if (!bed || !(ks > 0)) {
-            if (!bed && !noBedNoted[g]) {
+        if (start != LogProfileStart::Ready) {
+            if (start == LogProfileStart::NoBedCell && !noBedNoted[g]) {
                 logPrintf("Warning: discharge group %d has no bed cell, uniform inflow used instead of the "
                           "logarithmic profile\n", g);
                 noBedNoted[g] = true;
             }
-            if (bed && !roughnessNoted) {
+            if (start == LogProfileStart::NoRoughness && !roughnessNoted) {
                 logPrintf("Warning: the roughness height of F 202 is not above 0, uniform inflow used instead of "
                           "the logarithmic profile\n");
                 roughnessNoted = true;
@@ -356,17 +350,13 @@ void logarithmicProfile(const ListLengths& len) {
             uniformInflow(d, n, g, Q);
             continue;
         }
-        auto weight = [&](int c) {
-            const double w = std::log(30.0 * (Czcenter[c] - zb) / ks);
-            return w >= 1e-7 ? w : 1e-7;  // also a cell at or below the bed level
-        };
+        // The second walk goes on from the bed level the first one left.
         double sum = 0.0;
         for (int q = n - 1; q >= 0; --q) {
             const int f = d.surflist[q];
             const int c = innerCell(f);
             if (!c) continue;
-            if (option == 2 && Ccellb[c] == 0) zb = Czcenter[c] - Ckdist[c];
-            sum += weight(c) * Fareas[f];
+            sum += profile.next(c) * Fareas[f];
         }
         const double b = Q / (sum + 1e-30);
         double m0 = 0.0, A0 = 0.0;
@@ -375,8 +365,7 @@ void logarithmicProfile(const ListLengths& len) {
             const int f = d.surflist[q];
             const int c = innerCell(f);
             if (!c) continue;
-            if (option == 2 && Ccellb[c] == 0) zb = Czcenter[c] - Ckdist[c];
-            const double m = weight(c) * b;
+            const double m = profile.next(c) * b;
             giveInflow(c, g, m * Fareas[f], inflowValue(d, f, m / 1000.0));
             if (q == 0) {
                 m0 = m;
@@ -384,7 +373,7 @@ void logarithmicProfile(const ListLengths& len) {
                 c0 = c;
             }
         }
-        if (profileLog() && c0) logProfile(m0, zb, m0 / 1000.0, A0, c0);
+        if (profileLog() && c0) logProfile(m0, profile.zb, m0 / 1000.0, A0, c0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/flow/log_profile.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/boundary_tables.h"
 #include "core/model/case_params.h"
@@ -236,40 +237,26 @@ void depthWeightedInflow(const DischargeGroup& d, int n, double Q) {
     spread(d, n, Q, 1.0, 1e-30, w);
 }
 
-// F 202: logarithmic weight over the lowest bed level of the group (option
-// 1) or over each column's bed (option 2, list walked from the end so each
-// column's bed cell comes before the cells above it).
+// F 202: the logarithmic profile, started afresh before each pass over the
+// list (both passes measure from the same bed levels).
 struct LogWeight {
-    double lowestBed, ks;
-    bool perColumn;
-    double zb = 0.0;
-    void start() { zb = lowestBed; }
-    double operator()(int, int f, int c) {
-        if (perColumn && isBed(c)) zb = bedLevel(c);
-        const double w = std::log(30.0 * (Czcenter[c] - zb) / ks);
-        return Fareas[f] * (w >= 1e-7 ? w : 1e-7);  // also at or below the bed level
-    }
+    LogProfile first;
+    LogProfile profile;
+    void start() { profile = first; }
+    double operator()(int, int f, int c) { return Fareas[f] * profile.next(c); }
 };
 
 void logarithmicInflow(const DischargeGroup& d, int n, int g, double Q) {
-    double zb = 100000.0;
-    bool bed = false;
-    for (int q = 0; q < n; ++q) {
-        const int c = innerCell(d.surflist[q]);
-        if (c && isBed(c)) {
-            zb = std::fmin(zb, bedLevel(c));
-            bed = true;
-        }
-    }
-    const double ks = Freal(202, 2);
+    LogProfile profile;
+    const LogProfileStart start = startLogProfile(d, n, Fint(202, 1), Freal(202, 2), &profile);
     // Without a bed level or a roughness height the logarithm has no value.
-    if (!bed || !(ks > 0.0)) {
-        if (!bed && !noBedNoted[g]) {
+    if (start != LogProfileStart::Ready) {
+        if (start == LogProfileStart::NoBedCell && !noBedNoted[g]) {
             logPrintf("Warning: discharge group %d has no bed cell, uniform inflow used instead of the "
                       "logarithmic profile\n", g);
             noBedNoted[g] = true;
         }
-        if (bed && !roughnessNoted) {
+        if (start == LogProfileStart::NoRoughness && !roughnessNoted) {
             logPrintf("Warning: the roughness height of F 202 is not above 0, uniform inflow used instead of "
                       "the logarithmic profile\n");
             roughnessNoted = true;
@@ -277,7 +264,7 @@ void logarithmicInflow(const DischargeGroup& d, int n, int g, double Q) {
         spreadByArea(d, n, Q, 1.0, 1e-30);
         return;
     }
-    spread(d, n, Q, 1.0, 1e-30, LogWeight{zb, ks, Fint(202, 1) == 2}, true);
+    spread(d, n, Q, 1.0, 1e-30, LogWeight{profile, profile}, true);
 }
 
 struct CyclicInWeight {

@@ -59,7 +59,7 @@ void resetGParams() {
     G27Partition[0] = -1;  // no G 27: the partitions are spread evenly
     std::memset(G28List, 0, sizeof G28List);
     G28Count = 0;
-    for (int k = 0; k <= MaxG31; ++k) G31Factor[k] = (k >= 1 && k <= 19) ? 1.0 : 0.0;
+    for (int k = 0; k <= MaxG31; ++k) G31Factor[k] = k >= 1 ? 1.0 : 0.0;
     std::memset(G40Points, 0, sizeof G40Points);
     std::memset(G41List, 0, sizeof G41List);
     G41Count = 0;

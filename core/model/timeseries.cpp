@@ -15,16 +15,17 @@ void clearTimeoRecords() {
     NoTimeoPeriods = 0;
 }
 
-TimeiPosition timeiPosition(double t) {
-    const int n = NoTimeiSteps;
-    if (n < 2 || !TimeiTime) return {0, 0, 0.0};
+TimeiPosition timeiPosition(double t) { return seriesPosition(TimeiTime, NoTimeiSteps, t); }
+
+TimeiPosition seriesPosition(const double* times, int n, double t) {
+    if (n < 2 || !times) return {0, 0, 0.0};
     int after = n - 1;
     for (int i = 1; i < n; ++i)
-        if (TimeiTime[i] > t) {
+        if (times[i] > t) {
             after = i;
             break;
         }
-    const double span = TimeiTime[after] - TimeiTime[after - 1] + 1e-20;
-    const double later = TimeiTime[after] - t;
+    const double span = times[after] - times[after - 1] + 1e-20;
+    const double later = times[after] - t;
     return {after - 1, after, (later > 0 ? later : 0.0) / span};
 }

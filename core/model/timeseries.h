@@ -45,6 +45,9 @@ struct TimeiPosition {
     double w;
 };
 TimeiPosition timeiPosition(double t);
+// The same rule over any increasing times[0 .. n - 1] (n >= 1; n 0 or no
+// times give record 0 with w 0).
+TimeiPosition seriesPosition(const double* times, int n, double t);
 
 // Clears every monitoring period (letters blank, numbers 0) and sets
 // NoTimeoPeriods to 0.

@@ -189,6 +189,13 @@ TEST_F(RowsG, SingleDataSetsStoreTheirValues) {
     EXPECT_DOUBLE_EQ(Greal(6, 5), 5.0);
 }
 
+// Every factor of the inflow concentrations is 1 unless G 31 gives it, the
+// last one included.
+TEST_F(RowsG, G31FactorsDefaultToOne) {
+    feedDataSets(SmallGrid + "G 31 4 0.5\n");
+    for (int k = 1; k <= MaxG31; ++k) EXPECT_DOUBLE_EQ(G31Factor[k], k == 4 ? 0.5 : 1.0) << k;
+}
+
 TEST_F(RowsG, G13BeforeG1UsesTheDefaultSizes) {
     feedDataSets("G 13 0 2 301 2 301 2 12\nG 1 10 10 11 1\n");
     EXPECT_EQ(G13Count, 1);

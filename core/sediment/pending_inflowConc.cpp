@@ -1,7 +1,0 @@
-// Placeholder: the sediment run cannot do this stage yet and stops.
-#include "core/sediment/sediment_inflow.h"
-#include "core/model/pending_calls.h"
-
-void inflowConc() {
-    notAvailable("inflowConc", 0, "sediment run: inflowConc");
-}
