@@ -6,6 +6,7 @@
 #include "core/model/case_params.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
+#include "core/model/sediment_inflow_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@ void resetCaseState() {
     stimet = 0.0;
     Iter = 0;
     SurfaceUpdated = 0;
+    resetSedimentInflowState();
 }
 
 void feedDataSets(const std::string& text) {
