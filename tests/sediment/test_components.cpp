@@ -144,21 +144,21 @@ TEST_F(Components, HydrostaticSolveLeavesCfAtTheLastConstituent) {
 int TimeiReadSeen = -1;
 
 TEST_F(Components, StartComponents) {
-    box(1, 0.0);
+    box(1, 10.0);
     setComputeComponentsObserver([] { TimeiReadSeen = TimeiRead.load(); });
     TimeiRead = 1;
     startComponents();
     EXPECT_EQ(TimeiReadSeen, -1);
     TimeiRead = 0;
-    startComponents();
+    startComponents();  // no "timei": nothing to read
     EXPECT_EQ(TimeiReadSeen, 1);
     EXPECT_EQ(TimeiRead.load(), 0);
     // A series that cannot be read stops it before the run.
     TimeiReadSeen = -1;
-    Freal(17) = 10.0;
-    writeFile("timei", "I -5 1 1 1 1\n");
+    writeFile("timei", "D 10 1 2 3 4 5 6 7 8 9\nD 5 1 2 3 4 5 6 7 8 9\n");
     startComponents();
     EXPECT_EQ(TimeiReadSeen, -1);
+    EXPECT_EQ(TimeiRead.load(), 0);
     setComputeComponentsObserver(nullptr);
 }
 
@@ -166,6 +166,7 @@ using ComponentsHeadless = CaseFolderTest;
 
 // Letter C after the flow of a flume: a tracer entering with the inflow at 5
 // fills the flume at 5 (steady, no processes); the restart file holds it.
+// Constituent 0 is the inflow groups' own constituent, at 0 by default.
 TEST_F(ComponentsHeadless, TracerFillsTheFlume) {
     FlumeShape shape;
     shape.length = 10.0;
@@ -177,7 +178,7 @@ TEST_F(ComponentsHeadless, TracerFillsTheFlume) {
     shape.discharge = 0.1;
     shape.iterations = 3000;
     shape.interval = 50;
-    std::string control = flumeControl(shape, 0.3, "F 36 0\nF 50 1\nF 33 1e-20 300\nM 1 0 5.0\n");
+    std::string control = flumeControl(shape, 0.3, "F 36 0\nF 50 2\nF 33 1e-20 300\nM 1 1 5.0\n");
     control.replace(control.find("F 2 YW\n"), 7, "F 2 YWCE\n");
     writeFile("control", control);
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return 0.3; }));
@@ -186,10 +187,11 @@ TEST_F(ComponentsHeadless, TracerFillsTheFlume) {
     const std::string text = log();
     EXPECT_TRUE(contains(text, "Started components\n")) << text;
     std::istringstream in(readFile("compres"));
-    double v = 0;
+    double own = 0, tracer = 0;
     int cells = 0;
-    while (in >> v) {
-        EXPECT_NEAR(v, 5.0, 1e-3) << "cell " << cells + 1;
+    while (in >> own >> tracer) {
+        EXPECT_NEAR(own, 0.0, 1e-12) << "cell " << cells + 1;
+        EXPECT_NEAR(tracer, 5.0, 1e-3) << "cell " << cells + 1;
         ++cells;
     }
     EXPECT_EQ(cells, shape.columnsX * shape.columnsY * shape.layers);
