@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,20 @@ TEST_F(Components, HydrostaticSolveLeavesCfAtTheLastConstituent) {
     EXPECT_EQ(Cf_old, Ccomp[1]);
     EXPECT_EQ(Equation, 9);
     for (int c = 1; c <= NoCells; ++c) EXPECT_NEAR(Cwq[1][c], 2.0, 1e-12) << c;
+}
+
+// A log or "timeo" that cannot be opened (a folder of that name) ends the run with -3.
+TEST_F(Components, FilesThatCannotBeOpened) {
+    for (const char* name : {"timeo", "ravavu"}) {
+        SCOPED_TRACE(name);
+        box(1, 10.0);
+        Kint(1, 1) = 1;
+        NoTimeoPeriods = 1;
+        std::filesystem::remove(name);
+        std::filesystem::create_directory(name);
+        EXPECT_EXIT(computeComponents(), ::testing::ExitedWithCode(exitStatus(-3)), "");
+        std::filesystem::remove(name);
+    }
 }
 
 int TimeiReadSeen = -1;
