@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <initializer_list>
 
 namespace {
@@ -62,6 +63,8 @@ void BM_ComputeComponents(benchmark::State& state) {
         computeComponents();
         benchmark::DoNotOptimize(Cwq[1][1]);
     }
+    // The run must have reached the last constituent of its one step.
+    if (!StatusText.equals("Loop0 0 0 2")) state.SkipWithError(("the run stopped early: " + StatusText.get()).c_str());
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(NoCells));
 }
 
