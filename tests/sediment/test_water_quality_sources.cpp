@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -533,45 +535,54 @@ TEST_F(WaterQualitySources, BedExchangeModel) {
     EXPECT_NE(Cinflowconc[2][1], before);
 }
 
-// The run-start refusals: log line and exit code 1.
-TEST_F(WaterQualitySources, RefusedRecords) {
-    struct Case {
-        int code, m;
-        std::vector<int> ints;
-        std::vector<double> reals;
-        double dt;
-        const char* line;
-    };
-    const char* input = "Input error for Q %d %d in control\n";
-    const Case cases[] = {
-        {6100, 1, {6, 1, 1, 1, 1, 1}, {}, Dt, input},
-        {81, 1, {}, {0.1, 0.2, 0, 0, 0, 1, 1, 0.0}, Dt, input},
-        {131, 1, {2}, {1e-4, 0.0, 20}, Dt, input},
-        {221, 1, {2, 0}, {1e-4, 0.0}, Dt, input},
-        {51, 1, {}, {0.1, 0.2, 1, 1, 0.0}, Dt, input},
-        {132, 1, {2}, {0.1, 0.2, 0.0}, Dt, input},
-        {133, 1, {2}, {0.1, 0.2, 0.0}, Dt, input},
-        {2149, 1, {2, 0, 1, 2}, {1, 1, 1, 0.0, 1, 1, 1, 1, 1}, Dt, input},
-        {2149, 1, {2, 0, 1, 3}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, Dt, input},  // row 3 beyond F 79
-        {2, 1, {3}, {0.1}, Dt, input},  // constituent 3 of three
-        {42, 1, {}, {0.1, 0.2, 1.5, 100}, 0.0, "Error for Q %d %d in control: this process code needs a time step (F 17)\n"},
-        {122, 1, {2}, {0.1, 1.0}, 0.0, "Error for Q %d %d in control: this process code needs a time step (F 17)\n"},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.code);
-        column(1, k.dt);
-        logTruncate();
-        addQ(k.code, k.m, k.ints, k.reals);
-        EXPECT_EXIT(checkWaterQualityRecords(), ExitedWithCode(1), "");
-        char line[200];
-        std::snprintf(line, sizeof line, k.line, k.code, k.m);
-        EXPECT_NE(log().find(line), std::string::npos) << log();
-    }
-    // Usable in a steady computation.
+// The run-start refusals: log line and exit code 1, one test per case (each
+// death test runs its test afresh).
+struct Refusal {
+    int code, m;
+    std::vector<int> ints;
+    std::vector<double> reals;
+    double dt;
+    const char* line;
+};
+const char* const InputError = "Input error for Q %d %d in control\n";
+const char* const NeedsTimeStep = "Error for Q %d %d in control: this process code needs a time step (F 17)\n";
+const Refusal Refusals[] = {
+    {6100, 1, {6, 1, 1, 1, 1, 1}, {}, Dt, InputError},
+    {81, 1, {}, {0.1, 0.2, 0, 0, 0, 1, 1, 0.0}, Dt, InputError},
+    {131, 1, {2}, {1e-4, 0.0, 20}, Dt, InputError},
+    {221, 1, {2, 0}, {1e-4, 0.0}, Dt, InputError},
+    {51, 1, {}, {0.1, 0.2, 1, 1, 0.0}, Dt, InputError},
+    {132, 1, {2}, {0.1, 0.2, 0.0}, Dt, InputError},
+    {133, 1, {2}, {0.1, 0.2, 0.0}, Dt, InputError},
+    {2149, 1, {2, 0, 1, 2}, {1, 1, 1, 0.0, 1, 1, 1, 1, 1}, Dt, InputError},
+    {2149, 1, {2, 0, 1, 3}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, Dt, InputError},  // row 3 beyond F 79
+    {2, 1, {3}, {0.1}, Dt, InputError},                                     // constituent 3 of three
+    {42, 1, {}, {0.1, 0.2, 1.5, 100}, 0.0, NeedsTimeStep},
+    {122, 1, {2}, {0.1, 1.0}, 0.0, NeedsTimeStep},
+};
+
+class RefusedRecord : public WaterQualitySources, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RefusedRecord, EndsWithItsLine) {
+    const Refusal& k = Refusals[GetParam()];
+    column(1, k.dt);
+    logTruncate();
+    addQ(k.code, k.m, k.ints, k.reals);
+    EXPECT_EXIT(checkWaterQualityRecords(), ExitedWithCode(1), "");
+    char line[200];
+    std::snprintf(line, sizeof line, k.line, k.code, k.m);
+    EXPECT_NE(log().find(line), std::string::npos) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, RefusedRecord, ::testing::Range(0, static_cast<int>(std::size(Refusals))));
+
+// Codes without a rate are usable in a steady computation.
+TEST_F(WaterQualitySources, SteadyCodesAreAccepted) {
     column(1, 0.0);
     addQ(2001, 1, {}, {0.7});
     addQ(151, 1, {0}, {0.5, 0, 0, 0, 50});
     checkWaterQualityRecords();
+    EXPECT_EQ(QRecordsChecked, 1);
 }
 
 // Series that were not read are 0: the irradiance of codes that do not make
