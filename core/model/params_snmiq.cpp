@@ -11,6 +11,7 @@ int MCount = 0;
 double IList[MaxSedimentFractions + 1];
 QRecord QList[MaxQRecords];
 int QCount = 0;
+int QRecordsChecked = 0;
 char ConstituentName[MaxConstituents][ConstituentNameSize];
 
 void resetSNMIQParams() {
@@ -29,5 +30,6 @@ void resetSNMIQParams() {
     std::memset(IList, 0, sizeof IList);
     std::memset(QList, 0, sizeof QList);
     QCount = 0;
+    QRecordsChecked = 0;
     std::memset(ConstituentName, 0, sizeof ConstituentName);
 }

@@ -49,5 +49,10 @@ constexpr int MaxConstituents = MaxSedimentFractions + 1;
 constexpr int ConstituentNameSize = 40;
 extern char ConstituentName[MaxConstituents][ConstituentNameSize];
 
+// Water-quality constituents: 1 once the Q records, point sources and series
+// of the case have been checked for the constituent solves (0 after the
+// control file is read, so that a new case is checked again).
+extern int QRecordsChecked;
+
 // Sets the lists, tables and flags of this group to their defaults.
 void resetSNMIQParams();

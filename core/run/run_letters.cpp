@@ -97,8 +97,9 @@ int sedimentLetter() {
 int componentsLetter() {
     if (timeSeriesFailed()) return 1;
     TimeiRead = 1;
-    computeComponents();
+    const int result = computeComponents();
     TimeiRead = 0;
+    if (result == ComponentsNoGrid) stopRun(" Error: no grid in memory, the constituents are not computed ");
     return 0;
 }
 

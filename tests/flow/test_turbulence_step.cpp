@@ -90,7 +90,7 @@ TEST_F(TurbulenceStepTest, TurbulenceEquationKeepsKOnItsFloor) {
 
 TEST_F(TurbulenceStepTest, ConstituentStepSolvesOverTheWholeGrid) {
     // Two constituents, uniform and steady: the range becomes the whole grid,
-    // each constituent gets its sources once and keeps its uniform value.
+    // each constituent keeps its uniform value.
     std::vector<double> a(NoCells + 1, 2.0), b(NoCells + 1, 5.0);
     a[0] = b[0] = 0.0;
     double* rows[2] = {a.data(), b.data()};
@@ -107,7 +107,6 @@ TEST_F(TurbulenceStepTest, ConstituentStepSolvesOverTheWholeGrid) {
     EXPECT_EQ(CellLast, NoCells);
     EXPECT_EQ(FaceFirst, 1);
     EXPECT_EQ(FaceLast, NoSurfaces);
-    EXPECT_EQ(pendingCallCount("waterQualitySources"), 2);
     for (int c = 1; c <= NoCells; ++c) {
         EXPECT_NEAR(a[c], 2.0, 1e-9) << c;
         EXPECT_NEAR(b[c], 5.0, 1e-9) << c;

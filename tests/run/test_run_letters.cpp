@@ -28,6 +28,7 @@
 #include "core/run/run_control.h"
 #include "core/run/run_letters.h"
 #include "core/run/water_flow_runs.h"
+#include "core/sediment/components.h"
 #include "run/channel_unstruc.h"
 
 #include <atomic>
@@ -104,6 +105,7 @@ protected:
         setDepthAveragedObserver([](const char* driver) { pendingCall(driver); });
         setShallowWaterObserver([] { pendingCall("shallowWater"); });
         setMorphologyTscObserver([] { pendingCall("morphology_tsc"); });
+        setComputeComponentsObserver([] { pendingCall("computeComponents"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -120,6 +122,7 @@ protected:
         setDepthAveragedObserver(nullptr);
         setShallowWaterObserver(nullptr);
         setMorphologyTscObserver(nullptr);
+        setComputeComponentsObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();
