@@ -32,7 +32,6 @@ void resetCaseState() {
     stimet = 0.0;
     Iter = 0;
     SurfaceUpdated = 0;
-    resetSedimentInflowState();
 }
 
 void feedDataSets(const std::string& text) {
@@ -57,6 +56,7 @@ void CaseFolderTest::SetUp() {
     for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     resetCaseState();
+    resetSedimentInflowState();  // program-wide: kept across resetCaseState within a test
     // Each test starts as a run does: a placeholder of requested work stops it.
     resetPendingCalls();
     setPendingRecording(false);
