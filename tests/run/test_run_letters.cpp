@@ -20,6 +20,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/morphology/groundwater.h"
 #include "core/morphology/utsc.h"
 #include "core/results/alldata.h"
 #include "core/results/output_files.h"
@@ -104,6 +105,7 @@ protected:
         setDepthAveragedObserver([](const char* driver) { pendingCall(driver); });
         setShallowWaterObserver([] { pendingCall("shallowWater"); });
         setMorphologyTscObserver([] { pendingCall("morphology_tsc"); });
+        setGroundwaterObserver([] { pendingCall("groundwater"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -120,6 +122,7 @@ protected:
         setDepthAveragedObserver(nullptr);
         setShallowWaterObserver(nullptr);
         setMorphologyTscObserver(nullptr);
+        setGroundwaterObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();
