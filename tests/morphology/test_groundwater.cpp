@@ -7,6 +7,7 @@
 // clearing its lowest cell.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/slide_grid.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -649,6 +650,46 @@ TEST_F(BankForces, GroundwaterGradientDrivesTheBank) {
         EXPECT_DOUBLE_EQ(zval[3][1][1], 1.0);
         EXPECT_EQ(std::vector<double>(Pz, Pz + NoPoints + 1), pz);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The generated grid with its sediment body block: the real surface update
+// of a stand-alone run rebuilds the grid with the groundwater block in place.
+class GroundwaterOnGeneratedGrid : public CaseFolderTest {
+protected:
+    void TearDown() override {
+        resetGroundwaterRun();
+        CaseFolderTest::TearDown();
+    }
+};
+
+TEST_F(GroundwaterOnGeneratedGrid, SurfaceUpdateKeepsTheGroundwaterBlock) {
+    resetGroundwaterRun();
+    Fint(262, 1) = 1;
+    Freal(262, 2) = 1e-3;
+    Fint(33, 2) = 1;
+    Freal(17) = 1.0;
+    Kint(1, 1) = 100;
+    SlideGridShape s;
+    s.nx = 3;
+    s.ny = 2;
+    buildSlideBlockGrid(s);
+    ASSERT_EQ(BlockTable[2].slide, 1);
+    const int cells = NoCells;
+    groundwater();
+    EXPECT_EQ(NoBlocks, 2);
+    EXPECT_EQ(BlockTable[2].slide, 1);
+    EXPECT_EQ(NoCells, cells);
+    EXPECT_EQ(SurfaceUpdated.load(), 1);
+    // Every groundwater column lies under a wet grid column: held at its water level.
+    const BlockRecord& r = BlockTable[2];
+    const int dj = r.jend - BlockTable[1].jend;
+    for (int i = r.istart; i <= r.iend; ++i)
+        for (int j = r.jstart; j <= r.jend; ++j) EXPECT_NEAR(Bgroundwater[pointbed[i][j]], s.surface, 1e-12) << i << " " << j;
+    EXPECT_NEAR(Bgroundwater[pointbed[r.istart][r.jstart - dj]], s.surface, 1e-12);
 }
 
 }  // namespace
