@@ -366,8 +366,10 @@ void bankForces() {
                     return nb >= 1 && nb <= NoBedCells ? Bgroundwater[nb] : own;
                 };
                 const double Wi = 0.4 * A * di * RhoG * s;
-                const double Fi = (level(Ccellw) - level(Ccelle)) * di * Cjdist[c] * RhoG + di * Wi / (2 * Cidist[c] + 1e-20);
-                const double Fj = (level(Ccelln) - level(Ccells)) * dj * Cidist[c] * RhoG + dj * Wi / (2 * Cjdist[c] + 1e-20);
+                const double Fi =
+                    (level(Ccellw) - level(Ccelle)) * di * Cjdist[c] * RhoG + di * Wi / (2 * Cidist[c] + 1e-20);
+                const double Fj =
+                    (level(Ccelln) - level(Ccells)) * dj * Cidist[c] * RhoG + dj * Wi / (2 * Cjdist[c] + 1e-20);
                 D = std::sqrt(Fi * Fi + Fj * Fj);
             }
             const double C = cohesion * A, R = friction * W;

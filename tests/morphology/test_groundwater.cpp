@@ -688,7 +688,8 @@ TEST_F(GroundwaterOnGeneratedGrid, SurfaceUpdateKeepsTheGroundwaterBlock) {
     const BlockRecord& r = BlockTable[2];
     const int dj = r.jend - BlockTable[1].jend;
     for (int i = r.istart; i <= r.iend; ++i)
-        for (int j = r.jstart; j <= r.jend; ++j) EXPECT_NEAR(Bgroundwater[pointbed[i][j]], s.surface, 1e-12) << i << " " << j;
+        for (int j = r.jstart; j <= r.jend; ++j)
+            EXPECT_NEAR(Bgroundwater[pointbed[i][j]], s.surface, 1e-12) << i << " " << j;
     EXPECT_NEAR(Bgroundwater[pointbed[r.istart][r.jstart - dj]], s.surface, 1e-12);
 }
 
