@@ -20,6 +20,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/morphology/groundwater.h"
 #include "core/morphology/utsc.h"
 #include "core/results/alldata.h"
 #include "core/results/output_files.h"
@@ -106,6 +107,7 @@ protected:
         setShallowWaterObserver([] { pendingCall("shallowWater"); });
         setMorphologyTscObserver([] { pendingCall("morphology_tsc"); });
         setComputeComponentsObserver([] { pendingCall("computeComponents"); });
+        setGroundwaterObserver([] { pendingCall("groundwater"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -123,6 +125,7 @@ protected:
         setShallowWaterObserver(nullptr);
         setMorphologyTscObserver(nullptr);
         setComputeComponentsObserver(nullptr);
+        setGroundwaterObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();

@@ -27,6 +27,15 @@ int pointIndex(const BoxGridShape& s, int px, int py, int pz) {
     return 1 + (px * (s.ny + 1) + py) * (s.nz + 1) + pz;
 }
 
+// The slide block's points follow the box's, its cells the box's cells.
+int boxPoints(const BoxGridShape& s) { return (totalX(s) + 1) * (s.ny + 1) * (s.nz + 1); }
+int slidePointIndex(const BoxGridShape& s, int px, int py, int pz) {
+    return boxPoints(s) + 1 + (px * (s.ny + 1) + py) * (s.slideNz + 1) + pz;
+}
+double slideLevel(const BoxGridShape& s, int pz) {
+    return s.slideBottom + pz * (s.slideTop - s.slideBottom) / s.slideNz;
+}
+
 void setCellGeometry(int c) {
     const int* cp[8] = {Cpoint1, Cpoint2, Cpoint3, Cpoint4, Cpoint5, Cpoint6, Cpoint7, Cpoint8};
     double x[9], y[9], z[9];
@@ -113,14 +122,56 @@ void boxFaceGeometry(int f) { setFaceGeometry(f); }
 
 int boxCell(const BoxGridShape& s, int ix, int iy, int iz) { return 1 + (ix * s.ny + iy) * s.nz + iz; }
 
+int boxSlideCell(const BoxGridShape& s, int ix, int iy, int iz) {
+    return totalX(s) * s.ny * s.nz + 1 + (ix * s.ny + iy) * s.slideNz + iz;
+}
+
+int boxSlideShift(const BoxGridShape& s) { return s.ny + 2; }
+
+namespace {
+// Points and cells of the slide block (block 1's plan, its own levels).
+void addSlidePointsAndCells(const BoxGridShape& s) {
+    for (int px = 0; px <= s.nx1; ++px)
+        for (int py = 0; py <= s.ny; ++py)
+            for (int pz = 0; pz <= s.slideNz; ++pz) {
+                const int p = slidePointIndex(s, px, py, pz);
+                Px[p] = s.x0 + px * s.dx;
+                Py[p] = s.y0 + py * s.dy;
+                Pz[p] = slideLevel(s, pz);
+            }
+    NoPoints = slidePointIndex(s, s.nx1, s.ny, s.slideNz);
+    for (int ix = 0; ix < s.nx1; ++ix)
+        for (int iy = 0; iy < s.ny; ++iy)
+            for (int iz = 0; iz < s.slideNz; ++iz) {
+                const int c = boxSlideCell(s, ix, iy, iz);
+                Cpoint1[c] = slidePointIndex(s, ix, iy, iz);
+                Cpoint2[c] = slidePointIndex(s, ix + 1, iy, iz);
+                Cpoint3[c] = slidePointIndex(s, ix + 1, iy + 1, iz);
+                Cpoint4[c] = slidePointIndex(s, ix, iy + 1, iz);
+                Cpoint5[c] = slidePointIndex(s, ix, iy, iz + 1);
+                Cpoint6[c] = slidePointIndex(s, ix + 1, iy, iz + 1);
+                Cpoint7[c] = slidePointIndex(s, ix + 1, iy + 1, iz + 1);
+                Cpoint8[c] = slidePointIndex(s, ix, iy + 1, iz + 1);
+                Ccellw[c] = ix > 0 ? boxSlideCell(s, ix - 1, iy, iz) : 0;
+                Ccelle[c] = ix < s.nx1 - 1 ? boxSlideCell(s, ix + 1, iy, iz) : 0;
+                Ccells[c] = iy > 0 ? boxSlideCell(s, ix, iy - 1, iz) : 0;
+                Ccelln[c] = iy < s.ny - 1 ? boxSlideCell(s, ix, iy + 1, iz) : 0;
+                Ccellb[c] = iz > 0 ? c - 1 : 0;
+                Ccellt[c] = iz < s.slideNz - 1 ? c + 1 : 0;
+            }
+    NoCells = boxSlideCell(s, s.nx1 - 1, s.ny - 1, s.slideNz - 1);
+}
+}  // namespace
+
 void buildBoxGrid(const BoxGridShape& s) {
     const int nx = totalX(s);
+    ASSERT_TRUE(!s.slideBlock || (s.nx2 == 0 && s.slideNz >= 1));
     ni = columnI(s, nx - 1) + 1;
-    nj = s.ny + 2;
+    nj = s.slideBlock ? 2 * s.ny + 5 : s.ny + 2;
     nk = s.nz + 1;
     ASSERT_EQ(allocateStructuredArrays(), 0);
     ASSERT_GE(ensureUnstructuredArrays(), 0.0);
-    ASSERT_LE(nx * s.ny * s.nz, MaxCeller);
+    ASSERT_LE(nx * s.ny * s.nz + (s.slideBlock ? s.nx1 * s.ny * s.slideNz : 0), MaxCeller);
 
     // Points: one lattice over the whole box; block 2 shares block 1's last line.
     NoPoints = (nx + 1) * (s.ny + 1) * (s.nz + 1);
@@ -157,6 +208,7 @@ void buildBoxGrid(const BoxGridShape& s) {
                 Ccellb[c] = iz > 0 ? c - 1 : 0;
                 Ccellt[c] = iz < s.nz - 1 ? c + 1 : 0;
             }
+    if (s.slideBlock) addSlidePointsAndCells(s);
 
     // Faces: each cell makes its east, north and top faces and its west,
     // south and bottom faces where it has no neighbour there.
@@ -237,6 +289,49 @@ void buildBoxGrid(const BoxGridShape& s) {
                     depth += 2 * Ckdist[c];
                 }
                 Bdepth[bedCell] = depth;
+            }
+        r.bedend = bedCell;
+    }
+    if (s.slideBlock) {
+        NoBlocks = 2;
+        BlockRecord& r = BlockTable[2];
+        r = BlockRecord();
+        const int shift = boxSlideShift(s);
+        r.istart = BlockTable[1].istart;
+        r.iend = BlockTable[1].iend;
+        r.jstart = BlockTable[1].jstart + shift;
+        r.jend = BlockTable[1].jend + shift;
+        r.slide = 1;
+        r.interpolate = 1;
+        r.levels = nk;
+        r.shown = 1;
+        r.cellstart = boxSlideCell(s, 0, 0, 0);
+        r.cellend = NoCells;
+        r.pointstart = slidePointIndex(s, 0, 0, 0);
+        r.pointend = NoPoints;
+        r.bedstart = bedCell + 1;
+        for (int gi = r.istart - 1; gi <= r.iend; ++gi)
+            for (int gj = r.jstart - 1; gj <= r.jend; ++gj) {
+                Xgrid[gi][gj] = Xgrid[gi][gj - shift];
+                Ygrid[gi][gj] = Ygrid[gi][gj - shift];
+                for (int k = 1; k <= nk; ++k)
+                    zval[gi][gj][k] = s.slideBottom + (k - 1) * (s.slideTop - s.slideBottom) / (nk - 1);
+                zval[gi][gj][nk + 1] = s.slideTop;
+            }
+        for (int ix = 0; ix < s.nx1; ++ix)
+            for (int iy = 0; iy < s.ny; ++iy) {
+                const int i = columnI(s, ix), j = iy + 2 + shift;
+                const int bottom = boxSlideCell(s, ix, iy, 0);
+                ++bedCell;
+                zval[i][j][0] = bottom;
+                pointbed[i][j] = bedCell;
+                areaij[i][j] = Careaz[bottom];
+                Bkooi[bedCell] = i;
+                Bkooj[bedCell] = j;
+                Bcellb[bedCell] = bottom;
+                Bnocells[bedCell] = s.slideNz;
+                Barea[bedCell] = Careaz[bottom];
+                for (int c = bottom; c; c = Ccellt[c]) Cbedcell[c] = bedCell;
             }
         r.bedend = bedCell;
     }
