@@ -344,75 +344,93 @@ TEST_F(ConcentrationSolution, BottomCellFormOfF303_2) {
     EXPECT_EQ(Bsource[1][b], 0.0);
 }
 
-namespace {
-int BedmoveCalls = 0;
-}
-
-// F 37 3 with the bed change of each pass; the pass's bed change comes from
-// computeBedmove, here the placeholder: the observer sets an erosion of
-// 1 mm and a deposited mass of 2 kg per bed cell.
+// F 37 3: the pick-up of each pass from the layers that may erode, and the
+// bed change computeBedmove makes of it after every pass, which sets the
+// erosion allowed in the next one. Two equal columns; layer 1 of 0.1 m holds
+// both fractions in equal shares at a solid fraction of 0.4 (F 26 0.5 is not
+// used), A = Az = 1, C = 0.08 of fraction 1 and none of fraction 2 (whose
+// pick-up and bed change stay 0), 30 Pa of bed shear.
+//   Settling d = 0.01 x 1 x 1000 x C = 0.8; eroded rate r = 0.5 x 0.4 x -e x
+//   1000 / 10 = 20 (-e); target cap 10 K with K = 0.5 x Bconc.
+//   Bed change of fraction 1: (0.08 x 0.01 - P / 1000) x 10 / 0.4
+//   = 0.025 (0.8 - P); mass per metre of it 1000 x 2.65 x 0.4 = 1060.
+// Pass 1: e = -a (the stale bed change is cleared first); pass 2: e =
+// Bedmove - a, at least -0.1 (the layers).
 TEST_F(ConcentrationSolution, PickUpOfF37_3) {
     struct Case {
         const char* name;
         int f441, f385, f304;
-        double critical, cohesion, bconc;
-        double firstPickUp, secondPickUp;  // fraction 1, pass 0 and 1
+        double active, critical, cohesion, bconc;
+        double firstPickUp, secondPickUp;  // fraction 1, pass 1 and 2
+        double bedmove;                    // after pass 2
     };
-    // a = F 106 = 0.05 m of layer 1 (0.1 m, solid fraction 0.5, fraction 1
-    // half of it): out[1] = 0.0125, r = 0.0125 x 1 x 1000 / 10 = 1.25; in
-    // pass 1 e = -0.001 - 0.05; d = 0.1 x 0.01 x 1000 = 1 with C = 0.1.
     const Case cases[] = {
-        // K = 0.5 x 4 = 2: P = min(H, 10 x 2); r = 1.275 in pass 1.
-        {"sum of the rates", 1, 0, 0, 0, 0, 4.0, 2.25, 2.275},
-        {"larger of the rates", 0, 0, 0, 0, 0, 4.0, 1.25, 1.275},
-        {"below the critical stress once eroding", 1, 0, 0, 40, 0, 4.0, 2.25, 0.0},
-        {"below the cohesion once eroding", 1, 2, 0, 0, 40, 4.0, 2.25, 0.0},
-        {"cohesion without F 385 2", 1, 0, 0, 0, 40, 4.0, 2.25, 2.275},
-        // K = 0.5 x 0.02 = 0.01; F 304 1: max(K, C) = 0.1; F 304 2: then at most 0.02.
-        {"target", 1, 0, 0, 0, 0, 0.02, 0.1, 0.1},
-        {"F 304 1", 1, 0, 1, 0, 0, 0.02, 1.0, 1.0},
-        {"F 304 2", 1, 0, 2, 0, 0, 0.02, 0.2, 0.2},
+        // a = 0.05: r = 1, P = 1.8, Bedmove -0.025; pass 2: e = -0.075,
+        // r = 1.5, P = 2.3, Bedmove -0.0375.
+        {"sum of the rates", 1, 0, 0, 0.05, 0, 0, 4.0, 1.8, 2.3, -0.0375},
+        // P = max(1, 0.8) = 1, Bedmove -0.005; e = -0.055, r = P = 1.1.
+        {"larger of the rates", 0, 0, 0, 0.05, 0, 0, 4.0, 1.0, 1.1, -0.0075},
+        // a = 0.08: r = 1.6, P = 2.4, Bedmove -0.04; e = -0.12 is held at
+        // -0.1: r = 2, P = 2.8, Bedmove -0.05.
+        {"erosion beyond the layers", 1, 0, 0, 0.08, 0, 0, 4.0, 2.4, 2.8, -0.05},
+        // Not yet eroding in pass 1; after it Bedmove -0.025: nothing more.
+        {"below the critical stress once eroding", 1, 0, 0, 0.05, 40, 0, 4.0, 1.8, 0.0, 0.02},
+        {"below the cohesion once eroding", 1, 2, 0, 0.05, 0, 40, 4.0, 1.8, 0.0, 0.02},
+        {"cohesion with F 385 1", 1, 1, 0, 0.05, 0, 40, 4.0, 1.8, 2.3, -0.0375},
+        // K = 0.01: P = 0.1, Bedmove 0.0175 (deposition); pass 2: e =
+        // -0.0325, H = 1.45, P = 0.1, also below the critical stress.
+        {"target", 1, 0, 0, 0.05, 0, 0, 0.02, 0.1, 0.1, 0.0175},
+        {"below the critical stress while depositing", 1, 0, 0, 0.05, 40, 0, 0.02, 0.1, 0.1, 0.0175},
+        // F 304 1: K = max(0.01, C) = 0.08, P = 0.8 = d, Bedmove 0; F 304 2:
+        // then at most 0.02, P = 0.2, Bedmove 0.015.
+        {"F 304 1", 1, 0, 1, 0.05, 0, 0, 0.02, 0.8, 0.8, 0.0},
+        {"F 304 2", 1, 0, 2, 0.05, 0, 0, 0.02, 0.2, 0.2, 0.015},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetCaseState();
-        resetPendingCalls();
         Fint(385, 1) = c.f385;
+        shape.nx1 = 2;
         build(2, 3, 2);
+        ASSERT_EQ(NoBedCells, 2);
+        ASSERT_NE(Bsolidfraction, nullptr);
+        ASSERT_TRUE(Bcohesion || c.f385 == 0);
         Fint(441) = c.f441;
         Fint(304) = c.f304;
-        Freal(106) = 0.05;
-        Freal(26) = 0.5;
+        Freal(106) = c.active;
         CohesionTable[1] = c.critical;
-        if (Bsolidfraction)
-            for (int l = 0; l <= Fint(134); ++l) Bsolidfraction[l][1] = 0.5;
-        if (Bcohesion) Bcohesion[1][1] = c.cohesion;
-        const int cell = bottom(0), b = Cbedcell[cell];
-        Faz[bedFace(cell)] = 1.0;
-        Barea[b] = 1.0;
-        Cconc[1][cell] = 0.1;
-        Bconc[1][b] = c.bconc;
-        Bsource[1][b] = 0.7;
-        BedmoveCalls = 0;
-        DepositedMass = 0;
-        BedChangeMass = 10;
+        for (int b = 1; b <= NoBedCells; ++b) {
+            const int cell = Bcellb[b];
+            for (int l = 0; l <= Fint(134); ++l) Bsolidfraction[l][b] = 0.4;
+            if (Bcohesion) Bcohesion[1][b] = c.cohesion;
+            Faz[bedFace(cell)] = 1.0;
+            Barea[b] = 1.0;
+            Cconc[1][cell] = 0.08;
+            Bconc[1][b] = c.bconc;
+            Bsource[1][b] = 0.7;
+            Bedmove[b] = 0.3;  // stale: no pick-up in pass 1 if it were kept
+            for (int k = 1; k <= 2; ++k) Bupflux[k][b] = Bbedchange[k][b] = 9.0;
+        }
+        DepositedMass = 5.0;
+        BedChangeMass = 10.0;
         WatchedSource.clear();
-        setPendingCallObserver([](const char* name) {
-            if (std::strcmp(name, "computeBedmove") != 0) return;
-            ++BedmoveCalls;
-            Bedmove[1] = -0.001;
-            DepositedMass += 2.0;
-        });
-        WatchedCell = cell;
+        WatchedCell = bottom(0);
         solveConcentrations();
-        setPendingCallObserver(nullptr);
         ASSERT_EQ(WatchedSource.size(), 4u);
         EXPECT_NEAR(WatchedSource[0], 0.7 + c.firstPickUp, 1e-9);
         EXPECT_NEAR(WatchedSource[2], 0.7 + c.secondPickUp, 1e-9);
-        EXPECT_NEAR(Bupflux[1][b], c.secondPickUp, 1e-9);
-        EXPECT_EQ(Bsource[1][b], 0.7);
-        EXPECT_EQ(BedmoveCalls, 2 * NoBedCells);
-        EXPECT_DOUBLE_EQ(BedChangeMass, 10 + 2.0 * NoBedCells);
+        for (int b = 1; b <= NoBedCells; ++b) {
+            SCOPED_TRACE(b);
+            EXPECT_NEAR(Bupflux[1][b], c.secondPickUp, 1e-9);
+            EXPECT_EQ(Bupflux[2][b], 0.0);
+            EXPECT_EQ(Bsource[1][b], 0.7);
+            EXPECT_NEAR(Bbedchange[1][b], c.bedmove, 1e-12);
+            EXPECT_EQ(Bbedchange[2][b], 0.0);
+            EXPECT_NEAR(Bedmove[b], c.bedmove, 1e-12);
+        }
+        // Only the last pass's mass, of both columns.
+        EXPECT_NEAR(DepositedMass, 2 * 1060 * c.bedmove, 1e-9);
+        EXPECT_NEAR(BedChangeMass, 10 + 2 * 1060 * c.bedmove, 1e-9);
     }
 }
 
