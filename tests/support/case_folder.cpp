@@ -7,6 +7,7 @@
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_inflow_state.h"
+#include "core/morphology/groundwater.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,7 +57,9 @@ void CaseFolderTest::SetUp() {
     for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     resetCaseState();
-    resetSedimentInflowState();  // program-wide: kept across resetCaseState within a test
+    // Program-wide state, kept across resetCaseState within a test.
+    resetSedimentInflowState();
+    resetGroundwaterRun();
     // Each test starts as a run does: a placeholder of requested work stops it.
     resetPendingCalls();
     setPendingRecording(false);
