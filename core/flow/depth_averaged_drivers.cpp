@@ -250,13 +250,7 @@ int depthAveragedFlow(Driver d) {
 
     // Set-up.
     const EntryFields entry{Cf, Cf_old};
-    metric();
-    initFlow();
-    if (FlowInitialized == 0) {
-        dischargeBoundary();
-        faceFluxes(FaceFirst, FaceLast);
-    }
-    FlowInitialized = 1;
+    startFlowFields();
     const bool emptiesTimeo = NoTimeoPeriods > 0 && Fint(37) == 0;
     if (hydrostatic && emptiesTimeo) emptyTimeo();
     for (int c = 0; c <= NoCells; ++c) Ckind[c] = 0;

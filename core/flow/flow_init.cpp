@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "core/flow/discharge_bc.h"
+#include "core/flow/face_fluxes.h"
 #include "core/flow/per_face_wall_laws.h"
 #include "core/flow/pressure_group_sources.h"
 #include "core/flow/section_discharge.h"
+#include "core/grid/metric.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -356,4 +359,14 @@ int initFlow() {
     if (Fint(143) > 0 && first) f143Fields();
     if (first) GridRegenerated = 0;
     return 0;
+}
+
+void startFlowFields() {
+    metric();
+    initFlow();
+    if (FlowInitialized == 0) {
+        dischargeBoundary();
+        faceFluxes(FaceFirst, FaceLast);
+    }
+    FlowInitialized = 1;
 }

@@ -26,3 +26,8 @@
 // variables ends the process with exit code 1 and a log message. The result
 // is 0.
 int initFlow();
+
+// The set-up shared by the drivers that start from the grid in memory: the
+// geometry, initFlow, and on the first start the discharge boundary and the
+// face fluxes; FlowInitialized is then 1.
+void startFlowFields();

@@ -9,7 +9,6 @@
 
 #include "core/sediment/water_quality_sources.h"
 
-#include "core/flow/discharge_bc.h"
 #include "core/flow/eddy_viscosity.h"
 #include "core/flow/face_coefficients.h"
 #include "core/flow/face_fluxes.h"
@@ -17,7 +16,6 @@
 #include "core/flow/flow_sources.h"
 #include "core/flow/turbulence_equations.h"
 #include "core/flow/water_solve_support.h"
-#include "core/grid/metric.h"
 #include "core/grid/ranges.h"
 #include "core/input/timei.h"
 #include "core/linsolve/equation_context.h"
@@ -73,13 +71,7 @@ int computeComponents() {
     if (CellLast < CellFirst || CellLast < 1 || CellLast > NoCells || FaceLast < 1 || FaceLast > NoSurfaces)
         setActiveRange();
 
-    metric();
-    initFlow();
-    if (FlowInitialized == 0) {
-        dischargeBoundary();
-        faceFluxes(FaceFirst, FaceLast);
-    }
-    FlowInitialized = 1;
+    startFlowFields();
 
     Equation = 8;
     eddyViscosity(CellFirst, CellLast);

@@ -36,6 +36,27 @@ double slideLevel(const BoxGridShape& s, int pz) {
     return s.slideBottom + pz * (s.slideTop - s.slideBottom) / s.slideNz;
 }
 
+// Corners and neighbours of cell (ix, iy, iz) of an nx x ny x nz lattice,
+// numbered by cellAt and pointAt; a side off the lattice gets 0.
+template <class CellAt, class PointAt>
+void wireCell(int ix, int iy, int iz, int nx, int ny, int nz, CellAt cellAt, PointAt pointAt) {
+    const int c = cellAt(ix, iy, iz);
+    Cpoint1[c] = pointAt(ix, iy, iz);
+    Cpoint2[c] = pointAt(ix + 1, iy, iz);
+    Cpoint3[c] = pointAt(ix + 1, iy + 1, iz);
+    Cpoint4[c] = pointAt(ix, iy + 1, iz);
+    Cpoint5[c] = pointAt(ix, iy, iz + 1);
+    Cpoint6[c] = pointAt(ix + 1, iy, iz + 1);
+    Cpoint7[c] = pointAt(ix + 1, iy + 1, iz + 1);
+    Cpoint8[c] = pointAt(ix, iy + 1, iz + 1);
+    Ccellw[c] = ix > 0 ? cellAt(ix - 1, iy, iz) : 0;
+    Ccelle[c] = ix < nx - 1 ? cellAt(ix + 1, iy, iz) : 0;
+    Ccells[c] = iy > 0 ? cellAt(ix, iy - 1, iz) : 0;
+    Ccelln[c] = iy < ny - 1 ? cellAt(ix, iy + 1, iz) : 0;
+    Ccellb[c] = iz > 0 ? c - 1 : 0;
+    Ccellt[c] = iz < nz - 1 ? c + 1 : 0;
+}
+
 void setCellGeometry(int c) {
     const int* cp[8] = {Cpoint1, Cpoint2, Cpoint3, Cpoint4, Cpoint5, Cpoint6, Cpoint7, Cpoint8};
     double x[9], y[9], z[9];
@@ -142,23 +163,9 @@ void addSlidePointsAndCells(const BoxGridShape& s) {
     NoPoints = slidePointIndex(s, s.nx1, s.ny, s.slideNz);
     for (int ix = 0; ix < s.nx1; ++ix)
         for (int iy = 0; iy < s.ny; ++iy)
-            for (int iz = 0; iz < s.slideNz; ++iz) {
-                const int c = boxSlideCell(s, ix, iy, iz);
-                Cpoint1[c] = slidePointIndex(s, ix, iy, iz);
-                Cpoint2[c] = slidePointIndex(s, ix + 1, iy, iz);
-                Cpoint3[c] = slidePointIndex(s, ix + 1, iy + 1, iz);
-                Cpoint4[c] = slidePointIndex(s, ix, iy + 1, iz);
-                Cpoint5[c] = slidePointIndex(s, ix, iy, iz + 1);
-                Cpoint6[c] = slidePointIndex(s, ix + 1, iy, iz + 1);
-                Cpoint7[c] = slidePointIndex(s, ix + 1, iy + 1, iz + 1);
-                Cpoint8[c] = slidePointIndex(s, ix, iy + 1, iz + 1);
-                Ccellw[c] = ix > 0 ? boxSlideCell(s, ix - 1, iy, iz) : 0;
-                Ccelle[c] = ix < s.nx1 - 1 ? boxSlideCell(s, ix + 1, iy, iz) : 0;
-                Ccells[c] = iy > 0 ? boxSlideCell(s, ix, iy - 1, iz) : 0;
-                Ccelln[c] = iy < s.ny - 1 ? boxSlideCell(s, ix, iy + 1, iz) : 0;
-                Ccellb[c] = iz > 0 ? c - 1 : 0;
-                Ccellt[c] = iz < s.slideNz - 1 ? c + 1 : 0;
-            }
+            for (int iz = 0; iz < s.slideNz; ++iz)
+                wireCell(ix, iy, iz, s.nx1, s.ny, s.slideNz, [&](int x, int y, int z) { return boxSlideCell(s, x, y, z); },
+                         [&](int x, int y, int z) { return slidePointIndex(s, x, y, z); });
     NoCells = boxSlideCell(s, s.nx1 - 1, s.ny - 1, s.slideNz - 1);
 }
 }  // namespace
@@ -191,23 +198,9 @@ void buildBoxGrid(const BoxGridShape& s) {
     NoCells = nx * s.ny * s.nz;
     for (int ix = 0; ix < nx; ++ix)
         for (int iy = 0; iy < s.ny; ++iy)
-            for (int iz = 0; iz < s.nz; ++iz) {
-                const int c = boxCell(s, ix, iy, iz);
-                Cpoint1[c] = pointIndex(s, ix, iy, iz);
-                Cpoint2[c] = pointIndex(s, ix + 1, iy, iz);
-                Cpoint3[c] = pointIndex(s, ix + 1, iy + 1, iz);
-                Cpoint4[c] = pointIndex(s, ix, iy + 1, iz);
-                Cpoint5[c] = pointIndex(s, ix, iy, iz + 1);
-                Cpoint6[c] = pointIndex(s, ix + 1, iy, iz + 1);
-                Cpoint7[c] = pointIndex(s, ix + 1, iy + 1, iz + 1);
-                Cpoint8[c] = pointIndex(s, ix, iy + 1, iz + 1);
-                Ccellw[c] = ix > 0 ? boxCell(s, ix - 1, iy, iz) : 0;
-                Ccelle[c] = ix < nx - 1 ? boxCell(s, ix + 1, iy, iz) : 0;
-                Ccells[c] = iy > 0 ? boxCell(s, ix, iy - 1, iz) : 0;
-                Ccelln[c] = iy < s.ny - 1 ? boxCell(s, ix, iy + 1, iz) : 0;
-                Ccellb[c] = iz > 0 ? c - 1 : 0;
-                Ccellt[c] = iz < s.nz - 1 ? c + 1 : 0;
-            }
+            for (int iz = 0; iz < s.nz; ++iz)
+                wireCell(ix, iy, iz, nx, s.ny, s.nz, [&](int x, int y, int z) { return boxCell(s, x, y, z); },
+                         [&](int x, int y, int z) { return pointIndex(s, x, y, z); });
     if (s.slideBlock) addSlidePointsAndCells(s);
 
     // Faces: each cell makes its east, north and top faces and its west,
