@@ -1,0 +1,107 @@
+// The limits the bed-change variants share: the edge-erosion limit of F 222.
+// The limits move only the bed levels, never the bed-change field Surfaces[1].
+#include <cmath>
+
+#include "core/grid/cell_walks.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/bed_blocks.h"
+#include "core/morphology/bed_change.h"
+
+namespace {
+
+constexpr double FluxZero = 1e-10;
+
+// The side neighbours of a column's lowest cell.
+struct Sides {
+    bool east, south, west, north;
+};
+
+Sides sidesOf(int c) {
+    return {isCell(Ccelle[c]), isCell(Ccells[c]), isCell(Ccellw[c]), isCell(Ccelln[c])};
+}
+
+// Water depth of the column: twice the sum of the half heights of its cells.
+double columnDepth(int c) {
+    double half = 0.0;
+    for (int steps = 0; isCell(c) && steps < NoCells; ++steps, c = Ccellt[c]) half += Ckdist[c];
+    return 2.0 * half;
+}
+
+void resetToInitial(int p, int q) {
+    if (inPlan(p, q)) zval[p][q][1] = Surfaces[0][p][q];
+}
+
+// F 222 1: an outflow edge column has its two edge points lowered to the
+// level the water depth of the column allows; the lowered bed is booked.
+void lowerOutflowEdge(const BlockRecord& r, int i, int j, int c, int b, double kgPerVolume) {
+    if (i != r.istart && i != r.iend && j != r.jstart && j != r.jend) return;
+    if (!(Binflow[b] < -FluxZero)) return;
+    const Sides s = sidesOf(c);
+    int p[2], q[2];
+    if (!s.east && s.south && s.north && s.west) {
+        p[0] = i, q[0] = j, p[1] = i, q[1] = j - 1;
+    } else if (!s.west && s.south && s.north && s.east) {
+        p[0] = i - 1, q[0] = j, p[1] = i - 1, q[1] = j - 1;
+    } else if (!s.south && s.east && s.west && s.north) {
+        p[0] = i - 1, q[0] = j - 1, p[1] = i, q[1] = j - 1;
+    } else if (!s.north && s.east && s.west && s.south) {
+        p[0] = i, q[0] = j, p[1] = i - 1, q[1] = j;
+    } else {
+        return;  // a corner of the domain, or no edge
+    }
+    const double depth = columnDepth(c);
+    for (int k = 0; k < 2; ++k) {
+        if (!inPlan(p[k], q[k])) continue;
+        const double d = zval[p[k]][q[k]][nk] - depth - zval[p[k]][q[k]][1];
+        if (!(d < 0)) continue;
+        zval[p[k]][q[k]][1] += d;
+        BedOutflowMoveDefect += -d * Barea[b] * 0.25 * kgPerVolume;
+    }
+}
+
+// F 222 2: the edge points of inflow and outflow columns keep the initial bed.
+void keepInitialEdge(const BlockRecord& r, int i, int j, int c, int b) {
+    if (!(std::fabs(Binflow[b]) > FluxZero)) return;
+    const Sides s = sidesOf(c);
+    if (i == r.iend && !s.east && s.west) resetToInitial(i, j), resetToInitial(i, j - 1);
+    if (i == r.istart && !s.west && s.east) resetToInitial(i - 1, j), resetToInitial(i - 1, j - 1);
+    if (j == r.jstart && !s.south && s.north) resetToInitial(i - 1, j - 1), resetToInitial(i, j - 1);
+    if (j == r.jend && !s.north && s.south) resetToInitial(i, j), resetToInitial(i - 1, j);
+}
+
+// F 222 3: an outflow column keeps the initial bed at all four corners.
+void keepInitialOutflow(int i, int j, int b) {
+    if (!(Binflow[b] < -FluxZero)) return;
+    resetToInitial(i, j);
+    resetToInitial(i - 1, j);
+    resetToInitial(i - 1, j - 1);
+    resetToInitial(i, j - 1);
+}
+
+}  // namespace
+
+void limitEdgeErosion() {
+    const int option = Fint(222);
+    if (option < 1 || option > 3 || !Binflow) return;
+    const double kgPerVolume = 1000.0 * Freal(11, 1) * Freal(26);
+    forEachBedBlock([&](int bl) {
+        const BlockRecord& r = BlockTable[bl];
+        forEachBlockColumn(bl, [&](int i, int j) {
+            const int c = columnBottom(i, j);
+            if (c <= 0) return;
+            const int b = Cbedcell[c];
+            if (b < 1 || b > NoBedCells) return;
+            if (option == 1)
+                lowerOutflowEdge(r, i, j, c, b, kgPerVolume);
+            else if (option == 2)
+                keepInitialEdge(r, i, j, c, b);
+            else
+                keepInitialOutflow(i, j, b);
+        });
+    });
+}

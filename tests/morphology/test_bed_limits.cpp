@@ -1,0 +1,99 @@
+// The limits the bed-change variants share, on the box grid (block 1:
+// columns i = 2..5, j = 2..4 of 1 m2, water 1 m deep over a bed at 0 m).
+#include "support/box_grid.h"
+#include "support/case_folder.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/bed_change.h"
+
+#include <set>
+#include <utility>
+
+namespace {
+
+class BedLimits : public CaseFolderTest {
+protected:
+    BoxGridShape shape{4, 0, 3, 2};
+
+    // Every bed point raised 0.3 m above the initial bed at 0 m, the bed
+    // change field marked, no flux at any column.
+    void build() {
+        nfractions = 1;
+        buildBoxGrid(shape);
+        BlockTable[1].active = 1;
+        for (int p = 0; p <= ni + 1; ++p)
+            for (int q = 0; q <= nj + 1; ++q) {
+                Surfaces[0][p][q] = zval[p][q][1];
+                zval[p][q][1] += 0.3;
+                Surfaces[1][p][q] = 0.3;
+            }
+        for (int b = 1; b <= NoBedCells; ++b) Binflow[b] = 0.0;
+        Freal(11, 1) = 2.65;
+        Freal(26) = 0.6;
+        BedOutflowMoveDefect = 0.0;
+    }
+};
+
+TEST_F(BedLimits, EdgeErosionLimitMovesOnlyTheEdgePointsItNames) {
+    using Points = std::set<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        int f222;
+        int i, j;       // the column with the flux
+        double flux;    // its Binflow (kg/s)
+        Points moved;   // the points back on the initial bed
+        double booked;  // kg in BedOutflowMoveDefect
+    } cases[] = {
+        // 0.3 m x 1 m2 x 0.25 x 1000 x 2.65 x 0.6 per point
+        {"1: outflow on the east edge", 1, 5, 3, -2.0, {{5, 3}, {5, 2}}, 2 * 119.25},
+        {"1: outflow on the south edge", 1, 3, 2, -2.0, {{2, 1}, {3, 1}}, 2 * 119.25},
+        {"1: domain corner, two sides missing", 1, 5, 4, -2.0, {}, 0.0},
+        {"1: inflow is left alone", 1, 5, 3, 2.0, {}, 0.0},
+        {"1: inner column", 1, 3, 3, -2.0, {}, 0.0},
+        {"1: flux below 1e-10", 1, 5, 3, -1e-11, {}, 0.0},
+        {"2: inflow on the west edge", 2, 2, 3, 2.0, {{1, 3}, {1, 2}}, 0.0},
+        {"2: outflow at a corner, both its edges", 2, 5, 4, -2.0, {{5, 4}, {5, 3}, {4, 4}}, 0.0},
+        {"2: inner column", 2, 3, 3, 2.0, {}, 0.0},
+        {"3: outflow, all four corners", 3, 3, 3, -2.0, {{3, 3}, {2, 3}, {2, 2}, {3, 2}}, 0.0},
+        {"3: inflow is left alone", 3, 3, 3, 2.0, {}, 0.0},
+        {"0: off", 0, 5, 3, -2.0, {}, 0.0},
+        {"4: no such limit", 4, 5, 3, -2.0, {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build();
+        Fint(222) = c.f222;
+        Binflow[pointbed[c.i][c.j]] = c.flux;
+        limitEdgeErosion();
+        for (int p = 1; p <= 5; ++p)
+            for (int q = 1; q <= 4; ++q) {
+                SCOPED_TRACE(testing::Message() << "point " << p << "," << q);
+                EXPECT_NEAR(zval[p][q][1], c.moved.count({p, q}) ? 0.0 : 0.3, 1e-12);
+                EXPECT_EQ(Surfaces[1][p][q], 0.3);
+            }
+        EXPECT_NEAR(BedOutflowMoveDefect, c.booked, 1e-9);
+    }
+}
+
+// F 222 1 lowers an edge point only as far as the column's water depth
+// reaches below the water level, and never raises one.
+TEST_F(BedLimits, EdgeErosionLimitLowersToTheDepthOfTheColumn) {
+    build();
+    Fint(222) = 1;
+    Binflow[pointbed[5][3]] = -1.0;
+    zval[5][3][1] = -0.2;  // already below the reach of the water
+    zval[5][2][nk] = 1.1;  // water 0.1 m higher: the bed may stay 0.1 m higher
+    limitEdgeErosion();
+    EXPECT_DOUBLE_EQ(zval[5][3][1], -0.2);
+    EXPECT_NEAR(zval[5][2][1], 0.1, 1e-12);
+    EXPECT_NEAR(BedOutflowMoveDefect, 0.2 * 0.25 * 1000 * 2.65 * 0.6, 1e-9);
+}
+
+}  // namespace
