@@ -11,6 +11,10 @@ void bedchange5();  // F 255 5
 
 // Limits the erosion of the edge columns by F 222 (every variant calls it).
 void limitEdgeErosion();
+// Moves bed layers between neighbouring columns where a column stands more
+// than F 451 (second value) x its length above or below the mean of its two
+// neighbours: along i, and with F 451 2 also along j.
+void limitBedSlope();
 
 // Every F 99th step (Iter 1, 1 + F 99, ...): with withSurface the water
 // surface follows the bed (F 432) and the cross-section levels are renewed

@@ -1,16 +1,20 @@
-// The limits the bed-change variants share: the edge-erosion limit of F 222.
-// The limits move only the bed levels, never the bed-change field Surfaces[1].
+// The limits the bed-change variants share: the edge-erosion limit of F 222
+// and the bed-slope limit of F 451. Neither moves the bed-change field
+// Surfaces[1]; the slope limit moves only the bed layers.
+#include <algorithm>
 #include <cmath>
 
 #include "core/grid/cell_walks.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
+#include "core/model/params_g.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/bed_blocks.h"
 #include "core/morphology/bed_change.h"
+#include "core/morphology/bed_layers.h"
 
 namespace {
 
@@ -83,7 +87,81 @@ void keepInitialOutflow(int i, int j, int b) {
     resetToInitial(i, j - 1);
 }
 
+// ---- The bed-slope limit. ----
+
+// A column of the slope limit: its bed cell and its layer level, read afresh.
+struct SlopeColumn {
+    int b, i, j;
+};
+
+bool slopeColumn(int i, int j, SlopeColumn& col) {
+    if (!inPlan(i, j) || i < 1 || j < 1) return false;
+    const int b = pointbed[i][j];
+    if (b < 1 || b > NoBedCells || Bcellb[b] <= 0) return false;
+    col = {b, i, j};
+    return true;
+}
+
+double levelOf(const SlopeColumn& col) { return layerLevel(col.b, col.i, col.j); }
+
+// The per-size change of a column set, then the layers changed by m.
+void changeColumn(const SlopeColumn& col, const double* perSize, double sign, double m) {
+    for (int n = 1; n <= nfractions; ++n) Bbedchange[n][col.b] = sign * perSize[n];
+    ChangeLayers(col.b, m);
+}
+
+// Moves sediment between the middle column p and its neighbours behind and
+// ahead (i-1 and i+1, or j-1 and j+1) where p stands more than s L above or
+// below their mean: an excess goes ahead first, a deficit is taken from
+// behind first.
+void limitSlopeAt(const SlopeColumn& behind, const SlopeColumn& p, const SlopeColumn& ahead, double sL) {
+    double part[MaxFractions + 1];
+    const double mean = 0.5 * (levelOf(behind) + levelOf(ahead)), level = levelOf(p);
+    const double excess = level - mean - sL, deficit = mean - level - sL;
+    if (excess > 0) {
+        const double h = 0.5 * excess;
+        erodedComposition(p.b, part, -h);
+        changeColumn(p, part, -1.0, -h);
+        for (int n = 1; n <= nfractions; ++n) part[n] *= 0.5;
+        changeColumn(ahead, part, 1.0, 0.5 * h);
+        changeColumn(behind, part, 1.0, 0.5 * h);
+    } else if (deficit > 0) {
+        const double q = 0.25 * deficit;
+        for (const SlopeColumn* from : {&behind, &ahead}) {
+            erodedComposition(from->b, part, -q);
+            changeColumn(*from, part, -1.0, -q);
+            changeColumn(p, part, 1.0, q);
+        }
+    }
+}
+
 }  // namespace
+
+void limitBedSlope() {
+    const int option = Fint(451, 1);
+    if ((option != 1 && option != 2) || !Bbedchange || nfractions < 1 || nfractions > MaxFractions) return;
+    const double s = std::max(Freal(451, 2), 0.0);
+    forEachBedBlock([&](int bl) {
+        const BlockRecord& r = BlockTable[bl];
+        SlopeColumn w, p, e;
+        // Along i: L is twice the distance between the midpoints of the column's i-sides.
+        for (int i = r.istart + 1; i <= r.iend - 1; ++i)
+            for (int j = r.jstart; j <= r.jend; ++j) {
+                if (!slopeColumn(i - 1, j, w) || !slopeColumn(i, j, p) || !slopeColumn(i + 1, j, e)) continue;
+                const double L = std::hypot(Xgrid[i][j] + Xgrid[i][j - 1] - Xgrid[i - 1][j] - Xgrid[i - 1][j - 1],
+                                            Ygrid[i][j] + Ygrid[i][j - 1] - Ygrid[i - 1][j] - Ygrid[i - 1][j - 1]);
+                limitSlopeAt(w, p, e, s * L);
+            }
+        if (option != 2) return;
+        for (int j = r.jstart + 1; j <= r.jend - 1; ++j)
+            for (int i = r.istart; i <= r.iend; ++i) {
+                if (!slopeColumn(i, j - 1, w) || !slopeColumn(i, j, p) || !slopeColumn(i, j + 1, e)) continue;
+                const double L = std::hypot(Xgrid[i][j] + Xgrid[i - 1][j] - Xgrid[i][j - 1] - Xgrid[i - 1][j - 1],
+                                            Ygrid[i][j] + Ygrid[i - 1][j] - Ygrid[i][j - 1] - Ygrid[i - 1][j - 1]);
+                limitSlopeAt(w, p, e, s * L);
+            }
+    });
+}
 
 void limitEdgeErosion() {
     const int option = Fint(222);
