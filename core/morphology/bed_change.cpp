@@ -323,7 +323,10 @@ void cornerFactors(const Column& col, CornerRecord& rec, const Options& o) {
     }
 }
 
-void reportRest(const Column& col, const CornerRecord& rec, const CornerResult& res) {
+// The lines of a rest report after its first: the state of the column's
+// lowest cell, the volumes and the means of the corners (the concentration
+// line only when asked).
+void reportRestBody(LogScope& log, const Column& col, const CornerRecord& rec, bool concLine) {
     const int b = col.b, c = Bcellb[b];
     double available = 0.0, quarterMin = 0.0, meanMove = 0.0;
     for (int k = 0; k < 4; ++k) {
@@ -332,14 +335,13 @@ void reportRest(const Column& col, const CornerRecord& rec, const CornerResult& 
         meanMove += 0.25 * rec.move[k];
     }
     const double top = BSedDistrib[1][0][b], bottom = BSedDistrib[0][0][b];
-    LogScope log;
-    log.printf("Warning in bed change, i,j,b,ii,l,Bedmove,rest,dz,area = %d %d %d %d %d %lg %lg %lg %lg\n", col.i,
-               col.j, b, res.code, res.passes, Bedmove[b], res.rest, col.dz, col.a);
     log.printf("Iter: %d, Thickness top: %lg bottom: %lg\n", Iter.load(), top, bottom);
     log.printf("Velocity, pressure, bedshear: %lg m/s, %lg m/s, %lg m/s, %lg Pa, %lg Pa\n", Cxvel[c], Cyvel[c],
                Czvel[c], Cpres[c], 300.0 * Ckinen[c]);
-    for (int n = 1; n <= nfractions; ++n) log.printf(" Conc[%d] = %lg", n, Cconc ? Cconc[n][c] : 0.0);
-    log.printf("\n");
+    if (concLine) {
+        for (int n = 1; n <= nfractions; ++n) log.printf(" Conc[%d] = %lg", n, Cconc ? Cconc[n][c] : 0.0);
+        log.printf("\n");
+    }
     log.printf("Volume available: %lg, eroded: %lg, supp_eroded: %lg, avl_box_2: %lg, avl_box_1: %lg\n", available,
                placedVolume(rec), col.dz * col.a, col.a * quarterMin, top * col.a);
     auto flux = [](int f) { return isFace(f) ? Fflux[f] : 0.0; };
@@ -352,6 +354,14 @@ void reportRest(const Column& col, const CornerRecord& rec, const CornerResult& 
     log.printf("Distances: av_minmove: %lg, av_move: %lg, vaval/area: %lg, BSedDistrib[TOP]: %lg, "
                "BSedDistrib[BED]: %lg, dz: %lg\n",
                quarterMin, meanMove, available / col.a, top, bottom, col.dz);
+}
+
+void reportRest(const Column& col, const CornerRecord& rec, const CornerResult& res) {
+    const int b = col.b, c = Bcellb[b];
+    LogScope log;
+    log.printf("Warning in bed change, i,j,b,ii,l,Bedmove,rest,dz,area = %d %d %d %d %d %lg %lg %lg %lg\n", col.i,
+               col.j, b, res.code, res.passes, Bedmove[b], res.rest, col.dz, col.a);
+    reportRestBody(log, col, rec, true);
     for (int k = 0; k < 4; ++k)
         log.printf("Corner %d, move, factor, minmove, weight = %lg %lg %lg %lg\n", k + 1, rec.move[k], rec.factor[k],
                    rec.minmove[k], rec.weight[k]);
@@ -478,6 +488,69 @@ void distributeColumn(const BlockRecord& r, int i, int j, const Options& o, Rule
     if (NoBlocks > 1) passToOtherBlocks(col, rec);
 }
 
+// ---- The column-by-column distribution of F 255 1. ----
+
+// F 205 1 to 4: erosion favours the high corners, deposition the low ones,
+// with a floor u that flattens the preference as the option rises.
+constexpr double LevelFloor[5] = {0.0, 1.5, 2.0, 5.0, 10.0};
+
+void byLevelFloor(const Column& col, CornerRecord& rec, double u) {
+    const Range g = rangeOf(col);
+    double m[4];
+    for (int k = 0; k < 4; ++k) m[k] = (col.dz >= 0 ? col.z[k] - g.zmin : g.zmax - col.z[k]) * g.r + u;
+    scaleFactors(rec, m);
+}
+
+// F 205 5 and 6: the corners downstream of the cell centre gain.
+void byFlowDirection(const Column& col, CornerRecord& rec) {
+    const int c = col.cell;
+    const double vx = Cxvel[c], vy = Cyvel[c], v = std::hypot(vx, vy) + 1e-20;
+    double m[4];
+    for (int k = 0; k < 4; ++k) {
+        const double dx = cornerX(col, k) - Cxcenter[c], dy = cornerY(col, k) - Cycenter[c];
+        const double cos = (vx * dx + vy * dy) / (v * (std::hypot(dx, dy) + 1e-20));
+        m[k] = cos > 0 ? 1.0 + cos : 1.0;
+    }
+    scaleFactors(rec, m);
+}
+
+void reportColumnRest(const Column& col, const CornerRecord& rec, const CornerResult& res) {
+    const int b = col.b, c = Bcellb[b];
+    LogScope log;
+    log.printf("Warning in bed change, i,j,ii,Bedmove,rest,dz,area = %d %d %d %lg %lg %lg %lg\n", col.i, col.j,
+               res.code, Bedmove[b], res.rest, col.dz, col.a);
+    reportRestBody(log, col, rec, false);
+    for (int k = 0; k < 4; ++k)
+        log.printf("Corner %d, move, factor, minmove = %lg %lg %lg\n", k + 1, rec.move[k], rec.factor[k],
+                   rec.minmove[k]);
+    for (int n = 1; n <= nfractions; ++n)
+        log.printf("Cell P: Size %d, Conc: %lg, Fraction: %lg\n", n, Cconc ? Cconc[n][c] : 0.0, BSedDistrib[1][n][b]);
+}
+
+// F 132: the water over the moved column is raised to the depth at which
+// the flow would have the Froude number F 132 (F 105 above 10000: the
+// water above the top level is pulled back under it).
+void limitWaterLevel(const Column& col, double froude, bool pullBack) {
+    const int c = col.lowest, g = col.cell;
+    const double n = (Cxvel[g] * Cxvel[g] + Cyvel[g] * Cyvel[g]) / (froude * froude * 9.81);
+    double water = 0.0, bottom = 0.0;
+    for (int k = 0; k < 4; ++k) water += 0.25 * zval[col.i - CornerDi[k]][col.j - CornerDj[k]][nk];
+    for (const int* corner : {Cpoint1, Cpoint2, Cpoint3, Cpoint4}) bottom += 0.25 * Pz[corner[c]];
+    const double p = water - bottom;
+    if (!(p > 0)) return;
+    if (n > p) {
+        for (int k = 0; k < 4; ++k) zval[col.i - CornerDi[k]][col.j - CornerDj[k]][nk] += n - p;
+        return;
+    }
+    if (!pullBack) return;
+    const double q = std::fmax(n - p, 0.0);
+    for (int k = 0; k < 4; ++k) {
+        double* z = zval[col.i - CornerDi[k]][col.j - CornerDj[k]];
+        const double o = std::fmax(q, z[nk] - z[nk + 1]);
+        if (o > 0) z[nk] = z[nk + 1] + 0.97 * o;
+    }
+}
+
 // The levels of the grid points of every normal active block.
 template <typename F>
 void forEachBlockPoint(F&& f) {
@@ -520,6 +593,36 @@ bool slidesAsked() {
     return (f56 > 0 && f56 != 205 && f56 != 206) || (f56 <= 0 && Fint(198) > 0);
 }
 
+// Nested blocks take the levels of the parent grid points they lie on
+// (through Bparent); the bed-change field too when withChange.
+void copyToParentPoints(bool withChange) {
+    if (!Bparent || NoInterfaceFaces <= 1) return;
+    for (int b = 1; b <= NoBedCells; ++b) {
+        const int p = Bparent[b];
+        if (p < 1 || p > NoBedCells) continue;
+        const int pi = Bkooi[p], pj = Bkooj[p], ci = Bkooi[b], cj = Bkooj[b];
+        if (!inPlan(pi, pj) || !inPlan(ci, cj)) continue;
+        zval[pi][pj][1] = zval[ci][cj][1];
+        if (withChange) Surfaces[1][pi][pj] = Surfaces[1][ci][cj];
+    }
+}
+
+// The end of a bed-change variant: smoothing by F 144, the nested copy, the
+// edge-erosion limit, the sand slides and the grid rebuilt every F 99th step.
+void finishBedChangeVariant(bool smoothAfter, bool withChange, bool slidesAfter = true) {
+    if (smoothAfter) smoothBed();
+    copyToParentPoints(withChange);
+    if (Fint(222) != 0) {
+        limitEdgeErosion();
+        bedChangeStepDone("limitEdgeErosion");
+    }
+    if (slidesAfter && slidesAsked()) {
+        sandSlide();
+        bedChangeStepDone("sandSlide");
+    }
+    regenerateAfterBedChange(false, false);
+}
+
 }  // namespace
 
 void bedchange() {
@@ -554,4 +657,85 @@ void bedchange() {
         bedChangeStepDone("sandSlide");
     }
     regenerateAfterBedChange(true, true);
+}
+
+void distributeBedChange(int i, int j, int b, int istart, int iend, int jstart, int jend) {
+    if (b < 1 || b > NoBedCells || !inPlan(i, j) || !inPlan(i - 1, j - 1)) return;
+    Column col;
+    col.i = i;
+    col.j = j;
+    BlockRecord block{};
+    block.istart = istart;
+    block.iend = iend;
+    block.jstart = jstart;
+    block.jend = jend;
+    col.block = &block;
+    col.b = b;
+    col.lowest = Bcellb[b];
+    if (!isCell(col.lowest)) return;
+    col.dz = Bedmove[b];
+    col.a = areaij[i][j];
+    // A column without plan area has nothing to change (its factors would be 0/0).
+    if (!(col.a > 0) || std::isnan(col.dz) || std::fabs(col.dz) <= 1e-12) return;
+    const int f205 = Fint(205, 1);
+    col.cell = topCellAlgorithm(Fint(64)) ? topOf(col.lowest) : col.lowest;
+    for (int n = 0; n < 8; ++n) col.neighbour[n] = lowestOf(linkedNeighbour(col.lowest, n));
+    for (int k = 0; k < 4; ++k) {
+        const int p = i - CornerDi[k], q = j - CornerDj[k];
+        col.z[k] = zval[p][q][1];
+        col.water[k] = zval[p][q][nk];
+        col.nonErodible[k] = Surfaces[3][p][q];
+    }
+
+    CornerRecord rec;
+    startCorners(rec, col.a);
+    Options o{};
+    cornerFactors(col, rec, o);
+    if (f205 >= 1 && f205 <= 4)
+        byLevelFloor(col, rec, LevelFloor[f205]);
+    else if (f205 == 5 || (f205 == 6 && col.dz < 0))
+        byFlowDirection(col, rec);
+    cornerLimits(rec, Fint(163), col.dz, col.z, col.nonErodible, col.water);
+
+    const bool even = col.cell % 2 == 0;
+    CornerResult res = redistributeCorners(rec, std::fabs(col.dz), col.a, Fint(242), even ? 1e-9 : 1e-10,
+                                           even ? CornerOrder::Even : CornerOrder::Odd);
+    const bool notANumber = std::isnan(rec.move[0] + rec.move[1] + rec.move[2] + rec.move[3]);
+    if (notANumber) res.rest = std::fabs(col.dz);
+    const double massPerVolume = Freal(26) * 1000.0 * Freal(11, 1);
+    BedMoveDefMove += (col.dz > 0 ? 1.0 : -1.0) * res.rest * col.a * massPerVolume;
+    BedMoveDefAbs += res.rest * col.a * massPerVolume;
+    if (Fletter(1) == 'S' && std::fabs(res.rest) > 1e-6) reportColumnRest(col, rec, res);
+    if (notANumber) return;
+
+    for (int k = 0; k < 4; ++k) moveGridPoint(i - CornerDi[k], j - CornerDj[k], col.dz < 0 ? -rec.move[k] : rec.move[k]);
+    if (Freal(132) > 0.5) limitWaterLevel(col, Freal(132), Fint(105) > 10000);
+}
+
+void bedchange1() {
+    Barea[0] = 0.0;
+    if (Fint(144, 1) == 5) smoothBed();
+    // Deposits first, then the erosions of more than nine tenths of the two
+    // lowest layers, then the other erosions.
+    auto pass = [](int which) {
+        forEachBedBlock([&](int bl) {
+            const BlockRecord& r = BlockTable[bl];
+            forEachBlockColumn(bl, [&](int i, int j) {
+                const int c = columnBottom(i, j);
+                if (c <= 0) return;
+                const int b = Cbedcell[c];
+                if (b < 1 || b > NoBedCells) return;
+                const double dz = Bedmove[b];
+                int kind = 0;
+                if (dz > 1e-12)
+                    kind = 1;
+                else if (dz < -1e-12)
+                    kind = -dz / (BSedDistrib[1][0][b] + BSedDistrib[0][0][b] + 1e-20) > 0.9 ? 2 : 3;
+                if (kind == which) distributeBedChange(i, j, b, r.istart, r.iend, r.jstart, r.jend);
+            });
+        });
+    };
+    for (int which = 1; which <= 3; ++which) pass(which);
+    MorphTimestamps[4] = omp_get_wtime();
+    finishBedChangeVariant(smoothsAfter(Fint(144, 1)), true);
 }

@@ -9,6 +9,12 @@ void bedchange3();  // F 255 3
 void bedchange4(int flag);
 void bedchange5();  // F 255 5
 
+// Moves the four corner points of column (i, j), bed cell b, of the block
+// istart..iend x jstart..jend by the column's Bedmove (the step of F 255 1):
+// neighbours through the cell links, factors by F 205, limits by F 163, the
+// water over the column raised by F 132.
+void distributeBedChange(int i, int j, int b, int istart, int iend, int jstart, int jend);
+
 // Limits the erosion of the edge columns by F 222 (every variant calls it).
 void limitEdgeErosion();
 // Moves bed layers between neighbouring columns where a column stands more

@@ -577,4 +577,188 @@ TEST_F(BedChange, CrossSectionLevelsWithTheirMarkers) {
     }
 }
 
+
+// ---- The column-by-column variant (F 255 1). ----
+
+class BedChangeVariants : public BedChange {};
+
+
+// Columns (3, 3) and (4, 3) share the points (3, 3) and (3, 2); point (2, 3)
+// of the first column has 1 m of sediment, the shared points as much as the
+// case gives, every other point none. Whoever comes first takes the shared
+// sediment: the order shows in where the first column's erosion ends up.
+TEST_F(BedChangeVariants, ThreePassesDepositsThenDeepErosionsThenTheRest) {
+    struct Case {
+        const char* name;
+        double sharedSediment;
+        double dzSecond, layersSecond;  // column (4, 3): change and thickness of layers 0 + 1
+        double at23, at33;              // levels after the step
+    } cases[] = {
+        // The deposit of 0.1 m at each shared point is there before the
+        // erosion, which spreads over its three corners with sediment.
+        {"deposit first", 0.0, 0.4, 10.0, -0.1 / 3, 0.1 - 0.1 / 3},
+        // 0.4 m of 0.4 m: taken first, the shared points are empty after it
+        // and the first column's 0.1 m comes from (2, 3) alone.
+        {"deep erosion before the rest", 0.1, -0.4, 0.4, -0.1, -0.1},
+        // 0.45 m of exactly 0.9 x 0.5 m: in the third pass, after the first column.
+        {"nine tenths is not deep", 0.1, -0.45, 0.5, -0.1 / 3, -0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build();
+        ASSERT_NE(BSedDistrib, nullptr);
+        Fint(163) = 0;
+        Fint(242) = 200;
+        for (int p = 0; p <= ni + 1; ++p)
+            for (int q = 0; q <= nj + 1; ++q) Surfaces[3][p][q] = bed(p, q);
+        Surfaces[3][2][3] = -1.0;
+        Surfaces[3][3][3] = Surfaces[3][3][2] = -c.sharedSediment;
+        const int first = pointbed[3][3], second = pointbed[4][3];
+        BSedDistrib[0][0][first] = BSedDistrib[1][0][first] = 5.0;
+        BSedDistrib[0][0][second] = BSedDistrib[1][0][second] = 0.5 * c.layersSecond;
+        setChange(3, 3, -0.1);
+        setChange(4, 3, c.dzSecond);
+        bedchange1();
+        EXPECT_NEAR(bed(2, 3), c.at23, 1e-8);
+        EXPECT_NEAR(bed(3, 3), c.at33, 1e-8);
+        EXPECT_NEAR(change(2, 3), c.at23, 1e-8);
+    }
+}
+
+// One tilted column (3, 3) (corner 1 highest, corner 3 lowest) among columns
+// of 1 m2, flow towards corner 1: each corner takes a quarter of the volume
+// over its factor, the rule sets the factors.
+TEST_F(BedChangeVariants, FactorRulesWithFixedFloors) {
+    struct Case {
+        int f205;
+        double floor;          // u of the level rule, 0 for none
+        int deposit, erosion;  // corner (0..3) moved most; -1 all alike
+    } cases[] = {
+        {0, 0, -1, -1}, {1, 1.5, 2, 0}, {2, 2.0, 2, 0}, {3, 5.0, 2, 0}, {4, 10.0, 2, 0},
+        {5, 0, 1, 1}, {6, 0, -1, 1}, {12, 0, -1, -1},
+    };
+    const double z[4] = {0.4, 0.3, 0.0, 0.1};
+    for (const Case& c : cases)
+        for (double dz : {0.7, -0.7}) {
+            SCOPED_TRACE(::testing::Message() << "F 205 " << c.f205 << ", dz " << dz);
+            resetCaseState();
+            build();
+            Fint(205, 1) = c.f205;
+            for (int k = 0; k < 4; ++k) bed(3 - Di[k], 3 - Dj[k]) = z[k];
+            for (int cell = static_cast<int>(zval[3][3][0]); cell; cell = Ccellt[cell]) Cxvel[cell] = Cyvel[cell] = 1.0;
+            setChange(3, 3, dz);
+            bedchange1();
+            double move[4], factors = 0;
+            for (int k = 0; k < 4; ++k) {
+                move[k] = std::fabs(bed(3 - Di[k], 3 - Dj[k]) - z[k]);
+                factors += 0.7 / move[k];
+            }
+            EXPECT_NEAR(factors, 16.0, 1e-9);  // the whole volume placed
+            const int favoured = dz > 0 ? c.deposit : c.erosion;
+            const double most = *std::max_element(move, move + 4), least = *std::min_element(move, move + 4);
+            if (favoured < 0) {
+                EXPECT_NEAR(most, least, 1e-12);
+            } else if (c.floor > 0) {
+                // The favoured corner's multiplier is u, the opposite one's 1 + u.
+                EXPECT_NEAR(move[favoured], most, 1e-12);
+                EXPECT_NEAR(most / least, (1 + c.floor) / c.floor, 1e-9);
+            } else {
+                // Corner 1 lies straight downstream: its factor doubles, the
+                // side corners keep theirs.
+                EXPECT_NEAR(move[0], 0.7 / 6.4, 1e-12);
+                EXPECT_NEAR(move[1], 0.7 / 3.2, 1e-12);
+            }
+            EXPECT_EQ(BedMoveDefAbs, 0.0);
+            EXPECT_EQ(log().find("Error in F 205"), std::string::npos);
+        }
+}
+
+// Column (5, 3) on the east edge of block 1: with block 2 beside it the
+// neighbours there count in the factors; the move stays in block 1.
+TEST_F(BedChangeVariants, BlockEdgeNeighboursCountOnlyWithCells) {
+    for (int second : {0, 2}) {
+        SCOPED_TRACE(::testing::Message() << "block 2 columns " << second);
+        resetCaseState();
+        shape.nx2 = second;
+        build();
+        const auto before = levels();
+        setChange(5, 3, 0.7);
+        bedchange1();
+        const double edge = second ? 0.175 : 0.35;  // factor 4 or 2 (only two columns of 1 m2 at the point)
+        EXPECT_NEAR(bed(5, 3), edge, 1e-12);
+        EXPECT_NEAR(bed(5, 2), edge, 1e-12);
+        EXPECT_NEAR(bed(4, 3), 0.175, 1e-12);
+        for (const auto& [point, level] : levels())
+            if (point.first > 5) {
+                EXPECT_EQ(level, before.at(point)) << point.first << "," << point.second;
+            }
+    }
+}
+
+TEST_F(BedChangeVariants, RestReportedOnlyWithLetterS) {
+    for (char letter : {'S', 'N'}) {
+        SCOPED_TRACE(letter);
+        resetCaseState();
+        build();
+        logTruncate();
+        Fletter(1) = letter;
+        Fint(163) = 0;
+        for (int k = 0; k < 4; ++k) Surfaces[3][3 - Di[k]][3 - Dj[k]] = bed(3 - Di[k], 3 - Dj[k]) - 0.1;
+        setChange(3, 3, -0.6);
+        bedchange1();
+        const std::string text = log();
+        if (letter == 'N') {
+            EXPECT_EQ(occurrences(text, "Warning in bed change"), 0);
+            continue;
+        }
+        // Lowest cell 9 (odd: code 3); 0.4 m placed, 0.2 m rest.
+        EXPECT_TRUE(inOrder(text, {
+                                      "Warning in bed change, i,j,ii,Bedmove,rest,dz,area = 3 3 3 -0.6 0.2 -0.6 1\n",
+                                      "Iter: 5, Thickness top: ",
+                                      "Velocity, pressure, bedshear: ",
+                                      "Volume available: 0.4, eroded: 0.4, supp_eroded: -0.6, avl_box_2: 0.1",
+                                      "Fluxes through cell (tenws): ",
+                                      "Neighbour cell indexes (tenws): 10 15 11 3 7\n",
+                                      "Distances: i: 0.500000 j: 0.500000 k: 0.250000\n",
+                                      "Barea: 1.000000, m_armap: 1.000000, Careaz: 1.000000\n",
+                                      "Distances: av_minmove: 0.1, av_move: 0.1, vaval/area: 0.4",
+                                      "Corner 1, move, factor, minmove = 0.1 4 0.1\n",
+                                      "Corner 4, move, factor, minmove = 0.1 4 0.1\n",
+                                      "Cell P: Size 1, Conc: 0, Fraction: ",
+                                  }))
+            << text;
+        EXPECT_EQ(occurrences(text, "Conc["), 0);
+        EXPECT_NEAR(bed(3, 3), -0.1, 1e-12);  // the step went on
+    }
+}
+
+// Water 1 m deep over column (3, 3) (the bottom points of its cell at 0 m).
+TEST_F(BedChangeVariants, WaterRaisedToTheDepthOfTheFroudeLimit) {
+    struct Case {
+        const char* name;
+        double f132;
+        int f105;
+        double speed2, water, expected;  // speed squared, corner water levels before and after
+    } cases[] = {
+        {"shallower than Froude 1 allows: raised by N - P", 1.0, 10, 1.5 * 9.81, 1.0, 1.5},
+        {"deep enough", 1.0, 10, 0.5 * 9.81, 1.2, 1.2},
+        {"deep enough, pulled under the top level", 1.0, 20000, 0.5 * 9.81, 1.2, 1.0 + 0.97 * 0.2},
+        {"no limit", 0.0, 10, 1.5 * 9.81, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build();
+        Freal(132) = c.f132;
+        Fint(105) = c.f105;
+        for (int cell = static_cast<int>(zval[3][3][0]); cell; cell = Ccellt[cell]) Cxvel[cell] = std::sqrt(c.speed2);
+        for (int k = 0; k < 4; ++k) zval[3 - Di[k]][3 - Dj[k]][nk] = c.water;
+        setChange(3, 3, 0.01);
+        bedchange1();
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(zval[3 - Di[k]][3 - Dj[k]][nk], c.expected, 1e-12) << k;
+        EXPECT_NEAR(zval[4][3][nk], 1.0, 1e-12);
+    }
+}
+
 }  // namespace
