@@ -25,6 +25,7 @@
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/bed_blocks.h"
+#include "core/morphology/bed_layers.h"
 #include "core/morphology/bed_smoothing.h"
 #include "core/morphology/corner_distribution.h"
 #include "core/morphology/groundwater.h"
@@ -609,7 +610,7 @@ void copyToParentPoints(bool withChange) {
 
 // The end of a bed-change variant: smoothing by F 144, the nested copy, the
 // edge-erosion limit, the sand slides and the grid rebuilt every F 99th step.
-void finishBedChangeVariant(bool smoothAfter, bool withChange, bool slidesAfter = true) {
+void finishBedChangeVariant(bool smoothAfter, bool withChange, bool slidesAfter = true, bool slopeAfter = false) {
     if (smoothAfter) smoothBed();
     copyToParentPoints(withChange);
     if (Fint(222) != 0) {
@@ -620,8 +621,40 @@ void finishBedChangeVariant(bool smoothAfter, bool withChange, bool slidesAfter 
         sandSlide();
         bedChangeStepDone("sandSlide");
     }
+    if (slopeAfter && Fint(451, 1) > 0) limitBedSlope();
     regenerateAfterBedChange(false, false);
 }
+
+// The point (i, j) moves to level (a change that is not a number leaves it).
+void setPointLevel(int i, int j, double level, bool withChange) {
+    if (std::isnan(level)) return;
+    if (withChange) Surfaces[1][i][j] += level - zval[i][j][1];
+    zval[i][j][1] = level;
+}
+
+// The bed cell of column (i, j) when it has cells, else 0.
+int wetBedCell(int i, int j) {
+    if (!inPlan(i, j)) return 0;
+    const int b = pointbed[i][j];
+    return b >= 1 && b <= NoBedCells && Bcellb[b] > 0 ? b : 0;
+}
+
+// The layer level of a column; a level that is not a number ends the run.
+double checkedLayerLevel(int b, int i, int j, const char* name, int pi, int pj) {
+    const double level = layerLevel(b, i, j);
+    if (!std::isnan(level)) return level;
+    {
+        LogScope log;
+        log.printf("Error in %s: %lf\n", name, level);
+        log.printf("Iter = %d, b=%d, i,j = (%d,%d)\n", Iter.load(), b, pi, pj);
+        log.printf("BSedDistrib[0][b] = %lf %lf\n", BSedDistrib[0][0][b], BSedDistrib[BlayerTop[b]][0][b]);
+    }
+    fatalExit(-4);
+}
+
+// The four columns around grid point (i, j).
+constexpr int AroundDi[4] = {0, 1, 0, 1};
+constexpr int AroundDj[4] = {0, 0, 1, 1};
 
 }  // namespace
 
@@ -738,4 +771,122 @@ void bedchange1() {
     for (int which = 1; which <= 3; ++which) pass(which);
     MorphTimestamps[4] = omp_get_wtime();
     finishBedChangeVariant(smoothsAfter(Fint(144, 1)), true);
+}
+
+void bedchange3() {
+    Barea[0] = 0.0;
+    if (Fint(144, 1) == 5) smoothBed();
+    auto link = [](const int* to, int c) { return isCell(c) ? lowestOf(to[c]) : 0; };
+    forEachBedBlock([&](int bl) {
+        const BlockRecord& r = BlockTable[bl];
+        auto inside = [&](int p, int q) { return insideBlock(r, p, q) ? columnBottom(p, q) : 0; };
+        for (int i = r.istart - 1; i <= r.iend; ++i)
+            for (int j = r.jstart - 1; j <= r.jend; ++j) {
+                if (!inPlan(i, j)) continue;
+                // Lowest cells of the columns (i, j), (i+1, j), (i, j+1), (i+1, j+1);
+                // beyond the block's edges through the cell links of the inside ones.
+                int c00 = inside(i, j), c10 = inside(i + 1, j), c01 = inside(i, j + 1), c11 = inside(i + 1, j + 1);
+                if (i == r.istart - 1) c00 = link(Ccellw, c10), c01 = link(Ccellw, c11);
+                if (i == r.iend) c10 = link(Ccelle, c00), c11 = link(Ccelle, c01);
+                if (j == r.jstart - 1) c00 = link(Ccells, c01), c10 = link(Ccells, c11);
+                if (j == r.jend) c01 = link(Ccelln, c00), c11 = link(Ccelln, c10);
+                double sum = 0.0;
+                int wet = 0;
+                for (int c : {c00, c10, c01, c11}) {
+                    const int b = bedCellOf(c);
+                    if (b < 1 || b > NoBedCells) continue;
+                    sum += Bedmove[b];
+                    ++wet;
+                }
+                if (wet == 0 || std::isnan(sum)) continue;
+                setPointLevel(i, j, std::fmax(Surfaces[3][i][j], zval[i][j][1] + sum / wet), true);
+            }
+    });
+    const int f144 = Fint(144, 1);
+    finishBedChangeVariant(f144 == 1 || f144 == 3, true);
+}
+
+void bedchange4(int flag) {
+    const bool withChange = flag == 1;
+    Barea[0] = 0.0;
+    Bedmove[0] = 0.0;
+    Bcellb[0] = 0;  // a missing column never counts as wet
+    if (Fint(144, 1) == 5) smoothBed();
+    forEachBedBlockNoSlide([&](int bl) {
+        const BlockRecord& r = BlockTable[bl];
+        auto moveOf = [](int p, int q) {
+            const int b = inPlan(p, q) ? pointbed[p][q] : 0;
+            return b >= 1 && b <= NoBedCells ? Bedmove[b] : 0.0;
+        };
+        // The edge rows follow the change of the row of columns beside them.
+        if (r.jstart != r.jend)
+            for (const auto& [row, columns] : {std::pair<int, int>{r.jstart - 1, r.jstart}, {r.jend, r.jend}})
+                for (int i = r.istart - 1; i <= r.iend; ++i) {
+                    if (!inPlan(i, row)) continue;
+                    double move;
+                    if (i == r.istart - 1)
+                        move = moveOf(r.istart, columns);
+                    else if (i == r.iend)
+                        move = moveOf(r.iend, columns);
+                    else
+                        move = 0.5 * (moveOf(i, columns) + moveOf(i + 1, columns));
+                    setPointLevel(i, row, zval[i][row][1] + move, withChange);
+                }
+        // The inner rows are rebuilt from the layer levels.
+        const int first = r.jstart == r.jend ? r.jstart - 1 : r.jstart;
+        const int last = r.jstart == r.jend ? r.jstart : r.jend - 1;
+        static const char* const names[4] = {"bedchange4: NAN1", "bedchange4: NAN2", "bedchange4: NAN3",
+                                             "bedchange4: NAN4"};
+        for (int j = first; j <= last; ++j)
+            for (int i = r.istart - 1; i <= r.iend; ++i) {
+                if (!inPlan(i, j)) continue;
+                double sum = 0.0;
+                int wet = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const int p = i + AroundDi[k], q = j + AroundDj[k];
+                    const int b = wetBedCell(p, q);
+                    if (b == 0) continue;
+                    sum += checkedLayerLevel(b, p, q, names[k], i, j);
+                    ++wet;
+                }
+                if (wet > 0) setPointLevel(i, j, sum / wet, withChange);
+            }
+    });
+    MorphTimestamps[4] = omp_get_wtime();
+    finishBedChangeVariant(smoothsAfter(Fint(144, 1)), withChange, true, true);
+}
+
+void bedchange5() {
+    Barea[0] = 0.0;
+    Bedmove[0] = 0.0;
+    Bcellb[0] = 0;  // a missing column never counts as wet
+    if (Bbedchange)
+        for (int n = 1; n <= nfractions; ++n)
+            for (int b = 1; b <= NoBedCells; ++b) Bbedchange[n][b] = 0.0;
+    if (slidesAsked()) {
+        sandSlide();
+        bedChangeStepDone("sandSlide");
+    }
+    if (Fint(451, 1) > 0) limitBedSlope();
+    if (Bbedlevel4)
+        forEachBedBlockNoSlide([&](int bl) {
+            const BlockRecord& r = BlockTable[bl];
+            forEachBlockColumn(bl, [&](int i, int j) {
+                if (const int b = wetBedCell(i, j)) Bbedlevel4[b] = checkedLayerLevel(b, i, j, "bedchange5: NAN5", i, j);
+            });
+            for (int i = r.istart - 1; i <= r.iend; ++i)
+                for (int j = r.jstart - 1; j <= r.jend; ++j) {
+                    if (!inPlan(i, j)) continue;
+                    double sum = 0.0;
+                    int wet = 0;
+                    for (int k = 0; k < 4; ++k)
+                        if (const int b = wetBedCell(i + AroundDi[k], j + AroundDj[k])) {
+                            sum += Bbedlevel4[b];
+                            ++wet;
+                        }
+                    if (wet > 0) setPointLevel(i, j, sum / wet, true);
+                }
+        });
+    MorphTimestamps[4] = omp_get_wtime();
+    finishBedChangeVariant(smoothsAfter(Fint(144, 1)), true, false);
 }

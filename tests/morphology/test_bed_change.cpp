@@ -580,7 +580,21 @@ TEST_F(BedChange, CrossSectionLevelsWithTheirMarkers) {
 
 // ---- The column-by-column variant (F 255 1). ----
 
-class BedChangeVariants : public BedChange {};
+class BedChangeVariants : public BedChange {
+protected:
+    // One layer per column on a non-erodible level 1 m below 0 m: the
+    // column's layer level is the layer's thickness minus 1 m.
+    void layerLevels(double level) {
+        ASSERT_NE(BSedDistrib, nullptr);
+        for (int p = 0; p <= ni + 1; ++p)
+            for (int q = 0; q <= nj + 1; ++q) Surfaces[3][p][q] = -1.0;
+        for (int b = 1; b <= NoBedCells; ++b) {
+            BlayerTop[b] = 0;
+            BSedDistrib[0][0][b] = level + 1.0;
+        }
+    }
+    void setLayerLevel(int i, int j, double level) { BSedDistrib[0][0][pointbed[i][j]] = level + 1.0; }
+};
 
 
 // Columns (3, 3) and (4, 3) share the points (3, 3) and (3, 2); point (2, 3)
@@ -758,6 +772,221 @@ TEST_F(BedChangeVariants, WaterRaisedToTheDepthOfTheFroudeLimit) {
         bedchange1();
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(zval[3 - Di[k]][3 - Dj[k]][nk], c.expected, 1e-12) << k;
         EXPECT_NEAR(zval[4][3][nk], 1.0, 1e-12);
+    }
+}
+
+// ---- The point-mean variant (F 255 3). ----
+
+TEST_F(BedChangeVariants, PointsTakeTheMeanChangeOfTheirWetColumns) {
+    struct Case {
+        const char* name;
+        int nx, ny;
+        double dz, floorBelow;   // change of column (2, 2); its corners' non-erodible level below the bed
+        double corner, shared;   // change of point (1, 1) and of point (2, 2)
+    } cases[] = {
+        {"one-column block: the full change everywhere", 1, 1, 0.3, 10.0, 0.3, 0.3},
+        {"never below the non-erodible level", 1, 1, -0.5, 0.2, -0.2, -0.2},
+        {"not a number leaves the points", 1, 1, std::numeric_limits<double>::quiet_NaN(), 10.0, 0.0, 0.0},
+        {"a point among four columns takes a quarter", 4, 3, 0.4, 10.0, 0.4, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        shape = {c.nx, 0, c.ny, 2};
+        build();
+        for (int p = 1; p <= 2; ++p)
+            for (int q = 1; q <= 2; ++q) Surfaces[3][p][q] = bed(p, q) - c.floorBelow;
+        setChange(2, 2, c.dz);
+        bedchange3();
+        EXPECT_NEAR(bed(1, 1), c.corner, 1e-12);
+        EXPECT_NEAR(bed(2, 2), c.shared, 1e-12);
+        EXPECT_NEAR(change(1, 1), c.corner, 1e-12);
+        EXPECT_NEAR(change(2, 2), c.shared, 1e-12);
+    }
+}
+
+// ---- The variants rebuilt from the bed layers (F 255 4 and 5). ----
+
+// Block 1 (columns i = 2..5, j = 2..4): layer level 0.5 m, 0.9 m at column
+// (3, 3); change 0.1, 0.2, 0.3, 0.4 m by column i = 2..5.
+TEST_F(BedChangeVariants, EdgeRowsFollowTheChangeInnerRowsTheLayers) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        resetCaseState();
+        build();
+        layerLevels(0.5);
+        setLayerLevel(3, 3, 0.9);
+        forEachBlock([&](int i, int j) { setChange(i, j, 0.1 * (i - 1)); });
+        bedchange4(flag);
+        const double edge[5] = {0.1, 0.15, 0.25, 0.35, 0.4};  // points i = 1..5 of the rows j = 1 and 4
+        for (int p = 1; p <= 5; ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_NEAR(bed(p, 1), edge[p - 1], 1e-12);
+            EXPECT_NEAR(bed(p, 4), edge[p - 1], 1e-12);
+            EXPECT_NEAR(change(p, 4), flag ? edge[p - 1] : 0.0, 1e-12);
+        }
+        // Rows 2 and 3: the mean layer level of the wet columns around.
+        EXPECT_NEAR(bed(1, 2), 0.5, 1e-12);
+        EXPECT_NEAR(bed(2, 2), 0.6, 1e-12);
+        EXPECT_NEAR(bed(3, 3), 0.6, 1e-12);
+        EXPECT_NEAR(bed(4, 2), 0.5, 1e-12);
+        EXPECT_NEAR(change(2, 2), flag ? 0.6 : 0.0, 1e-12);
+    }
+}
+
+TEST_F(BedChangeVariants, OneColumnWideBlockRebuildsBothRows) {
+    for (int variant : {4, 5}) {
+        SCOPED_TRACE(variant);
+        resetCaseState();
+        shape = {4, 0, 1, 2};
+        Fint(255) = variant;
+        build();
+        layerLevels(0.5);
+        setEveryChange(0.3);
+        if (variant == 4)
+            bedchange4(1);
+        else
+            bedchange5();
+        for (int p = 1; p <= 5; ++p)
+            for (int q = 1; q <= 2; ++q) {
+                EXPECT_NEAR(bed(p, q), 0.5, 1e-12) << p << "," << q;
+                EXPECT_NEAR(change(p, q), 0.5, 1e-12) << p << "," << q;
+            }
+    }
+}
+
+// Every point from the layer levels of its wet columns; the per-size change
+// left 0 except where the slope limit sets it.
+TEST_F(BedChangeVariants, EveryPointFromTheLayersAfterTheSlopeLimit) {
+    for (int slope : {0, 1}) {
+        SCOPED_TRACE(slope);
+        resetCaseState();
+        Fint(255) = 5;
+        Fint(37) = 3;  // the per-size arrays of the layers
+        Fint(412) = 1;
+        Fint(134) = 6;
+        Freal(26) = 0.5;
+        Freal(106) = 0.01;
+        Freal(445) = 1.0;
+        build();
+        ASSERT_NE(Bbedchange, nullptr);
+        layerLevels(0.5);
+        for (int b = 1; b <= NoBedCells; ++b) {
+            BSedDistrib[0][1][b] = 1.0;
+            Bsolidfraction[0][b] = 0.5;
+            Bvolleft[1][b] = 0.0;
+        }
+        setLayerLevel(3, 3, 0.9);
+        for (int b = 1; b <= NoBedCells; ++b) Bbedchange[1][b] = 0.7;
+        Fint(451, 1) = slope;
+        bedchange5();
+        if (slope == 0) {
+            EXPECT_NEAR(bed(1, 1), 0.5, 1e-12);
+            EXPECT_NEAR(bed(2, 2), 0.6, 1e-12);
+            EXPECT_NEAR(change(2, 2), 0.6, 1e-12);
+            EXPECT_NEAR(Bbedlevel4[pointbed[3][3]], 0.9, 1e-12);
+            for (int b = 1; b <= NoBedCells; ++b) EXPECT_EQ(Bbedchange[1][b], 0.0);
+        } else {
+            // The crest at (3, 3) gave 0.1 m to each of (2, 3) and (4, 3) first.
+            EXPECT_NEAR(Bbedlevel4[pointbed[3][3]], 0.7, 1e-12);
+            EXPECT_NEAR(Bbedlevel4[pointbed[4][3]], 0.6, 1e-12);
+            EXPECT_NE(Bbedchange[1][pointbed[4][3]], 0.0);
+            EXPECT_EQ(Bbedchange[1][pointbed[5][3]], 0.0);
+        }
+    }
+}
+
+TEST_F(BedChangeVariants, LayerLevelNotANumberEndsTheRun) {
+    struct Case {
+        int variant;
+        int i, j;  // the column whose layers are not a number
+        const char* line;
+    } cases[] = {
+        // First met from point (1, 2) of the first inner row, as its column (i+1, j) or (i+1, j+1).
+        {4, 2, 2, "Error in bedchange4: NAN2: nan\nIter = 5, b=1, i,j = (1,2)\nBSedDistrib[0][b] = nan nan\n"},
+        {4, 2, 3, "Error in bedchange4: NAN4: nan\nIter = 5, b=2, i,j = (1,2)\nBSedDistrib[0][b] = nan nan\n"},
+        {5, 2, 3, "Error in bedchange5: NAN5: nan\nIter = 5, b=2, i,j = (2,3)\nBSedDistrib[0][b] = nan nan\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        resetCaseState();
+        Fint(255) = c.variant;
+        build();
+        layerLevels(0.5);
+        setLayerLevel(c.i, c.j, std::numeric_limits<double>::quiet_NaN());
+        logTruncate();
+        if (c.variant == 4)
+            EXPECT_EXIT(bedchange4(1), ExitedWithCode(252), "");
+        else
+            EXPECT_EXIT(bedchange5(), ExitedWithCode(252), "");
+        EXPECT_NE(log().find(c.line), std::string::npos) << log();
+    }
+}
+
+// ---- The frame every variant shares. ----
+
+TEST_F(BedChangeVariants, GridRebuiltEveryF99thStepWithoutTheFaceCheck) {
+    for (int variant : {1, 3, 4, 5}) {
+        SCOPED_TRACE(variant);
+        resetCaseState();
+        Fint(152) = 1;
+        Fint(255) = variant;
+        build();
+        layerLevels(0.0);
+        Fint(99) = 3;
+        Fint(222) = 3;
+        setEveryChange(0.01);
+        std::string rebuilt;
+        for (int step = 1; step <= 7; ++step) {
+            Iter = step;
+            Steps.clear();
+            switch (variant) {
+            case 1: bedchange1(); break;
+            case 3: bedchange3(); break;
+            case 4: bedchange4(step == 1 ? 0 : 1); break;
+            default: bedchange5();
+            }
+            EXPECT_EQ(occurrences(joined(Steps), "surface"), 0);
+            EXPECT_EQ(occurrences(joined(Steps), "checkFaceTables"), 0);
+            EXPECT_EQ(occurrences(joined(Steps), "limitEdgeErosion"), 1);
+            if (occurrences(joined(Steps), "generateGrid")) rebuilt += std::to_string(step);
+        }
+        EXPECT_EQ(rebuilt, "147");
+    }
+}
+
+TEST_F(BedChangeVariants, ParentPointsTakeTheLevelsOfTheirNestedPoints) {
+    struct Case {
+        int variant, flag;
+        bool withChange;
+    } cases[] = {{1, 1, true}, {3, 1, true}, {4, 0, false}, {4, 1, true}, {5, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.variant << " flag " << c.flag);
+        resetCaseState();
+        Fint(255) = c.variant;
+        Fint(261, 1) = 1;
+        build();
+        ASSERT_NE(Bparent, nullptr);
+        layerLevels(0.0);
+        NoInterfaceFaces = 2;
+        // Bed cell of column (2, 2), point (2, 2), is mapped onto the one of (5, 4).
+        Bparent[pointbed[2][2]] = pointbed[5][4];
+        bed(2, 2) = 0.0;
+        change(2, 2) = 0.0;
+        setLayerLevel(2, 2, 0.8);
+        setChange(2, 2, 0.8);
+        switch (c.variant) {
+        case 1: bedchange1(); break;
+        case 3: bedchange3(); break;
+        case 4: bedchange4(c.flag); break;
+        default: bedchange5();
+        }
+        NoInterfaceFaces = 0;
+        EXPECT_NE(bed(2, 2), 0.0);
+        EXPECT_EQ(bed(5, 4), bed(2, 2));
+        if (c.withChange) {
+            EXPECT_EQ(change(5, 4), change(2, 2));
+        }
     }
 }
 

@@ -1,7 +1,0 @@
-// Placeholder: the sediment run cannot do this stage yet and stops.
-#include "core/morphology/bed_change.h"
-#include "core/model/pending_calls.h"
-
-void bedchange3() {
-    notAvailable("bedchange3", 0, "sediment run: bedchange3");
-}

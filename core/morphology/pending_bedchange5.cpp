@@ -1,7 +1,0 @@
-// Placeholder: the sediment run cannot do this stage yet and stops.
-#include "core/morphology/bed_change.h"
-#include "core/model/pending_calls.h"
-
-void bedchange5() {
-    notAvailable("bedchange5", 0, "sediment run: bedchange5");
-}
