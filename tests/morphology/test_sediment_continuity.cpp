@@ -1,0 +1,189 @@
+// The sediment balance of the run: the masses at its start, the group
+// discharges and the sediment gone out, the bed change per fraction and the
+// layer thickness kept for the bed defect.
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/sediment_continuity.h"
+#include "support/box_grid.h"
+#include "support/case_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SedimentContinuity : public CaseFolderTest {
+protected:
+    BoxGridShape shape;
+
+    // Two columns of one cell, two fractions, bed layers 0..2; F 11 2 and
+    // F 26 0.5 so that a deposit's m3 holds 1000 kg.
+    void box(int variant) {
+        resetCaseState();
+        Freal(17) = 10;
+        nfractions = 2;
+        Fint(37) = variant;
+        Fint(134) = 2;
+        Fint(277) = 1;
+        shape.nx1 = 2;
+        shape.ny = 1;
+        shape.nz = 1;
+        buildBoxGrid(shape);
+        Freal(11) = 2;
+        Freal(26) = 0.5;
+        CellFirst = 1;
+        CellLast = NoCells;
+        BedCellFirst = 1;
+        BedCellLast = NoBedCells;
+        ensureDischargeGroups();
+    }
+    // Both bed cells (areas 2 and 3 m2): layers of 1, 0.5 and 0.25 m with the
+    // shares (0.5, 0.5), (1, 0) and (0, 1).
+    void layers() {
+        const double t[] = {1, 0.5, 0.25}, f1[] = {0.5, 1, 0};
+        for (int b = 1; b <= 2; ++b) {
+            Barea[b] = b + 1;
+            BlayerTop[b] = 2;
+            for (int l = 0; l <= 2; ++l) {
+                BSedDistrib[l][0][b] = t[l];
+                BSedDistrib[l][1][b] = f1[l];
+                BSedDistrib[l][2][b] = 1 - f1[l];
+                if (Bsolidfraction) Bsolidfraction[l][b] = 0.6;
+            }
+        }
+    }
+};
+
+// Suspended: 0.5 m3 cells at 0.01 and 0.03 give (0.005 + 0.015) x 2000 kg.
+// Two-layer model: layers 0 and 1 only, at F 26: 5 m2 x 1000 kg x (1, 0.5).
+// Layer model: every layer at its own solid fraction 0.6: 5 x 1200 x (1, 0.75).
+TEST_F(SedimentContinuity, MassesAtTheStart) {
+    struct Case {
+        int variant;
+        double bed1, bed2;
+    };
+    const Case cases[] = {{1, 5000, 2500}, {2, 5000, 2500}, {3, 6000, 4500}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.variant);
+        box(k.variant);
+        layers();
+        for (int c = 1; c <= NoCells; ++c) {
+            Cvol[c] = 0.5;
+            Cconc[1][c] = 0.01 + 0.02 * (c - 1);
+            Cconc[2][c] = 0;
+        }
+        takeInitialSuspendedMass();
+        takeInitialBedLayerMass();
+        EXPECT_NEAR(InitialSuspendedMass[1], 40, 1e-9);
+        EXPECT_EQ(InitialSuspendedMass[2], 0.0);
+        EXPECT_NEAR(InitialBedLayerMass[1], k.bed1, 1e-9);
+        EXPECT_NEAR(InitialBedLayerMass[2], k.bed2, 1e-9);
+    }
+}
+
+// Layer model: the step's bed change per fraction of block 1 (2 m2 x 0.1 m
+// and 3 m2 x -0.02 m at F 26 0.5) and the layer thickness (1.75 m) into the
+// defect of each bed cell.
+TEST_F(SedimentContinuity, FractionBedChangeAndLayerDefect) {
+    box(3);
+    layers();
+    ASSERT_NE(Bdefect, nullptr);
+    ASSERT_NE(Bbedchange, nullptr);
+    Bbedchange[1][1] = 0.1;
+    Bbedchange[1][2] = -0.02;
+    Bbedchange[2][1] = Bbedchange[2][2] = 0;
+    FractionBedChange[1] = 7;
+    Bdefect[1] = 0.5;
+    Bdefect[2] = 0;
+    addFractionBedChange();
+    addLayersToDefect();
+    EXPECT_NEAR(FractionBedChange[1], 7 + (0.2 - 0.06) * 500, 1e-9);
+    EXPECT_EQ(FractionBedChange[2], 0.0);
+    EXPECT_DOUBLE_EQ(Bdefect[1], 2.25);
+    EXPECT_DOUBLE_EQ(Bdefect[2], 1.75);
+}
+
+// Group 3 holds two faces of 1 m2 (group area 2 m2) beside cells at 0.001
+// and 0.002: with 5000 kg/s out, 10 s and F 11 2, 2500 x 10 x 2 x 0.003 kg
+// leave. An inflow group and an outflow group without discharge add nothing.
+TEST_F(SedimentContinuity, SedimentGoneOutThroughOutflowGroups) {
+    struct Case {
+        const char* what;
+        int inflow;
+        double discharge, out;
+    };
+    const Case cases[] = {{"outflow", 0, 5000, 150}, {"inflow", 1, 5000, 0}, {"no discharge", 0, 0, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        box(1);
+        int faces[2] = {0, 0};
+        for (int n = 0; n < 2; ++n) {
+            const int cell = boxCell(shape, n, 0, 0);
+            for (int f = 1; f <= NoSurfaces && !faces[n]; ++f)
+                if (Fcell1[f] == cell) faces[n] = f;
+            ASSERT_GT(faces[n], 0);
+            Fareas[faces[n]] = 1;
+            Cconc[1][cell] = 0.001 * (n + 1);
+            Cconc[2][cell] = 0;
+        }
+        DischargeGroup& group = DischargeGroups[3];
+        group.inflow = k.inflow;
+        group.discharge = k.discharge;
+        group.area = 2;
+        group.surfno = 2;
+        group.surflist[0] = faces[0];
+        group.surflist[1] = faces[1];
+        SedOutflowMass = 1;
+        FractionOutflowMass[1] = FractionOutflowMass[2] = 0;
+        groupDischargesAndOutflow();
+        EXPECT_DOUBLE_EQ(GroupDischarge[3], k.discharge);
+        EXPECT_NEAR(FractionOutflowMass[1], k.out, 1e-9);
+        EXPECT_EQ(FractionOutflowMass[2], 0.0);
+        EXPECT_NEAR(SedOutflowMass, 1 + k.out, 1e-9);
+        group.surfno = 0;
+    }
+}
+
+// With the time series in force the discharges follow its records (groups 1
+// and 2 always, others with faces); one record gives its own discharges.
+TEST_F(SedimentContinuity, GroupDischargesFromTheTimeSeries) {
+    box(1);
+    double times[] = {0, 10};
+    double q0[10] = {0, 4, 1, 9, 2}, q1[10] = {0, 8, 3, 9, 6};
+    double* rows[] = {q0, q1};
+    double* const keptTimes = TimeiTime;
+    double** const keptQ = TimeiQ;
+    TimeiTime = times;
+    TimeiQ = rows;
+    TimeiFlag = 1;
+    DischargeGroups[4].surfno = 1;
+    DischargeGroups[4].surflist[0] = 1;
+    DischargeGroups[4].inflow = 1;
+    struct Case {
+        int records;
+        double t;
+        double g1, g2, g4;
+    };
+    // at 2.5 s: weight 0.75 on record 0
+    const Case cases[] = {{2, 2.5, 5000, 1500, 3000}, {2, 20, 8000, 3000, 6000}, {1, 20, 4000, 1000, 2000}};
+    for (const Case& k : cases) {
+        NoTimeiSteps = k.records;
+        stimet = k.t;
+        GroupDischarge[3] = 77;
+        groupDischargesAndOutflow();
+        EXPECT_NEAR(GroupDischarge[1], k.g1, 1e-9) << k.t;
+        EXPECT_NEAR(GroupDischarge[2], k.g2, 1e-9) << k.t;
+        EXPECT_EQ(GroupDischarge[3], 77.0);  // a group without faces keeps its discharge
+        EXPECT_NEAR(GroupDischarge[4], k.g4, 1e-9) << k.t;
+    }
+    DischargeGroups[4].surfno = 0;
+    TimeiTime = keptTimes;
+    TimeiQ = keptQ;
+    TimeiFlag = NoTimeiSteps = 0;
+    stimet = 0;
+}
+
+}  // namespace
