@@ -1,6 +1,7 @@
 // The sediment balance of the run: the masses at its start, the group
 // discharges and the sediment gone out, the bed change per fraction and the
 // layer thickness kept for the bed defect.
+#include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 namespace {
 
 class SedimentContinuity : public CaseFolderTest {
@@ -21,10 +25,10 @@ protected:
 
     // Two columns of one cell, two fractions, bed layers 0..2; F 11 2 and
     // F 26 0.5 so that a deposit's m3 holds 1000 kg.
-    void box(int variant) {
+    void box(int variant, int nf = 2) {
         resetCaseState();
         Freal(17) = 10;
-        nfractions = 2;
+        nfractions = nf;
         Fint(37) = variant;
         Fint(134) = 2;
         Fint(277) = 1;
@@ -184,6 +188,132 @@ TEST_F(SedimentContinuity, GroupDischargesFromTheTimeSeries) {
     TimeiQ = keptQ;
     TimeiFlag = NoTimeiSteps = 0;
     stimet = 0;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Puts the masses of fraction k by hand: no bed layers and no suspended
+// sediment, the start values carrying the changes.
+void balance(int k, double in, double out, double suspChange, double layerChange, double bedChangeKg) {
+    FractionInflowMass[k] = in;
+    FractionOutflowMass[k] = out;
+    InitialSuspendedMass[k] = -suspChange;
+    InitialBedLayerMass[k] = -layerChange;
+    FractionBedChange[k] = bedChangeKg / Freal(11);
+}
+
+// The table of a D step: the engineer's case (In 100, Out 40, suspension +10,
+// bed layers +45, bed change 50) gives Defect 5 and Defect2 0; a row of
+// negative percentages does not raise the largest defect; an untouched
+// fraction is all zeros.
+TEST_F(SedimentContinuity, ContinuityTableOfAStep) {
+    box(1, 3);
+    Fletter(1) = 'D';
+    for (int b = 1; b <= NoBedCells; ++b)
+        for (int l = 0; l <= 1; ++l) BSedDistrib[l][0][b] = 0;
+    for (int k = 1; k <= 3; ++k)
+        for (int c = 1; c <= NoCells; ++c) Cconc[k][c] = 0;
+    balance(1, 100, 40, 10, 45, 50);
+    balance(2, 100, 0, 0, 120, 130);
+    balance(3, 0, 0, 0, 0, 0);
+    Bedmove[1] = 0.1;
+    Bedmove[2] = -0.3;
+    MaxMassDefect = 99;
+    continuityAccount();
+    EXPECT_NEAR(MaxMassDefect, 5, 1e-9);  // N carries 1e-10
+    EXPECT_EQ(ActivityText.get(), " Continuity check            ");
+    const std::string table =
+        "Size  Inflow (kg) Outflow  Suspension BedLayerCh  Bedchange  Defect     Defect2    Def,PST    Def2,PST\n"
+        "   1             100              40               0              45              50          5          0          5          0\n"
+        "   2             100               0               0             120             130        -20        -30        -20        -30\n"
+        "   3               0               0               0               0               0          0          0          0          0\n"
+        "Average bedchange: -0.100000, max: -0.300000\n";
+    EXPECT_TRUE(contains(log(), "Time: 0.000000. Continuity: Bedchange -200.000000 kg, Inflow 0.000000 kg, Outflow "
+                                "0.000000 kg, Volume bed change 0.000000 m3\n"
+                                "Defect from erosion under non-movable bed: 0.000000 kg\n"
+                                "Bed outflow move defect: 0.000000 kg\n"
+                                "Susp. volume change defect: 0 kg\n" + table))
+        << log();
+}
+
+// F 448 with D 30, In 10, Susp 5, Out 5 (and D 300 for the wider limit); no
+// log block without the letters D, E or J.
+TEST_F(SedimentContinuity, DefectRatioByOption) {
+    struct Case {
+        int option;
+        double defect, ratio;
+    };
+    const Case cases[] = {{1, 30, 6}, {2, 30, 1}, {3, 30, 1.5}, {3, 300, 10}, {3, -300, -10}, {0, 30, 0.7}};
+    for (const Case& k : cases) {
+        box(1);
+        Fletter(1) = 'N';
+        Fint(448) = k.option;
+        for (int c = 1; c <= NoCells; ++c) Cconc[1][c] = Cconc[2][c] = 0;
+        Cvol[1] = 0.5;
+        Cconc[1][1] = 0.005;  // 5 kg suspended
+        for (int b = 1; b <= NoBedCells; ++b)
+            for (int l = 0; l <= 1; ++l) BSedDistrib[l][0][b] = 0;
+        balance(1, 10, 5, 0, -k.defect, 0);  // suspension 5 - 0 kg
+        FractionDefectRatio[1] = 0.7;
+        continuityAccount();
+        EXPECT_NEAR(FractionSuspendedMass[1], 5, 1e-12);
+        EXPECT_NEAR(FractionDefectRatio[1], k.ratio, 1e-12) << k.option << " " << k.defect;
+    }
+    EXPECT_FALSE(contains(log(), "Size  Inflow"));
+}
+
+// Layer model: shares of one layer summing to 1.6 end a D step with -4; a
+// nearly empty bottom layer, or a step without the log block, passes.
+TEST_F(SedimentContinuity, FractionSumCheck) {
+    struct Case {
+        const char* what;
+        char letter;
+        int layer;
+        double thickness;
+        bool ends;
+    };
+    const Case cases[] = {{"layer 2", 'D', 2, 0.25, true},
+                          {"thin bottom layer", 'D', 0, 1e-9, false},
+                          {"quiet step", 'N', 2, 0.25, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove("ravavu");
+        box(3);
+        layers();
+        Fletter(1) = k.letter;
+        BSedDistrib[k.layer][0][2] = k.thickness;
+        BSedDistrib[k.layer][1][2] = 0.8;
+        BSedDistrib[k.layer][2][2] = 0.8;
+        if (k.ends) {
+            EXPECT_EXIT(continuityAccount(), ::testing::ExitedWithCode(exitStatus(-4)), "");
+            EXPECT_TRUE(contains(log(), "Error sum fractions = 0.600000. Bedmove[2] = 0.000000e+00, lb=2, BlayerTop = 2\n"
+                                        "BSedDistrib[2][0][2] = 2.500000e-01\n"))
+                << log();
+        } else {
+            continuityAccount();
+            EXPECT_FALSE(contains(log(), "Error sum fractions"));
+        }
+    }
+}
+
+// The end lines: a bed raised 0.1 m over the two 1 m2 columns, 2650 x 0.2 x F 26 0.5 kg.
+TEST_F(SedimentContinuity, EndLines) {
+    box(1);
+    BedChangeMass = 12.5;
+    SedInflowMass = 3;
+    SedOutflowMass = 1;
+    BedMoveDefAbs = 2;
+    BedMoveDefMove = -1;
+    const BlockRecord& block = BlockTable[1];
+    for (int i = block.istart - 1; i <= block.iend; ++i)
+        for (int j = block.jstart - 1; j <= block.jend; ++j) Surfaces[0][i][j] = zval[i][j][1] - 0.1;
+    writeContinuityEndLines();
+    EXPECT_TRUE(contains(log(), "Continuity: Bedchange 12.5 kg, Inflow 3 kg, Outflow 1 kg\n"
+                                "BedMoveDefAbs+Move: 2 -1 (kg)\n"
+                                "Bed outflow move defect: 0.000000 (kg)\n"
+                                "Susp. volume change defect: 0 (kg)\n"
+                                "Total change in bed levels: 2.000000e-01 qubic meters or 2.650000e+02 kg\n"))
+        << log();
 }
 
 }  // namespace
