@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -260,6 +261,52 @@ TEST_F(SedimentContinuity, DefectRatioByOption) {
         EXPECT_NEAR(FractionDefectRatio[1], k.ratio, 1e-12) << k.option << " " << k.defect;
     }
     EXPECT_FALSE(contains(log(), "Size  Inflow"));
+}
+
+// The hint lines of the log block: the F 78 1 hint for one fraction with a
+// defect above 10 kg, the bug-find line for a suspended-volume defect that is
+// not a number (F 369 1), the bed volume left of the layer model.
+TEST_F(SedimentContinuity, HintLinesOfTheLogBlock) {
+    struct Case {
+        const char* what;
+        int variant, nf, f78, f369;
+        double defect, volumeDefect, left;
+        const char* line;
+        bool shown;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"F 78 1, 11 kg", 1, 1, 1, 0, 11, 0, 0, "Possible cause of continuity error: F 78 1. Try F 78 3 instead\n", true},
+        {"F 78 1, 9 kg", 1, 1, 1, 0, 9, 0, 0, "Possible cause", false},
+        {"F 78 3, 11 kg", 1, 1, 3, 0, 11, 0, 0, "Possible cause", false},
+        {"F 369 1, not a number", 1, 1, 0, 1, 0, nan, 0, "Bugfind: Vol(1) = 0.500000, Cconc[1][1] = 0.000000\n", true},
+        {"F 369 0, not a number", 1, 1, 0, 0, 0, nan, 0, "Bugfind", false},
+        {"bed volume left", 3, 2, 0, 0, 0, 0, 0.25, "Bvollefttot[1] = 0.250000 kg\n", true},
+        {"no bed volume left", 3, 2, 0, 0, 0, 0, 1e-9, "Bvollefttot", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove("ravavu");
+        box(k.variant, k.nf);
+        Fletter(1) = 'E';
+        Fint(78, 1) = k.f78;
+        Fint(369, 1) = k.f369;
+        // empty bed layers and water: the defect is the inflow
+        for (int b = 1; b <= NoBedCells; ++b) {
+            BlayerTop[b] = 0;
+            for (int l = 0; l <= 2; ++l) BSedDistrib[l][0][b] = 0;
+        }
+        for (int f = 1; f <= k.nf; ++f) {
+            for (int c = 1; c <= NoCells; ++c) Cconc[f][c] = 0;
+            balance(f, 0, 0, 0, 0, 0);
+        }
+        Cvol[1] = 0.5;
+        balance(1, k.defect, 0, 0, 0, 0);
+        SuspVolumeChangeDefect = k.volumeDefect;
+        Bvollefttot[1] = k.left;
+        continuityAccount();
+        EXPECT_EQ(contains(log(), k.line), k.shown) << log();
+    }
 }
 
 // Layer model: shares of one layer summing to 1.6 end a D step with -4; a
