@@ -17,6 +17,7 @@ double FractionDefectRatio[BalanceSlots];
 double InitialSuspendedMass[BalanceSlots];
 double InitialBedLayerMass[BalanceSlots];
 double Bvollefttot[BalanceSlots];
+double SuspendedVolume[BalanceSlots];
 
 void clearBalanceTotals() {
     BedMoveDefAbs = BedMoveDefMove = SuspVolumeChangeDefect = NonMovableBedDefect = 0;

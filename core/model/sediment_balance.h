@@ -22,6 +22,8 @@ extern double FractionDefectRatio[BalanceSlots];
 extern double InitialSuspendedMass[BalanceSlots];
 extern double InitialBedLayerMass[BalanceSlots];
 extern double Bvollefttot[BalanceSlots];
+// Suspended volume of each fraction (m3) as suspendedMass last took it.
+extern double SuspendedVolume[BalanceSlots];
 
 // Deposits of the last bed-change pass of the F 37 3 concentration solution
 // (kg): computeBedmove adds to it, the solution zeroes it before each pass and

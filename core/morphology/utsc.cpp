@@ -552,6 +552,7 @@ int morphology_tsc() {
     const double maxgrain = activeLayerThickness(std::min(o.nf, MaxSedimentFractions));
     const int maxgroup = largestBlockGroup(o.groupCount);
     clearBalanceFractions();
+    clearTimeStepWarning();
 
     const int nf = std::min(o.nf, MaxSedimentFractions);
     forRangeCells([&](int c) {

@@ -543,7 +543,7 @@ TEST_F(SedimentRun, PauseFlag103StopsTheNextStepAtPausePoint12) {
     });
     ASSERT_TRUE(eventually([] { return computationHeld() && PauseFlag.load() == 12; }));
     EXPECT_EQ(Iter.load(), 2);
-    EXPECT_EQ(pendingCallCount("groupDischargesAndOutflow"), 2);
+    EXPECT_EQ(occurrences(calls(), "groupDischargesAndOutflow"), 2);
     EXPECT_EQ(pendingCallCount("writeBedLineOutputs"), 1);
     EXPECT_EQ(StatusText.get(), "PauseFlag = 12");
     PauseFlag = 0;

@@ -1,7 +1,0 @@
-// Placeholder: the sediment run cannot do this stage yet and stops.
-#include "core/morphology/sediment_continuity.h"
-#include "core/model/pending_calls.h"
-
-void addFractionBedChange() {
-    notAvailable("addFractionBedChange", 0, "sediment run: addFractionBedChange");
-}
