@@ -2,6 +2,9 @@
 // sediment run.
 #pragma once
 
+// A times of the timei file whose alldata file is written (program run).
+extern int AlldataTimeIndex;
+
 // The files created at start step 3 (barcelona), 5 (scour) or 10 (braided,
 // thalweg, outconc, inconc.res, bootime).
 void createMonitoringFiles(int startStep);

@@ -829,7 +829,7 @@ TEST_F(SedimentFlumeRun, StopsAtTheFirstStageNotBuilt) {
     std::string output;
     EXPECT_EQ(runKobruRun(&output), exitStatus(-1)) << output;
     const std::string text = log();
-    EXPECT_TRUE(inOrder(text, {"End BedMake\n", "Not available in this version: sediment run: createMonitoringFiles\n"}))
+    EXPECT_TRUE(inOrder(text, {"End BedMake\n", "Not available in this version: sediment run: takeInitialSuspendedMass\n"}))
         << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
     EXPECT_FALSE(contains(text, "Sediment calculation finished"));
     EXPECT_FALSE(fileExists("con2res.new"));
