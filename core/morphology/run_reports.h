@@ -20,3 +20,11 @@ void writeRunReportTail();               // end report after the con2res line
 // The F 1 P timing lines.
 enum TimingLine { SlideTiming = 1, FlowTiming = 2, StepTiming = 3 };
 void writeTimingLine(int kind);
+// The MorphTimestamps entry the run takes before its slide step.
+constexpr int SlideStartStamp = 19;
+// Sums of the timing lines over the run (s).
+extern double WaterSolveTime, SlideTime;
+
+// The G 29 deposited volume: the accumulated bed change of the rectangle's
+// columns times their areas (m3).
+double depositedVolumeG29();

@@ -6,7 +6,10 @@
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/morph_timing.h"
+#include "core/model/unstructured_arrays.h"
 #include "core/model/params_f3.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -14,6 +17,10 @@
 #include "core/morphology/run_reports.h"
 #include "core/results/alldata.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -174,6 +181,150 @@ TEST_F(RunReports, AlldataEveryF389FromStepTwoAndOnePerStepAtATimes) {
     writeStateFiles();
     EXPECT_EQ(alldataWriteCalls() - atStart, 2);  // no A time left
     EXPECT_EQ(AlldataTimeIndex, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A concentration column of two cells for the warning lines.
+class StepLines : public CaseFolderTest {
+protected:
+    BoxGridShape shape;
+    int c = 0, top = 0, b = 0;
+    void build(int nf, int f499) {
+        resetCaseState();
+        nfractions = nf;
+        Fint(499) = f499;
+        shape.nx1 = 2;
+        shape.ny = 1;
+        shape.nz = 2;
+        buildBoxGrid(shape);
+        c = boxCell(shape, 0, 0, 0);
+        top = Ccellt[c];
+        b = Cbedcell[c];
+        CellFirst = 1;
+        CellLast = NoCells;
+    }
+};
+
+TEST_F(StepLines, InstabilityLinesForOneAndSeveralFractions) {
+    struct Case {
+        int nf, f499, k;
+        const char* last;  // the fourth line, %d for nothing
+    };
+    const Case cases[] = {
+        {1, 0, 1, "Cap = 2.000000, Csource = 4.000000 Bsource = 0.500000, Vol = 5.000000e-01\n"},
+        {1, 1, 1, "Cap = 2.000000, Csource = 4.000000 Bsource = 0.500000, Vol = 5.000000e-01, bedshear = 1.500000\n"},
+        {2, 0, 2, "Capm = 3.000000, Csourcem = 6.000000 Bsource = 0.500000, Vol = 0.500000\n"},
+        {2, 1, 2, "Capm = 3.000000, Csourcem = 6.000000 Bsource = 0.500000, Vol = 0.500000, bedshear = 1.500000\n"},
+    };
+    for (const Case& x : cases) {
+        SCOPED_TRACE(x.nf * 10 + x.f499);
+        build(x.nf, x.f499);
+        logTruncate();
+        ASSERT_GT(top, 0);
+        Ckdist[c] = Ckdist[top] = 0.25;
+        Cconc[x.k][c] = 0.9;
+        Cconc[x.k][top] = 0.1;
+        Bconc[x.k][b] = 0.05;
+        BSedDistrib[1][x.k][b] = 0.5;
+        Ckinen[c] = 0.01;
+        Cxvel[c] = 1;
+        Cyvel[c] = Czvel[c] = 0;
+        Cap[c] = 2;
+        Csource[c] = 4;
+        if (x.nf > 1) {
+            Capm[x.k][c] = 3;
+            Csourcem[x.k][c] = 6;
+        }
+        Bsource[x.k][b] = 0.5;
+        Cvol[c] = 0.5;
+        if (x.f499) bedshear[Bkooi[b]][Bkooj[b]] = 1.5;
+        reportInstability(x.k, c);
+        const std::string cs = std::to_string(c), bs = std::to_string(b);
+        EXPECT_EQ(log(), "Warning for instability in TSC method: high sediment conc(" + std::to_string(x.k) + "," + cs +
+                             ")=0.900000, depth = 1.000000 Bconc[" + bs +
+                             "] = 0.050000, frac = 0.500000\n"
+                             "NoVcells = 2, c_bed = " + std::to_string(Bcellb[b]) +
+                             ", 300k = 3.000000, velocity = 1.000000 0.000000 0.000000, Ckdist = 0.250000, "
+                             "Cconc[top] = 0.100000\n" + x.last);
+    }
+}
+
+TEST_F(StepLines, TscWarningsForSmallCapmAndLargeCsourcem) {
+    build(2, 0);
+    logTruncate();
+    for (int l = 1; l <= 2; ++l)
+        for (int n = 1; n <= NoCells; ++n) {
+            Capm[l][n] = 1;
+            Csourcem[l][n] = 1e8;  // not above the limit
+        }
+    Capm[1][c] = 1e-9;
+    Csourcem[2][top] = 2e8;
+    Cvol[c] = 0.5;
+    Cvol[top] = 0.25;
+    Faz[Csurfb[c]] = 1;
+    Faz[Csurfb[top]] = 2;
+    writeTscWarnings();
+    const std::string ij = "i=" + std::to_string(Bkooi[b]) + ", j=" + std::to_string(Bkooj[b]);
+    EXPECT_EQ(log(), "Warning in TSC method: l=1, " + ij + ", Capm = 0.000000, Csourcem = 100000000.000000\n"
+                     "Vol = 0.500000, Az = 1.000000\n"
+                     "Warning in TSC method: l=2, " + ij + ", Capm = 1.000000, Csourcem = 200000000.000000\n"
+                     "Vol = 0.250000, Az = 2.000000\n");
+}
+
+TEST_F(StepLines, SedimentThicknessOverTheG29Rectangle) {
+    build(1, 0);
+    const BlockRecord& r = BlockTable[1];
+    for (int i = r.istart - 1; i <= r.iend; ++i)
+        for (int j = r.jstart - 1; j <= r.jend; ++j) {
+            zval[i][j][1] = 0.5;
+            Surfaces[3][i][j] = -0.5;  // one metre of sediment
+            Surfaces[1][i][j] = 0.2;
+        }
+    for (int n = 1; n <= NoBedCells; ++n) Barea[n] = 2;
+    Gint(29, 1) = r.istart;
+    Gint(29, 2) = r.iend + 5;  // beyond the grid: only its columns count
+    Gint(29, 3) = r.jstart;
+    Gint(29, 4) = r.jend;
+    logTruncate();
+    writeSedimentThicknessLine();
+    EXPECT_EQ(log(), "G 29 data set sediment thickness: 4.000000 m3\n");  // two columns of 2 m2
+    EXPECT_DOUBLE_EQ(depositedVolumeG29(), 0.8);
+    zval[r.istart][r.jstart][0] = 0;  // a column without cells adds nothing
+    EXPECT_DOUBLE_EQ(depositedVolumeG29(), 0.4);
+}
+
+TEST_F(StepLines, StepTimingLinesFromTheStamps) {
+    build(1, 0);
+    const double base = omp_get_wtime() - 100;
+    std::fill(WallStart, WallStart + WallStampSlots, 0.0);
+    WallStart[0] = base;
+    WallStart[7] = base + 1;  // the flow driver's last stamp
+    for (int w = 0; w < 18; ++w) MorphTimestamps[w] = base + 2 + w;
+    const double sedimentBefore = SedimentTime;
+    logTruncate();
+    writeTimingLine(StepTiming);
+    const std::string text = log();
+    std::size_t at = 0;
+    for (int w = 0; w <= 18; ++w) {
+        SCOPED_TRACE(w);
+        int number = 0;
+        double since = 0, step = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "MORPH: OpenMP %d = %lf, %lf\n", &number, &since, &step), 3);
+        EXPECT_EQ(number, w + 34);
+        if (w < 18) {
+            EXPECT_NEAR(since, 2 + w, 1e-6);
+            EXPECT_NEAR(step, 1, 1e-6);
+        }
+        at = text.find('\n', at) + 1;
+    }
+    double duration = 0, since = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "Sediment computation time: %lf seconds at %lf seconds\n", &duration, &since), 2);
+    EXPECT_NEAR(SedimentTime - sedimentBefore, duration, 1e-5);
+    EXPECT_GE(duration, 98 - 1e-6);  // from stamp 0 to now
+    EXPECT_NEAR(since - duration, 2, 1e-5);
 }
 
 }  // namespace

@@ -576,7 +576,7 @@ TEST_F(SedimentRun, HighConcentrationsAreReportedAndCapped) {
         Cconc[1][3] = 0.14;  // below 1.5 times the ceiling
     };
     morphology_tsc();
-    EXPECT_EQ(pendingCallCount("reportInstability"), 1);
+    EXPECT_EQ(occurrences(log(), "Warning for instability in TSC method"), 1);
     EXPECT_DOUBLE_EQ(CappedConc[0], 0.1);
     EXPECT_DOUBLE_EQ(CappedConc[1], 0.14);
     EXPECT_NEAR(SizeTotal[1], 0.14, 1e-6);
