@@ -13,6 +13,7 @@ void writeTscWarnings();                 // F 1 D, several fractions: small Capm
 void reportInstability(int k, int c);    // concentration of fraction k in cell c above 1.5 F 256
 void writeBedLineOutputs();              // unstruc series, barcelona lines, bed averages
 void writePeriodicOutputs();             // inconc.res, bootime, results, braided, dunes, ...
+void writeScourLine();                   // F 514: one line of "scour" in the continuity block
 void writeSedimentThicknessLine();       // G 29 sediment thickness at the start (F 1 D)
 void writeRunReportHead();               // end report up to the bed statistics
 void writeRunReportTail();               // end report after the con2res line

@@ -16,12 +16,18 @@
 #include "core/model/timeseries.h"
 #include "core/morphology/run_reports.h"
 #include "core/results/alldata.h"
+#include "core/results/output_files.h"
+#include "core/flow/water_solve_support.h"
+#include "core/model/pending_calls.h"
+#include "core/model/sediment_balance.h"
 
 #include <omp.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 namespace {
@@ -325,6 +331,148 @@ TEST_F(StepLines, StepTimingLinesFromTheStamps) {
     EXPECT_NEAR(SedimentTime - sedimentBefore, duration, 1e-5);
     EXPECT_GE(duration, 98 - 1e-6);  // from stamp 0 to now
     EXPECT_NEAR(since - duration, 2, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+int ResultWrites = 0;
+
+class StepOutputs : public CaseFolderTest {
+protected:
+    BoxGridShape shape;
+    void SetUp() override {
+        CaseFolderTest::SetUp();
+        shape.nx1 = 3;
+        shape.ny = 3;
+        shape.nz = 2;
+        nfractions = 2;
+        buildBoxGrid(shape);
+        setPendingRecording(true);
+        resetPendingCalls();
+        ResultWrites = 0;
+        setOutputFilesWriteObserver([] { ++ResultWrites; });
+    }
+    void TearDown() override {
+        setOutputFilesWriteObserver(nullptr);
+        resetPendingCalls();
+        InspaceMode = 0;
+        stimet = 0;
+        Iter = 0;
+        CaseFolderTest::TearDown();
+    }
+    void steps(int n, void (*output)()) {
+        for (int iter = 1; iter <= n; ++iter) {
+            Iter = iter;
+            stimet = iter;
+            output();
+        }
+    }
+};
+
+TEST_F(StepOutputs, BarcelonaLinesEveryNStepsAlongTheGridLine) {
+    const BlockRecord& r = BlockTable[1];
+    ASSERT_EQ(r.jstart, 2);
+    ASSERT_EQ(r.jend, 4);
+    Fint(522, 1) = 5;
+    Fint(522, 2) = 3;
+    createMonitoringFiles(3);
+    for (int j = 1; j <= 4; ++j) {
+        zval[3][j][1] = 0.1 * j;
+        zval[3][j][nk] = 1 + j;
+    }
+    steps(10, writeBedLineOutputs);
+    EXPECT_EQ(readFile("barcelona"), "5.000000 0.100000 0.200000 0.300000 0.400000 \n"
+                                     "10.000000 0.100000 0.200000 0.300000 0.400000 \n");
+    EXPECT_EQ(readFile("barcelona_wl"), "5.000000 2.000000 3.000000 4.000000 5.000000 \n"
+                                        "10.000000 2.000000 3.000000 4.000000 5.000000 \n");
+}
+
+TEST_F(StepOutputs, ScourInconcAndBootimeLines) {
+    Fint(514, 1) = 1;
+    Fletter(1) = 'D';
+    InspaceMode = 1;
+    createMonitoringFiles(5);
+    createMonitoringFiles(10);
+    Iter = 7;
+    stimet = 3.5;
+    ScourDepth = 0.25;
+    writeScourLine();
+    EXPECT_EQ(readFile("scour"), "Time iteration, time (sec), scour depth (m)\n7, 3.500000, 0.250000\n");
+    FractionInflowMass[1] = 1.5;
+    FractionInflowMass[2] = 2.5;
+    writePeriodicOutputs();
+    EXPECT_EQ(readFile("inconc.res"), "Time (sec), inflow (kg) for different sizes\n\n3.500000 1.500000 2.500000\n");
+
+    Fletter(1) = 'H';
+    createMonitoringFiles(10);
+    for (int c = 1; c <= NoCells; ++c) {
+        Cvol[c] = 0.5;
+        Cconc[1][c] = 0.1;
+        Cconc[2][c] = 0.2;
+    }
+    for (int e = 1; e <= 6; ++e) MaxResidual[e] = e * 1e-3;
+    InnerIterationsDone = 11;
+    writePeriodicOutputs();
+    const std::string line = readFile("bootime");
+    ASSERT_EQ(line.back(), '\n');
+    std::vector<double> values;
+    for (const char* p = line.c_str(); *p != '\n';) {
+        char* end = nullptr;
+        values.push_back(std::strtod(p, &end));
+        ASSERT_NE(end, p);
+        p = end + 1;  // one blank after each value
+    }
+    ASSERT_EQ(values.size(), 13u);  // step, four counts, six residuals, two volumes
+    EXPECT_EQ(values[0], 7);
+    EXPECT_EQ(values[1], 11);
+    EXPECT_EQ(values[2], NoCells);
+    EXPECT_EQ(values[3], NoSurfaces);
+    EXPECT_EQ(values[4], NoPoints);
+    EXPECT_DOUBLE_EQ(values[10], 6e-3);
+    EXPECT_NEAR(values[11], 0.05 * NoCells, 1e-12);  // 18 cells of 0.5 m3 at 0.1
+    EXPECT_NEAR(values[12], 0.1 * NoCells, 1e-12);
+    // Each value 22 wide: "7 11 18 75 48 " then the first residual.
+    EXPECT_EQ(line.compare(0, 37, "7 11 18 75 48 1.0000000000000000e-03 "), 0) << line;
+}
+
+TEST_F(StepOutputs, SchedulesOfThePeriodicOutputs) {
+    struct Case {
+        const char* name;
+        void (*set)();
+        int stepsRun;
+        int results, unstruc, dunes, shares;
+    };
+    const Case cases[] = {
+        {"F 454 1, F 68 0: no result files", [] { Pint(10) = 2; Fint(454) = 1; }, 6, 0, 0, 0, 0},
+        {"F 68 2, P 10 2", [] { Pint(10) = 2; Fint(68) = 2; }, 6, 3, 0, 0, 0},
+        {"F 454 2, P 10 3", [] { Pint(10) = 3; Fint(454) = 2; }, 6, 2, 0, 0, 0},
+        {"F 454 2, P 10 0", [] { Fint(454) = 2; }, 6, 0, 0, 0, 0},
+        {"F 101 smallest positive", [] { Fint(101, 1) = 2; Fint(101, 2) = 0; Fint(101, 3) = -1; Fint(101, 4) = 4; }, 6, 0, 3, 0, 0},
+        {"F 370 every 3", [] { Fint(370, 1) = 3; Fint(370, 2) = 1; }, 6, 0, 0, 2, 0},
+        {"F 370 second 0", [] { Fint(370, 1) = 3; }, 6, 0, 0, 0, 0},
+        {"F 433 each step", [] { Fint(433, 1) = 1; }, 4, 0, 0, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int p = 1; p <= 4; ++p) Fint(101, p) = 0;
+        Pint(10) = Fint(68) = Fint(454) = Fint(370, 1) = Fint(370, 2) = Fint(433, 1) = 0;
+        c.set();
+        resetPendingCalls();
+        ResultWrites = 0;
+        steps(c.stepsRun, [] {
+            writeBedLineOutputs();
+            writePeriodicOutputs();
+        });
+        EXPECT_EQ(ResultWrites, c.results);
+        int unstrucFiles = 0;
+        for (int n = 0; n < 10; ++n)
+            if (std::filesystem::remove("unstruc." + std::to_string(n))) ++unstrucFiles;
+        EXPECT_EQ(unstrucFiles, c.unstruc);
+        EXPECT_EQ(pendingCallCount("duneModel"), c.dunes);
+        EXPECT_EQ(pendingCallCount("fractionShare"), c.shares);
+    }
 }
 
 }  // namespace

@@ -509,6 +509,10 @@ TEST_F(SedimentRun, StopsAfterTheEndTimeAndTheReservoirVolume) {
         resetCaseState();
         resetPendingCalls();
         setMorphologyTscStageObserver(record);
+        {
+            std::lock_guard<std::mutex> guard(CallsLock);
+            Calls.clear();
+        }
         logTruncate();
         build(1, 1, 10);
         Freal(335) = c.f335;
@@ -523,7 +527,7 @@ TEST_F(SedimentRun, StopsAfterTheEndTimeAndTheReservoirVolume) {
         morphology_tsc();
         EXPECT_EQ(Iter.load(), c.iterAfter);
         // The last step completes with its outputs.
-        EXPECT_EQ(pendingCallCount("writePeriodicOutputs"), c.steps);
+        EXPECT_EQ(occurrences(calls(), "writePeriodicOutputs"), c.steps);
         EXPECT_EQ(pendingCallCount("writeRunReportHead"), 1);
         EXPECT_EQ(occurrences(log(), "Stopped due to"), c.line ? 1 : 0);
         if (c.line) {
@@ -544,12 +548,12 @@ TEST_F(SedimentRun, PauseFlag103StopsTheNextStepAtPausePoint12) {
     ASSERT_TRUE(eventually([] { return computationHeld() && PauseFlag.load() == 12; }));
     EXPECT_EQ(Iter.load(), 2);
     EXPECT_EQ(pendingCallCount("groupDischargesAndOutflow"), 2);
-    EXPECT_EQ(pendingCallCount("writeBedLineOutputs"), 1);
+    EXPECT_EQ(occurrences(calls(), "writeBedLineOutputs"), 1);
     EXPECT_EQ(StatusText.get(), "PauseFlag = 12");
     PauseFlag = 0;
     run.join();
     EXPECT_EQ(Iter.load(), 4);
-    EXPECT_EQ(pendingCallCount("writeBedLineOutputs"), 3);
+    EXPECT_EQ(occurrences(calls(), "writeBedLineOutputs"), 3);
     EXPECT_EQ(StatusText.get(), "Sediment calculation finished");
 }
 
