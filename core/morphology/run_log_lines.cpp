@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-double WaterSolveTime = 0, SlideTime = 0;
+double WaterSolveTime = 0, SlideTime = 0, SlideVertTime = 0;
 
 namespace {
 

@@ -25,6 +25,8 @@ void writeTimingLine(int kind);
 constexpr int SlideStartStamp = 19;
 // Sums of the timing lines over the run (s).
 extern double WaterSolveTime, SlideTime;
+// Time of the depth solver of the slide location (s).
+extern double SlideVertTime;
 
 // The G 29 deposited volume: the accumulated bed change of the rectangle's
 // columns times their areas (m3).

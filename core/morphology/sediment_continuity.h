@@ -8,3 +8,4 @@ void addLayersToDefect();          // before the bed change (F 277 1)
 void groupDischargesAndOutflow();  // discharges of the current time, sediment out
 void addFractionBedChange();       // F 37 3, after pause point 12
 void continuityAccount();          // after the bed change: balance, table, checks
+void writeContinuityEndLines();    // end of the run: the mass lines of the account

@@ -528,7 +528,7 @@ TEST_F(SedimentRun, StopsAfterTheEndTimeAndTheReservoirVolume) {
         EXPECT_EQ(Iter.load(), c.iterAfter);
         // The last step completes with its outputs.
         EXPECT_EQ(occurrences(calls(), "writePeriodicOutputs"), c.steps);
-        EXPECT_EQ(pendingCallCount("writeRunReportHead"), 1);
+        EXPECT_EQ(occurrences(calls(), "writeRunReportHead"), 1);
         EXPECT_EQ(occurrences(log(), "Stopped due to"), c.line ? 1 : 0);
         if (c.line) {
             EXPECT_TRUE(contains(log(), c.line)) << log();
@@ -618,7 +618,7 @@ TEST_F(SedimentRun, F369HaltsOnAConcentrationThatIsNoVolumeFraction) {
         EXPECT_EQ(PauseFlag.load(), 41);
         EXPECT_EQ(StatusText.get(), "Bug in conc. comp. found");
         EXPECT_FALSE(contains(calls(), "updateBedLayers"));
-        EXPECT_EQ(pendingCallCount("writeRunReportHead"), 0);
+        EXPECT_FALSE(contains(calls(), "writeRunReportHead"));
         PauseFlag = 0;
     }
 }
@@ -706,7 +706,7 @@ TEST_F(SedimentRun, EarlyReturnsSkipTheEndSteps) {
             Calls.clear();
         }
         morphology_tsc();
-        EXPECT_EQ(pendingCallCount("writeRunReportHead"), 0);
+        EXPECT_FALSE(contains(calls(), "writeRunReportHead"));
         EXPECT_FALSE(fileExists("con2res.new"));
         EXPECT_EQ(SedimentRunActive.load(), 1);
         EXPECT_EQ(Iter.load(), 1);
