@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <vector>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -473,6 +474,140 @@ TEST_F(StepOutputs, SchedulesOfThePeriodicOutputs) {
         EXPECT_EQ(pendingCallCount("duneModel"), c.dunes);
         EXPECT_EQ(pendingCallCount("fractionShare"), c.shares);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class RunReport : public CaseFolderTest {
+protected:
+    BoxGridShape shape;
+    void SetUp() override {
+        CaseFolderTest::SetUp();
+        shape.nx1 = 2;
+        shape.ny = 1;
+        shape.nz = 2;
+        buildBoxGrid(shape);
+        setPendingRecording(true);
+        logTruncate();
+    }
+    void TearDown() override {
+        SurfaceUpdates = SurfaceUpdateFailures = 0;
+        std::fill(NoErrorsTrekant, NoErrorsTrekant + MaxTrekantCodes, 0);
+        NoBedSamples = NoMeasuredPoints = SumDepthCount = 0;
+        stimet = 0;
+        CaseFolderTest::TearDown();
+    }
+};
+
+TEST_F(RunReport, TimeInSecondsHoursOrDays) {
+    const std::pair<double, const char*> cases[] = {
+        {9000, "Time: 9000.000000 seconds\n"},
+        {20000, "Time: 5.555556 hours\n"},
+        {1e7, "Time: 115.740741 days\n"},
+    };
+    for (const auto& c : cases) {
+        logTruncate();
+        stimet = c.first;
+        writeRunReportHead();
+        EXPECT_EQ(log().rfind(c.second, 0), 0u) << log();
+    }
+}
+
+TEST_F(RunReport, SurfaceAdviceTrekantAndGridSize) {
+    struct Case {
+        int updates, failures;
+        bool advice;
+    };
+    const Case cases[] = {{100, 10, false}, {100, 11, true}, {5, 1, true}, {0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.updates * 1000 + c.failures);
+        logTruncate();
+        SurfaceUpdates = c.updates;
+        SurfaceUpdateFailures = c.failures;
+        NoErrorsTrekant[0] = 2;
+        NoErrorsTrekant[26] = 1;
+        NoErrorsTrekant[27] = 5;  // beyond the codes reported
+        writeRunReportHead();
+        const std::string text = log();
+        EXPECT_EQ(text.find("Surface updated") != std::string::npos, c.updates > 0);
+        EXPECT_EQ(text.find("Surface update failed") != std::string::npos, c.failures > 0);
+        EXPECT_EQ(text.find("Advice for solving problem of too few surface updates: \n"
+                            "1. Increase the number of inner iterations for each time step: F 33 data set\n"
+                            "2. Decrease relaxation coefficients: K 3 data set\n"
+                            "3. Use multi-grid method: F 168 / K 5 data sets\n"
+                            "4. Increase the residual criteria for updates: F 224 data set\n"
+                            "5. Increase scaling parameters for k and epsilon: F 200 data set\n") != std::string::npos,
+                  c.advice)
+            << text;
+        const std::string tail = "NoErrorsTrekant[0]=2\nNoErrorsTrekant[26]=1\nGrid size: Cells: " +
+                                 std::to_string(NoCells) + ", Surfaces: " + std::to_string(NoSurfaces) +
+                                 ", Points: " + std::to_string(NoPoints) + "\n";
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    }
+}
+
+TEST_F(RunReport, BedStatisticsAndAnEmptyRaster) {
+    resetCaseState();
+    Fint(358, 1) = 2;
+    Fint(358, 2) = 3;
+    Fint(358, 3) = 2;
+    Fint(358, 4) = 2;
+    buildBoxGrid(shape);  // the raster is sized by F 358
+    ASSERT_TRUE(f358raster1);
+    NoBedSamples = 2;
+    for (int i = 2; i <= 3; ++i) {
+        f358raster1[i][2] = 2.0 * i;  // depths 2 and 3 m over two samples
+        f358raster2[i][2] = 1.0;
+        f358raster3[i][2] = 0.2;
+        f358raster4[i][2] = 40;
+        Surfaces[0][i][2] = 0.5;
+    }
+    writeRunReportHead();
+    const std::string stats = "\nBed statistics after 2 samples\n"
+                              "i, j, depth [m], orig. bedlevel [m], bedlevel [m], bedlevel deviation [m]\n"
+                              "2 2 2.000000 0.500000 0.500000 0.100000\n"
+                              "3 2 3.000000 0.500000 0.500000 0.100000\n"
+                              "Average depth: 2.500000 m, Average bed deviation: 0.100000 m\n"
+                              "Average K factor: 20.000000\n\n";
+    EXPECT_NE(log().find(stats), std::string::npos) << log();
+
+    // j2 below j1: no points, and averages of 0 instead of a division by 0.
+    logTruncate();
+    Fint(358, 4) = 1;
+    writeRunReportHead();
+    EXPECT_NE(log().find("bedlevel deviation [m]\nAverage depth: 0.000000 m, Average bed deviation: 0.000000 m\n"
+                         "Average K factor: 0.000000\n\n"),
+              std::string::npos)
+        << log();
+}
+
+TEST_F(RunReport, TailAveragesMeasuredBedAndTimingSummary) {
+    SumDepthCount = 4;
+    SumDepth = 2;
+    SumShear1 = 4;
+    SumShear2 = 8;
+    SumShear3 = 12;
+    SumShear4 = 16;
+    NoMeasuredPoints = 4;
+    BedChangeDeviation = 0.4;
+    AvMeasured = 2;
+    Fletter(1) = 'P';
+    WaterSolveTime = 1;
+    SedimentTime = 2;
+    SlideTime = 3;
+    GridTimeTotal = 4;
+    SurfaceTime = 5;
+    SlideVertTime = 6;
+    writeRunReportTail();
+    EXPECT_EQ(log(), "Time-averaged depth: 0.500000 m, shears: 1.00000e+00 2.00000e+00 3.00000e+00 4.00000e+00 Newton\n"
+                     "Standard deviation measured-computed bed changes: 0.100000 meters. Av. measured: 0.500000 meters.\n\n"
+                     "Time: Watersolve: 1.000000, Sediments: 2.000000, Slides: 3.000000, Grid: 4.000000, Surface: "
+                     "5.000000, SlideVert: 6.000000\n");
+    EXPECT_DOUBLE_EQ(BedChangeDeviation, 0.1);  // kept divided
+    EXPECT_DOUBLE_EQ(AvMeasured, 0.5);
+    WaterSolveTime = SedimentTime = SlideTime = GridTimeTotal = SurfaceTime = SlideVertTime = 0;
 }
 
 }  // namespace
