@@ -611,3 +611,35 @@ TEST_F(RunReport, TailAveragesMeasuredBedAndTimingSummary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunReport, BedListingOfTheWetColumns) {
+    Fletter(1) = 'B';
+    BedCellFirst = 1;
+    BedCellLast = NoBedCells;
+    ASSERT_EQ(NoBedCells, 2);
+    const int c0 = Bcellb[1];
+    const int top = Ccellt[c0];
+    ASSERT_GT(top, 0);
+    Bedmove[1] = 0.01;
+    Ckinen[c0] = 0.01;
+    for (int c : {c0, top}) {
+        Ckdist[c] = 0.25;
+        Cxvel[c] = 0.6;
+        Cyvel[c] = 0.8;  // speed 1 m/s
+        Cconc[1][c] = 0.001;
+    }
+    Bcellb[2] = 0;  // a dry column is not listed
+    writeRunReportHead();
+    // Transport: two cells of 0.5 m at 1 m/s and 0.001, times 2650: 2.65.
+    char line[128];
+    std::snprintf(line, sizeof line, "%8d %8d %16s %12s %16s %16s\n", 1, c0, "0.01", "0.250000", "3", "2.65");
+    EXPECT_EQ(log().rfind(std::string("\n2D cell, 3D cell, Bedmove (m), 1/2 cell height (m), Bed shear (Pa), sediment "
+                                      "transp. (kg/s/m)\n") + line + "Time: ",
+                          0),
+              0u)
+        << log();
+}
+
+}  // namespace
