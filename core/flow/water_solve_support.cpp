@@ -26,6 +26,7 @@ int QuietIteration = 0;
 int CellChunkSize = 0, FaceChunkSize = 0;
 int InnerIterationsDone = 0;
 int SurfaceUpdateFailures = 0;
+int SurfaceUpdates = 0;
 int NoErrorsTrekant[MaxTrekantCodes] = {};
 double SumMaxResidual = 0;
 int SummedOuterIterations = 0, SummedInnerIterations = 0;
@@ -265,6 +266,7 @@ void surfaceUpdates(double iterRes, SurfaceRule rule) {
         if (allowed) {
             if (mainLoop && Fint(481) > 0) subtractReferencePressure();
             surface();
+            SurfaceUpdates += 1;
         } else {
             SurfaceUpdateFailures += 1;
         }

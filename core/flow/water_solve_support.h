@@ -37,6 +37,8 @@ void setRelaxationFromK3();
 extern int InnerIterationsDone;
 // Scheduled surface updates refused by the F 224 rule.
 extern int SurfaceUpdateFailures;
+// Scheduled surface updates done (the sediment run reports both counts).
+extern int SurfaceUpdates;
 // Per triangle-cell code, how often the cell with the largest defect at the
 // last inner iteration had that code.
 constexpr int MaxTrekantCodes = 100;

@@ -12,6 +12,7 @@ double FractionInflowMass[BalanceSlots];
 double FractionOutflowMass[BalanceSlots];
 double FractionBedChange[BalanceSlots];
 double FractionSuspendedMass[BalanceSlots];
+double FractionSuspendedVolume[BalanceSlots];
 double FractionBedLayerChange[BalanceSlots];
 double FractionDefectRatio[BalanceSlots];
 double InitialSuspendedMass[BalanceSlots];

@@ -17,6 +17,9 @@ extern double FractionInflowMass[BalanceSlots];
 extern double FractionOutflowMass[BalanceSlots];
 extern double FractionBedChange[BalanceSlots];       // solid volume x 1000
 extern double FractionSuspendedMass[BalanceSlots];
+// Suspended volume per fraction, sum of Cvol Cconc over all cells (m3), for
+// the bootime line.
+extern double FractionSuspendedVolume[BalanceSlots];
 extern double FractionBedLayerChange[BalanceSlots];
 extern double FractionDefectRatio[BalanceSlots];
 extern double InitialSuspendedMass[BalanceSlots];

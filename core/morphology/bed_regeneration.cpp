@@ -61,6 +61,7 @@ void surfaceAfterBedChange() {
     const double f224 = Freal(224);
     if (f224 > largest || (f224 < 0 && MaxResidual[4] < 0.001) || Fint(308) > 0 || f36 == 3) {
         surface();
+        SurfaceUpdates += 1;
         done("surface");
     } else {
         SurfaceUpdateFailures += 1;

@@ -2,6 +2,9 @@
 // sediment run.
 #pragma once
 
+// A times of the timei file whose alldata file is written (program run).
+extern int AlldataTimeIndex;
+
 // The files created at start step 3 (barcelona), 5 (scour) or 10 (braided,
 // thalweg, outconc, inconc.res, bootime).
 void createMonitoringFiles(int startStep);
@@ -10,6 +13,7 @@ void writeTscWarnings();                 // F 1 D, several fractions: small Capm
 void reportInstability(int k, int c);    // concentration of fraction k in cell c above 1.5 F 256
 void writeBedLineOutputs();              // unstruc series, barcelona lines, bed averages
 void writePeriodicOutputs();             // inconc.res, bootime, results, braided, dunes, ...
+void writeScourLine();                   // F 514: one line of "scour" in the continuity block
 void writeSedimentThicknessLine();       // G 29 sediment thickness at the start (F 1 D)
 void writeRunReportHead();               // end report up to the bed statistics
 void writeRunReportTail();               // end report after the con2res line
@@ -18,3 +22,13 @@ void writeScourLine();                   // F 514: the scour line of the continu
 // The F 1 P timing lines.
 enum TimingLine { SlideTiming = 1, FlowTiming = 2, StepTiming = 3 };
 void writeTimingLine(int kind);
+// The MorphTimestamps entry the run takes before its slide step.
+constexpr int SlideStartStamp = 19;
+// Sums of the timing lines over the run (s).
+extern double WaterSolveTime, SlideTime;
+// Time of the depth solver of the slide location (s).
+extern double SlideVertTime;
+
+// The G 29 deposited volume: the accumulated bed change of the rectangle's
+// columns times their areas (m3).
+double depositedVolumeG29();

@@ -634,6 +634,7 @@ int morphology_tsc() {
         const int slide = Fint(236, 1);
         if (slide > 1 && slide != 100) {
             ActivityText.set(" Slide movement             ");
+            stamp(SlideStartStamp, o.timing);
             if (slide == 3) {
                 blockSlides();
                 stage("blockSlides");

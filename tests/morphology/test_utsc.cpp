@@ -509,6 +509,10 @@ TEST_F(SedimentRun, StopsAfterTheEndTimeAndTheReservoirVolume) {
         resetCaseState();
         resetPendingCalls();
         setMorphologyTscStageObserver(record);
+        {
+            std::lock_guard<std::mutex> guard(CallsLock);
+            Calls.clear();
+        }
         logTruncate();
         build(1, 1, 10);
         Freal(335) = c.f335;
@@ -523,8 +527,8 @@ TEST_F(SedimentRun, StopsAfterTheEndTimeAndTheReservoirVolume) {
         morphology_tsc();
         EXPECT_EQ(Iter.load(), c.iterAfter);
         // The last step completes with its outputs.
-        EXPECT_EQ(pendingCallCount("writePeriodicOutputs"), c.steps);
-        EXPECT_EQ(pendingCallCount("writeRunReportHead"), 1);
+        EXPECT_EQ(occurrences(calls(), "writePeriodicOutputs"), c.steps);
+        EXPECT_EQ(occurrences(calls(), "writeRunReportHead"), 1);
         EXPECT_EQ(occurrences(log(), "Stopped due to"), c.line ? 1 : 0);
         if (c.line) {
             EXPECT_TRUE(contains(log(), c.line)) << log();
@@ -544,12 +548,12 @@ TEST_F(SedimentRun, PauseFlag103StopsTheNextStepAtPausePoint12) {
     ASSERT_TRUE(eventually([] { return computationHeld() && PauseFlag.load() == 12; }));
     EXPECT_EQ(Iter.load(), 2);
     EXPECT_EQ(occurrences(calls(), "groupDischargesAndOutflow"), 2);
-    EXPECT_EQ(pendingCallCount("writeBedLineOutputs"), 1);
+    EXPECT_EQ(occurrences(calls(), "writeBedLineOutputs"), 1);
     EXPECT_EQ(StatusText.get(), "PauseFlag = 12");
     PauseFlag = 0;
     run.join();
     EXPECT_EQ(Iter.load(), 4);
-    EXPECT_EQ(pendingCallCount("writeBedLineOutputs"), 3);
+    EXPECT_EQ(occurrences(calls(), "writeBedLineOutputs"), 3);
     EXPECT_EQ(StatusText.get(), "Sediment calculation finished");
 }
 
@@ -576,7 +580,7 @@ TEST_F(SedimentRun, HighConcentrationsAreReportedAndCapped) {
         Cconc[1][3] = 0.14;  // below 1.5 times the ceiling
     };
     morphology_tsc();
-    EXPECT_EQ(pendingCallCount("reportInstability"), 1);
+    EXPECT_EQ(occurrences(log(), "Warning for instability in TSC method"), 1);
     EXPECT_DOUBLE_EQ(CappedConc[0], 0.1);
     EXPECT_DOUBLE_EQ(CappedConc[1], 0.14);
     EXPECT_NEAR(SizeTotal[1], 0.14, 1e-6);
@@ -614,7 +618,7 @@ TEST_F(SedimentRun, F369HaltsOnAConcentrationThatIsNoVolumeFraction) {
         EXPECT_EQ(PauseFlag.load(), 41);
         EXPECT_EQ(StatusText.get(), "Bug in conc. comp. found");
         EXPECT_FALSE(contains(calls(), "updateBedLayers"));
-        EXPECT_EQ(pendingCallCount("writeRunReportHead"), 0);
+        EXPECT_FALSE(contains(calls(), "writeRunReportHead"));
         PauseFlag = 0;
     }
 }
@@ -702,7 +706,7 @@ TEST_F(SedimentRun, EarlyReturnsSkipTheEndSteps) {
             Calls.clear();
         }
         morphology_tsc();
-        EXPECT_EQ(pendingCallCount("writeRunReportHead"), 0);
+        EXPECT_FALSE(contains(calls(), "writeRunReportHead"));
         EXPECT_FALSE(fileExists("con2res.new"));
         EXPECT_EQ(SedimentRunActive.load(), 1);
         EXPECT_EQ(Iter.load(), 1);
@@ -829,7 +833,7 @@ TEST_F(SedimentFlumeRun, StopsAtTheFirstStageNotBuilt) {
     std::string output;
     EXPECT_EQ(runKobruRun(&output), exitStatus(-1)) << output;
     const std::string text = log();
-    EXPECT_TRUE(inOrder(text, {"End BedMake\n", "Not available in this version: sediment run: createMonitoringFiles\n"}))
+    EXPECT_TRUE(inOrder(text, {"End BedMake\n", "Not available in this version: sediment run: takeInitialSuspendedMass\n"}))
         << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
     EXPECT_FALSE(contains(text, "Sediment calculation finished"));
     EXPECT_FALSE(fileExists("con2res.new"));

@@ -58,7 +58,7 @@ TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
     const Case cases[] = {
         // The sediment run stops at its first stage not built: the
         // monitoring files it creates at its start.
-        {"YS", "F 37 1\nF 33 1 1\nN 0 1 1.0\n", "sediment run: createMonitoringFiles"},
+        {"YS", "F 37 1\nF 33 1 1\nN 0 1 1.0\n", "sediment run: takeInitialSuspendedMass"},
     };
     writeFile("koosurf", flumeKoosurf());
 

@@ -1,7 +1,0 @@
-// Placeholder: the sediment run cannot do this stage yet and stops.
-#include "core/morphology/run_reports.h"
-#include "core/model/pending_calls.h"
-
-void writeBedLineOutputs() {
-    notAvailable("writeBedLineOutputs", 0, "sediment run: writeBedLineOutputs");
-}
