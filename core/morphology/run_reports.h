@@ -17,7 +17,6 @@ void writeScourLine();                   // F 514: one line of "scour" in the co
 void writeSedimentThicknessLine();       // G 29 sediment thickness at the start (F 1 D)
 void writeRunReportHead();               // end report up to the bed statistics
 void writeRunReportTail();               // end report after the con2res line
-void writeScourLine();                   // F 514: the scour line of the continuity block
 
 // The F 1 P timing lines.
 enum TimingLine { SlideTiming = 1, FlowTiming = 2, StepTiming = 3 };

@@ -443,17 +443,16 @@ TEST_F(StepOutputs, SchedulesOfThePeriodicOutputs) {
         const char* name;
         void (*set)();
         int stepsRun;
-        int results, unstruc, dunes, shares;
+        int results, unstruc, dunes;
     };
     const Case cases[] = {
-        {"F 454 1, F 68 0: no result files", [] { Pint(10) = 2; Fint(454) = 1; }, 6, 0, 0, 0, 0},
-        {"F 68 2, P 10 2", [] { Pint(10) = 2; Fint(68) = 2; }, 6, 3, 0, 0, 0},
-        {"F 454 2, P 10 3", [] { Pint(10) = 3; Fint(454) = 2; }, 6, 2, 0, 0, 0},
-        {"F 454 2, P 10 0", [] { Fint(454) = 2; }, 6, 0, 0, 0, 0},
-        {"F 101 smallest positive", [] { Fint(101, 1) = 2; Fint(101, 2) = 0; Fint(101, 3) = -1; Fint(101, 4) = 4; }, 6, 0, 3, 0, 0},
-        {"F 370 every 3", [] { Fint(370, 1) = 3; Fint(370, 2) = 1; }, 6, 0, 0, 2, 0},
-        {"F 370 second 0", [] { Fint(370, 1) = 3; }, 6, 0, 0, 0, 0},
-        {"F 433 each step", [] { Fint(433, 1) = 1; }, 4, 0, 0, 0, 4},
+        {"F 454 1, F 68 0: no result files", [] { Pint(10) = 2; Fint(454) = 1; }, 6, 0, 0, 0},
+        {"F 68 2, P 10 2", [] { Pint(10) = 2; Fint(68) = 2; }, 6, 3, 0, 0},
+        {"F 454 2, P 10 3", [] { Pint(10) = 3; Fint(454) = 2; }, 6, 2, 0, 0},
+        {"F 454 2, P 10 0", [] { Fint(454) = 2; }, 6, 0, 0, 0},
+        {"F 101 smallest positive", [] { Fint(101, 1) = 2; Fint(101, 2) = 0; Fint(101, 3) = -1; Fint(101, 4) = 4; }, 6, 0, 3, 0},
+        {"F 370 every 3", [] { Fint(370, 1) = 3; Fint(370, 2) = 1; }, 6, 0, 0, 2},
+        {"F 370 second 0", [] { Fint(370, 1) = 3; }, 6, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,7 +471,6 @@ TEST_F(StepOutputs, SchedulesOfThePeriodicOutputs) {
             if (std::filesystem::remove("unstruc." + std::to_string(n))) ++unstrucFiles;
         EXPECT_EQ(unstrucFiles, c.unstruc);
         EXPECT_EQ(pendingCallCount("duneModel"), c.dunes);
-        EXPECT_EQ(pendingCallCount("fractionShare"), c.shares);
     }
 }
 

@@ -816,10 +816,9 @@ namespace {
 class SedimentFlumeRun : public CaseFolderTest {};
 }  // namespace
 
-// As a user runs it: grid generation, the run's start checks, then the first
-// stage not built yet stops the run by name instead of
-// finishing with a bed that never moved.
-TEST_F(SedimentFlumeRun, StopsAtTheFirstStageNotBuilt) {
+// As a user runs it: grid generation, the run's start checks, the steps with
+// the bed moving under the flow, and the end of the run with its report.
+TEST_F(SedimentFlumeRun, RunsToItsEnd) {
     FlumeShape shape;
     shape.columnsX = 40;
     shape.columnsY = 5;
@@ -831,12 +830,12 @@ TEST_F(SedimentFlumeRun, StopsAtTheFirstStageNotBuilt) {
     control.replace(control.find("F 2 YW"), 6, "F 2 YS");
     writeFile("control", control);
     std::string output;
-    EXPECT_EQ(runKobruRun(&output), exitStatus(-1)) << output;
+    EXPECT_EQ(runKobruRun(&output), 0) << output;
     const std::string text = log();
-    EXPECT_TRUE(inOrder(text, {"End BedMake\n", "Not available in this version: sediment run: takeInitialSuspendedMass\n"}))
+    EXPECT_TRUE(inOrder(text, {"End BedMake\n", "Have written con2res file"}))
         << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
-    EXPECT_FALSE(contains(text, "Sediment calculation finished"));
-    EXPECT_FALSE(fileExists("con2res.new"));
+    EXPECT_FALSE(contains(text, "Not available in this version"));
+    EXPECT_TRUE(fileExists("con2res.new"));
 }
 
 TEST_F(SedimentRun, StartOptionsSectionsPressuresAndLayerOne) {

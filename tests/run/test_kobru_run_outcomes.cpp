@@ -56,9 +56,8 @@ TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
         const char* named;
     };
     const Case cases[] = {
-        // The sediment run stops at its first stage not built: the
-        // monitoring files it creates at its start.
-        {"YS", "F 37 1\nF 33 1 1\nN 0 1 1.0\n", "sediment run: takeInitialSuspendedMass"},
+        // The slide movement of letter D.
+        {"YD", "", "run letter D (slide movement)"},
     };
     writeFile("koosurf", flumeKoosurf());
 
