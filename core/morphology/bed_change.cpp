@@ -186,6 +186,16 @@ void rule3(const Column& col, CornerRecord& rec, const Options& o) {
     if ((own > 0.03 && mean < -0.03) || (own < -0.03 && mean > 0.03)) rule1(col, rec, o);
 }
 
+// Bed, water and non-erodible levels at the four corners of column (i, j).
+void loadCorners(Column& col, int i, int j) {
+    for (int k = 0; k < 4; ++k) {
+        const int p = i - CornerDi[k], q = j - CornerDj[k];
+        col.z[k] = zval[p][q][1];
+        col.water[k] = zval[p][q][nk];
+        col.nonErodible[k] = Surfaces[3][p][q];
+    }
+}
+
 double cornerX(const Column& col, int k) { return Xgrid[col.i - CornerDi[k]][col.j - CornerDj[k]]; }
 double cornerY(const Column& col, int k) { return Ygrid[col.i - CornerDi[k]][col.j - CornerDj[k]]; }
 
@@ -452,12 +462,7 @@ void distributeColumn(const BlockRecord& r, int i, int j, const Options& o, Rule
     col.cell = topCellAlgorithm(o.f64) ? topOf(col.lowest) : col.lowest;
     col.a = areaij[i][j] + 1e-20;
     for (int n = 0; n < 8; ++n) col.neighbour[n] = neighbourCell(col, n);
-    for (int k = 0; k < 4; ++k) {
-        const int p = i - CornerDi[k], q = j - CornerDj[k];
-        col.z[k] = zval[p][q][1];
-        col.water[k] = zval[p][q][nk];
-        col.nonErodible[k] = Surfaces[3][p][q];
-    }
+    loadCorners(col, i, j);
 
     CornerRecord rec;
     startCorners(rec, col.a);
@@ -713,12 +718,7 @@ void distributeBedChange(int i, int j, int b, int istart, int iend, int jstart, 
     const int f205 = Fint(205, 1);
     col.cell = topCellAlgorithm(Fint(64)) ? topOf(col.lowest) : col.lowest;
     for (int n = 0; n < 8; ++n) col.neighbour[n] = lowestOf(linkedNeighbour(col.lowest, n));
-    for (int k = 0; k < 4; ++k) {
-        const int p = i - CornerDi[k], q = j - CornerDj[k];
-        col.z[k] = zval[p][q][1];
-        col.water[k] = zval[p][q][nk];
-        col.nonErodible[k] = Surfaces[3][p][q];
-    }
+    loadCorners(col, i, j);
 
     CornerRecord rec;
     startCorners(rec, col.a);
