@@ -29,10 +29,7 @@ BenchCaseMark Built;
 
 // 1000 x 100 columns of one cell each; stacks of 4 to 9 layers.
 bool buildBed() {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kobru_bench_bed_layer_updates";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (chdir(folder.c_str()) != 0) return false;
+    if (!enterBenchFolder("kobru_bench_bed_layer_updates")) return false;
     if (Built.holds()) return true;
     releaseCaseArrays();
     setCaseDefaults();

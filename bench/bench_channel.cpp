@@ -72,17 +72,17 @@ struct BuiltChannel {
 
 BuiltChannel Built;
 
-bool enterFolder(const char* folderName) {
+}  // namespace
+
+bool enterBenchFolder(const char* folderName) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / folderName;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return chdir(folder.c_str()) == 0;
 }
 
-}  // namespace
-
 bool buildBenchChannel(int cells, const char* folderName, BenchChannelStart start, void (*options)()) {
-    if (!enterFolder(folderName)) return false;
+    if (!enterBenchFolder(folderName)) return false;
     if (Built.holds(cells, start, options, folderName)) return true;
     Built = BuiltChannel();
     releaseCaseArrays();

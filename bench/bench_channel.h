@@ -39,6 +39,10 @@ using BenchChannelStart = void (*)();
 // before they are allocated; it is part of what the build is compared by.
 bool buildBenchChannel(int cells, const char* folderName, BenchChannelStart start, void (*options)() = nullptr);
 
+// Makes the scratch folder `folderName` under the temporary directory and
+// enters it; false when it cannot be entered.
+bool enterBenchFolder(const char* folderName);
+
 // Sets F 206 to `f206` and runs on as many threads (one for the serial
 // forms, F 206 = 0). Returns the thread count to restore after the run.
 int useBenchThreads(int f206);

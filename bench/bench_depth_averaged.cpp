@@ -30,10 +30,7 @@ namespace {
 
 // A fresh case in a scratch folder of its own: the box with its layer.
 bool buildLayerCase(const char* folder, const BoxGridShape& s, void (*options)()) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / folder;
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (chdir(path.c_str()) != 0) return false;
+    if (!enterBenchFolder(folder)) return false;
     releaseCaseArrays();
     setCaseDefaults();
     resetEquationContext();

@@ -33,10 +33,7 @@ constexpr int Side = 300;
 BenchCaseMark Built;
 
 bool buildPlan() {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kobru_bench_level_equation";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (chdir(folder.c_str()) != 0) return false;
+    if (!enterBenchFolder("kobru_bench_level_equation")) return false;
     if (Built.holds()) return true;
     releaseCaseArrays();
     setCaseDefaults();

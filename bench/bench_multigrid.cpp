@@ -40,10 +40,7 @@ BenchCaseMark Built;
 // equation: coefficients area / distance, the outflow column tied to a fixed
 // level, an uneven continuity defect as source.
 bool buildChannel() {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kobru_bench_multigrid";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (chdir(folder.c_str()) != 0) return false;
+    if (!enterBenchFolder("kobru_bench_multigrid")) return false;
     if (Built.holds()) return true;
     releaseCaseArrays();
     setCaseDefaults();

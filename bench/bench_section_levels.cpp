@@ -31,10 +31,7 @@ constexpr int Length = 2000, Across = 50;
 BenchCaseMark Built;
 
 bool buildLongChannel() {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kobru_bench_section_levels";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (chdir(folder.c_str()) != 0) return false;
+    if (!enterBenchFolder("kobru_bench_section_levels")) return false;
     if (Built.holds()) return true;
     releaseCaseArrays();
     setCaseDefaults();

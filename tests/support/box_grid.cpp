@@ -170,6 +170,30 @@ void addSlidePointsAndCells(const BoxGridShape& s) {
 }
 }  // namespace
 
+namespace {
+// Bed cell number bedCell + 1 for the column (i, j) standing on `bottom`;
+// returns it.
+int addBedColumn(int i, int j, int bottom, int cells, int& bedCell) {
+    ++bedCell;
+    zval[i][j][0] = bottom;
+    pointbed[i][j] = bedCell;
+    areaij[i][j] = Careaz[bottom];
+    Bkooi[bedCell] = i;
+    Bkooj[bedCell] = j;
+    Bcellb[bedCell] = bottom;
+    Bnocells[bedCell] = cells;
+    Barea[bedCell] = Careaz[bottom];
+    for (int c = bottom; c; c = Ccellt[c]) Cbedcell[c] = bedCell;
+    return bedCell;
+}
+
+double columnDepth(int bottom) {
+    double depth = 0;
+    for (int c = bottom; c; c = Ccellt[c]) depth += 2 * Ckdist[c];
+    return depth;
+}
+}  // namespace
+
 void buildBoxGrid(const BoxGridShape& s) {
     const int nx = totalX(s);
     ASSERT_TRUE(!s.slideBlock || (s.nx2 == 0 && s.slideNz >= 1));
@@ -266,22 +290,7 @@ void buildBoxGrid(const BoxGridShape& s) {
         for (int ix = first; ix <= last; ++ix)
             for (int iy = 0; iy < s.ny; ++iy) {
                 const int i = columnI(s, ix), j = iy + 2;
-                const int bottom = boxCell(s, ix, iy, 0);
-                ++bedCell;
-                zval[i][j][0] = bottom;
-                pointbed[i][j] = bedCell;
-                areaij[i][j] = Careaz[bottom];
-                Bkooi[bedCell] = i;
-                Bkooj[bedCell] = j;
-                Bcellb[bedCell] = bottom;
-                Bnocells[bedCell] = s.nz;
-                Barea[bedCell] = Careaz[bottom];
-                double depth = 0;
-                for (int c = bottom; c; c = Ccellt[c]) {
-                    Cbedcell[c] = bedCell;
-                    depth += 2 * Ckdist[c];
-                }
-                Bdepth[bedCell] = depth;
+                Bdepth[addBedColumn(i, j, boxCell(s, ix, iy, 0), s.nz, bedCell)] = columnDepth(boxCell(s, ix, iy, 0));
             }
         r.bedend = bedCell;
     }
@@ -314,17 +323,7 @@ void buildBoxGrid(const BoxGridShape& s) {
         for (int ix = 0; ix < s.nx1; ++ix)
             for (int iy = 0; iy < s.ny; ++iy) {
                 const int i = columnI(s, ix), j = iy + 2 + shift;
-                const int bottom = boxSlideCell(s, ix, iy, 0);
-                ++bedCell;
-                zval[i][j][0] = bottom;
-                pointbed[i][j] = bedCell;
-                areaij[i][j] = Careaz[bottom];
-                Bkooi[bedCell] = i;
-                Bkooj[bedCell] = j;
-                Bcellb[bedCell] = bottom;
-                Bnocells[bedCell] = s.slideNz;
-                Barea[bedCell] = Careaz[bottom];
-                for (int c = bottom; c; c = Ccellt[c]) Cbedcell[c] = bedCell;
+                addBedColumn(i, j, boxSlideCell(s, ix, iy, 0), s.slideNz, bedCell);
             }
         r.bedend = bedCell;
     }
