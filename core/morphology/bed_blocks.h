@@ -45,3 +45,24 @@ void forEachBlockColumn(int b, F&& f) {
 inline double cornerMean(double* const* field, int i, int j) {
     return 0.25 * (field[i - 1][j - 1] + field[i][j - 1] + field[i][j] + field[i - 1][j]);
 }
+
+// The sediment body block of slides and groundwater: the last block record
+// with `slide` 1, 0 when none.
+inline int lastSlideBlock() {
+    for (int b = std::min(NoBlocks, MaxBlocks); b >= 1; --b)
+        if (BlockTable[b].slide == 1) return b;
+    return 0;
+}
+
+// The layout the slide and groundwater routines rely on: the sediment body
+// block is block record 2, after exactly one grid block.
+inline bool slideBlockLayoutOk() {
+    const BlockRecord& grid = BlockTable[1];
+    return lastSlideBlock() == 2 && grid.kind == 0 && grid.derived == 0 && grid.slide == 0;
+}
+
+// Top level of the column holding cell c (the top face of its top cell).
+inline double columnTopLevel(int c) {
+    const int t = topOf(c);
+    return Czcenter[t] + Ckdist[t];
+}

@@ -43,15 +43,10 @@ struct GroundwaterBlock {
     int dj = 0;      // its column (i, j) lies under grid column (i, j - dj)
 };
 
-// The last block record with `slide` 1.
 GroundwaterBlock findBlock() {
     GroundwaterBlock g;
-    for (int b = std::min(NoBlocks, MaxBlocks); b >= 1; --b)
-        if (BlockTable[b].slide == 1) {
-            g.record = b;
-            g.dj = b >= 2 ? BlockTable[b].jend - BlockTable[b - 1].jend : 0;
-            break;
-        }
+    g.record = lastSlideBlock();
+    if (g.record >= 2) g.dj = BlockTable[g.record].jend - BlockTable[g.record - 1].jend;
     return g;
 }
 
@@ -71,12 +66,6 @@ int bedCellAt(int i, int j) {
     if (!inPlan(i, j)) return 0;
     const int v = pointbed[i][j];
     return v >= 1 && v <= NoBedCells ? v : 0;
-}
-
-// Top level of the column holding cell c.
-double columnTop(int c) {
-    const int t = topOf(c);
-    return Czcenter[t] + Ckdist[t];
 }
 
 // Mean of level k of zval at the corner points of grid column (i, j).
@@ -165,8 +154,7 @@ void firstCall(const GroundwaterBlock& g) {
     if (g.record == 0)
         fatalLog(-9, "Error in groundwater computation: groundwater grid not generated\n"
                      "Data sets F ??? are missing in your control file\n\n");
-    const BlockRecord& grid = BlockTable[1];
-    if (g.record != 2 || grid.kind != 0 || grid.derived != 0 || grid.slide != 0)
+    if (!slideBlockLayoutOk())
         fatalLog(-9, "Error in groundwater computation: the groundwater block must be block record 2\n");
     forEachColumn(g, false, [&](int i, int j, int, int b) {
         double level;
@@ -263,13 +251,13 @@ void groundwaterCoefficients() {
     forEachColumn(g, false, [&](int i, int j, int c, int b) {
         const int wet = columnBottom(i, j - g.dj);
         if (wet > 0) {
-            const double level = columnTop(wet);
+            const double level = columnTopLevel(wet);
             Cap[c] = Held;
             Csource[c] = level * Held;
             Cf[c] = level;
             return;
         }
-        const double top = columnTop(c);
+        const double top = columnTopLevel(c);
         const double level = std::min(Bgroundwater[b], top);
         Bgroundwater[b] = level;
         Cf[c] = Cf_old[c] = level;

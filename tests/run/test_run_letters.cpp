@@ -169,7 +169,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'M', 0, 0, "writeOutputFiles"},
         {'N', 0, 0, ""},
         {'N', 0, 1, "computeStresses"},
-        {'N', 0, 2, "ComputeSlideLocation"},
+        {'N', 0, 2, ""},  // no slide block: nothing to compute
         {'N', 0, 3, ""},
         {'O', 0, 0, ""},  // no fracres: nothing read
         {'Q', 0, 0, ""},  // the backwater profile (no block here to run along)

@@ -1,3 +1,0 @@
-#include "core/morphology/slides.h"
-
-double SlideSafetyFactor[MaxSlideMarkers];
