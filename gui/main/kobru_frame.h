@@ -125,6 +125,9 @@ public:
     void OnWaterFlow(wxCommandEvent& event);
     void OnSediments(wxCommandEvent& event);
 
+    // "&Views": the grid editor (one at most).
+    void OnGridEditor(wxCommandEvent& event);
+
     // "Pause": each stores its code in PauseFlag.
     void OnPauseGo(wxCommandEvent& event);
     void OnPauseBeforeSimple(wxCommandEvent& event);

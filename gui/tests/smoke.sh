@@ -216,6 +216,53 @@ if start "$work/views"; then
     [ "$rc" = 0 ] || fail "views: exit code $rc after Quit"
 else
     fail "no main window for the views case"
+fi
+
+# 6. The grid editor: "GridEditor" from the Views menu opens one editor with
+#    its texts drawn; a second command adds none; "Quit GridEditor" closes it
+#    and the command opens a new one.
+editorCount() { xdotool search --name '^KOBRU 2wx Grid Editor case' 2>/dev/null | wc -l; }
+openEditorByMenu() {
+    xdotool windowfocus --sync "$wid"
+    xdotool key alt+v
+    sleep 0.5
+    for _ in 1 2 3 4 5; do xdotool key Down; sleep 0.1; done
+    xdotool key Return
+    sleep 1
+}
+mkdir "$work/editor"
+printf 'T Editor reach\n' >"$work/editor/control"
+if start "$work/editor"; then
+    openEditorByMenu
+    ed=$(timeout 10 xdotool search --sync --name '^KOBRU 2wx Grid Editor case' | head -1)
+    if [ -n "$ed" ]; then
+        caption=$(xdotool getwindowname "$ed")
+        [ "$caption" = "KOBRU 2wx Grid Editor case  Editor reach " ] || fail "editor caption '$caption'"
+        shot "$work/editor.png"
+        # "NoBlocks 0, BlockID 0, ViewBlockID 1" at (300,70) of the frame at (300,120).
+        share=$(darkShare "$work/editor.png" 200x16+600+190)
+        awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "editor status line not drawn (dark share $share)"
+        openEditorByMenu
+        [ "$(editorCount)" = 1 ] || fail "a second GridEditor command opened another editor"
+        # File > Quit GridEditor (F10 opens the first menu).
+        xdotool windowfocus --sync "$ed"
+        xdotool key F10
+        sleep 0.5
+        xdotool key Down
+        sleep 0.3
+        xdotool key Return
+        for _ in $(seq 50); do [ "$(editorCount)" = 0 ] && break; sleep 0.1; done
+        [ "$(editorCount)" = 0 ] || fail "Quit GridEditor left the editor open"
+        openEditorByMenu
+        [ "$(editorCount)" = 1 ] || fail "no new editor after Quit GridEditor"
+    else
+        fail "GridEditor opened no editor"
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "the grid editor ended the program"
+    quitByMenu
+    [ "$rc" = 0 ] || fail "exit code $rc after Quit with the editor open"
+else
+    fail "no main window for the editor"
     kill -9 "$pid" 2>/dev/null
 fi
 

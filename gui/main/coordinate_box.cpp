@@ -1,0 +1,96 @@
+// OK writes only a point the arrays hold (1 <= i <= ni + 1, 1 <= j <= nj + 1);
+// a value field without a number leaves that value as it is.
+#include "gui/main/coordinate_box.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/params_kpwhl.h"
+#include "core/model/records.h"
+#include "gui/common/wx_text.h"
+#include "gui/main/grid_editor_state.h"
+
+#include <wx/button.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+
+const long coordinateBox::ID_BUTTON1 = wxNewId();
+const long coordinateBox::ID_BUTTON2 = wxNewId();
+const long coordinateBox::ID_BUTTON3 = wxNewId();
+
+wxBEGIN_EVENT_TABLE(coordinateBox, wxFrame)
+    EVT_BUTTON(coordinateBox::ID_BUTTON1, coordinateBox::OnOK)
+    EVT_BUTTON(coordinateBox::ID_BUTTON2, coordinateBox::OnCancel)
+    EVT_BUTTON(coordinateBox::ID_BUTTON3, coordinateBox::OnGet)
+wxEND_EVENT_TABLE()
+
+namespace {
+bool pointHeld(int i, int j) { return Xgrid && Ygrid && zval && nk >= 1 && i >= 1 && i <= ni + 1 && j >= 1 && j <= nj + 1; }
+
+wxString fieldInt(int v) { return wxString::Format("%d", v); }
+}  // namespace
+
+coordinateBox::coordinateBox() : InputFrame("Give coordinates in meters", "Give coordinates", wxSize(307, 400)) {
+    const bool picked = PickedI >= 1 && PickedJ >= 1 && pointHeld(PickedI, PickedJ);
+    const int i = PickedI, j = PickedJ;
+    label("cross-section", 72, 70, "ID_STATICTEXT2");
+    I = field(168, 70, picked ? fieldInt(i) : wxString(), "ID_TEXTCTRL5");
+    label("lateral line", 72, 110, "ID_STATICTEXT3");
+    J = field(168, 110, picked ? fieldInt(j) : wxString(), "ID_TEXTCTRL6");
+    label("x-coordinate", 72, 150, "ID_STATICTEXT1");
+    X = field(168, 150, picked ? fieldNumberG(Xgrid[i][j]) : wxString(), "ID_TEXTCTRL1");
+    label("y-coordinate", 72, 190, "ID_STATICTEXT2");
+    Y = field(168, 190, picked ? fieldNumberG(Ygrid[i][j]) : wxString(), "ID_TEXTCTRL2");
+    label("z_waterlevel", 72, 230, "ID_STATICTEXT3");
+    Top = field(168, 230, picked ? fieldNumberG(zval[i][j][nk]) : wxString(), "ID_TEXTCTRL3");
+    label("z_bed", 72, 270, "ID_STATICTEXT1");
+    Bed = field(168, 270, picked ? fieldNumberG(zval[i][j][1]) : wxString(), "ID_TEXTCTRL4");
+    button(ID_BUTTON3, "Get", 20, 330, "ID_BUTTON3");
+    button(ID_BUTTON1, "OK", 120, 330, "ID_BUTTON1");
+    button(ID_BUTTON2, "Cancel", 220, 330, "ID_BUTTON2");
+}
+
+void coordinateBox::OnGet(wxCommandEvent&) {
+    int i = 0, j = 0;
+    parseLeadingInt(I->GetValue(), i);
+    parseLeadingInt(J->GetValue(), j);
+    const BlockRecord& b = BlockTable[1];
+    if (!(i >= 1 && i <= b.iend && j >= 1 && j <= b.jend && pointHeld(i, j))) return;
+    X->SetValue(fieldNumberLf(Xgrid[i][j]));
+    Y->SetValue(fieldNumberLf(Ygrid[i][j]));
+    Top->SetValue(fieldNumberLf(zval[i][j][nk]));
+    Bed->SetValue(fieldNumberLf(zval[i][j][1]));
+}
+
+void coordinateBox::OnOK(wxCommandEvent&) {
+    int i = 0, j = 0;
+    parseLeadingInt(I->GetValue(), i);
+    parseLeadingInt(J->GetValue(), j);
+    if (pointHeld(i, j)) {
+        parseLeadingDouble(X->GetValue(), Xgrid[i][j]);
+        parseLeadingDouble(Y->GetValue(), Ygrid[i][j]);
+        parseLeadingDouble(Top->GetValue(), zval[i][j][nk]);
+        parseLeadingDouble(Bed->GetValue(), zval[i][j][1]);
+        const BlockRecord& b = BlockTable[1];
+        const bool outline = i == b.istart - 1 || i == b.iend || j == b.jstart - 1 || j == b.jend;
+        int& count = W6Count;
+        count = std::clamp(count, 0, MaxFixpoints);
+        const bool repeat = count > 0 && FixpointI[count] == i && FixpointJ[count] == j;
+        if (outline && !repeat && count < MaxFixpoints) {
+            ++count;
+            FixpointI[count] = i;
+            FixpointJ[count] = j;
+        }
+    }
+    closeFrame();
+    redrawGridEditor();
+}
+
+void coordinateBox::OnCancel(wxCommandEvent&) { closeFrame(); }
+
+coordinateBox* openCoordinateBox() {
+    coordinateBox* box = new coordinateBox();
+    box->Show(true);
+    return box;
+}

@@ -1,0 +1,63 @@
+#include "gui/main/editor_job.h"
+
+#include "core/model/run_state.h"
+#include "core/run/computation_guard.h"
+#include "gui/main/grid_editor_frame.h"
+#include "gui/main/kobru_frame.h"
+
+#include <wx/app.h>
+
+#include <mutex>
+#include <utility>
+
+namespace {
+struct Job {
+    std::function<void()> body;
+    std::function<void()> then;
+};
+
+// The job handed to the thread. Only the GUI thread fills it, and only while
+// no computation is active, so no earlier job can still be taking it.
+std::mutex jobLock;
+Job handedOver;
+
+void finish(std::function<void()> then) {
+    if (then) then();
+    if (GridEditorWindow) GridEditorWindow->DrawGridEditor();
+}
+
+void runJob() {
+    Job job;
+    {
+        std::lock_guard<std::mutex> g(jobLock);
+        job = std::move(handedOver);
+        handedOver = Job{};
+    }
+    if (job.body) job.body();
+    if (wxTheApp) wxTheApp->CallAfter([then = std::move(job.then)] { finish(then); });
+}
+
+void redrawMainPanel() {
+    if (!wxTheApp) return;
+    if (KOBRUFrame* main = dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow())) main->DrawStatus();
+}
+}  // namespace
+
+bool startEditorJob(std::function<void()> body, std::function<void()> then) {
+    if (computationActive()) {
+        StatusText.set("Another computation is running ");
+        redrawMainPanel();
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> g(jobLock);
+        handedOver = Job{std::move(body), std::move(then)};
+    }
+    if (startComputation(runJob)) return true;
+    {
+        std::lock_guard<std::mutex> g(jobLock);
+        handedOver = Job{};
+    }
+    redrawMainPanel();
+    return false;
+}

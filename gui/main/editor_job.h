@@ -1,0 +1,13 @@
+// The one way the editors run core operations on the case arrays: as a
+// computation of its own, in a computation thread, never beside another one
+// (a flow run, a reader, an earlier editor job).
+#pragma once
+
+#include <functional>
+
+// Runs body in a computation thread (startComputation). When it returns,
+// then (when given) and a redraw of the grid editor (when still open) run in
+// the GUI thread. While a computation is active the job is refused:
+// StatusText "Another computation is running ", one redraw of the main
+// window's panel, and false. Call from the GUI thread.
+bool startEditorJob(std::function<void()> body, std::function<void()> then = {});

@@ -1,0 +1,65 @@
+// What the grid editor window keeps of its view, and its picture.
+//
+// The picture is laid out in window pixels counted from the frame's outer
+// top-left corner (title and menu bar included); world metres map to them by
+// x_px = OffsetX + trunc((x - WorldMinX) s), y_px = trunc(H - OffsetY -
+// trunc((y - WorldMinY) s)), s = ViewScale. Nothing of it needs a display, so
+// the drawing is tested on a recording canvas.
+#pragma once
+
+#include "gui/common/canvas.h"
+
+struct GridEditorView {
+    double ViewZoom = 1.0;
+    double ViewScale = 1.0;        // pixels per metre, set by every drawing
+    double GeodataContrast = 1.0;
+    double WorldMinX = 0.0, WorldMinY = 0.0;
+    double WindowHeight = 0.0, WindowWidth = 0.0;  // outer size, stored by every drawing
+    int OffsetX = 20, OffsetY = 50;
+    int ShowGeodata = 0;
+    int MoveMode = 0;
+    int FixpointMode = 0;          // 1 add picks on block 1's outline, 2 delete, 3 add any pick
+    int GeodataDensity = 0;        // 0..11
+    int OutlineMode = 1;           // 1 outlines with ticks and numbers, 0 every grid line
+    int CornerPlaced[5] = {0, 0, 0, 0, 0};  // corners 1..4 of the new block
+    int GeodataSquareSize = 2;
+    int GeodataColourMode = 0;     // levels outside the scale: 0 wrap, 1 clamp, 2 green/pink
+    int GridNumberStep = 0;
+    int ConnectMode = 0;
+    int NewBlockNested = 0;
+    int NewBlockPending = 0;
+    int LineThickness = 1;
+    int NewLevelPending = 0;
+    int PickedBlock = 0;
+    int ViewBlockID = 1;           // 0 all blocks
+    // The cursor relative to the frame's outer corner at the last poll that
+    // found it over the editor; the hover search compares with it.
+    bool HoverPollValid = false;
+    int HoverPollX = 0, HoverPollY = 0;
+};
+
+// Window position of a world point under the view's transform (doubles; NaN
+// for a point that is not a number).
+double editorWindowX(const GridEditorView& v, double x);
+double editorWindowY(const GridEditorView& v, double y);
+
+// Whether block b's grid points can be read: 1 <= b <= NoBlocks, the record
+// passes the block-bounds test, and the plan arrays exist.
+bool editorBlockReadable(int b);
+
+// The drawing after the block completion: world extent and scale, geodata,
+// grid lines, hover search, the pending fixpoint edit of FixpointMode,
+// connections, fixpoints, texts, corners and scale bar. WindowWidth and
+// WindowHeight must hold the frame's outer size. Items of the client area go
+// to client, the rest to outer (both in the coordinates above; the window
+// shifts outer by the client origin).
+void drawGridEditorPicture(GridEditorView& v, Canvas& client, Canvas& outer);
+
+// The geodata colour of a level for the scale lower..upper (limits as drawn):
+// index 0..255 the colour (b, 0, 255 - b), 256 green, 257 pink; -1 for a
+// level that is not a number.
+int geodataColourIndex(double z, double lower, double upper, int colourMode);
+CanvasColour geodataColour(int index);
+
+// Step between the geodata points shown, for n points at density level.
+long geodataStep(long n, int density);
