@@ -126,8 +126,6 @@ void initial() {
                  "on the M data sets in the control file\n\n");
 }
 
-void viewOpenHook() {}
-
 void runControlSpare1() {}
 
 void runControlSpare2() {}
