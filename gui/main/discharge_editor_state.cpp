@@ -253,18 +253,27 @@ DischargeEditorState::PointKey DischargeEditorState::keyOf(double x, double y) {
     return k;
 }
 
+DischargeEditorState::Stamp DischargeEditorState::stampOf(const DischargeGroup& d) {
+    Stamp s;
+    s.record = &d;
+    s.surfno = d.surfno;
+    s.nosides = d.nosides;
+    s.rebuilds = setDischargeAreasCalls();
+    if (s.surfno >= 1 && s.surfno <= MaxGroupFaces) s.lastFace = d.surflist[s.surfno - 1];
+    if (s.nosides >= 1 && s.nosides <= MaxGroupSidePoints)
+        s.lastPoint = keyOf(d.sidex[s.nosides - 1], d.sidey[s.nosides - 1]);
+    return s;
+}
+
 DischargeEditorState::GroupLookup& DischargeEditorState::lookup(int g) {
     GroupLookup& lk = lookups_[g];
     const DischargeGroup& d = DischargeGroups[g];
-    const int surfno = d.surfno, nosides = d.nosides, rebuilds = setDischargeAreasCalls();
-    if (lk.record == &d && lk.surfno == surfno && lk.nosides == nosides && lk.rebuilds == rebuilds) return lk;
-    lk.record = &d;
-    lk.surfno = surfno;
-    lk.nosides = nosides;
-    lk.rebuilds = rebuilds;
+    const Stamp now = stampOf(d);
+    if (lk.stamp == now) return lk;
+    lk.stamp = now;
     lk.faces.clear();
     lk.points.clear();
-    const int faces = std::clamp(surfno, 0, MaxGroupFaces), points = std::clamp(nosides, 0, MaxGroupSidePoints);
+    const int faces = std::clamp(now.surfno, 0, MaxGroupFaces), points = std::clamp(now.nosides, 0, MaxGroupSidePoints);
     for (int e = 0; e < faces; ++e) lk.faces.emplace(d.surflist[e], e);
     for (int e = 0; e < points; ++e) lk.points.emplace(keyOf(d.sidex[e], d.sidey[e]), e);
     return lk;
@@ -279,7 +288,7 @@ bool DischargeEditorState::listsFace(int g, int face) {
         const auto it = lk.faces.find(face);
         if (it == lk.faces.end()) return false;
         if (it->second < d.surfno && d.surflist[it->second] == face) return true;
-        lk.record = nullptr;
+        lk.stamp.record = nullptr;
     }
     return false;
 }
@@ -293,7 +302,7 @@ bool DischargeEditorState::listsPoint(int g, double x, double y) {
         if (it == lk.points.end()) return false;
         const int e = it->second;
         if (e < d.nosides && keyOf(d.sidex[e], d.sidey[e]) == key) return true;
-        lk.record = nullptr;
+        lk.stamp.record = nullptr;
     }
     return false;
 }
@@ -364,11 +373,10 @@ void DischargeEditorState::addFaceToGroup(int i, int j, int block, int g, int si
     d.surfno = surfno + added;
 
     GroupLookup& lk = lookups_[g];
-    if (lk.record == &d && lk.surfno == surfno && lk.nosides == nosides) {
+    if (lk.stamp.record == &d && lk.stamp.surfno == surfno && lk.stamp.nosides == nosides) {
         for (int e = surfno; e < surfno + added; ++e) lk.faces.emplace(d.surflist[e], e);
         lk.points.emplace(keyOf(sx, sy), nosides);
-        lk.surfno = d.surfno;
-        lk.nosides = d.nosides;
+        lk.stamp = stampOf(d);
     }
 }
 

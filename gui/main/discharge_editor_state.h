@@ -61,8 +61,9 @@ public:
 
 private:
     // Listed faces and side points of one group, each with an entry that
-    // holds it. Built from the record and kept while the record's counts are
-    // those it was built for and no face rebuild of the flow ran since.
+    // holds it. Built from the record and kept while the record's counts and
+    // last entries are those it was built for and no face rebuild of the flow
+    // ran since; a found entry is checked against the record as well.
     struct PointKey {
         std::uint64_t x, y;
         bool operator==(const PointKey& o) const { return x == o.x && y == o.y; }
@@ -70,13 +71,24 @@ private:
     struct PointKeyHash {
         std::size_t operator()(const PointKey& k) const { return std::hash<std::uint64_t>()(k.x * 31 + k.y); }
     };
-    struct GroupLookup {
+    // What a lookup was built from.
+    struct Stamp {
         const DischargeGroup* record = nullptr;
         int surfno = -1, nosides = -1, rebuilds = -1;
+        int lastFace = 0;
+        PointKey lastPoint{0, 0};
+        bool operator==(const Stamp& o) const {
+            return record == o.record && surfno == o.surfno && nosides == o.nosides && rebuilds == o.rebuilds &&
+                   lastFace == o.lastFace && lastPoint == o.lastPoint;
+        }
+    };
+    struct GroupLookup {
+        Stamp stamp;
         std::unordered_map<int, int> faces;                      // face -> entry
         std::unordered_map<PointKey, int, PointKeyHash> points;  // side point -> entry
     };
     static PointKey keyOf(double x, double y);
+    static Stamp stampOf(const DischargeGroup& d);
     GroupLookup& lookup(int g);
     bool listsFace(int g, int face);
     bool listsPoint(int g, double x, double y);
