@@ -10,6 +10,7 @@
 #include "gui/main/editor_state.h"
 #include "gui/main/kobru_frame.h"
 
+#include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
@@ -110,6 +111,17 @@ DischargeEditorFrame::DischargeEditorFrame(wxWindow* parent, const wxString& tit
     MenuBar->Append(MoveMenu, "Move");
     MenuBar->Append(ScaleMenu, "Scale");
     SetMenuBar(MenuBar);
+    // GTK takes no arrow key without a modifier as a menu accelerator (the
+    // menus navigate with them): the window's own table binds them.
+    wxAcceleratorEntry arrows[] = {
+        {wxACCEL_NORMAL, WXK_LEFT, ID_DE_LEFT},
+        {wxACCEL_NORMAL, WXK_RIGHT, ID_DE_RIGHT},
+        {wxACCEL_NORMAL, WXK_UP, ID_DE_UP},
+        {wxACCEL_NORMAL, WXK_DOWN, ID_DE_DOWN},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(4, arrows));
+    // The keys reach the table only through a focused client area.
+    SetCanFocus(true);
 
     DrawDischargeEditor();
 }
@@ -120,7 +132,9 @@ DischargeEditorFrame::~DischargeEditorFrame() {
 
 void DischargeEditorFrame::DrawDischargeEditor() {
     const wxSize outer = GetSize();
-    const wxPoint origin = frameOriginOffset(*this);
+    // Before it is shown the window has no place on the screen; its menu bar
+    // is then taken to be all that lies above the client area.
+    const wxPoint origin = IsShown() ? frameOriginOffset(*this) : wxPoint(0, outer.y - GetClientSize().y);
     const wxColour fg = GetForegroundColour();
     const CanvasColour text{fg.Red(), fg.Green(), fg.Blue()};
     {
@@ -247,5 +261,6 @@ void KOBRUFrame::OnDischargeEditor(wxCommandEvent&) {
     DischargeEditorWindow = editor;
     editor->SetBackgroundColour(wxColour(255, 255, 255));
     editor->Show(true);
+    editor->SetFocus();
     editor->DrawDischargeEditor();
 }
