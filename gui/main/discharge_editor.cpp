@@ -134,7 +134,7 @@ void DischargeEditorFrame::DrawDischargeEditor() {
     const wxSize outer = GetSize();
     // Before it is shown the window has no place on the screen; its menu bar
     // is then taken to be all that lies above the client area.
-    const wxPoint origin = IsShown() ? frameOriginOffset(*this) : wxPoint(0, outer.y - GetClientSize().y);
+    const wxPoint origin = IsShownOnScreen() ? frameOriginOffset(*this) : wxPoint(0, outer.y - GetClientSize().y);
     const wxColour fg = GetForegroundColour();
     const CanvasColour text{fg.Red(), fg.Green(), fg.Blue()};
     {
