@@ -143,6 +143,8 @@ public:
 
     // "&Views": open a view window (defined with the views, gui/views/open_view.cpp).
     void OnPlanView(wxCommandEvent& event);
+    // "&Views": the discharge editor (one at a time).
+    void OnDischargeEditor(wxCommandEvent& event);
 
 private:
     void OnPaint(wxPaintEvent& event);

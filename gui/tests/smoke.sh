@@ -266,6 +266,62 @@ else
     kill -9 "$pid" 2>/dev/null
 fi
 
+# 7. The discharge editor: opened from the Views menu (its last item) once
+#    only, drawn, closed by its own menu, opened again; the program's Quit
+#    closes it with the rest.
+mkdir "$work/deditor"
+printf 'T Weir study 3\n' >"$work/deditor/control"
+openDischargeEditor() {
+    xdotool windowfocus --sync "$wid"
+    xdotool key alt+v
+    sleep 0.5
+    xdotool key Up
+    sleep 0.3
+    xdotool key Return
+}
+if start "$work/deditor"; then
+    openDischargeEditor
+    editor=$(timeout 10 xdotool search --sync --name '^KOBRU 2wx Discharge Editor case' | head -1)
+    if [ -n "$editor" ]; then
+        caption=$(xdotool getwindowname "$editor")
+        case "$caption" in
+            "KOBRU 2wx Discharge Editor case "*Weir*) ;;
+            *) fail "editor caption '$caption'" ;;
+        esac
+        sleep 0.5
+        openDischargeEditor
+        sleep 1
+        [ "$(xdotool search --onlyvisible --name '^KOBRU 2wx Discharge Editor case' | wc -l)" = 1 ] \
+            || fail "a second DischargeEditor opened another editor"
+        shot "$work/deditor.png"
+        # "Discharge Editor" at client (50, 50) of the editor at (300, 120),
+        # below its menu bar.
+        share=$(darkShare "$work/deditor.png" 120x45+350+170)
+        awk -v s="$share" 'BEGIN { exit !(s > 0.02 && s < 0.6) }' || fail "editor title not drawn (dark share $share)"
+        # Close window > Quit DischargeEditor, by the mouse (the menu's
+        # title, then its one item below it).
+        xdotool mousemove 340 132 click 1
+        sleep 0.7
+        xdotool mousemove 360 157 click 1
+        for _ in $(seq 50); do
+            [ -z "$(xdotool search --onlyvisible --name '^KOBRU 2wx Discharge Editor case')" ] && break
+            sleep 0.1
+        done
+        [ -z "$(xdotool search --onlyvisible --name '^KOBRU 2wx Discharge Editor case')" ] || fail "Quit DischargeEditor left the editor"
+        kill -0 "$pid" 2>/dev/null || fail "Quit DischargeEditor ended the program"
+        openDischargeEditor
+        timeout 10 xdotool search --sync --onlyvisible --name '^KOBRU 2wx Discharge Editor case' >/dev/null \
+            || fail "no editor after its Quit"
+    else
+        fail "no discharge editor from the Views menu"
+    fi
+    quitByMenu
+    [ "$rc" = 0 ] || fail "exit code $rc after Quit with the editor open"
+else
+    fail "no main window for the editor"
+    kill -9 "$pid" 2>/dev/null
+fi
+
 if [ "$failures" = 0 ]; then
     rm -f "$work"/*.png
     echo "smoke: all passed"
