@@ -8,6 +8,7 @@
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_inflow_state.h"
+#include "core/model/stone_state.h"
 #include "core/morphology/groundwater.h"
 
 #include <cstdio>
@@ -62,6 +63,7 @@ void CaseFolderTest::SetUp() {
     resetSedimentInflowState();
     resetGroundwaterRun();
     resetDuneState();
+    resetStoneState();
     // Each test starts as a run does: a placeholder of requested work stops it.
     resetPendingCalls();
     setPendingRecording(false);
