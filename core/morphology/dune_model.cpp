@@ -250,6 +250,7 @@ void writeDuneVert() {
 
 void duneModel() {
     const Line line = lineOptions();
+    if (line.first < 1) return;  // the line is analysed only from a positive first profile
     if (!DuneModelStarted) firstCall(line);
     CNumericScope numbers;
     const Profiles p{line.j0};

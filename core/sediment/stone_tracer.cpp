@@ -94,7 +94,9 @@ void moveStones(int n) {
     const int a = Bcellb[b];
     if (!isCell(a)) return;
     const double u = Cxvel[a], v = Cyvel[a];
-    const double speed = Bconc[1][b] * Ckdist[a] / Cjdist[a] / std::sqrt(u * u + v * v + 1e-20);
+    // Without a size fraction nothing is carried, and Bconc has no row 1.
+    const double conc = nfractions >= 1 ? Bconc[1][b] : 0.0;
+    const double speed = conc * Ckdist[a] / Cjdist[a] / std::sqrt(u * u + v * v + 1e-20);
     const double dt = Freal(17);
     StoneX[n] += u * speed * dt;
     StoneY[n] += v * speed * dt;
