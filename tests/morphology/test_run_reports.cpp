@@ -6,6 +6,7 @@
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/dune_state.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/morph_timing.h"
@@ -451,13 +452,15 @@ TEST_F(StepOutputs, SchedulesOfThePeriodicOutputs) {
         {"F 454 2, P 10 3", [] { Pint(10) = 3; Fint(454) = 2; }, 6, 2, 0, 0},
         {"F 454 2, P 10 0", [] { Fint(454) = 2; }, 6, 0, 0, 0},
         {"F 101 smallest positive", [] { Fint(101, 1) = 2; Fint(101, 2) = 0; Fint(101, 3) = -1; Fint(101, 4) = 4; }, 6, 0, 3, 0},
-        {"F 370 every 3", [] { Fint(370, 1) = 3; Fint(370, 2) = 1; }, 6, 0, 0, 2},
+        {"F 370 every 3", [] { Fint(370, 1) = 3; Fint(370, 2) = 2; Fint(370, 3) = 4; Fint(370, 4) = 2; Fint(370, 5) = 1; }, 6, 0, 0, 2},
         {"F 370 second 0", [] { Fint(370, 1) = 3; }, 6, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int p = 1; p <= 4; ++p) Fint(101, p) = 0;
         Pint(10) = Fint(68) = Fint(454) = Fint(370, 1) = Fint(370, 2) = Fint(433, 1) = 0;
+        resetDuneState();
+        std::filesystem::remove("dune");
         c.set();
         resetPendingCalls();
         ResultWrites = 0;
@@ -470,7 +473,9 @@ TEST_F(StepOutputs, SchedulesOfThePeriodicOutputs) {
         for (int n = 0; n < 10; ++n)
             if (std::filesystem::remove("unstruc." + std::to_string(n))) ++unstrucFiles;
         EXPECT_EQ(unstrucFiles, c.unstruc);
-        EXPECT_EQ(pendingCallCount("duneModel"), c.dunes);
+        // One "dune" line per analysis under its header.
+        const std::string dune = readFile("dune");
+        EXPECT_EQ(dune.empty() ? 0 : std::count(dune.begin(), dune.end(), '\n') - 1, c.dunes);
     }
 }
 

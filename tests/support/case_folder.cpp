@@ -4,9 +4,11 @@
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/dune_state.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_inflow_state.h"
+#include "core/model/stone_state.h"
 #include "core/morphology/groundwater.h"
 
 #include <cstdio>
@@ -60,6 +62,8 @@ void CaseFolderTest::SetUp() {
     // Program-wide state, kept across resetCaseState within a test.
     resetSedimentInflowState();
     resetGroundwaterRun();
+    resetDuneState();
+    resetStoneState();
     // Each test starts as a run does: a placeholder of requested work stops it.
     resetPendingCalls();
     setPendingRecording(false);

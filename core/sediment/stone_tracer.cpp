@@ -1,0 +1,129 @@
+// Stone tracer (F 424): each stone moves along the horizontal flow of its bed
+// cell's lowest cell by a distance that scales with the reference
+// concentration of the first size fraction, and hops to the neighbouring
+// column that then contains it. A stone that lies in no bed cell of block 1
+// is never moved (nothing is read through bed cell 0) but is still logged.
+#include "core/sediment/stone_tracer.h"
+
+#include "core/grid/cell_walks.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/log.h"
+#include "core/model/numeric_locale.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/scanner.h"
+#include "core/model/stone_state.h"
+#include "core/model/unstructured_arrays.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Characters of "tracer" the reading examines at most.
+constexpr long TracerBudget = 100000;
+
+// The eight neighbouring columns in the order they are tried.
+constexpr int NeighbourSteps[8][2] = {{1, 0}, {1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1, 1}, {-1, 0}, {-1, -1}};
+
+bool isBedCellNumber(int b) { return b >= 1 && b <= NoBedCells; }
+
+[[noreturn]] void traceresFailed() { fatalLog(-1, "Could not write file 'traceres'\n"); }
+
+// Stones from P records ("P x y z"); any other character is passed over.
+void readStones() {
+    std::FILE* f = std::fopen("tracer", "r");
+    if (!f) fatalLog(-1, "Could not read file 'tracer'. This file is required for the F 424 data set\n\n");
+    LetteredScanner scan(f, "P", TracerBudget);
+    NoStones = 0;
+    double x, y, z;
+    while (NoStones < MaxStones && scan.next() == 'P' && std::fscanf(f, "%lf %lf %lf", &x, &y, &z) == 3) {
+        StoneX[NoStones] = x;
+        StoneY[NoStones] = y;
+        StoneZ[NoStones] = z;
+        StoneCell[NoStones] = 0;
+        ++NoStones;
+    }
+    std::fclose(f);
+}
+
+void createTraceres() {
+    std::FILE* f = std::fopen("traceres", "w");
+    if (!f) traceresFailed();
+    std::fprintf(f, "Time  ");
+    for (int n = 0; n < NoStones; ++n) std::fprintf(f, "X%d  Y%d   ", n, n);
+    std::fprintf(f, "\n\n");
+    std::fclose(f);
+}
+
+// The last bed cell of block 1 whose lowest cell holds the stone.
+void locateStones() {
+    const BlockRecord& r = BlockTable[1];
+    for (int n = 0; n < NoStones; ++n)
+        for (int b = r.bedstart; b <= r.bedend; ++b)
+            if (isBedCellNumber(b) && stoneInCell(n, Bcellb[b])) StoneCell[n] = b;
+}
+
+void appendPositions() {
+    std::FILE* f = std::fopen("traceres", "a");
+    if (!f) traceresFailed();
+    std::fprintf(f, "%lf ", stimet);
+    for (int n = 0; n < NoStones; ++n) std::fprintf(f, "%lf %lf ", StoneX[n], StoneY[n]);
+    std::fprintf(f, "\n");
+    std::fclose(f);
+}
+
+}  // namespace
+
+int stoneInCell(int n, int c) {
+    if (!isCell(c)) return 0;
+    const int corner[5] = {Cpoint1[c], Cpoint2[c], Cpoint3[c], Cpoint4[c], Cpoint1[c]};
+    const double x = StoneX[n], y = StoneY[n];
+    for (int e = 0; e < 4; ++e) {
+        const double xk = Px[corner[e]], yk = Py[corner[e]];
+        const double xl = Px[corner[e + 1]], yl = Py[corner[e + 1]];
+        if (!((y - yk) * (xl - xk) - (x - xk) * (yl - yk) > 0)) return 0;
+    }
+    return 1;
+}
+
+void moveStones(int n) {
+    const int b = StoneCell[n];
+    if (!isBedCellNumber(b)) return;
+    const int a = Bcellb[b];
+    if (!isCell(a)) return;
+    const double u = Cxvel[a], v = Cyvel[a];
+    // Without a size fraction nothing is carried, and Bconc has no row 1.
+    const double conc = nfractions >= 1 ? Bconc[1][b] : 0.0;
+    const double speed = conc * Ckdist[a] / Cjdist[a] / std::sqrt(u * u + v * v + 1e-20);
+    const double dt = Freal(17);
+    StoneX[n] += u * speed * dt;
+    StoneY[n] += v * speed * dt;
+    if (stoneInCell(n, a)) return;
+
+    const int i = Bkooi[b], j = Bkooj[b];
+    for (const auto& step : NeighbourSteps) {
+        const int c = columnBottom(i + step[0], j + step[1]);
+        if (c && stoneInCell(n, c)) {
+            StoneCell[n] = pointbed[i + step[0]][j + step[1]];
+            return;
+        }
+    }
+    logPrintf("Time step too large for stone number %d, cell indexes (%d,%d), b=%d, velocity = %lf\n\n", n, i, j, b,
+              speed);
+}
+
+void trackStones() {
+    // The stone arrays exist only with F 424.
+    if (!StoneX || !StoneY || !StoneZ || !StoneCell) return;
+    CNumericScope numbers;
+    if (!StonesRead) {
+        readStones();
+        createTraceres();
+        locateStones();
+        StonesRead = 1;
+    }
+    for (int n = 0; n < NoStones; ++n) moveStones(n);
+    appendPositions();
+}
