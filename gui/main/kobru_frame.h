@@ -140,6 +140,8 @@ public:
 
     // "&Views": open a view window (defined with the views, gui/views/open_view.cpp).
     void OnPlanView(wxCommandEvent& event);
+    void OnLongProfile(wxCommandEvent& event);
+    void OnCrossSection(wxCommandEvent& event);
 
 private:
     void OnPaint(wxPaintEvent& event);
