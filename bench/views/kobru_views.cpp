@@ -1,16 +1,21 @@
 // Redraw cost of the view windows' pictures: one plan-view redraw of a
-// 500 x 200 x 10 box grid with grid lines, vectors and cell numbers into a
-// 600 x 440 memory bitmap, and into a recording canvas (the primitives that
-// survive the culling). Needs a display (run under xvfb-run).
+// 500 x 200 x 10 box grid with grid lines, vectors and cell numbers, and one
+// longitudinal-profile redraw of 2000 columns x 20 cells with fill, vectors
+// and 50 bed layers, each into a 600 x 440 memory bitmap and into a recording
+// canvas (the primitives that survive the culling). Needs a display (run
+// under xvfb-run).
 //
 //     xvfb-run -a build/bench/kobru_views [repeats]
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
+#include "core/model/arrays.h"
 #include "core/model/grid.h"
+#include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "gui/common/canvas.h"
 #include "gui/common/wx_canvas.h"
 #include "gui/views/plan_view.h"
+#include "gui/views/section_view.h"
 #include "gui/views/view_kinds.h"
 #include "support/box_grid.h"
 
@@ -81,6 +86,58 @@ void planView(int repeats) {
     });
     std::printf("  zoomed x8: %.1f ms recorded (%zu primitives)\n", zoomedMs, rec.primitives().size());
 }
+void longProfile(int repeats) {
+    releaseCaseArrays();
+    setCaseDefaults();
+    BoxGridShape shape;
+    shape.nx1 = 2000;
+    shape.ny = 3;
+    shape.nz = 20;
+    shape.dz = 0.1;
+    shape.slope = 0.0005;
+    nfractions = 4;
+    Fint(134) = 50;
+    Fint(37) = 3;
+    MaxCeller = 130000;
+    MaxFlater = 450000;
+    MaxPoints = 180000;
+    buildBoxGrid(shape);
+    for (int c = 1; c <= NoCells; ++c) {
+        Cxvel[c] = 1.0;
+        Czvel[c] = 0.01;
+        Cpres[c] = c;
+    }
+    for (int b = 1; b <= NoBedCells; ++b) {
+        BlayerTop[b] = 49;
+        for (int L = 0; L < 50; ++L) {
+            BSedDistrib[L][0][b] = 0.01;
+            for (int f = 1; f <= 4; ++f) BSedDistrib[L][f][b] = 0.1 * ((L + f) % 4);
+        }
+    }
+    for (int i = 0; i <= ni; ++i)
+        for (int j = 0; j <= nj; ++j) Surfaces[3][i][j] = -1.0;
+    Pint(3, 2) = 3;
+    ViewState view;
+    view.VectorsShown = 1;
+    SectionOptions options;
+    options.FillShown = 1;
+    options.BedLayerMode = 1;
+    std::vector<double> distance;
+
+    wxBitmap bitmap(600, 440, 24);
+    wxMemoryDC dc(bitmap);
+    WxCanvas screen(dc);
+    const double bitmapMs = millisecondsPerCall(
+        repeats, [&] { drawSection(screen, SectionAxis::Longitudinal, 600, 440, view, options, 1, 0, distance); });
+    RecordingCanvas rec;
+    const double recordMs = millisecondsPerCall(repeats, [&] {
+        rec.clear();
+        drawSection(rec, SectionAxis::Longitudinal, 600, 440, view, options, 1, 0, distance);
+    });
+    std::printf("profile, %d columns x %d cells, 50 bed layers: %.1f ms per redraw into a bitmap, %.1f ms recorded "
+                "(%zu primitives)\n",
+                shape.nx1, shape.nz, bitmapMs, recordMs, rec.primitives().size());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +147,7 @@ int main(int argc, char** argv) {
     if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit()) return 2;
     useScratchFolder();
     planView(repeats);
+    longProfile(repeats);
     wxEntryCleanup();
     return 0;
 }

@@ -145,6 +145,8 @@ public:
     void OnPlanView(wxCommandEvent& event);
     // "&Views": the discharge editor (one at a time).
     void OnDischargeEditor(wxCommandEvent& event);
+    void OnLongProfile(wxCommandEvent& event);
+    void OnCrossSection(wxCommandEvent& event);
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -8,6 +8,7 @@
 #include "core/run/computation_guard.h"
 #include "core/surface/cross_section_levels.h"
 #include "gui/common/canvas.h"
+#include "gui/tests/recorded.h"
 #include "gui/views/arrow_heads.h"
 #include "gui/views/plan_view.h"
 #include "gui/views/view_kinds.h"
@@ -23,8 +24,7 @@
 #include <vector>
 
 namespace {
-using Prim = RecordingCanvas::Primitive;
-using Kind = RecordingCanvas::Kind;
+using namespace recorded;
 
 constexpr int W = 600, H = 440;
 const double S0 = 600 / (6.0 + 1e-5);
@@ -76,25 +76,6 @@ protected:
     PlanViewOptions options;
 };
 
-bool isLine(const Prim& p, int x1, int y1, int x2, int y2) {
-    return p.kind == Kind::Line && p.xs == std::vector<int>{x1, x2} && p.ys == std::vector<int>{y1, y2};
-}
-bool hasLine(const std::vector<Prim>& ps, int x1, int y1, int x2, int y2) {
-    return std::any_of(ps.begin(), ps.end(), [&](const Prim& p) { return isLine(p, x1, y1, x2, y2); });
-}
-const Prim* findText(const std::vector<Prim>& ps, const std::string& prefix) {
-    for (const Prim& p : ps)
-        if (p.kind == Kind::Text && p.text.compare(0, prefix.size(), prefix) == 0) return &p;
-    return nullptr;
-}
-std::vector<const Prim*> linesWithPen(const std::vector<Prim>& ps, CanvasColour c, int width, PenStyle style) {
-    std::vector<const Prim*> out;
-    for (const Prim& p : ps)
-        if (p.kind == Kind::Line && !p.pen.isDefault && p.pen.colour == c && p.pen.width == width &&
-            p.pen.style == style)
-            out.push_back(&p);
-    return out;
-}
 std::multiset<std::string> cellTexts(const std::vector<Prim>& ps) {
     std::multiset<std::string> out;
     for (const Prim& p : ps)

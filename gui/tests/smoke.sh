@@ -165,8 +165,9 @@ else
     echo "skipped: no comma-decimal locale available"
 fi
 
-# 5. A grid in memory: the Views item opens a plan view, which draws its
-#    picture and closes by its own File > Quit while the main window stays.
+# 5. A grid in memory: the Views items open a plan view, a longitudinal
+#    profile and a cross-section, which draw their pictures and close by their
+#    own File > Quit while the main window stays.
 mkdir "$work/views"
 printf 'T Weir\nF 2 Y\nG 1 13 8 11 1\nW 1 50 1.0 1.0\nF 65 1000 2000 2000 10 10\n' >"$work/views/control"
 for i in $(seq 1 11); do
@@ -174,43 +175,72 @@ for i in $(seq 1 11); do
         printf '%d %d %d %d 0.0 1.0\n' "$i" "$j" $((10 * (i - 1))) $((2 * (j - 1)))
     done
 done >"$work/views/koosurf"
-# Opens the first Views item until its window appears (the grid is built
-# by the start-up run meanwhile); sets view.
-openFirstView() {
+# Opens the Views item $2 places below the first (Down presses) until its
+# window, named by pattern $1, appears (the grid is built by the start-up run
+# meanwhile); sets view.
+openView() {
     view=""
     for _ in $(seq 20); do
         xdotool windowfocus --sync "$wid"
         xdotool key alt+v
         sleep 0.5
+        for _ in $(seq "$2"); do xdotool key Down; sleep 0.1; done
         xdotool key Return
         view=$(timeout 2 xdotool search --sync --name "$1" | head -1)
         [ -n "$view" ] && return 0
     done
     return 1
 }
+# F10 opens File (no mnemonic); Up wraps to its last item, "&Quit". Waits for
+# the window named by pattern $1 to go.
+quitView() {
+    xdotool windowfocus --sync "$view"
+    xdotool key F10
+    sleep 0.5
+    xdotool key Up
+    sleep 0.3
+    xdotool key Return
+    for _ in $(seq 50); do
+        [ -z "$(xdotool search --name "$1")" ] && break
+        sleep 0.1
+    done
+    [ -z "$(xdotool search --name "$1")" ] || fail "view '$1' stays after its Quit"
+    kill -0 "$pid" 2>/dev/null || fail "the Quit of view '$1' ended the program"
+}
 if start "$work/views"; then
-    if openFirstView '^KOBRU 2wx plan view vectors case .*Weir.*, win 0$'; then
+    if openView '^KOBRU 2wx plan view vectors case .*Weir.*, win 0$' 0; then
         sleep 1
         shot "$work/views.png"
         eval "$(xdotool getwindowgeometry --shell "$view")"
         # The scale bar's line and ticks near the bottom of the client area.
         share=$(darkShare "$work/views.png" "$((WIDTH / 3))x16+$((X + 220))+$((Y + HEIGHT - 58))")
         awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "plan view: no scale bar (dark share $share)"
-        xdotool windowfocus --sync "$view"
-        # F10 opens File (no mnemonic); Up wraps to its last item, "&Quit".
-        xdotool key F10
-        sleep 0.5
-        xdotool key Up
-        sleep 0.3
-        xdotool key Return
-        for _ in $(seq 50); do
-            [ -z "$(xdotool search --name '^KOBRU 2wx plan view')" ] && break
-            sleep 0.1
-        done
-        [ -z "$(xdotool search --name '^KOBRU 2wx plan view')" ] || fail "plan view stays after its Quit"
-        kill -0 "$pid" 2>/dev/null || fail "the view's Quit ended the program"
+        quitView '^KOBRU 2wx plan view'
     else
         fail "no plan view window"
+    fi
+    # The longitudinal profile (fourth item) and the cross-section (fifth):
+    # the grid lines and bed of the first, the pressure fill of the second.
+    if openView '^KOBRU 2wx longitudinal profile window 0 case ' 3; then
+        sleep 1
+        eval "$(xdotool getwindowgeometry --shell "$view")"
+        shot "$work/long.png"
+        share=$(darkShare "$work/long.png" "$((WIDTH / 3))x12+$((X + WIDTH / 2))+$((Y + HEIGHT - 26))")
+        awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "profile: no scale bar (dark share $share)"
+        quitView '^KOBRU 2wx longitudinal profile'
+    else
+        fail "no longitudinal profile window"
+    fi
+    if openView '^KOBRU 2wx profile window 0 case ' 4; then
+        sleep 1
+        eval "$(xdotool getwindowgeometry --shell "$view")"
+        shot "$work/cross.png"
+        # The shallow channel lies along the bottom: its grid lines.
+        share=$(darkShare "$work/cross.png" "$((WIDTH - 40))x40+$((X + 20))+$((Y + HEIGHT - 45))")
+        awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "cross-section: nothing drawn (dark share $share)"
+        quitView '^KOBRU 2wx profile window'
+    else
+        fail "no cross-section window"
     fi
     quitByMenu
     [ "$rc" = 0 ] || fail "views: exit code $rc after Quit"

@@ -3,3 +3,7 @@
 #include "gui/views/view_kinds.h"
 
 void KOBRUFrame::OnPlanView(wxCommandEvent&) { openView(ViewKind::Map); }
+
+void KOBRUFrame::OnLongProfile(wxCommandEvent&) { openView(ViewKind::Long); }
+
+void KOBRUFrame::OnCrossSection(wxCommandEvent&) { openView(ViewKind::Profile); }

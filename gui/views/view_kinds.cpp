@@ -25,12 +25,6 @@ const ViewKindInfo ContourMapKind = {
 const ViewKindInfo ContourVectorKind = {
     ViewKind::ContourVector, "KOBRU 2wx contour vector map case %s, win %d", false, 80, false, true, 0, 0,
     &ContourVectorTimer, nullptr, nullptr, nullptr};
-const ViewKindInfo LongKind = {
-    ViewKind::Long, "KOBRU 2wx longitudinal profile window %d case %s", true, 40, false, true, 100, 0,
-    &LongTimer, nullptr, nullptr, nullptr};
-const ViewKindInfo ProfileKind = {
-    ViewKind::Profile, "KOBRU 2wx profile window %d case %s", true, 40, true, true, 0, 1,
-    &ProfileTimer, nullptr, nullptr, nullptr};
 
 const ViewKindInfo& viewKindInfo(ViewKind kind) {
     switch (kind) {

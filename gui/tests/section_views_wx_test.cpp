@@ -1,0 +1,415 @@
+// The longitudinal profile and cross-section windows in process: opening,
+// menus, their commands, the class timers and the picture in the bitmap.
+#include "gui/tests/wx_test_support.h"
+
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/title.h"
+#include "core/model/unstructured_arrays.h"
+#include "gui/main/kobru_frame.h"
+#include "gui/views/contour_range.h"
+#include "gui/views/long_frame.h"
+#include "gui/views/profile_frame.h"
+#include "gui/views/view_kinds.h"
+#include "support/box_grid.h"
+#include "support/case_folder.h"
+
+#include <wx/image.h>
+#include <wx/menu.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+bool allWindowsGone() { return wxTopLevelWindows.empty(); }
+
+class SectionWindowTest : public CaseFolderTest {
+protected:
+    void SetUp() override {
+        CaseFolderTest::SetUp();
+        ASSERT_TRUE(allWindowsGone());
+        std::memset(Title, 0, sizeof Title);
+        std::memcpy(Title + 1, "Weir", 4);
+        shape.nx1 = 6;
+        shape.nx2 = 2;
+        shape.nz = 3;
+        shape.slope = 0.05;
+        buildBoxGrid(shape);
+        Pint(3, 1) = 3;
+        Pint(3, 2) = 3;
+        for (int c = 1; c <= NoCells; ++c) Cpres[c] = Czcenter[c];
+    }
+    void TearDown() override {
+        for (wxWindow* w : wxTopLevelWindows) w->Destroy();
+        EXPECT_TRUE(pumpUntil(allWindowsGone));
+        for (LongFrame* w : LongWindows) EXPECT_EQ(w, nullptr);
+        for (ProfileFrame* w : ProfileWindows) EXPECT_EQ(w, nullptr);
+        EXPECT_EQ(LongTimer, nullptr);
+        EXPECT_EQ(ProfileTimer, nullptr);
+        std::memset(Title, 0, sizeof Title);
+        CaseFolderTest::TearDown();
+    }
+    static void command(wxWindow* w, int id) {
+        wxCommandEvent e(wxEVT_MENU, id);
+        e.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(e);
+    }
+    LongFrame* openLong() { return static_cast<LongFrame*>(openView(ViewKind::Long)); }
+    ProfileFrame* openProfile() { return static_cast<ProfileFrame*>(openView(ViewKind::Profile)); }
+
+    BoxGridShape shape;
+};
+
+struct ItemDef {
+    const char* label;
+    int id;
+};
+struct MenuDef {
+    const char* title;
+    std::vector<ItemDef> items;
+};
+
+// GTK keeps only the text of items whose accelerator is a plain arrow key.
+wxString gtkLabel(const char* label) {
+    const wxString l(label);
+    for (const char* key : {"\tLeft", "\tRight", "\tUp", "\tDown"})
+        if (l.EndsWith(key)) return l.BeforeFirst('\t');
+    return l;
+}
+
+void walkMenus(wxFrame* w, const std::vector<MenuDef>& want) {
+    wxMenuBar* bar = w->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), want.size());
+    for (std::size_t m = 0; m < want.size(); ++m) {
+        SCOPED_TRACE(want[m].title);
+        EXPECT_EQ(bar->GetMenuLabel(m), want[m].title);
+        const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
+        ASSERT_EQ(items.size(), want[m].items.size());
+        std::size_t i = 0;
+        for (const wxMenuItem* item : items) {
+            EXPECT_EQ(item->GetItemLabel(), gtkLabel(want[m].items[i].label));
+            EXPECT_EQ(item->GetId(), want[m].items[i].id);
+            ++i;
+        }
+    }
+}
+
+const std::vector<MenuDef> CommonHead = {
+    {"File", {{"&Save 2D ParaView file", 10012}, {"&Quit", 10004}}},
+};
+const MenuDef MoveMenu = {"Move", {{"Left\tLeft", 1130}, {"Right\tRight", 1131}, {"Up\tUp", 1132}, {"Down\tDown", 1133}}};
+const MenuDef VectorMenu = {"Vector", {{"Show", 10209}, {"Hide", 10210}, {"Enlarge\te", 10202}, {"Shrink\ts", 10203}}};
+}  // namespace
+
+TEST_F(SectionWindowTest, OpeningAndMenus) {
+    KOBRUFrame* mainWindow = new KOBRUFrame(nullptr, "KOBRU 2wx main window case Weir");
+    command(mainWindow, ID_LONG_PROFILE);
+    command(mainWindow, ID_CROSS_SECTION);
+    LongFrame* lng = LongWindows[0];
+    ProfileFrame* cross = ProfileWindows[0];
+    ASSERT_NE(lng, nullptr);
+    ASSERT_NE(cross, nullptr);
+    EXPECT_EQ(lng->GetTitle(), "KOBRU 2wx longitudinal profile window 0 case Weir");
+    EXPECT_EQ(cross->GetTitle(), "KOBRU 2wx profile window 0 case Weir");
+    EXPECT_EQ(lng->GetPosition(), wxPoint(300, 100));
+    EXPECT_EQ(cross->GetSize(), wxSize(600, 500));
+    EXPECT_GE(lng->redrawCount(), 2) << "drawn by the constructor and by the opener";
+    EXPECT_DOUBLE_EQ(lng->VectorScale, 1.0 / 5) << "1 / (iend - istart) of block 1";
+    EXPECT_EQ(lng->OffsetY, 100);
+    EXPECT_EQ(cross->OffsetY, 0);
+    EXPECT_EQ(cross->GridShown, 1);
+    EXPECT_EQ(cross->FillShown, 1);
+    EXPECT_EQ(lng->FillShown, 0);
+
+    walkMenus(lng, {CommonHead[0],
+                    {"Grid",
+                     {{"Show", 1135},
+                      {"Hide", 1136},
+                      {"Fill", 1211},
+                      {"ShowBed", 1212},
+                      {"Block 1", 1140},
+                      {"Block 2", 1141}}},
+                    {"Scale",
+                     {{"Enlarge\tPgUp", 1100},
+                      {"Shrink\tPgDn", 1101},
+                      {"Higher\tCtrl+Up", 1099},
+                      {"Lower\tCtrl+Down", 1098},
+                      {"Thinner\tCtrl+Left", 1213},
+                      {"Thicker\tCtrl+Right", 1214},
+                      {"Values", 1102}}},
+                    MoveMenu,
+                    VectorMenu,
+                    {"Variable",
+                     {{"Pressure\tp", 2806},
+                      {"Water defect\tr", 2285},
+                      {"Horizontal velocity\th", 2804},
+                      {"Vertical velocity\tv", 2805},
+                      {"Turbulent diffusion\td", 2807},
+                      {"Sediment concentration\tc", 3000},
+                      {"Turbulent kinetic energy\tk", 2808},
+                      {"Epsilon\te", 2809},
+                      {"Porosity\tr", 3106}}},
+                    {"Profile", {{"Next profile\t+", 1142}, {"Previous profile\t-", 1143}}},
+                    {"Timer",
+                     {{"Update window (u)\tu", 10221},
+                      {"Stop refreshing window \ts", 10317},
+                      {"Update every 1 second\t1", 10217},
+                      {"Update every 10 seconds", 10218},
+                      {"Update every 100 seconds", 10219},
+                      {"Stop automatic updates\tCtrl-u", 10220}}}});
+    walkMenus(cross, {CommonHead[0],
+                      {"Grid",
+                       {{"Show", 1135},
+                        {"Hide", 1136},
+                        {"Fill", 1211},
+                        {"Line thickness", 2641},
+                        {"Block 1", 1140},
+                        {"Block 2", 1141}}},
+                      {"Scale",
+                       {{"Enlarge\tPgUp", 1100},
+                        {"Shrink\tPgDn", 1101},
+                        {"Higher\tCtrl+Up", 1099},
+                        {"Lower\tCtrl+Down", 1098},
+                        {"Values", 1102}}},
+                      MoveMenu,
+                      VectorMenu,
+                      {"Variable",
+                       {{"Pressure", 2806},
+                        {"Horizontal velocity\th", 2804},
+                        {"Vertical velocity\tv", 2805},
+                        {"Turbulent diffusion\td", 2807},
+                        {"Porosity", 3106},
+                        {"No variable", 2284}}},
+                      {"Section", {{"Next section\t+", 1142}, {"Previous section\t-", 1143}}},
+                      {"Timer",
+                       {{"Update window\tu", 10221},
+                        {"&Update every 1 second", 10217},
+                        {"Update &every 10 seconds", 10218},
+                        {"Update every &100 seconds", 10219},
+                        {"Stop &automatic updates", 10220}}}});
+}
+
+TEST_F(SectionWindowTest, SteppingAndScales) {
+    LongFrame* lng = openLong();
+    ProfileFrame* cross = openProfile();
+    ASSERT_NE(cross, nullptr);
+    // Block 1: i 2..7, j 2..4. Every step redraws, also at the ends.
+    const struct {
+        wxFrame* w;
+        int id;
+        int start, want;
+        int pos;
+    } steps[] = {{lng, ID_SECTION_NEXT, 4, 4, 2},     {lng, ID_SECTION_PREVIOUS, 4, 3, 2},
+                 {lng, ID_SECTION_PREVIOUS, 2, 2, 2}, {cross, ID_SECTION_NEXT, 7, 7, 1},
+                 {cross, ID_SECTION_NEXT, 6, 7, 1},   {cross, ID_SECTION_PREVIOUS, 2, 2, 1}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.start * 10 + s.pos);
+        Pint(3, s.pos) = s.start;
+        ViewFrame* v = static_cast<ViewFrame*>(s.w);
+        const long before = v->redrawCount();
+        command(s.w, s.id);
+        EXPECT_EQ(Pint(3, s.pos), s.want);
+        EXPECT_EQ(v->redrawCount(), before + 1);
+    }
+
+    // Thinner then Thicker: the zoom and the exaggeration come back, the offsets stay.
+    lng->OffsetX = 17;
+    command(lng, ID_LONG_THINNER);
+    EXPECT_NEAR(lng->MapZoom, 0.8, 1e-12);
+    EXPECT_NEAR(lng->VerticalScale, 1.25, 1e-12);
+    command(lng, ID_LONG_THICKER);
+    EXPECT_NEAR(lng->MapZoom, 1.0, 1e-12);
+    EXPECT_NEAR(lng->VerticalScale, 1.0, 1e-12);
+    EXPECT_EQ(lng->OffsetX, 17);
+    EXPECT_EQ(lng->OffsetY, 100);
+    command(lng, ID_SECTION_HIGHER);
+    EXPECT_NEAR(lng->VerticalScale, 1.3, 1e-12);
+    command(lng, ID_SECTION_LOWER);
+    EXPECT_NEAR(lng->VerticalScale, 1.04, 1e-12);
+
+    // The cross-section zooms about its start: offsets unchanged.
+    command(cross, ID_VIEW_ENLARGE);
+    EXPECT_NEAR(cross->MapZoom, 1.2, 1e-12);
+    EXPECT_EQ(cross->OffsetX, 0);
+    EXPECT_EQ(cross->OffsetY, 0);
+    // The profile zooms about the centre of its client area.
+    lng->OffsetX = 0;
+    lng->ClientWidth = 600;
+    lng->ClientHeight = 440;
+    command(lng, ID_VIEW_ENLARGE);
+    EXPECT_EQ(lng->OffsetX, -60);
+    EXPECT_EQ(lng->OffsetY, 76);
+    EXPECT_EQ(lng->ClientHeight, lng->GetClientSize().y) << "the redraw measures the client area";
+}
+
+TEST_F(SectionWindowTest, SwitchesThatMayDoNothing) {
+    LongFrame* lng = openLong();
+    ProfileFrame* cross = openProfile();
+    ASSERT_NE(cross, nullptr);
+    // Variables: the letter changes and the window redraws, unless the
+    // array behind the item is missing (porosity, water defect).
+    double* const porosity = Cporosity;
+    double* const defect = Cpres_res;
+    Cporosity = Cpres_res = nullptr;
+    const struct {
+        wxFrame* w;
+        int id;
+        char letter;
+        bool redraws;
+        int fill;
+    } cases[] = {
+        {lng, ID_VARIABLE_HORIZONTAL, 'h', true, 0},   {lng, ID_VARIABLE_POROSITY, 'h', false, 0},
+        {lng, ID_VARIABLE_WATER_DEFECT, 'h', false, 0}, {lng, ID_VARIABLE_EPSILON, 'e', true, 0},
+        {cross, ID_VARIABLE_NONE, 'p', true, 0},       {cross, ID_VARIABLE_PRESSURE, 'p', true, 0},
+        {cross, ID_VARIABLE_HORIZONTAL, 'h', true, 1}, {cross, ID_VARIABLE_POROSITY, 'h', false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ViewFrame* v = static_cast<ViewFrame*>(c.w);
+        SectionOptions* o = c.w == lng ? static_cast<SectionOptions*>(lng) : static_cast<SectionOptions*>(cross);
+        const long before = v->redrawCount();
+        command(c.w, c.id);
+        EXPECT_EQ(o->VariableLetter, c.letter);
+        EXPECT_EQ(o->FillShown, c.fill);
+        EXPECT_EQ(v->redrawCount(), before + (c.redraws ? 1 : 0));
+    }
+    Cporosity = porosity;
+    Cpres_res = defect;
+    // Block 2: there are two blocks here; with one, nothing at all happens.
+    command(lng, ID_VIEW_BLOCK2);
+    EXPECT_EQ(LongBlock, 2);
+    command(cross, ID_VIEW_BLOCK2);
+    EXPECT_EQ(ProfileBlock, 2);
+    NoBlocks = 1;
+    LongBlock = ProfileBlock = 1;
+    for (ViewFrame* v : {static_cast<ViewFrame*>(lng), static_cast<ViewFrame*>(cross)}) {
+        const long before = v->redrawCount();
+        command(v, ID_VIEW_BLOCK2);
+        EXPECT_EQ(v->redrawCount(), before);
+    }
+    EXPECT_EQ(LongBlock, 1);
+    EXPECT_EQ(ProfileBlock, 1);
+    NoBlocks = 2;
+
+    // ShowBed cycles; Line thickness toggles.
+    for (int want : {1, 2, 0}) {
+        command(lng, ID_LONG_SHOW_BED);
+        EXPECT_EQ(lng->BedLayerMode, want);
+    }
+    command(cross, ID_PROFILE_LINE_THICKNESS);
+    EXPECT_EQ(cross->LineThickness, 1);
+
+    // A new window of a kind resets the block choice and the range mode of its kind.
+    LongBlock = 2;
+    LongRangeMode = 1;
+    ProfileBlock = 2;
+    ASSERT_NE(openLong(), nullptr);
+    ASSERT_NE(openProfile(), nullptr);
+    EXPECT_EQ(LongBlock, 1);
+    EXPECT_EQ(LongRangeMode, 0);
+    EXPECT_EQ(ProfileBlock, 1);
+}
+
+TEST_F(SectionWindowTest, ValuesAndTheRangeModes) {
+    LongFrame* lng = openLong();
+    ProfileFrame* first = openProfile();
+    ASSERT_NE(first, nullptr);
+    long before = lng->redrawCount();
+    command(lng, ID_VIEW_VALUES);
+    EXPECT_EQ(LongRangeMode, -1);
+    EXPECT_EQ(lng->redrawCount(), before) << "the dialog redraws when it is answered";
+    before = first->redrawCount();
+    command(first, ID_VIEW_VALUES);
+    EXPECT_EQ(first->RangeMode, -1);
+    EXPECT_EQ(first->redrawCount(), before + 1);
+
+    // The first cross-section keeps -1: it draws whatever range is stored.
+    ContourMin = 0.1;
+    ContourMax = 0.2;
+    LongRangeMode = 0;  // as the dialog's Automatic leaves the profiles
+    command(first, ID_VIEW_UPDATE_WINDOW);
+    EXPECT_DOUBLE_EQ(ContourMax, 0.2);
+    EXPECT_EQ(first->RangeMode, -1);
+    // A second one draws automatically and stores its range for both.
+    ProfileFrame* second = openProfile();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->RangeMode, 0);
+    EXPECT_GT(ContourMax, 0.2);
+    EXPECT_EQ(first->RangeMode, -1);
+}
+
+TEST_F(SectionWindowTest, StopRefreshingFreezesOneWindow) {
+    LongFrame* lng = openLong();
+    ASSERT_NE(lng, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return lng->IsShownOnScreen(); }));
+    const long before = lng->redrawCount();
+    command(lng, ID_LONG_STOP_REFRESHING);
+    EXPECT_EQ(lng->redrawCount(), before) << "the switch itself draws nothing";
+    const int width = lng->ClientWidth, height = lng->ClientHeight;
+    lng->SetClientSize(480, 300);
+    pumpUntil([&] { return lng->GetClientSize() == wxSize(480, 300); });
+    command(lng, ID_VIEW_UPDATE_1S);
+    wxTimerEvent tick(*LongTimer);
+    lng->GetEventHandler()->ProcessEvent(tick);
+    command(lng, ID_VIEW_UPDATE_WINDOW);
+    EXPECT_EQ(lng->redrawCount(), before);
+    EXPECT_EQ(lng->ClientWidth, width);
+    EXPECT_EQ(lng->ClientHeight, height);
+    command(lng, ID_LONG_STOP_REFRESHING);
+    command(lng, ID_VIEW_UPDATE_WINDOW);
+    EXPECT_EQ(lng->redrawCount(), before + 1);
+    EXPECT_EQ(lng->ClientWidth, lng->GetClientSize().x);
+}
+
+// One timer for the kind, owned by the window that started it; the Quit of
+// any window of the kind ends it.
+TEST_F(SectionWindowTest, ClassTimerBelongsToItsCreator) {
+    for (ViewKind kind : {ViewKind::Long, ViewKind::Profile}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        RefreshTimer*& timer = kind == ViewKind::Long ? LongTimer : ProfileTimer;
+        ViewFrame* first = openView(kind);
+        ViewFrame* second = openView(kind);
+        ASSERT_NE(second, nullptr);
+        command(first, ID_VIEW_UPDATE_1S);
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->GetId(), RefreshTimerId);
+        EXPECT_EQ(timer->GetInterval(), 1000);
+        command(second, ID_VIEW_UPDATE_10S);
+        EXPECT_EQ(timer->GetInterval(), 1000) << "a start while it runs is ignored";
+        EXPECT_EQ(timer->ownerWindow(), first);
+        // Ticks go to the owner only.
+        const long firstBefore = first->redrawCount(), secondBefore = second->redrawCount();
+        ASSERT_TRUE(pumpUntil([&] { return first->redrawCount() > firstBefore; }));
+        EXPECT_EQ(second->redrawCount(), secondBefore);
+        // The Quit of the second ends the updates of the kind.
+        command(second, ID_VIEW_QUIT);
+        EXPECT_EQ(timer, nullptr);
+        pumpUntil([&] { return wxTopLevelWindows.size() == 1u; });
+        const long after = first->redrawCount();
+        wxMilliSleep(1200);
+        pumpOnce();
+        EXPECT_EQ(first->redrawCount(), after);
+        command(first, ID_VIEW_QUIT);
+        ASSERT_TRUE(pumpUntil(allWindowsGone));
+    }
+}
+
+TEST_F(SectionWindowTest, PictureInTheBackingBitmap) {
+    ProfileFrame* cross = openProfile();
+    ASSERT_NE(cross, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return cross->IsShownOnScreen(); }));
+    command(cross, ID_VIEW_UPDATE_WINDOW);
+    const int H = cross->GetClientSize().y;
+    const wxImage img = cross->backing().bitmap().ConvertToImage();
+    // The scale bar, and the lowest cell of the first column filled cyan-ish
+    // (pressure = level: the minimum at the bottom).
+    auto near = [&](int x, int y, int r, int g, int b) {
+        return std::abs(img.GetRed(x, y) - r) < 40 && std::abs(img.GetGreen(x, y) - g) < 40 &&
+               std::abs(img.GetBlue(x, y) - b) < 40;
+    };
+    EXPECT_TRUE(near(100, H - 100, 0, 0, 0)) << "scale bar";
+    EXPECT_TRUE(near(20, H - 10, 0, 255, 255)) << "bottom cell near the minimum";
+}
