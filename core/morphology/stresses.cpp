@@ -34,6 +34,8 @@ constexpr double FluxPerVelocity = 1000.0;
 constexpr int ReportedCell = 950;      // the cell whose forces and stresses go to the log
 constexpr double OldCopyStep = 1e-8;   // F 17 above this keeps the displacements of the previous solve
 
+void (*Observer)() = nullptr;
+
 struct Elastic {
     double e, nu;
     double twoG, lambda;  // 2G = E / (1 + nu); lambda = E nu / ((1 - 2 nu)(1 + nu))
@@ -334,13 +336,13 @@ struct Iteration {
     const LevelPoint* sides;
 };
 
-// Coefficients, central coefficient, support and source of equation n.
-void assemble(const Iteration& it, int n) {
+// Coefficients, central coefficient, support and source of equation n, the
+// lateral neighbours read through `at`.
+template <class Neighbours>
+void assembleWith(const Elastic& k, int variant, const Neighbours& at, int n) {
     clearCoefficients();
     stressCoefficients(n, 1, NoSurfaces);
-    const bool supported = it.variant == 9 || it.variant == 4;
-    const TabledSides at{it.sides};
-    const Elastic k = it.k;
+    const bool supported = variant == 9 || variant == 4;
     const double* sz = Cstress[2];
     forCells([&](int first, int last) {
         for (int c = first; c <= last; ++c) {
@@ -511,7 +513,15 @@ void stressCoefficients(int n, int first, int last) {
 
 double bedSupportCoefficient(int n, int c) { return bedSupport(elasticConstants(), n, c); }
 
+void assembleStressEquation(int n) { assembleWith(elasticConstants(), Fint(259), WalkedSides{}, n); }
+
+void setComputeStressesObserver(void (*observer)()) { Observer = observer; }
+
 int computeStresses() {
+    if (Observer) {
+        Observer();
+        return 0;
+    }
     requireArrays();
     CellFirst = 1;
     CellLast = NoCells;
@@ -544,7 +554,7 @@ int computeStresses() {
             const Fields field = displacement(n);
             Cf = field.now;
             Cf_old = field.old;
-            assemble(it, n);
+            assembleWith(it.k, it.variant, TabledSides{it.sides}, n);
             solveEquation();
             if (keepOld && field.old) std::copy(field.now + 1, field.now + NoCells + 1, field.old + 1);
         }

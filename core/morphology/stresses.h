@@ -17,12 +17,22 @@
 // used.
 int computeStresses();
 
+// Test hook: the observer is called in place of computeStresses (nullptr: none).
+void setComputeStressesObserver(void (*observer)());
+
 // The coefficients of displacement equation n (3 w, 2 v, 1 u) on faces
 // first..last by F 259: 9 (and 4) the elastic lateral and vertical
 // coefficients, 5 shear-only coefficients, 2 upwinded by the face flux; any
 // other value sets nothing. Only the sides a face sets are written; a face
 // with one cell gives 0.
 void stressCoefficients(int n, int first, int last);
+
+// Displacement equation n as one outer iteration assembles it: the
+// coefficients (sides without a neighbour 0), Cap = max(sum, 1e-5) plus the
+// bed support of the bottom cells (F 259 9 and 4), and the source: the weight
+// -9810 Cvol for w; for u and v the lateral differences of the vertical
+// stress Cstress[2] as it stands.
+void assembleStressEquation(int n);
 
 // The coefficient of the support of a bottom cell at its bed face for
 // equation n (F 259 9 and 4): the vertical coefficient of the bed face with
