@@ -318,9 +318,7 @@ Fields displacement(int n) {
 }
 
 void clearCoefficients() {
-    forCells([](int first, int last) {
-        for (int c = first; c <= last; ++c) Cae[c] = Caw[c] = Can[c] = Cas[c] = Cat[c] = Cab[c] = 0.0;
-    });
+    for (double* a : {Cae, Caw, Can, Cas, Cat, Cab}) std::fill(a + 1, a + NoCells + 1, 0.0);
 }
 
 // Second-neighbour coefficients a flow run may have left are no part of these
@@ -370,26 +368,24 @@ void shearStresses() {
     double* s3 = Cstress[3];
     double* s5 = Cstress[5];
     double* s6 = Cstress[6];
-    forCells([&](int first, int last) {
-        for (int c = first; c <= last; ++c) {
-            const int w = Ccellw[c], e = Ccelle[c], t = Ccellt[c], b = Ccellb[c];
-            const double lateral = Fax[Csurfe[c]] + Fax[Csurfw[c]];
-            const double moment = 2.0 * ((u[w] - u[c]) * Caw[c] + (u[e] - u[c]) * Cae[c]);
-            s6[c] = lateral != 0.0 ? moment / lateral : 0.0;
-            const double area = Faz[Csurft[c]];
-            double a3, a5;
-            if (isCell(t) && isCell(b)) {
-                a3 = ((u[t] - u[c]) * Cat[c] + (u[b] - u[c]) * Cab[c]) * 0.5;
-                a5 = ((u[t] - u[c]) * Cat[c] - (u[b] - u[c]) * Cab[c]) * 0.5;
-            } else if (isCell(t)) {
-                a3 = a5 = (u[t] - u[c]) * Cat[c];
-            } else {
-                a3 = a5 = -Cab[c] * (u[b] - u[c]);
-            }
-            s3[c] = area != 0.0 ? a3 / area : 0.0;
-            s5[c] = area != 0.0 ? a5 / area : 0.0;
+    for (int c = 1; c <= NoCells; ++c) {
+        const int w = Ccellw[c], e = Ccelle[c], t = Ccellt[c], b = Ccellb[c];
+        const double lateral = Fax[Csurfe[c]] + Fax[Csurfw[c]];
+        const double moment = 2.0 * ((u[w] - u[c]) * Caw[c] + (u[e] - u[c]) * Cae[c]);
+        s6[c] = lateral != 0.0 ? moment / lateral : 0.0;
+        const double area = Faz[Csurft[c]];
+        double a3, a5;
+        if (isCell(t) && isCell(b)) {
+            a3 = ((u[t] - u[c]) * Cat[c] + (u[b] - u[c]) * Cab[c]) * 0.5;
+            a5 = ((u[t] - u[c]) * Cat[c] - (u[b] - u[c]) * Cab[c]) * 0.5;
+        } else if (isCell(t)) {
+            a3 = a5 = (u[t] - u[c]) * Cat[c];
+        } else {
+            a3 = a5 = -Cab[c] * (u[b] - u[c]);
         }
-    });
+        s3[c] = area != 0.0 ? a3 / area : 0.0;
+        s5[c] = area != 0.0 ? a5 / area : 0.0;
+    }
     if (NoCells < ReportedCell) return;
     const int c = ReportedCell;
     const double area = Faz[Csurft[c]];
