@@ -438,6 +438,31 @@ TEST_F(Stresses, EachCallStartsFromZero) {
     EXPECT_EQ(std::vector<double>(Czvel, Czvel + NoCells + 1), w);
 }
 
+// The per-cell passes on the threads of F 206 give the serial results to the
+// last bit (the solver kept serial by the ninth G 50 integer).
+TEST_F(Stresses, ThreadedCellPassesEqualTheSerialOnes) {
+    auto run = [&](int f206) {
+        resetCaseState();
+        BoxGridShape s = shape(3, 3, 4);
+        s.slope = 0.2;  // columns of unequal height: u and the shear rows move
+        build(s);
+        Kint(1, 1) = 3;
+        Fint(206) = f206;
+        Gint(50, 9) = 1;
+        computeStresses();
+        std::vector<double> all;
+        for (int m = 0; m <= 6; ++m) all.insert(all.end(), Cstress[m] + 1, Cstress[m] + NoCells + 1);
+        all.insert(all.end(), Cwaterfrac + 1, Cwaterfrac + NoCells + 1);
+        all.insert(all.end(), Cxvel + 1, Cxvel + NoCells + 1);
+        return all;
+    };
+    const std::vector<double> serial = run(0);
+    EXPECT_NE(Cxvel[cell(1, 1, 2)], 0.0);
+    EXPECT_NE(Cstress[6][cell(1, 1, 2)], 0.0);
+    EXPECT_EQ(run(3), serial);
+    EXPECT_EQ(run(7), serial);
+}
+
 // With F 17 above 1e-8 the old displacements follow each solve.
 TEST_F(Stresses, OldDisplacementsFollowInTransientCases) {
     Freal(17) = 1.0;  // the old arrays exist
