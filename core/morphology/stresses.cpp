@@ -467,8 +467,8 @@ void topFaceFluxes() {
 }  // namespace
 
 double valueAtLevel(const double* f, int c, int n) {
-    const LevelPoint s = levelPoint(c, n);
-    return s.p ? valueOf(f, s) : f[n];
+    if (!isCell(c) || !isCell(n)) return 0.0;
+    return valueOf(f, levelPoint(c, n));
 }
 
 double cellGradient(const double* f, int direction, int c) { return gradientWith(WalkedSides{}, f, direction, c); }

@@ -45,8 +45,9 @@ double bedSupportCoefficient(int n, int c);
 // read at the level of c (valueAtLevel).
 
 // f of the column of cell n at the level of cell c: linear between the two
-// cells of n's column around the level; f[n] at equal levels or when n's
-// column has no cell to walk to.
+// cells of n's column around the level (beyond its end, extended from the
+// last two cells walked); f[n] at equal levels or when n's column has no cell
+// to walk to; 0 when c or n is no cell.
 double valueAtLevel(const double* f, int c, int n);
 // The gradient of f (1/m times f).
 double cellGradient(const double* f, int direction, int c);
@@ -56,6 +57,6 @@ double cellDifference(const double* f, int direction, int c);
 // The difference of f weighted by the face areas (volume times gradient).
 double cellDifferenceArea(const double* f, int direction, int c);
 // The change of the vertical slope of f from the west to the east neighbour
-// (south to north for direction 2), times a quarter of the face areas; 0 when
-// either neighbour is missing or for direction 3.
+// times a quarter of the x (direction 1) or y (2) area components of the
+// east and west faces; 0 when either neighbour is missing or for direction 3.
 double crossDifference(const double* f, int direction, int c);
