@@ -15,6 +15,8 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/stresses.h"
 
+#include <omp.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -459,8 +461,11 @@ TEST_F(Stresses, ThreadedCellPassesEqualTheSerialOnes) {
     const std::vector<double> serial = run(0);
     EXPECT_NE(Cxvel[cell(1, 1, 2)], 0.0);
     EXPECT_NE(Cstress[6][cell(1, 1, 2)], 0.0);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(2);  // more chunks than threads, and fewer
     EXPECT_EQ(run(3), serial);
-    EXPECT_EQ(run(7), serial);
+    EXPECT_EQ(run(1), serial);
+    omp_set_num_threads(threads);
 }
 
 // With F 17 above 1e-8 the old displacements follow each solve.
