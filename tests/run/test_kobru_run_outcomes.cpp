@@ -1,8 +1,9 @@
 // End to end through the headless driver: what a user sees of a case that asks
 // for an option this version does not have (exit status 255 and a last log
-// line naming it), of a steady run that ends at its K 1 limit (status 3) and
-// of runs that converge (status 0). The case is a straight rigid-lid flume,
-// 10 m long and 1 m wide (20 x 5 columns), with 0.1 m3/s through it.
+// line naming it), of a steady run that ends at its K 1 limit (status 3), of
+// runs that converge (status 0) and of the stresses of letter N. The case is
+// a straight rigid-lid flume, 10 m long and 1 m wide (20 x 5 columns), with
+// 0.1 m3/s through it.
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
 
@@ -120,6 +121,22 @@ TEST_F(KobruRunOutcome, ConvergedRunWritesThePlanAndBrickExports) {
     const std::string vtk = readFile("pav2_00000.vtk");
     EXPECT_TRUE(contains(vtk, "DIMENSIONS 22 7 1\nPOINTS 154 float\n")) << vtk.substr(0, 300);
     EXPECT_TRUE(contains(vtk, "\nVECTORS Velocities float\n"));
+}
+
+// Letter N with F 248 1: the stresses of the flume's body (20 x 5 columns of
+// ten cells, G 1 given again) run their K 1 outer iterations to the end,
+// reporting cell 950 in each.
+TEST_F(KobruRunOutcome, StressesOfLetterNRunToTheEnd) {
+    writeFile("koosurf", flumeKoosurf());
+    writeFile("control", flumeControl("YN", "F 248 1\nG 1 23 8 12 1\n", 20));
+    EXPECT_EQ(runKobruRun(), 0) << tail(log());
+    const std::string text = log();
+    EXPECT_FALSE(contains(text, "Not available in this version")) << tail(text);
+    int lines = 0;
+    for (auto at = text.find("Stresses cell 950 (Pa): "); at != std::string::npos;
+         at = text.find("Stresses cell 950 (Pa): ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 20) << tail(text);
 }
 
 TEST_F(KobruRunOutcome, SampleChannelRunsToTheEnd) {

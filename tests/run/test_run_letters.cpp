@@ -21,6 +21,7 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/groundwater.h"
+#include "core/morphology/stresses.h"
 #include "core/morphology/utsc.h"
 #include "core/results/alldata.h"
 #include "core/results/output_files.h"
@@ -108,6 +109,7 @@ protected:
         setMorphologyTscObserver([] { pendingCall("morphology_tsc"); });
         setComputeComponentsObserver([] { pendingCall("computeComponents"); });
         setGroundwaterObserver([] { pendingCall("groundwater"); });
+        setComputeStressesObserver([] { pendingCall("computeStresses"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -126,6 +128,7 @@ protected:
         setMorphologyTscObserver(nullptr);
         setComputeComponentsObserver(nullptr);
         setGroundwaterObserver(nullptr);
+        setComputeStressesObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
         resetPendingCalls();
