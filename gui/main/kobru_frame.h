@@ -143,10 +143,10 @@ public:
 
     // "&Views": open a view window (defined with the views, gui/views/open_view.cpp).
     void OnPlanView(wxCommandEvent& event);
-    // "&Views": the discharge editor (one at a time).
-    void OnDischargeEditor(wxCommandEvent& event);
     void OnLongProfile(wxCommandEvent& event);
     void OnCrossSection(wxCommandEvent& event);
+    // "&Views": the discharge editor (one at a time).
+    void OnDischargeEditor(wxCommandEvent& event);
 
 private:
     void OnPaint(wxPaintEvent& event);
