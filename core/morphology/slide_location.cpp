@@ -43,6 +43,7 @@ constexpr double Accepted = 0.1;             // largest mean correction of an ac
 constexpr double Converged = 0.01;
 
 bool F410Warned = false;
+void (*Observer)() = nullptr;
 
 struct Block {
     int record;
@@ -452,7 +453,13 @@ void slideLineSolver(double* values, int first, int last, double cap) {
     lineSweeps(values, k.first, k.last, cap);
 }
 
+void setSlideLocationObserver(void (*observer)()) { Observer = observer; }
+
 int ComputeSlideLocation() {
+    if (Observer) {
+        Observer();
+        return 0;
+    }
     ActivityText.set("ComputeSlideLocation");
     const bool timing = Fletter(1) == 'P';
     const double start = timing ? omp_get_wtime() : 0.0;

@@ -74,6 +74,10 @@ void slidePlaneCoefficients(int k, int w, int A, double zTop, double zBot);
 // Level of the reference plane of slide k at plan point (x, y).
 double slidePlaneLevel(int k, double x, double y);
 
+// Test hook: when set, ComputeSlideLocation calls it instead of computing
+// (nullptr: compute).
+void setSlideLocationObserver(void (*observer)());
+
 // Tests: forgets the first call of the program run, the once-only warnings
 // and the slide list.
 void resetSlideState();

@@ -490,7 +490,17 @@ void slideMeanLevelChange() {
     for (int k = 0; k < n; ++k) SlideLevelChange[k] = BslideArea[k] > 0 ? SlideLevelChange[k] / BslideArea[k] : 0.0;
 }
 
+namespace {
+void (*TfsObserver)(int, int) = nullptr;
+}  // namespace
+
+void setSurfaceTfsObserver(void (*observer)(int mode, int block)) { TfsObserver = observer; }
+
 void surface_tfs(int mode, int block) {
+    if (TfsObserver) {
+        TfsObserver(mode, block);
+        return;
+    }
     ActivityText.set(" Surface_tfs ");
     waitPoint(70, "Pause in surface_tfs");
     if (!zval || block < 1 || block > lastBlockRecord() || checkBlockBounds(BlockTable[block]) != 0) return;

@@ -7,6 +7,9 @@
 // source and leaves the surface where it was); block: 1 the water block, 2
 // the slide body.
 void surface_tfs(int mode, int block);
+// Test hook: when set, surface_tfs calls it with its arguments instead of
+// updating the surface (nullptr: update).
+void setSurfaceTfsObserver(void (*observer)(int mode, int block));
 
 // The mean level change of each active slide (BVal) into SlideLevelChange:
 // the sum over the slide block's columns divided by the slide's BslideArea.

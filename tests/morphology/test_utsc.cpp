@@ -683,10 +683,8 @@ TEST_F(SedimentRun, EarlyReturnsSkipTheEndSteps) {
                  if (is(name, "columnHydraulics")) ErrorBreak = 1;
              };
          }, false},
-        {"slide movement", [] {
-             Fint(236) = 2;
-             setPendingResult("slideMovement", -1);
-         }, false},
+        // No slide block: the slide movement fails and the run ends.
+        {"slide movement", [] { Fint(236) = 2; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

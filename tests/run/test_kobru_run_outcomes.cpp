@@ -38,10 +38,6 @@ std::string flumeControl(const std::string& letters, const std::string& extra, i
            "K 1 " + std::to_string(iterations) + " 50\n" + extra;
 }
 
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 2000 ? text.size() - 2000 : 0); }
@@ -50,29 +46,16 @@ class KobruRunOutcome : public CaseFolderTest {};
 
 }  // namespace
 
-TEST_F(KobruRunOutcome, OptionsNotBuiltStopTheRunAndNameThemselves) {
-    struct Case {
-        const char* letters;
-        const char* extra;
-        const char* named;
-    };
-    const Case cases[] = {
-        // The slide movement of letter D.
-        {"YD", "", "run letter D (slide movement)"},
-    };
+// Letter D on a case without a slide block: the log says so and the run
+// letters go on.
+TEST_F(KobruRunOutcome, SlideMovementWithoutASlideBlockIsLoggedAndTheRunGoesOn) {
     writeFile("koosurf", flumeKoosurf());
-
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.extra);
-        writeFile("control", flumeControl(c.letters, c.extra));
-        EXPECT_EQ(runKobruRun(), exitStatus(-1));
-        const std::string text = log();
-        const std::string line = "Not available in this version: ";
-        const std::size_t last = text.rfind(line);
-        ASSERT_NE(last, std::string::npos) << tail(text);
-        EXPECT_TRUE(endsWith(text, "\n") && text.find('\n', last) == text.size() - 1) << tail(text);
-        EXPECT_TRUE(contains(text.substr(last), c.named)) << tail(text);
-    }
+    writeFile("control", flumeControl("YD", ""));
+    EXPECT_EQ(runKobruRun(), 0) << tail(log());
+    const std::string text = log();
+    EXPECT_TRUE(contains(text, "Error: Tried to compute sand slide in block 0, which is not prepared for slides\n\n"))
+        << tail(text);
+    EXPECT_FALSE(contains(text, "Not available in this version: ")) << tail(text);
 }
 
 TEST_F(KobruRunOutcome, SteadyRunAtItsIterationLimitIsNotConverged) {

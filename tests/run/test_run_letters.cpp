@@ -158,7 +158,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
     const Case cases[] = {
         {'B', 0, 0, "", "Error, have not been able to open alldata file\n"},
         {'C', 0, 0, "computeComponents"},
-        {'D', 0, 0, "slideMovement"},
+        {'D', 0, 0, "", "Error: Tried to compute sand slide in block 0, which is not prepared for slides\n\n"},
         {'E', 0, 0, ""},  // no constituents: nothing to write
         {'F', 0, 0, ""},
         {'G', 0, 0, ""},
