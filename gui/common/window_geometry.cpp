@@ -1,5 +1,6 @@
 #include "gui/common/window_geometry.h"
 
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -18,6 +19,25 @@ MouseSample WxMouseSource::pointer() const {
 }
 
 wxPoint WxMouseSource::frameScreenPosition(const wxWindow& frame) const { return frame.GetScreenPosition(); }
+
+const wxWindow* WxMouseSource::topLevelAt(wxPoint screen) const {
+    // The toolkit knows no stacking order of its windows; activation is the
+    // best sign of which one is on top.
+    for (wxWindow* w : wxTopLevelWindows) {
+        wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(w);
+        if (top && top->IsShown() && top->IsActive() && top->GetScreenRect().Contains(screen)) return top;
+    }
+    wxWindow* found = wxFindWindowAtPoint(screen);
+    return found ? wxGetTopLevelParent(found) : nullptr;
+}
+
+bool MouseSource::overClientArea(const wxWindow& frame) const {
+    const MouseSample s = pointer();
+    const wxPoint client = s.screen - frameScreenPosition(frame) - frameOriginOffset(frame);
+    const wxSize size = frame.GetClientSize();
+    if (client.x < 0 || client.y < 0 || client.x >= size.x || client.y >= size.y) return false;
+    return topLevelAt(s.screen) == &frame;
+}
 
 namespace {
 WxMouseSource realMouse;

@@ -23,8 +23,15 @@ public:
     virtual ~MouseSource() = default;
     virtual MouseSample pointer() const = 0;
     virtual wxPoint frameScreenPosition(const wxWindow& frame) const = 0;
+    // The top-level window of this program under a screen point, null when
+    // the point lies over none of them (or over another program's window).
+    virtual const wxWindow* topLevelAt(wxPoint screen) const = 0;
     // The pointer relative to the frame's outer corner.
     wxPoint inFrame(const wxWindow& frame) const { return pointer().screen - frameScreenPosition(frame); }
+    // The pointer lies over the frame's client area and the frame is the
+    // top-level window under it: a button held there is meant for the frame,
+    // not for a menu, a dialog or another window lying over it.
+    bool overClientArea(const wxWindow& frame) const;
 };
 
 // The toolkit's global pointer state and the frame's screen position.
@@ -32,6 +39,9 @@ class WxMouseSource : public MouseSource {
 public:
     MouseSample pointer() const override;
     wxPoint frameScreenPosition(const wxWindow& frame) const override;
+    // An active window of ours that holds the point (a click raises and
+    // activates it under a window manager); else the one created last.
+    const wxWindow* topLevelAt(wxPoint screen) const override;
 };
 
 // Fixed answers, for tests.
@@ -39,8 +49,10 @@ class FakeMouseSource : public MouseSource {
 public:
     MouseSample sample;
     wxPoint framePosition;
+    const wxWindow* windowUnderPointer = nullptr;  // what topLevelAt answers
     MouseSample pointer() const override { return sample; }
     wxPoint frameScreenPosition(const wxWindow&) const override { return framePosition; }
+    const wxWindow* topLevelAt(wxPoint) const override { return windowUnderPointer; }
 };
 
 // The source every window polls; tests install a fake (null restores the real one).

@@ -141,6 +141,9 @@ public:
     void OnPauseInSurfaceLocation(wxCommandEvent& event);
     void OnPauseAfterSurfaceLocation(wxCommandEvent& event);
 
+    // "&Views": the discharge editor (one at a time).
+    void OnDischargeEditor(wxCommandEvent& event);
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnClose(wxCloseEvent& event);

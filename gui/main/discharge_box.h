@@ -1,0 +1,36 @@
+// Input frame for the discharge and the flags of the discharge group being
+// edited. It shows the group current when it was built and writes into the
+// group current at OK; it lives on its own, also after the editor closes.
+#pragma once
+
+#include <wx/frame.h>
+
+class wxCheckBox;
+class wxTextCtrl;
+
+class dischargeBox : public wxFrame {
+public:
+    dischargeBox(wxWindow* parent, wxWindowID id = wxID_ANY);
+
+    wxTextCtrl* DischargeText;
+    wxCheckBox* InflowCheck;
+    wxCheckBox* ZeroGradientCheck;
+    wxCheckBox* BedCellCheck;
+
+    // Control ids, drawn from the toolkit's generator at start-up.
+    static const long ID_STATICTEXT1;
+    static const long ID_STATICTEXT2;
+    static const long ID_STATICTEXT3;
+    static const long ID_TEXTCTRL1;
+    static const long ID_CHECKBOX1;
+    static const long ID_CHECKBOX2;
+    static const long ID_CHECKBOX3;
+    static const long ID_BUTTON1;
+    static const long ID_BUTTON2;
+
+    void OnOK(wxCommandEvent& event);
+    void OnCancel(wxCommandEvent& event);
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};
