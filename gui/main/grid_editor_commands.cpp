@@ -121,12 +121,16 @@ void GridEditorFrame::OnDeleteBlock(wxCommandEvent&) {
     DrawGridEditor();
 }
 
-void GridEditorFrame::OnBlockFromKoosurf(wxCommandEvent&) {
-    startEditorJob([] { addBlockFromKoosurf(); }, [this] { ViewBlockID = 0; });
+// The continuations reach the editor through its pointer: it may have been
+// closed while the job ran.
+static void showAllBlocks() {
+    if (GridEditorWindow) GridEditorWindow->ViewBlockID = 0;
 }
 
+void GridEditorFrame::OnBlockFromKoosurf(wxCommandEvent&) { startEditorJob([] { addBlockFromKoosurf(); }, showAllBlocks); }
+
 void GridEditorFrame::OnAddNestedFromKoosurf(wxCommandEvent&) {
-    startEditorJob([] { addNestedFromKoosurf(); }, [this] { ViewBlockID = 0; });
+    startEditorJob([] { addNestedFromKoosurf(); }, showAllBlocks);
 }
 
 void GridEditorFrame::OnFixpointsAll(wxCommandEvent&) {

@@ -263,7 +263,9 @@ void GridEditorFrame::completePendingBlock() {
         const int nested = NewBlockNested;
         const double level = GridWaterLevel;
         if (!startEditorJob([n, nested, level] { completeBlock(n, nested, level); },
-                            [this, n] { ViewBlockID = n; }))
+                            [n] {
+                                if (GridEditorWindow) GridEditorWindow->ViewBlockID = n;
+                            }))
             return;
     }
     for (int k = 1; k <= 4; ++k) CornerPlaced[k] = 0;

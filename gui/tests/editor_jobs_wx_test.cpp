@@ -250,6 +250,19 @@ TEST_F(EditorJobs, GeneratorsWaitForAComputation) {
     EXPECT_EQ(editorfake::names(), (Names{"gridSides"}));
 }
 
+TEST_F(EditorJobs, EditorClosedWhileItsJobRuns) {
+    editorfake::holdNext();
+    menu(GE_BLOCK_FROM_KOOSURF);
+    ASSERT_TRUE(pumpUntil([] { return !editorfake::calls().empty(); }));
+    editor->Close();
+    EXPECT_EQ(GridEditorWindow, nullptr);
+    ASSERT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+    editorfake::release();
+    ASSERT_TRUE(pumpUntil([] { return !computationActive(); }));
+    pumpOnce();  // the continuation finds no editor
+    EXPECT_EQ(GridEditorWindow, nullptr);
+}
+
 TEST_F(EditorJobs, CornersCompleteTheBlockThroughTheGenerators) {
     blocks(1);
     BlockID = 1;
