@@ -33,6 +33,7 @@
 #include "core/results/vtk_3d.h"
 #include "gui/common/dialogs.h"
 #include "gui/common/wx_text.h"
+#include "gui/main/grid_editor_files.h"
 
 #include <cstdio>
 #include <vector>
@@ -91,23 +92,7 @@ void readResultBody() { readres(); }
 // and offset of the reader; reading the file back with a scale other than 1
 // or an offset other than 0 applies them a second time.
 void writeGeodataFile() {
-    // The count first: arrays read after it hold at least that many points.
-    const int n = NoGeoPoints.load(std::memory_order_acquire);
-    const double *x = xg, *y = yg, *z = zg;
-    if (n <= 0 || !x || !y || !z) return;
-    FileWriteScope writing;
-    std::FILE* f = std::fopen("geodata.dat", "w");
-    if (!f) {
-        StatusText.set("Error opening geodata.dat file ");
-        return;
-    }
-    std::vector<char> buffer(1 << 20);
-    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
-    bool ok = true;
-    for (int i = 0; i < n && ok; ++i) ok = std::fprintf(f, "E %lf %lf %lf\n", x[i], y[i], z[i]) > 0;
-    if (ok) ok = std::fputs("Z 0 0 0\n", f) >= 0;
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) StatusText.set("Error writing geodata.dat file ");
+    writeGeodataPoints("geodata.dat", "Error opening geodata.dat file ", "Error writing geodata.dat file ");
 }
 
 void pause(int code) { PauseFlag.store(code); }

@@ -154,6 +154,30 @@ void completeBlock(int n, int nested, double level) {
 
 wxBEGIN_EVENT_TABLE(GridEditorFrame, wxFrame)
     EVT_MENU(GE_QUIT, GridEditorFrame::OnQuit)
+    EVT_MENU(GE_WRITE_FIXPOINTS, GridEditorFrame::OnWriteFixpoints)
+    EVT_MENU(GE_ALL_BLOCKS, GridEditorFrame::OnAllBlocks)
+    EVT_MENU_RANGE(GE_BLOCK_1, GE_BLOCK_5, GridEditorFrame::OnBlockChoice)
+    EVT_MENU(GE_READ_GEODATA, GridEditorFrame::OnReadGeodata)
+    EVT_MENU(GE_WRITE_GEODATA, GridEditorFrame::OnWriteGeodata)
+    EVT_MENU(GE_STOP_GEODATA, GridEditorFrame::OnStopGeodata)
+    EVT_MENU_RANGE(GE_CORNER_1, GE_CORNER_4, GridEditorFrame::OnCorner)
+    EVT_MENU(GE_DELETE_BLOCK, GridEditorFrame::OnDeleteBlock)
+    EVT_MENU(GE_BLOCK_FROM_KOOSURF, GridEditorFrame::OnBlockFromKoosurf)
+    EVT_MENU(GE_NESTED_FROM_KOOSURF, GridEditorFrame::OnAddNestedFromKoosurf)
+    EVT_MENU(GE_FIXPOINTS_ALL, GridEditorFrame::OnFixpointsAll)
+    EVT_MENU(GE_FIXPOINTS_SIDES, GridEditorFrame::OnFixpointsSides)
+    EVT_MENU(GE_DELETE_LAST_FIXPOINT, GridEditorFrame::OnDeleteLastFixpoint)
+    EVT_MENU(GE_DELETE_FIXPOINT_MOUSE, GridEditorFrame::OnDeleteFixpointWithMouse)
+    EVT_MENU(GE_FIXPOINTS_ON_LINE, GridEditorFrame::OnAddFixpointsOnLine)
+    EVT_MENU(GE_CONNECT_MODE, GridEditorFrame::OnConnectMode)
+    EVT_MENU(GE_DELETE_CONNECTION, GridEditorFrame::OnDeleteLastConnection)
+    EVT_MENU(GE_SIDES, GridEditorFrame::OnGenerateSides)
+    EVT_MENU(GE_ELLIPTIC, GridEditorFrame::OnGenerateElliptic)
+    EVT_MENU(GE_TRANSFINITE_I, GridEditorFrame::OnTransfiniteI)
+    EVT_MENU(GE_TRANSFINITE_J, GridEditorFrame::OnTransfiniteJ)
+    EVT_MENU(GE_BED_INTERPOLATION, GridEditorFrame::OnBedInterpolation)
+    EVT_MENU(GE_3D_GRID, GridEditorFrame::OnGenerate3DGrid)
+    EVT_IDLE(GridEditorFrame::OnIdle)
     EVT_MENU(GE_SHOW_ALL_NUMBERS, GridEditorFrame::OnShowAllNumbers)
     EVT_MENU(GE_SHOW_10TH_NUMBERS, GridEditorFrame::OnShow10thNumbers)
     EVT_MENU(GE_SHOW_100TH_NUMBERS, GridEditorFrame::OnShow100thNumbers)
@@ -239,7 +263,9 @@ void GridEditorFrame::completePendingBlock() {
         const int nested = NewBlockNested;
         const double level = GridWaterLevel;
         if (!startEditorJob([n, nested, level] { completeBlock(n, nested, level); },
-                            [this, n] { ViewBlockID = n; }))
+                            [n] {
+                                if (GridEditorWindow) GridEditorWindow->ViewBlockID = n;
+                            }))
             return;
     }
     for (int k = 1; k <= 4; ++k) CornerPlaced[k] = 0;

@@ -18,6 +18,7 @@ class wxPaintEvent;
 class wxSizeEvent;
 class wxKeyEvent;
 class wxMenuEvent;
+class wxIdleEvent;
 class wxDC;
 
 enum GridEditorMenuId {
@@ -93,26 +94,54 @@ public:
     void setRecorder(Canvas* canvas) { recorder_ = canvas; }
     const BackingStore& backing() const { return backing_; }
 
+    // One poll of the pointer (mouse edits).
+    void OnIdle(wxIdleEvent& event);
+    void pollMouse();
+
     // "File"
     void OnQuit(wxCommandEvent& event);
+    void OnWriteFixpoints(wxCommandEvent& event);
     // "View"
     void OnShowAllNumbers(wxCommandEvent& event);
     void OnShow10thNumbers(wxCommandEvent& event);
     void OnShow100thNumbers(wxCommandEvent& event);
     void OnViewCells(wxCommandEvent& event);
     void OnLineThickness(wxCommandEvent& event);
+    void OnAllBlocks(wxCommandEvent& event);
+    void OnBlockChoice(wxCommandEvent& event);  // "Block 1" .. "Block 5"
     // "Geodata"
     void OnShowGeodata(wxCommandEvent& event);
     void OnHideGeodata(wxCommandEvent& event);
     void OnMorePoints(wxCommandEvent& event);
     void OnLessPoints(wxCommandEvent& event);
     void OnAddGeodata(wxCommandEvent& event);
+    void OnStopGeodata(wxCommandEvent& event);
+    void OnReadGeodata(wxCommandEvent& event);
+    void OnWriteGeodata(wxCommandEvent& event);
     // "Add Block"
     void OnNewBlockSize(wxCommandEvent& event);
     void OnAddNestedBlock(wxCommandEvent& event);
+    void OnCorner(wxCommandEvent& event);  // the four corner items
+    void OnDeleteBlock(wxCommandEvent& event);
+    void OnBlockFromKoosurf(wxCommandEvent& event);
+    void OnAddNestedFromKoosurf(wxCommandEvent& event);
     // "Define"
     void OnCoordinates(wxCommandEvent& event);
     void OnNewWaterLevel(wxCommandEvent& event);
+    void OnFixpointsAll(wxCommandEvent& event);
+    void OnFixpointsSides(wxCommandEvent& event);
+    void OnDeleteLastFixpoint(wxCommandEvent& event);
+    void OnDeleteFixpointWithMouse(wxCommandEvent& event);
+    void OnAddFixpointsOnLine(wxCommandEvent& event);
+    void OnConnectMode(wxCommandEvent& event);
+    void OnDeleteLastConnection(wxCommandEvent& event);
+    // "Generate": each runs as an editor job.
+    void OnGenerateSides(wxCommandEvent& event);
+    void OnGenerateElliptic(wxCommandEvent& event);
+    void OnTransfiniteI(wxCommandEvent& event);
+    void OnTransfiniteJ(wxCommandEvent& event);
+    void OnBedInterpolation(wxCommandEvent& event);
+    void OnGenerate3DGrid(wxCommandEvent& event);
     // "Move"
     void OnLeft(wxCommandEvent& event);
     void OnRight(wxCommandEvent& event);

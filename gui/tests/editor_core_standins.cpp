@@ -1,6 +1,9 @@
 #include "gui/tests/editor_core_standins.h"
 
+#include "core/grid/bed_interpolation.h"
 #include "core/grid/grid_editor_ops.h"
+#include "core/grid/koosurf.h"
+#include "core/grid/unstructure.h"
 #include "core/model/run_state.h"
 
 #include <atomic>
@@ -8,23 +11,26 @@
 #include <mutex>
 
 namespace editorfake {
+void record(const char* name);
 namespace {
 std::mutex lock;
 std::vector<Call> recorded;
 std::atomic<bool> holding{false};
 std::atomic<bool> held{false};
+std::atomic<void (*)(const char*)> observer{nullptr};
+}  // namespace
 
 void record(const char* name) {
     {
         std::lock_guard<std::mutex> g(lock);
         recorded.push_back(Call{name, std::this_thread::get_id(), BlockID});
     }
+    if (auto* o = observer.load()) o(name);
     if (holding.exchange(false)) {
         held = true;
         while (held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
-}  // namespace
 
 std::vector<Call> calls() {
     std::lock_guard<std::mutex> g(lock);
@@ -42,7 +48,10 @@ void reset() {
     recorded.clear();
     holding = false;
     held = false;
+    observer = nullptr;
 }
+
+void setObserver(void (*o)(const char* name)) { observer = o; }
 
 void holdNext() { holding = true; }
 void release() { held = false; }
@@ -55,3 +64,16 @@ void gridTransfiniteIJ() { editorfake::record("gridTransfiniteIJ"); }
 void gridElliptic() { editorfake::record("gridElliptic"); }
 void gridLaplace() { editorfake::record("gridLaplace"); }
 void addFixpointsOnLine() { editorfake::record("addFixpointsOnLine"); }
+
+int interpolateBed() {
+    editorfake::record("interpolateBed");
+    return 0;
+}
+
+int generateGrid() {
+    editorfake::record("generateGrid");
+    return 1;
+}
+
+void addBlockFromKoosurf() { editorfake::record("addBlockFromKoosurf"); }
+void addNestedFromKoosurf() { editorfake::record("addNestedFromKoosurf"); }

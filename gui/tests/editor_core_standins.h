@@ -20,4 +20,6 @@ void reset();
 // The next stand-in waits until release() (a job that is still running).
 void holdNext();
 void release();
+// Called with the name at every call, in the calling thread (null: none).
+void setObserver(void (*observer)(const char* name));
 }  // namespace editorfake

@@ -6,6 +6,8 @@
 
 #include "core/run/computation_guard.h"
 #include "gui/common/dialogs.h"
+#include "gui/common/window_geometry.h"
+#include "gui/main/grid_editor_state.h"
 #include "gui/main/grid_box.h"
 #include "gui/main/grid_editor_frame.h"
 #include "gui/main/kobru_frame.h"
@@ -28,6 +30,7 @@ protected:
         editor->DrawGridEditor();
     }
     void TearDown() override {
+        setMouseSource(nullptr);
         editorfake::release();
         EXPECT_TRUE(pumpUntil([] { return !computationActive(); }));
         for (wxWindow* w : wxTopLevelWindows) w->Destroy();
@@ -43,8 +46,35 @@ protected:
             EXPECT_NE(c.thread, std::this_thread::get_id()) << c.name << " ran in the GUI thread";
     }
 
+    void menu(int id) {
+        wxCommandEvent e(wxEVT_MENU, id);
+        e.SetEventObject(editor);
+        editor->GetEventHandler()->ProcessEvent(e);
+    }
+    // Runs a command whose job is expected to run, and waits for it.
+    void job(int id) {
+        const long redraws = editor->redrawCount();
+        menu(id);
+        ASSERT_TRUE(jobDone(redraws));
+        EXPECT_EQ(editor->redrawCount(), redraws + 1) << "one redraw after the job";
+    }
+    // Blocks 1..n with grid points i 1..5 and j 6 (b - 1) + 1 .. 6 b - 1.
+    void blocks(int n) {
+        for (int b = 1; b <= n; ++b) setBlock(b, 2, 5, 6 * b - 4, 6 * b - 1);
+    }
+
     GridEditorFrame* editor = nullptr;
+    FakeMouseSource mouse_;
 };
+
+// Top level of every grid point of block b, and whether all equal level.
+bool topLevelsAre(int b, double level) {
+    const BlockRecord& r = BlockTable[b];
+    for (int i = r.istart - 1; i <= r.iend; ++i)
+        for (int j = r.jstart - 1; j <= r.jend; ++j)
+            if (zval[i][j][nk] != level || zval[i][j][nk + 1] != level) return false;
+    return true;
+}
 
 TEST_F(EditorJobs, GridBoxLaysOutTheNewBlockInAComputationThread) {
     setGeodata({0.0, 10.0}, {0.0, 10.0}, {1.0, 2.0});
@@ -101,5 +131,157 @@ TEST_F(EditorJobs, SecondJobIsRefusedWhileTheFirstRuns) {
     ASSERT_TRUE(pumpUntil([] { return !computationActive(); }));
     EXPECT_EQ(NoBlocks, 1);
     EXPECT_EQ(editorfake::names(), (Names{"gridSides", "gridTransfiniteI"}));
+}
+TEST_F(EditorJobs, GeneratorsWorkOnTheViewedBlock) {
+    blocks(3);
+    const struct {
+        int id;
+        const char* name;
+    } cases[] = {{GE_SIDES, "gridSides"}, {GE_TRANSFINITE_I, "gridTransfiniteI"},
+                 {GE_TRANSFINITE_J, "gridTransfiniteJ"}, {GE_FIXPOINTS_ON_LINE, "addFixpointsOnLine"}};
+    for (const auto& k : cases) {
+        editorfake::reset();
+        BlockID = 1;
+        editor->ViewBlockID = 3;
+        job(k.id);
+        ASSERT_EQ(editorfake::names(), (Names{k.name}));
+        if (k.id != GE_FIXPOINTS_ON_LINE) {
+            EXPECT_EQ(editorfake::calls()[0].blockId, 3) << k.name;
+        }
+        expectOffGuiThread();
+    }
+}
+
+TEST_F(EditorJobs, EllipticSmoothsTheBlockBeforeTakingTheViewedOne) {
+    blocks(2);
+    BlockID = 1;
+    menu(GE_BLOCK_2);
+    job(GE_ELLIPTIC);
+    job(GE_ELLIPTIC);
+    const auto calls = editorfake::calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].blockId, 1);
+    EXPECT_EQ(calls[1].blockId, 2);
+    EXPECT_EQ(BlockID, 2);
+}
+
+TEST_F(EditorJobs, BedInterpolationMarksTheViewedBlock) {
+    blocks(2);
+    editor->ViewBlockID = 2;
+    job(GE_BED_INTERPOLATION);
+    EXPECT_EQ(editorfake::names(), (Names{"interpolateBed"}));
+    EXPECT_EQ(BlockTable[2].interpolate, 1);
+    EXPECT_EQ(BlockTable[1].interpolate, 0);
+    expectOffGuiThread();
+}
+
+double levelAtGeneration = 0, w1AtGeneration = 0;
+
+TEST_F(EditorJobs, NewWaterLevelReachesTheViewedBlockBeforeThe3DGrid) {
+    blocks(2);
+    editor->ViewBlockID = 2;
+    menu(GE_NEW_WATER_LEVEL);
+    ASSERT_EQ(editor->NewLevelPending, 1);
+    NewWaterLevel = 101.5;  // the level box's OK
+    levelAtGeneration = w1AtGeneration = 0;
+    editorfake::setObserver([](const char* name) {
+        if (std::string(name) != "generateGrid") return;
+        levelAtGeneration = zval[3][8][nk];
+        w1AtGeneration = Wreal(1, 3);
+    });
+    job(GE_3D_GRID);
+    EXPECT_EQ(editorfake::names(), (Names{"generateGrid"}));
+    EXPECT_EQ(levelAtGeneration, 101.5);
+    EXPECT_EQ(w1AtGeneration, 101.5);
+    EXPECT_TRUE(topLevelsAre(2, 101.5));
+    EXPECT_TRUE(topLevelsAre(1, 0.0));
+    EXPECT_EQ(editor->NewLevelPending, 0);
+    zval[3][8][nk] = 4.0;
+    job(GE_3D_GRID);
+    EXPECT_EQ(zval[3][8][nk], 4.0) << "no level pending any more";
+}
+
+TEST_F(EditorJobs, PendingLevelWithAllBlocksViewedGoesToEveryBlock) {
+    blocks(3);
+    editor->ViewBlockID = 0;
+    editor->NewLevelPending = 1;
+    NewWaterLevel = 12.0;
+    job(GE_3D_GRID);
+    for (int b = 1; b <= 3; ++b) EXPECT_TRUE(topLevelsAre(b, 12.0)) << b;
+    EXPECT_EQ(BlockTable[0].istart, 0);
+}
+
+TEST_F(EditorJobs, ImportsShowAllBlocksAfterwards) {
+    for (int id : {GE_BLOCK_FROM_KOOSURF, GE_NESTED_FROM_KOOSURF}) {
+        editor->ViewBlockID = 1;
+        job(id);
+        EXPECT_EQ(editor->ViewBlockID, 0);
+    }
+    EXPECT_EQ(editorfake::names(), (Names{"addBlockFromKoosurf", "addNestedFromKoosurf"}));
+    expectOffGuiThread();
+}
+
+TEST_F(EditorJobs, GeneratorsWaitForAComputation) {
+    blocks(2);
+    BlockID = 1;
+    editor->ViewBlockID = 2;
+    ASSERT_TRUE(tryBeginComputation());
+    for (int id : {GE_SIDES, GE_ELLIPTIC, GE_TRANSFINITE_I, GE_TRANSFINITE_J, GE_BED_INTERPOLATION, GE_3D_GRID,
+                   GE_BLOCK_FROM_KOOSURF, GE_NESTED_FROM_KOOSURF, GE_FIXPOINTS_ON_LINE}) {
+        StatusText.set("");
+        menu(id);
+        EXPECT_TRUE(StatusText.equals("Another computation is running ")) << id;
+    }
+    endComputation();
+    pumpOnce();
+    EXPECT_TRUE(editorfake::calls().empty());
+    EXPECT_EQ(BlockID, 1);
+    EXPECT_EQ(BlockTable[2].interpolate, 0);
+    EXPECT_EQ(editor->ViewBlockID, 2);
+
+    // A second command while the first job runs.
+    editorfake::holdNext();
+    menu(GE_SIDES);
+    ASSERT_TRUE(pumpUntil([] { return !editorfake::calls().empty(); }));
+    menu(GE_TRANSFINITE_I);
+    EXPECT_TRUE(StatusText.equals("Another computation is running "));
+    editorfake::release();
+    ASSERT_TRUE(pumpUntil([] { return !computationActive(); }));
+    EXPECT_EQ(editorfake::names(), (Names{"gridSides"}));
+}
+
+TEST_F(EditorJobs, EditorClosedWhileItsJobRuns) {
+    editorfake::holdNext();
+    menu(GE_BLOCK_FROM_KOOSURF);
+    ASSERT_TRUE(pumpUntil([] { return !editorfake::calls().empty(); }));
+    editor->Close();
+    EXPECT_EQ(GridEditorWindow, nullptr);
+    ASSERT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+    editorfake::release();
+    ASSERT_TRUE(pumpUntil([] { return !computationActive(); }));
+    pumpOnce();  // the continuation finds no editor
+    EXPECT_EQ(GridEditorWindow, nullptr);
+}
+
+TEST_F(EditorJobs, CornersCompleteTheBlockThroughTheGenerators) {
+    blocks(1);
+    BlockID = 1;
+    editor->NewBlockPending = 1;
+    mouse_.framePosition = wxPoint(0, 0);
+    mouse_.windowUnderPointer = editor;
+    mouse_.sample.left = true;
+    setMouseSource(&mouse_);
+    const wxPoint origin = frameOriginOffset(*editor);
+    for (int k = 1; k <= 4; ++k) {
+        CornerMode = k;
+        mouse_.sample.screen = origin + wxPoint(100 + 20 * k, 200 + 10 * k);
+        editor->pollMouse();
+        EXPECT_EQ(editor->CornerPlaced[k], k < 4 ? 1 : 0) << k;
+    }
+    setMouseSource(nullptr);
+    ASSERT_TRUE(pumpUntil([] { return !computationActive() && editorfake::calls().size() == 2; }));
+    EXPECT_EQ(editorfake::names(), (Names{"gridSides", "gridTransfiniteI"}));
+    expectOffGuiThread();
+    EXPECT_EQ(editor->NewBlockPending, 0);
 }
 }  // namespace

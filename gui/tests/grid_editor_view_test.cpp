@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace {
 constexpr CanvasColour Black{0, 0, 0};
@@ -93,6 +94,8 @@ struct LineCase {
     int outlineMode, numberStep, offsetY;
     size_t lines, labels;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class GridEditorLines : public GridEditorPicture, public ::testing::WithParamInterface<LineCase> {};
 
@@ -284,6 +287,8 @@ struct FixCase {
     int pickedAfter;
     const char* text;
 };
+
+void PrintTo(const FixCase& c, std::ostream* os) { *os << c.name; }
 
 class GridEditorFixpoints : public GridEditorPicture, public ::testing::WithParamInterface<FixCase> {};
 

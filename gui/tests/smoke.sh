@@ -352,6 +352,51 @@ else
     kill -9 "$pid" 2>/dev/null
 fi
 
+# 8. Grid editor mouse and files on a koosurf grid read at start-up: button 1
+#    held over grid point (3,2) picks it ("Hit point" in red at (250,50) of
+#    the frame); File > Write fixpoints writes control.fix.
+redShare() { convert "$1" -crop "$2" +repage -fx '(r>0.6&&g<0.4&&b<0.4)?1:0' -format '%[fx:mean]' info:; }
+mkdir "$work/editmouse"
+printf 'T mouse\nG 1 8 7 4 1\nF 2 Y\n' >"$work/editmouse/control"
+for i in 1 2 3 4 5; do for j in 1 2 3 4; do
+    echo "$i $j $((10 * (i - 1))).0 $((2 * (j - 1))).0 0.0 1.0"
+done; done >"$work/editmouse/koosurf"
+if start "$work/editmouse"; then
+    for _ in $(seq 50); do grep -q 'End Unstructure' ravavu 2>/dev/null && break; sleep 0.1; done
+    openEditorByMenu
+    ed=$(timeout 10 xdotool search --sync --name '^KOBRU 2wx Grid Editor case' | head -1)
+    if [ -n "$ed" ]; then
+        # Block extent 40 m x 6 m in 600 x 500: 12 px per metre; (3,2) at
+        # x = 20 + 240, y = 500 - 50 - 24 of the frame at (300,120).
+        xdotool mousemove 560 546
+        sleep 0.3
+        xdotool mousedown 1
+        sleep 0.5
+        xdotool mouseup 1
+        sleep 0.5
+        shot "$work/editmouse.png"
+        share=$(redShare "$work/editmouse.png" 90x14+550+172)
+        awk -v s="$share" 'BEGIN { exit !(s > 0.02) }' || fail "no red 'Hit point' after a click on a grid point ($share)"
+        xdotool windowfocus --sync "$ed"
+        xdotool key F10
+        sleep 0.5
+        xdotool key Down
+        sleep 0.2
+        xdotool key Down
+        sleep 0.2
+        xdotool key Return
+        for _ in $(seq 30); do [ -f control.fix ] && break; sleep 0.1; done
+        [ -f control.fix ] || fail "Write fixpoints wrote no control.fix"
+    else
+        fail "GridEditor opened no editor on a grid"
+    fi
+    quitByMenu
+    [ "$rc" = 0 ] || fail "exit code $rc after Quit with the editor open"
+else
+    fail "no main window for the editor's mouse"
+    kill -9 "$pid" 2>/dev/null
+fi
+
 if [ "$failures" = 0 ]; then
     rm -f "$work"/*.png
     echo "smoke: all passed"

@@ -1,0 +1,235 @@
+// The grid editor's commands beyond the view: block choice, mouse modes,
+// fixpoints and connections, the generators and imports (each an editor job
+// with the block captured at the command), reading and writing files, and
+// the idle poll of the pointer.
+#include "gui/main/grid_editor_frame.h"
+
+#include "core/grid/bed_interpolation.h"
+#include "core/grid/geodata.h"
+#include "core/grid/grid_editor_ops.h"
+#include "core/grid/koosurf.h"
+#include "core/grid/unstructure.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/params_kpwhl.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/run/computation_guard.h"
+#include "gui/common/window_geometry.h"
+#include "gui/main/editor_job.h"
+#include "gui/main/editor_state.h"
+#include "gui/main/grid_editor_edits.h"
+#include "gui/main/grid_editor_files.h"
+#include "gui/main/grid_editor_state.h"
+#include "gui/main/kobru_frame.h"
+
+#include <wx/app.h>
+
+#include <algorithm>
+
+namespace {
+// The fixpoint commands move the remembered position out of every window.
+void forgetMousePosition() {
+    MouseX = 1e20;
+    MouseY = -1e20;
+}
+
+// The top level of every grid point of block b becomes level.
+void setTopLevel(int b, double level) {
+    if (!editorBlockReadable(b) || !zval || nk < 1) return;
+    const BlockRecord& r = BlockTable[b];
+    for (int i = r.istart - 1; i <= r.iend; ++i)
+        for (int j = r.jstart - 1; j <= r.jend; ++j) zval[i][j][nk] = zval[i][j][nk + 1] = level;
+}
+
+void refuseWhileComputing() {
+    StatusText.set("Another computation is running ");
+    if (!wxTheApp) return;
+    if (KOBRUFrame* main = dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow())) main->DrawStatus();
+}
+}  // namespace
+
+void GridEditorFrame::OnIdle(wxIdleEvent&) { pollMouse(); }
+
+// A poll counts only while the pointer is over the editor's client area and
+// the editor is the window under it: a click in a menu, an input frame or
+// another window is not an edit. Before the first drawing there is no
+// transform to use.
+void GridEditorFrame::pollMouse() {
+    if (redrawCount() == 0) return;
+    MouseSource& mouse = mouseSource();
+    if (!mouse.overClientArea(*this)) return;
+    const MouseSample sample = mouse.pointer();
+    const wxPoint inFrame = sample.screen - mouse.frameScreenPosition(*this);
+    HoverPollValid = true;
+    HoverPollX = inFrame.x;
+    HoverPollY = inFrame.y;
+    EditorPoll p;
+    p.sx = sample.screen.x;
+    p.sy = sample.screen.y;
+    p.mx = inFrame.x;
+    p.my = inFrame.y;
+    p.left = sample.left;
+    p.right = sample.right;
+    if (!p.left && !p.right) return;
+    applyEditorPoll(*this, p, [this] { DrawGridEditor(); });
+}
+
+void GridEditorFrame::OnWriteFixpoints(wxCommandEvent&) { writeFixpointFile(); }
+
+void GridEditorFrame::OnAllBlocks(wxCommandEvent&) {
+    ViewBlockID = 0;
+    DrawGridEditor();
+}
+
+void GridEditorFrame::OnBlockChoice(wxCommandEvent& event) {
+    const int n = event.GetId() - GE_BLOCK_1 + 1;
+    ViewBlockID = n == 1 ? 1 : std::min(NoBlocks, n);
+    DrawGridEditor();
+}
+
+void GridEditorFrame::OnStopGeodata(wxCommandEvent&) {
+    AddGeodataMode = 0;
+    DrawGridEditor();
+}
+
+// The reader allocates new arrays and runs here, but never beside a
+// computation that may be using the old ones.
+void GridEditorFrame::OnReadGeodata(wxCommandEvent&) {
+    if (!tryBeginComputation()) {
+        refuseWhileComputing();
+        return;
+    }
+    readGeodata();
+    endComputation();
+    ShowGeodata = 1;
+    DrawGridEditor();
+}
+
+void GridEditorFrame::OnWriteGeodata(wxCommandEvent&) { writeGeodataNew(); }
+
+void GridEditorFrame::OnCorner(wxCommandEvent& event) {
+    CornerMode = event.GetId() - GE_CORNER_1 + 1;
+    DrawGridEditor();
+}
+
+void GridEditorFrame::OnDeleteBlock(wxCommandEvent&) {
+    if (NoBlocks <= 0) return;
+    --NoBlocks;
+    ViewBlockID = std::min(ViewBlockID, NoBlocks);
+    DrawGridEditor();
+}
+
+// The continuations reach the editor through its pointer: it may have been
+// closed while the job ran.
+static void showAllBlocks() {
+    if (GridEditorWindow) GridEditorWindow->ViewBlockID = 0;
+}
+
+void GridEditorFrame::OnBlockFromKoosurf(wxCommandEvent&) { startEditorJob([] { addBlockFromKoosurf(); }, showAllBlocks); }
+
+void GridEditorFrame::OnAddNestedFromKoosurf(wxCommandEvent&) {
+    startEditorJob([] { addNestedFromKoosurf(); }, showAllBlocks);
+}
+
+void GridEditorFrame::OnFixpointsAll(wxCommandEvent&) {
+    forgetMousePosition();
+    FixpointMode = FixpointMode == 3 ? 0 : 3;
+    DrawGridEditor();
+}
+
+void GridEditorFrame::OnFixpointsSides(wxCommandEvent&) {
+    forgetMousePosition();
+    FixpointMode = FixpointMode == 1 ? 0 : 1;
+    DrawGridEditor();
+}
+
+void GridEditorFrame::OnDeleteLastFixpoint(wxCommandEvent&) {
+    forgetMousePosition();
+    if (W6Count > 0) --W6Count;
+    DrawGridEditor();
+}
+
+void GridEditorFrame::OnDeleteFixpointWithMouse(wxCommandEvent&) {
+    FixpointMode = 2;
+    DrawGridEditor();
+}
+
+void GridEditorFrame::OnAddFixpointsOnLine(wxCommandEvent&) { startEditorJob([] { addFixpointsOnLine(); }); }
+
+void GridEditorFrame::OnConnectMode(wxCommandEvent&) {
+    ConnectMode = ConnectMode == 1 ? 0 : 1;
+    DrawGridEditor();
+}
+
+// The moved point stays where the connection put it.
+void GridEditorFrame::OnDeleteLastConnection(wxCommandEvent&) {
+    if (NoBlockConnections > 0) --NoBlockConnections;
+    DrawGridEditor();
+}
+
+void GridEditorFrame::OnGenerateSides(wxCommandEvent&) {
+    const int viewed = ViewBlockID;
+    startEditorJob([viewed] {
+        BlockID = viewed;
+        gridSides();
+    });
+}
+
+// Smooths the block the generators worked on last, then takes the viewed one.
+void GridEditorFrame::OnGenerateElliptic(wxCommandEvent&) {
+    const int viewed = ViewBlockID;
+    startEditorJob([viewed] {
+        gridElliptic();
+        BlockID = viewed;
+    });
+}
+
+void GridEditorFrame::OnTransfiniteI(wxCommandEvent&) {
+    const int viewed = ViewBlockID;
+    startEditorJob([viewed] {
+        BlockID = viewed;
+        gridTransfiniteI();
+    });
+}
+
+void GridEditorFrame::OnTransfiniteJ(wxCommandEvent&) {
+    const int viewed = ViewBlockID;
+    startEditorJob([viewed] {
+        BlockID = viewed;
+        gridTransfiniteJ();
+    });
+}
+
+// Marks the viewed block (record 0 with all blocks viewed, so then only the
+// blocks marked before are interpolated).
+void GridEditorFrame::OnBedInterpolation(wxCommandEvent&) {
+    const int viewed = ViewBlockID;
+    startEditorJob([viewed] {
+        BlockID = viewed;
+        if (viewed >= 0 && viewed <= MaxBlocks) BlockTable[viewed].interpolate = 1;
+        interpolateBed();
+    });
+}
+
+// A pending new water level goes to the viewed block, or to every block when
+// all are viewed, before the three-dimensional grid is built.
+void GridEditorFrame::OnGenerate3DGrid(wxCommandEvent&) {
+    const int viewed = ViewBlockID;
+    const bool pending = NewLevelPending == 1;
+    const double level = NewWaterLevel;
+    if (!startEditorJob([viewed, pending, level] {
+            BlockID = viewed;
+            if (pending) {
+                Wreal(1, 3) = level;
+                if (viewed == 0)
+                    for (int b = 1; b <= NoBlocks; ++b) setTopLevel(b, level);
+                else
+                    setTopLevel(viewed, level);
+            }
+            generateGrid();
+        }))
+        return;
+    NewLevelPending = 0;
+}

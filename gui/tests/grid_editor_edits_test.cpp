@@ -1,0 +1,194 @@
+// The grid editor's mouse edits, poll by poll: picks within 1% of block 1's
+// diagonal, dragging, corners, geodata points added and deleted, and
+// connections between blocks. The view maps 1 px to 1 m (y up from 1000 px).
+#include "gui/tests/grid_editor_fixture.h"
+
+#include "gui/main/grid_editor_edits.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+class GridEditorEdits : public GridEditorPlanTest {
+protected:
+    void SetUp() override {
+        GridEditorPlanTest::SetUp();
+        view.ViewScale = 1.0;
+        view.WorldMinX = view.WorldMinY = 0.0;
+        view.OffsetX = view.OffsetY = 0;
+        view.WindowWidth = view.WindowHeight = 1000;
+    }
+    // Block 1: grid points i 1..5, j 1..4 at x = 200 (i - 1), y = 200 (j - 1):
+    // its diagonal from (1,1) to (5,4) is 1000 m. Block 2 (when asked): grid
+    // points i 1..5, j 6..8, 100 m further north.
+    void twoBlocks(bool second = true) {
+        allocatePlan();
+        for (int i = 0; i <= ni + 1; ++i)
+            for (int j = 0; j <= nj + 1; ++j) {
+                Xgrid[i][j] = 200.0 * (i - 1);
+                Ygrid[i][j] = 200.0 * (j - 1) + (j >= 6 ? 100.0 : 0.0);
+                zval[i][j][1] = -1.0;
+                zval[i][j][nk] = 2.0;
+            }
+        setBlock(1, 2, 5, 2, 4);
+        if (second) setBlock(2, 2, 5, 7, 8);
+    }
+    // A poll at the world position (x, y) (screen = frame position + 0).
+    int poll(double x, double y, bool left, bool right) {
+        EditorPoll p;
+        p.mx = p.sx = static_cast<int>(std::lround(x));
+        p.my = p.sy = static_cast<int>(std::lround(1000 - y));
+        p.left = left;
+        p.right = right;
+        int redraws = 0;
+        applyEditorPoll(view, p, [&] { ++redraws; });
+        return redraws;
+    }
+
+    GridEditorView view;
+};
+
+TEST_F(GridEditorEdits, PickWithinOnePercentOfTheDiagonal) {
+    twoBlocks(false);
+    BlockID = 1;
+    EXPECT_EQ(poll(409, 200, true, false), 1);
+    EXPECT_EQ(PickedI, 3);
+    EXPECT_EQ(PickedJ, 2);
+    EXPECT_EQ(view.PickedBlock, 1);
+    EXPECT_EQ(MouseX, 400.0);
+    EXPECT_EQ(MouseY, 200.0);
+    EXPECT_EQ(view.MoveMode, 1);
+    EXPECT_EQ(poll(411, 200, true, false), 0) << "11 m east: no pick, no redraw";
+    EXPECT_EQ(PickedI, 0);
+}
+
+TEST_F(GridEditorEdits, PicksFollowBlockIdNotTheView) {
+    twoBlocks();
+    const struct {
+        int blockId, viewed;
+        double x, y;
+        int pickedBlock;  // 0: none
+    } cases[] = {{2, 1, 400, 200, 0}, {2, 2, 400, 200, 0}, {2, 0, 400, 1300, 2},
+                 {0, 2, 400, 200, 1}, {0, 1, 400, 1300, 2}, {1, 1, 400, 1300, 0}};
+    for (const auto& k : cases) {
+        BlockID = k.blockId;
+        view.ViewBlockID = k.viewed;
+        view.PickedBlock = 0;
+        poll(k.x, k.y, true, false);
+        EXPECT_EQ(PickedI > 0 ? view.PickedBlock : 0, k.pickedBlock) << k.blockId << " " << k.viewed;
+    }
+}
+
+TEST_F(GridEditorEdits, RightDragMovesThePickedPointOnly) {
+    twoBlocks(false);
+    BlockID = 1;
+    poll(400, 200, true, false);
+    ASSERT_EQ(PickedI, 3);
+    EXPECT_EQ(poll(437, 251, false, true), 1);
+    EXPECT_EQ(Xgrid[3][2], 437.0);
+    EXPECT_EQ(Ygrid[3][2], 251.0);
+    EXPECT_EQ(zval[3][2][1], -1.0);
+    EXPECT_EQ(zval[3][2][nk], 2.0);
+    poll(450, 260, false, true);
+    EXPECT_EQ(Xgrid[3][2], 450.0) << "each poll of a held button moves it again";
+}
+
+TEST_F(GridEditorEdits, CornersOfTheCurrentBlock) {
+    twoBlocks(false);
+    BlockID = 1;
+    GridWaterLevel = 7.5;
+    const struct {
+        int mode, i, j;
+    } corners[] = {{1, 1, 1}, {2, 1, 4}, {3, 5, 4}, {4, 5, 1}};
+    for (const auto& c : corners) {
+        CornerMode = c.mode;
+        EXPECT_EQ(poll(123, 456, true, false), 1);
+        EXPECT_EQ(Xgrid[c.i][c.j], 123.0) << c.mode;
+        EXPECT_EQ(Ygrid[c.i][c.j], 456.0);
+        EXPECT_EQ(zval[c.i][c.j][nk], 7.5);
+        EXPECT_EQ(view.CornerPlaced[c.mode], 1);
+        EXPECT_EQ(CornerMode, 0);
+    }
+}
+
+TEST_F(GridEditorEdits, CornerOfABlockThatDoesNotExistPlacesNothing) {
+    twoBlocks(false);
+    for (int id : {0, -1, 2}) {
+        BlockID = id;
+        CornerMode = 1;
+        poll(123, 456, true, false);
+        EXPECT_EQ(view.CornerPlaced[1], 0) << id;
+        EXPECT_EQ(Xgrid[1][1], 0.0);
+        EXPECT_EQ(BlockTable[0].istart, 0);
+    }
+}
+
+TEST_F(GridEditorEdits, GeodataPointsAddedAndDeleted) {
+    twoBlocks(false);
+    setGeodata({10.0}, {10.0}, {1.0}, 3);
+    AddGeodataMode = 1;
+    GeodataLevel = 5.5;
+    EXPECT_EQ(poll(300, 700, true, false), 1);
+    ASSERT_EQ(NoGeoPoints.load(), 2);
+    EXPECT_EQ(xg[1], 300.0);
+    EXPECT_EQ(yg[1], 700.0);
+    EXPECT_EQ(zg[1], 5.5);
+    poll(350, 700, true, false);
+    EXPECT_EQ(NoGeoPoints.load(), 2) << "same screen row: no point";
+    // A diagonal drag adds one point per poll, up to the arrays' room.
+    poll(360, 710, true, false);
+    poll(370, 720, true, false);
+    EXPECT_EQ(NoGeoPoints.load(), 4);
+    poll(380, 730, true, false);
+    EXPECT_EQ(NoGeoPoints.load(), 4) << "at capacity";
+    // A right click removes the first point within 4 px; the later ones move down.
+    EXPECT_EQ(poll(303, 697, false, true), 1);
+    ASSERT_EQ(NoGeoPoints.load(), 3);
+    EXPECT_EQ(xg[0], 10.0);
+    EXPECT_EQ(xg[1], 360.0);
+    EXPECT_EQ(xg[2], 370.0);
+    poll(500, 500, false, true);
+    EXPECT_EQ(NoGeoPoints.load(), 3) << "nothing within 4 px";
+}
+
+TEST_F(GridEditorEdits, ConnectMovesThePickedPointOntoTheOtherBlock) {
+    twoBlocks();
+    BlockID = 1;
+    view.ConnectMode = 1;
+    poll(400, 600, true, false);  // (3,4) on block 1's north side
+    ASSERT_EQ(PickedI, 3);
+    ASSERT_EQ(PickedJ, 4);
+    // Block 2's south side runs along j = 6 at y = 1100; (4,6) lies at x = 600.
+    EXPECT_EQ(poll(602, 1098, false, true), 1);
+    ASSERT_EQ(NoBlockConnections, 1);
+    const BlockConnectionRecord& c = BlockConnections[0];
+    EXPECT_EQ(std::vector<int>({c.ia, c.ib, c.ja, c.jb, c.blocka, c.blockb}), std::vector<int>({3, 4, 4, 6, 1, 2}));
+    EXPECT_EQ(Xgrid[3][4], 600.0);
+    EXPECT_EQ(Ygrid[3][4], 1100.0);
+    EXPECT_EQ(PickedI, 0);
+    EXPECT_EQ(poll(202, 1098, false, true), 0) << "a second connection needs a new pick";
+    EXPECT_EQ(NoBlockConnections, 1);
+
+    // While connecting, a right drag does not move the picked point.
+    poll(400, 200, true, false);
+    ASSERT_EQ(PickedI, 3);
+    poll(430, 230, false, true);
+    EXPECT_EQ(Xgrid[3][2], 400.0);
+
+    NoBlockConnections = connectionRoom();
+    poll(600, 1100, false, true);
+    EXPECT_EQ(NoBlockConnections, connectionRoom());
+    EXPECT_EQ(Xgrid[3][2], 400.0);
+}
+
+TEST_F(GridEditorEdits, NoTransformNoEdit) {
+    twoBlocks(false);
+    BlockID = 1;
+    for (double scale : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 0.0}) {
+        view.ViewScale = scale;
+        CornerMode = 1;
+        EXPECT_EQ(poll(400, 200, true, true), 0);
+        EXPECT_EQ(view.CornerPlaced[1], 0);
+    }
+}
+}  // namespace
