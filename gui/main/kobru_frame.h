@@ -138,6 +138,9 @@ public:
     void OnPauseInSurfaceLocation(wxCommandEvent& event);
     void OnPauseAfterSurfaceLocation(wxCommandEvent& event);
 
+    // "&Views": open a view window (defined with the views, gui/views/open_view.cpp).
+    void OnPlanView(wxCommandEvent& event);
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnClose(wxCloseEvent& event);

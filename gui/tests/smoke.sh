@@ -165,6 +165,60 @@ else
     echo "skipped: no comma-decimal locale available"
 fi
 
+# 5. A grid in memory: the Views item opens a plan view, which draws its
+#    picture and closes by its own File > Quit while the main window stays.
+mkdir "$work/views"
+printf 'T Weir\nF 2 Y\nG 1 13 8 11 1\nW 1 50 1.0 1.0\nF 65 1000 2000 2000 10 10\n' >"$work/views/control"
+for i in $(seq 1 11); do
+    for j in $(seq 1 6); do
+        printf '%d %d %d %d 0.0 1.0\n' "$i" "$j" $((10 * (i - 1))) $((2 * (j - 1)))
+    done
+done >"$work/views/koosurf"
+# Opens the first Views item until its window appears (the grid is built
+# by the start-up run meanwhile); sets view.
+openFirstView() {
+    view=""
+    for _ in $(seq 20); do
+        xdotool windowfocus --sync "$wid"
+        xdotool key alt+v
+        sleep 0.5
+        xdotool key Return
+        view=$(timeout 2 xdotool search --sync --name "$1" | head -1)
+        [ -n "$view" ] && return 0
+    done
+    return 1
+}
+if start "$work/views"; then
+    if openFirstView '^KOBRU 2wx plan view vectors case .*Weir.*, win 0$'; then
+        sleep 1
+        shot "$work/views.png"
+        eval "$(xdotool getwindowgeometry --shell "$view")"
+        # The scale bar's line and ticks near the bottom of the client area.
+        share=$(darkShare "$work/views.png" "$((WIDTH / 3))x16+$((X + 220))+$((Y + HEIGHT - 58))")
+        awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "plan view: no scale bar (dark share $share)"
+        xdotool windowfocus --sync "$view"
+        # F10 opens File (no mnemonic); Up wraps to its last item, "&Quit".
+        xdotool key F10
+        sleep 0.5
+        xdotool key Up
+        sleep 0.3
+        xdotool key Return
+        for _ in $(seq 50); do
+            [ -z "$(xdotool search --name '^KOBRU 2wx plan view')" ] && break
+            sleep 0.1
+        done
+        [ -z "$(xdotool search --name '^KOBRU 2wx plan view')" ] || fail "plan view stays after its Quit"
+        kill -0 "$pid" 2>/dev/null || fail "the view's Quit ended the program"
+    else
+        fail "no plan view window"
+    fi
+    quitByMenu
+    [ "$rc" = 0 ] || fail "views: exit code $rc after Quit"
+else
+    fail "no main window for the views case"
+    kill -9 "$pid" 2>/dev/null
+fi
+
 if [ "$failures" = 0 ]; then
     rm -f "$work"/*.png
     echo "smoke: all passed"

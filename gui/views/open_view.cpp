@@ -1,0 +1,5 @@
+// The main window's "&Views" commands that open view windows.
+#include "gui/main/kobru_frame.h"
+#include "gui/views/view_kinds.h"
+
+void KOBRUFrame::OnPlanView(wxCommandEvent&) { openView(ViewKind::Map); }

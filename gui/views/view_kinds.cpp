@@ -1,0 +1,73 @@
+#include "gui/views/view_kinds.h"
+
+#include "core/model/case_params.h"
+#include "core/model/run_state.h"
+#include "core/model/title.h"
+#include "core/run/run_control.h"
+#include "gui/common/wx_text.h"
+
+#include <cstdio>
+
+int MapBlock = 1;
+int ContourMapBlock = 1;
+int ContourVectorBlock = 1;
+int LongBlock = 1;
+int ProfileBlock = 1;
+
+RefreshTimer* ContourVectorTimer = nullptr;
+RefreshTimer* LongTimer = nullptr;
+RefreshTimer* ProfileTimer = nullptr;
+
+// Kinds without a window class yet: their Views items are not bound.
+const ViewKindInfo ContourMapKind = {
+    ViewKind::ContourMap, "KOBRU 2wx contour map case %s, win %d", false, 40, false, false, 100, 1,
+    nullptr, nullptr, nullptr, nullptr};
+const ViewKindInfo ContourVectorKind = {
+    ViewKind::ContourVector, "KOBRU 2wx contour vector map case %s, win %d", false, 80, false, true, 0, 0,
+    &ContourVectorTimer, nullptr, nullptr, nullptr};
+const ViewKindInfo LongKind = {
+    ViewKind::Long, "KOBRU 2wx longitudinal profile window %d case %s", true, 40, false, true, 100, 0,
+    &LongTimer, nullptr, nullptr, nullptr};
+const ViewKindInfo ProfileKind = {
+    ViewKind::Profile, "KOBRU 2wx profile window %d case %s", true, 40, true, true, 0, 1,
+    &ProfileTimer, nullptr, nullptr, nullptr};
+
+const ViewKindInfo& viewKindInfo(ViewKind kind) {
+    switch (kind) {
+        case ViewKind::Map: return MapKind;
+        case ViewKind::ContourMap: return ContourMapKind;
+        case ViewKind::ContourVector: return ContourVectorKind;
+        case ViewKind::Long: return LongKind;
+        case ViewKind::Profile: return ProfileKind;
+    }
+    return MapKind;
+}
+
+ViewFrame* openView(ViewKind kind) {
+    if (GridInMemory.load() != 1) {
+        StatusText.set("No grid loaded in memory yet ");
+        viewOpenHook();
+        return nullptr;
+    }
+    const ViewKindInfo& info = viewKindInfo(kind);
+    if (!info.create) return nullptr;
+    int slot = -1;
+    for (int s = 0; s < WindowSlots && slot < 0; ++s)
+        if (!info.slotWindow(s)) slot = s;
+    if (slot < 0) return nullptr;
+
+    char title[TitleSize];
+    caseTitle(title, sizeof title);
+    char caption[TitleSize + 80];
+    if (info.slotFirst)
+        std::snprintf(caption, sizeof caption, info.titleFormat, slot, title);
+    else
+        std::snprintf(caption, sizeof caption, info.titleFormat, title, slot);
+
+    ViewFrame* window = info.create(wx8(caption), slot);
+    info.setSlot(slot, window);
+    window->SetBackgroundColour(wxColour(255, 255, 255));
+    window->Show(true);
+    window->redraw();
+    return window;
+}
