@@ -140,6 +140,7 @@ public:
 
     // "&Views": open a view window (defined with the views, gui/views/open_view.cpp).
     void OnPlanView(wxCommandEvent& event);
+    void OnContourMap(wxCommandEvent& event);
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -347,15 +347,23 @@ ContourDataRange contourRange(int b, int mode) {
     return {lo, hi};
 }
 
-std::string contourCaption(char letter, int subcode, double min, double max, int size, int layer, int f277) {
+void contourCaption(char* text, std::size_t textSize, char letter, int subcode, double min, double max, int size,
+                    int layer, int f277) {
     const LetterRow* row = findLetter(letter, subcode);
-    if (!row) return NoVariableCaption;
-    char text[256];
-    switch (row->args) {
-    case CaptionArgs::Range: std::snprintf(text, sizeof text, row->caption, min, max); break;
-    case CaptionArgs::SizeRange: std::snprintf(text, sizeof text, row->caption, size, min, max); break;
-    case CaptionArgs::LayerSizeRange: std::snprintf(text, sizeof text, row->caption, layer, size, min, max); break;
-    case CaptionArgs::DefectRange: std::snprintf(text, sizeof text, row->caption, f277, min, max); break;
+    if (!row) {
+        std::snprintf(text, textSize, "%s", NoVariableCaption);
+        return;
     }
+    switch (row->args) {
+    case CaptionArgs::Range: std::snprintf(text, textSize, row->caption, min, max); break;
+    case CaptionArgs::SizeRange: std::snprintf(text, textSize, row->caption, size, min, max); break;
+    case CaptionArgs::LayerSizeRange: std::snprintf(text, textSize, row->caption, layer, size, min, max); break;
+    case CaptionArgs::DefectRange: std::snprintf(text, textSize, row->caption, f277, min, max); break;
+    }
+}
+
+std::string contourCaption(char letter, int subcode, double min, double max, int size, int layer, int f277) {
+    char text[256];
+    contourCaption(text, sizeof text, letter, subcode, min, max, size, layer, f277);
     return text;
 }

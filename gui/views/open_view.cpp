@@ -3,3 +3,5 @@
 #include "gui/views/view_kinds.h"
 
 void KOBRUFrame::OnPlanView(wxCommandEvent&) { openView(ViewKind::Map); }
+
+void KOBRUFrame::OnContourMap(wxCommandEvent&) { openView(ViewKind::ContourMap); }
