@@ -3,6 +3,7 @@
 #include "core/flow/section_discharge.h"
 #include "core/grid/geodata.h"
 #include "core/run/computation_guard.h"
+#include "core/run/run_control.h"
 #include "core/input/control_new.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"
@@ -151,6 +152,8 @@ void writeParaView2D(int force, int block) { record("writeParaView2D", {force, b
 void writeOpenFoam() { record("writeOpenFoam"); }
 void writeControlNew() { record("writeControlNew"); }
 void filterVelocities() { record("filterVelocities"); }
+// The view opener's hook: nothing here, and the real run control stays out of the link.
+void viewOpenHook() {}
 int readTimei() {
     record("readTimei");
     return 0;

@@ -212,6 +212,42 @@ if start "$work/views"; then
     else
         fail "no plan view window"
     fi
+    # The second Views item opens a contour map: legend and scale bar near
+    # the bottom of its client area, and it closes by its own File > Quit.
+    contour=""
+    for _ in $(seq 10); do
+        xdotool windowfocus --sync "$wid"
+        xdotool key alt+v
+        sleep 0.5
+        xdotool key Down
+        sleep 0.3
+        xdotool key Return
+        contour=$(timeout 2 xdotool search --sync --name '^KOBRU 2wx contour map case .*Weir.*, win 0$' | head -1)
+        [ -n "$contour" ] && break
+    done
+    if [ -n "$contour" ]; then
+        sleep 1
+        shot "$work/contour.png"
+        eval "$(xdotool getwindowgeometry --shell "$contour")"
+        share=$(darkShare "$work/contour.png" "60x24+$((X + 20))+$((Y + HEIGHT - 192))")
+        awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "contour map: no legend (dark share $share)"
+        share=$(darkShare "$work/contour.png" "$((WIDTH / 3))x16+$((X + 20))+$((Y + HEIGHT - 108))")
+        awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "contour map: no scale bar (dark share $share)"
+        xdotool windowfocus --sync "$contour"
+        xdotool key F10
+        sleep 0.5
+        xdotool key Up
+        sleep 0.3
+        xdotool key Return
+        for _ in $(seq 50); do
+            [ -z "$(xdotool search --name '^KOBRU 2wx contour map')" ] && break
+            sleep 0.1
+        done
+        [ -z "$(xdotool search --name '^KOBRU 2wx contour map')" ] || fail "contour map stays after its Quit"
+        kill -0 "$pid" 2>/dev/null || fail "the contour map's Quit ended the program"
+    else
+        fail "no contour map window"
+    fi
     quitByMenu
     [ "$rc" = 0 ] || fail "views: exit code $rc after Quit"
 else
