@@ -385,7 +385,15 @@ TEST_F(ContourMapWindowTest, RangeDialogServesTheWaitingKinds) {
     type(box, "ID_TEXTCTRL1", "5");
     type(box, "ID_TEXTCTRL2", "1abc");
     const long before0 = slot0->redrawCount(), before2 = slot2->redrawCount();
+    RecordingCanvas rec0;
+    slot0->setRecorder(&rec0);
     press(box, "ID_BUTTON3");
+    slot0->setRecorder(nullptr);
+    // Slot 0 drew while its kind still waited: with the typed range, not a computed one.
+    bool typed = false;
+    for (const auto& p : rec0.primitives())
+        typed = typed || p.text == "Water elevation, min: 1.000000 m, max 5.000000 m";
+    EXPECT_TRUE(typed);
     EXPECT_EQ(ContourMax, 5);
     EXPECT_EQ(ContourMin, 1);
     EXPECT_EQ(slot0->redrawCount(), before0 + 1);
