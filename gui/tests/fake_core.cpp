@@ -3,6 +3,7 @@
 #include "core/flow/section_discharge.h"
 #include "core/grid/geodata.h"
 #include "core/run/computation_guard.h"
+#include "core/run/run_control.h"
 #include "core/input/control_new.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"

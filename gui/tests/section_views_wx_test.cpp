@@ -9,6 +9,7 @@
 #include "core/model/title.h"
 #include "core/model/unstructured_arrays.h"
 #include "gui/main/kobru_frame.h"
+#include "gui/views/contour_box.h"
 #include "gui/views/contour_range.h"
 #include "gui/views/long_frame.h"
 #include "gui/views/profile_frame.h"
@@ -18,6 +19,7 @@
 
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 
 #include <cmath>
 #include <cstring>
@@ -339,6 +341,35 @@ TEST_F(SectionWindowTest, ValuesAndTheRangeModes) {
     EXPECT_EQ(second->RangeMode, 0);
     EXPECT_GT(ContourMax, 0.2);
     EXPECT_EQ(first->RangeMode, -1);
+}
+
+// "Values" of the profile opens the range dialog; its "Interpolate" stores
+// the typed range, redraws the profile in slot 0 and gives it the user range.
+TEST_F(SectionWindowTest, ValuesOpensTheRangeDialogForTheProfile) {
+    LongFrame* lng = openLong();
+    ASSERT_NE(lng, nullptr);
+    command(lng, ID_VIEW_VALUES);
+    contourBox* box = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* b = dynamic_cast<contourBox*>(w)) box = b;
+    ASSERT_NE(box, nullptr) << "no range dialog after Values";
+    auto* upper = dynamic_cast<wxTextCtrl*>(box->FindWindow("ID_TEXTCTRL1"));
+    auto* lower = dynamic_cast<wxTextCtrl*>(box->FindWindow("ID_TEXTCTRL2"));
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(lower, nullptr);
+    upper->ChangeValue("5");
+    lower->ChangeValue("1");
+    const long before = lng->redrawCount();
+    wxWindow* interpolate = box->FindWindow("ID_BUTTON3");
+    ASSERT_NE(interpolate, nullptr);
+    wxCommandEvent press(wxEVT_BUTTON, interpolate->GetId());
+    press.SetEventObject(interpolate);
+    box->GetEventHandler()->ProcessEvent(press);
+    pumpOnce();
+    EXPECT_EQ(lng->redrawCount(), before + 1);
+    EXPECT_DOUBLE_EQ(ContourMax, 5.0);
+    EXPECT_DOUBLE_EQ(ContourMin, 1.0);
+    EXPECT_EQ(LongRangeMode, 1);
 }
 
 TEST_F(SectionWindowTest, StopRefreshingFreezesOneWindow) {

@@ -242,6 +242,20 @@ if start "$work/views"; then
     else
         fail "no cross-section window"
     fi
+    # The second item, a contour map: legend and scale bar near the bottom of
+    # its client area.
+    if openView '^KOBRU 2wx contour map case .*Weir.*, win 0$' 1; then
+        sleep 1
+        shot "$work/contour.png"
+        eval "$(xdotool getwindowgeometry --shell "$view")"
+        share=$(darkShare "$work/contour.png" "60x24+$((X + 20))+$((Y + HEIGHT - 192))")
+        awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "contour map: no legend (dark share $share)"
+        share=$(darkShare "$work/contour.png" "$((WIDTH / 3))x16+$((X + 20))+$((Y + HEIGHT - 108))")
+        awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "contour map: no scale bar (dark share $share)"
+        quitView '^KOBRU 2wx contour map'
+    else
+        fail "no contour map window"
+    fi
     quitByMenu
     [ "$rc" = 0 ] || fail "views: exit code $rc after Quit"
 else

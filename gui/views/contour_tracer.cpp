@@ -6,6 +6,7 @@
 #include "core/model/records.h"
 #include "core/model/unstructured_arrays.h"
 #include "gui/views/contour_variables.h"
+#include "gui/views/view_bounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,16 +51,13 @@ private:
     };
 
     bool ready() const;
-    int cellOrNone(int c) const { return c >= 1 && c <= NoCells && c < MaxCeller + UnstructuredSlack ? c : 0; }
-    int columnCell(int i, int j) const {
-        const double v = zval[i][j][0];
-        return v >= 1 && v < 2147483647.0 ? cellOrNone(static_cast<int>(v)) : 0;
-    }
+    static int cellOrNone(int c) { return cellInCapacity(c) ? c : 0; }
+    static int columnCell(int i, int j) { return columnBottomCell(i, j); }
     // Column (i, j) can be entered: its corner nodes and its neighbour
     // columns lie inside the plan arrays.
     bool columnInside(int i, int j) const { return i >= 1 && j >= 1 && i <= ni && j <= nj; }
     bool pointPosition(int p, double& x, double& y) const {
-        if (p < 1 || p > NoPoints || p >= MaxPoints + UnstructuredSlack) return false;
+        if (!pointInCapacity(p)) return false;
         x = transform_.x(Px[p]);
         y = transform_.y(Py[p]);
         return true;
@@ -281,7 +279,7 @@ void Tracer::trace(const Position& start) {
         // A joined block: go on in the neighbour's column, entering through
         // the side where it meets this one.
         const int bed = Cbedcell[nb];
-        if (bed < 1 || bed >= static_cast<long long>(ni + 3) * (nj + 3)) continue;
+        if (!bedCellInCapacity(bed)) continue;
         const int bi = Bkooi[bed], bj = Bkooj[bed];
         if (!columnInside(bi, bj)) continue;
         Position joined{bi, bj, 0, 0};

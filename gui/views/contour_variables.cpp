@@ -7,6 +7,7 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "gui/views/contour_range.h"
+#include "gui/views/view_bounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,12 +110,8 @@ bool cellGridReady() {
 // --- bounded cell and bed-cell numbers (a grid rebuild in another thread may
 // leave stale links; nothing outside the arrays is read) ---
 
-inline int cellOrNone(int c) { return c >= 1 && c <= NoCells && c < MaxCeller + UnstructuredSlack ? c : 0; }
+inline int cellOrNone(int c) { return cellInCapacity(c) ? c : 0; }
 inline int linked(const int* link, int c) { return c ? cellOrNone(link[c]) : 0; }
-inline int columnCell(int i, int j) {
-    const double v = zval[i][j][0];
-    return v >= 1 && v < 2147483647.0 ? cellOrNone(static_cast<int>(v)) : 0;
-}
 // Follows a vertical link at most `steps` times, stopping where it ends.
 inline int walk(const int* link, int c, int steps) {
     for (int s = 0; s < steps && c; ++s) {
@@ -128,13 +125,12 @@ inline int walk(const int* link, int c, int steps) {
 struct Context {
     int nk;
     int down;          // steps below the top cell
-    long long bedCap;  // per-bed-cell array length
     int layer, size;   // clamped bed layer and sediment size
 };
 
-inline int bedOf(const Context& x, int c) {
+inline int bedOf(int c) {
     const int b = Cbedcell[c];
-    return b >= 0 && b < x.bedCap ? b : 0;
+    return bedCellInCapacity(b) ? b : 0;
 }
 
 // Surfaces layer value at the column of bed cell b.
@@ -145,7 +141,7 @@ inline double surfaceAtBed(int layer, int b) {
 
 inline double weightOf(int c) {
     const int f = c ? Csurft[c] : 0;
-    if (f < 1 || f >= MaxFlater + UnstructuredSlack) return MissingCornerWeight;
+    if (!faceInCapacity(f)) return MissingCornerWeight;
     return 1.0 / std::sqrt(Fareas[f] + 1e-20);
 }
 
@@ -156,8 +152,8 @@ void evaluateCorners(const BlockRecord& r, const Context& x, Value value) {
     for (int i = r.istart - 1; i <= r.iend; ++i) {
         double* out = NodeValues[i];
         for (int j = r.jstart - 1; j <= r.jend; ++j) {
-            int a = columnCell(i, j), b = columnCell(i, j + 1);
-            int c = columnCell(i + 1, j), d = columnCell(i + 1, j + 1);
+            int a = columnBottomCell(i, j), b = columnBottomCell(i, j + 1);
+            int c = columnBottomCell(i + 1, j), d = columnBottomCell(i + 1, j + 1);
             if (!a) a = linked(Ccellw, c);
             if (!a) a = linked(Ccells, b);
             if (!b) b = linked(Ccelln, a);
@@ -260,39 +256,39 @@ bool evaluateCellLetter(const BlockRecord& r, char letter, int subcode, const Co
         });
         return true;
     case 'h':
-        evaluateCorners(r, x, [&x, depthAbove](int c) { return Broughness[bedOf(x, c)] / (1e-20 + depthAbove(c)); });
+        evaluateCorners(r, x, [depthAbove](int c) { return Broughness[bedOf(c)] / (1e-20 + depthAbove(c)); });
         return true;
     case 'r':
-        evaluateCorners(r, x, [&x](int c) {
-            const double k = Broughness[bedOf(x, c)];
+        evaluateCorners(r, x, [](int c) {
+            const double k = Broughness[bedOf(c)];
             return k < 1e-15 ? Croughness[c] : k;
         });
         return true;
     case 'm':
-        evaluateCorners(r, x, [&x](int c) { return ShearPerKinen * Ckinen[cellOrNone(Bcellb[bedOf(x, c)])]; });
+        evaluateCorners(r, x, [](int c) { return ShearPerKinen * Ckinen[cellOrNone(Bcellb[bedOf(c)])]; });
         return true;
-    case 'b': evaluateCorners(r, x, [&x](int c) { return Bformheight[bedOf(x, c)]; }); return true;
+    case 'b': evaluateCorners(r, x, [](int c) { return Bformheight[bedOf(c)]; }); return true;
     case 'j': {
         const double* cohesion = Bcohesion[x.layer];
-        evaluateCorners(r, x, [&x, cohesion](int c) { return cohesion[bedOf(x, c)]; });
+        evaluateCorners(r, x, [cohesion](int c) { return cohesion[bedOf(c)]; });
         return true;
     }
     case 'f': {
         const double* fraction = BSedDistrib[x.layer][x.size];
-        evaluateCorners(r, x, [&x, fraction](int c) { return fraction[bedOf(x, c)]; });
+        evaluateCorners(r, x, [fraction](int c) { return fraction[bedOf(c)]; });
         return true;
     }
-    case 'G': evaluateCorners(r, x, [&x](int c) { return Bgroundwater[bedOf(x, c)]; }); return true;
-    case 'U': evaluateCorners(r, x, [&x](int c) { return Bedmove[bedOf(x, c)]; }); return true;
-    case 'Q': evaluateCorners(r, x, [&x](int c) { return Bdefect[bedOf(x, c)]; }); return true;
-    case 'X': evaluateCorners(r, x, [&x](int c) { return surfaceAtBed(5, bedOf(x, c)); }); return true;
+    case 'G': evaluateCorners(r, x, [](int c) { return Bgroundwater[bedOf(c)]; }); return true;
+    case 'U': evaluateCorners(r, x, [](int c) { return Bedmove[bedOf(c)]; }); return true;
+    case 'Q': evaluateCorners(r, x, [](int c) { return Bdefect[bedOf(c)]; }); return true;
+    case 'X': evaluateCorners(r, x, [](int c) { return surfaceAtBed(5, bedOf(c)); }); return true;
     case 'Z': {
         if (subcode == 104) {
-            evaluateCorners(r, x, [&x](int c) { return Btracer[bedOf(x, c)]; });
+            evaluateCorners(r, x, [](int c) { return Btracer[bedOf(c)]; });
             return true;
         }
         const int layer = subcode == 100 ? 6 : 7;
-        evaluateCorners(r, x, [&x, layer](int c) { return surfaceAtBed(layer, bedOf(x, c)); });
+        evaluateCorners(r, x, [layer](int c) { return surfaceAtBed(layer, bedOf(c)); });
         return true;
     }
     }
@@ -325,7 +321,6 @@ bool evaluateVariable(int b, char letter, int subcode, LevelDescent descent) {
     Context x;
     x.nk = nk;
     x.down = std::clamp(descent(nk, DisplayLevel), 0, nk);
-    x.bedCap = static_cast<long long>(ni + 3) * (nj + 3);
     // The export writers may leave a layer or size the arrays do not hold.
     x.layer = std::clamp(DisplayLayer.load(std::memory_order_relaxed), 0, std::max(Fint(134), 0));
     x.size = std::clamp(DisplaySize.load(std::memory_order_relaxed), 0, std::max(nfractions, 0));
@@ -347,15 +342,23 @@ ContourDataRange contourRange(int b, int mode) {
     return {lo, hi};
 }
 
-std::string contourCaption(char letter, int subcode, double min, double max, int size, int layer, int f277) {
+void contourCaption(char* text, std::size_t textSize, char letter, int subcode, double min, double max, int size,
+                    int layer, int f277) {
     const LetterRow* row = findLetter(letter, subcode);
-    if (!row) return NoVariableCaption;
-    char text[256];
-    switch (row->args) {
-    case CaptionArgs::Range: std::snprintf(text, sizeof text, row->caption, min, max); break;
-    case CaptionArgs::SizeRange: std::snprintf(text, sizeof text, row->caption, size, min, max); break;
-    case CaptionArgs::LayerSizeRange: std::snprintf(text, sizeof text, row->caption, layer, size, min, max); break;
-    case CaptionArgs::DefectRange: std::snprintf(text, sizeof text, row->caption, f277, min, max); break;
+    if (!row) {
+        std::snprintf(text, textSize, "%s", NoVariableCaption);
+        return;
     }
+    switch (row->args) {
+    case CaptionArgs::Range: std::snprintf(text, textSize, row->caption, min, max); break;
+    case CaptionArgs::SizeRange: std::snprintf(text, textSize, row->caption, size, min, max); break;
+    case CaptionArgs::LayerSizeRange: std::snprintf(text, textSize, row->caption, layer, size, min, max); break;
+    case CaptionArgs::DefectRange: std::snprintf(text, textSize, row->caption, f277, min, max); break;
+    }
+}
+
+std::string contourCaption(char letter, int subcode, double min, double max, int size, int layer, int f277) {
+    char text[256];
+    contourCaption(text, sizeof text, letter, subcode, min, max, size, layer, f277);
     return text;
 }

@@ -8,6 +8,7 @@
 // here instead of in the solver's face array. Display-free: no window code.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The letter the contour drawings last evaluated.
@@ -46,7 +47,9 @@ ContourDataRange contourRange(int b, int mode);
 
 // The caption naming the variable and its range; "Choose a variable from the
 // menu" for a letter without one. size fills the 'c' caption, layer and size
-// the 'f' caption, f277 the 'Q' caption.
+// the 'f' caption, f277 the 'Q' caption. Written into text (cut to its size).
+void contourCaption(char* text, std::size_t textSize, char letter, int subcode, double min, double max, int size,
+                    int layer, int f277);
 std::string contourCaption(char letter, int subcode, double min, double max, int size, int layer, int f277);
 
 extern const char* const NoVariableCaption;

@@ -19,9 +19,6 @@ RefreshTimer* LongTimer = nullptr;
 RefreshTimer* ProfileTimer = nullptr;
 
 // Kinds without a window class yet: their Views items are not bound.
-const ViewKindInfo ContourMapKind = {
-    ViewKind::ContourMap, "KOBRU 2wx contour map case %s, win %d", false, 40, false, false, 100, 1,
-    nullptr, nullptr, nullptr, nullptr};
 const ViewKindInfo ContourVectorKind = {
     ViewKind::ContourVector, "KOBRU 2wx contour vector map case %s, win %d", false, 80, false, true, 0, 0,
     &ContourVectorTimer, nullptr, nullptr, nullptr};

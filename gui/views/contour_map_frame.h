@@ -1,0 +1,77 @@
+// The contour-map window: one variable of the case as contour lines in plan
+// view, with its Variable, Level and Sediment size menus on the shared view
+// frame; one refresh timer per window. The level, the block choice and the
+// range mode are shared by all contour maps.
+//
+// A Variable item acts only while its data exist (variableAvailable), so a
+// letter whose arrays the case did not allocate is never shown. "Block2"
+// acts only on a grid of two blocks or more, since it hides block 1 for
+// every reader of the block table.
+#pragma once
+
+#include "gui/views/contour_map.h"
+#include "gui/views/view_frame.h"
+
+enum ContourMapMenuId {
+    ID_CONTOUR_BLOCK1 = 1140,
+    ID_CONTOUR_BLOCK2 = 1141,
+    ID_CONTOUR_VALUES = 1102,
+    ID_CONTOUR_LINE_THICKNESS = 4001,
+    ID_CONTOUR_LEVEL_BED = 10204,
+    ID_CONTOUR_LEVEL_SURFACE = 10205,
+    ID_CONTOUR_LEVEL_UP = 10206,
+    ID_CONTOUR_LEVEL_DOWN = 10207,
+    ID_CONTOUR_LEVEL_BED_SURFACE = 10208,  // no handler
+    ID_CONTOUR_TOP_BED_LAYER = 3100,
+    ID_CONTOUR_LOWEST_BED_LAYER = 3101,
+    ID_CONTOUR_BED_LAYER_UP = 3102,
+    ID_CONTOUR_BED_LAYER_DOWN = 3103,
+    ID_CONTOUR_SIZE_SUM = 3099,
+    ID_CONTOUR_SIZE_FIRST = 2991,  // "1" .. "20": 2990 + n
+    ID_CONTOUR_SIZE_LAST = 3010,
+};
+
+// One Variable item: its letter (and 'Z' sub-code), when the constructor
+// lists it and when choosing it acts.
+struct ContourVariableItem {
+    const char* label;
+    int id;
+    char letter;
+    int subLetter;          // 0: SubLetter unchanged
+    bool setsDisplaySub;    // also DisplaySubLetter
+    bool (*listed)();
+    bool (*acts)();
+};
+extern const ContourVariableItem ContourVariableItems[];
+extern const int ContourVariableItemCount;
+
+class ContourMapFrame : public ViewFrame, public ContourMapOptions {
+public:
+    // Sets ContourMapRangeMode to 0 and ContourMapBlock to 1 for every contour
+    // map (the block records' shown flags stay).
+    ContourMapFrame(const wxString& title, int slot);
+
+    void DrawContourMap() { redraw(); }
+
+    void OnBlock1(wxCommandEvent& event);
+    void OnBlock2(wxCommandEvent& event);
+    void OnValues(wxCommandEvent& event);
+    void OnLineThickness(wxCommandEvent& event);
+    void OnVariable(wxCommandEvent& event);
+    void OnLevelBed(wxCommandEvent& event);
+    void OnLevelSurface(wxCommandEvent& event);
+    void OnLevelUp(wxCommandEvent& event);
+    void OnLevelDown(wxCommandEvent& event);
+    void OnTopBedLayer(wxCommandEvent& event);
+    void OnLowestBedLayer(wxCommandEvent& event);
+    void OnBedLayerUp(wxCommandEvent& event);
+    void OnBedLayerDown(wxCommandEvent& event);
+    void OnSizeSum(wxCommandEvent& event);
+    void OnSedimentSize(wxCommandEvent& event);
+
+protected:
+    void draw(Canvas& canvas, int W, int H) override;
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};
