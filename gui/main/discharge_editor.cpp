@@ -10,7 +10,6 @@
 #include "gui/main/editor_state.h"
 #include "gui/main/kobru_frame.h"
 
-#include <wx/accel.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
@@ -111,16 +110,7 @@ DischargeEditorFrame::DischargeEditorFrame(wxWindow* parent, const wxString& tit
     MenuBar->Append(MoveMenu, "Move");
     MenuBar->Append(ScaleMenu, "Scale");
     SetMenuBar(MenuBar);
-    // GTK takes no arrow key without a modifier as a menu accelerator (the
-    // menus navigate with them): the window's own table binds them.
-    wxAcceleratorEntry arrows[] = {
-        {wxACCEL_NORMAL, WXK_LEFT, ID_DE_LEFT},
-        {wxACCEL_NORMAL, WXK_RIGHT, ID_DE_RIGHT},
-        {wxACCEL_NORMAL, WXK_UP, ID_DE_UP},
-        {wxACCEL_NORMAL, WXK_DOWN, ID_DE_DOWN},
-    };
-    SetAcceleratorTable(wxAcceleratorTable(4, arrows));
-    // The keys reach the table only through a focused client area.
+    // The arrow keys reach the window only through a focused client area.
     SetCanFocus(true);
 
     DrawDischargeEditor();

@@ -4,6 +4,7 @@
 // main window keeps it in DischargeEditorWindow.
 #pragma once
 
+#include "gui/common/arrow_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/main/discharge_editor_state.h"
 
@@ -90,6 +91,7 @@ private:
     BackingStore backing_;
     long redraws_ = 0;
     Canvas* recorder_ = nullptr;
+    ArrowKeyRouter arrows_{this, {ID_DE_LEFT, ID_DE_RIGHT, ID_DE_UP, ID_DE_DOWN}};  // the "Move" keys
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -205,9 +205,6 @@ wxBEGIN_EVENT_TABLE(GridEditorFrame, wxFrame)
     EVT_MENU(GE_SCALE_COLOURS, GridEditorFrame::OnScaleGeodataColours)
     EVT_MENU(GE_COLOUR_MODE, GridEditorFrame::OnColourMode)
     EVT_SIZE(GridEditorFrame::OnSize)
-    EVT_CHAR_HOOK(GridEditorFrame::OnCharHook)
-    EVT_MENU_OPEN(GridEditorFrame::OnMenuOpen)
-    EVT_MENU_CLOSE(GridEditorFrame::OnMenuClose)
     EVT_PAINT(GridEditorFrame::OnPaint)
     EVT_CLOSE(GridEditorFrame::OnClose)
 wxEND_EVENT_TABLE()
@@ -301,38 +298,6 @@ void GridEditorFrame::DrawGridEditor() {
 // drawing is the opener's.
 void GridEditorFrame::OnSize(wxSizeEvent&) {
     if (IsShown()) DrawGridEditor();
-}
-
-// GTK takes no unmodified arrow key as a menu accelerator, so the "Move"
-// keys come here; an open menu keeps its arrow keys (it has the keyboard).
-void GridEditorFrame::OnCharHook(wxKeyEvent& event) {
-    int id = 0;
-    if (!menuOpen_ && event.GetModifiers() == wxMOD_NONE) {
-        switch (event.GetKeyCode()) {
-        case WXK_LEFT: id = GE_LEFT; break;
-        case WXK_RIGHT: id = GE_RIGHT; break;
-        case WXK_UP: id = GE_UP; break;
-        case WXK_DOWN: id = GE_DOWN; break;
-        default: break;
-        }
-    }
-    if (id == 0) {
-        event.Skip();
-        return;
-    }
-    wxCommandEvent command(wxEVT_MENU, id);
-    command.SetEventObject(this);
-    GetEventHandler()->ProcessEvent(command);
-}
-
-void GridEditorFrame::OnMenuOpen(wxMenuEvent& event) {
-    menuOpen_ = true;
-    event.Skip();
-}
-
-void GridEditorFrame::OnMenuClose(wxMenuEvent& event) {
-    menuOpen_ = false;
-    event.Skip();
 }
 
 void GridEditorFrame::OnPaint(wxPaintEvent&) {

@@ -5,6 +5,7 @@
 // from the frame's outer corner, so they are shifted by the client origin.
 #pragma once
 
+#include "gui/common/arrow_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/main/grid_editor_view.h"
 
@@ -159,9 +160,6 @@ public:
 
 private:
     void OnSize(wxSizeEvent& event);
-    void OnCharHook(wxKeyEvent& event);
-    void OnMenuOpen(wxMenuEvent& event);
-    void OnMenuClose(wxMenuEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnClose(wxCloseEvent& event);
     void completePendingBlock();
@@ -180,7 +178,7 @@ private:
     BackingStore backing_;
     long redraws_ = 0;
     Canvas* recorder_ = nullptr;
-    bool menuOpen_ = false;  // a menu of the bar has the arrow keys
+    ArrowKeyRouter arrows_{this, {GE_LEFT, GE_RIGHT, GE_UP, GE_DOWN}};  // the "Move" keys
 
     wxDECLARE_EVENT_TABLE();
 };

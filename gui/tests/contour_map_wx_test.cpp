@@ -90,13 +90,6 @@ protected:
     }
 };
 
-wxString gtkLabel(const char* label) {
-    const wxString l(label);
-    for (const char* key : {"\tLeft", "\tRight", "\tUp", "\tDown"})
-        if (l.EndsWith(key)) return l.BeforeFirst('\t');
-    return l;
-}
-
 struct ItemDef {
     std::string label;
     int id;

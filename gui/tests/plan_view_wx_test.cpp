@@ -61,15 +61,6 @@ struct MenuDef {
     std::vector<ItemDef> items;
 };
 
-// GTK refuses the plain arrow keys as accelerators and keeps only the text
-// before the tab; every other label stays as given.
-wxString gtkLabel(const char* label) {
-    const wxString l(label);
-    for (const char* key : {"\tLeft", "\tRight", "\tUp", "\tDown"})
-        if (l.EndsWith(key)) return l.BeforeFirst('\t');
-    return l;
-}
-
 std::vector<MenuDef> expectedMenus(bool slide, bool rute, bool tracer) {
     std::vector<ItemDef> numbers = {{"None\tn", 1160}};
     if (slide) numbers.push_back({"Slide\ts", 1163});

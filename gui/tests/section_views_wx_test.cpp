@@ -74,14 +74,6 @@ struct MenuDef {
     std::vector<ItemDef> items;
 };
 
-// GTK keeps only the text of items whose accelerator is a plain arrow key.
-wxString gtkLabel(const char* label) {
-    const wxString l(label);
-    for (const char* key : {"\tLeft", "\tRight", "\tUp", "\tDown"})
-        if (l.EndsWith(key)) return l.BeforeFirst('\t');
-    return l;
-}
-
 void walkMenus(wxFrame* w, const std::vector<MenuDef>& want) {
     wxMenuBar* bar = w->GetMenuBar();
     ASSERT_EQ(bar->GetMenuCount(), want.size());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/string.h>
+
 #include <functional>
 
 // Dispatches pending toolkit events until done() holds (at most about 5 s);
@@ -12,3 +14,13 @@ bool pumpUntil(const std::function<bool()>& done);
 
 // Dispatches what is pending now and deletes windows scheduled for deletion.
 void pumpOnce();
+
+// A menu label as GTK keeps it: an item whose accelerator is a bare arrow key
+// keeps only the text before the tab (the window routes those keys itself);
+// every other label stays as given.
+inline wxString gtkLabel(const char* label) {
+    const wxString l(label);
+    for (const char* key : {"\tLeft", "\tRight", "\tUp", "\tDown"})
+        if (l.EndsWith(key)) return l.BeforeFirst('\t');
+    return l;
+}

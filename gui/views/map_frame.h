@@ -4,7 +4,8 @@
 // Single-key accelerators shared by several items fire the item appended
 // first (menus are built in menu-bar order): "s" is Vector "Shrink\ts", not
 // Numbers "Slide\ts" nor "Stop automatic updates\ts". GTK takes no plain
-// arrow key as an accelerator: the Move items keep only their text there.
+// arrow key as an accelerator: the Move items keep only their text there and
+// the shared frame routes the arrow keys to them.
 #pragma once
 
 #include "gui/views/plan_view.h"

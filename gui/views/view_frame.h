@@ -10,6 +10,7 @@
 // visible centre in place.
 #pragma once
 
+#include "gui/common/arrow_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/common/refresh_timer.h"
 #include "gui/main/kobru_frame.h"
@@ -172,6 +173,7 @@ private:
     BackingStore backing_;
     long redraws_ = 0;
     Canvas* recorder_ = nullptr;
+    ArrowKeyRouter arrows_{this, {ID_VIEW_LEFT, ID_VIEW_RIGHT, ID_VIEW_UP, ID_VIEW_DOWN}};  // the "Move" keys
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,41 @@
+#include "gui/common/arrow_keys.h"
+
+#include <wx/frame.h>
+
+ArrowKeyRouter::ArrowKeyRouter(wxFrame* frame, ArrowKeyIds ids) : frame_(frame), ids_(ids) {
+    frame_->Bind(wxEVT_CHAR_HOOK, &ArrowKeyRouter::onCharHook, this);
+    frame_->Bind(wxEVT_MENU_OPEN, &ArrowKeyRouter::onMenuOpen, this);
+    frame_->Bind(wxEVT_MENU_CLOSE, &ArrowKeyRouter::onMenuClose, this);
+}
+
+int ArrowKeyRouter::commandFor(int keyCode, int modifiers) const {
+    if (menuOpen_ || modifiers != wxMOD_NONE) return 0;
+    switch (keyCode) {
+    case WXK_LEFT: return ids_.left;
+    case WXK_RIGHT: return ids_.right;
+    case WXK_UP: return ids_.up;
+    case WXK_DOWN: return ids_.down;
+    default: return 0;
+    }
+}
+
+void ArrowKeyRouter::onCharHook(wxKeyEvent& event) {
+    const int id = commandFor(event.GetKeyCode(), event.GetModifiers());
+    if (id == 0) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(command);
+}
+
+void ArrowKeyRouter::onMenuOpen(wxMenuEvent& event) {
+    menuOpen_ = true;
+    event.Skip();
+}
+
+void ArrowKeyRouter::onMenuClose(wxMenuEvent& event) {
+    menuOpen_ = false;
+    event.Skip();
+}

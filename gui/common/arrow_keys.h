@@ -1,0 +1,38 @@
+// The "Move" items of the views and editors name the bare arrow keys as their
+// accelerators ("Left\tLeft"). GTK takes no unmodified arrow key as a menu
+// accelerator, so the label shows without its key and the key does nothing.
+// ArrowKeyRouter gives the keys their commands: it catches them before any
+// control of the window does and sends the item's menu command, except while
+// a menu of the window is open (the menu then needs the arrows to move).
+#pragma once
+
+#include <wx/event.h>
+
+class wxFrame;
+class wxKeyEvent;
+class wxMenuEvent;
+
+struct ArrowKeyIds {
+    int left, right, up, down;
+};
+
+class ArrowKeyRouter : public wxEvtHandler {
+public:
+    // Binds the window's key hook and menu open/close events; the router
+    // lives as long as the window (make it a member).
+    ArrowKeyRouter(wxFrame* frame, ArrowKeyIds ids);
+
+    // The menu command a key stands for: 0 for any other key, with a
+    // modifier, or while a menu is open.
+    int commandFor(int keyCode, int modifiers) const;
+    bool menuOpen() const { return menuOpen_; }
+
+private:
+    void onCharHook(wxKeyEvent& event);
+    void onMenuOpen(wxMenuEvent& event);
+    void onMenuClose(wxMenuEvent& event);
+
+    wxFrame* frame_;
+    ArrowKeyIds ids_;
+    bool menuOpen_ = false;
+};
