@@ -465,10 +465,10 @@ TEST_F(Dredging, BadFilesEndTheRunWithTheirMessage) {
          "Error for F data set in bagger file: Feeding no. 3, area no. 0, i=0, j=0, size = 1, fraction=0.500000\n"},
         {LogDirectory, "", -3, ""},
     };
+    build(2, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.empty() ? c.file : c.message);
-        resetCaseState();
-        build(2, 3);
+        LastBaggerT = -1;
         std::filesystem::remove_all("bagger");
         std::filesystem::remove_all("bag_res");
         if (c.setup != NoFile && c.setup != LogDirectory) writeFile("bagger", c.file);
