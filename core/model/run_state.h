@@ -98,6 +98,15 @@ extern int LastBaggerT;  // the last dredging operation read, -1 before the file
 // Start and end time (s) of each dredging operation.
 constexpr int MaxBaggerOperations = 100;
 extern double BaggerTimes[MaxBaggerOperations][2];
+// The rest of each dredging operation (kept from one sediment run to the next):
+// its treatment kind (0 dredging to levels, 2 uniform thickness, 4 and 5
+// thickness per grid point; the last such record decides), its windows of
+// grid points (i1, i2, j1, j2) and the L value, which no treatment uses.
+constexpr int MaxBaggerWindows = 20;
+extern int BaggerKind[MaxBaggerOperations];
+extern int BaggerWindowCount[MaxBaggerOperations];
+extern int BaggerWindows[MaxBaggerOperations][MaxBaggerWindows][4];
+extern double BaggerLValue[MaxBaggerOperations];
 extern double SumDepth, SumShear1, SumShear2, SumShear3, AvMeasured, TotalFlushings;
 // Monitoring sums of "timeo": SumShear4 is the fourth force variant, SumDepthCount
 // the lines that added to SumDepth (the sediment run prints the averages).

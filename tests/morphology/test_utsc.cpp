@@ -319,6 +319,43 @@ TEST_F(SedimentRun, StagesOfAStepInOrder) {
     }
 }
 
+// Dredging runs where the first F 386 value places it: 4 before the
+// concentration solution, 2 and 3 after it, 1 after the bed layers; the
+// operation under way in the step logs its volume.
+TEST_F(SedimentRun, DredgingWhereF386PlacesIt) {
+    struct Case {
+        int family;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {4, {"concRijn", "dredging", "solveConcentrations", "updateBedLayers"}},
+        {2, {"solveConcentrations", "dredging", "updateBedLayers"}},
+        {3, {"solveConcentrations", "dredging", "updateBedLayers"}},
+        {1, {"updateBedLayers", "groupDischargesAndOutflow", "dredging", "bedchange"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        resetCaseState();
+        resetPendingCalls();
+        {
+            std::lock_guard<std::mutex> guard(CallsLock);
+            Calls.clear();
+        }
+        Fint(386, 1) = c.family;
+        build(1, 1, 1);
+        DischargeGroups[1].discharge = 1000;
+        writeFile("bagger", "T 0 100\n");
+        stimet = 0;
+        morphology_tsc();
+        EXPECT_TRUE(inOrder(calls(), c.order)) << calls();
+        EXPECT_EQ(occurrences(calls(), "dredging"), 1);
+        EXPECT_EQ(pendingCallCount("dredging"), 0);
+        EXPECT_EQ(readFile("bag_res"), "Time [sec], Volume [m3]\n\n"
+                                       "Have read 1 T data sets and 0 D/E/F/N/K data sets from bagger file\n"
+                                       "1.000000, 0.000000\n");
+    }
+}
+
 // The bed concentration of a step: concRijn with F 10 R, the total-load
 // formulas with the other letters, neither with F 111 set (Bconc keeps its value).
 TEST_F(SedimentRun, BedConcentrationByF10AndF111) {
@@ -834,6 +871,36 @@ TEST_F(SedimentFlumeRun, RunsToItsEnd) {
         << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
     EXPECT_FALSE(contains(text, "Not available in this version"));
     EXPECT_TRUE(fileExists("con2res.new"));
+}
+
+// A dredging case as a user runs it: the dredger lowers the bed of its
+// window towards the K levels at every step and logs the dredged volumes.
+TEST_F(SedimentFlumeRun, DredgesTheBedOfItsWindow) {
+    FlumeShape shape;
+    shape.columnsX = 40;
+    shape.columnsY = 5;
+    shape.layers = 4;
+    shape.iterations = 4;
+    writeFile("koosurf", flumeKoosurf(shape, [](double) { return 1.0; }));
+    std::string control = flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nF 222 0\nF 467 0\nF 386 1 1\n");
+    control.replace(control.find("F 2 YW"), 6, "F 2 YS");
+    writeFile("control", control);
+    std::string bagger = "T 0 10\nN 9 13 2 5\n";
+    for (int i = 10; i <= 12; ++i)
+        for (int j = 3; j <= 4; ++j) bagger += "K " + std::to_string(i) + " " + std::to_string(j) + " 0 0 -0.2\n";
+    writeFile("bagger", bagger);
+    std::string output;
+    EXPECT_EQ(runKobruRun(&output), 0) << output;
+    const std::string text = log();
+    EXPECT_FALSE(contains(text, "Not available in this version")) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+    const std::string volumes = readFile("bag_res");
+    EXPECT_TRUE(inOrder(volumes, {"Time [sec], Volume [m3]\n\n",
+                                  "Have read 1 T data sets and 7 D/E/F/N/K data sets from bagger file\n"}))
+        << volumes;
+    // Six K points at -0.2 m, each a corner of four window columns of 0.2 m2
+    // on a bed at 0: the first step (r = 0.1) dredges 6 x 4 x 0.05 x 0.2 x 0.1 m3.
+    EXPECT_TRUE(contains(volumes, "from bagger file\n1.000000, -0.024000\n")) << volumes;
+    EXPECT_EQ(occurrences(volumes, ", -"), 4) << volumes;  // one dredged volume per step
 }
 
 TEST_F(SedimentRun, StartOptionsSectionsPressuresAndLayerOne) {

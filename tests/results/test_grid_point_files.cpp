@@ -159,16 +159,28 @@ TEST_F(GridPointFiles, CoarseDredgingAreasOfTheLastOperation) {
                   ("D 2 1 " + std::to_string(Xgrid[3][1]) + " " + std::to_string(Ygrid[3][1]) + " 0.500000\n"));
 
     // Before the dredging file was read, the dredging routine reads it first.
-    setPendingRecording(true);  // the dredging routine is recorded, not run
-    resetPendingCalls();
+    std::vector<double> areaValues(operations, 0.0);
+    BaggerAreaValue = areaValues.data();
+    stimet = 0;
+    writeFile("bagger", "T 10 20 D 3 1 0 0 0.75 F 0.4 0.6\n");
     LastBaggerT = -1;
     writeKoosurf();
-    EXPECT_EQ(pendingCallCount("dredging"), 1);
+    EXPECT_EQ(LastBaggerT, 0);
+    EXPECT_EQ(fields[1][3][1], 0.0);  // reading clears the fields of every operation
+    EXPECT_EQ(readFile("bagger.cor"),
+              "T 10.000000 20.000000\nF 0.400000 0.600000 \n" +
+                  ("D 2 1 " + std::to_string(Xgrid[3][1]) + " " + std::to_string(Ygrid[3][1]) + " 0.750000\n"));
+
+    // A file without operations leaves the copy empty.
+    writeFile("bagger", "\n");
+    LastBaggerT = -1;
+    writeKoosurf();
     EXPECT_TRUE(contains(log(), "Warning: no dredging operation has been read, 'bagger.cor' left empty\n"));
     EXPECT_EQ(readFile("bagger.cor"), "");
 
     BaggerLevel = nullptr;
     BaggerFractions = nullptr;
+    BaggerAreaValue = nullptr;
     LastBaggerT = -1;
 }
 

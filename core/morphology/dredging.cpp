@@ -1,0 +1,495 @@
+// Dredging and dumping during the sediment run. Each operation of "bagger"
+// works from its start time t1 to its end time t2: a dredger lowers the bed
+// of its windows to target levels, or material of a given composition is fed
+// onto the bed (mixed into the top layers), into the bed source or the bed
+// change of the concentration equation, or into the surface cells as dumped
+// sediment. A time step takes the share of each operation that falls into
+// it; "bag_res" logs the moved volumes.
+// Mends: records the operation tables have no room for are refused with their
+// letter's message; an operation shorter than two steps still gets its whole
+// share; a bed of one layer takes fed material into that layer; values that
+// are not numbers count as unreadable.
+#include "core/morphology/dredging.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/numeric_locale.h"
+#include "core/model/params_f3.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/scanner.h"
+#include "core/model/sediment_balance.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/bed_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* VolumeFile = "bag_res";
+constexpr long ReadBudget = 10000000;  // characters of "bagger" examined at most
+constexpr double FeedFloor = 0.05;      // thinner D thicknesses feed nothing
+constexpr double PlanFeedFloor = 0.01;  // the same for the bed change up to the plan
+constexpr double MixFloor = 1e-5;       // thinner feeds are not mixed into the layers
+constexpr double ShareSumLow = 0.99, ShareSumHigh = 1.01;
+constexpr double ThinTopLayer = 1e-7;   // top layers this thin are not checked
+constexpr double WaterDensity = 1000.0;
+
+enum Kind { KindLevels = 0, KindUniform = 2, KindThickness = 4, KindThicknessE = 5 };
+
+// Operations that have a level field, a uniform thickness and a composition.
+int fieldSlots() {
+    if (!BaggerLevel || !BaggerAreaValue || !BaggerFractions) return 0;
+    return std::min(std::max(F386::MaxNo, 0), MaxBaggerOperations);
+}
+
+// ---- reading "bagger" ----
+
+class OperationsReader {
+public:
+    explicit OperationsReader(std::FILE* f) : f_(f) {}
+
+    void run() {
+        LetteredScanner scan(f_, "TNKDEZFL", ReadBudget);
+        while (const int letter = scan.next()) {
+            switch (letter) {
+            case 'T': timeRecord(); break;
+            case 'N': windowRecord(); break;
+            case 'K': levelRecord(); break;
+            case 'D': thicknessRecord('D', KindThickness); break;
+            case 'E': thicknessRecord('E', KindThicknessE); break;
+            case 'Z': uniformRecord(); break;
+            case 'F': fractionRecord(); break;
+            default: lRecord(); break;
+            }
+        }
+    }
+
+    int dataSets() const { return dataSets_; }
+
+private:
+    int op() const { return LastBaggerT; }
+    int number() const { return LastBaggerT + 1; }  // messages count operations from 1
+    int areas() const { return op() >= 0 ? BaggerWindowCount[op()] : 0; }
+    bool hasField() const { return op() >= 0 && op() < fieldSlots(); }
+
+    bool readInt(int& v) { return std::fscanf(f_, "%d", &v) == 1; }
+    bool readReal(double& v) { return std::fscanf(f_, "%lf", &v) == 1 && std::isfinite(v); }
+    // A point record's fields: i j x y value (x and y are not used).
+    bool readPoint(int& i, int& j, double& value) {
+        double x = 0, y = 0;
+        const bool ok = readInt(i) && readInt(j) && readReal(x) && readReal(y) && readReal(value);
+        lastI_ = i;
+        lastJ_ = j;
+        return ok;
+    }
+
+    void timeRecord() {
+        double t1 = 0, t2 = 0;
+        const bool ok = readReal(t1) && readReal(t2) && t1 <= t2 && op() + 1 < MaxBaggerOperations;
+        if (!ok) fatalLog(-5, "Error for T data set no. %d in bagger file\n", number() + 1);
+        ++LastBaggerT;
+        BaggerTimes[op()][0] = t1;
+        BaggerTimes[op()][1] = t2;
+        BaggerWindowCount[op()] = 0;
+    }
+
+    void windowRecord() {
+        int w[4] = {0, 0, 0, 0};
+        const bool ok = readInt(w[0]) && readInt(w[1]) && readInt(w[2]) && readInt(w[3]) && w[0] > 1 && w[2] > 1 &&
+                        w[1] >= w[0] && w[3] >= w[2] && w[1] <= ni && w[3] <= nj && hasField() &&
+                        areas() < MaxBaggerWindows;
+        if (!ok) fatalLog(-5, "Error for dredging no. %d, N data set no. %d, in bagger file\n", number(), areas());
+        std::copy(w, w + 4, BaggerWindows[op()][BaggerWindowCount[op()]++]);
+        ++dataSets_;
+    }
+
+    void levelRecord() {
+        int i = 0, j = 0;
+        double level = 0;
+        bool ok = readPoint(i, j, level) && hasField() && areas() > 0;
+        if (ok) {
+            const int* w = BaggerWindows[op()][areas() - 1];
+            ok = i >= w[0] && i <= w[1] && j >= w[2] && j <= w[3];
+        }
+        if (!ok)
+            fatalLog(-6, "Error for K data set in bagger file: Dredging no. %d, area no. %d, i=%d, j=%d, level=%lf\n",
+                     number(), areas(), i, j, level);
+        BaggerLevel[op()][i][j] = level;
+        ++dataSets_;
+    }
+
+    // D and E: a thickness at a grid point of block 1.
+    void thicknessRecord(char letter, Kind kind) {
+        int i = 0, j = 0;
+        double thickness = 0;
+        bool ok = readPoint(i, j, thickness) && hasField() && NoBlocks >= 1;
+        if (ok) {
+            const BlockRecord& r = BlockTable[1];
+            ok = i >= std::max(r.istart - 1, 0) && i <= std::min(r.iend, ni + 1) && j >= std::max(r.jstart - 1, 0) &&
+                 j <= std::min(r.jend, nj + 1);
+        }
+        if (!ok)
+            fatalLog(-6, "Error for %c data set in bagger file: Feeding no. %d, area no. %d, i=%d, j=%d, level=%lf\n",
+                     letter, number(), areas(), i, j, thickness);
+        BaggerLevel[op()][i][j] = thickness;
+        BaggerKind[op()] = kind;
+        ++dataSets_;
+    }
+
+    void uniformRecord() {
+        double thickness = 0;
+        if (!(readReal(thickness) && hasField()))
+            fatalLog(-6, "Error for Z data set in bagger file: Feeding no. %d, area no. %d, level=%lf\n", number(), areas(),
+                     thickness);
+        BaggerAreaValue[op()] = thickness;
+        BaggerKind[op()] = KindUniform;
+    }
+
+    void fractionRecord() {
+        for (int k = 1; k <= nfractions; ++k) {
+            double share = 0;
+            if (!(readReal(share) && share >= 0.0 && share <= 1.0 && hasField()))
+                fatalLog(-6,
+                         "Error for F data set in bagger file: Feeding no. %d, area no. %d, i=%d, j=%d, size = %d, "
+                         "fraction=%lf\n",
+                         number(), areas(), lastI_, lastJ_, k, share);
+            BaggerFractions[op()][k] = share;
+        }
+        ++dataSets_;
+    }
+
+    void lRecord() {
+        double value = 0;
+        if (!(readReal(value) && op() >= 0)) fatalLog(-4, "Error for L data set no. %d in bagger file\n", number());
+        BaggerLValue[op()] = value;
+    }
+
+    std::FILE* f_;
+    int dataSets_ = 0;  // D, E, F, N and K records
+    int lastI_ = 0, lastJ_ = 0;
+};
+
+void readOperations() {
+    CNumericScope numeric;
+    std::FILE* f = std::fopen("bagger", "r");
+    if (!f) fatalLog(-8, "Could not open 'baggger' file\n");
+    std::FILE* out = std::fopen(VolumeFile, "w");
+    if (!out) {
+        std::fclose(f);
+        fatalLog(-9, "Could not open 'bag_res' file\n");
+    }
+    std::fputs("Time [sec], Volume [m3]\n\n", out);
+    std::fclose(out);
+
+    LastBaggerT = -1;
+    std::fill(BaggerWindowCount, BaggerWindowCount + MaxBaggerOperations, 0);
+    std::fill(BaggerKind, BaggerKind + MaxBaggerOperations, static_cast<int>(KindLevels));
+    // Whole fields, not only block 1: windows may lie anywhere in the grid,
+    // and a read again must not see levels of an earlier read.
+    for (int op = 0, slots = fieldSlots(); op < slots; ++op) {
+        BaggerAreaValue[op] = 0.0;
+        std::fill(BaggerLevel[op][0], BaggerLevel[op][0] + (ni + 2L) * (nj + 2L), 0.0);
+        std::fill(BaggerFractions[op], BaggerFractions[op] + nfractions + 1, 0.0);
+    }
+
+    OperationsReader reader(f);
+    reader.run();
+    std::fclose(f);
+
+    out = std::fopen(VolumeFile, "a");
+    if (!out) fatalLog(-9, "Could not open 'bag_res' file\n");
+    std::fprintf(out, "Have read %d T data sets and %d D/E/F/N/K data sets from bagger file\n", LastBaggerT + 1,
+                 reader.dataSets());
+    std::fclose(out);
+}
+
+// ---- treatments ----
+
+// One operation in the current time step.
+struct Step {
+    int op;
+    double t, t1, t2, dt;
+    double a;            // share of the operation that falls into this step
+    bool first;          // the operation's first step
+    const double* fed;   // composition of the fed material, sizes 1..nf
+    int nf;
+    double fedDensity;   // kg of sediment per m3 of fed bed
+    double perStep;      // 1000 / dt: a thickness per step on the scale of the water fluxes
+};
+
+// The part of [t1, t2] that the step ending at t stands for: the first step
+// counts from t1, the last also takes the rest up to t2.
+double stepShare(double t, double t1, double t2, double dt) {
+    double e = t - t1 <= dt ? t - t1 : dt;
+    if (dt > t2 - t) e += t2 - t;
+    return e / (t2 - t1);
+}
+
+// The wet column (i, j)'s bed cell, 0 when it has none.
+int wetBedCell(int i, int j) {
+    if (i < 1 || j < 1 || i > ni || j > nj) return 0;
+    const int b = pointbed[i][j];
+    return b >= 1 && b <= NoBedCells && Bcellb[b] > 0 ? b : 0;
+}
+
+double bedLevel(int i, int j) {
+    return 0.25 * (zval[i - 1][j - 1][1] + zval[i][j - 1][1] + zval[i][j][1] + zval[i - 1][j][1]);
+}
+
+// Rise of column (i, j)'s bed above the initial bed.
+double bedRise(int i, int j) { return bedLevel(i, j) - cornerMean(Surfaces[0], i, j); }
+
+// f(i, j, b) for the wet columns of the operation's windows; `from` 1 starts
+// each window one row and one column after its first grid line.
+template <class F>
+void forEachWindowColumn(int op, int from, F&& f) {
+    for (int w = 0; w < BaggerWindowCount[op]; ++w) {
+        const int* r = BaggerWindows[op][w];
+        for (int i = r[0] + from; i <= r[1]; ++i)
+            for (int j = r[2] + from; j <= r[3]; ++j)
+                if (const int b = wetBedCell(i, j)) f(i, j, b);
+    }
+}
+
+// f(i, j, b) for the wet columns of block 1.
+template <class F>
+void forEachBlock1Column(F&& f) {
+    if (NoBlocks < 1) return;
+    forEachBlockColumn(1, [&](int i, int j) {
+        if (const int b = wetBedCell(i, j)) f(i, j, b);
+    });
+}
+
+double thicknessAt(const Step& s, int i, int j) { return cornerMean(BaggerLevel[s.op], i, j); }
+
+// The fed mass (kg) of a thickness dz added to bed cell b goes into the
+// inflow column of the continuity account.
+void bookFedMass(const Step& s, int b, double dz) {
+    for (int k = 1; k <= s.nf; ++k) FractionInflowMass[k] += s.fed[k] * dz * Barea[b] * s.fedDensity;
+}
+
+struct Mixed {
+    double sum;  // shares of the top layer
+    double top;  // its thickness
+};
+
+// Feeds thickness h into the stack of bed cell b: the top layer keeps its
+// thickness and takes in the fed material, what it gives up goes into the
+// layer below. A stack of one layer takes the material into that layer.
+Mixed mixIntoLayers(const Step& s, int b, double h) {
+    const int u = std::min(std::max(BlayerTop[b], 0), std::max(Fint(134), 0));
+    double** top = BSedDistrib[u];
+    if (u == 0) {
+        const double d = top[0][b];
+        for (int k = 1; k <= s.nf; ++k) top[k][b] = (top[k][b] * d + s.fed[k] * h) / (d + h);
+        top[0][b] = d + h;
+    } else {
+        double** below = BSedDistrib[u - 1];
+        const double du = top[0][b], db = below[0][b];
+        for (int k = 1; k <= s.nf; ++k) {
+            double& fu = top[k][b];
+            double& fb = below[k][b];
+            if (du > h) {
+                fb = (fu * h + fb * db) / (db + h);
+                fu = (s.fed[k] * h + (du - h) * fu) / du;
+            } else {
+                fb = (fu * du + fb * db + s.fed[k] * (h - du)) / (db + h);
+                fu = s.fed[k];
+            }
+        }
+        below[0][b] = db + h;
+    }
+    Mixed m{0.0, top[0][b]};
+    for (int k = 1; k <= s.nf; ++k) m.sum += top[k][b];
+    return m;
+}
+
+bool shareSumOff(double sum) { return sum > ShareSumHigh || sum < ShareSumLow; }
+
+double dredgeToLevels(const Step& s) {
+    const double r = s.t2 - s.t >= s.dt ? std::min((s.t - s.t1) / (s.t2 - s.t1 + 1e-20), 1.0) : 1.0;
+    double volume = 0.0;
+    forEachWindowColumn(s.op, 1, [&](int i, int j, int b) {
+        const double d = std::min(cornerMean(BaggerLevel[s.op], i, j) - bedLevel(i, j), 0.0);
+        Bedmove[b] += d * r;
+        volume += d * r * Barea[b];
+    });
+    return volume;
+}
+
+double feedUniform(const Step& s) {
+    const double h = BaggerAreaValue[s.op] * s.a;
+    double volume = 0.0;
+    forEachWindowColumn(s.op, 0, [&](int i, int j, int b) {
+        Bedmove[b] += h;
+        if (h > MixFloor) {
+            const Mixed m = mixIntoLayers(s, b, h);
+            if (shareSumOff(m.sum)) logPrintf("Error in bagger algorithm: sum = %lf for i=%d, j=%d\n", m.sum, i, j);
+        }
+        volume += h * Barea[b];
+    });
+    return volume;
+}
+
+double feedByThickness(const Step& s) {
+    double volume = 0.0;
+    forEachBlock1Column([&](int i, int j, int b) {
+        double h = thicknessAt(s, i, j);
+        if (h < FeedFloor) h = 0.0;
+        h *= s.a;
+        Bedmove[b] += h;
+        if (h > MixFloor) {
+            const Mixed m = mixIntoLayers(s, b, h);
+            if (m.top > ThinTopLayer && shareSumOff(m.sum))
+                logPrintf("Error in bagger algorithm: sum = %lf for i=%d, j=%d, TopLayer = %lf m\n", m.sum, i, j, m.top);
+        }
+        volume += h * Barea[b];
+    });
+    return volume;
+}
+
+// The bed-source rows: the fed material leaves the bed as a negative source
+// (pick-up) of each size; `scale` turns a thickness times area into the source.
+template <bool ToPlan>
+double bedSourceRow(const Step& s) {
+    const double scale = (ToPlan ? 1.0 : s.perStep) * Freal(26);
+    const double planned = (s.t - s.t1) / (s.t2 - s.t1);
+    double volume = 0.0;
+    forEachBlock1Column([&](int i, int j, int b) {
+        double h = thicknessAt(s, i, j);
+        if (ToPlan && (h <= 0.0 || bedRise(i, j) > h * planned)) h = 0.0;
+        const double dz = h * s.a;
+        for (int k = 1; k <= s.nf; ++k) Bsource[k][b] -= s.fed[k] * dz * Barea[b] * scale;
+        Bedmove[b] += dz;
+        bookFedMass(s, b, dz);
+        volume += dz * Barea[b];
+    });
+    return volume;
+}
+
+// Adds dz of the fed material to the bed change of bed cell b.
+void changeBed(const Step& s, int b, double dz) {
+    for (int k = 1; k <= s.nf; ++k) Bbedchange[k][b] += s.fed[k] * dz;
+    Bedmove[b] += dz;
+    bookFedMass(s, b, dz);
+}
+
+double bedChangeUniform(const Step& s) {
+    const double dz = BaggerAreaValue[s.op] * s.a;
+    double volume = 0.0;
+    forEachWindowColumn(s.op, 0, [&](int, int, int b) {
+        changeBed(s, b, dz);
+        volume += dz * Barea[b];
+    });
+    return volume;
+}
+
+template <bool ToPlan>
+double bedChangeByThickness(const Step& s) {
+    // Up to the plan: the planned rise counts from the end of the first step.
+    const double planned = s.first ? 0.0 : (s.t - s.t1) / (s.t2 - s.t1);
+    double volume = 0.0;
+    forEachBlock1Column([&](int i, int j, int b) {
+        double h = thicknessAt(s, i, j);
+        if (ToPlan ? (h < PlanFeedFloor || bedRise(i, j) > h * planned) : h < FeedFloor) h = 0.0;
+        const double dz = h * s.a;
+        changeBed(s, b, dz);
+        volume += dz * Barea[b];
+    });
+    return volume;
+}
+
+// The suspended-sediment source of size k: the one-fraction equation of
+// F 37 1 and 2 has its own.
+double* sizeSource(int k) {
+    if (nfractions == 1 && Fint(37) <= 2) return Csource;
+    return Csourcem ? Csourcem[k] : nullptr;
+}
+
+double dumpAtSurface(const Step& s) {
+    double volume = 0.0;
+    forEachBlock1Column([&](int i, int j, int b) {
+        double h = thicknessAt(s, i, j);
+        if (h < FeedFloor) h = 0.0;
+        const double dz = h * s.a;
+        int c = Bcellb[b];
+        while (Ccellt[c] > 0) c = Ccellt[c];
+        for (int k = 1; k <= s.nf; ++k) sizeSource(k)[c] += s.fed[k] * dz * Barea[b] * Freal(26) * s.perStep;
+        Bedmove[b] += dz;
+        bookFedMass(s, b, dz);
+        volume += dz * Barea[b];
+    });
+    return volume;
+}
+
+using Treatment = double (*)(const Step&);
+
+// The treatment of an operation of the kind under the case's F 386 and F 37,
+// nullptr when none applies or its arrays do not exist.
+Treatment treatmentFor(int op, int family, int variant) {
+    const int kind = BaggerKind[op];
+    if (kind == KindLevels) return dredgeToLevels;
+    if (op >= fieldSlots()) return nullptr;
+    const bool layers = BSedDistrib && BlayerTop;
+    const bool change = Bbedchange != nullptr;
+    if (kind == KindUniform) {
+        if (family == 1) return layers ? feedUniform : nullptr;
+        if (family == 2 && variant == 3) return change ? bedChangeUniform : nullptr;
+        return nullptr;
+    }
+    if (kind != KindThickness) return nullptr;
+    if (family == 1) return layers ? feedByThickness : nullptr;
+    if ((family == 2 || family == 3) && variant == 2 && Bsource)
+        return family == 2 ? bedSourceRow<false> : bedSourceRow<true>;
+    if ((family == 2 || family == 3) && variant == 3 && change)
+        return family == 2 ? bedChangeByThickness<false> : bedChangeByThickness<true>;
+    if (family == 4 && variant > 0) {
+        for (int k = 1; k <= nfractions; ++k)
+            if (!sizeSource(k)) return nullptr;
+        return dumpAtSurface;
+    }
+    return nullptr;
+}
+
+void logVolume(double t, double volume) {
+    std::FILE* out = std::fopen(VolumeFile, "a");
+    if (!out) fatalLog(-10, "Could not open 'bag_res' file\n");
+    std::fprintf(out, "%lf, %lf\n", t, volume);
+    std::fclose(out);
+}
+
+}  // namespace
+
+void dredging() {
+    if (LastBaggerT == -1) readOperations();
+
+    const double t = stimet, dt = Freal(17);
+    const int family = F386::Flag, variant = Fint(37);
+    const int nf = std::min(std::max(nfractions, 0), MaxSedimentFractions);
+    const double fedDensity = Freal(11, 1) * WaterDensity * Freal(26);
+    const double perStep = dt > 0.0 ? WaterDensity / dt : 0.0;
+    CNumericScope numeric;
+    for (int op = 0; op <= LastBaggerT && op < MaxBaggerOperations; ++op) {
+        const double t1 = BaggerTimes[op][0], t2 = BaggerTimes[op][1];
+        if (!(t1 < t && t < t2)) continue;
+        const Treatment treat = treatmentFor(op, family, variant);
+        if (!treat) continue;
+        const Step s{op,
+                     t,
+                     t1,
+                     t2,
+                     dt,
+                     stepShare(t, t1, t2, dt),
+                     t - t1 <= dt,
+                     op < fieldSlots() ? BaggerFractions[op] : nullptr,
+                     nf,
+                     fedDensity,
+                     perStep};
+        logVolume(t, treat(s));
+    }
+}

@@ -1,0 +1,494 @@
+// Dredging and dumping: reading "bagger", the share of each step, dredging to
+// levels, the feeding, source and dumping treatments with their mass booking,
+// the layer mixing of fed material, and the failures of a bad file.
+#include "support/box_grid.h"
+#include "support/case_folder.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/params_f3.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/dredging.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using ::testing::ExitedWithCode;
+
+namespace {
+
+constexpr double Density = 2.65 * 1000 * 0.5;  // kg per m3 of fed bed (F 11, F 26)
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string withCrlf(std::string text) {
+    for (std::size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 2)) text.insert(p, "\r");
+    return text;
+}
+
+// A box of 4 x 3 columns of 1 m2 (columns i = 2..5, j = 2..4; grid points
+// i = 1..5, j = 1..4), bed at 0, two sizes, a two-layer bed: layer 1 0.3 m
+// of half and half over layer 0 2 m of 0.2 / 0.8. Steps of 30 s.
+class Dredging : public CaseFolderTest {
+protected:
+    void TearDown() override {
+        stimet = 0;
+        CaseFolderTest::TearDown();
+    }
+
+    void build(int family, int variant, int layers = 2) {
+        nfractions = 2;
+        Fint(134) = layers - 1;
+        Fint(37) = 3;  // allocates the per-size bed change too
+        F386::Flag = family;
+        F386::MaxNo = 2;
+        Freal(17) = 30.0;
+        Freal(11, 1) = 2.65;
+        Freal(26) = 0.5;
+        BoxGridShape s;
+        s.nx1 = 4;
+        s.ny = 3;
+        buildBoxGrid(s);
+        Fint(37) = variant;
+        for (int i = 0; i <= ni + 1; ++i)
+            for (int j = 0; j <= nj + 1; ++j) Surfaces[0][i][j] = zval[i][j][1];
+        for (int b = 1; b <= NoBedCells; ++b) {
+            BlayerTop[b] = layers - 1;
+            setLayer(b, 0, 2.0, 0.2);
+            if (layers > 1) setLayer(b, 1, 0.3, 0.5);
+        }
+        for (int k = 0; k < BalanceSlots; ++k) FractionInflowMass[k] = 0;
+    }
+
+    static void setLayer(int b, int l, double thickness, double share1) {
+        BSedDistrib[l][0][b] = thickness;
+        BSedDistrib[l][1][b] = share1;
+        BSedDistrib[l][2][b] = 1 - share1;
+    }
+
+    // Reads the file without treating anything.
+    void read(const std::string& text) {
+        writeFile("bagger", text);
+        stimet = -1e9;
+        dredging();
+    }
+
+    void at(double t) {
+        stimet = t;
+        dredging();
+    }
+
+    // The "t, volume" lines of "bag_res".
+    std::vector<std::pair<double, double>> volumes() const {
+        std::vector<std::pair<double, double>> lines;
+        std::istringstream in(readFile("bag_res"));
+        std::string line;
+        while (std::getline(in, line)) {
+            double t, v;
+            if (std::sscanf(line.c_str(), "%lf, %lf", &t, &v) == 2) lines.push_back({t, v});
+        }
+        return lines;
+    }
+
+    static int bed(int i, int j) { return pointbed[i][j]; }
+
+    static double bedmoveSum() {
+        double sum = 0;
+        for (int b = 1; b <= NoBedCells; ++b) sum += Bedmove[b] * Barea[b];
+        return sum;
+    }
+
+    // Content of size k in the stack of bed cell b (thickness times share).
+    static double content(int b, int k) {
+        double sum = 0;
+        for (int l = 0; l <= BlayerTop[b]; ++l) sum += BSedDistrib[l][0][b] * BSedDistrib[l][k][b];
+        return sum;
+    }
+};
+
+// ---- reading ---------------------------------------------------------------
+
+TEST_F(Dredging, ReadsEveryRecordKindWithEitherLineEnd) {
+    const std::string text = "first operation: dredging\n"
+                             "T 0 100\n"
+                             "N 2 3 2 4\n"
+                             "K 2 2 10.0 20.0 -0.8\n"
+                             "K 3 4 10.0 20.0 1.0\n"
+                             "L 2.5\n"
+                             "T 100 200\n"
+                             "D 1 1 0 0 0.2 D 5 4 0 0 0.3\n"
+                             "E 2 3 0 0 0.4\n"
+                             "F 0.25 0.75\n"
+                             "Z 0.7\n"
+                             "T 300 300\n";
+    for (const std::string& file : {text, withCrlf(text)}) {
+        resetCaseState();
+        build(1, 3);
+        BaggerLevel[1][ni + 1][nj + 1] = 9.0;  // left by an earlier read, outside block 1
+        BaggerKind[2] = 4;
+        read(file);
+        EXPECT_EQ(LastBaggerT, 2);
+        EXPECT_EQ(BaggerTimes[0][0], 0.0);
+        EXPECT_EQ(BaggerTimes[1][1], 200.0);
+        EXPECT_EQ(BaggerTimes[2][0], 300.0);
+        EXPECT_EQ(BaggerKind[0], 0);
+        EXPECT_EQ(BaggerKind[1], 2);  // the last of D, E and Z decides
+        EXPECT_EQ(BaggerKind[2], 0);
+        ASSERT_EQ(BaggerWindowCount[0], 1);
+        EXPECT_EQ(std::vector<int>(BaggerWindows[0][0], BaggerWindows[0][0] + 4), (std::vector<int>{2, 3, 2, 4}));
+        EXPECT_EQ(BaggerWindowCount[1], 0);
+        EXPECT_EQ(BaggerLevel[0][2][2], -0.8);
+        EXPECT_EQ(BaggerLevel[0][3][4], 1.0);
+        EXPECT_EQ(BaggerLValue[0], 2.5);
+        EXPECT_EQ(BaggerLevel[1][1][1], 0.2);
+        EXPECT_EQ(BaggerLevel[1][5][4], 0.3);
+        EXPECT_EQ(BaggerLevel[1][2][3], 0.4);
+        EXPECT_EQ(BaggerLevel[1][ni + 1][nj + 1], 0.0);
+        EXPECT_EQ(BaggerFractions[1][1], 0.25);
+        EXPECT_EQ(BaggerFractions[1][2], 0.75);
+        EXPECT_EQ(BaggerAreaValue[1], 0.7);
+        EXPECT_EQ(readFile("bag_res"), "Time [sec], Volume [m3]\n\n"
+                                       "Have read 3 T data sets and 7 D/E/F/N/K data sets from bagger file\n");
+    }
+}
+
+// A file without records leaves nothing to treat and is read again at the
+// next call.
+TEST_F(Dredging, EmptyFileIsReadAgainAtTheNextCall) {
+    build(2, 3);
+    read("no records here\n");
+    EXPECT_EQ(LastBaggerT, -1);
+    EXPECT_EQ(readFile("bag_res"),
+              "Time [sec], Volume [m3]\n\nHave read 0 T data sets and 0 D/E/F/N/K data sets from bagger file\n");
+    writeFile("bagger", "T 0 100 N 2 2 2 2 Z 1 F 0.5 0.5\n");
+    at(30);
+    EXPECT_EQ(LastBaggerT, 0);
+    EXPECT_EQ(volumes().size(), 1u);
+    // Once read, the file is not read again.
+    writeFile("bagger", "");
+    at(60);
+    EXPECT_EQ(LastBaggerT, 0);
+    EXPECT_EQ(volumes().size(), 2u);
+}
+
+// ---- the share of a step -----------------------------------------------------
+
+TEST_F(Dredging, EachStepTakesItsShareStrictlyInsideTheOperation) {
+    struct Case {
+        const char* name;
+        double t1, t2;
+        std::vector<double> times, shares;
+    };
+    const Case cases[] = {
+        {"T 0 100", 0, 100, {0, 30, 60, 90, 100, 120}, {0, 0.3, 0.3, 0.4, 0, 0}},
+        {"starts inside a step", 10, 100, {0, 30, 60, 90, 120}, {0, 20.0 / 90, 30.0 / 90, 40.0 / 90, 0}},
+        {"shorter than two steps", 0, 40, {30, 60}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build(2, 3);  // uniform bed change of the one window column (2, 2)
+        char file[100];
+        std::snprintf(file, sizeof file, "T %g %g N 2 2 2 2 Z 1.0 F 0.5 0.5\n", c.t1, c.t2);
+        read(file);
+        const int b = bed(2, 2);
+        double total = 0;
+        std::vector<std::pair<double, double>> expected;
+        for (std::size_t n = 0; n < c.times.size(); ++n) {
+            Bedmove[b] = 0;
+            at(c.times[n]);
+            EXPECT_NEAR(Bedmove[b], c.shares[n], 1e-12) << "t = " << c.times[n];
+            total += Bedmove[b];
+            if (c.shares[n] > 0) expected.push_back({c.times[n], c.shares[n]});
+        }
+        EXPECT_NEAR(total, 1.0, 1e-12);
+        const auto lines = volumes();
+        ASSERT_EQ(lines.size(), expected.size());
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            EXPECT_EQ(lines[n].first, expected[n].first);
+            EXPECT_NEAR(lines[n].second, expected[n].second, 1e-6);
+        }
+    }
+}
+
+// ---- dredging to levels -----------------------------------------------------
+
+// Window 1 (points 2..3 x 2..4) holds columns (3, 3) and (3, 4); K levels put
+// (3, 3) at -0.5 and (3, 4) above the bed. Window 2 (points 4..5 x 2..3, the
+// column (5, 3)) has no K record: target 0 under a bed raised to 0.4.
+TEST_F(Dredging, LowersTheBedTowardsTheLevelsOnly) {
+    build(1, 1);
+    for (int i = 4; i <= 5; ++i)
+        for (int j = 2; j <= 3; ++j) zval[i][j][1] = 0.4;
+    read("T 0 100 N 2 3 2 4\n"
+         "K 2 2 0 0 -0.8 K 3 2 0 0 -0.8 K 2 3 0 0 -0.2 K 3 3 0 0 -0.2 K 2 4 0 0 1.0 K 3 4 0 0 1.0\n"
+         "N 4 5 2 3\n");
+    struct Step {
+        double t, r;
+    };
+    for (const Step& s : {Step{30, 0.3}, Step{60, 0.6}, Step{90, 1.0}}) {
+        SCOPED_TRACE(s.t);
+        for (int b = 1; b <= NoBedCells; ++b) Bedmove[b] = 0;
+        at(s.t);
+        for (int i = 2; i <= 5; ++i)
+            for (int j = 2; j <= 4; ++j) {
+                double expect = 0;
+                if (i == 3 && j == 3) expect = -0.5 * s.r;
+                if (i == 5 && j == 3) expect = -0.4 * s.r;
+                EXPECT_NEAR(Bedmove[bed(i, j)], expect, 1e-12) << i << " " << j;
+            }
+        ASSERT_FALSE(volumes().empty());
+        EXPECT_NEAR(volumes().back().second, -0.9 * s.r, 1e-6);
+    }
+}
+
+// ---- the rows of the treatments ------------------------------------------------
+
+// D thickness 0.2 at the grid points i <= 3 and 0.03 at i >= 4: column (3, 3)
+// takes 0.2, column (5, 3) 0.03; window 2..3 x 2..3 for Z 0.2. At t = 30 of
+// T 0 100 the share is 0.3; the fed material is 0.25 / 0.75.
+TEST_F(Dredging, EachRowChangesWhatItSays) {
+    enum Target { None, Layers, Source, Change, Surface };
+    struct Case {
+        const char* name;
+        int family, variant;
+        const char* record;  // Z, D or E
+        double probe, thin;  // Bedmove of columns (3, 3) and (5, 3)
+        Target target;
+        double perSize;      // change of the target per unit share of a size at (3, 3)
+        bool booked;         // the fed mass goes into the inflow column
+    };
+    const double source = 0.06 * 0.5 * 1000 / 30;
+    const Case cases[] = {
+        {"uniform feeding", 1, 2, "Z", 0.06, 0, Layers, 0, false},
+        {"feeding by thickness", 1, 3, "D", 0.06, 0, Layers, 0, false},
+        {"bed source", 2, 2, "D", 0.06, 0.009, Source, -source, true},
+        {"bed source up to the plan", 3, 2, "D", 0.06, 0.009, Source, -0.06 * 0.5, true},
+        {"uniform bed change", 2, 3, "Z", 0.06, 0, Change, 0.06, true},
+        {"bed change by thickness", 2, 3, "D", 0.06, 0, Change, 0.06, true},
+        {"bed change up to the plan", 3, 3, "D", 0.06, 0.009, Change, 0.06, true},
+        {"dumping at the surface, F 37 2", 4, 2, "D", 0.06, 0, Surface, source, true},
+        {"dumping at the surface, F 37 3", 4, 3, "D", 0.06, 0, Surface, source, true},
+        {"Z under F 386 4", 4, 3, "Z", 0, 0, None, 0, false},
+        {"Z under F 386 3", 3, 3, "Z", 0, 0, None, 0, false},
+        {"Z under F 37 2", 2, 2, "Z", 0, 0, None, 0, false},
+        {"D under F 37 1", 2, 1, "D", 0, 0, None, 0, false},
+        {"E record", 2, 3, "E", 0, 0, None, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build(c.family, c.variant);
+        std::string file = "T 0 100 N 2 3 2 3 F 0.25 0.75\n";
+        if (c.record[0] == 'Z') {
+            file += "Z 0.2\n";
+        } else {
+            for (int i = 1; i <= 5; ++i)
+                for (int j = 1; j <= 4; ++j)
+                    file += std::string(c.record) + " " + std::to_string(i) + " " + std::to_string(j) + " 0 0 " +
+                            (i <= 3 ? "0.2" : "0.03") + "\n";
+        }
+        read(file);
+        const int probe = bed(3, 3), thin = bed(5, 3);
+        const int top = Ccellt[Bcellb[probe]];
+        for (int k = 1; k <= 2; ++k) Bsource[k][probe] = Bbedchange[k][probe] = Csourcem[k][top] = 1.0;
+        const double before1 = content(probe, 1), before2 = content(probe, 2);
+        at(30);
+        EXPECT_NEAR(Bedmove[probe], c.probe, 1e-12);
+        EXPECT_NEAR(Bedmove[thin], c.thin, 1e-12);
+        const double fed[3] = {0, 0.25, 0.75};
+        for (int k = 1; k <= 2; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(Bsource[k][probe], 1 + (c.target == Source ? fed[k] * c.perSize : 0), 1e-12);
+            EXPECT_NEAR(Bbedchange[k][probe], 1 + (c.target == Change ? fed[k] * c.perSize : 0), 1e-12);
+            EXPECT_NEAR(Csourcem[k][top], 1 + (c.target == Surface ? fed[k] * c.perSize : 0), 1e-12);
+            EXPECT_EQ(Csourcem[k][Bcellb[probe]], 0.0);
+            const double fedSize = fed[k] * (c.target == Layers ? c.probe : 0);
+            EXPECT_NEAR(content(probe, k) - (k == 1 ? before1 : before2), fedSize, 1e-12);
+            EXPECT_NEAR(FractionInflowMass[k], c.booked ? fed[k] * bedmoveSum() * Density : 0, 1e-9);
+        }
+        const auto lines = volumes();
+        if (c.target == None) {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(bedmoveSum(), 0.0);
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NEAR(lines[0].second, bedmoveSum(), 1e-6);
+        }
+    }
+}
+
+// The rows up to the plan stop feeding a column whose bed has risen above
+// the initial bed faster than planned: h (t - t1) / (t2 - t1), 0 in the
+// operation's first step for the bed change.
+TEST_F(Dredging, UpToThePlanStopsWhereTheBedRoseFaster) {
+    struct Case {
+        int variant;
+        double t, rise;
+        bool fed;
+    };
+    const Case cases[] = {
+        {2, 60, 0.10, true},  {2, 60, 0.13, false}, {2, 30, 0.05, true}, {2, 30, 0.07, false},
+        {3, 60, 0.10, true},  {3, 60, 0.13, false}, {3, 30, 0.0, true},  {3, 30, 0.001, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "F 37 " << c.variant << " t " << c.t << " rise " << c.rise);
+        resetCaseState();
+        build(3, c.variant);
+        std::string file = "T 0 100 F 0.5 0.5\n";
+        for (int i = 1; i <= 5; ++i)
+            for (int j = 1; j <= 4; ++j) file += "D " + std::to_string(i) + " " + std::to_string(j) + " 0 0 0.2\n";
+        read(file);
+        for (int i = 2; i <= 3; ++i)
+            for (int j = 2; j <= 3; ++j) zval[i][j][1] += c.rise;
+        const int b = bed(3, 3);
+        at(c.t);  // the share is 0.3 at t = 30 and 60
+        EXPECT_NEAR(Bedmove[b], c.fed ? 0.06 : 0.0, 1e-12);
+        EXPECT_NEAR(Bedmove[bed(5, 4)], 0.06, 1e-12);  // a column that did not rise
+    }
+}
+
+// ---- layer mixing ----------------------------------------------------------
+
+// The top layer keeps its thickness, the layer below takes h more, and the
+// content of every size grows by F_k h; a stack of one layer grows by h.
+TEST_F(Dredging, FedMaterialMixesIntoTheTopLayers) {
+    struct Case {
+        const char* name;
+        int layers;
+        double top, h;
+        const char* fed;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"top thicker than the feed", 2, 0.3, 0.06, "F 0.25 0.75", nullptr},
+        {"feed thicker than the top", 2, 0.03, 0.06, "F 0.25 0.75", nullptr},
+        {"one layer", 1, 0.0, 0.06, "F 0.25 0.75", nullptr},
+        {"shares off", 2, 0.3, 0.06, "F 0.5 0.2", "Error in bagger algorithm: sum = 0.940000 for i=3, j=3\n"},
+        {"feed over the top, shares off", 2, 0.03, 0.06, "F 0.5 0.2",
+         "Error in bagger algorithm: sum = 0.700000 for i=3, j=3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        std::filesystem::remove("ravavu");
+        build(1, 3, c.layers);
+        const int b = bed(3, 3);
+        if (c.layers > 1) setLayer(b, 1, c.top, 0.5);
+        read(std::string("T 0 100 N 3 3 3 3 Z ") + std::to_string(c.h / 0.3) + " " + c.fed + "\n");
+        const double fed[3] = {0, std::atof(c.fed + 2), std::atof(c.fed + 6)};
+        const double before[3] = {0, content(b, 1), content(b, 2)};
+        const int u = c.layers - 1;
+        const double topBefore = BSedDistrib[u][0][b], belowBefore = u > 0 ? BSedDistrib[u - 1][0][b] : 0;
+        at(30);
+        EXPECT_NEAR(Bedmove[b], c.h, 1e-12);
+        if (u > 0) {
+            EXPECT_NEAR(BSedDistrib[u][0][b], topBefore, 1e-12);
+            EXPECT_NEAR(BSedDistrib[u - 1][0][b], belowBefore + c.h, 1e-12);
+        } else {
+            EXPECT_NEAR(BSedDistrib[0][0][b], topBefore + c.h, 1e-12);
+        }
+        for (int k = 1; k <= 2; ++k) EXPECT_NEAR(content(b, k) - before[k], fed[k] * c.h, 1e-12) << k;
+        EXPECT_EQ(contains(log(), "Error in bagger algorithm"), c.warning != nullptr) << log();
+        if (c.warning) {
+            EXPECT_TRUE(contains(log(), c.warning)) << log();
+        }
+    }
+}
+
+// Feeding by thickness names the top layer in its warning, and only for a
+// top layer thicker than 1e-7 m.
+TEST_F(Dredging, FeedingByThicknessWarnsWithTheTopLayer) {
+    build(1, 3);
+    setLayer(bed(3, 3), 1, 0.0, 0.5);
+    std::string file = "T 0 100 F 0.5 0.2\n";
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 4; ++j) file += "D " + std::to_string(i) + " " + std::to_string(j) + " 0 0 0.2\n";
+    read(file);
+    at(30);
+    const std::string text = log();
+    EXPECT_TRUE(contains(text, "Error in bagger algorithm: sum = 0.940000 for i=2, j=2, TopLayer = 0.300000 m\n"));
+    EXPECT_FALSE(contains(text, "for i=3, j=3"));
+}
+
+// ---- failures ------------------------------------------------------------------
+
+TEST_F(Dredging, BadFilesEndTheRunWithTheirMessage) {
+    enum Setup { File, NoFile, ResultDirectory, ResultDirectoryLater, LogDirectory };
+    struct Case {
+        Setup setup;
+        std::string file;
+        int code;
+        std::string message;
+    };
+    std::string hundredAndOne;
+    for (int n = 0; n < 101; ++n) hundredAndOne += "T 0 1\n";
+    std::string twentyOne = "T 0 1\n";
+    for (int n = 0; n < 21; ++n) twentyOne += "N 2 2 2 2\n";
+    const Case cases[] = {
+        {NoFile, "", -8, "Could not open 'baggger' file\n"},
+        {ResultDirectory, "T 0 100\n", -9, "Could not open 'bag_res' file\n"},
+        {ResultDirectoryLater, "T 0 100 N 2 2 2 2\n", -10, "Could not open 'bag_res' file\n"},
+        {File, "T 0 x\n", -5, "Error for T data set no. 1 in bagger file\n"},
+        {File, "T 0 10 T 20 10\n", -5, "Error for T data set no. 2 in bagger file\n"},
+        {File, hundredAndOne, -5, "Error for T data set no. 101 in bagger file\n"},
+        {File, "T 0 10 N 1 3 2 3\n", -5, "Error for dredging no. 1, N data set no. 0, in bagger file\n"},
+        {File, "T 0 10 N 2 3 2 3 N 2 7 2 3\n", -5, "Error for dredging no. 1, N data set no. 1, in bagger file\n"},
+        {File, "N 2 3 2 3\n", -5, "Error for dredging no. 0, N data set no. 0, in bagger file\n"},
+        {File, "T 0 1 T 0 1 T 0 1 N 2 3 2 3\n", -5, "Error for dredging no. 3, N data set no. 0, in bagger file\n"},
+        {File, twentyOne, -5, "Error for dredging no. 1, N data set no. 20, in bagger file\n"},
+        {File, "T 0 10 L x\n", -4, "Error for L data set no. 1 in bagger file\n"},
+        {File, "L 3\n", -4, "Error for L data set no. 0 in bagger file\n"},
+        {File, "T 0 10 N 2 3 2 3 K 4 3 0 0 -1\n", -6,
+         "Error for K data set in bagger file: Dredging no. 1, area no. 1, i=4, j=3, level=-1.000000\n"},
+        {File, "T 0 10 K 2 2 0 0 -1\n", -6,
+         "Error for K data set in bagger file: Dredging no. 1, area no. 0, i=2, j=2, level=-1.000000\n"},
+        {File, "T 0 10 D 6 2 0 0 0.2\n", -6,
+         "Error for D data set in bagger file: Feeding no. 1, area no. 0, i=6, j=2, level=0.200000\n"},
+        {File, "T 0 10 E 2 0 0 0 0.2\n", -6,
+         "Error for E data set in bagger file: Feeding no. 1, area no. 0, i=2, j=0, level=0.200000\n"},
+        {File, "D 2 2 0 0 0.2\n", -6,
+         "Error for D data set in bagger file: Feeding no. 0, area no. 0, i=2, j=2, level=0.200000\n"},
+        {File, "T 0 1 T 0 1 T 0 1 D 2 2 0 0 0.2\n", -6,
+         "Error for D data set in bagger file: Feeding no. 3, area no. 0, i=2, j=2, level=0.200000\n"},
+        {File, "T 0 10 Z x\n", -6, "Error for Z data set in bagger file: Feeding no. 1, area no. 0, level=0.000000\n"},
+        {File, "T 0 10 D 2 2 0 0 0.2 F 0.5 1.5\n", -6,
+         "Error for F data set in bagger file: Feeding no. 1, area no. 0, i=2, j=2, size = 2, fraction=1.500000\n"},
+        {File, "T 0 1 T 0 1 T 0 1 F 0.5 0.5\n", -6,
+         "Error for F data set in bagger file: Feeding no. 3, area no. 0, i=0, j=0, size = 1, fraction=0.500000\n"},
+        {LogDirectory, "", -3, ""},
+    };
+    build(2, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.empty() ? c.file : c.message);
+        LastBaggerT = -1;
+        std::filesystem::remove_all("bagger");
+        std::filesystem::remove_all("bag_res");
+        if (c.setup != NoFile && c.setup != LogDirectory) writeFile("bagger", c.file);
+        if (c.setup == ResultDirectory) std::filesystem::create_directory("bag_res");
+        if (c.setup == ResultDirectoryLater) {
+            at(0);  // reads, treats nothing
+            std::filesystem::remove("bag_res");
+            std::filesystem::create_directory("bag_res");
+        }
+        std::filesystem::remove_all("ravavu");
+        if (c.setup == LogDirectory) std::filesystem::create_directory("ravavu");
+        stimet = 30;
+        EXPECT_EXIT(dredging(), ExitedWithCode(exitStatus(c.code)), "");
+        if (c.setup == LogDirectory) {
+            std::filesystem::remove_all("ravavu");
+            continue;
+        }
+        EXPECT_EQ(log(), c.message);
+    }
+    std::filesystem::remove_all("bag_res");
+}
+
+}  // namespace
