@@ -74,13 +74,6 @@ BuiltChannel Built;
 
 }  // namespace
 
-bool enterBenchFolder(const char* folderName) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / folderName;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return chdir(folder.c_str()) == 0;
-}
-
 bool buildBenchChannel(int cells, const char* folderName, BenchChannelStart start, void (*options)()) {
     if (!enterBenchFolder(folderName)) return false;
     if (Built.holds(cells, start, options, folderName)) return true;

@@ -9,6 +9,8 @@
 // that, so each benchmark finds its own grid and fields whatever ran before.
 #pragma once
 
+#include "bench_folder.h"
+
 #include <vector>
 
 // What a benchmark left in the global case: the array pointers the grid and
@@ -39,9 +41,6 @@ using BenchChannelStart = void (*)();
 // before they are allocated; it is part of what the build is compared by.
 bool buildBenchChannel(int cells, const char* folderName, BenchChannelStart start, void (*options)() = nullptr);
 
-// Makes the scratch folder `folderName` under the temporary directory and
-// enters it; false when it cannot be entered.
-bool enterBenchFolder(const char* folderName);
 
 // Sets F 206 to `f206` and runs on as many threads (one for the serial
 // forms, F 206 = 0). Returns the thread count to restore after the run.

@@ -12,18 +12,19 @@
 //
 // For the cost of the rebuild: kobru_sediment 200 50 10 100 1 against
 // kobru_sediment 200 50 10 100 10.
+#include "bench/bench_folder.h"
 #include "core/model/morph_timing.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/morphology/utsc.h"
 #include "core/run/run_control.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -77,10 +78,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kobru_sediment [NX NY NZ [STEPS [F99]]]\n");
         return 2;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/kobru_sediment_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0755);
-    if (chdir(dir.c_str()) != 0) return 2;
+    if (!enterBenchFolder(("kobru_sediment_" + std::to_string(getpid())).c_str())) return 2;
 
     std::ostringstream control;
     control << "T   Sediment run on a straight flume\nF 2 YS\n"
@@ -111,7 +109,7 @@ int main(int argc, char** argv) {
     waitForStartupRun();
 
     const int n = Sum.steps;
-    std::printf("case folder        %s\n", dir.c_str());
+    std::printf("case folder        %s\n", std::filesystem::current_path().c_str());
     std::printf("cells              %d (%d x %d x %d)\n", nx * ny * nz, nx, ny, nz);
     std::printf("steps              %d\n", n);
     std::printf("status             %s\n", StatusText.get().c_str());

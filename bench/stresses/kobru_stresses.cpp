@@ -10,6 +10,7 @@
 //     build/bench/kobru_stresses [NX NY NZ [ITERS [THREADS]]]   (default 50 20 10 100 0)
 //
 // THREADS 0 runs the serial forms (no F 206 line).
+#include "bench/bench_folder.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -17,12 +18,12 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/run/run_control.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,10 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kobru_stresses [NX NY NZ [ITERS [THREADS]]]\n");
         return 2;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/kobru_stresses_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0755);
-    if (chdir(dir.c_str()) != 0) return 2;
+    if (!enterBenchFolder(("kobru_stresses_" + std::to_string(getpid())).c_str())) return 2;
 
     constexpr double Depth = 10.0;
     std::ostringstream control;
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
     waitForStartupRun();
     const double wall = seconds() - start;
 
-    std::printf("case folder        %s\n", dir.c_str());
+    std::printf("case folder        %s\n", std::filesystem::current_path().c_str());
     std::printf("cells              %d (%d x %d x %d)\n", NoCells, nx, ny, nz);
     std::printf("outer iterations   %d, threads %d\n", iters, threads);
     std::printf("status             %s\n", StatusText.get().c_str());
