@@ -90,15 +90,6 @@ protected:
     }
 };
 
-struct ItemDef {
-    std::string label;
-    int id;
-};
-struct MenuDef {
-    const char* title;
-    std::vector<ItemDef> items;
-};
-
 std::vector<MenuDef> expectedMenus(bool f236, bool f404, bool f433, bool f277) {
     std::vector<ItemDef> variables = {{"Horizontal velocity", 2804}, {"Vertical velocity", 2805},
                                       {"Pressure", 2806},            {"Turbulent kinetic energy", 2808},
@@ -192,20 +183,7 @@ TEST_F(ContourMapWindowTest, MenuWalk) {
         ContourMapFrame* w = open();
         ASSERT_NE(w, nullptr);
         const auto want = expectedMenus(c.f236 > 0, c.f404 > 0, c.f433 > 0, c.f277 > 0);
-        wxMenuBar* bar = w->GetMenuBar();
-        ASSERT_EQ(bar->GetMenuCount(), want.size());
-        for (std::size_t m = 0; m < want.size(); ++m) {
-            SCOPED_TRACE(want[m].title);
-            EXPECT_EQ(bar->GetMenuLabel(m), want[m].title);
-            const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
-            ASSERT_EQ(items.size(), want[m].items.size());
-            std::size_t i = 0;
-            for (const wxMenuItem* item : items) {
-                EXPECT_EQ(item->GetItemLabel(), gtkLabel(want[m].items[i].label.c_str()));
-                EXPECT_EQ(item->GetId(), want[m].items[i].id);
-                ++i;
-            }
-        }
+        walkMenus(w, want);
         command(w, ID_VIEW_QUIT);
         ASSERT_TRUE(pumpUntil(allWindowsGone));
     }

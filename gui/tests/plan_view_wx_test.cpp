@@ -52,15 +52,6 @@ protected:
     MapFrame* open() { return static_cast<MapFrame*>(openView(ViewKind::Map)); }
 };
 
-struct ItemDef {
-    const char* label;
-    int id;
-};
-struct MenuDef {
-    const char* title;
-    std::vector<ItemDef> items;
-};
-
 std::vector<MenuDef> expectedMenus(bool slide, bool rute, bool tracer) {
     std::vector<ItemDef> numbers = {{"None\tn", 1160}};
     if (slide) numbers.push_back({"Slide\ts", 1163});
@@ -152,20 +143,7 @@ TEST_F(PlanViewWindowTest, MenuWalk) {
         ASSERT_NE(w, nullptr);
         Fint(236, 1) = Fint(371, 1) = Fint(433, 1) = 0;  // read at construction only
         const auto want = expectedMenus(c.f236 > 0, c.f371 > 0, c.f433 > 0);
-        wxMenuBar* bar = w->GetMenuBar();
-        ASSERT_EQ(bar->GetMenuCount(), want.size());
-        for (std::size_t m = 0; m < want.size(); ++m) {
-            SCOPED_TRACE(want[m].title);
-            EXPECT_EQ(bar->GetMenuLabel(m), want[m].title);
-            const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
-            ASSERT_EQ(items.size(), want[m].items.size());
-            std::size_t i = 0;
-            for (const wxMenuItem* item : items) {
-                EXPECT_EQ(item->GetItemLabel(), gtkLabel(want[m].items[i].label));
-                EXPECT_EQ(item->GetId(), want[m].items[i].id);
-                ++i;
-            }
-        }
+        walkMenus(w, want);
         command(w, ID_VIEW_QUIT);
         ASSERT_TRUE(pumpUntil(allWindowsGone));
     }

@@ -65,32 +65,6 @@ protected:
     BoxGridShape shape;
 };
 
-struct ItemDef {
-    const char* label;
-    int id;
-};
-struct MenuDef {
-    const char* title;
-    std::vector<ItemDef> items;
-};
-
-void walkMenus(wxFrame* w, const std::vector<MenuDef>& want) {
-    wxMenuBar* bar = w->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), want.size());
-    for (std::size_t m = 0; m < want.size(); ++m) {
-        SCOPED_TRACE(want[m].title);
-        EXPECT_EQ(bar->GetMenuLabel(m), want[m].title);
-        const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
-        ASSERT_EQ(items.size(), want[m].items.size());
-        std::size_t i = 0;
-        for (const wxMenuItem* item : items) {
-            EXPECT_EQ(item->GetItemLabel(), gtkLabel(want[m].items[i].label));
-            EXPECT_EQ(item->GetId(), want[m].items[i].id);
-            ++i;
-        }
-    }
-}
-
 const std::vector<MenuDef> CommonHead = {
     {"File", {{"&Save 2D ParaView file", 10012}, {"&Quit", 10004}}},
 };

@@ -4,7 +4,9 @@
 #include "gui/main/kobru_frame.h"
 
 #include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 
 #include <clocale>
@@ -36,6 +38,24 @@ bool pumpUntil(const std::function<bool()>& done) {
         wxMilliSleep(10);
     }
     return done();
+}
+
+void walkMenus(wxFrame* w, const std::vector<MenuDef>& want) {
+    wxMenuBar* bar = w->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), want.size());
+    for (std::size_t m = 0; m < want.size(); ++m) {
+        SCOPED_TRACE(want[m].title);
+        EXPECT_EQ(bar->GetMenuLabel(m), want[m].title);
+        const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
+        ASSERT_EQ(items.size(), want[m].items.size());
+        std::size_t i = 0;
+        for (const wxMenuItem* item : items) {
+            EXPECT_EQ(item->GetItemLabel(), gtkLabel(want[m].items[i].label.c_str()));
+            EXPECT_EQ(item->GetId(), want[m].items[i].id);
+            ++i;
+        }
+    }
 }
 
 int main(int argc, char** argv) {

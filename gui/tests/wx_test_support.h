@@ -7,6 +7,10 @@
 #include <wx/string.h>
 
 #include <functional>
+#include <string>
+#include <vector>
+
+class wxFrame;
 
 // Dispatches pending toolkit events until done() holds (at most about 5 s);
 // for what only the X server can do (mapping, focus, geometry).
@@ -24,3 +28,17 @@ inline wxString gtkLabel(const char* label) {
         if (l.EndsWith(key)) return l.BeforeFirst('\t');
     return l;
 }
+
+// What a window's menu bar should hold, in order.
+struct ItemDef {
+    std::string label;
+    int id;
+};
+struct MenuDef {
+    std::string title;
+    std::vector<ItemDef> items;
+};
+
+// Compares the menu bar of w with want: menu titles, item labels (as GTK
+// keeps them) and ids, in order.
+void walkMenus(wxFrame* w, const std::vector<MenuDef>& want);
