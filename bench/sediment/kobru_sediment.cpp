@@ -17,6 +17,7 @@
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/morphology/utsc.h"
+#include "core/run/openmp_wait.h"
 #include "core/run/run_control.h"
 
 #include <unistd.h>
@@ -71,6 +72,7 @@ bool writeFile(const std::string& name, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    chooseOpenMPWait(argv);  // idle threads sleep as in the program itself
     const int nx = argc > 1 ? std::atoi(argv[1]) : 40, ny = argc > 2 ? std::atoi(argv[2]) : 5;
     const int nz = argc > 3 ? std::atoi(argv[3]) : 10, steps = argc > 4 ? std::atoi(argv[4]) : 50;
     const int every = argc > 5 ? std::atoi(argv[5]) : 1;

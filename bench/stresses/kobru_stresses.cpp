@@ -16,6 +16,7 @@
 #include "core/model/grid.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/run/openmp_wait.h"
 #include "core/run/run_control.h"
 
 #include <unistd.h>
@@ -43,6 +44,7 @@ double seconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    chooseOpenMPWait(argv);  // idle threads sleep as in the program itself
     const int nx = argc > 1 ? std::atoi(argv[1]) : 50, ny = argc > 2 ? std::atoi(argv[2]) : 20;
     const int nz = argc > 3 ? std::atoi(argv[3]) : 10, iters = argc > 4 ? std::atoi(argv[4]) : 100;
     const int threads = argc > 5 ? std::atoi(argv[5]) : 0;
