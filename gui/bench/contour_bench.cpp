@@ -2,15 +2,20 @@
 // evaluation of a node and a cell letter and the seven traced levels (with
 // resumed and with restarted start searches). A plain program run by hand;
 // prints milliseconds. Usage: kobru_contour_bench [columns] [repeats] [restart]
-// (the restarted searches cost minutes at 400 x 400: only with "restart")
+// (the restarted searches cost minutes at 400 x 400: only with "restart"),
+// then one whole contour-vector redraw with the history shading and an arrow
+// in every column.
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "gui/views/contour_range.h"
 #include "gui/views/contour_tracer.h"
 #include "gui/views/contour_variables.h"
+#include "gui/views/contour_vector_map.h"
+#include "gui/views/view_kinds.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
@@ -33,14 +38,14 @@ public:
     void setTextColour(CanvasColour) override {}
     void line(double, double, double, double) override { ++lines; }
     void rectangle(double, double, double, double) override {}
-    void polygon(const CanvasPoint*, int, FillRule) override {}
+    void polygon(const CanvasPoint*, int, FillRule) override { ++polygons; }
     void ellipse(double, double, double, double) override {}
     void spline(const CanvasPoint*, int count) override {
         ++splines;
         points += count;
     }
     void text(const char*, double, double) override {}
-    long lines = 0, splines = 0, points = 0;
+    long lines = 0, splines = 0, points = 0, polygons = 0;
 };
 
 template <class F>
@@ -60,6 +65,7 @@ int main(int argc, char** argv) {
     if (chdir(folder.c_str()) != 0) return 1;
 
     resetCaseState();
+    Fint(404, 1) = 1;  // the bed-change history layer
     BoxGridShape shape;
     shape.nx1 = columns;
     shape.ny = columns;
@@ -99,5 +105,20 @@ int main(int argc, char** argv) {
                     restart ? "restarted" : "resumed  ", ms, canvas.splines / repeats, canvas.lines / repeats,
                     canvas.points / repeats);
     }
+
+    setContourSearchRestarts(false);
+    for (int i = 0; i <= ni + 1; ++i)
+        for (int j = 0; j <= nj + 1; ++j) Surfaces[5][i][j] = noise(random);
+    ContourVectorBlock = 1;
+    ContourVectorRangeMode = 0;
+    ViewState view;
+    view.VectorsShown = 1;
+    ContourVectorOptions options;
+    options.VariableLetter = 'z';
+    options.ShadeMode = 1;
+    CountingCanvas canvas;
+    const double ms = millis(repeats, [&] { drawContourVectorMap(canvas, 2 * columns, 2 * columns, view, options); });
+    std::printf("contour-vector redraw, shading 1, every arrow: %8.2f ms (%ld polygons, %ld lines per redraw)\n", ms,
+                canvas.polygons / repeats, canvas.lines / repeats);
     return 0;
 }

@@ -144,6 +144,7 @@ public:
     // "&Views": open a view window (defined with the views, gui/views/open_view.cpp).
     void OnPlanView(wxCommandEvent& event);
     void OnContourMap(wxCommandEvent& event);
+    void OnContourVectorMap(wxCommandEvent& event);
     void OnLongProfile(wxCommandEvent& event);
     void OnCrossSection(wxCommandEvent& event);
     // "&Views": the discharge editor (one at a time).

@@ -574,7 +574,7 @@ TEST_F(ContourEngine, ALineEndsOnTheBorderOfADryColumn) {
 TEST(ContourLegend, LevelLinesTextsAndScaleBar) {
     RecordingCanvas canvas;
     const LevelPens pens = colouredLevelPens(2);
-    drawContourLegend(canvas, pens, 500);
+    drawContourLegend(canvas, pens, 500 - 170);
     drawScaleBar(canvas, 300, 500, 4);
     const auto& p = canvas.primitives();
     ASSERT_EQ(p.size(), 7u + 2 + 3 + 1);

@@ -256,6 +256,20 @@ if start "$work/views"; then
     else
         fail "no contour map window"
     fi
+    # The third item, a contour-vector map: its legend and the caption
+    # "Choose a variable from the menu" near the bottom of its client area.
+    if openView '^KOBRU 2wx contour vector map case .*Weir.*, win 0$' 2; then
+        sleep 1
+        shot "$work/cvector.png"
+        eval "$(xdotool getwindowgeometry --shell "$view")"
+        share=$(darkShare "$work/cvector.png" "60x24+$((X + 20))+$((Y + HEIGHT - 92))")
+        awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "contour-vector map: no legend (dark share $share)"
+        share=$(darkShare "$work/cvector.png" "200x16+$((X + 20))+$((Y + HEIGHT - 30))")
+        awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "contour-vector map: no caption (dark share $share)"
+        quitView '^KOBRU 2wx contour vector map'
+    else
+        fail "no contour-vector map window"
+    fi
     quitByMenu
     [ "$rc" = 0 ] || fail "views: exit code $rc after Quit"
 else

@@ -11,6 +11,7 @@
 #include "gui/views/contour_range.h"
 #include "gui/views/contour_tracer.h"
 #include "gui/views/contour_variables.h"
+#include "gui/views/plan_mapping.h"
 #include "gui/views/view_bounds.h"
 #include "gui/views/view_kinds.h"
 
@@ -26,20 +27,10 @@ const CanvasColour OutlineBlue{64, 64, 255};
 const CanvasColour OpenRed{255, 0, 0};
 const CanvasColour ClosedBlue{0, 0, 255};
 
-// Plan to screen: each product truncated before the offsets are applied.
-struct Mapping {
-    double xmin, ymin, s;
-    int offsetX, offsetY, H;
-    double X(double x) const { return offsetX + std::trunc((x - xmin) * s); }
-    double Y(double y) const { return H - offsetY - std::trunc((y - ymin) * s); }
-};
-
-bool recordFits(int b) { return b >= 1 && b <= NoBlocks && b <= MaxBlocks && checkBlockBounds(BlockTable[b]) == 0; }
-
 // The block's border grid lines, then the sides of its wet columns that face
 // a column without cells: red where the face is an open boundary, else blue.
-void drawOutline(Canvas& canvas, const Mapping& m, int b, int thickness) {
-    if (!recordFits(b) || !Xgrid || !Ygrid || !zval) return;
+void drawOutline(Canvas& canvas, const PlanMapping& m, int b, int thickness) {
+    if (!planRecordFits(b) || !Xgrid || !Ygrid || !zval) return;
     const BlockRecord& r = BlockTable[b];
     auto grid = [&](int i1, int j1, int i2, int j2) {
         canvas.line(m.X(Xgrid[i1][j1]), m.Y(Ygrid[i1][j1]), m.X(Xgrid[i2][j2]), m.Y(Ygrid[i2][j2]));
@@ -79,7 +70,7 @@ void drawContourMap(Canvas& canvas, int W, int H, const ViewState& view, const C
     // Extents over the grid points of every block (not its corner row).
     double xmin = 1e10, xmax = -1e9, ymin = 1e10, ymax = -1e9;
     for (int b = 1; b <= NoBlocks && b <= MaxBlocks; ++b) {
-        if (!recordFits(b) || !Xgrid || !Ygrid) continue;
+        if (!planRecordFits(b) || !Xgrid || !Ygrid) continue;
         const BlockRecord& r = BlockTable[b];
         for (int i = r.istart; i <= r.iend; ++i)
             for (int j = r.jstart; j <= r.jend; ++j) {
@@ -115,7 +106,7 @@ void drawContourMap(Canvas& canvas, int W, int H, const ViewState& view, const C
         traceContours(canvas, b, t, pens);
     }
 
-    const Mapping m{xmin, ymin, scale, view.OffsetX, view.OffsetY, H};
+    const PlanMapping m{xmin, ymin, scale, view.OffsetX, view.OffsetY, H};
     drawOutline(canvas, m, b, o.LineThickness);
 
     if (Fint(365) == 1) {
@@ -125,7 +116,7 @@ void drawContourMap(Canvas& canvas, int W, int H, const ViewState& view, const C
         for (int k = 0; k < n; ++k) canvas.ellipse(m.X(InterpolX[k]) - 2, m.Y(InterpolY[k]) - 2, 4, 4);
     }
 
-    drawContourLegend(canvas, pens, H);
+    drawContourLegend(canvas, pens, H - 170);
 
     char text[256];
     std::snprintf(text, sizeof text, "Time %lf sec.", stimet);

@@ -59,6 +59,27 @@ const ContourVariableItem ContourVariableItems[] = {
 };
 const int ContourVariableItemCount = sizeof ContourVariableItems / sizeof ContourVariableItems[0];
 
+void applyContourLevelItem(int id) {
+    switch (id) {
+    case ID_CONTOUR_LEVEL_BED: DisplayLevel = 1; break;
+    case ID_CONTOUR_LEVEL_SURFACE: DisplayLevel = nk; break;
+    case ID_CONTOUR_LEVEL_UP:
+        if (DisplayLevel < nk) ++DisplayLevel;
+        break;
+    case ID_CONTOUR_LEVEL_DOWN:
+        if (DisplayLevel > 1) --DisplayLevel;
+        break;
+    }
+}
+
+bool chooseContourBlock(int& choice, int block) {
+    if (block == 2 && NoBlocks < 2) return false;
+    choice = block;
+    BlockTable[1].shown = block == 1 ? 1 : 0;
+    BlockTable[2].shown = block == 2 ? 1 : 0;
+    return true;
+}
+
 const ViewKindInfo ContourMapKind = {ViewKind::ContourMap,
                                      "KOBRU 2wx contour map case %s, win %d",
                                      false,
@@ -146,18 +167,11 @@ ContourMapFrame::ContourMapFrame(const wxString& title, int slot) : ViewFrame(Co
 void ContourMapFrame::draw(Canvas& canvas, int W, int H) { drawContourMap(canvas, W, H, *this, *this); }
 
 void ContourMapFrame::OnBlock1(wxCommandEvent&) {
-    ContourMapBlock = 1;
-    BlockTable[1].shown = 1;
-    BlockTable[2].shown = 0;
-    redraw();
+    if (chooseContourBlock(ContourMapBlock, 1)) redraw();
 }
 
 void ContourMapFrame::OnBlock2(wxCommandEvent&) {
-    if (NoBlocks < 2) return;
-    ContourMapBlock = 2;
-    BlockTable[1].shown = 0;
-    BlockTable[2].shown = 1;
-    redraw();
+    if (chooseContourBlock(ContourMapBlock, 2)) redraw();
 }
 
 void ContourMapFrame::OnValues(wxCommandEvent&) {
@@ -184,23 +198,23 @@ void ContourMapFrame::OnVariable(wxCommandEvent& event) {
     }
 }
 
-void ContourMapFrame::OnLevelBed(wxCommandEvent&) {
-    DisplayLevel = 1;
+void ContourMapFrame::OnLevelBed(wxCommandEvent& event) {
+    applyContourLevelItem(event.GetId());
     redraw();
 }
 
-void ContourMapFrame::OnLevelSurface(wxCommandEvent&) {
-    DisplayLevel = nk;
+void ContourMapFrame::OnLevelSurface(wxCommandEvent& event) {
+    applyContourLevelItem(event.GetId());
     redraw();
 }
 
-void ContourMapFrame::OnLevelUp(wxCommandEvent&) {
-    if (DisplayLevel < nk) ++DisplayLevel;
+void ContourMapFrame::OnLevelUp(wxCommandEvent& event) {
+    applyContourLevelItem(event.GetId());
     redraw();
 }
 
-void ContourMapFrame::OnLevelDown(wxCommandEvent&) {
-    if (DisplayLevel > 1) --DisplayLevel;
+void ContourMapFrame::OnLevelDown(wxCommandEvent& event) {
+    applyContourLevelItem(event.GetId());
     redraw();
 }
 

@@ -31,6 +31,14 @@ enum ContourMapMenuId {
     ID_CONTOUR_SIZE_LAST = 3010,
 };
 
+// The Level items of both contour kinds: DisplayLevel to the bed (1), the
+// surface (nk), or one step up or down within 1 .. nk.
+void applyContourLevelItem(int id);
+// "Block1"/"Block2" of both contour kinds: the choice and the shown flags of
+// block records 1 and 2 (which every contour view reads). False, nothing
+// changed, for block 2 on a grid of one block.
+bool chooseContourBlock(int& choice, int block);
+
 // One Variable item: its letter (and 'Z' sub-code), when the constructor
 // lists it and when choosing it acts.
 struct ContourVariableItem {

@@ -346,19 +346,28 @@ LevelPens colouredLevelPens(int width) {
     return pens;
 }
 
+LevelPens greyLevelPens() {
+    LevelPens pens;
+    for (int k = 0; k < ContourLevelCount; ++k) {
+        const auto g = static_cast<unsigned char>(180 - 30 * k);
+        pens[k] = {{g, g, g}, 2};
+    }
+    return pens;
+}
+
 void traceContours(Canvas& canvas, int blockChoice, const ContourTransform& transform, const LevelPens& pens) {
     engine().run(canvas, blockChoice, transform, pens);
 }
 
 void setContourSearchRestarts(bool restart) { engine().restartSearches = restart; }
 
-void drawContourLegend(Canvas& canvas, const LevelPens& pens, int height) {
+void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing) {
     for (int k = 0; k < ContourLevelCount; ++k) {
         canvas.setPen(pens[k].colour, pens[k].width, PenStyle::Solid);
-        canvas.line(20, height - 170 - 3 * k, 80, height - 170 - 3 * k);
+        canvas.line(20, lowest - spacing * k, 80, lowest - spacing * k);
     }
-    canvas.text("Minimum", 20, height - 165);
-    canvas.text("Maximum", 20, height - 205);
+    canvas.text("Minimum", 20, lowest + 5);
+    canvas.text("Maximum", 20, lowest - 35);
 }
 
 void drawScaleBar(Canvas& canvas, int width, int height, double scale) {

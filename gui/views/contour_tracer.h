@@ -35,6 +35,8 @@ using LevelPens = std::array<LevelPen, ContourLevelCount>;
 // Navy for the lowest level through blue, cyan, green, pink and red to dark
 // red for the highest.
 LevelPens colouredLevelPens(int width);
+// Greys 180, 150, ..., 0 (lowest level lightest), width 2.
+LevelPens greyLevelPens();
 
 // Traces and draws the seven ContourLevels over the shown grid block that is
 // the block choice, from the current NodeValues.
@@ -44,9 +46,11 @@ void traceContours(Canvas& canvas, int blockChoice, const ContourTransform& tran
 // instead of resuming where the last start was found (the lines are the same).
 void setContourSearchRestarts(bool restart);
 
-// The seven level pens as short lines with "Minimum" below and "Maximum"
-// above, in a window of the given height. Leaves the highest level's pen set.
-void drawContourLegend(Canvas& canvas, const LevelPens& pens, int height);
+// The seven level pens as short lines from (20, y) to (80, y), the lowest
+// level at y = lowest and each next one `spacing` pixels higher, with
+// "Minimum" 5 pixels below the lowest and "Maximum" 35 above it. Leaves the
+// highest level's pen set.
+void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing = 3);
 
 // A bar of a third of the window's width, with end ticks and its length in
 // metres ("%.2lf meters") at `scale` pixels per metre, in the current pen.

@@ -6,6 +6,8 @@ void KOBRUFrame::OnPlanView(wxCommandEvent&) { openView(ViewKind::Map); }
 
 void KOBRUFrame::OnContourMap(wxCommandEvent&) { openView(ViewKind::ContourMap); }
 
+void KOBRUFrame::OnContourVectorMap(wxCommandEvent&) { openView(ViewKind::ContourVector); }
+
 void KOBRUFrame::OnLongProfile(wxCommandEvent&) { openView(ViewKind::Long); }
 
 void KOBRUFrame::OnCrossSection(wxCommandEvent&) { openView(ViewKind::Profile); }

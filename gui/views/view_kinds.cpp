@@ -18,11 +18,6 @@ RefreshTimer* ContourVectorTimer = nullptr;
 RefreshTimer* LongTimer = nullptr;
 RefreshTimer* ProfileTimer = nullptr;
 
-// Kinds without a window class yet: their Views items are not bound.
-const ViewKindInfo ContourVectorKind = {
-    ViewKind::ContourVector, "KOBRU 2wx contour vector map case %s, win %d", false, 80, false, true, 0, 0,
-    &ContourVectorTimer, nullptr, nullptr, nullptr};
-
 const ViewKindInfo& viewKindInfo(ViewKind kind) {
     switch (kind) {
         case ViewKind::Map: return MapKind;

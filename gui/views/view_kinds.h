@@ -21,8 +21,7 @@ extern RefreshTimer* ContourVectorTimer;
 extern RefreshTimer* LongTimer;
 extern RefreshTimer* ProfileTimer;
 
-// The kinds. A kind whose window class is not built yet has no window table
-// functions, and its opener opens nothing.
+// The kinds, each defined with its window class.
 extern const ViewKindInfo MapKind;
 extern const ViewKindInfo ContourMapKind;
 extern const ViewKindInfo ContourVectorKind;
