@@ -72,23 +72,6 @@ protected:
     }
 };
 
-// GTK keeps the arrow keys out of the item's label.
-wxString gtkLabel(const std::string& label) {
-    const wxString l(label);
-    for (const char* key : {"\tLeft", "\tRight", "\tUp", "\tDown"})
-        if (l.EndsWith(key)) return l.BeforeFirst('\t');
-    return l;
-}
-
-struct ItemDef {
-    std::string label;
-    int id;
-};
-struct MenuDef {
-    const char* title;
-    std::vector<ItemDef> items;
-};
-
 const std::vector<MenuDef>& expectedMenus() {
     static const std::vector<MenuDef> menus = {
         {"File", {{"&Save 2D ParaView file", 10012}, {"&Quit", 10004}}},
@@ -166,21 +149,7 @@ TEST_F(ContourVectorWindowTest, MenuWalk) {
         Fint(236, 1) = Fint(404, 1) = Fint(433, 1) = Fint(277) = options;
         ContourVectorFrame* w = open();
         ASSERT_NE(w, nullptr);
-        wxMenuBar* bar = w->GetMenuBar();
-        const auto& want = expectedMenus();
-        ASSERT_EQ(bar->GetMenuCount(), want.size());
-        for (std::size_t m = 0; m < want.size(); ++m) {
-            SCOPED_TRACE(want[m].title);
-            EXPECT_EQ(bar->GetMenuLabel(m), want[m].title);
-            const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
-            ASSERT_EQ(items.size(), want[m].items.size());
-            std::size_t i = 0;
-            for (const wxMenuItem* item : items) {
-                EXPECT_EQ(item->GetItemLabel(), gtkLabel(want[m].items[i].label));
-                EXPECT_EQ(item->GetId(), want[m].items[i].id);
-                ++i;
-            }
-        }
+        walkMenus(w, expectedMenus());
         command(w, ID_VIEW_QUIT);
         ASSERT_TRUE(pumpUntil(allWindowsGone));
     }

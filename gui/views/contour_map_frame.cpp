@@ -98,10 +98,10 @@ wxBEGIN_EVENT_TABLE(ContourMapFrame, ViewFrame)
     EVT_MENU(ID_CONTOUR_BLOCK2, ContourMapFrame::OnBlock2)
     EVT_MENU(ID_CONTOUR_VALUES, ContourMapFrame::OnValues)
     EVT_MENU(ID_CONTOUR_LINE_THICKNESS, ContourMapFrame::OnLineThickness)
-    EVT_MENU(ID_CONTOUR_LEVEL_BED, ContourMapFrame::OnLevelBed)
-    EVT_MENU(ID_CONTOUR_LEVEL_SURFACE, ContourMapFrame::OnLevelSurface)
-    EVT_MENU(ID_CONTOUR_LEVEL_UP, ContourMapFrame::OnLevelUp)
-    EVT_MENU(ID_CONTOUR_LEVEL_DOWN, ContourMapFrame::OnLevelDown)
+    EVT_MENU(ID_CONTOUR_LEVEL_BED, ContourMapFrame::OnLevel)
+    EVT_MENU(ID_CONTOUR_LEVEL_SURFACE, ContourMapFrame::OnLevel)
+    EVT_MENU(ID_CONTOUR_LEVEL_UP, ContourMapFrame::OnLevel)
+    EVT_MENU(ID_CONTOUR_LEVEL_DOWN, ContourMapFrame::OnLevel)
     EVT_MENU(ID_CONTOUR_TOP_BED_LAYER, ContourMapFrame::OnTopBedLayer)
     EVT_MENU(ID_CONTOUR_LOWEST_BED_LAYER, ContourMapFrame::OnLowestBedLayer)
     EVT_MENU(ID_CONTOUR_BED_LAYER_UP, ContourMapFrame::OnBedLayerUp)
@@ -198,22 +198,8 @@ void ContourMapFrame::OnVariable(wxCommandEvent& event) {
     }
 }
 
-void ContourMapFrame::OnLevelBed(wxCommandEvent& event) {
-    applyContourLevelItem(event.GetId());
-    redraw();
-}
-
-void ContourMapFrame::OnLevelSurface(wxCommandEvent& event) {
-    applyContourLevelItem(event.GetId());
-    redraw();
-}
-
-void ContourMapFrame::OnLevelUp(wxCommandEvent& event) {
-    applyContourLevelItem(event.GetId());
-    redraw();
-}
-
-void ContourMapFrame::OnLevelDown(wxCommandEvent& event) {
+// Bed, surface, one level up or down: the item's id says which.
+void ContourMapFrame::OnLevel(wxCommandEvent& event) {
     applyContourLevelItem(event.GetId());
     redraw();
 }

@@ -66,10 +66,7 @@ public:
     void OnValues(wxCommandEvent& event);
     void OnLineThickness(wxCommandEvent& event);
     void OnVariable(wxCommandEvent& event);
-    void OnLevelBed(wxCommandEvent& event);
-    void OnLevelSurface(wxCommandEvent& event);
-    void OnLevelUp(wxCommandEvent& event);
-    void OnLevelDown(wxCommandEvent& event);
+    void OnLevel(wxCommandEvent& event);  // the four "&Level" items
     void OnTopBedLayer(wxCommandEvent& event);
     void OnLowestBedLayer(wxCommandEvent& event);
     void OnBedLayerUp(wxCommandEvent& event);
