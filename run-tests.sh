@@ -12,13 +12,21 @@ flags=(-DCMAKE_BUILD_TYPE=Release)
 select=()
 if [ "${KOBRU_SANITIZE:-0}" = 1 ]; then
     # The benchmarks are built (and so kept compiling) by the plain pass;
-    # the physics checks (whole flumes to convergence) run in the plain pass
-    # only, where each takes well under a minute.
+    # the physics checks and the long flume runs (whole flumes to
+    # convergence) run in the plain pass only, and are not built here.
     dir=build-asan
     flags=(-DCMAKE_BUILD_TYPE=Debug -DKOBRU_SANITIZE=ON -DKOBRU_BENCH=OFF)
-    select=(-LE physics)
+    select=(-LE "physics|flume")
 fi
-cmake -S . -B "$dir" "${flags[@]}" -DKOBRU_TESTS=ON >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+# Each phase says how long it took, so that a slow build or a slow test shows.
+phase() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@" || { echo "== $name failed after $((SECONDS - start)) s"; return 1; }
+    echo "== $name: $((SECONDS - start)) s"
+}
+quiet() { "$@" >/dev/null; }
+phase "configure ($dir)" quiet cmake -S . -B "$dir" "${flags[@]}" -DKOBRU_TESTS=ON
+phase "build ($dir)" cmake --build "$dir" -j"$(nproc)"
 cd "$dir"
-ctest --output-on-failure -j"$(nproc)" "${select[@]}"
+phase "tests ($dir)" ctest --output-on-failure -j"$(nproc)" "${select[@]}"

@@ -100,25 +100,31 @@ TEST_P(FastFlowFlume, ConvergesToTheFlowOfTheMainLoop) {
                 fast.iterations);
 }
 
-// Every F 170 value of 1 or more runs the same driver.
+// Every F 170 value of 1 or more runs the same driver. On one thread the runs
+// are the same to the bit; on several, the chunked sweeps read neighbours
+// other threads are writing, so two runs of the same driver reach the same
+// flow to the convergence criterion (a largest scaled residual of 1e-3), in
+// numbers of iterations that vary with the timing of the threads.
 TEST_P(FastFlowFlume, F170TwoRunsTheSameDriver) {
     const FlumeFlow one = run("F 170 1\n");
     const FlumeFlow two = run("F 170 2\n");
+    ASSERT_TRUE(one.converged);
     ASSERT_TRUE(two.converged);
+    EXPECT_TRUE(contains(ActivityText.get(), " MB-Flow fast ")) << ActivityText.get();
+    ASSERT_EQ(two.depthMean.size(), one.depthMean.size());
     if (GetParam() == 0) {
         EXPECT_EQ(two.iterations, one.iterations);
         for (size_t k = 0; k < one.depthMean.size(); ++k) EXPECT_DOUBLE_EQ(two.depthMean[k], one.depthMean[k]);
         return;
     }
-    // The chunked sweeps read neighbours other threads are writing: the same
-    // flow to the convergence tolerance, not to the bit.
-    EXPECT_NEAR(two.iterations, one.iterations, 0.02 * one.iterations);
+    for (size_t k = 0; k < two.sectionFluxes.size(); ++k)
+        EXPECT_NEAR(two.sectionFluxes[k], 1000.0 * Discharge, 1e-3 * 1000.0 * Discharge) << "section " << k + 2;
     for (size_t k = 0; k < one.depthMean.size(); ++k)
-        EXPECT_NEAR(two.depthMean[k], one.depthMean[k], 1e-4 * one.depthMean[k]);
+        EXPECT_NEAR(two.depthMean[k], one.depthMean[k], 1e-3 * std::fabs(one.depthMean[k])) << "column j = " << k + 2;
 }
 
-// The serial forms and F 206 chunks.
-INSTANTIATE_TEST_SUITE_P(Forms, FastFlowFlume, ::testing::Values(0, 2));
+// The serial forms, and F 206 chunks on two threads.
+INSTANTIATE_TEST_SUITE_P(Forms, FastFlowFlume, ::testing::Values(0, 2), ThreadsName());
 
 namespace {
 using FastFlowHeadless = CaseFolderTest;

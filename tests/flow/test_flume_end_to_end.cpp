@@ -121,7 +121,7 @@ TEST_P(FlumeEndToEnd, SteadyRunConvergesToTheUniformFlowOfItsDischarge) {
 }
 
 // Serial assembly and the chunked OpenMP forms.
-INSTANTIATE_TEST_SUITE_P(Forms, FlumeEndToEnd, ::testing::Values(0, 2));
+INSTANTIATE_TEST_SUITE_P(Forms, FlumeEndToEnd, ::testing::Values(0, 2), ThreadsName());
 
 namespace {
 

@@ -27,6 +27,15 @@ struct FlumeShape {
     double bed(double x) const { return outletBed + slope * (length - x); }
 };
 
+// Names of the forms of a test parametrised by the F 206 value: "Serial",
+// or "ThreadsN" for N threads, from which CTest takes the cores it needs.
+struct ThreadsName {
+    template <class ParamInfo>
+    std::string operator()(const ParamInfo& info) const {
+        return info.param > 0 ? "Threads" + std::to_string(info.param) : "Serial";
+    }
+};
+
 // The koosurf file: bed levels of the shape, water level level(x) at every
 // grid point of line x.
 std::string flumeKoosurf(const FlumeShape& shape, const std::function<double(double)>& level);
