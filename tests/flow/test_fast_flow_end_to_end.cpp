@@ -57,6 +57,7 @@ protected:
         writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\n" + extra));
         writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
         setPendingCallObserver(nullptr);
+        allowFlumeThreads(shape);
         initial();
 
         FlumeFlow r;

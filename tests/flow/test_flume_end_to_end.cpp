@@ -56,6 +56,7 @@ TEST_P(FlumeEndToEnd, SteadyRunConvergesToTheUniformFlowOfItsDischarge) {
     writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\n"));
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
     setPendingCallObserver(nullptr);
+    allowFlumeThreads(shape);
     initial();
 
     const std::string text = log();

@@ -6,6 +6,7 @@
 #include "core/model/unstructured_arrays.h"
 
 #include <cstdio>
+#include <omp.h>
 
 std::string flumeKoosurf(const FlumeShape& s, const std::function<double(double)>& level) {
     std::string text;
@@ -90,3 +91,5 @@ double lineLevel(int i) {
     for (int j = 1; j <= nj - 2; ++j) sum += zval[i][j][nk];
     return sum / (nj - 2);
 }
+
+void allowFlumeThreads(const FlumeShape& shape) { omp_set_num_threads(shape.threads > 1 ? shape.threads : 1); }

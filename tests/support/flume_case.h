@@ -36,6 +36,12 @@ struct ThreadsName {
     }
 };
 
+// The test programs start with one OpenMP thread, and the control-file reader
+// caps F 206 at the runtime's count: a flume run in the test process is given
+// the threads its F 206 asks for (the runtime's default in a user's run is a
+// thread per core).
+void allowFlumeThreads(const FlumeShape& shape);
+
 // The koosurf file: bed levels of the shape, water level level(x) at every
 // grid point of line x.
 std::string flumeKoosurf(const FlumeShape& shape, const std::function<double(double)>& level);
