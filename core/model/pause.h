@@ -29,9 +29,18 @@ void waitPoint(int n, const char* text);
 // becomes 3 and 101 (one more iteration, then go on) becomes 1.
 void endSingleStep();
 
-// Waits for ever on a computation thread; elsewhere writes the text into
-// StatusText and returns false so that the caller abandons its work.
+// Records the halt as the flow outcome, then waits for ever on a computation
+// thread; elsewhere writes the text into StatusText and returns false so that
+// the caller abandons its work.
 bool haltPoint(int n, const char* text);
 
 // True while some computation waits at a pause or halt point.
 bool computationHeld();
+
+// Called on a computation thread in place of a hold that nobody can release:
+// a halt point, or a pause point reached while PauseFlag holds its number. It
+// receives the point and its status text and is expected not to return (the
+// headless driver logs and ends the process); should it return, the thread
+// holds as without it. nullptr (the default, the windowed program): hold.
+using UnreleasableHoldHandler = void (*)(int point, const char* text);
+void setUnreleasableHoldHandler(UnreleasableHoldHandler handler);
