@@ -1,26 +1,58 @@
 // Headless driver: runs the start-up computation on the case in the current
 // folder, as the windowed program's start-up does, and waits for it. For
-// tests, benchmarks and machines without a display.
+// tests, benchmarks, scripts and machines without a display.
 //
-// Exit status: 0 when every run letter was executed; 2 when the start-up run
-// ended early (allocation failure, a letter that stopped it); 3 when every
-// letter was executed but the last steady water-flow run reached its K 1
-// iteration limit without "Solution converged" (the log says "Solution not
-// converged after ..."). The codes of the program's own exits pass through
-// unchanged: input errors, letter X (0), and 255 (exit -1) for an option or
-// letter this version does not have ("Not available in this version: ...").
+// Exit status (README.md has the table): 0 when every run letter was executed
+// and the last water-flow run converged or went through its time steps (or
+// no flow was computed); 2 when the start-up run ended early (allocation
+// failure, a letter that stopped it); 3 when the last steady flow run stopped
+// without convergence ("Solution not converged after ..."); 4 when it
+// diverged or stopped on another error; 5 when the computation reached a halt
+// point: nobody can release it here, so the log's last line names it and the
+// process ends. The codes of the program's own exits pass through unchanged:
+// input errors, letter X (0), and 255 (exit -1) for a letter whose work cannot
+// be done or an option this version does not have.
 #include "core/run/openmp_wait.h"
 #include "core/run/run_control.h"
+#include "core/model/flow_outcome.h"
+#include "core/model/log.h"
+#include "core/model/pause.h"
 #include "core/model/run_state.h"
 
 #include <cstdio>
 
+namespace {
+
+constexpr int ExitEndedEarly = 2;
+constexpr int ExitNotConverged = 3;
+constexpr int ExitStoppedOnError = 4;
+constexpr int ExitHalted = 5;
+
+[[noreturn]] void endAtHalt(int point, const char* text) {
+    logPrintf("Halted at pause point %d: %s\n", point, text);
+    std::printf("%s\n", text);
+    fatalExit(ExitHalted);
+}
+
+int outcomeStatus(FlowOutcome outcome) {
+    switch (outcome) {
+    case FlowOutcome::NotConverged: return ExitNotConverged;
+    case FlowOutcome::Diverged:
+    case FlowOutcome::StoppedOnError: return ExitStoppedOnError;
+    case FlowOutcome::Halted: return ExitHalted;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 int main(int, char** argv) {
     chooseOpenMPWait(argv);
+    setUnreleasableHoldHandler(endAtHalt);
     startComputationThread();
     waitForStartupRun();
     std::printf("%s\n", StatusText.get().c_str());
     std::fflush(stdout);
-    if (!StartupRunCompleted.load()) return 2;
-    return FlowNotConverged.load() ? 3 : 0;
+    if (!StartupRunCompleted.load()) return ExitEndedEarly;
+    return outcomeStatus(lastFlowOutcome());
 }

@@ -7,6 +7,7 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
@@ -207,6 +208,7 @@ int watersolver(int m) {
             // 5. Converged.
             log.printf("Solution converged\n");
             StatusText.set("Solution converged  ");
+            recordFlowOutcome(FlowOutcome::Converged);
             stop = 1;
             writeResults = true;
         } else if (!notNumber && Fint(219) > 0 && ResMax > 5e8 && ResMax > ResMaxPrevious && RunFlushings < Fint(219)) {
@@ -230,6 +232,7 @@ int watersolver(int m) {
                 }
             }
             StatusText.set("Solution diverged  ");
+            recordFlowOutcome(FlowOutcome::Diverged);
             ErrorBreak = 1;
             FlowRunning = 0;
             stop = 1;
@@ -239,6 +242,7 @@ int watersolver(int m) {
             // 8. Continuity broken with a fixed surface.
             log.printf("Error in continuity, WaterSolve. Defect = %lf l/s\n", Cont);
             StatusText.set("Error in continuity  ");
+            recordFlowOutcome(FlowOutcome::StoppedOnError);
             FlowRunning = 0;
             ErrorBreak = 1;
             stop = 1;
@@ -246,6 +250,7 @@ int watersolver(int m) {
         if (!stop && Fint(183) == 99) {
             // 9. Debug stop: the results are written after the log is closed.
             StatusText.set("Stopped for debug info    ");
+            recordFlowOutcome(FlowOutcome::NotConverged);
             stop = 2;
         }
     }  // the log is closed on every path

@@ -31,7 +31,9 @@ class LogScope;
 void p11Lines(LogScope& log, P11Lines lines);
 
 // Called after the equations of inner iteration m (1-based). Returns 1 when the
-// run must stop at once (converged, diverged, continuity error, debug stop).
+// run must stop at once (converged, diverged, continuity error, debug stop),
+// after recording that verdict as the flow outcome (the debug stop counts as
+// not converged).
 int watersolver(int m);
 
 // Restart n of the run: the fields back to a safe state and one numerical

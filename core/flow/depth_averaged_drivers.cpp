@@ -6,7 +6,9 @@
 //
 // There is no convergence exit: each call runs the outer iterations up to
 // K 1 and stops early only on divergence (a residual that is not a number
-// included) or on a vanishing U diagonal.
+// included) or on a vanishing U diagonal. A steady run of its own is judged
+// at its end by the last residual of the 2D loop: converged below the flow
+// monitor's criterion, else not converged.
 #include "core/flow/column_pairs.h"
 #include "core/flow/convergence_monitor.h"
 #include "core/flow/depth_averaged.h"
@@ -16,12 +18,14 @@
 #include "core/flow/face_fluxes.h"
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_init.h"
+#include "core/flow/flow_run.h"
 #include "core/flow/pressure_correction.h"
 #include "core/flow/turbulence_equations.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/metric.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
@@ -132,12 +136,23 @@ void cellByCell(int bed, double wFactor, double fluxFactor, double keep) {
 
 // ---------------------------------------------------------------- the loops
 
+// The largest residual of the last 2D inner iteration and its equation.
+struct LastResidual {
+    double value = 1e4;
+    int equation = 0;
+};
+
+// The flow monitor's convergence criterion, by which a steady run is judged at its end.
+constexpr double ConvergedResidual = 0.001;
+
 // Step 5.5-5.6 of an inner iteration: the report, the status and the
 // divergence test. True when the run diverged.
-bool reportInner(int j, int lastInner, double& resMax) {
+bool reportInner(int j, int lastInner, LastResidual& last) {
     LogScope log;  // ends the process with -3 when "ravavu" cannot be opened
     int equation = 0;
-    resMax = largestResidual(equation);
+    const double resMax = largestResidual(equation);
+    last.value = resMax;
+    last.equation = equation;
     if (j == lastInner && QuietIteration == 0)
         log.printf("Iter: %d, Resid: %8.2e %8.2e %8.2e %8.2e %8.2e %8.2e\n", Iter.load(), MaxResidual[1],
                    MaxResidual[2], MaxResidual[3], MaxResidual[4], MaxResidual[5], MaxResidual[6]);
@@ -145,6 +160,7 @@ bool reportInner(int j, int lastInner, double& resMax) {
     if (std::isnan(resMax) || resMax > Freal(301)) {
         log.printf("Solution diverged\n");
         StatusText.set("Solution diverged  ");
+        recordFlowOutcome(FlowOutcome::Diverged);
         ErrorBreak = 1;
         FlowRunning = 0;
         return true;
@@ -165,12 +181,13 @@ struct EntryFields {
 // fields it left are not a solution to go on from.
 bool momentumStopped(int type) {
     if (momentumEquations2D(type) == 0) return false;
+    recordFlowOutcome(FlowOutcome::StoppedOnError);
     FlowRunning = 0;
     return true;
 }
 
 // The 2D inner loop of one outer iteration. False when the run must end.
-bool depthAveragedIterations(const EntryFields& entry, int layer) {
+bool depthAveragedIterations(const EntryFields& entry, int layer, LastResidual& last) {
     const BlockRecord& L = BlockTable[layer];
     const int lastInner = Fint(33, 2);
     const bool transient = Freal(17) > 1e-8;
@@ -195,9 +212,8 @@ bool depthAveragedIterations(const EntryFields& entry, int layer) {
             turbulenceEquation(6);
         }
         entry.restore();
-        double resMax = 0.0;
-        if (reportInner(j, lastInner, resMax)) return false;
-        if (transient && resMax < Freal(54)) break;
+        if (reportInner(j, lastInner, last)) return false;
+        if (transient && last.value < Freal(54)) break;
     }
     return true;
 }
@@ -263,12 +279,15 @@ int depthAveragedFlow(Driver d) {
     if (transient && Fint(37) == 0) stimet = 0;
     const int threeDCells = BlockTable[layer - 1].cellend, threeDFaces = BlockTable[layer - 1].surfend;
 
+    FlowRunScope run(Fint(37) == 0, !transient);
+    LastResidual last;
+    const int firstIter = Iter.load();
     while (Iter.load() <= Kint(1, 1)) {
         if (Fint(37) == 0) setReportSwitch(hydrostatic ? HundredsWithJ::Report : HundredsWithJ::Ignore);
         setRange(1, NoCells, 1, NoSurfaces);
         if (transient) keepTimeStepFields();
         ActivityText.set(" MB-Flow 2D ");
-        if (!depthAveragedIterations(entry, layer)) return 0;
+        if (!depthAveragedIterations(entry, layer, last)) return 0;
 
         transferToColumns(!hydrostatic);
         setRange(1, std::min(threeDCells, NoCells), 1, std::min(threeDFaces, NoSurfaces));
@@ -284,6 +303,8 @@ int depthAveragedFlow(Driver d) {
         Iter.fetch_add(1);
     }
     FlowRunning = 0;
+    if (run.owner() && !transient && last.value < ConvergedResidual) recordFlowOutcome(FlowOutcome::Converged);
+    run.setFigures(Iter.load() - firstIter, last.value, last.equation);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "core/flow/flow_correction.h"
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_init.h"
+#include "core/flow/flow_run.h"
 #include "core/flow/flow_phases.h"
 #include "core/flow/flow_sources.h"
 #include "core/flow/flux_adjustments.h"
@@ -33,6 +34,7 @@
 #include "core/linsolve/residuals.h"
 #include "core/linsolve/stencil.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/parallel.h"
@@ -221,9 +223,10 @@ enum class Verdict { GoOn, Converged, Stop };
 
 // Inner steps 30 to 36: ResMax, the report, the status text and the stopping
 // tests, with the log open. The caller writes the results of a converged run.
-Verdict judge(int inner, int lastInner, double& resMax) {
+// The verdict that stops the run is recorded as the flow outcome.
+Verdict judge(int inner, int lastInner, double& resMax, int& equation) {
     LogScope log;  // ends the process with -3 when "ravavu" cannot be opened
-    int equation = 0;
+    equation = 0;
     resMax = largestResidual(equation);
     if (inner == lastInner && QuietIteration != 1) reportLines(log);
     StatusText.format("%d ResMax: %8.2e for eq: %d", Iter.load(), resMax, equation);
@@ -232,11 +235,13 @@ Verdict judge(int inner, int lastInner, double& resMax) {
     if (!notNumber && resMax < Converged && Freal(17) < 1e-8) {
         log.printf("Solution converged\n");
         StatusText.set("Solution converged  ");
+        recordFlowOutcome(FlowOutcome::Converged);
         return Verdict::Converged;
     }
     if (notNumber || resMax > Freal(301)) {
         log.printf("Solution diverged\n");
         StatusText.set("Solution diverged  ");
+        recordFlowOutcome(FlowOutcome::Diverged);
         ErrorBreak = 1;
         FlowRunning = 0;
         return Verdict::Stop;
@@ -244,6 +249,7 @@ Verdict judge(int inner, int lastInner, double& resMax) {
     if (std::fabs(Cont) / ResidualScale[4] > 1e-6 && Fint(36) == 0 && Fint(85) == 0) {
         log.printf("Error in continuity\n");
         StatusText.set("Error in continuity  ");
+        recordFlowOutcome(FlowOutcome::StoppedOnError);
         FlowRunning = 0;
         ErrorBreak = 1;
         return Verdict::Stop;
@@ -379,6 +385,9 @@ int watersolve_fast() {
     const int lastInner = Fint(33, 2);
     const int f36 = Fint(36);
     double resMax = StartResidual;
+    int resEquation = 0;
+    // A steady run of its own that uses up its outer iterations is not converged.
+    FlowRunScope run(Fint(37) == 0, !transient);
     for (int j = 1; j <= outerCount; ++j) {
         if (Fint(37) == 0 && Fint(152) == 0) Iter = j;
         if (Fint(152) == 0) wholeRange();
@@ -460,7 +469,8 @@ int watersolve_fast() {
             Cf = entryCf;
             Cf_old = entryCfOld;
 
-            const Verdict verdict = judge(i, lastInner, resMax);
+            const Verdict verdict = judge(i, lastInner, resMax, resEquation);
+            run.setFigures(Iter.load(), resMax, resEquation);
             if (verdict != Verdict::GoOn) {
                 InnerIterationsDone = innerMade;
                 if (verdict == Verdict::Converged) {

@@ -11,6 +11,7 @@
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_init.h"
 #include "core/flow/flow_phases.h"
+#include "core/flow/flow_run.h"
 #include "core/flow/limiters.h"
 #include "core/flow/stratification.h"
 #include "core/flow/turbulence_sources.h"
@@ -71,16 +72,6 @@ double iterationResidual() {
         if (MaxResidual[k] > largest) largest = MaxResidual[k];
     }
     return largest;
-}
-
-// The K 1 limit reached: the output schedule's writes are all the run leaves.
-void reportNotConverged() {
-    char text[160];
-    std::snprintf(text, sizeof text, "Solution not converged after %d iterations, largest residual %e for equation %d",
-                  Iter.load(), ResMax, ResMaxEquation);
-    logPrintf("%s\n", text);
-    StatusText.set(text);
-    FlowNotConverged = 1;
 }
 
 void (*WaterSolveObserver)() = nullptr;
@@ -167,11 +158,11 @@ int WaterSolve() {
     if (Fint(37) == 0) WallStart[0] = omp_get_wtime();
 
     const bool transient = Freal(17) > 1e-8;
-    // A steady run of its own is judged at its end; one step of the sediment
-    // run or of the multi-level driver belongs to its caller.
-    const bool steadyRun = !transient && Fint(37) == 0 && Fint(152) == 0;
-    if (steadyRun) FlowNotConverged = 0;
-    bool limitReached = true;
+    // A run of its own is judged at its end (a steady one that stops at its
+    // K 1 limit is not converged; the output schedule's writes are all it
+    // leaves); one step of the sediment run or of the multi-level driver
+    // belongs to its caller.
+    FlowRunScope run(Fint(37) == 0 && Fint(152) == 0, !transient);
     for (int n = 1; n <= outerCount; ++n) {
         if (Fint(37) == 0 && Fint(152) == 0) Iter = n;
         setRelaxationFromK3();
@@ -250,14 +241,10 @@ int WaterSolve() {
         if (SlideMode == 0) WallStart[28] = WallStart[29] = WallStart[30] = WallStart[27];
         surfaceUpdates(iterRes, SurfaceRule::MainLoop);
         wallStamp(31);
-        if (stimet > Freal(335)) {
-            limitReached = n == outerCount;
-            break;
-        }
+        if (stimet > Freal(335)) break;
     }
 
     // End of run. The monitor returned above when the solution converged.
-    if (steadyRun && limitReached) reportNotConverged();
     if (Fint(308) > 0) {
         if (Fint(316) == 8) clipPressure();
         if (Fint(37) == 0) {

@@ -13,8 +13,10 @@
 // converges. With the change, a coarse level that has nothing more to add
 // leaves the fine solution alone.
 #include "core/flow/flow_drivers.h"
+#include "core/flow/flow_run.h"
 #include "core/grid/added_blocks.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/parallel.h"
@@ -194,11 +196,15 @@ int WaterSolveMultiLevel() {
 
     const int rounds = Fint(37) > 0 ? 20 : Kint(1, 1);
     const int breakOnEntry = ErrorBreak;
+    // The run is judged by the grid's own level in the last round: converged
+    // when its solve converged, else not converged after the K 1 rounds.
+    FlowRunScope run(Fint(37) == 0, Freal(17) <= 1e-8);
     for (int k = 1; k <= rounds; ++k) {
         if (Fint(37) == 0) Iter = k;
         if (levels >= 2) keepRoundStart();
         for (int L = levels; L >= 1; --L) {
             selectLevel(L);
+            if (run.owner()) recordFlowOutcome(FlowOutcome::Running);
             WaterSolve();
             // A level that diverged (the monitor has reported it) leaves
             // nothing worth carrying on.

@@ -9,6 +9,7 @@
 #include "core/flow/face_fluxes.h"
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_init.h"
+#include "core/flow/flow_run.h"
 #include "core/flow/limiters.h"
 #include "core/flow/momentum_equations.h"
 #include "core/flow/pressure_correction.h"
@@ -103,6 +104,8 @@ int WaterSolveNew() {
         outerCount = 1;
     const bool transient = Freal(17) > 1e-8;
     if (!sedimentStep && transient) stimet = 0;
+    // A steady run of its own that uses up its outer iterations is not converged.
+    FlowRunScope run(!sedimentStep, !transient);
     if (Fint(168) > 0 && BlockTable[NoBlocks].kind == 0) buildMultigridLevels();
     if (!sedimentStep) WallStart[0] = omp_get_wtime();
 

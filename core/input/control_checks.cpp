@@ -1,4 +1,5 @@
 #include "core/input/control_checks.h"
+#include "core/input/dataset_table.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 
@@ -7,30 +8,37 @@
 // A stopping test writes its lines, closes the log and ends the process.
 // The log writer closes the file after every write, so fatalLog suffices.
 
+namespace {
+// A combination the program does not run is refused as an input error:
+// ending with 0 would report a refused case as a success to whoever runs the
+// program from a script.
+[[noreturn]] void refuse(const char* lines) { fatalLog(InputErrorExit, "%s", lines); }
+}  // namespace
+
 void checkControlFirstGroup() {
-    if (Fint(493) == 5 && Fint(488) == 0) fatalLog(0, "Error in control file: F 493 5 is only used with F 488 > 0\n\n");
+    if (Fint(493) == 5 && Fint(488) == 0) refuse("Error in control file: F 493 5 is only used with F 488 > 0\n\n");
     if (Fint(493) == 0 && Fint(488) > 0)
         logPrintf("Warning: possible problem in control file: F 493 0 (corner smoothing) in combination with F 488 > 0\n");
     // With a fracres file NCount is -1 and the distribution comes from there.
     if (NCount == 0 && Fint(37) > 0 && nfractions > 1)
-        fatalLog(0, "For sediment computations (F 37) it is necessary to specify N data sets\n"
-                    "in the control file, or use a 'fracres' file with an 'O' in the F 2 data set\n");
+        refuse("For sediment computations (F 37) it is necessary to specify N data sets\n"
+               "in the control file, or use a 'fracres' file with an 'O' in the F 2 data set\n");
     if (Fint(36) == 9 && Fint(323) != 1)
         logPrintf("Using F 36 9 in the control file should only be done in combination with F 323 1\n\n");
     if (Fint(168) > 0 && Fint(36) >= 13 && Fint(36) <= 19 && Fint(357, 1) != -1)
-        fatalLog(0, "The combination of values on the F 168 and F 36 data sets in the control file \n"
-                    "will not work. It is recommended to set the F 168 data set to zero when using \n"
-                    "your choise of F 36 data set.\n\n");
-    if (Fint(296) > 0 && Fint(206) != 0) fatalLog(0, "Error in control file: F 296 data set only works for F 206 0\n\n");
+        refuse("The combination of values on the F 168 and F 36 data sets in the control file \n"
+               "will not work. It is recommended to set the F 168 data set to zero when using \n"
+               "your choise of F 36 data set.\n\n");
+    if (Fint(296) > 0 && Fint(206) != 0) refuse("Error in control file: F 296 data set only works for F 206 0\n\n");
     // F 419 is the value the flow driver reads; the message keeps its old name.
     if (Fint(419) > 0 && (Fint(206) > 0 || Fint(328) > 0))
-        fatalLog(0, "Error in control file: F 319 data set only works with F 206 = 0 and F 328 = 0\n\n");
-    if (Fint(104) > 0 && Fint(206) > 0) fatalLog(0, "Error in control file: F 104 data set only works with F 206 = 0\n\n");
-    if (Fint(316) > 0 && Fint(206) > 0) fatalLog(0, "Error in control file: F 316 only works with F 206 = 0\n\n");
+        refuse("Error in control file: F 319 data set only works with F 206 = 0 and F 328 = 0\n\n");
+    if (Fint(104) > 0 && Fint(206) > 0) refuse("Error in control file: F 104 data set only works with F 206 = 0\n\n");
+    if (Fint(316) > 0 && Fint(206) > 0) refuse("Error in control file: F 316 only works with F 206 = 0\n\n");
     if (Fint(373) > 0 && (Fint(206) == 0 || Fint(328) > 0))
-        fatalLog(0, "Error in control file: F 373 data set will only work with F 206 > 0 and F 328 = 0\n\n");
+        refuse("Error in control file: F 373 data set will only work with F 206 > 0 and F 328 = 0\n\n");
     if (Fint(202, 1) > 0 && Fint(174, 1) != 0)
-        fatalLog(0, "Error in control file: F 202 and (F 174 1st integer != 0) must not be used together\n\n");
+        refuse("Error in control file: F 202 and (F 174 1st integer != 0) must not be used together\n\n");
 }
 
 void checkControlSecondGroup() {

@@ -58,6 +58,10 @@ private:
     void noteFailedNumber(bool newLine);
 };
 
+// The exit code of a data set the reader rejects (the default of every row
+// check), and of a combination of data sets the program refuses to run.
+constexpr int InputErrorExit = 1;
+
 // Writes the message to the log and ends the process with the exit code.
 [[noreturn]] void rejectDataSet(int exitCode, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -82,7 +86,7 @@ struct RowCheck {
     bool immediate = false;      // tested right after its value, which must convert
     RowCheckFn fn = nullptr;
     const char* message = nullptr;  // null: the row's message
-    int exitCode = 1;
+    int exitCode = InputErrorExit;
     RowMessageFn messageFn = nullptr;
 };
 
@@ -95,7 +99,7 @@ struct DataSetRow {
     std::vector<RowCheck> checks;
     std::vector<RowEffectFn> effects;
     const char* message = nullptr;       // null: the letter's default message
-    int exitCode = 1;
+    int exitCode = InputErrorExit;
     RowReaderFn reader = nullptr;
 
     // --- building a row (each returns the row for chaining) ---
@@ -113,10 +117,10 @@ struct DataSetRow {
     // Marks the last added check as tested right after its value is read.
     DataSetRow& immediate();
     // Message and exit code of the last added check.
-    DataSetRow& orElse(const char* message, int exitCode = 1);
-    DataSetRow& orElse(RowMessageFn fn, int exitCode = 1);
+    DataSetRow& orElse(const char* message, int exitCode = InputErrorExit);
+    DataSetRow& orElse(RowMessageFn fn, int exitCode = InputErrorExit);
     // Message and exit code of every check without its own.
-    DataSetRow& fails(const char* message, int exitCode = 1);
+    DataSetRow& fails(const char* message, int exitCode = InputErrorExit);
     DataSetRow& then(RowEffectFn fn);
     DataSetRow& readBy(RowReaderFn fn);
 };

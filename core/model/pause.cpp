@@ -1,4 +1,5 @@
 #include "core/model/pause.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/run_state.h"
 
 #include <chrono>
@@ -7,6 +8,7 @@
 namespace {
 thread_local bool computationThread = false;
 std::atomic<int> heldCount{0};
+std::atomic<UnreleasableHoldHandler> holdHandler{nullptr};
 
 struct HeldMark {
     HeldMark() { heldCount.fetch_add(1); }
@@ -21,9 +23,16 @@ ComputationThreadMark::~ComputationThreadMark() { computationThread = previous_;
 
 bool isComputationThread() { return computationThread; }
 
+void setUnreleasableHoldHandler(UnreleasableHoldHandler handler) { holdHandler = handler; }
+
 void waitPoint(int n, const char* text) {
     if (!computationThread) return;
     if (PauseFlag.load() != n) return;
+    if (const UnreleasableHoldHandler handler = holdHandler.load()) {
+        StatusText.set(text);
+        recordHalt(n, text);
+        handler(n, text);
+    }
     HeldMark held;
     StatusText.set(text);
     while (PauseFlag.load() == n) {
@@ -41,9 +50,10 @@ void endSingleStep() {
 }
 
 bool haltPoint(int n, const char* text) {
-    (void)n;
     StatusText.set(text);
+    recordHalt(n, text);
     if (!computationThread) return false;
+    if (const UnreleasableHoldHandler handler = holdHandler.load()) handler(n, text);
     HeldMark held;
     for (;;) {
         pollSleep();

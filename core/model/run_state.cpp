@@ -1,5 +1,6 @@
 #include "core/model/run_state.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 
 #include <chrono>
 #include <cstdarg>
@@ -133,7 +134,7 @@ void FileWriteScope::waitUntilIdle() {
 
 void resetRunState() {
     RunState = 0;
-    FlowNotConverged = 0;
+    resetFlowOutcome();
     PauseFlag = 0;
     Iter = 0;
     SlideMode = 0;

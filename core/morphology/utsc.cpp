@@ -15,6 +15,7 @@
 #include "core/morphology/utsc.h"
 
 #include "core/flow/flow_drivers.h"
+#include "core/flow/flow_run.h"
 #include "core/flow/flow_sources.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/bed_cells.h"
@@ -514,9 +515,12 @@ int morphology_tsc() {
     if (!flowGridInMemory() || !Cconc) {
         logPrintf("Error: no grid in memory, the sediment computation is not done\n");
         StatusText.set(" Error: no grid in memory, the sediment computation is not done ");
-        return 0;
+        return SedimentNoGrid;
     }
     const Options o = readOptions();
+    // The flow steps record their verdicts; a run that goes through its time
+    // steps is complete, one that breaks off on an error is not.
+    FlowRunScope run(true, false);
     // Warnings that are written once per run may be written again.
     resetConcRijnNotes();
     resetBedFormNote();
@@ -641,7 +645,10 @@ int morphology_tsc() {
             } else {
                 const int moved = slideMovement();
                 stage("slideMovement");
-                if (moved == -1) return 0;
+                if (moved == -1) {
+                    run.stoppedOnError();
+                    return 0;
+                }
             }
             if (o.timing) {
                 writeTimingLine(SlideTiming);
@@ -662,6 +669,7 @@ int morphology_tsc() {
                 WriteReason.set("Written from morphology due to error");
                 writeOutputFiles();
                 stage("writeOutputFiles");
+                run.stoppedOnError();
                 return 0;
             }
         }
@@ -689,7 +697,10 @@ int morphology_tsc() {
 
         const int coefficients = assembleSedimentEquations();
         stage("assembleSedimentEquations");
-        if (coefficients != 0) return 0;
+        if (coefficients != 0) {
+            run.stoppedOnError();
+            return 0;
+        }
         {
             const int first = std::max(BedCellFirst, 1), last = std::min(BedCellLast, NoBedCells);
             if (last >= first) std::fill(Binflow + first, Binflow + last + 1, 0.0);

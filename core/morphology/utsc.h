@@ -6,7 +6,10 @@
 // normal end. Returns early without the end steps after a flow or
 // coefficient error (ErrorBreak), a failed slide movement or a halt that
 // cannot hold the thread. Case errors end the process with the log message.
-// The result is not used.
+// The flow outcome (core/model/flow_outcome.h) tells how the run ended.
+// Returns SedimentNoGrid, after logging "Error: no grid in memory, the
+// sediment computation is not done", when there is no grid; else 0.
+constexpr int SedimentNoGrid = -1;
 int morphology_tsc();
 
 // Test hook: when set, morphology_tsc calls it instead of running

@@ -88,9 +88,10 @@ int sedimentLetter() {
     if (timeSeriesFailed()) return 1;
     SedimentRunActive = 1;
     RunState = 2;
-    morphology_tsc();
+    const int result = morphology_tsc();
     SedimentRunActive = 0;
     RunState = 0;
+    if (result == SedimentNoGrid) stopRun(" Error: no grid in memory, the sediment computation is not done ");
     return 0;
 }
 

@@ -5,9 +5,9 @@
 // Executes one run letter. Returns 0 to go on with the next letter, 1 when the
 // start-up run must end at once (a time-series reading error, a grid-reading
 // error of letter U; the reason is in StatusText). Letter X ends the process
-// with exit code 0; a letter whose work cannot be done (W without a grid, H
-// when the grid file cannot be written) ends it with -1 after its operation's
-// log line, the reason in StatusText. Other characters do nothing.
+// with exit code 0; a letter whose work cannot be done (W or S without a
+// grid, H when the grid file cannot be written) ends it with -1 after its
+// operation's log line, the reason in StatusText. Other characters do nothing.
 int runLetter(char letter);
 
 // Letters C, G, S and W begin with it: in a transient run (time step F 17

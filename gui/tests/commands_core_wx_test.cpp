@@ -1,6 +1,7 @@
 // The main window's run command with the real core: the start-up run's
-// guard, a faulty time series, a case that asks for sediments, and the
-// window commands that work on the arrays in memory.
+// guard, a faulty time series, a case that asks for sediments, a halt point
+// of the start-up run, and the window commands that work on the arrays in
+// memory.
 #include "gui/tests/wx_test_support.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
@@ -9,8 +10,10 @@
 #include "core/run/run_control.h"
 #include "core/flow/flow_drivers.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/params_kpwhl.h"
+#include "core/model/pause.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -18,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -201,5 +205,36 @@ TEST_F(WaterFlowCommand, ReadUnstrucWithoutTheFileSaysSo) {
     ASSERT_TRUE(waitFor([] { return !computationActive(); }));
     EXPECT_EQ(StatusText.get(), "have not read 'unstruc' file");
     EXPECT_NE(log().find("Error: can not open 'unstruc' file\n"), std::string::npos);
+}
+// The windowed program keeps its halt points: a halt holds the computation
+// thread, the status line shows the point's text and the program stays open
+// for the user to read it and quit (only the headless driver ends the process
+// there). The start-up run halts in the grid generation on a level out of
+// range with F 369 1.
+TEST_F(WaterFlowCommand, HaltPointHoldsTheRunWithTheWindowOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string koosurf;
+    for (int i = 1; i <= 11; ++i)
+        for (int j = 1; j <= 6; ++j)
+            koosurf += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(10 * (i - 1)) + " " +
+                       std::to_string(2 * (j - 1)) + " 0.0 " + (i == 5 && j == 3 ? "20000.0" : "1.0") + "\n";
+    writeFile("koosurf", koosurf);
+    writeFile("control", SmallCase + "F 369 1\nF 2 YW\n");
+    EXPECT_EXIT(
+        {
+            startComputationThread();
+            const bool held = waitFor([] { return computationHeld() && StatusText.equals("Bug in grid found"); });
+            // Still held a while later: nothing ended the run or the process.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            pumpOnce();
+            const bool stillHeld = computationHeld() && PauseFlag.load() == 40 && StartupRunFinished.load() == 0 &&
+                                   StatusText.equals("Bug in grid found") && frame->IsShown();
+            const bool recorded = lastFlowOutcome() == FlowOutcome::Halted && lastHaltPoint() == 40;
+            std::_Exit(held && stillHeld && recorded ? 42 : 3);
+        },
+        ::testing::ExitedWithCode(42), "");
+    const std::string text = log();
+    EXPECT_NE(text.find("Bug found for z values in grid: (5,3), Iter = 0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Halted at pause point"), std::string::npos) << text;
 }
 }  // namespace

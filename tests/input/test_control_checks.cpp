@@ -1,8 +1,10 @@
 // Combination checks after the first pass: stopping tests with their lines
-// and exit codes, warnings that let reading go on, and the N sum check.
+// and exit codes (a refused combination ends as an input error, never with
+// 0), warnings that let reading go on, and the N sum check.
 #include "support/case_folder.h"
 
 #include "core/input/control_checks.h"
+#include "core/input/dataset_table.h"
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
 
@@ -28,33 +30,35 @@ struct StopCase {
 };
 
 const StopCase StopCases[] = {
-    {"F 493 5 without F 488", [] { Fint(493) = 5; }, checkControlFirstGroup, 0,
+    {"F 493 5 without F 488", [] { Fint(493) = 5; }, checkControlFirstGroup, InputErrorExit,
      "Error in control file: F 493 5 is only used with F 488 > 0\n\n"},
     {"F 37 with fractions and no N data sets", [] { Fint(37) = 1; nfractions = 3; NDistribution[0][1] = 1; },
-     checkControlFirstGroup, 0,
+     checkControlFirstGroup, InputErrorExit,
      "For sediment computations (F 37) it is necessary to specify N data sets\n"
      "in the control file, or use a 'fracres' file with an 'O' in the F 2 data set\n"},
-    {"F 168 with F 36 13", [] { Fint(168) = 1; Fint(36) = 13; }, checkControlFirstGroup, 0,
+    {"F 168 with F 36 13", [] { Fint(168) = 1; Fint(36) = 13; }, checkControlFirstGroup, InputErrorExit,
      "The combination of values on the F 168 and F 36 data sets in the control file \n"
      "will not work. It is recommended to set the F 168 data set to zero when using \n"
      "your choise of F 36 data set.\n\n"},
-    {"F 168 with F 36 19", [] { Fint(168) = 2; Fint(36) = 19; Fint(357) = 0; }, checkControlFirstGroup, 0,
+    {"F 168 with F 36 19", [] { Fint(168) = 2; Fint(36) = 19; Fint(357) = 0; }, checkControlFirstGroup,
+     InputErrorExit,
      "your choise of F 36 data set.\n\n"},
-    {"F 296 with threads", [] { Fint(296) = 1; Fint(206) = 2; }, checkControlFirstGroup, 0,
+    {"F 296 with threads", [] { Fint(296) = 1; Fint(206) = 2; }, checkControlFirstGroup, InputErrorExit,
      "Error in control file: F 296 data set only works for F 206 0\n\n"},
-    {"F 419 with threads", [] { Fint(419) = 1; Fint(206) = 2; }, checkControlFirstGroup, 0,
+    {"F 419 with threads", [] { Fint(419) = 1; Fint(206) = 2; }, checkControlFirstGroup, InputErrorExit,
      "Error in control file: F 319 data set only works with F 206 = 0 and F 328 = 0\n\n"},
-    {"F 419 with F 328", [] { Fint(419) = 1; Fint(328) = 1; }, checkControlFirstGroup, 0,
+    {"F 419 with F 328", [] { Fint(419) = 1; Fint(328) = 1; }, checkControlFirstGroup, InputErrorExit,
      "Error in control file: F 319 data set only works with F 206 = 0 and F 328 = 0\n\n"},
-    {"F 104 with threads", [] { Fint(104) = 1; Fint(206) = 2; }, checkControlFirstGroup, 0,
+    {"F 104 with threads", [] { Fint(104) = 1; Fint(206) = 2; }, checkControlFirstGroup, InputErrorExit,
      "Error in control file: F 104 data set only works with F 206 = 0\n\n"},
-    {"F 316 with threads", [] { Fint(316) = 1; Fint(206) = 2; }, checkControlFirstGroup, 0,
+    {"F 316 with threads", [] { Fint(316) = 1; Fint(206) = 2; }, checkControlFirstGroup, InputErrorExit,
      "Error in control file: F 316 only works with F 206 = 0\n\n"},
-    {"F 373 without threads", [] { Fint(373) = 1; }, checkControlFirstGroup, 0,
+    {"F 373 without threads", [] { Fint(373) = 1; }, checkControlFirstGroup, InputErrorExit,
      "Error in control file: F 373 data set will only work with F 206 > 0 and F 328 = 0\n\n"},
-    {"F 373 with F 328", [] { Fint(373) = 1; Fint(206) = 2; Fint(328) = 1; }, checkControlFirstGroup, 0,
+    {"F 373 with F 328", [] { Fint(373) = 1; Fint(206) = 2; Fint(328) = 1; }, checkControlFirstGroup,
+     InputErrorExit,
      "Error in control file: F 373 data set will only work with F 206 > 0 and F 328 = 0\n\n"},
-    {"F 202 with F 174", [] { Fint(202) = 1; Fint(174) = -1; }, checkControlFirstGroup, 0,
+    {"F 202 with F 174", [] { Fint(202) = 1; Fint(174) = -1; }, checkControlFirstGroup, InputErrorExit,
      "Error in control file: F 202 and (F 174 1st integer != 0) must not be used together\n\n"},
     {"F 37 without F 64", [] { Fint(37) = 1; Fint(64) = 0; }, checkControlSecondGroup, -1,
      "Error in control file: When the F 37 data set is used, the F 64 data set must also be given\n"
@@ -146,7 +150,7 @@ TEST_F(ControlChecks, RunInsideTheReader) {
     // Sediment with three fractions: a fracres file stands for the N data sets.
     const std::string sediment = "G 1 10 5 11 3\nF 37 1\n";
     resetCaseState();
-    EXPECT_EXIT(readControl(sediment), ExitedWithCode(0), "");
+    EXPECT_EXIT(readControl(sediment), ExitedWithCode(InputErrorExit), "");
     EXPECT_TRUE(endsWith(log(), "with an 'O' in the F 2 data set\n")) << log();
     resetCaseState();
     writeFile("fracres", "");

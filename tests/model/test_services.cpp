@@ -2,6 +2,7 @@
 // parallel chunks and sums, pause points and the lettered-file scanner.
 #include "support/case_folder.h"
 
+#include "core/model/flow_outcome.h"
 #include "core/model/log.h"
 #include "core/model/parallel.h"
 #include "core/model/pause.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -206,6 +208,39 @@ TEST(PausePoints, ReleasedByAnotherThread) {
     computation.join();
     EXPECT_TRUE(passed);
     EXPECT_FALSE(computationHeld());
+}
+
+// Without windows nobody can release a wait: the installed handler gets the
+// point and its text (the headless driver ends the process there), and the
+// hold is recorded as a halt.
+namespace {
+int handledPoint = 0;
+std::string handledText;
+}  // namespace
+
+TEST(PausePoints, UnreleasableWaitGoesToTheHandler) {
+    resetFlowOutcome();
+    handledPoint = 0;
+    PauseFlag = 3;
+    setUnreleasableHoldHandler([](int point, const char* text) {
+        handledPoint = point;
+        handledText = text;
+        PauseFlag = 0;  // lets this test's wait end; the real handler does not return
+    });
+    std::thread([] {
+        ComputationThreadMark mark;
+        waitPoint(4, "PauseFlag = 4");  // not the flag's point: passes
+        EXPECT_EQ(handledPoint, 0);
+        waitPoint(3, "PauseFlag = 3");
+    }).join();
+    setUnreleasableHoldHandler(nullptr);
+    EXPECT_EQ(handledPoint, 3);
+    EXPECT_EQ(handledText, "PauseFlag = 3");
+    EXPECT_EQ(lastFlowOutcome(), FlowOutcome::Halted);
+    EXPECT_EQ(lastHaltPoint(), 3);
+    EXPECT_EQ(lastHaltText(), "PauseFlag = 3");
+    EXPECT_FALSE(computationHeld());
+    resetFlowOutcome();
 }
 
 TEST(PausePoints, OtherThreadsNeverWait) {

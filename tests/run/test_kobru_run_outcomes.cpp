@@ -1,15 +1,19 @@
 // End to end through the headless driver: what a user sees of a case that asks
 // for an option this version does not have (exit status 255 and a last log
-// line naming it), of a steady run that ends at its K 1 limit (status 3), of
-// runs that converge (status 0) and of the stresses of letter N. The case is
-// a straight rigid-lid flume, 10 m long and 1 m wide (20 x 5 columns), with
-// 0.1 m3/s through it.
+// line naming it), of a steady run that ends at its K 1 limit under each flow
+// driver (status 3), of a run that diverges (4), of a halt point (5, at once,
+// with the point in the last log line), of a combination of data sets the
+// program refuses (the reader's input-error code), of runs that converge
+// (status 0) and of the stresses of letter N. The case is a straight rigid-lid
+// flume, 10 m long and 1 m wide (20 x 5 columns), with 0.1 m3/s through it.
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -127,4 +131,188 @@ TEST_F(KobruRunOutcome, SampleChannelRunsToTheEnd) {
         std::filesystem::copy_file(std::filesystem::path(KOBRU_EXAMPLES_DIR) / "channel" / name, name);
     EXPECT_EQ(runKobruRun(), 0);
     EXPECT_TRUE(contains(log(), "Solution converged\n")) << tail(log());
+}
+
+namespace {
+
+// The part of the log from the last line that starts with `start`; empty when none does.
+std::string lastLineFrom(const std::string& text, const std::string& start) {
+    std::size_t at = text.rfind("\n" + start);
+    if (at == std::string::npos) {
+        if (text.compare(0, start.size(), start) != 0) return "";
+        at = 0;
+    } else {
+        ++at;
+    }
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+}  // namespace
+
+// Every steady flow driver that stops at a small K 1 says so in the log and
+// ends with 3; the main loop's line, with the driver's own residual.
+TEST_F(KobruRunOutcome, EverySteadyDriverAtItsIterationLimitIsNotConverged) {
+    const struct {
+        const char* driver;
+        const char* options;
+        int iterations;
+    } cases[] = {
+        {"main flow loop", "", 3},
+        {"fast coupled driver", "F 170 1\n", 3},
+        {"new driver", "F 328 1\n", 3},
+        // The grid's own level needs more than one round's 300 iterations.
+        {"multi-level driver", "F 152 2\n", 1},
+        {"hydrostatic driver", "F 68 1\n", 3},
+        {"depth-averaged driver", "F 68 3\n", 3},
+    };
+    writeFile("koosurf", flumeKoosurf());
+    for (const auto& c : cases) {
+        writeFile("control", flumeControl("YW", c.options, c.iterations));
+        std::string output;
+        EXPECT_EQ(runKobruRun(&output, 120), 3) << c.driver << "\n" << output << tail(log());
+        const std::string text = log();
+        // The last word on the run (a coarse level of the multi-level driver may converge).
+        const std::string line = lastLineFrom(text, "Solution ");
+        int iterations = -1, equation = -1;
+        double residual = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "Solution not converged after %d iterations, largest residual %le for equation %d",
+                              &iterations, &residual, &equation),
+                  3)
+            << c.driver << tail(text);
+        EXPECT_EQ(iterations, c.iterations) << c.driver;
+        EXPECT_GE(residual, 0.001) << c.driver;
+        EXPECT_GE(equation, 1) << c.driver;
+        EXPECT_LE(equation, 6) << c.driver;
+    }
+}
+
+// A residual above F 301 is a divergence, under the main loop and under the
+// fast driver alike: status 4, never the success of 0.
+TEST_F(KobruRunOutcome, DivergedRunEndsWithFour) {
+    const struct {
+        const char* driver;
+        const char* options;
+        const char* line;
+    } cases[] = {
+        {"main flow loop", "F 301 1e-9\n", "Solution diverged after 1 inner and 1 outer iterations\n"},
+        {"fast coupled driver", "F 301 1e-9\nF 170 1\n", "Solution diverged\n"},
+    };
+    writeFile("koosurf", flumeKoosurf());
+    for (const auto& c : cases) {
+        writeFile("control", flumeControl("YW", c.options, 50));
+        EXPECT_EQ(runKobruRun(nullptr, 120), 4) << c.driver << tail(log());
+        EXPECT_TRUE(contains(log(), c.line)) << c.driver << tail(log());
+        EXPECT_FALSE(contains(log(), "Solution not converged")) << c.driver;
+    }
+}
+
+// The nine combinations of data sets that the control-file checks refuse end
+// with the reader's input-error code (1), their message the last words of the
+// log, and no letter runs.
+TEST_F(KobruRunOutcome, RefusedCombinationsEndAsInputErrors) {
+    const struct {
+        const char* options;
+        const char* message;
+    } cases[] = {
+        {"F 493 5\n", "Error in control file: F 493 5 is only used with F 488 > 0\n\n"},
+        {"G 1 23 8 11 3\nF 37 1\n",
+         "For sediment computations (F 37) it is necessary to specify N data sets\n"
+         "in the control file, or use a 'fracres' file with an 'O' in the F 2 data set\n"},
+        {"F 168 1\nF 36 13\n", "your choise of F 36 data set.\n\n"},
+        {"F 296 1\nF 206 2\n", "Error in control file: F 296 data set only works for F 206 0\n\n"},
+        {"F 419 1\nF 206 2\n", "Error in control file: F 319 data set only works with F 206 = 0 and F 328 = 0\n\n"},
+        {"F 104 1\nF 206 2\n", "Error in control file: F 104 data set only works with F 206 = 0\n\n"},
+        {"F 316 1\nF 206 2\n", "Error in control file: F 316 only works with F 206 = 0\n\n"},
+        {"F 373 1\n", "Error in control file: F 373 data set will only work with F 206 > 0 and F 328 = 0\n\n"},
+        {"F 202 1 0.1\nF 174 -1\n",
+         "Error in control file: F 202 and (F 174 1st integer != 0) must not be used together\n\n"},
+    };
+    writeFile("koosurf", flumeKoosurf());
+    for (const auto& c : cases) {
+        writeFile("control", flumeControl("YW", c.options));
+        EXPECT_EQ(runKobruRun(nullptr, 60), 1) << c.options;
+        const std::string text = log();
+        EXPECT_GE(text.size(), std::string(c.message).size()) << c.options;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), std::string(c.message).size())), c.message)
+            << c.options << tail(text);
+    }
+}
+
+namespace {
+
+// The saved grid text with the top corners of cell c (its fifth to eighth
+// points) put 1 m below the bed: a cell of negative height.
+std::string withCellUpsideDown(const std::string& unstruc, int c) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < unstruc.size();) {
+        const std::size_t end = unstruc.find('\n', at);
+        lines.push_back(unstruc.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? unstruc.size() : end + 1;
+    }
+    int header[8] = {};
+    if (lines.empty() || std::sscanf(lines[0].c_str(), "%d %d %d %d %d %d %d %d", &header[0], &header[1], &header[2],
+                                     &header[3], &header[4], &header[5], &header[6], &header[7]) != 8)
+        return unstruc;
+    const int points = header[7];
+    const std::size_t cellLine = static_cast<std::size_t>(points + c);
+    int corner[8] = {};
+    if (cellLine >= lines.size() || std::sscanf(lines[cellLine].c_str(), "%d %d %d %d %d %d %d %d", &corner[0],
+                                                &corner[1], &corner[2], &corner[3], &corner[4], &corner[5],
+                                                &corner[6], &corner[7]) != 8)
+        return unstruc;
+    for (int k = 4; k < 8; ++k) {
+        double x = 0, y = 0, z = 0;
+        std::string& point = lines[static_cast<std::size_t>(corner[k])];
+        if (std::sscanf(point.c_str(), "%lf %lf %lf", &x, &y, &z) != 3) return unstruc;
+        char text[96];
+        std::snprintf(text, sizeof text, "%lf %lf %lf", x, y, -1.0);
+        point = text;
+    }
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+}  // namespace
+
+// A halt point that nobody can release ends a run without windows at once
+// with 5, the point and its status text in the last line of the log, instead
+// of waiting for ever.
+TEST_F(KobruRunOutcome, HaltPointEndsTheRunWithFive) {
+    writeFile("koosurf", flumeKoosurf());
+    writeFile("control", flumeControl("YH", ""));
+    ASSERT_EQ(runKobruRun(nullptr, 120), 0) << tail(log());
+    const std::string upsideDown = withCellUpsideDown(readFile("unstruc"), 3);
+    ASSERT_NE(upsideDown, readFile("unstruc"));
+    std::string outOfRange = flumeKoosurf();
+    const std::string point = "5 3 2.000000 0.400000 0.008000 0.300000\n";
+    ASSERT_NE(outOfRange.find(point), std::string::npos);
+    outOfRange.replace(outOfRange.find(point), point.size(), "5 3 2.000000 0.400000 0.008000 20000.0\n");
+
+    const struct {
+        const char* name;
+        const char* letters;
+        const char* options;
+        std::string file, content;
+        const char* reason;
+        const char* lastLine;
+    } cases[] = {
+        {"saved grid with a cell of negative height", "UW", "", "unstruc", upsideDown,
+         "In metric, Error for cell 3, negative vertical direction\n",
+         "Halted at pause point 10073: Error, negative depth\n"},
+        {"grid level out of range with F 369 1", "YW", "F 369 1\n", "koosurf", outOfRange,
+         "Bug found for z values in grid: (5,3), Iter = 0\n", "Halted at pause point 40: Bug in grid found\n"},
+    };
+    for (const auto& c : cases) {
+        writeFile(c.file, c.content);
+        writeFile("control", flumeControl(c.letters, c.options));
+        std::string output;
+        EXPECT_EQ(runKobruRun(&output, 60), 5) << c.name << "\n" << output << tail(log());
+        const std::string text = log();
+        EXPECT_TRUE(contains(text, c.reason)) << c.name << tail(text);
+        const std::string last = c.lastLine;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), last.size())), last) << c.name << tail(text);
+        EXPECT_FALSE(contains(output, "Initial run finished")) << c.name << output;
+    }
 }

@@ -2,26 +2,65 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 std::string kobruRunPath() { return KOBRU_RUN_PATH; }
 
-int runKobruRun(std::string* output) {
+int runKobruRun(std::string* output, int timeoutSeconds) {
     const std::string path = kobruRunPath();
     if (!std::filesystem::exists(path)) {
         ADD_FAILURE() << "kobru_run not found at " << path;
         return -1000;
     }
-    std::FILE* p = popen(("'" + path + "' 2>&1").c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "kobru_run could not be started";
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "no pipe for kobru_run";
         return -1000;
     }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "kobru_run could not be started";
+        close(fds[0]);
+        close(fds[1]);
+        return -1000;
+    }
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(fds[1], STDERR_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    bool timedOut = false;
     char buf[256];
-    while (std::fgets(buf, sizeof buf, p))
-        if (output) *output += buf;
-    const int status = pclose(p);
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, 100);
+        if (ready > 0) {
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;  // the driver and its threads have closed their ends
+            if (output) output->append(buf, static_cast<std::size_t>(n));
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (timedOut) {
+        ADD_FAILURE() << "kobru_run did not end within " << timeoutSeconds << " s";
+        return -1000;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
 }

@@ -10,5 +10,7 @@ std::string kobruRunPath();
 
 // Runs the driver in the current folder and returns its exit status (-1000
 // when it is missing or did not exit by itself; the test then fails). Its
-// standard output and error go to output when given.
-int runKobruRun(std::string* output = nullptr);
+// standard output and error go to output when given. A run that has not ended
+// after timeoutSeconds is killed and fails the test, so that a run that hangs
+// shows as a failure of its own test.
+int runKobruRun(std::string* output = nullptr, int timeoutSeconds = 600);

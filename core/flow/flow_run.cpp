@@ -1,0 +1,50 @@
+// The end-of-run judgement of the flow drivers: what a run that stopped
+// without a verdict of the convergence tests records, and the log line of a
+// steady run that stopped short of convergence.
+#include "core/flow/flow_run.h"
+
+#include "core/flow/convergence_monitor.h"
+#include "core/model/flow_outcome.h"
+#include "core/model/log.h"
+#include "core/model/run_state.h"
+
+#include <cstdio>
+
+namespace {
+// Flow runs open on this thread: only the outermost one judges.
+thread_local int OpenRuns = 0;
+}  // namespace
+
+FlowRunScope::FlowRunScope(bool ownRun, bool steady) : owner_(ownRun && OpenRuns == 0), steady_(steady) {
+    ++OpenRuns;
+    if (owner_) recordFlowOutcome(FlowOutcome::Running);
+}
+
+FlowRunScope::~FlowRunScope() {
+    --OpenRuns;
+    if (!owner_ || lastFlowOutcome() != FlowOutcome::Running) return;
+    if (!steady_) {
+        recordFlowOutcome(FlowOutcome::Completed);
+        return;
+    }
+    const int iterations = figuresSet_ ? iterations_ : Iter.load();
+    const double residual = figuresSet_ ? residual_ : ResMax;
+    const int equation = figuresSet_ ? equation_ : ResMaxEquation;
+    char text[160];
+    std::snprintf(text, sizeof text, "Solution not converged after %d iterations, largest residual %e for equation %d",
+                  iterations, residual, equation);
+    logPrintf("%s\n", text);
+    StatusText.set(text);
+    recordFlowOutcome(FlowOutcome::NotConverged);
+}
+
+void FlowRunScope::stoppedOnError() {
+    if (owner_ && lastFlowOutcome() == FlowOutcome::Running) recordFlowOutcome(FlowOutcome::StoppedOnError);
+}
+
+void FlowRunScope::setFigures(int iterations, double residual, int equation) {
+    figuresSet_ = true;
+    iterations_ = iterations;
+    residual_ = residual;
+    equation_ = equation;
+}

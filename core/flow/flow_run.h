@@ -1,0 +1,39 @@
+// The frame of one water-flow run as the outcome record sees it
+// (core/model/flow_outcome.h). The convergence tests record their verdicts as
+// they stop a run; a run that ends without one is judged by its scope: a
+// steady run has stopped short of convergence (its K 1 limit), a transient run
+// has gone through its time steps. Nested runs (the levels of the multi-level
+// driver, the flow steps of the sediment run) leave the judgement to the run
+// around them.
+#pragma once
+
+class FlowRunScope {
+public:
+    // ownRun: the driver runs as a run of its own (not as a step of a
+    // sediment run or a level of another driver); steady: no time step.
+    FlowRunScope(bool ownRun, bool steady);
+    // When this scope owns the outcome and no verdict was recorded: a steady
+    // run writes "Solution not converged after %d iterations, largest residual
+    // %e for equation %d" to the log and the status line and records
+    // NotConverged; a transient run records Completed.
+    ~FlowRunScope();
+    FlowRunScope(const FlowRunScope&) = delete;
+    FlowRunScope& operator=(const FlowRunScope&) = delete;
+
+    // True when this scope judges the run (a run of its own, not nested).
+    bool owner() const { return owner_; }
+    // The run ends early on an error of its own (no convergence test spoke):
+    // the owner records StoppedOnError unless a verdict or a halt is recorded.
+    void stoppedOnError();
+    // The figures of the not-converged line when they are not the convergence
+    // monitor's (Iter, ResMax, ResMaxEquation).
+    void setFigures(int iterations, double residual, int equation);
+
+private:
+    bool owner_;
+    bool steady_;
+    bool figuresSet_ = false;
+    int iterations_ = 0;
+    double residual_ = 0;
+    int equation_ = 0;
+};

@@ -1,0 +1,36 @@
+// The record of how the last water-flow run ended.
+#include "core/model/flow_outcome.h"
+
+#include "core/model/run_state.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<int> Outcome{static_cast<int>(FlowOutcome::None)};
+std::atomic<int> HaltPoint{0};
+GuardedText HaltText;
+}  // namespace
+
+void recordFlowOutcome(FlowOutcome outcome) {
+    Outcome = static_cast<int>(outcome);
+    // The older flag, kept in step for its readers.
+    FlowNotConverged = outcome == FlowOutcome::NotConverged ? 1 : 0;
+}
+
+FlowOutcome lastFlowOutcome() { return static_cast<FlowOutcome>(Outcome.load()); }
+
+void recordHalt(int point, const char* text) {
+    HaltText.set(text ? text : "");
+    HaltPoint = point;
+    recordFlowOutcome(FlowOutcome::Halted);
+}
+
+int lastHaltPoint() { return HaltPoint.load(); }
+
+std::string lastHaltText() { return HaltText.get(); }
+
+void resetFlowOutcome() {
+    recordFlowOutcome(FlowOutcome::None);
+    HaltPoint = 0;
+    HaltText.set("");
+}
