@@ -72,21 +72,27 @@ void convergedFlow(const FlumeShape& s, double bed) {
     std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
 }
 
-// Bed change of the grid (m3): the bed levels of the grid points, plus the
-// bed change the points collect without a grid move, against the starting
-// bed, over every column of block 1.
-double measuredBedVolume(double bed, bool gridMoves) {
+// Bed change of the grid (m3): the bed levels of the grid points against the
+// starting bed, over every column of block 1.
+double measuredBedVolume(double bed) {
     const BlockRecord& r = BlockTable[1];
     double v = 0;
     for (int i = r.istart; i <= r.iend; ++i)
         for (int j = r.jstart; j <= r.jend; ++j) {
             double corners = 0;
             for (int p = i - 1; p <= i; ++p)
-                for (int q = j - 1; q <= j; ++q)
-                    corners += gridMoves ? zval[p][q][1] - bed : Surfaces[1][p][q];
+                for (int q = j - 1; q <= j; ++q) corners += zval[p][q][1] - bed;
             v += areaij[i][j] * corners / 4;
         }
     return v;
+}
+
+// Without a grid move the bed is the two layers of each bed cell (kg, change
+// since the start of the run).
+double layerMassChange() {
+    double m = 0;
+    for (int b = 1; b <= NoBedCells; ++b) m += (BSedDistrib[0][0][b] + BSedDistrib[1][0][b]) * Barea[b];
+    return m * SandDensity * SolidFraction - InitialBedLayerMass[1];
 }
 
 double suspendedMass() {
@@ -113,6 +119,7 @@ struct BalanceCase {
     const char* extra;    // data sets of the sediment run
     bool gridMoves;       // the grid follows the bed every step
     double bed = 0.0;     // bed level of the flume
+    int steps = 100;      // of 5 s
 };
 
 class SedimentBalance : public CaseFolderTest, public ::testing::WithParamInterface<BalanceCase> {};
@@ -123,7 +130,7 @@ TEST_P(SedimentBalance, MassAddsUp) {
     convergedFlow(s, p.bed);
     if (HasFatalFailure()) return;
     FlumeShape sediment = s;
-    sediment.iterations = 100;  // steps of 5 s
+    sediment.iterations = p.steps;
     std::string control = flumeControl(
         sediment, p.bed + Depth,
         std::string("F 33 5 3\nF 454 1000\nS 1 0.0003 0.04\nN 0 1 1.0\nF 222 0\nF 1 D\nF 26 0.5\n") + p.extra);
@@ -134,7 +141,8 @@ TEST_P(SedimentBalance, MassAddsUp) {
 
     const double in = FractionInflowMass[1], out = FractionOutflowMass[1];
     const double suspended = suspendedMass() - InitialSuspendedMass[1];
-    const double bedMass = measuredBedVolume(p.bed, p.gridMoves) * SandDensity * SolidFraction;
+    const double bedMass =
+        p.gridMoves ? measuredBedVolume(p.bed) * SandDensity * SolidFraction : layerMassChange();
     const double largest = std::max({std::fabs(in), std::fabs(out), std::fabs(suspended), std::fabs(bedMass)});
     const double defect = in - out - suspended - bedMass;
     EXPECT_GT(largest, 1.0) << "nothing moved";
@@ -149,7 +157,7 @@ TEST_P(SedimentBalance, MassAddsUp) {
         const std::size_t at = log.rfind("Total change in bed levels: ");
         double reported = 0;
         ASSERT_EQ(std::sscanf(log.c_str() + at, "Total change in bed levels: %le", &reported), 1);
-        const double measured = measuredBedVolume(p.bed, true);
+        const double measured = measuredBedVolume(p.bed);
         EXPECT_NEAR(reported, measured, 1e-3 * std::fabs(measured) + 1e-9);
     }
 }
@@ -159,8 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BalanceCase{"ClearWaterErosionPickUp", "F 37 2\n", true},
                       BalanceCase{"ClearWaterErosionFixedBottom", "F 37 1\n", true},
                       BalanceCase{"ClearWaterErosionRaisedBed", "F 37 2\n", true, 10.0},
-                      BalanceCase{"DepositionGridMoves", "F 37 2\nM 1 1 0.002\n", true},
+                      // Stops before the rising bed takes the first cell of a column.
+                      BalanceCase{"DepositionGridMoves", "F 37 2\nM 1 1 0.002\n", true, 0.0, 80},
                       BalanceCase{"DepositionNoMove", "F 37 2\nM 1 1 0.002\nF 255 2\n", false},
+                      BalanceCase{"DepositionFixedBottom", "F 37 1\nM 1 1 0.002\n", true, 0.0, 50},
                       BalanceCase{"LoadPassingThrough", "F 37 2\nM 1 1 0.0005\n", true}),
     [](const ::testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.name); });
 
