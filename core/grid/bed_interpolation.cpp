@@ -5,6 +5,8 @@
 // every grid point is computed alone, so the levels do not depend on the
 // thread count. With F 129 2 the gaps are filled in every interpolated block,
 // and a point no fill reaches keeps its earlier level instead of a marker.
+// Points that are not numbers take no part; the counts of points read, usable
+// and used go to "ravavu", with a warning when all lie off the grid.
 #include "core/grid/bed_interpolation.h"
 
 #include "core/grid/geo_search.h"
@@ -195,6 +197,9 @@ PointRange pointsOf(const BlockRecord& b) {
     return {std::max(b.istart - 1, 0), std::min(b.iend, ni + 1), std::max(b.jstart - 1, 0), std::min(b.jend, nj + 1)};
 }
 
+// Written by the thread that interpolates (the computation thread or the
+// editor's), read by the run letter after it.
+std::mutex LastUseLock;
 GeodataUse LastUse;
 
 // The usable points: numbers throughout. A level that is not a number would
@@ -237,7 +242,10 @@ void reportUse(const GeodataUse& u, bool gridKnown) {
 
 }  // namespace
 
-GeodataUse lastGeodataUse() { return LastUse; }
+GeodataUse lastGeodataUse() {
+    std::lock_guard<std::mutex> guard(LastUseLock);
+    return LastUse;
+}
 
 void interpolateBedBlock(const BedBlockTask& t) {
     const IndexRange lines = balancedRange(std::max(t.istart - 1, 0), std::min(t.iend, ni + 1), omp_get_thread_num(),
@@ -367,7 +375,10 @@ int interpolateBedWith(GeoSearchKind search) {
     const PlanBox box = grid ? gridPlanBox(interpolated) : PlanBox{};
     if (!box.empty())
         for (int k = 0; k < used.count; ++k) use.outside += box.holds(used.x[k], used.y[k]) ? 0 : 1;
-    LastUse = use;
+    {
+        std::lock_guard<std::mutex> guard(LastUseLock);
+        LastUse = use;
+    }
     reportUse(use, !box.empty());
     return 0;
 }

@@ -11,7 +11,9 @@
 // nested coupling; a missing cohesion file ends with -1 (not 0); F 188 -1
 // without nested blocks covers the whole grid with a warning; a dry section
 // prints an average depth of 0; the volume stop needs a positive start volume;
-// the status shows the end of the run also after the writers have reported.
+// the status shows the end of the run also after the writers have reported; a
+// size without a diameter or fall velocity, F 26 0 and a negative M inflow
+// concentration stop the run at its start instead of running to a wrong end.
 #include "core/morphology/utsc.h"
 
 #include "core/flow/flow_drivers.h"
