@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     control << "T   Sediment run on a straight flume\nF 2 YS\n"
             << "G 1 " << nx + 3 << ' ' << ny + 3 << ' ' << nz + 2 << " 1\n"
             << "W 1 50.0 0.5 0.5\nF 16 0.01\nF 64 11\nF 314 1 1\nF 237 1 0.5\nF 237 2 0.5\n"
-            << "K 1 " << steps << " 50\nF 33 1.0 5\nF 37 1\nN 0 1 1.0\nF 222 0\nF 467 0\nF 1 P\n"
+            << "K 1 " << steps << " 50\nF 33 1.0 5\nF 37 1\nS 1 0.0005 0.06\nN 0 1 1.0\nF 222 0\nF 467 0\nF 1 P\n"
             << "F 99 " << every << "\n";
     const long cells = static_cast<long>(nx) * ny * nz;
     if (cells > 40000) {  // room above the default capacities

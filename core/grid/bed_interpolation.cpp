@@ -5,10 +5,13 @@
 // every grid point is computed alone, so the levels do not depend on the
 // thread count. With F 129 2 the gaps are filled in every interpolated block,
 // and a point no fill reaches keeps its earlier level instead of a marker.
+// Points that are not numbers take no part; the counts of points read, usable
+// and used go to "ravavu", with a warning when all lie off the grid.
 #include "core/grid/bed_interpolation.h"
 
 #include "core/grid/geo_search.h"
 #include "core/grid/geodata.h"
+#include "core/grid/plan_extent.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
@@ -125,6 +128,11 @@ bool weightedLevel(const QuadrantNearest& h, const double z[4], bool diagonal, d
     return false;
 }
 
+// Several threads may mark the same point; each only ever stores 1.
+void markUsed(const BedBlockTask& t, int k) {
+    if (t.usedMarks && k >= 0) __atomic_store_n(&t.usedMarks[k], static_cast<unsigned char>(1), __ATOMIC_RELAXED);
+}
+
 void interpolatePoint(int i, int j, const BedBlockTask& t) {
     const BedInterpolationOptions& o = *t.options;
     const double X = Xgrid[i][j], Y = Ygrid[i][j];
@@ -139,12 +147,13 @@ void interpolatePoint(int i, int j, const BedBlockTask& t) {
         for (int q : {QuadSE, QuadSW, QuadNW, QuadNE}) {
             if (h.index[q] < 0 || !(h.dist[q] < t.exactDistance)) continue;
             setLevel(i, j, z[q], o);
+            markUsed(t, h.index[q]);
             t.log->printf("Using exact value for %d %d: %lf\n", i, j, z[q]);
             exact = true;
             break;
         }
         if (!exact) {
-            auto shown = [&](int q) { return h.index[q] >= 0 ? h.index[q] : 0; };
+            auto shown = [&](int q) { return h.index[q] < 0 ? 0 : t.fileIndex ? t.fileIndex[h.index[q]] : h.index[q]; };
             t.log->printf("Interpolation point (%6d,%6d) from %6d %6d %6d %6d\n", i, j, shown(QuadNE), shown(QuadNW),
                           shown(QuadSW), shown(QuadSE));
         }
@@ -166,6 +175,8 @@ void interpolatePoint(int i, int j, const BedBlockTask& t) {
     const bool paired = weightedLevel(h, z, o.diagonal, level, w);
     if (!paired) t.log->printf("\nWarning, using approximate value for i,j=%d %d\n", i, j);
     setLevel(i, j, level, o);
+    for (int q = 0; q < 4; ++q)
+        if (w[q] != 0) markUsed(t, h.index[q]);
     if (o.detail)
         t.log->printf("Details point (%d,%d) z-value: %lf d: %lf %lf %lf %lf, w: %lf %lf %lf %lf, zg: %lf %lf %lf %lf\n",
                       i, j, level, h.dist[QuadNE], h.dist[QuadNW], h.dist[QuadSW], h.dist[QuadSE], w[QuadNE],
@@ -186,7 +197,55 @@ PointRange pointsOf(const BlockRecord& b) {
     return {std::max(b.istart - 1, 0), std::min(b.iend, ni + 1), std::max(b.jstart - 1, 0), std::min(b.jend, nj + 1)};
 }
 
+// Written by the thread that interpolates (the computation thread or the
+// editor's), read by the run letter after it.
+std::mutex LastUseLock;
+GeodataUse LastUse;
+
+// The usable points: numbers throughout. A level that is not a number would
+// otherwise become the bed of every grid point it is nearest to.
+struct UsablePoints {
+    std::vector<double> x, y, z;
+    std::vector<int> fileIndex;  // empty: every point is usable, the arrays are used as they are
+    int count = 0;
+};
+
+UsablePoints usablePoints(const double* x, const double* y, const double* z, int count) {
+    UsablePoints u;
+    auto usable = [&](int k) { return std::isfinite(x[k]) && std::isfinite(y[k]) && std::isfinite(z[k]); };
+    int n = 0;
+    for (int k = 0; k < count; ++k) n += usable(k) ? 1 : 0;
+    u.count = n;
+    if (n == count) return u;
+    for (int k = 0; k < count; ++k) {
+        if (!usable(k)) continue;
+        u.x.push_back(x[k]);
+        u.y.push_back(y[k]);
+        u.z.push_back(z[k]);
+        u.fileIndex.push_back(k);
+    }
+    return u;
+}
+
+// The counts go to the main log, where a user looks first.
+void reportUse(const GeodataUse& u, bool gridKnown) {
+    LogScope log;
+    log.printf("Bed interpolation: %d geodata points read, %d usable, %d used for grid levels\n", u.read, u.usable,
+               u.used);
+    if (u.read > u.usable)
+        log.printf("Warning: %d geodata points are not numbers in x, y or z and are not used\n", u.read - u.usable);
+    if (gridKnown && u.usable > 0 && u.outside == u.usable)
+        log.printf("Warning: all %d usable geodata points lie outside the grid (more than one grid cell beyond "
+                   "it); the bed levels come from points outside the grid\n",
+                   u.outside);
+}
+
 }  // namespace
+
+GeodataUse lastGeodataUse() {
+    std::lock_guard<std::mutex> guard(LastUseLock);
+    return LastUse;
+}
 
 void interpolateBedBlock(const BedBlockTask& t) {
     const IndexRange lines = balancedRange(std::max(t.istart - 1, 0), std::min(t.iend, ni + 1), omp_get_thread_num(),
@@ -243,15 +302,19 @@ int interpolateBedWith(GeoSearchKind search) {
     // The count first: the arrays read after it hold at least that many points.
     int count = NoGeoPoints.load(std::memory_order_acquire);
     const GeoPointSet points{xg, yg, count};
-    const double* levels = zg;
-    if (!points.x || !points.y || !levels) count = 0;
-    const GeoPointSet used{points.x, points.y, count};
+    if (!points.x || !points.y || !zg) count = 0;
+    const UsablePoints usable = count > 0 ? usablePoints(points.x, points.y, zg, count) : UsablePoints{};
+    const bool filtered = !usable.fileIndex.empty() || (count > 0 && usable.count == 0);
+    const GeoPointSet used = filtered ? GeoPointSet{usable.x.data(), usable.y.data(), usable.count}
+                                      : GeoPointSet{points.x, points.y, count};
+    const double* levels = filtered ? usable.z.data() : zg;
+    std::vector<unsigned char> usedMarks(static_cast<std::size_t>(used.count), 0);
 
     BedInterpolationOptions options;
     options.detail = Fletter(1) == 'D';
     options.diagonal = Fint(129) == 1;
     // With no point at all there is nothing to be far from.
-    options.distanceTest = Fint(129) == 2 && count > 0;
+    options.distanceTest = Fint(129) == 2 && used.count > 0;
     options.radius = SearchRadius::fromValue(Freal(47, 2));
     options.lowestBedDepth = Fint(535);
 
@@ -268,7 +331,7 @@ int interpolateBedWith(GeoSearchKind search) {
     BedLogWriter log(bed);
 
     GeoPointIndex index;
-    const bool indexed = search == GeoSearchKind::Indexed && count > 0 && index.build(used);
+    const bool indexed = search == GeoSearchKind::Indexed && used.count > 0 && index.build(used);
     const int threads = std::max(Fint(206), 1);
     // Levels from before, of every block the distance test may leave gaps in.
     std::vector<std::pair<int, std::vector<double>>> earlier;
@@ -286,7 +349,8 @@ int interpolateBedWith(GeoSearchKind search) {
             earlier.emplace_back(n, std::move(before));
         }
         const BedBlockTask task{b.istart, b.iend, b.jstart, b.jend, Freal(47, 1), &log, &options, &used,
-                                levels, indexed ? &index : nullptr};
+                                levels, indexed ? &index : nullptr, filtered ? usable.fileIndex.data() : nullptr,
+                                usedMarks.data()};
 #pragma omp parallel num_threads(threads) if (threads > 1)
         interpolateBedBlock(task);
     }
@@ -307,6 +371,19 @@ int interpolateBedWith(GeoSearchKind search) {
     }
     StatusText.set("Finished bed interpolation");
     std::fclose(bed);
+
+    GeodataUse use;
+    use.read = count;
+    use.usable = used.count;
+    for (unsigned char m : usedMarks) use.used += m;
+    const PlanBox box = grid ? gridPlanBox(interpolated) : PlanBox{};
+    if (!box.empty())
+        for (int k = 0; k < used.count; ++k) use.outside += box.holds(used.x[k], used.y[k]) ? 0 : 1;
+    {
+        std::lock_guard<std::mutex> guard(LastUseLock);
+        LastUse = use;
+    }
+    reportUse(use, !box.empty());
     return 0;
 }
 

@@ -10,9 +10,20 @@ struct GeoPointSet;
 struct BedInterpolationOptions;
 
 // Reads the geodata first when none are in memory, then interpolates every
-// block with `interpolate` 1, `kind` not 1 and `derived` 0. Returns 0. Ends
-// the process with -3 when "ravavu.bed" cannot be opened.
+// block with `interpolate` 1, `kind` not 1 and `derived` 0. Points whose
+// coordinates or level are not numbers take no part. Returns 0. Ends the
+// process with -3 when "ravavu.bed" cannot be opened. The log "ravavu" gets
+// the counts of the points read and used, and a warning when none of them
+// lies within the grid's extent (plus one grid cell).
 int interpolateBed();
+
+// The points of the last interpolation: read (in memory), usable (numbers
+// throughout), used (the nearest of a quadrant that gave a grid point its
+// level) and outside the grid's extent plus one grid cell.
+struct GeodataUse {
+    int read = 0, usable = 0, used = 0, outside = 0;
+};
+GeodataUse lastGeodataUse();
 
 // The same with the nearest points found by a full scan of the points instead
 // of the bucket index (the reference the index is checked against).
@@ -29,6 +40,8 @@ struct BedBlockTask {
     const GeoPointSet* points;
     const double* levels;            // bed level of each point
     const GeoPointIndex* index;      // nullptr: full scan
+    const int* fileIndex;            // the point's index in the geodata arrays; nullptr: the same
+    unsigned char* usedMarks;        // set to 1 for every point that gives a level
 };
 void interpolateBedBlock(const BedBlockTask& task);
 

@@ -16,6 +16,7 @@
 #include "core/model/scanner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -218,7 +219,12 @@ long readRaster(std::FILE* in, std::FILE* bed, const PointArrays& a, int rows, i
     return n;
 }
 
+std::atomic<const char*> FoundName{""};
+char PartitionedName[64];
+
 }  // namespace
+
+const char* geodataFileName() { return FoundName.load(); }
 
 double readGeodata() {
     std::FILE* bed = std::fopen(BedLogName, "w");
@@ -228,11 +234,12 @@ double readGeodata() {
     }
 
     const Source* source = nullptr;
-    char partitioned[64];
+    char* const partitioned = PartitionedName;
+    FoundName.store("");
     Source mpi{Form::Lettered, partitioned, Sources[0].logText, Sources[0].statusText};
     std::FILE* in = nullptr;
     if (Fint(308) != 0) {
-        std::snprintf(partitioned, sizeof partitioned, "geodata.mpi%d", Fint(308));
+        std::snprintf(partitioned, sizeof PartitionedName, "geodata.mpi%d", Fint(308));
         in = std::fopen(partitioned, "r");
         if (!in) {
             std::fputs("Could not open file geodata\n", bed);
@@ -255,6 +262,7 @@ double readGeodata() {
         }
     }
 
+    FoundName.store(source->name);
     const FirstPass first = countPoints(in, source->form, bed);
     std::fclose(in);
     const long count = first.count;

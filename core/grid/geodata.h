@@ -15,3 +15,7 @@
 // reading; on a failure the earlier arrays stay and NoGeoPoints is 0).
 // A raster ("trumvel") that cannot be read ends the process with -1.
 double readGeodata();
+
+// The name of the file the last reading found ("geodata", "geodatk", ...),
+// "" when none was found.
+const char* geodataFileName();

@@ -6,6 +6,7 @@
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -19,6 +20,21 @@ constexpr long MaxInspaceChars = 60000;
         fatalLog(code, __VA_ARGS__); \
     } while (0)
 
+// The ten coefficients of a B or C data set as sediment concentrations can
+// use them: all numbers (a coefficient that is not one makes every
+// concentration of the size a NaN, which no range test catches), and not a
+// negative constant (the first coefficient alone, the others 0), which is a
+// negative inflow concentration everywhere. Returns the message, or nullptr.
+const char* unusableCoefficients(const double* a) {
+    bool constant = true;
+    for (int v = 1; v <= InspaceValues; ++v) {
+        if (!std::isfinite(a[v])) return "a coefficient is not a number";
+        if (v > 1 && a[v] != 0) constant = false;
+    }
+    if (constant && a[1] < 0) return "the concentration is negative";
+    return nullptr;
+}
+
 void readInspaceFixed(std::FILE* f) {
     if (Fint(294) != 0)
         REJECT(f, -12,
@@ -30,6 +46,8 @@ void readInspaceFixed(std::FILE* f) {
     for (int v = 1; v <= InspaceValues; ++v)
         if (std::fscanf(f, "%lf ", &InspaceFixed[s][v]) != 1)
             REJECT(f, -8, "Error in reading the inspace file, not enough data on the B data set\n");
+    if (const char* why = unusableCoefficients(InspaceFixed[s]))
+        REJECT(f, -8, "Error in reading the inspace file, B data set for size %d: %s\n", s, why);
 }
 
 // Steps that InspaceTime and InspaceTable hold.
@@ -74,6 +92,9 @@ void readInspaceStepValues(std::FILE* f) {
                    "Error in reading the inspace file, not enough data on the C data set\n"
                    "for time step %lf, size no: %d, point no: %d\n\n",
                    time, s, v);
+    if (const char* why = unusableCoefficients(InspaceTable[t][s]))
+        REJECT(f, -8, "Error in reading the inspace file, C data set for size %d at time step %lf: %s\n", s, time,
+               why);
 }
 }  // namespace
 

@@ -44,6 +44,7 @@ const char* codeText(int code) {
     case 101: return "Not read enough sediment concentrations on the I data set\n";
     case 102: return "Have not read 9 discharges on the D data set\n";
     case 103: return "Not read enough sediment concentrations on the J data set\n";
+    case 104: return "A sediment inflow concentration is negative\n";
     default: return "";
     }
 }
@@ -111,6 +112,14 @@ bool isTimeoLetter(char c) {
 // Letters whose number is a cell of the grid.
 bool isCellLetter(char c) { return c != '\0' && std::strchr("puvwkedq", c) != nullptr; }
 
+// The first negative sediment inflow concentration of the file (code 104).
+struct NegativeConcentration {
+    char letter = 0;
+    double time = 0, value = 0;
+    int position = 0;  // the value's number on its record, from 1
+};
+NegativeConcentration FirstNegative;
+
 class TimeiReader {
 public:
     TimeiReader(std::FILE* file, const TableShape& shape) : f_(file), shape_(shape) {
@@ -125,6 +134,13 @@ public:
         });
         extra_ = hasProcess([](int code) { return code == ExtraValueCode; });
         mValues_ = std::min(std::max(MCount, 0), MInflowEntries);
+        // Columns of the M and N records that belong to an M data set of a size fraction.
+        for (int g = 1; g < NoMInflowRecords; ++g)
+            for (int k = 1; k <= nf_ && k < MInflowEntries; ++k) {
+                const int column = MInflow[g].order[k];
+                if (column >= 0 && column < MInflowEntries) sedimentColumn_[column] = true;
+            }
+        FirstNegative = NegativeConcentration{};
     }
 
     int inflowGroups() const { return inflowGroups_; }
@@ -145,6 +161,21 @@ public:
 
 private:
     void record(char letter) {
+        letter_ = letter;
+        negativeSeen_ = false;
+        recordByLetter(letter);
+        // A negative concentration would take sediment out through an inflow.
+        if (code_ == 0 && negativeSeen_) code_ = 104;
+    }
+
+    // Notes the first negative sediment concentration of the record.
+    void checkConcentration(int r, int position, double v) {
+        if (v >= 0 || negativeSeen_) return;
+        negativeSeen_ = true;
+        FirstNegative = {letter_, TimeiTime[r], v, position};
+    }
+
+    void recordByLetter(char letter) {
         switch (letter) {
         case 'A': recordA(); break;
         case 'C': recordC(); break;
@@ -215,6 +246,7 @@ private:
                     ok = false;
                     break;
                 }
+                checkConcentration(r, f + g * nf_, v);
                 setConc(r, f + g * nf_, withFactors ? v * G51Factor[f] : v);
             }
         return ok;
@@ -225,6 +257,7 @@ private:
         for (int k = 0; k < mValues_; ++k) {
             double v = 0.0;
             if (!real(v)) return false;
+            if (conc_ && sedimentColumn_[k]) checkConcentration(r, k + 1, v);
             setConc(r, k, v);
         }
         return true;
@@ -530,6 +563,9 @@ private:
     int limit_ = 0;
     int d_ = 0, c_ = 0, m_ = 0;
     int mValues_ = 0;
+    bool sedimentColumn_[MInflowEntries] = {};
+    char letter_ = 0;
+    bool negativeSeen_ = false;
     bool conc_ = false, wind_ = false, level_ = false, irradiance_ = false, extra_ = false;
     bool otherPlaced_ = false;
     bool dSeen_ = false, dMakesSeries_ = false;
@@ -543,6 +579,9 @@ void reportError(int code, int inflowGroups, const TableShape& shape) {
         if (code == 101 || code == 103)
             log.printf("The number of floats should be %d * %d (sediment sizes * number of inflow groups)\n",
                        nfractions, inflowGroups);
+        if (code == 104)
+            log.printf("%c data set at time %lf: concentration number %d is %g\n", FirstNegative.letter,
+                       FirstNegative.time, FirstNegative.position, FirstNegative.value);
         log.printf("Have read %d data sets from timei file: \n", NoTimeiSteps);
         const int n = std::min(NoTimeiSteps, shape.rows);
         for (int r = 0; r < n; ++r) {

@@ -90,7 +90,11 @@ bool blank(const std::string& line) {
     return std::all_of(line.begin(), line.end(), [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); });
 }
 
-// Lines "i j c1 c0 [c2 ..]" into the layers of the columns' bed cells.
+// Lines "i j c1 c0 [c2 ..]" into the layers of the columns' bed cells. A
+// line that is short of a value or names a column outside the grid arrays
+// stops the run: reading on would leave the rest of the columns at the F 385
+// value without a word. A column of the grid without a bed cell (an edge or
+// a dry column) is passed over.
 void readCohesionLines(std::FILE* f, int layers) {
     CNumericScope numbers;
     std::vector<double> values(static_cast<std::size_t>(layers));
@@ -103,14 +107,19 @@ void readCohesionLines(std::FILE* f, int layers) {
         ++lines;
         const char* p = line.c_str();
         int i = 0, j = 0;
-        if (!(nextInt(p, i) && nextInt(p, j) && nextReal(p, values[1]) && nextReal(p, values[0]))) break;
-        bool complete = true;
+        bool complete = nextInt(p, i) && nextInt(p, j) && nextReal(p, values[1]) && nextReal(p, values[0]);
         for (int l = 2; l < layers && complete; ++l) complete = nextReal(p, values[l]);
         if (!complete) {
-            logPrintf("Warning: line %ld of the 'cohesion' file has fewer than the %d layer values of F 134; "
-                      "the file is read no further\n",
-                      lineNumber, layers);
-            break;
+            std::fclose(f);
+            fatalLog(-1,
+                     "Error in 'cohesion' file, line %ld: i, j and %d cohesion values (one per bed layer, F 134) "
+                     "are needed\n",
+                     lineNumber, layers);
+        }
+        if (i < 1 || i > ni + 1 || j < 1 || j > nj + 1) {
+            std::fclose(f);
+            fatalLog(-1, "Error in 'cohesion' file, line %ld: column %d %d is outside the grid (i 1 to %d, j 1 to %d)\n",
+                     lineNumber, i, j, ni + 1, nj + 1);
         }
         const int b = columnBedCell(i, j);
         if (b == 0) continue;

@@ -10,7 +10,9 @@ void readBedangle();
 // Start values of the cohesion of every layer: the F 385 value, and with
 // F 385 2 the lines of the file "cohesion". Returns 0 with F 385 0 (nothing
 // changes), -20 with F 385 2 and no readable "cohesion", -1 when the cohesion
-// arrays do not exist, else 1.
+// arrays do not exist or F 134 is below 2, else 1. A line of the file short
+// of a value or naming a column outside the grid arrays ends the process
+// with -1 after a log line naming the file and the line.
 int readCohesion();
 
 // After a time step: the cohesion of the active layer of every column of

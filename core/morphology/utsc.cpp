@@ -11,7 +11,9 @@
 // nested coupling; a missing cohesion file ends with -1 (not 0); F 188 -1
 // without nested blocks covers the whole grid with a warning; a dry section
 // prints an average depth of 0; the volume stop needs a positive start volume;
-// the status shows the end of the run also after the writers have reported.
+// the status shows the end of the run also after the writers have reported; a
+// size without a diameter or fall velocity, F 26 0 and a negative M inflow
+// concentration stop the run at its start instead of running to a wrong end.
 #include "core/morphology/utsc.h"
 
 #include "core/flow/flow_drivers.h"
@@ -177,6 +179,43 @@ int largestBlockGroup(int groupCount) {
     return g;
 }
 
+// Sediment inputs that would run to a wrong end without a word: a size with
+// no diameter (no S data set, or diameter 0) moves nothing and books mass
+// out of nothing; a fall velocity of 0 never settles; F 26 0 divides every
+// bed-layer update by zero; a negative inflow concentration erodes the bed.
+// A negative fall velocity stays allowed: it is a rising fraction.
+void checkSedimentInputs(const Options& o) {
+    const int nf = std::min(o.nf, MaxSedimentFractions);
+    for (int k = 1; k <= nf; ++k) {
+        if (!(Diameter[k] > 0))
+            fatalLog(1,
+                     "Input error for S %d in control: size %d has diameter %g; every size of G 1 needs an S data "
+                     "set with a diameter above zero\n",
+                     k, k, Diameter[k]);
+        if (FallVelocity[k] == 0 || !std::isfinite(FallVelocity[k]))
+            fatalLog(1,
+                     "Input error for S %d in control: size %d has fall velocity %g; every size of G 1 needs an S "
+                     "data set with a fall velocity other than zero\n",
+                     k, k, FallVelocity[k]);
+    }
+    const double solid = Freal(26);
+    if (!(solid > 0))
+        fatalLog(1,
+                 "Error for F 26 in control: the solid volume fraction of the deposited bed is %g; it must be above "
+                 "zero\n",
+                 solid);
+    if (solid > 1)
+        logPrintf("Warning: F 26 is %g; the solid volume fraction of the deposited bed is normally below 1\n", solid);
+    if (Fint(385, 1) > 0 && Fint(134) < 2)
+        fatalLog(-1, "Error in control file: F 385 (cohesion) needs at least two bed layers, and F 134 is %d\n",
+                 Fint(134));
+    for (int g = 1; g <= 9 && g < NoMInflowRecords; ++g)
+        for (int k = 1; k <= nf && k < MInflowEntries; ++k)
+            if (MInflow[g].order[k] >= 0 && !(MInflow[g].value[k] >= 0))
+                fatalLog(1, "Error for M %d %d data set: the inflow concentration %g is negative\n", g, k,
+                         MInflow[g].value[k]);
+}
+
 // Start step 15: a case that cannot be run ends here.
 void checkCase(const Options& o) {
     if (CompresRead == 0 && NCount < 1 && Fint(306) == 0 && AlldataRead == 0)
@@ -205,6 +244,7 @@ void checkCase(const Options& o) {
                  "Error in control file: If you use F 277 2, you also have to use F 453 with an integer above zero\n");
     if (o.rangeChoice < -1 || o.rangeChoice > NoBlocks)
         fatalLog(-1, "Error for F 188 in control: block %d does not exist\n", o.rangeChoice);
+    checkSedimentInputs(o);
 }
 
 // Start step 16: relaxation, formula and discharge lines.
@@ -582,6 +622,8 @@ int morphology_tsc() {
     if (cohesion == -20)
         fatalLog(-1,
                  "\nError: F 385 2 data set is specified in 'control' file and 'cohesion' file can not be read\n\n");
+    if (cohesion == -1)
+        fatalLog(-1, "Error: F 385 is above 0 in 'control' file, but the cohesion of the bed layers cannot be set\n");
     if (o.logLetter == 'L') logSections();
     initialBedLayers(maxgrain);
     stage("initialBedLayers");

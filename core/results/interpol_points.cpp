@@ -6,6 +6,7 @@
 // record not counted).
 #include "core/results/interres_file.h"
 
+#include "core/grid/plan_extent.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/results/output_support.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 double InterpolX[MaxInterpolPoints], InterpolY[MaxInterpolPoints];
 double InterpolMeasured[MaxInterpolPoints];
@@ -27,6 +29,46 @@ constexpr double NotMeasured = 1e20;
 std::mutex& readLock() {
     static std::mutex m;
     return m;
+}
+
+// The numbers (from 1, in file order) of a list of points, the first 20 of them.
+class PointList {
+public:
+    void add(int k) {
+        if (count_++ < 20) text_ += (text_.empty() ? "" : " ") + std::to_string(k + 1);
+    }
+    int count() const { return count_; }
+    std::string text() const {
+        return count_ > 20 ? text_ + " and " + std::to_string(count_ - 20) + " more" : text_;
+    }
+
+private:
+    std::string text_;
+    int count_ = 0;
+};
+
+// Points whose numbers are not numbers, or that lie more than a grid cell off
+// the grid, give no result; the user is told which.
+void warnUnusablePoints(int n) {
+    const PlanBox box = gridPlanBox();
+    PointList notNumbers, outside;
+    for (int k = 0; k < n; ++k) {
+        const bool numbers = std::isfinite(InterpolX[k]) && std::isfinite(InterpolY[k]) &&
+                             std::isfinite(InterpolTime[k]) &&
+                             (InterpolMeasured[k] == NotMeasured || std::isfinite(InterpolMeasured[k]));
+        if (!numbers)
+            notNumbers.add(k);
+        else if (!box.empty() && !box.holds(InterpolX[k], InterpolY[k]))
+            outside.add(k);
+    }
+    if (notNumbers.count() > 0)
+        logPrintf("Warning: %d points of the interpol file hold values that are not numbers and give no result: "
+                  "points %s\n",
+                  notNumbers.count(), notNumbers.text().c_str());
+    if (outside.count() > 0)
+        logPrintf("Warning: %d points of the interpol file lie outside the grid (more than one grid cell beyond "
+                  "it): points %s\n",
+                  outside.count(), outside.text().c_str());
 }
 
 // Reads the file into the tables; returns the number of points, -2 without a file.
@@ -90,6 +132,7 @@ int readPoints() {
     }
     std::fclose(f);
     logPrintf("Have read %d M/N data sets from the interpol file\n", n);
+    warnUnusablePoints(n);
     return n;
 }
 }  // namespace

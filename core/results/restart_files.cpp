@@ -11,6 +11,7 @@
 #include "core/results/output_support.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -83,31 +84,43 @@ void readCon2res() {
         reportPartialRead(name.c_str(), read);
 }
 
-// The fraction file, one line per grid column.
+// The fraction file, one line per grid column. Numbers are read as a stream
+// (a record may run over several lines, as the reader has always allowed),
+// with the line of every number counted, so that a damaged record is named
+// by its line. A file that ends after whole records ends the reading.
 class FractionReader {
 public:
-    explicit FractionReader(std::FILE* f) : f_(f) {
+    FractionReader(std::FILE* f, const std::string& name) : f_(f), name_(name) {
         values_.resize(static_cast<std::size_t>(nfractions + 1));
         sums_.assign(static_cast<std::size_t>(nfractions + 1), 0.0);
     }
 
-    // 0, or 88 for a line naming a column outside the grid.
+    // 0, or 88 for a line naming a column outside the grid (the reading stops there).
     int readLines() {
         const long long maxLines = 20LL * ni * nj;
-        int i = 0, j = 0;
-        for (long long line = 0; line < maxLines && std::fscanf(f_, "%d %d ", &i, &j) == 2; ++line) {
-            if (i < 1 || i > ni + 1 || j < 1 || j > nj + 1) return 88;
+        for (long long line = 0; line < maxLines; ++line) {
+            if (!skipSpace()) break;  // the end after whole records
+            recordLine_ = line_;
+            int i = 0, j = 0;
+            atEnd_ = false;
+            if (!readInt(i)) recordError("the column numbers i and j are not two integers");
+            atEnd_ = !skipSpace();
+            if (atEnd_ || !readInt(j)) recordError("the column numbers i and j are not two integers");
+            if (i < 1 || i > ni + 1 || j < 1 || j > nj + 1) {
+                logPrintf("Error in %s, line %ld: column %d %d is outside the grid (i 1 to %d, j 1 to %d); the rest "
+                          "of the file is not read\n",
+                          name_.c_str(), recordLine_, i, j, ni + 1, nj + 1);
+                return 88;
+            }
             // Edge grid points have no bed cell: their values are read over.
             const int b = pointbed[i][j];
             const bool stored = b >= 1 && b <= NoBedCells;
-            bool complete;
             if (Fint(443) == 1)
-                complete = initialLine(i, j, stored ? b : 0);
+                initialLine(i, j, stored ? b : 0);
             else if (Fint(37) <= 2 || Fint(134) == 2)
-                complete = layerLines(i, j, stored ? b : 0, {1, 0}, false);
+                layerLines(i, j, stored ? b : 0, {1, 0}, false);
             else
-                complete = layerLines(i, j, stored ? b : 0, {}, true);
-            if (!complete) break;
+                layerLines(i, j, stored ? b : 0, {}, true);
         }
         return 0;
     }
@@ -120,10 +133,42 @@ public:
     }
 
 private:
-    bool readValues(int first, int last) {
+    // Passes over blanks and line ends; false at the end of the file.
+    bool skipSpace() {
+        for (;;) {
+            const int ch = std::fgetc(f_);
+            if (ch == EOF) return false;
+            if (ch == '\n') ++line_;
+            if (!std::isspace(ch)) {
+                std::ungetc(ch, f_);
+                return true;
+            }
+        }
+    }
+
+    bool readInt(int& v) { return std::fscanf(f_, "%d", &v) == 1; }
+
+    // A fraction or thickness that is not a finite number passes every sum test.
+    bool readReal(double& v) {
+        atEnd_ = !skipSpace();
+        return !atEnd_ && std::fscanf(f_, "%lf", &v) == 1 && std::isfinite(v);
+    }
+
+    void readValues(int first, int last, int i, int j) {
         for (int m = first; m <= last; ++m)
-            if (std::fscanf(f_, "%lf ", &values_[m]) != 1) return false;
-        return true;
+            if (!readReal(values_[m])) {
+                char what[160];
+                std::snprintf(what, sizeof what,
+                              "column %d %d is short of a value, or value %d of its layer is not a number", i, j,
+                              m - first + 1);
+                recordError(what);
+            }
+    }
+
+    [[noreturn]] void recordError(const char* what) {
+        std::fclose(f_);
+        // At the end of the file the short record is named, else the line of the bad value.
+        fatalLog(-3, "Error in %s, line %ld: %s\n", name_.c_str(), atEnd_ ? recordLine_ : line_, what);
     }
 
     double fractionSum() const {
@@ -134,14 +179,17 @@ private:
 
     [[noreturn]] void sumError(int i, int j, int layer, double sum) {
         std::fclose(f_);
-        if (layer < 0) fatalLog(-3, "Error in fracres, i=%d,j=%d, sum of fractions = %lf\n", i, j, sum);
-        fatalLog(-3, "Error in fracres, i=%d,j=%d, layer %d, sum of fractions = %lf\n", i, j, layer, sum);
+        if (layer < 0)
+            fatalLog(-3, "Error in fracres, i=%d,j=%d, sum of fractions = %lf\nLine %ld of the file %s\n", i, j, sum,
+                     recordLine_, name_.c_str());
+        fatalLog(-3, "Error in fracres, i=%d,j=%d, layer %d, sum of fractions = %lf\nLine %ld of the file %s\n", i, j,
+                 layer, sum, recordLine_, name_.c_str());
     }
 
     // The user's initial distribution: fractions only, copied into every layer.
-    bool initialLine(int i, int j, int b) {
-        if (!readValues(1, nfractions)) return false;
-        if (b == 0) return true;
+    void initialLine(int i, int j, int b) {
+        readValues(1, nfractions, i, j);
+        if (b == 0) return;
         const double sum = fractionSum();
         if (std::fabs(sum - 1.0) > 0.0001) sumError(i, j, -1, sum);
         ++lines_;
@@ -157,25 +205,23 @@ private:
             BSedDistrib[1][0][b] = std::min(a, depth);
             BSedDistrib[0][0][b] = depth - BSedDistrib[1][0][b];
         }
-        return true;
     }
 
     // Layers from `order` (two-layer form) or F 134 - 1 down to 0, each the
     // thickness and the fractions.
-    bool layerLines(int i, int j, int b, std::initializer_list<int> order, bool tellLayer) {
+    void layerLines(int i, int j, int b, std::initializer_list<int> order, bool tellLayer) {
         std::vector<int>& layers = layers_;
         layers.assign(order.begin(), order.end());
         if (layers.empty())
             for (int layer = Fint(134) - 1; layer >= 0; --layer) layers.push_back(layer);
         for (int layer : layers) {
-            if (!readValues(0, nfractions)) return false;
+            readValues(0, nfractions, i, j);
             if (b == 0) continue;
             const double sum = fractionSum();
             if (sum < 0.999 || sum > 1.001) sumError(i, j, tellLayer ? layer : -1, sum);
             if (layer > Fint(134)) continue;  // no such layer in this case
             for (int m = 0; m <= nfractions; ++m) BSedDistrib[layer][m][b] = values_[m];
         }
-        return true;
     }
 
     static double erodibleDepth(int i, int j) {
@@ -189,6 +235,10 @@ private:
     }
 
     std::FILE* f_;
+    std::string name_;
+    long line_ = 1;        // the line the file position is on
+    long recordLine_ = 1;  // the line the current record starts on
+    bool atEnd_ = false;   // the last value was looked for at the end of the file
     std::vector<double> values_, sums_;
     std::vector<int> layers_;
     int lines_ = 0;
@@ -203,7 +253,7 @@ int readFracres() {
         return 2;
     }
     if (NoBedCells == 0) BedMake();
-    FractionReader reader(f);
+    FractionReader reader(f, name);
     const int result = reader.readLines();
     std::fclose(f);
     reader.logDistribution();

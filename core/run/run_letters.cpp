@@ -5,6 +5,7 @@
 #include "core/flow/shallow_water.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/bed_interpolation.h"
+#include "core/grid/geodata.h"
 #include "core/grid/koosurf.h"
 #include "core/grid/metric.h"
 #include "core/grid/ranges.h"
@@ -135,6 +136,20 @@ void stressLetter() {
         ComputeSlideLocation();
 }
 
+// Letter V: a case asks for the bed from its geodata, so a file without one
+// usable point (or no file) is an input error, not a run on the koosurf bed.
+int bedLetter() {
+    interpolateBed();
+    const GeodataUse use = lastGeodataUse();
+    if (use.usable > 0) return 0;
+    const char* name = geodataFileName();
+    if (!*name)
+        fatalLog(-1, "Error: letter V in F 2 interpolates the bed from geodata, but there is no 'geodata' file "
+                     "(nor 'geodatk', 'geodatm', 'geodatn' or 'trumvel')\n");
+    fatalLog(-1, "Error in '%s' file: %d points read, none usable; the bed cannot be interpolated (see ravavu.bed)\n",
+             name, use.read);
+}
+
 // Letter U: reads the saved grid. A missing "unstruc" (1) lets the run go on;
 // a negative result ends it with the reason in the status line.
 int unstrucLetter() {
@@ -192,7 +207,7 @@ int runLetter(char letter) {
     case 'S': return sedimentLetter();
     case 'T': return 0;
     case 'U': return unstrucLetter();
-    case 'V': interpolateBed(); return 0;
+    case 'V': return bedLetter();
     case 'W': return waterFlowLetter();
     case 'X': fatalExit(0);
     case 'Y':

@@ -13,6 +13,7 @@
 #include "core/grid/geodata.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/run/run_control.h"
@@ -212,6 +213,58 @@ TEST_F(BedInterpolation, OneGridPointFromItsQuadrants) {
     // Beyond the radius nothing at all is written.
     EXPECT_EQ(bedLog(), "Number of points in geodata file: 4\nNumber of points read from geodata file: 4\n");
     EXPECT_EQ(zval[2][2][1], StartLevel);
+}
+
+// The main log tells how many points were read, usable and used, and warns
+// when none lies on the grid (plus one grid cell): a survey in the wrong
+// coordinates would otherwise give every grid point the level of far points.
+// A point that is not a number takes no part: its level would become the bed.
+TEST_F(BedInterpolation, PointsReadUsedAndOffTheGridGoToTheMainLog) {
+    const double nan = std::nan("");
+    const std::vector<Point> far = {{1000, 1000, -3}, {-1000, 1000, -3}, {-1000, -1000, -3}, {1000, -1000, -3}};
+    auto with = [&](std::vector<Point> extra) {
+        extra.insert(extra.end(), far.begin(), far.end());
+        return extra;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Point> points;
+        int usable;
+        std::vector<const char*> lines;
+        bool offGridWarning;
+        bool farLevel;  // grid point (2, 2) takes the level of the far points
+    };
+    const Case cases[] = {
+        {"all far off the grid", far, 4,
+         {"Bed interpolation: 4 geodata points read, 4 usable, 4 used for grid levels\n"
+          "Warning: all 4 usable geodata points lie outside the grid (more than one grid cell beyond it); the bed "
+          "levels come from points outside the grid\n"},
+         true, true},
+        {"one within a cell of the grid", with({{150, 150, 5}}), 5, {"Bed interpolation: 5 geodata points read, 5 usable, "},
+         false, false},
+        {"points that are not numbers", with({{100, 100, nan}, {nan, 50, 1}}), 4,
+         {"Bed interpolation: 6 geodata points read, 4 usable, 4 used for grid levels\n"
+          "Warning: 2 geodata points are not numbers in x, y or z and are not used\n"},
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetCaseState();
+        openGrid(2, 2, 100, 100);
+        setPoints(c.points);
+        logTruncate();
+        EXPECT_EQ(interpolateBed(), 0);
+        const std::string text = log();
+        for (const char* line : c.lines) EXPECT_TRUE(contains(text, line)) << text;
+        EXPECT_EQ(contains(text, "lie outside the grid"), c.offGridWarning) << text;
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) EXPECT_TRUE(std::isfinite(zval[i][j][1])) << i << " " << j;
+        if (c.farLevel) {
+            EXPECT_NEAR(zval[2][2][1], -3.0, 1e-12);
+        }
+        EXPECT_EQ(lastGeodataUse().read, static_cast<int>(c.points.size()));
+        EXPECT_EQ(lastGeodataUse().usable, c.usable);
+    }
 }
 
 TEST_F(BedInterpolation, DiagonalAndInverseDistanceWeightings) {

@@ -146,6 +146,15 @@ TEST_F(BoundaryFiles, InspaceFixedValues) {
     EXPECT_EQ(InspaceFixed[2][1], 1.0);
 }
 
+// A negative coefficient of x, y or the depth is part of a profile, not a
+// negative concentration: accepted (the run tests the values it computes).
+TEST_F(BoundaryFiles, InspaceProfileWithANegativeCoefficient) {
+    writeFile("inspace", "A 1\nB 1 0.002 0 0 -1e-4 0 0 0 0 0 0\n");
+    readControl("G 1 6 6 5 1\n");
+    EXPECT_TRUE(endsWith(log(), "Inspace file read: \n")) << log();
+    EXPECT_EQ(InspaceFixed[1][4], -1e-4);
+}
+
 TEST_F(BoundaryFiles, InspaceTimeSeries) {
     writeFile("inspace", "A 1\nT 100\nC 1" + TenValues + "T 100\nT 200\nC 2 11 12 13 14 15 16 17 18 19 20\n");
     readControl("G 1 6 6 5 2\nF 294 3\n");
@@ -198,6 +207,16 @@ TEST_F(BoundaryFiles, BadInspaceFiles) {
          -8},
         {two + "F 294 3\n", "A 1\nT x\n",
          "Error in reading inspace file, no time on the T data set for time step 0\n", -8},
+        // Coefficients no concentration can come from: a negative constant, a
+        // value that is not a number (no range test of the run catches it).
+        {two, "A 1\nB 2 -0.001 0 0 0 0 0 0 0 0 0\n",
+         "Error in reading the inspace file, B data set for size 2: the concentration is negative\n", -8},
+        {two, "A 1\nB 1 0.001 0 nan 0 0 0 0 0 0 0\n",
+         "Error in reading the inspace file, B data set for size 1: a coefficient is not a number\n", -8},
+        {two + "F 294 3\n", "A 1\nT 100\nC 1 -2e-3 0 0 0 0 0 0 0 0 0\n",
+         "Error in reading the inspace file, C data set for size 1 at time step 100.000000: the concentration is "
+         "negative\n",
+         -8},
     };
     for (const BadFile& c : cases) {
         writeFile("inspace", c.content);

@@ -5,6 +5,7 @@
 #include "core/input/timei.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
+#include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -190,6 +191,46 @@ TEST_F(Timei, MRecordsMakeTheSeriesOnlyWhileNoOtherRecordDid) {
 
     ASSERT_EQ(read("H 0 1 2\nH 10 1 2\nH 20 1 2\nM 0 5 1 2 3\n"), 0) << log();
     EXPECT_EQ(NoTimeiSteps, 3);
+}
+
+// A negative sediment concentration would take sediment out through an
+// inflow: code 104 with the record, its time and the value named. Values of
+// the M and N records that belong to a water-quality constituent may be
+// negative (a temperature below zero).
+TEST_F(Timei, NegativeSedimentConcentrationIsAnError) {
+    struct Case {
+        const char* name;
+        const char* file;
+        int code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"I record", "I 0 1 0 2 3  0.1 0.2 0.3\nI 10 1 0 2 3  0.1 -0.2 0.3\n", 104,
+         "I data set at time 10.000000: concentration number 2 is -0.2\n"},
+        {"J record", "J 0 1 0 2 3 1  0.1 0.2 -1e-3\n", 104, "J data set at time 0.000000: concentration number 3 is -0.001\n"},
+        {"C record", "I 0 1 0 2 3  0.1 0.2 0.3\nC 0 -0.1 0.2 0.3\n", 104,
+         "C data set at time 0.000000: concentration number 1 is -0.1\n"},
+        {"M record, a size", "M 0 1  0.5 -0.5\n", 104, "M data set at time 0.000000: concentration number 2 is -0.5\n"},
+        {"M record, a constituent", "M 0 1  -4 0.5\n", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        openCase();
+        inflowGroups(1);
+        Fint(37) = 1;
+        // Two M data sets: running number 0 a constituent, 1 size 2 of group 1.
+        MCount = 2;
+        MInflow[1].order[0] = 0;
+        MInflow[1].order[2] = 1;
+        logTruncate();
+        EXPECT_EQ(read(c.file), c.code) << log();
+        if (!c.line) continue;
+        EXPECT_TRUE(contains(log(), std::string("Error in timei file: code 104\nA sediment inflow concentration is "
+                                                "negative\n") +
+                                        c.line))
+            << log();
+    }
 }
 
 TEST_F(Timei, TimeiFlagAndStepsGiven) {

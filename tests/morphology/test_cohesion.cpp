@@ -6,6 +6,7 @@
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -105,11 +106,9 @@ TEST_F(Cohesion, StartValuesFollowTheOption) {
 TEST_F(Cohesion, FileSetsTheLayersOfItsColumns) {
     const std::string text = "3 3 7 8 9   rest of the line\n"
                              "\n"
-                             "99 3 1 1 1\n"   // outside the grid arrays
                              "1 3 1 1 1\n"    // a column without a bed cell
                              "4 5 1.5 2.5 3.5\n"
-                             "x 4 1 1 1\n"    // ends the reading
-                             "5 5 1 1 1\n";
+                             "5 5 1 2 3\n";
     for (const std::string& file : {text, withCrlf(text)}) {
         resetCaseState();
         Fint(385, 1) = 2;
@@ -123,26 +122,42 @@ TEST_F(Cohesion, FileSetsTheLayersOfItsColumns) {
         EXPECT_EQ(cohesion(4, 5, 1), 1.5);
         EXPECT_EQ(cohesion(4, 5, 0), 2.5);
         EXPECT_EQ(cohesion(4, 5, 2), 3.5);
-        for (int l = 0; l < 3; ++l) {
-            EXPECT_EQ(cohesion(5, 5, l), 4.0);  // after the end of the reading
-            EXPECT_EQ(cohesion(2, 3, l), 4.0);  // not listed
-        }
+        EXPECT_EQ(cohesion(5, 5, 1), 1.0);
+        EXPECT_EQ(cohesion(5, 5, 0), 2.0);
+        for (int l = 0; l < 3; ++l) EXPECT_EQ(cohesion(2, 3, l), 4.0);  // not listed
     }
 }
 
-// With three layers a line needs five numbers; a shorter one is not spread
-// over the next line.
-TEST_F(Cohesion, LineShortOfALayerValueEndsTheReading) {
-    Fint(385, 1) = 2;
-    Freal(385, 2) = 4.0;
-    build(3);
-    writeFile("cohesion", "\n3 3 7 8\n5 5 1 1 1\n");
-    EXPECT_EQ(readCohesion(), 1);
-    for (int l = 0; l < 3; ++l) {
-        EXPECT_EQ(cohesion(3, 3, l), 4.0);
-        EXPECT_EQ(cohesion(5, 5, l), 4.0);
+// A line the reader cannot use stops the run with the file and the line
+// named: reading on would leave the columns after it at the F 385 value. With
+// three layers a line needs five numbers; a shorter one is not spread over
+// the next line.
+TEST_F(Cohesion, UnusableLineEndsTheRunNamingIt) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"short of a layer value", "\n3 3 7 8\n5 5 1 1 1\n",
+         "Error in 'cohesion' file, line 2: i, j and 3 cohesion values"},
+        {"not a number", "3 3 7 8 9\nx 4 1 1 1\n", "Error in 'cohesion' file, line 2: i, j and 3"},
+        {"column far outside", "3 3 7 8 9\n4 4 1 1 1\n300 200 1 1 1\n",
+         "Error in 'cohesion' file, line 3: column 300 200 is outside the grid"},
+        {"negative column", "-4 -2 1 1 1\n", "Error in 'cohesion' file, line 1: column -4 -2 is outside the grid"},
+        {"largest integer", "2147483647 2 1 1 1\n", "line 1: column 2147483647 2 is outside the grid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        logTruncate();
+        Fint(385, 1) = 2;
+        Freal(385, 2) = 4.0;
+        build(3);
+        writeFile("cohesion", c.file);
+        EXPECT_EXIT(readCohesion(), ExitedWithCode(255), "");
+        EXPECT_TRUE(contains(log(), c.line)) << log();
     }
-    EXPECT_TRUE(contains(log(), "line 2 of the 'cohesion' file")) << log();
 }
 
 TEST_F(Cohesion, MissingFileIsReported) {

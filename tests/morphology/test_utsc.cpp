@@ -138,11 +138,16 @@ protected:
         omp_set_num_threads(threadsBefore_);
         CaseFolderTest::TearDown();
     }
-    // A valid case: F 37 variant with nf fractions, a time step of 1 s, an N
-    // data set and K 1 steps. Options that size arrays come before.
+    // A valid case: F 37 variant with nf fractions, each with a diameter and a
+    // fall velocity (coarsest first), a time step of 1 s, an N data set and
+    // K 1 steps. Options that size arrays come before.
     void build(int variant = 1, int nf = 1, int steps = 1) {
         Freal(17) = 1.0;
         nfractions = nf;
+        for (int k = 1; k <= nf && k <= MaxSedimentFractions; ++k) {
+            Diameter[k] = 0.002 / k;
+            FallVelocity[k] = 0.1 / k;
+        }
         Fint(37) = variant;
         buildBoxGrid(spec);
         // The bed change rebuilds the grid: the box's own levels as fixed
@@ -630,6 +635,9 @@ double CappedConc[2], SizeTotal[2];
 TEST_F(SedimentRun, HighConcentrationsAreReportedAndCapped) {
     build(1, 1, 1);
     Freal(256) = 0.1;
+    // The grid stays (no bed-change variant), so the settling sediment does
+    // not rescale the concentrations read at the end of the step.
+    Fint(255) = 2;
     Action = [](const char* name) {
         if (is(name, "groupDischargesAndOutflow")) {
             // Read before the bed change, whose grid rebuild rescales the
@@ -689,6 +697,10 @@ TEST_F(SedimentRun, F369HaltsOnAConcentrationThatIsNoVolumeFraction) {
     }
 }
 
+namespace {
+double StepVolume[4];  // the volumes of cells 1 and 3 the step's equations were built with
+}
+
 TEST_F(SedimentRun, BedSourcesOfTheConcentrationEquation) {
     // Bottom cells 1, 3, 5 of the three columns; cell 3 has neighbours 1
     // (west), 5 (east) and 4 (above) and none north or south.
@@ -702,13 +714,16 @@ TEST_F(SedimentRun, BedSourcesOfTheConcentrationEquation) {
         Cab[4] = 3;
         Csource[3] = 9;
         Bfrac1[1][1] = 55;
+        // The sediment then settles and the bed change moves the grid.
+        StepVolume[1] = Cvol[1];
+        StepVolume[3] = Cvol[3];
     };
     morphology_tsc();
     Action = nullptr;
     const int b = Cbedcell[3];
-    EXPECT_DOUBLE_EQ(Bfrac1[1][b], 1 + 2 + 3 + 1000 * Cvol[3] / Freal(17));
+    EXPECT_DOUBLE_EQ(Bfrac1[1][b], 1 + 2 + 3 + 1000 * StepVolume[3] / Freal(17));
     EXPECT_DOUBLE_EQ(Bsource[1][b], 9.0);
-    EXPECT_DOUBLE_EQ(Bfrac1[1][Cbedcell[1]], Cae[0] + Caw[3] + Cab[2] + 1000 * Cvol[1] / Freal(17));
+    EXPECT_DOUBLE_EQ(Bfrac1[1][Cbedcell[1]], Cae[0] + Caw[3] + Cab[2] + 1000 * StepVolume[1] / Freal(17));
 
     // F 37 2 with a non-conformal east side: the side's first coefficient,
     // afresh at every step.
@@ -849,6 +864,29 @@ TEST_F(SedimentRun, CasesThatCannotRunEndWithTheirMessage) {
          true},
         {"F 188 beyond the blocks", 1, [] { Fint(188) = 2; }, {"Error for F 188 in control: block 2 does not exist\n"},
          -1},
+        {"no S data set", 1, [] { Diameter[1] = FallVelocity[1] = 0; },
+         {"Input error for S 1 in control: size 1 has diameter 0; every size of G 1 needs an S data set with a "
+          "diameter above zero\n"},
+         1},
+        {"second size without an S data set", 2, [] { Diameter[2] = FallVelocity[2] = 0; },
+         {"Input error for S 2 in control: size 2 has diameter 0;"}, 1},
+        {"fall velocity 0", 2, [] { FallVelocity[2] = 0; },
+         {"Input error for S 2 in control: size 2 has fall velocity 0; every size of G 1 needs an S data set with a "
+          "fall velocity other than zero\n"},
+         1},
+        {"F 26 0", 1, [] { Freal(26) = 0; },
+         {"Error for F 26 in control: the solid volume fraction of the deposited bed is 0; it must be above zero\n"},
+         1},
+        {"negative M concentration", 2, [] {
+             MInflow[3].order[2] = 0;
+             MInflow[3].value[2] = -5;
+         },
+         {"Error for M 3 2 data set: the inflow concentration -5 is negative\n"}, 1},
+        {"cohesion with one bed layer", 1, [] {
+             Fint(385) = 1;
+             Fint(134) = 1;
+         },
+         {"Error in control file: F 385 (cohesion) needs at least two bed layers, and F 134 is 1\n"}, -1, true},
     };
     spec.ny = 2;  // block 1 two columns wide in j
     for (const BadCase& c : cases) {
@@ -876,6 +914,21 @@ TEST_F(SedimentRun, CasesThatCannotRunEndWithTheirMessage) {
     logTruncate();
 }
 
+// A solid fraction above 1 is kept (stored cases may use the reader's range)
+// with a warning; a negative fall velocity is a rising size and runs.
+TEST_F(SedimentRun, SolidFractionAboveOneWarnsAndARisingSizeRuns) {
+    build(1, 2, 1);
+    Freal(26) = 1.2;
+    FallVelocity[2] = -0.01;
+    morphology_tsc();
+    const std::string text = log();
+    EXPECT_TRUE(inOrder(text, {"Warning: F 26 is 1.2; the solid volume fraction of the deposited bed is normally "
+                               "below 1\n",
+                               "Have written con2res file"}))
+        << text;
+    EXPECT_EQ(StatusText.get(), "Sediment calculation finished");
+}
+
 namespace {
 class SedimentFlumeRun : public CaseFolderTest {};
 }  // namespace
@@ -890,7 +943,7 @@ TEST_F(SedimentFlumeRun, RunsToItsEnd) {
     shape.iterations = 4;
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return 1.0; }));
     std::string control =
-        flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nF 222 0\nF 467 0\nF 1 P\nF 521 1\n");
+        flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nS 1 0.05 0.5\nN 0 1 1.0\nF 222 0\nF 467 0\nF 1 P\nF 521 1\n");
     control.replace(control.find("F 2 YW"), 6, "F 2 YS");
     writeFile("control", control);
     std::string output;
@@ -911,7 +964,7 @@ TEST_F(SedimentFlumeRun, DredgesTheBedOfItsWindow) {
     shape.layers = 4;
     shape.iterations = 4;
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return 1.0; }));
-    std::string control = flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nF 222 0\nF 467 0\nF 386 1 1\n");
+    std::string control = flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nS 1 0.05 0.5\nN 0 1 1.0\nF 222 0\nF 467 0\nF 386 1 1\n");
     control.replace(control.find("F 2 YW"), 6, "F 2 YS");
     writeFile("control", control);
     std::string bagger = "T 0 10\nN 9 13 2 5\n";

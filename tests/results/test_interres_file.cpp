@@ -106,6 +106,26 @@ TEST_F(InterpolReading, RecordKinds) {
     }
 }
 
+// Points that give no result are listed by their number in the file: those
+// holding a value that is not a number and those more than a grid cell off
+// the grid (a 4 m x 3 m box of 1 m cells).
+TEST_F(InterpolReading, PointsThatGiveNoResultAreListed) {
+    BoxGridShape box;
+    buildBoxGrid(box);
+    std::string text = "M 1 1\nM nan 2\nN 2 2 nan\nM 4.9 3.5\nM 5.5 1\nT 100 -50 2\n";
+    for (int k = 0; k < 22; ++k) text += "M 1000 " + std::to_string(k) + "\n";
+    writeFile("interpol", text);
+    readInterpol();
+    ASSERT_EQ(NoInterpolPoints.load(), 28);
+    EXPECT_TRUE(log().find("Warning: 2 points of the interpol file hold values that are not numbers and give no "
+                           "result: points 2 3\n") != std::string::npos)
+        << log();
+    EXPECT_TRUE(log().find("Warning: 24 points of the interpol file lie outside the grid (more than one grid cell "
+                           "beyond it): points 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 and 4 more\n") !=
+                std::string::npos)
+        << log();
+}
+
 TEST_F(InterpolReading, MeasuredPointsOnlyFromNRecords) {
     writeFile("interpol", "M 1 2\nN 3 4 0.5\nT 1 5 6\n");
     readInterpol();

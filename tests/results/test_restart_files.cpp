@@ -5,6 +5,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
+#include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -376,8 +377,42 @@ TEST_F(RestartFiles, FractionLinesOutsideTheGridStopTheReading) {
         clearLayers();
         writeFile("fracres", std::string("2 2 0.1 0.5 0.5 0.2 0.5 0.5\n") + c.badLine +
                                  " 0.1 0.5 0.5 0.2 0.5 0.5\n3 2 0.1 0.5 0.5 0.2 0.5 0.5\n");
+        logTruncate();
         EXPECT_EQ(readFractions(), 88) << c.name;
         EXPECT_DOUBLE_EQ(BSedDistrib[0][0][pointbed[2][2]], 0.2) << c.name;  // read before the bad line
         EXPECT_EQ(BSedDistrib[0][0][pointbed[3][2]], -9) << c.name;          // after it
+        EXPECT_TRUE(contains(log(), std::string("Error in fracres, line 2: column ") + c.badLine +
+                                        " is outside the grid (i 1 to 6, j 1 to 4)"))
+            << c.name << "\n" << log();
+    }
+}
+
+// A record the reader cannot use stops the run at once, named by its line,
+// instead of ending the reading there and failing the fraction sums later.
+TEST_F(RestartFiles, DamagedFractionRecordEndsTheRunNamingItsLine) {
+    const std::string good = "2 2 0.1 0.5 0.5 0.2 0.5 0.5\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"last record cut short", good + "\n3 2 0.1 0.5 0.5 0.2\n", "Error in fracres, line 3: column 3 2 is short of a value"},
+        {"a word for a value", good + "3 2 0.1 0.5 half 0.2 0.5 0.5\n",
+         "Error in fracres, line 2: column 3 2 is short of a value, or value 3 of its layer is not a number"},
+        {"nan fraction", good + "3 2 0.1 nan 0.5 0.2 0.5 0.5\n", "Error in fracres, line 2: column 3 2"},
+        {"text for the column", good + "end of file\n", "Error in fracres, line 2: the column numbers i and j are not two integers"},
+        {"bad sum", good + good + "3 2 0.1 0.5 0.6 0.2 0.5 0.5\n",
+         "Error in fracres, i=3,j=2, sum of fractions = 1.100000\nLine 3 of the file fracres\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        buildLine(3);
+        Fint(37) = 1;
+        writeFile("fracres", c.file);
+        logTruncate();
+        EXPECT_EXIT(readFractions(), ExitedWithCode(exitStatus(-3)), "");
+        EXPECT_TRUE(contains(log(), c.message)) << log();
     }
 }

@@ -180,7 +180,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'S', 0, 0, "morphology_tsc"},
         {'T', 0, 0, ""},
         {'U', 0, 0, "", "Error: can not open 'unstruc' file\n"},  // the run goes on
-        {'V', 0, 0, ""},
+        {'V', 0, 0, "", "Bed interpolation: 1 geodata points read, 1 usable"},  // the geodata point below
         {'W', 0, 0, "WaterSolve"},
         {'Z', 0, 0, ""},  // no "weir.txt": nothing written
         {'w', 0, 0, ""},
@@ -188,6 +188,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
     };
     for (const Case& c : cases) {
         clearCalls();
+        if (c.letter == 'V') writeFile("geodata", "E 1 1 0\nZ 0 0 0\n");
         Fint(262) = c.f262;
         Fint(248) = c.f248;
         if (c.letter == 'U') std::remove("unstruc");  // letter H wrote one

@@ -7,6 +7,7 @@
 #include "core/model/dune_state.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
 #include "core/model/sediment_inflow_state.h"
 #include "core/model/stone_state.h"
 #include "core/morphology/groundwater.h"
@@ -64,6 +65,9 @@ void CaseFolderTest::SetUp() {
     resetGroundwaterRun();
     resetDuneState();
     resetStoneState();
+    // The run does not clear this sum at its start: a test that moved the bed
+    // through an outflow would leave it to the next.
+    BedOutflowMoveDefect = 0;
     // Each test starts as a run does: a placeholder of requested work stops it.
     resetPendingCalls();
     setPendingRecording(false);
