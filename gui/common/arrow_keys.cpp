@@ -2,7 +2,16 @@
 
 #include <wx/frame.h>
 
+wxString menuLabel(const char* label) {
+    const wxString l(label);
+    for (const char* key : {"\tLeft", "\tRight", "\tUp", "\tDown"})
+        if (l.EndsWith(key)) return l.BeforeFirst('\t');
+    return l;
+}
+
 ArrowKeyRouter::ArrowKeyRouter(wxFrame* frame, ArrowKeyIds ids) : frame_(frame), ids_(ids) {
+    // A frame created in two steps gets this from its own constructor.
+    if (frame_->GetHandle()) frame_->SetCanFocus(true);
     frame_->Bind(wxEVT_CHAR_HOOK, &ArrowKeyRouter::onCharHook, this);
     frame_->Bind(wxEVT_MENU_OPEN, &ArrowKeyRouter::onMenuOpen, this);
     frame_->Bind(wxEVT_MENU_CLOSE, &ArrowKeyRouter::onMenuClose, this);

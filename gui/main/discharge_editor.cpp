@@ -50,7 +50,7 @@ const MenuItemDef ScaleItems[] = {
 template <std::size_t N>
 wxMenu* makeMenu(const MenuItemDef (&items)[N]) {
     wxMenu* menu = new wxMenu();
-    for (const MenuItemDef& item : items) menu->Append(item.id, item.label, wxString(), wxITEM_NORMAL);
+    for (const MenuItemDef& item : items) menu->Append(item.id, menuLabel(item.label), wxString(), wxITEM_NORMAL);
     return menu;
 }
 

@@ -53,7 +53,7 @@ void ViewFrame::buildMenus(const std::vector<ViewMenu>& menus) {
     wxMenuBar* bar = new wxMenuBar();
     for (const ViewMenu& m : menus) {
         wxMenu* menu = new wxMenu();
-        for (const ViewMenuItem& item : m.items) menu->Append(item.id, item.label, wxString(), wxITEM_NORMAL);
+        for (const ViewMenuItem& item : m.items) menu->Append(item.id, menuLabel(item.label), wxString(), wxITEM_NORMAL);
         bar->Append(menu, m.title);
     }
     SetMenuBar(bar);
