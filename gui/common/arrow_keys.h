@@ -10,6 +10,8 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include <vector>
+
 class wxFrame;
 class wxKeyEvent;
 class wxMenuEvent;
@@ -17,6 +19,18 @@ class wxMenuEvent;
 // The label to append: a bare arrow key after the tab is dropped (the router
 // serves it); every other label stays as given.
 wxString menuLabel(const char* label);
+
+// The labels of one window's menu bar, taken in menu order: a key without
+// modifier that an earlier item of the window holds already is dropped from
+// the later label, so that each key has one command (the toolkit would give a
+// shared key to one of them unpredictably). Arrow keys as in menuLabel.
+class WindowMenuKeys {
+public:
+    wxString label(const char* label);
+
+private:
+    std::vector<wxString> taken_;
+};
 
 struct ArrowKeyIds {
     int left, right, up, down;

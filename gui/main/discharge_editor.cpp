@@ -136,6 +136,14 @@ void DischargeEditorFrame::DrawDischargeEditor() {
     ++redraws_;
 }
 
+void DischargeEditorFrame::fitToClient() {
+    DrawDischargeEditor();
+    const wxPoint origin = IsShownOnScreen() ? frameOriginOffset(*this) : wxPoint(0, GetSize().y - GetClientSize().y);
+    const wxSize client = GetClientSize();
+    fitPlan(origin.x, origin.y, client.x, client.y);
+    DrawDischargeEditor();
+}
+
 void DischargeEditorFrame::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
     paintTo(dc);
@@ -241,7 +249,8 @@ void DischargeEditorFrame::OnIdle(wxIdleEvent&) {
     MouseX = at.x;
     MouseY = at.y;
     if (NoBlocks < 1) return;
-    if (pick(MouseX, MouseY)) DrawDischargeEditor();
+    const bool missedBefore = PickMissed;
+    if (pick(MouseX, MouseY) || PickMissed != missedBefore) DrawDischargeEditor();
 }
 
 void KOBRUFrame::OnDischargeEditor(wxCommandEvent&) {
@@ -252,5 +261,5 @@ void KOBRUFrame::OnDischargeEditor(wxCommandEvent&) {
     editor->SetBackgroundColour(wxColour(255, 255, 255));
     editor->Show(true);
     editor->SetFocus();
-    editor->DrawDischargeEditor();
+    editor->fitToClient();
 }

@@ -12,7 +12,10 @@ ViewFit fitPicture(const PictureExtent& e, int H, const std::vector<FitBox>& box
     const double naturalVertical = stretchVertical ? 1.0 : e.vertical;
     double best = -1;
     FitBox chosen{0, 0, 0, 0};
-    for (const FitBox& b : boxes) {
+    // One pixel inside each box, so that rounding the offsets keeps the
+    // picture in it.
+    for (FitBox b : boxes) {
+        b = {b.left + 1, b.top + 1, b.right - 1, b.bottom - 1};
         const double w = b.right - b.left, h = b.bottom - b.top;
         if (w <= 0 || h <= 0) continue;
         // A stretched picture is judged by its length alone: its height follows.
@@ -34,10 +37,8 @@ ViewFit fitPicture(const PictureExtent& e, int H, const std::vector<FitBox>& box
     }
     fit.zoom = s / e.base;
     fit.vertical = stretchVertical ? vertical : 1.0;
-    // One pixel inside the box on each side, whatever the truncation does.
-    fit.offsetX = chosen.left + static_cast<int>(std::floor((w - e.width * s) / 2 - e.u0 * s));
-    fit.offsetY =
-        H - chosen.bottom + static_cast<int>(std::floor((h - e.height * s * vertical) / 2 - e.v0 * s * vertical));
+    fit.offsetX = chosen.left + static_cast<int>(std::lround((w - e.width * s) / 2 - e.u0 * s));
+    fit.offsetY = H - chosen.bottom + static_cast<int>(std::lround((h - e.height * s * vertical) / 2 - e.v0 * s * vertical));
     const double cellPixels = e.cell * s;
     fit.vectorScale = std::max<double>(MinArrowPixels, cellPixels) / e.base;
     return fit;

@@ -51,9 +51,10 @@ ViewFrame::~ViewFrame() {
 
 void ViewFrame::buildMenus(const std::vector<ViewMenu>& menus) {
     wxMenuBar* bar = new wxMenuBar();
+    WindowMenuKeys keys;
     for (const ViewMenu& m : menus) {
         wxMenu* menu = new wxMenu();
-        for (const ViewMenuItem& item : m.items) menu->Append(item.id, menuLabel(item.label), wxString(), wxITEM_NORMAL);
+        for (const ViewMenuItem& item : m.items) menu->Append(item.id, keys.label(item.label), wxString(), wxITEM_NORMAL);
         bar->Append(menu, m.title);
     }
     SetMenuBar(bar);
