@@ -1,4 +1,5 @@
 #include "core/model/log.h"
+#include "core/model/fatal_notice.h"
 #include "core/model/run_state.h"
 
 #include <atomic>
@@ -14,6 +15,11 @@ std::recursive_mutex& logLock() {
     return m;
 }
 std::atomic<bool> processEnding{false};
+std::atomic<FatalNotice> fatalNotice{nullptr};
+
+void tellFatal(int code, const char* reason) {
+    if (FatalNotice notice = fatalNotice.load()) notice(code, reason);
+}
 
 // Only one thread may end the process; every other one waits here for ever.
 void claimExit() {
@@ -77,13 +83,17 @@ void LogScope::printf(const char* fmt, ...) {
     va_end(ap);
 }
 
+void setFatalNotice(FatalNotice notice) { fatalNotice.store(notice); }
+
 void fatalExit(int code) {
     claimExit();
+    tellFatal(code, nullptr);
     endProcess(code);
 }
 
 void fatalLog(int code, const char* fmt, ...) {
     claimExit();
+    static char reason[2048];
     {
         std::lock_guard<std::recursive_mutex> g(logLock());
         std::FILE* f = std::fopen(LogFileName, "a");
@@ -91,17 +101,22 @@ void fatalLog(int code, const char* fmt, ...) {
             StatusText.set("cannot open file 'ravavu' ");
             endProcess(-3);
         }
-        va_list ap;
+        va_list ap, copy;
         va_start(ap, fmt);
+        va_copy(copy, ap);
         std::vfprintf(f, fmt, ap);
+        std::vsnprintf(reason, sizeof reason, fmt, copy);
+        va_end(copy);
         va_end(ap);
         std::fclose(f);
     }
+    tellFatal(code, reason);
     endProcess(code);
 }
 
 void fatalStatus(int code, const char* statusText) {
     claimExit();
     StatusText.set(statusText);
+    tellFatal(code, statusText);
     endProcess(code);
 }

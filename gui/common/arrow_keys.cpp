@@ -2,7 +2,29 @@
 
 #include <wx/frame.h>
 
+wxString menuLabel(const char* label) {
+    const wxString l(label);
+    for (const char* key : {"\tLeft", "\tRight", "\tUp", "\tDown"})
+        if (l.EndsWith(key)) return l.BeforeFirst('\t');
+    return l;
+}
+
+wxString WindowMenuKeys::label(const char* text) {
+    const wxString l = menuLabel(text);
+    if (!l.Contains('\t')) return l;
+    const wxString key = l.AfterFirst('\t').Strip(wxString::both).Lower();
+    // "Ctrl+Up", "Ctrl-B": a key with a modifier ("+" and "-" alone are keys).
+    const bool modified = key.length() > 1 && (key.Contains('+') || key.Contains('-'));
+    if (modified) return l;
+    for (const wxString& k : taken_)
+        if (k == key) return l.BeforeFirst('\t');
+    taken_.push_back(key);
+    return l;
+}
+
 ArrowKeyRouter::ArrowKeyRouter(wxFrame* frame, ArrowKeyIds ids) : frame_(frame), ids_(ids) {
+    // A frame created in two steps gets this from its own constructor.
+    if (frame_->GetHandle()) frame_->SetCanFocus(true);
     frame_->Bind(wxEVT_CHAR_HOOK, &ArrowKeyRouter::onCharHook, this);
     frame_->Bind(wxEVT_MENU_OPEN, &ArrowKeyRouter::onMenuOpen, this);
     frame_->Bind(wxEVT_MENU_CLOSE, &ArrowKeyRouter::onMenuClose, this);

@@ -3,6 +3,7 @@
 #include "core/run/run_control.h"
 #include "gui/common/gui_thread.h"
 #include "gui/common/wx_text.h"
+#include "gui/main/fatal_notice.h"
 #include "gui/main/kobru_frame.h"
 #include "gui/main/title_scan.h"
 
@@ -21,6 +22,7 @@ KOBRUFrame* openMainWindow(int (*startComputation)()) {
     frame->SetBackgroundColour(wxColour(255, 255, 255));
     frame->Show(true);
     frame->DrawStatus();
+    frame->followComputation();
     return frame;
 }
 
@@ -29,6 +31,7 @@ bool KOBRU3Main::OnInit() {
     // toolkit took from the environment; no wxLocale is ever created.
     std::setlocale(LC_NUMERIC, "C");
     markGuiThread();
+    installFatalNotice();
     openMainWindow(startComputationThread);
     return true;
 }

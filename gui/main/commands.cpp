@@ -76,7 +76,10 @@ void runInThread(KOBRUFrame& frame, ComputationBody body) {
         return;
     }
     // Refused after all, or no thread to be had: the text says which.
-    if (!startComputation(body)) frame.DrawStatus();
+    if (!startComputation(body))
+        frame.DrawStatus();
+    else
+        frame.followComputation();
 }
 
 // A command's own operations, by name: one that is not built yet shows
@@ -189,7 +192,10 @@ void KOBRUFrame::OnWaterFlow(wxCommandEvent&) {
         refuse(*this);
         return;
     }
-    if (!startWaterFlowThread()) DrawStatus();
+    if (!startWaterFlowThread())
+        DrawStatus();
+    else
+        followComputation();
 }
 
 void KOBRUFrame::OnSediments(wxCommandEvent&) {
@@ -197,7 +203,10 @@ void KOBRUFrame::OnSediments(wxCommandEvent&) {
         refuse(*this);
         return;
     }
-    if (!startSedimentThread()) DrawStatus();
+    if (!startSedimentThread())
+        DrawStatus();
+    else
+        followComputation();
 }
 
 void KOBRUFrame::OnPauseGo(wxCommandEvent&) { pause(0); }

@@ -50,7 +50,7 @@ const MenuItemDef ScaleItems[] = {
 template <std::size_t N>
 wxMenu* makeMenu(const MenuItemDef (&items)[N]) {
     wxMenu* menu = new wxMenu();
-    for (const MenuItemDef& item : items) menu->Append(item.id, item.label, wxString(), wxITEM_NORMAL);
+    for (const MenuItemDef& item : items) menu->Append(item.id, menuLabel(item.label), wxString(), wxITEM_NORMAL);
     return menu;
 }
 
@@ -134,6 +134,14 @@ void DischargeEditorFrame::DrawDischargeEditor() {
     }
     if (recorder_) drawPlan(*recorder_, outer.x, outer.y, origin.x, origin.y, text);
     ++redraws_;
+}
+
+void DischargeEditorFrame::fitToClient() {
+    DrawDischargeEditor();
+    const wxPoint origin = IsShownOnScreen() ? frameOriginOffset(*this) : wxPoint(0, GetSize().y - GetClientSize().y);
+    const wxSize client = GetClientSize();
+    fitPlan(origin.x, origin.y, client.x, client.y);
+    DrawDischargeEditor();
 }
 
 void DischargeEditorFrame::OnPaint(wxPaintEvent&) {
@@ -241,7 +249,8 @@ void DischargeEditorFrame::OnIdle(wxIdleEvent&) {
     MouseX = at.x;
     MouseY = at.y;
     if (NoBlocks < 1) return;
-    if (pick(MouseX, MouseY)) DrawDischargeEditor();
+    const bool missedBefore = PickMissed;
+    if (pick(MouseX, MouseY) || PickMissed != missedBefore) DrawDischargeEditor();
 }
 
 void KOBRUFrame::OnDischargeEditor(wxCommandEvent&) {
@@ -252,5 +261,5 @@ void KOBRUFrame::OnDischargeEditor(wxCommandEvent&) {
     editor->SetBackgroundColour(wxColour(255, 255, 255));
     editor->Show(true);
     editor->SetFocus();
-    editor->DrawDischargeEditor();
+    editor->fitToClient();
 }

@@ -43,6 +43,9 @@ public:
 
     // Draws the whole window from scratch into its picture and shows it.
     void DrawDischargeEditor();
+    // Fits the plan to the client area below the texts, then draws; the
+    // opener calls it once the window is shown.
+    void fitToClient();
     // The paint path: copies the last picture to dc.
     void paintTo(wxDC& dc) const { backing_.paintTo(dc); }
     const wxBitmap& picture() const { return backing_.bitmap(); }

@@ -7,9 +7,11 @@
 #include "core/model/unstructured_arrays.h"
 #include "gui/common/canvas.h"
 #include "gui/main/editor_state.h"
+#include "gui/views/view_fit.h"
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -172,14 +174,50 @@ void DischargeEditorState::drawPlan(Canvas& canvas, int width, int height, int o
     if (DischargeGroups && facesReady())
         for (int g = 1; g < NoDischargeGroups; ++g) paint.groupFaces(DischargeGroups[g]);
 
-    if (AddMode == AddOneColumn) paint.text("Add Discharges", 50, 50);
+    // The texts stand one under the other in the client area, above the
+    // band the opening fit leaves to the plan (FitTop).
+    if (AddMode == AddOneColumn) canvas.text("Add Discharges", 50, 72);
     if (HitI > 0) {
         canvas.setTextColour(Black);
         std::snprintf(text, sizeof text, "Hit point (%d,%d)", HitI, HitJ);
-        paint.text(text, 50, 80);
+        canvas.text(text, 50, 94);
+    }
+    if (PickMissed) {
+        canvas.setTextColour(Red);
+        canvas.text(PickMissText, 50, 116);
     }
     canvas.setTextColour(clientText);
     canvas.text("Discharge Editor", 50, 50);
+}
+
+void DischargeEditorState::fitPlan(int originX, int originY, int clientWidth, int clientHeight) {
+    const int blocks = gridReady() ? blockCount() : 0;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (int b = 1; b <= blocks; ++b) {
+        const BlockRecord& r = BlockTable[b];
+        if (!drawnBlock(r)) continue;
+        for (int i = r.istart - 1; i <= r.iend; ++i)
+            for (int j = r.jstart - 1; j <= r.jend; ++j) {
+                x0 = std::min(x0, Xgrid[i][j]);
+                x1 = std::max(x1, Xgrid[i][j]);
+                y0 = std::min(y0, Ygrid[i][j]);
+                y1 = std::max(y1, Ygrid[i][j]);
+            }
+    }
+    if (!(x1 > x0 && y1 > y0) || WindowWidth <= 0 || WindowHeight <= 0) return;
+    PictureExtent e;
+    e.valid = true;
+    e.u0 = x0 - WorldMinX;
+    e.v0 = y0 - WorldMinY;
+    e.width = x1 - x0;
+    e.height = y1 - y0;
+    e.base = std::min(WindowWidth / (WorldMaxX - WorldMinX + 1e-5), WindowHeight / (WorldMaxY - WorldMinY + 1e-5));
+    // Margins for the texts above and the outline's index labels around.
+    const FitBox box{originX + 40, originY + FitTop, originX + clientWidth - 40, originY + clientHeight - 30};
+    const ViewFit fit = fitPicture(e, WindowHeight, {box}, false);
+    ViewZoom = fit.zoom;
+    OffsetX = fit.offsetX;
+    OffsetY = fit.offsetY;
 }
 
 void DischargeEditorState::enlarge() {
@@ -204,43 +242,58 @@ bool DischargeEditorState::pick(double mouseX, double mouseY) {
     const double dx = Xgrid[first.istart][first.jstart - 1] - Xgrid[first.istart - 1][first.jstart];
     const double dy = Ygrid[first.istart][first.jstart - 1] - Ygrid[first.istart - 1][first.jstart];
     const double reference = std::sqrt(dx * dx + dy * dy + 1e-5);
+    // At the default zoom a twentieth of a cell diagonal is about a pixel;
+    // a hand needs a few.
+    const double tolerance = std::max(PickTolerance * reference, MinPickPixels / ViewScale);
     const double wx = (mouseX - OffsetX) / ViewScale + WorldMinX;
     const double wy = (WindowHeight - OffsetY - mouseY) / ViewScale + WorldMinY;
-    auto hits = [&](int i1, int j1, int i2, int j2) {
-        const double mx = 0.5 * (Xgrid[i1][j1] + Xgrid[i2][j2]), my = 0.5 * (Ygrid[i1][j1] + Ygrid[i2][j2]);
-        return std::fabs(mx - wx) / reference < PickTolerance && std::fabs(my - wy) / reference < PickTolerance;
-    };
 
-    bool hit = false;
-    const int g = CurrentDischargeGroup;
+    // The nearest face, with any other the screen cannot tell from it (less
+    // than half a pixel farther: the sides of two joined blocks).
+    struct Candidate {
+        int block = 0, side = 0, i = 0, k = 0;
+    };
+    std::vector<Candidate> nearest;
+    std::vector<double> distances;
+    auto consider = [&](int b, int side, int i1, int j1, int i2, int j2, int i, int k) {
+        const double mx = 0.5 * (Xgrid[i1][j1] + Xgrid[i2][j2]), my = 0.5 * (Ygrid[i1][j1] + Ygrid[i2][j2]);
+        if (std::fabs(mx - wx) >= tolerance || std::fabs(my - wy) >= tolerance) return;
+        nearest.push_back({b, side, i, k});
+        distances.push_back(std::hypot(mx - wx, my - wy));
+    };
     for (int b = 1; b <= blocks; ++b) {
         const BlockRecord r = BlockTable[b];
         if (!drawnBlock(r)) continue;
-        for (int k = r.istart; k <= r.iend; ++k)
-            if (hits(k - 1, r.jstart - 1, k, r.jstart - 1)) {
-                hit = true;
-                addFaceToGroup(k, r.jstart - 1, b, g, DischargeSideSouth);
-            }
-        for (int k = r.istart; k <= r.iend; ++k)
-            if (hits(k - 1, r.jend, k, r.jend)) {
-                hit = true;
-                addFaceToGroup(k, r.jend, b, g, DischargeSideNorth);
-            }
-        const struct {
-            int i, side;
-        } sides[] = {{r.istart - 1, DischargeSideWest}, {r.iend, DischargeSideEast}};
-        for (const auto& s : sides)
-            for (int k = r.jstart; k <= r.jend; ++k) {
-                if (!hits(s.i, k - 1, s.i, k)) continue;
-                hit = true;
-                int from = k, to = k - 1;
-                if (AddMode == AddOneColumn) to = k;
-                else if (AddMode == AddTenColumns) to = std::min(k + 9, r.jend);
-                else if (AddMode == AddWholeSide) from = r.jstart, to = r.jend;
-                for (int l = from; l <= to; ++l) addFaceToGroup(s.i, l, b, g, s.side);
-            }
+        for (int k = r.istart; k <= r.iend; ++k) consider(b, DischargeSideSouth, k - 1, r.jstart - 1, k, r.jstart - 1, k, 0);
+        for (int k = r.istart; k <= r.iend; ++k) consider(b, DischargeSideNorth, k - 1, r.jend, k, r.jend, k, 0);
+        for (int k = r.jstart; k <= r.jend; ++k) consider(b, DischargeSideWest, r.istart - 1, k - 1, r.istart - 1, k, r.istart - 1, k);
+        for (int k = r.jstart; k <= r.jend; ++k) consider(b, DischargeSideEast, r.iend, k - 1, r.iend, k, r.iend, k);
     }
-    return hit;
+    if (!nearest.empty()) {
+        const double closest = *std::min_element(distances.begin(), distances.end());
+        std::size_t kept = 0;
+        for (std::size_t n = 0; n < nearest.size(); ++n)
+            if (distances[n] < closest + 0.5 / ViewScale) nearest[kept++] = nearest[n];
+        nearest.resize(kept);
+    }
+    PickMissed = nearest.empty();
+    const int g = CurrentDischargeGroup;
+    for (const Candidate& best : nearest) {
+        const BlockRecord r = BlockTable[best.block];
+        if (best.side == DischargeSideSouth)
+            addFaceToGroup(best.i, r.jstart - 1, best.block, g, best.side);
+        else if (best.side == DischargeSideNorth)
+            addFaceToGroup(best.i, r.jend, best.block, g, best.side);
+        else {
+            const int k = best.k;
+            int from = k, to = k - 1;
+            if (AddMode == AddOneColumn) to = k;
+            else if (AddMode == AddTenColumns) to = std::min(k + 9, r.jend);
+            else if (AddMode == AddWholeSide) from = r.jstart, to = r.jend;
+            for (int l = from; l <= to; ++l) addFaceToGroup(best.i, l, best.block, g, best.side);
+        }
+    }
+    return !nearest.empty();
 }
 
 DischargeEditorState::PointKey DischargeEditorState::keyOf(double x, double y) {

@@ -20,6 +20,11 @@ struct CanvasColour;
 // The editor's own codes of a block side.
 enum DischargeSide { DischargeSideSouth = 1, DischargeSideNorth = 2, DischargeSideWest = 3, DischargeSideEast = 4 };
 
+// The smallest pick tolerance on the screen, in pixels.
+constexpr double MinPickPixels = 4.0;
+// The editor's text after a pick that found no face.
+constexpr const char* PickMissText = "No block side face within reach: press on the middle of a face on the outline";
+
 // How many columns a pick on a west or east side adds.
 enum DischargeAddMode { AddNothing = 0, AddOneColumn = 1, AddTenColumns = 10, AddWholeSide = 100 };
 
@@ -34,6 +39,9 @@ public:
     int ShowNumbers = 1;
     int HitI = 0, HitJ = 0;  // face picked last; HitI 0: none to show
     int WindowWidth = 0, WindowHeight = 0;  // outer size at the last drawing
+    // Set by a pick that found no face near the pointer, cleared by a hit;
+    // drawn under the editor's texts.
+    bool PickMissed = false;
 
     // Draws the whole plan for a window of outer size width x height whose
     // client area starts at (originX, originY) from the outer corner; the
@@ -42,8 +50,10 @@ public:
     void drawPlan(Canvas& canvas, int width, int height, int originX, int originY, CanvasColour clientText);
 
     // The pick at (mouseX, mouseY) from the outer corner, on the view of the
-    // last drawing: every block-side face whose mid-point lies within the
-    // tolerance is acted on. True when any face was hit (the caller redraws).
+    // last drawing: of the block-side faces whose mid-point lies within the
+    // tolerance (a twentieth of block 1's first cell diagonal, and at least
+    // MinPickPixels on the screen), the nearest is acted on. True when a face
+    // was hit (the caller redraws, as it does when PickMissed changed).
     bool pick(double mouseX, double mouseY);
 
     // Appends column (i, j)'s faces on the given side of the block to group g
@@ -54,6 +64,13 @@ public:
 
     // Empties group g's lists (side points first); discharge and flags stay.
     void removeAllInGroup(int g);
+
+    // Zoom and offsets that put every drawn block, with margins, into the
+    // client area (at originX, originY from the outer corner, of the given
+    // size) below the texts; on the sizes and extent of the last drawing.
+    void fitPlan(int originX, int originY, int clientWidth, int clientHeight);
+    // Client y where the plan may start, below the editor's texts.
+    static constexpr int FitTop = 140;
 
     // Zoom by 1.2 or 0.8 about the centre of the window of the last drawing.
     void enlarge();

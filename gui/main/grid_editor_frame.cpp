@@ -124,7 +124,7 @@ wxMenu* makeMenu(const MenuItemDef (&items)[N]) {
         if (item.id == 0)
             menu->AppendSeparator();
         else
-            menu->Append(item.id, item.label, wxString(), wxITEM_NORMAL);
+            menu->Append(item.id, menuLabel(item.label), wxString(), wxITEM_NORMAL);
     }
     return menu;
 }

@@ -1,5 +1,6 @@
 #include "gui/main/kobru_frame.h"
 
+#include "core/run/computation_guard.h"
 #include "gui/common/wx_canvas.h"
 #include "gui/main/status_panel.h"
 
@@ -188,9 +189,25 @@ void KOBRUFrame::OnPaint(wxPaintEvent&) {
 
 void KOBRUFrame::OnUpdateWindow(wxCommandEvent&) { DrawStatus(); }
 
-void KOBRUFrame::OnTimer(wxTimerEvent&) { DrawStatus(); }
+void KOBRUFrame::OnTimer(wxTimerEvent&) {
+    DrawStatus();
+    if (followingRun_ && !computationActive()) {
+        stopRefreshTimer(MainTimer);
+        followingRun_ = false;
+    }
+}
 
-void KOBRUFrame::startUpdates(int milliseconds) { startRefreshTimer(MainTimer, this, MainTimerId, milliseconds); }
+void KOBRUFrame::followComputation() {
+    if (!computationActive() || (MainTimer && MainTimer->IsRunning())) return;
+    startRefreshTimer(MainTimer, this, MainTimerId, 1000);
+    followingRun_ = true;
+}
+
+// An "Update every" item or a stop hands the timer to the user.
+void KOBRUFrame::startUpdates(int milliseconds) {
+    followingRun_ = false;
+    startRefreshTimer(MainTimer, this, MainTimerId, milliseconds);
+}
 
 void KOBRUFrame::OnUpdate1s(wxCommandEvent&) { startUpdates(1000); }
 
@@ -198,7 +215,10 @@ void KOBRUFrame::OnUpdate10s(wxCommandEvent&) { startUpdates(10000); }
 
 void KOBRUFrame::OnUpdate100s(wxCommandEvent&) { startUpdates(100000); }
 
-void KOBRUFrame::OnStopUpdates(wxCommandEvent&) { stopRefreshTimer(MainTimer); }
+void KOBRUFrame::OnStopUpdates(wxCommandEvent&) {
+    followingRun_ = false;
+    stopRefreshTimer(MainTimer);
+}
 
 // The frame has no close box, but the window system can still ask it to close
 // (a keyboard shortcut of the desktop); that ends the program like "&Quit", so

@@ -93,6 +93,11 @@ public:
     long redrawCount() const { return redraws_; }
     // Every later redraw also draws the panel on canvas (null: none); for tests.
     void setPanelRecorder(Canvas* canvas) { recorder_ = canvas; }
+    // While a computation is active the panel redraws itself once a second
+    // on MainTimer, started here unless the user's own updates run; the tick
+    // that finds the computation over draws the last state and stops it.
+    void followComputation();
+    bool followsComputation() const { return followingRun_; }
 
     void OnUpdateWindow(wxCommandEvent& event);
     void OnUpdate1s(wxCommandEvent& event);
@@ -166,6 +171,7 @@ private:
     BackingStore backing_;
     long redraws_ = 0;
     Canvas* recorder_ = nullptr;
+    bool followingRun_ = false;  // MainTimer runs for a computation, not for the user
 
     wxDECLARE_EVENT_TABLE();
 };

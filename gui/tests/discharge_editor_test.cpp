@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,7 @@ TEST_F(DischargePlan, OutlineTicksAndLabels) {
     }
 }
 
-TEST_F(DischargePlan, ClearIsUnshiftedAndFrameItemsAreShiftedToTheClientArea) {
+TEST_F(DischargePlan, ClearIsUnshiftedPlanItemsAreShiftedTextsStandInTheClientArea) {
     view.AddMode = AddOneColumn;
     view.HitI = 1, view.HitJ = 10;
     const std::vector<Prim>& prims = draw(0, 30);
@@ -153,8 +154,9 @@ TEST_F(DischargePlan, ClearIsUnshiftedAndFrameItemsAreShiftedToTheClientArea) {
         CanvasColour colour;
     } cases[] = {
         {"Discharge Editor", 50, 50, Grey},
-        {"Add Discharges", 50, 20, Red},  // after the hit label: its red
-        {"Hit point (1,10)", 50, 50, Black},
+        // The editor's texts one under the other in the client area.
+        {"Add Discharges", 50, 72, Red},  // after the hit label: its red
+        {"Hit point (1,10)", 50, 94, Black},
         {"Hit (1,10)", static_cast<int>(screenX(0)), static_cast<int>(screenY(9)) - 30, Red},
     };
     for (const auto& c : cases) {
@@ -476,5 +478,53 @@ TEST_F(DischargeTwoBlocks, OnePickAddsToBothBlocks) {
     for (int f : columnFaces(i2, 6, Csurfw)) want.push_back(f);
     EXPECT_EQ(listed(1), want);
     EXPECT_EQ(d.sidepointbed[1], pointbed[i2][6]);
+}
+}  // namespace
+
+namespace {
+// A pick within MinPickPixels of a face's middle hits that face, the nearest
+// of several; a miss adds nothing and leaves the editor's text.
+TEST_F(DischargePlan, PickToleranceIsFourPixelsAndTheNearestFaceWins) {
+    view.AddMode = AddOneColumn;
+    draw();
+    const double px = 1.0 / view.ViewScale;  // one pixel in metres
+    ASSERT_GT(0.05 * std::sqrt(2.0), 0.0);
+    ASSERT_LT(0.05 * std::sqrt(2.0) / px, 3.0) << "the cell-based tolerance alone is under three pixels here";
+    const struct {
+        const char* name;
+        double x, y;
+        int sides;  // columns added
+        int j;      // the column, 0 for none
+    } cases[] = {
+        {"3.5 px off the middle of west face 5", 0 - 3.5 * px, 3.5, 1, 5},
+        {"5 px off", 0 - 5 * px, 3.5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetDischargeGroups();
+        view.PickMissed = false;
+        draw();
+        EXPECT_EQ(pickAt(c.x, c.y), c.sides > 0);
+        const DischargeGroup& d = DischargeGroups[1];
+        ASSERT_EQ(d.nosides, c.sides);
+        if (c.j) {
+            EXPECT_DOUBLE_EQ(d.sidey[0], c.j - 1.5);
+        }
+        EXPECT_EQ(view.PickMissed, c.sides == 0);
+        draw();
+        EXPECT_EQ(text(PickMissText) != nullptr, c.sides == 0);
+    }
+    // Zoomed out until the corner's west and south faces both lie within
+    // reach of a point near the corner: only the nearer one, the west face
+    // of column 2, is added.
+    resetDischargeGroups();
+    view.ViewZoom = 0.12;
+    draw();
+    ASSERT_LT(view.ViewScale, 6.0);
+    EXPECT_TRUE(pickAt(0.1, 0.4));
+    const DischargeGroup& d = DischargeGroups[1];
+    ASSERT_EQ(d.nosides, 1);
+    EXPECT_DOUBLE_EQ(d.sidex[0], 0.0);
+    EXPECT_DOUBLE_EQ(d.sidey[0], 0.5);
 }
 }  // namespace

@@ -253,7 +253,7 @@ TEST_F(DischargeEditorWx, KeysMoveAndScale) {
     ASSERT_TRUE(pumpUntil([&] { return e->IsShownOnScreen(); }));
     e->Raise();
     e->SetFocus();
-    if (!pumpUntil([&] { return e->IsActive(); })) GTEST_SKIP() << "the X server gives the editor no focus";
+    ASSERT_TRUE(pumpUntil([&] { return e->IsActive(); })) << "the window manager gives the editor the focus";
     const struct {
         int key;
         double zoom, offsetX, offsetY;

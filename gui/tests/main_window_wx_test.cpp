@@ -6,6 +6,8 @@
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/model/title.h"
+#include "core/run/computation_guard.h"
+#include "gui/common/canvas.h"
 #include "gui/common/window_geometry.h"
 #include "gui/main/app.h"
 #include "gui/main/kobru_frame.h"
@@ -259,7 +261,7 @@ TEST_F(MainWindowTest, KeyURedrawsThePanel) {
     ASSERT_TRUE(pumpUntil([&] { return frame->IsShownOnScreen(); }));
     frame->Raise();
     frame->SetFocus();
-    if (!pumpUntil([&] { return frame->IsActive(); })) GTEST_SKIP() << "the X server gives the frame no focus";
+    ASSERT_TRUE(pumpUntil([&] { return frame->IsActive(); })) << "the window manager gives the frame the focus";
     const long before = frame->redrawCount();
     wxUIActionSimulator keys;
     keys.Char('u');
@@ -365,4 +367,41 @@ TEST_F(StartupTest, CaptionFromTheStartupWord) {
         EXPECT_TRUE(pumpUntil(allWindowsGone));
     }
 }
+// While a computation is active the panel redraws itself once a second, so a
+// new iteration shows without a key; the tick after the end draws the last
+// state and stops the timer. The user's own "Update every" keeps the timer.
+TEST_F(MainWindowTest, ThePanelFollowsAComputationByItself) {
+    RecordingCanvas panel;
+    frame->setPanelRecorder(&panel);
+    auto shows = [&](const std::string& line) {
+        for (const RecordingCanvas::Primitive& p : panel.primitives())
+            if (p.kind == RecordingCanvas::Kind::Text && p.text.rfind(line, 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(tryBeginComputation());
+    frame->followComputation();
+    EXPECT_TRUE(frame->followsComputation());
+    ASSERT_NE(MainTimer, nullptr);
+    EXPECT_TRUE(MainTimer->IsRunning());
+    EXPECT_EQ(MainTimer->GetInterval(), 1000);
+    Iter = 48;
+    EXPECT_TRUE(pumpUntil([&] { return shows("Iteration: 48,"); }));
+    Iter = 49;
+    EXPECT_TRUE(pumpUntil([&] { return shows("Iteration: 49,"); }));
+    endComputation();
+    Iter = 50;
+    EXPECT_TRUE(pumpUntil([&] { return !frame->followsComputation(); }));
+    EXPECT_TRUE(shows("Iteration: 50,")) << "the last state is drawn";
+    EXPECT_FALSE(MainTimer->IsRunning());
+
+    // With the user's updates running, a computation leaves them alone.
+    command(ID_UPDATE_10S);
+    ASSERT_TRUE(tryBeginComputation());
+    frame->followComputation();
+    EXPECT_FALSE(frame->followsComputation());
+    EXPECT_EQ(MainTimer->GetInterval(), 10000);
+    endComputation();
+    frame->setPanelRecorder(nullptr);
+}
+
 }  // namespace

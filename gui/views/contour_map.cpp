@@ -61,7 +61,7 @@ void drawOutline(Canvas& canvas, const PlanMapping& m, int b, int thickness) {
 
 }  // namespace
 
-void drawContourMap(Canvas& canvas, int W, int H, const ViewState& view, const ContourMapOptions& o) {
+PictureExtent drawContourMap(Canvas& canvas, int W, int H, const ViewState& view, const ContourMapOptions& o) {
     DisplayLetter = o.VariableLetter;
     DisplayLayer.store(o.BedLayer, std::memory_order_relaxed);
     DisplaySize.store(o.SedimentSize, std::memory_order_relaxed);
@@ -82,13 +82,14 @@ void drawContourMap(Canvas& canvas, int W, int H, const ViewState& view, const C
     }
     const double xr = xmax - xmin + 1e-5, yr = ymax - ymin + 1e-5;
     const double scale = std::min(W / xr, H / yr) * view.MapZoom;
+    const PictureExtent drawn = planPictureExtent(xmin, ymin, std::min(W / xr, H / yr));
 
     canvas.setPen(Black, 1, PenStyle::Solid);
     canvas.setBrush(White);
     canvas.rectangle(0, 0, W, H);
     canvas.setNoBrush();
     canvas.setTextColour(Black);
-    if (NoBlocks < 1) return;
+    if (NoBlocks < 1) return drawn;
 
     const int b = ContourMapBlock;
     const bool evaluated = evaluateVariable(b, o.VariableLetter, o.SubLetter, contourMapDescent);
@@ -131,4 +132,5 @@ void drawContourMap(Canvas& canvas, int W, int H, const ViewState& view, const C
     canvas.text(text, 20, H - 130);
 
     drawScaleBar(canvas, W, H, scale);
+    return drawn;
 }

@@ -6,6 +6,8 @@
 // Writes no core array: the missing corners are weighed down by the engine.
 #pragma once
 
+#include "gui/views/view_fit.h"
+
 #include "gui/views/view_frame.h"
 
 class Canvas;
@@ -22,4 +24,4 @@ struct ContourMapOptions {
 // Publishes the letter, layer and size in DisplayLetter, DisplayLayer and
 // DisplaySize, then draws the map of ContourMapBlock on W x H pixels with the
 // range of ContourMapRangeMode.
-void drawContourMap(Canvas& canvas, int W, int H, const ViewState& view, const ContourMapOptions& options);
+PictureExtent drawContourMap(Canvas& canvas, int W, int H, const ViewState& view, const ContourMapOptions& options);

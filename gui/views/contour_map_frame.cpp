@@ -80,6 +80,14 @@ bool chooseContourBlock(int& choice, int block) {
     return true;
 }
 
+namespace {
+// The texts, the legend, the caption and the scale bar stand at the left from
+// y = 150 down to the scale bar's text: above them, or right of the caption.
+std::vector<FitBox> contourMapFreeBoxes(int W, int H) {
+    return {{20, 8, W - 20, 145}, {std::max(380, W / 2), 8, W - 10, H - 8}};
+}
+}  // namespace
+
 const ViewKindInfo ContourMapKind = {ViewKind::ContourMap,
                                      "KOBRU 2wx contour map case %s, win %d",
                                      false,
@@ -91,7 +99,8 @@ const ViewKindInfo ContourMapKind = {ViewKind::ContourMap,
                                      nullptr,
                                      slotWindowOf<ContourMapFrame, ContourMapWindows>,
                                      setSlotOf<ContourMapFrame, ContourMapWindows>,
-                                     createContourMapFrame};
+                                     createContourMapFrame,
+                                     contourMapFreeBoxes};
 
 wxBEGIN_EVENT_TABLE(ContourMapFrame, ViewFrame)
     EVT_MENU(ID_CONTOUR_BLOCK1, ContourMapFrame::OnBlock1)
@@ -164,7 +173,7 @@ ContourMapFrame::ContourMapFrame(const wxString& title, int slot) : ViewFrame(Co
     });
 }
 
-void ContourMapFrame::draw(Canvas& canvas, int W, int H) { drawContourMap(canvas, W, H, *this, *this); }
+PictureExtent ContourMapFrame::draw(Canvas& canvas, int W, int H) { return drawContourMap(canvas, W, H, *this, *this); }
 
 void ContourMapFrame::OnBlock1(wxCommandEvent&) {
     if (chooseContourBlock(ContourMapBlock, 1)) redraw();

@@ -75,7 +75,7 @@ public:
     void OnSedimentSize(wxCommandEvent& event);
 
 protected:
-    void draw(Canvas& canvas, int W, int H) override;
+    PictureExtent draw(Canvas& canvas, int W, int H) override;
 
 private:
     wxDECLARE_EVENT_TABLE();

@@ -30,6 +30,14 @@ const ContourVectorVariableItem ContourVectorVariableItems[] = {
 };
 const int ContourVectorVariableItemCount = sizeof ContourVectorVariableItems / sizeof ContourVectorVariableItems[0];
 
+namespace {
+// Below the time and block texts; above the velocity scale (drawn with the
+// vectors at the left, from H - 220 down), or right of it above the caption.
+std::vector<FitBox> contourVectorFreeBoxes(int W, int H) {
+    return {{20, 102, W - 20, H - 225}, {230, 102, W - 20, H - 34}};
+}
+}  // namespace
+
 const ViewKindInfo ContourVectorKind = {ViewKind::ContourVector,
                                         "KOBRU 2wx contour vector map case %s, win %d",
                                         false,
@@ -41,7 +49,8 @@ const ViewKindInfo ContourVectorKind = {ViewKind::ContourVector,
                                         &ContourVectorTimer,
                                         slotWindowOf<ContourVectorFrame, ContourVectorWindows>,
                                         setSlotOf<ContourVectorFrame, ContourVectorWindows>,
-                                        createContourVectorFrame};
+                                        createContourVectorFrame,
+                                        contourVectorFreeBoxes};
 
 int nextShadeMode(int shadeMode) {
     if (Fint(404, 1) > 0) return shadeMode != 0 ? 0 : 1;
@@ -122,7 +131,7 @@ ContourVectorFrame::ContourVectorFrame(const wxString& title, int slot) : ViewFr
     DrawContourVectorMap();
 }
 
-void ContourVectorFrame::draw(Canvas& canvas, int W, int H) { drawContourVectorMap(canvas, W, H, *this, *this); }
+PictureExtent ContourVectorFrame::draw(Canvas& canvas, int W, int H) { return drawContourVectorMap(canvas, W, H, *this, *this); }
 
 void ContourVectorFrame::OnBlock1(wxCommandEvent&) {
     if (chooseContourBlock(ContourVectorBlock, 1)) redraw();

@@ -59,7 +59,7 @@ public:
     void OnLevel(wxCommandEvent& event);
 
 protected:
-    void draw(Canvas& canvas, int W, int H) override;
+    PictureExtent draw(Canvas& canvas, int W, int H) override;
 
 private:
     wxDECLARE_EVENT_TABLE();

@@ -258,7 +258,7 @@ std::string contourVectorCaption(char letter, double min, double max) {
     return NoVariableCaption;
 }
 
-void drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState& view, const ContourVectorOptions& o) {
+PictureExtent drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState& view, const ContourVectorOptions& o) {
     DisplayLetter = o.VariableLetter;
 
     const Extents e = measure(o.ShadeMode == 1);
@@ -267,6 +267,7 @@ void drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState& view, c
     ContourVectorScale = s0 * view.MapZoom;
     const double vf = s0 / (e.vmax + 0.001) * view.VectorScale;
     const PlanMapping m{e.xmin, e.ymin, ContourVectorScale, view.OffsetX, view.OffsetY, H};
+    const PictureExtent drawn = planPictureExtent(e.xmin, e.ymin, s0);
 
     canvas.setPen(Black, 1, PenStyle::Solid);
     canvas.setBrush(White);
@@ -275,7 +276,7 @@ void drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState& view, c
     canvas.setTextColour(Black);
 
     drawShading(canvas, m, e, o.ShadeMode);
-    if (NoBlocks < 1) return;
+    if (NoBlocks < 1) return drawn;
 
     const LevelPens coloured = colouredLevelPens(o.LineThickness);
     const LevelPens& pens = o.ContourColourMode == 1 ? greyLevelPens() : coloured;
@@ -323,4 +324,5 @@ void drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState& view, c
                                     ? contourVectorCaption(letter, range.min, range.max)
                                     : std::string(NoVariableCaption);
     canvas.text(caption.c_str(), 20, letter == 'P' ? H - 130 : H - 30);
+    return drawn;
 }

@@ -7,6 +7,8 @@
 // Writes no core array besides the contour globals.
 #pragma once
 
+#include "gui/views/view_fit.h"
+
 #include "gui/views/view_frame.h"
 
 #include <string>
@@ -31,7 +33,7 @@ extern double ContourVectorScale;
 // Publishes the letter in DisplayLetter (layer, size and 'Z' sub-code are
 // read as the last contour map left them), then draws ContourVectorBlock on
 // W x H pixels with the range of ContourVectorRangeMode.
-void drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState& view, const ContourVectorOptions& options);
+PictureExtent drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState& view, const ContourVectorOptions& options);
 
 // The caption of the letter with the range (the contour-vector map's own
 // wording); "Choose a variable from the menu" for a letter without one.

@@ -22,6 +22,9 @@ const VariableItem LongVariables[] = {
     {ID_VARIABLE_VERTICAL, 'v'},  {ID_VARIABLE_DIFFUSION, 'd'},     {ID_VARIABLE_CONCENTRATION, 'c'},
     {ID_VARIABLE_KINETIC, 'k'},   {ID_VARIABLE_EPSILON, 'e'},       {ID_VARIABLE_POROSITY, 'P'},
 };
+
+// Below the texts and the velocity legend, above the two scale bars.
+std::vector<FitBox> longFreeBoxes(int W, int H) { return {{20, 162, W - 20, H - 55}}; }
 }  // namespace
 
 const ViewKindInfo LongKind = {ViewKind::Long,
@@ -35,7 +38,9 @@ const ViewKindInfo LongKind = {ViewKind::Long,
                                &LongTimer,
                                slotWindowOf<LongFrame, LongWindows>,
                                setSlotOf<LongFrame, LongWindows>,
-                               createLongFrame};
+                               createLongFrame,
+                               longFreeBoxes,
+                               true};
 
 wxBEGIN_EVENT_TABLE(LongFrame, ViewFrame)
     EVT_MENU(ID_SECTION_FILL, LongFrame::OnFill)
@@ -115,8 +120,9 @@ LongFrame::LongFrame(const wxString& title, int slot) : ViewFrame(LongKind, titl
     DrawLongProfile();
 }
 
-void LongFrame::draw(Canvas& canvas, int W, int H) {
-    drawSection(canvas, SectionAxis::Longitudinal, W, H, *this, *this, LongBlock, LongRangeMode, ProfileDistance);
+PictureExtent LongFrame::draw(Canvas& canvas, int W, int H) {
+    return drawSection(canvas, SectionAxis::Longitudinal, W, H, *this, *this, LongBlock, LongRangeMode,
+                       ProfileDistance);
 }
 
 void LongFrame::OnFill(wxCommandEvent&) {
@@ -141,11 +147,13 @@ void LongFrame::OnBlock2(wxCommandEvent&) {
 }
 
 void LongFrame::OnHigher(wxCommandEvent&) {
+    keepUserView();
     VerticalScale *= 1.3;
     redraw();
 }
 
 void LongFrame::OnLower(wxCommandEvent&) {
+    keepUserView();
     VerticalScale *= 0.8;
     redraw();
 }
@@ -153,12 +161,14 @@ void LongFrame::OnLower(wxCommandEvent&) {
 // Thinner and Thicker stretch the distances only: the vertical pixels per
 // metre stay, and so do the offsets.
 void LongFrame::OnThinner(wxCommandEvent&) {
+    keepUserView();
     MapZoom *= 0.8;
     VerticalScale /= 0.8;
     redraw();
 }
 
 void LongFrame::OnThicker(wxCommandEvent&) {
+    keepUserView();
     MapZoom /= 0.8;
     VerticalScale *= 0.8;
     redraw();

@@ -58,7 +58,8 @@ public:
     void OnStopRefreshing(wxCommandEvent& event);
 
 protected:
-    void draw(Canvas& canvas, int W, int H) override;
+    PictureExtent draw(Canvas& canvas, int W, int H) override;
+    void setFittedVertical(double vertical) override { VerticalScale = vertical; }
     bool frozen() const override { return RefreshStopped == 1; }
 
 private:

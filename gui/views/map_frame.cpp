@@ -9,6 +9,9 @@ ViewFrame* createMapFrame(const wxString& title, int slot) { return new MapFrame
 
 // Block b can be shown alone when it exists with more than ten cells.
 bool blockShowable(int b) { return b <= NoBlocks && BlockTable[b].cellend > 10; }
+
+// Below the time and block texts, above the velocity legend and the scale bar.
+std::vector<FitBox> mapFreeBoxes(int W, int H) { return {{20, 102, W - 20, H - 88}}; }
 }  // namespace
 
 const ViewKindInfo MapKind = {ViewKind::Map,
@@ -22,7 +25,8 @@ const ViewKindInfo MapKind = {ViewKind::Map,
                               nullptr,
                               slotWindowOf<MapFrame, MapWindows>,
                               setSlotOf<MapFrame, MapWindows>,
-                              createMapFrame};
+                              createMapFrame,
+                              mapFreeBoxes};
 
 wxBEGIN_EVENT_TABLE(MapFrame, ViewFrame)
     EVT_MENU(ID_MAP_BLOCK1, MapFrame::OnBlock1)
@@ -90,7 +94,7 @@ MapFrame::MapFrame(const wxString& title, int slot) : ViewFrame(MapKind, title, 
     });
 }
 
-void MapFrame::draw(Canvas& canvas, int W, int H) { drawPlanView(canvas, W, H, *this, *this); }
+PictureExtent MapFrame::draw(Canvas& canvas, int W, int H) { return drawPlanView(canvas, W, H, *this, *this); }
 
 void MapFrame::OnBlock1(wxCommandEvent&) {
     MapBlock = 1;

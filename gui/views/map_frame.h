@@ -58,7 +58,7 @@ public:
     void OnLevelDown(wxCommandEvent& event);
 
 protected:
-    void draw(Canvas& canvas, int W, int H) override;
+    PictureExtent draw(Canvas& canvas, int W, int H) override;
 
 private:
     void setNumberMode(int mode);

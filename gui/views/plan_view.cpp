@@ -265,7 +265,7 @@ void drawBlocks(PlanPainter& p, const PlanPens& pens, const ViewState& view, con
 }
 }  // namespace
 
-void drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, const PlanViewOptions& o) {
+PictureExtent drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, const PlanViewOptions& o) {
     if (MetricComputed == 0 && NoCells > 10 && !computationActive()) metric();
 
     PlanPainter p(canvas, W, H);
@@ -335,4 +335,6 @@ void drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, const Pla
     p.line(220 + L, H - 45, 220 + L, H - 55);
     std::snprintf(buf, sizeof buf, "%.2lf meters", L / s);
     p.text(buf, 250, H - 35);
+
+    return planPictureExtent(e.xmin, e.ymin, s0);
 }

@@ -5,6 +5,8 @@
 // any Canvas, so the window and the tests run the same code.
 #pragma once
 
+#include "gui/views/view_fit.h"
+
 #include "gui/views/view_frame.h"
 
 class Canvas;
@@ -23,4 +25,4 @@ struct PlanViewOptions {
 // Draws the plan view of the blocks chosen by MapBlock on W x H pixels.
 // Computes the cell geometry first when it is missing and no computation is
 // active, and reads the interpol file once when F 365 asks for its points.
-void drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, const PlanViewOptions& options);
+PictureExtent drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, const PlanViewOptions& options);

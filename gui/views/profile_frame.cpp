@@ -8,6 +8,9 @@
 
 namespace {
 ViewFrame* createProfileFrame(const wxString& title, int slot) { return new ProfileFrame(title, slot); }
+
+// Below the texts, above the scale bar and the velocity legend.
+std::vector<FitBox> profileFreeBoxes(int W, int H) { return {{20, 82, W - 20, H - 110}}; }
 }  // namespace
 
 const ViewKindInfo ProfileKind = {ViewKind::Profile,
@@ -21,7 +24,8 @@ const ViewKindInfo ProfileKind = {ViewKind::Profile,
                                   &ProfileTimer,
                                   slotWindowOf<ProfileFrame, ProfileWindows>,
                                   setSlotOf<ProfileFrame, ProfileWindows>,
-                                  createProfileFrame};
+                                  createProfileFrame,
+                                  profileFreeBoxes};
 
 wxBEGIN_EVENT_TABLE(ProfileFrame, ViewFrame)
     EVT_MENU(ID_SECTION_FILL, ProfileFrame::OnFill)
@@ -87,8 +91,8 @@ ProfileFrame::ProfileFrame(const wxString& title, int slot) : ViewFrame(ProfileK
     DrawCrossSection();
 }
 
-void ProfileFrame::draw(Canvas& canvas, int W, int H) {
-    drawSection(canvas, SectionAxis::Cross, W, H, *this, *this, ProfileBlock, RangeMode, ProfileDistance);
+PictureExtent ProfileFrame::draw(Canvas& canvas, int W, int H) {
+    return drawSection(canvas, SectionAxis::Cross, W, H, *this, *this, ProfileBlock, RangeMode, ProfileDistance);
 }
 
 void ProfileFrame::OnFill(wxCommandEvent&) {
@@ -113,11 +117,13 @@ void ProfileFrame::OnBlock2(wxCommandEvent&) {
 }
 
 void ProfileFrame::OnHigher(wxCommandEvent&) {
+    keepUserView();
     VerticalScale *= 1.3;
     redraw();
 }
 
 void ProfileFrame::OnLower(wxCommandEvent&) {
+    keepUserView();
     VerticalScale *= 0.8;
     redraw();
 }

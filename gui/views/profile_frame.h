@@ -41,7 +41,7 @@ public:
     void OnPreviousSection(wxCommandEvent& event);
 
 protected:
-    void draw(Canvas& canvas, int W, int H) override;
+    PictureExtent draw(Canvas& canvas, int W, int H) override;
 
 private:
     std::vector<double> ProfileDistance;  // cumulative distances by j, sized to the grid once

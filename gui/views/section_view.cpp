@@ -301,7 +301,7 @@ double sectionValue(char letter, int c) {
     }
 }
 
-void drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const ViewState& view, const SectionOptions& o,
+PictureExtent drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const ViewState& view, const SectionOptions& o,
                  int block, int rangeMode, std::vector<double>& dist) {
     const bool lng = axis == SectionAxis::Longitudinal;
     const AxisRules& rules = lng ? LongRules : CrossRules;
@@ -326,6 +326,13 @@ void drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const ViewState
     const double s = view.MapZoom * fit;
     const double a = fit / (e.umax + 0.001) * view.VectorScale;
     const double factor = 1 / (e.vmax - e.vmin + 1e-15);
+    PictureExtent drawn;
+    drawn.valid = n > 0 && span > 0 && e.zmax > e.zmin;
+    drawn.width = span + 1e-5;
+    drawn.height = e.zmax - e.zmin + 1e-5;
+    drawn.base = fit;
+    drawn.vertical = o.VerticalScale;
+    if (n > 0) drawn.cell = drawn.width / std::max(1, blocks[0].last - blocks[0].first + 1);
 
     SectionPainter p(canvas, W, H);
     p.setMapping(s, o.VerticalScale, e.zmin, view.OffsetX, view.OffsetY);
@@ -466,4 +473,5 @@ void drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const ViewState
         std::snprintf(buf, sizeof buf, "%.2lf meters", w3 / s);
         p.text(buf, 50, H - 85);
     }
+    return drawn;
 }

@@ -9,6 +9,8 @@
 // slide runs. Display-free: it draws on any Canvas.
 #pragma once
 
+#include "gui/views/view_fit.h"
+
 #include "gui/views/view_frame.h"
 
 #include <vector>
@@ -33,7 +35,7 @@ struct SectionOptions {
 // ContourMin/ContourMax; any other value draws with them. distance is the
 // window's table of cumulative plan distances (resized to the grid once).
 // Blocks: `block` 2 alone, else block 1 and, in slide runs (F 236), block 2.
-void drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const ViewState& view, const SectionOptions& options,
+PictureExtent drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const ViewState& view, const SectionOptions& options,
                  int block, int rangeMode, std::vector<double>& distance);
 
 // Value of a cell for a variable letter (0 where its array does not exist).

@@ -51,9 +51,10 @@ ViewFrame::~ViewFrame() {
 
 void ViewFrame::buildMenus(const std::vector<ViewMenu>& menus) {
     wxMenuBar* bar = new wxMenuBar();
+    WindowMenuKeys keys;
     for (const ViewMenu& m : menus) {
         wxMenu* menu = new wxMenu();
-        for (const ViewMenuItem& item : m.items) menu->Append(item.id, item.label, wxString(), wxITEM_NORMAL);
+        for (const ViewMenuItem& item : m.items) menu->Append(item.id, keys.label(item.label), wxString(), wxITEM_NORMAL);
         bar->Append(menu, m.title);
     }
     SetMenuBar(bar);
@@ -70,7 +71,7 @@ void ViewFrame::redraw() {
         ClientWidth = client.x;
         ClientHeight = client.y;
         WxCanvas canvas(target.dc());
-        draw(canvas, ClientWidth, ClientHeight);
+        drawn_ = draw(canvas, ClientWidth, ClientHeight);
     }
     if (recorder_) draw(*recorder_, ClientWidth, ClientHeight);
     ++redraws_;
@@ -81,13 +82,35 @@ void ViewFrame::OnPaint(wxPaintEvent&) {
     backing_.paintTo(dc);
 }
 
-void ViewFrame::OnSize(wxSizeEvent&) { redraw(); }
+void ViewFrame::fitToClient() {
+    redraw();
+    if (!ready_ || frozen() || !drawn_.valid || !info_.freeBoxes) return;
+    const ViewFit fit =
+        fitPicture(drawn_, ClientHeight, info_.freeBoxes(ClientWidth, ClientHeight), info_.stretchesVertically);
+    MapZoom = fit.zoom;
+    OffsetX = fit.offsetX;
+    OffsetY = fit.offsetY;
+    if (info_.stretchesVertically) setFittedVertical(fit.vertical);
+    // The user's own vector scale stays once the window is open.
+    if (!vectorsFitted_) VectorScale = fit.vectorScale;
+    vectorsFitted_ = true;
+    autoFit_ = true;
+    redraw();
+}
+
+void ViewFrame::OnSize(wxSizeEvent&) {
+    if (autoFit_)
+        fitToClient();
+    else
+        redraw();
+}
 
 void ViewFrame::OnTimer(wxTimerEvent&) { redraw(); }
 
 void ViewFrame::OnUpdateWindow(wxCommandEvent&) { redraw(); }
 
 void ViewFrame::zoom(double k, double kMinus1) {
+    keepUserView();
     MapZoom *= k;
     if (!info_.zoomKeepsOffsets) {
         OffsetX = static_cast<int>(OffsetX + kMinus1 * (OffsetX - ClientWidth / 2));
@@ -101,21 +124,25 @@ void ViewFrame::OnEnlarge(wxCommandEvent&) { zoom(1.2, 0.2); }
 void ViewFrame::OnShrink(wxCommandEvent&) { zoom(0.8, -0.2); }
 
 void ViewFrame::OnMoveLeft(wxCommandEvent&) {
+    keepUserView();
     OffsetX -= info_.panStep;
     redraw();
 }
 
 void ViewFrame::OnMoveRight(wxCommandEvent&) {
+    keepUserView();
     OffsetX += info_.panStep;
     redraw();
 }
 
 void ViewFrame::OnMoveUp(wxCommandEvent&) {
+    keepUserView();
     OffsetY += info_.panStep;
     redraw();
 }
 
 void ViewFrame::OnMoveDown(wxCommandEvent&) {
+    keepUserView();
     OffsetY -= info_.panStep;
     redraw();
 }

@@ -14,6 +14,7 @@
 #include "gui/common/backing_store.h"
 #include "gui/common/refresh_timer.h"
 #include "gui/main/kobru_frame.h"
+#include "gui/views/view_fit.h"
 
 #include <wx/frame.h>
 
@@ -76,6 +77,11 @@ struct ViewKindInfo {
     ViewFrame* (*slotWindow)(int slot);
     void (*setSlot)(int slot, ViewFrame* window);
     ViewFrame* (*create)(const wxString& title, int slot);
+    // The parts of a W x H client area that no text, legend or scale bar of
+    // the kind covers: the picture is fitted into the best of them.
+    std::vector<FitBox> (*freeBoxes)(int W, int H) = nullptr;
+    // The fit exaggerates the height until the picture fills its box.
+    bool stretchesVertically = false;
 };
 
 // The members every view window has, apart from the window itself, so that
@@ -113,6 +119,14 @@ public:
     // the whole picture into the backing bitmap (and on the recorder, when
     // one is set). Nothing at all while the window is frozen.
     void redraw();
+    // Fits zoom and offsets to the client area, and the vector scale at the
+    // first fit, so that the whole picture lies in the kind's free boxes with
+    // readable arrows. The opener calls it once the window is shown; size
+    // events repeat it until the user zooms or pans.
+    void fitToClient();
+    bool fitsOnResize() const { return autoFit_; }
+    // The extent the last redraw mapped.
+    const PictureExtent& drawnExtent() const { return drawn_; }
     // Number of redraws so far.
     long redrawCount() const { return redraws_; }
     // Every later redraw also draws on canvas (null: none); for tests.
@@ -151,8 +165,12 @@ protected:
     // kind's construction (redraws do nothing before it).
     void buildMenus(const std::vector<ViewMenu>& menus);
 
-    // The kind's picture on W x H pixels.
-    virtual void draw(Canvas& canvas, int W, int H) = 0;
+    // The kind's picture on W x H pixels; returns what it mapped.
+    virtual PictureExtent draw(Canvas& canvas, int W, int H) = 0;
+    // The vertical exaggeration a stretching fit sets.
+    virtual void setFittedVertical(double) {}
+    // A zoom or pan by the user: size events keep the user's view from now on.
+    void keepUserView() { autoFit_ = false; }
     // A frozen window ignores every redraw (size events and ticks included).
     virtual bool frozen() const { return false; }
 
@@ -172,6 +190,9 @@ private:
     RefreshTimer* ViewTimer = nullptr;  // own timer of the kinds without a class timer
     BackingStore backing_;
     long redraws_ = 0;
+    PictureExtent drawn_;
+    bool autoFit_ = false;
+    bool vectorsFitted_ = false;
     Canvas* recorder_ = nullptr;
     ArrowKeyRouter arrows_{this, {ID_VIEW_LEFT, ID_VIEW_RIGHT, ID_VIEW_UP, ID_VIEW_DOWN}};  // the "Move" keys
 

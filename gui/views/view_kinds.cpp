@@ -54,6 +54,6 @@ ViewFrame* openView(ViewKind kind) {
     info.setSlot(slot, window);
     window->SetBackgroundColour(wxColour(255, 255, 255));
     window->Show(true);
-    window->redraw();
+    window->fitToClient();
     return window;
 }
