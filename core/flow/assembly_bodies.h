@@ -111,3 +111,7 @@ bool launchWaterSolveKChunks();
 bool launchWaterSolveEpsilonChunks();
 bool launchMomentumEquationsChunks();
 bool launchWaterSolveMomentumChunks();
+// k or epsilon of WaterSolve when the solve relaxes and measures in its
+// first pass (fused_sweeps.h): the transient term and the neighbour sums
+// only, over the same chunks (tenth G 50 integer for the serial form).
+bool launchWaterSolveTurbulenceSumChunks();

@@ -18,6 +18,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/parallel.h"
 #include "core/model/records.h"
 #include "core/model/unstructured_arrays.h"
 
@@ -258,6 +259,57 @@ void solveRun(int first, int last, LineArrays w) {
     for (int c = last; c >= first; --c) f[c] = w.p[c] * f[c + 1] + w.q[c];
 }
 
+// The recurrence of one column bottom..top for columns solved on several
+// threads at once: the cells before and after the column belong to other
+// columns, so nothing is written there, and the side neighbours, which other
+// threads move, are read and the column written with relaxed accesses.
+void solveColumnShared(int bottom, int top, LineArrays w) {
+    double* const f = Cf;
+    double p = 0.0, q = 0.0;
+    for (int c = bottom; c <= top; ++c) {
+        const double d = Cap[c] - p * Cab[c] + TinyPivot;
+        p = Cat[c] / d;
+        q = (Can[c] * loadRelaxed(f + Ccelln[c]) + Cas[c] * loadRelaxed(f + Ccells[c]) +
+             Cae[c] * loadRelaxed(f + Ccelle[c]) + Caw[c] * loadRelaxed(f + Ccellw[c]) + Csource[c] + Cab[c] * q) /
+            d;
+        w.p[c] = p;
+        w.q[c] = q;
+    }
+    // The top cell's Cat is 0: it takes no value from above.
+    double above = 0.0;
+    for (int c = top; c >= bottom; --c) {
+        above = c == top ? w.q[c] : w.p[c] * above + w.q[c];
+        storeRelaxed(f + c, above);
+    }
+}
+
+int topOf(int bottom) {
+    int top = bottom;
+    while (Ccellt[top] > 0) top = Ccellt[top];
+    return top;
+}
+
+// The columns of each grid block shared out by i lines, each thread a run of
+// lines in the serial order (i downward).
+void columnLineSolveThreads() {
+    for (int k = 1; k <= NoBlocks; ++k) {
+        const BlockRecord& b = BlockTable[k];
+        if (b.derived != 0) continue;
+        const int lines = b.iend - b.istart + 1;
+#pragma omp parallel for schedule(static)
+        for (int n = 0; n < lines; ++n) {
+            const int i = b.iend - n;
+            for (int j = b.jstart; j <= b.jend; ++j) {
+                const int bottom = lowestCell(i, j);
+                if (bottom <= 0) continue;
+                const int top = topOf(bottom);
+                if (top - bottom < 4) continue;
+                solveColumnShared(bottom, top, {CoupleA, CoupleB});
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void resetLineSolverWarnings() { SharedLinesWarned = false; }
@@ -297,6 +349,10 @@ void cellLineSolve() {
 
 void columnLineSolve() {
     if (!CoupleA || !CoupleB || NoBlocks > MaxBlocks) return;
+    if (Fint(206) > 1 && !g50Serial(9)) {
+        columnLineSolveThreads();
+        return;
+    }
     for (int k = 1; k <= NoBlocks; ++k) {
         const BlockRecord& b = BlockTable[k];
         if (b.derived != 0) continue;

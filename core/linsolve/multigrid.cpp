@@ -205,8 +205,16 @@ void restrictPressure(int levels) {
     }
 }
 
+// With F 206 above 1 the level-1 sums and the carrying back into the columns
+// are shared out by level-1 cells (each reads and writes its own column only,
+// so the bits are those of one thread), and level 1 of an equation other than
+// the pressure correction is swept in F 206 chunks like the pressure's.
+bool sharedColumns() { return Fint(206) > 1 && !g50Serial(9); }
+
 void restrictResidual(const double* r, int levels) {
     const Level one = level(1);
+    const bool shared = sharedColumns();
+#pragma omp parallel for schedule(static) if (shared)
     for (int C = one.first; C <= one.last; ++C) {
         const int lo = MGLink[C].child1, hi = MGLink[C].child2;
         double sum = 0.0;
@@ -336,7 +344,12 @@ void multigridCorrection() {
             for (int c = MGLink[C].child1; c <= MGLink[C].child2; ++c) Cf[c] = v;
         }
     } else {
-        symmetricGaussSeidel2D(one.first, one.last, 1);
+        const bool shared = sharedColumns();
+        if (shared && Fint(164) <= 26)
+            symmetricGaussSeidel2DChunks(one.first, one.last, Fint(206), 1);
+        else
+            symmetricGaussSeidel2D(one.first, one.last, 1);
+#pragma omp parallel for schedule(static) if (shared)
         for (int C = one.first; C <= one.last; ++C) {
             const double v = Cf[C];
             for (int c = MGLink[C].child1; c <= MGLink[C].child2; ++c) Cf[c] += v;

@@ -100,6 +100,40 @@ TEST_F(LineSolvers, ColumnLineSolveTreatsColumnsOfFiveCellsOrMore) {
     }
 }
 
+// F 206 above 1: the columns are shared out to the threads by i lines. One
+// thread takes them in the serial order (the same bits); on three threads a
+// column reads side neighbours that other threads are moving, and repeated
+// solves reach the same solution as the serial ones.
+TEST_F(LineSolvers, ThreadedColumnLineSolveReachesTheSerialSolution) {
+    Fint(344) = 1;
+    buildBox(6, 4, 5);
+    equationWithSolution(true);
+    auto start = [this] {
+        for (int c = 1; c <= NoCells; ++c) Cf[c] = exact[c] + 0.3 * std::sin(1.1 * c);
+    };
+    auto repeated = [&] {
+        start();
+        for (int n = 0; n < 300; ++n) columnLineSolve();
+        return worstError();
+    };
+    start();
+    columnLineSolve();
+    const std::vector<double> serial = field();
+    const double serialError = repeated();
+
+    Fint(206) = 4;
+    start();
+    columnLineSolve();
+    EXPECT_EQ(field(), serial);
+    const int threadsBefore = omp_get_max_threads();
+    omp_set_num_threads(3);
+    const double threadedError = repeated();
+    omp_set_num_threads(threadsBefore);
+    Fint(206) = 0;
+    EXPECT_LT(serialError, 1e-9);
+    EXPECT_LT(threadedError, 1e-9);
+}
+
 TEST_F(LineSolvers, LineSolversWithoutTheirArraysChangeNothing) {
     buildBox(2, 2, 5);
     ASSERT_EQ(CoupleA, nullptr);

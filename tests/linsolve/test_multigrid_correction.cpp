@@ -6,9 +6,12 @@
 
 #include "core/linsolve/line_solvers.h"
 #include "core/linsolve/multigrid.h"
+#include "core/linsolve/point_solvers.h"
 #include "core/linsolve/residuals.h"
 #include "core/model/arrays.h"
 #include "core/model/records.h"
+
+#include <omp.h>
 
 #include <cmath>
 #include <string>
@@ -169,6 +172,37 @@ TEST_F(MultigridCorrection, MomentumColumnsGetTheLevelOneCorrectionAdded) {
         moved += std::fabs(Cf[C]);
     }
     EXPECT_GT(moved, 0.0);
+}
+
+// F 206 above 1: the level-1 sums and the carrying back into the columns on
+// the threads, level 1 in F 206 chunks. Corrections with a point solve after
+// each reach the solution of the serial ones, on one thread and on three.
+TEST_F(MultigridCorrection, MomentumCorrectionOnThreadsReachesTheSameSolution) {
+    Fint(344) = 1;
+    buildLevels(8, 4, 5);
+    const std::vector<double> exact = unevenEquation(true);
+    std::vector<double> start = exact;
+    for (int c = 1; c <= NoCells; ++c) start[c] += 0.2 * std::sin(0.3 * c) + 0.05 * c / NoCells;
+    auto worstAfterCycles = [&](int f206, int threads) {
+        Fint(206) = f206;
+        const int threadsBefore = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        momentum(start);
+        for (int n = 0; n < 40; ++n) {
+            MaxResidual[1] = 0.0;
+            computeResidual(1, NoCells);
+            multigridCorrection();
+            symmetricGaussSeidel(1, NoCells, 1);
+        }
+        omp_set_num_threads(threadsBefore);
+        Fint(206) = 0;
+        double worst = 0;
+        for (int c = 1; c <= NoCells; ++c) worst = std::fmax(worst, std::fabs(Cf[c] - exact[c]));
+        return worst;
+    };
+    EXPECT_LT(worstAfterCycles(0, 1), 1e-3);  // from 0.25
+    EXPECT_LT(worstAfterCycles(4, 1), 1e-3);
+    EXPECT_LT(worstAfterCycles(4, 3), 1e-3);
 }
 
 TEST_F(MultigridCorrection, CoarseCellWithOneChild) {
