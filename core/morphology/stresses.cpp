@@ -5,7 +5,11 @@
 // The body is held at its base: a bottom cell's bed face ties it to zero
 // displacement (its vertical coefficient over the half cell height added to
 // Cap); the top and the outer lateral faces are free. F 259 4 takes the F 259 9
-// coefficients. A ratio over a zero vertical stress is 0. Lateral neighbours
+// coefficients with the normal stiffness of its own stress law, 2 x 2G +
+// lambda; F 259 5 is held at its base by 2G; F 259 2 and the values that set
+// no coefficient are refused (no support). A displacement that is not a
+// number or larger than the body ends the run. A ratio over a zero vertical
+// stress is 0. Lateral neighbours
 // are read at the level of the cell through a stencil fixed once per call.
 #include "core/morphology/stresses.h"
 
@@ -40,6 +44,7 @@ struct Elastic {
     double e, nu;
     double twoG, lambda;  // 2G = E / (1 + nu); lambda = E nu / ((1 - 2 nu)(1 + nu))
     double plate;         // E / (1 - nu^2)
+    double normal4;       // 2 x 2G + lambda, the normal stiffness of the F 259 4 stress law
 };
 
 Elastic elasticConstants() {
@@ -49,6 +54,7 @@ Elastic elasticConstants() {
     k.twoG = k.e / (1.0 + k.nu);
     k.lambda = k.e * k.nu / ((1.0 - 2.0 * k.nu) * (1.0 + k.nu));
     k.plate = k.e / (1.0 - k.nu * k.nu);
+    k.normal4 = 2.0 * k.twoG + k.lambda;
     return k;
 }
 
@@ -200,22 +206,33 @@ double* sideCoefficients(int side) {
 inline bool lateralSide(int side) { return side >= 1 && side <= 4; }
 
 // The elastic coefficients over distance d: lateral and vertical. The w
-// equation is stiff vertically, u and v laterally.
-double lateralCoefficient(const Elastic& k, int n, double area, double d) {
+// equation is stiff vertically, u and v laterally, with the normal stiffness
+// of the variant's stress law: E / (1 - nu^2) for F 259 9, 2 x 2G + lambda
+// for F 259 4, so that the vertical stress it computes from w carries the
+// weight (with the plate modulus it came out 2.4 times the weight at nu 0.4,
+// and the lateral stiffness was too small to hold the u iteration: it grew
+// without bound on a flat layer).
+double normalStiffness(const Elastic& k, int variant) { return variant == 4 ? k.normal4 : k.plate; }
+double lateralCoefficient(const Elastic& k, int variant, int n, double area, double d) {
     if (!(d > 0.0)) return 0.0;
-    return n == 3 ? k.e * area / ((k.nu + 2.0) * d) : k.plate * area / d;
+    return n == 3 ? k.e * area / ((k.nu + 2.0) * d) : normalStiffness(k, variant) * area / d;
 }
-double verticalCoefficient(const Elastic& k, int n, double area, double d) {
+double verticalCoefficient(const Elastic& k, int variant, int n, double area, double d) {
     if (!(d > 0.0)) return 0.0;
-    return n == 3 ? k.plate * area / d : k.e * area / ((k.nu + 2.0) * d);
+    return n == 3 ? normalStiffness(k, variant) * area / d : k.e * area / ((k.nu + 2.0) * d);
 }
 
 // A bottom cell held at zero displacement on its bed face, the face half a
-// cell height from its centre.
-double bedSupport(const Elastic& k, int n, int c) {
+// cell height from its centre, with the vertical coefficient of the variant:
+// the elastic one (F 259 9 and 4) or 2G over the distance (F 259 5).
+double bedSupport(const Elastic& k, int variant, int n, int c) {
     const int f = isCell(c) ? Csurfb[c] : 0;
-    return isFace(f) ? verticalCoefficient(k, n, Fareas[f], Ckdist[c]) : 0.0;
+    if (!isFace(f) || !(Ckdist[c] > 0.0)) return 0.0;
+    if (variant == 5) return k.twoG * std::fabs(Faz[f]) / Ckdist[c];
+    return verticalCoefficient(k, variant, n, Fareas[f], Ckdist[c]);
 }
+
+bool supportedVariant(int variant) { return variant == 9 || variant == 4 || variant == 5; }
 
 void setSide(int c, int side, double a) {
     if (!isCell(c)) return;
@@ -225,13 +242,13 @@ void setSide(int c, int side, double a) {
 // F 259 9: each cell of a face takes the lateral or vertical coefficient on
 // the side the face lies; a face with one cell gives 0 (the bed support is
 // added to Cap by the assembly).
-void elasticRow(const Elastic& k, int n, int first, int last) {
+void elasticRow(const Elastic& k, int variant, int n, int first, int last) {
     for (int f = first; f <= last; ++f) {
         const int c1 = Fcell1[f], c2 = Fcell2[f];
         const bool both = isCell(c1) && isCell(c2);
         const double d = Fdist1[f] + Fdist2[f];
-        const double al = both ? lateralCoefficient(k, n, Fareas[f], d) : 0.0;
-        const double av = both ? verticalCoefficient(k, n, Fareas[f], d) : 0.0;
+        const double al = both ? lateralCoefficient(k, variant, n, Fareas[f], d) : 0.0;
+        const double av = both ? verticalCoefficient(k, variant, n, Fareas[f], d) : 0.0;
         for (const auto& [c, side] : {std::pair<int, int>{c1, Ftype1[f]}, std::pair<int, int>{c2, Ftype2[f]}}) {
             if (lateralSide(side)) setSide(c, side, al);
             else if (side == 5 || side == 6) setSide(c, side, av);
@@ -340,7 +357,7 @@ template <class Neighbours>
 void assembleWith(const Elastic& k, int variant, const Neighbours& at, int n) {
     clearCoefficients();
     stressCoefficients(n, 1, NoSurfaces);
-    const bool supported = variant == 9 || variant == 4;
+    const bool supported = supportedVariant(variant);
     const double* sz = Cstress[2];
     forCells([&](int first, int last) {
         for (int c = first; c <= last; ++c) {
@@ -348,7 +365,7 @@ void assembleWith(const Elastic& k, int variant, const Neighbours& at, int n) {
             if (!isCell(Ccelle[c])) Cae[c] = 0.0;
             if (!isCell(Ccellw[c])) Caw[c] = 0.0;
             Cap[c] = std::max(Cab[c] + Cat[c] + Cas[c] + Can[c] + Cae[c] + Caw[c], MinCentral);
-            if (supported && !isCell(Ccellb[c])) Cap[c] += bedSupport(k, n, c);
+            if (supported && !isCell(Ccellb[c])) Cap[c] += bedSupport(k, variant, n, c);
             if (n == 3) {
                 Csource[c] = -RhoG * Cvol[c];
             } else {
@@ -455,6 +472,77 @@ void setFieldsToZero() {
             if (a) std::fill(a + 1, a + NoCells + 1, 0.0);
 }
 
+// The size of the body: the largest of its spans in x, y and z. Linear
+// elasticity holds for displacements far below it; one beyond it means that
+// the iteration diverges (or E is far too small for the load).
+double bodyExtent() {
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int c = 1; c <= NoCells; ++c) {
+        const double at[3][2] = {{Cxcenter[c], Cxcenter[c]},
+                                 {Cycenter[c], Cycenter[c]},
+                                 {Czcenter[c] - Ckdist[c], Czcenter[c] + Ckdist[c]}};
+        for (int d = 0; d < 3; ++d) lo[d] = std::min(lo[d], at[d][0]), hi[d] = std::max(hi[d], at[d][1]);
+    }
+    double extent = 0.0;
+    for (int d = 0; d < 3; ++d)
+        if (hi[d] >= lo[d]) extent = std::max(extent, hi[d] - lo[d]);
+    return extent;
+}
+
+// Watches the outer iterations: a displacement or a normal stress that is
+// not a number, a displacement larger than the body, or a change per
+// iteration that has grown far above the smallest change seen (an iteration
+// that converges only ever shrinks its changes, up to round-off) ends the
+// run: a blown-up result must never be left as the answer of a run that ends
+// well.
+class DivergenceWatch {
+public:
+    DivergenceWatch(int variant, double extent)
+        : variant_(variant), extent_(extent), previous_(3 * static_cast<std::size_t>(NoCells + 1), 0.0) {}
+
+    void check(int iteration) {
+        double largest = 0.0, change = 0.0;
+        int at = 0;
+        for (int c = 1; c <= NoCells; ++c) {
+            for (double d : {Cxvel[c], Cyvel[c], Czvel[c], Cstress[0][c], Cstress[2][c]})
+                if (!std::isfinite(d))
+                    fatalLog(-4,
+                             "Error in computeStresses: F 259 %d: a displacement or stress of cell %d is not a "
+                             "number at iteration %d\n",
+                             variant_, c, iteration);
+            const double now[3] = {Cxvel[c], Cyvel[c], Czvel[c]};
+            for (int m = 0; m < 3; ++m) {
+                double& before = previous_[3 * static_cast<std::size_t>(c) + m];
+                change = std::max(change, std::fabs(now[m] - before));
+                before = now[m];
+                if (std::fabs(now[m]) > largest) largest = std::fabs(now[m]), at = c;
+            }
+        }
+        if (largest > extent_) fail(iteration, largest, at, "more than the size of the body");
+        if (iteration > 0) {
+            smallest_ = std::min(smallest_, change);
+            if (change > GrowthLimit * smallest_ && change > RoundOff * extent_)
+                fail(iteration, largest, at, "the change per iteration keeps growing");
+        }
+    }
+
+private:
+    static constexpr double GrowthLimit = 100.0;
+    static constexpr double RoundOff = 1e-9;
+
+    [[noreturn]] void fail(int iteration, double largest, int cell, const char* why) const {
+        fatalLog(-4,
+                 "Error in computeStresses: F 259 %d: the displacements grow without bound: largest %g m (cell %d) "
+                 "at iteration %d, %s (body %g m)\n",
+                 variant_, largest, cell, iteration, why, extent_);
+    }
+
+    int variant_;
+    double extent_;
+    double smallest_ = HUGE_VAL;
+    std::vector<double> previous_;
+};
+
 // The top faces carry the displacement through them as a flux.
 void topFaceFluxes() {
     for (int c = 1; c <= NoCells; ++c) {
@@ -498,16 +586,19 @@ void stressCoefficients(int n, int first, int last) {
     first = std::max(first, 1);
     last = std::min(last, NoSurfaces);
     const Elastic k = elasticConstants();
-    switch (Fint(259)) {
+    switch (const int variant = Fint(259)) {
     case 9:
-    case 4: elasticRow(k, n, first, last); break;
+    case 4: elasticRow(k, variant, n, first, last); break;
     case 5: shearRow(k, first, last); break;
     case 2: upwindRow(k, n, first, last); break;
     default: break;
     }
 }
 
-double bedSupportCoefficient(int n, int c) { return bedSupport(elasticConstants(), n, c); }
+double bedSupportCoefficient(int n, int c) {
+    const int variant = Fint(259);
+    return supportedVariant(variant) ? bedSupport(elasticConstants(), variant, n, c) : 0.0;
+}
 
 void assembleStressEquation(int n) { assembleWith(elasticConstants(), Fint(259), WalkedSides{}, n); }
 
@@ -528,6 +619,15 @@ int computeStresses() {
     it.variant = Fint(259);
     if (it.variant != 9 && !(it.k.nu < 0.5))
         fatalLog(-1, "Error in computeStresses: F 259 %d needs a Poisson's ratio below 0.5\n", it.variant);
+    // F 259 2 ties each cell only to the cell above it (no coefficient
+    // towards the cell below) and any other value sets none: the top cells,
+    // and with them every column, hang from nothing, and the displacements
+    // come out of the 1e-5 floor of Cap.
+    if (!supportedVariant(it.variant))
+        fatalLog(-1,
+                 "Error in computeStresses: F 259 %d gives the displacement equations no support, so the "
+                 "displacements are undetermined; use F 259 9, 4 or 5\n",
+                 it.variant);
     if (NoBedCells == 0) BedMake();
 
     setFieldsToZero();
@@ -538,6 +638,7 @@ int computeStresses() {
     const StressPass stresses = stressPass(it.variant);
     const bool keepOld = Freal(17) > OldCopyStep;
     const int iterations = Kint(1, 1);
+    DivergenceWatch watch(it.variant, bodyExtent());
     double* const savedCf = Cf;
     double* const savedOld = Cf_old;
 
@@ -556,6 +657,7 @@ int computeStresses() {
         }
         if (it.variant == 9) shearStresses();
         stresses(it);
+        watch.check(i);
 
         waitPoint(4, "PauseFlag = 4");
         ActivityText.format("Iter %d", i);

@@ -13,7 +13,10 @@
 // fluxes, the w, v and u equations (Equation 3, 2, 1), the stresses, the
 // ratio r = |(sx - sz) / (sx + sz)| into Cwaterfrac with its class (2 above
 // 1.1, 1 from 0.9, else 0) into Cwet, and pause point 4. With F 259 other
-// than 9 a Poisson's ratio of 0.5 stops the run (exit -1). The result is not
+// than 9 a Poisson's ratio of 0.5 stops the run (exit -1), as does an F 259
+// that gives no support (2, or a value without coefficients). A displacement
+// or stress that is not a number, a displacement larger than the body or an
+// iteration whose changes keep growing stops it with -4. The result is not
 // used.
 int computeStresses();
 
@@ -21,7 +24,8 @@ int computeStresses();
 void setComputeStressesObserver(void (*observer)());
 
 // The coefficients of displacement equation n (3 w, 2 v, 1 u) on faces
-// first..last by F 259: 9 (and 4) the elastic lateral and vertical
+// first..last by F 259: 9 (and 4, with its normal stiffness 2 x 2G + lambda
+// in place of E / (1 - nu^2)) the elastic lateral and vertical
 // coefficients, 5 shear-only coefficients, 2 upwinded by the face flux; any
 // other value sets nothing. Only the sides a face sets are written; a face
 // with one cell gives 0.
@@ -29,14 +33,15 @@ void stressCoefficients(int n, int first, int last);
 
 // Displacement equation n as one outer iteration assembles it: the
 // coefficients (sides without a neighbour 0), Cap = max(sum, 1e-5) plus the
-// bed support of the bottom cells (F 259 9 and 4), and the source: the weight
+// bed support of the bottom cells (F 259 9, 4 and 5), and the source: the weight
 // -9810 Cvol for w; for u and v the lateral differences of the vertical
 // stress Cstress[2] as it stands.
 void assembleStressEquation(int n);
 
 // The coefficient of the support of a bottom cell at its bed face for
-// equation n (F 259 9 and 4): the vertical coefficient of the bed face with
-// the distance from the cell centre to the face.
+// equation n: the vertical coefficient of the bed face with the distance from
+// the cell centre to the face (F 259 9 and 4), 2G over that distance (F 259
+// 5); 0 for the variants without support.
 double bedSupportCoefficient(int n, int c);
 
 // The difference family over a cell array f, direction 1 (x), 2 (y) or 3

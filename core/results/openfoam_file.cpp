@@ -6,6 +6,11 @@
 // columns) go to the left-side patch, which is what OpenFOAM users of the
 // program expect. The inlet and outlet velocities of "U" are the discharge of
 // group 1 over the wetted areas below the F 298 levels.
+//
+// The grid holds the water body only, so its top is a rigid lid. Each patch
+// has one type, the same in the grid file and in every field file, so that
+// OpenFOAM loads the fields (a field whose patch type differs from a
+// constraint type of the mesh is refused).
 #include "core/results/openfoam_file.h"
 
 #include "core/grid/bed_cells.h"
@@ -22,6 +27,7 @@
 #include "core/results/output_support.h"
 #include "core/results/plan_lattice.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -35,31 +41,47 @@ constexpr double NoLevelLimit = 1e10;
 // Discharges are kg/s; the velocities m/s.
 constexpr double PerKilogram = 0.001;
 
+// The kind of a closed boundary: a wall (no slip, wall functions) or a
+// symmetry plane (slip, no flux), the same in the grid file and every field.
+enum class PatchKind { Wall, Symmetry };
+
 struct Options {
-    int counts[3];            // F 516: cells of every hex block per direction
-    bool sideSymmetry;        // F 298 (1st) 1: symmetry-plane sides in the grid file
-    double inletLimit;        // F 298 (2nd)
-    double outletSplit;       // F 298 (3rd)
-    bool outlet2;             // outletSplit below NoLevelLimit
-    bool velocitySymmetry;    // K 2 (1st)
-    bool turbulenceSymmetry;  // F 70
-    double roughness;         // F 16
+    int counts[3];        // F 516: cells of every hex block per direction
+    PatchKind sides;      // the left and right sides
+    PatchKind surface;    // the water surface: a rigid lid
+    double inletLimit;    // F 298 (2nd)
+    double outletSplit;   // F 298 (3rd)
+    bool outlet2;         // outletSplit below NoLevelLimit
+    double roughness;     // F 16 as the flow takes it (m)
     std::string title;
 };
 
+// The sides are symmetry planes when the export is asked for them (F 298
+// first integer 1, K 2 first integer non-zero) or when the flow computation
+// does not take its lateral boundary faces as walls (F 70 other than 0, 3 and
+// 4); walls otherwise. The water surface is the lid of the water body the
+// grid holds: a wall where the case makes it one (F 70 4 and 5), else a
+// symmetry plane.
 Options readOptions() {
     Options o;
     for (int d = 0; d < 3; ++d) o.counts[d] = Fint(516, d + 1);
-    o.sideSymmetry = Fint(298, 1) == 1;
+    const int f70 = Fint(70);
+    const bool lateralWalls = f70 == 0 || f70 == 3 || f70 == 4;
+    o.sides = Fint(298, 1) == 1 || Kint(2, 1) != 0 || !lateralWalls ? PatchKind::Symmetry : PatchKind::Wall;
+    o.surface = f70 == 4 || f70 == 5 ? PatchKind::Wall : PatchKind::Symmetry;
     o.inletLimit = Freal(298, 2);
     o.outletSplit = Freal(298, 3);
     o.outlet2 = o.outletSplit < NoLevelLimit;
-    o.velocitySymmetry = Kint(2, 1) != 0;
-    o.turbulenceSymmetry = Fint(70) != 0;
-    o.roughness = Freal(16, 1);
+    // A negative F 16 selects the Strickler form of the first W 1 value, as
+    // the flow initialisation takes it.
+    double r = Freal(16, 1);
+    if (r < 0.0) r = Wreal(1, 1) > 0.0 ? std::pow(26.0 / Wreal(1, 1), 6.0) : 0.0;
+    o.roughness = std::fmax(r, 1e-5);
     o.title = caseTitle();
     return o;
 }
+
+const char* meshType(PatchKind kind) { return kind == PatchKind::Symmetry ? "symmetryPlane" : "wall"; }
 
 std::FILE* create(const char* name) {
     std::FILE* f = openForWriting(name, "w");
@@ -156,8 +178,8 @@ void writeBlockMeshDict(const Options& o, const BlockRecord& reach) {
     std::fprintf(f, "edges \n%c\n%c%c\n\n", '(', ')', ';');
 
     std::fprintf(f, "boundary    \n%c\n", '(');
-    const char* const side = o.sideSymmetry ? "symmetryPlane" : "wall";
-    writePatch(f, "freeSurface", "patch", {{&Ccellt, Line::Any, {5, 6, 7, 8}, false}}, reach);
+    const char* const side = meshType(o.sides);
+    writePatch(f, "freeSurface", meshType(o.surface), {{&Ccellt, Line::Any, {5, 6, 7, 8}, false}}, reach);
     writePatch(f, "inletWater", "patch", {{&Ccellw, Line::AtStart, {1, 5, 8, 4}, true}}, reach);
     writePatch(f, "outletWater", "patch", {{&Ccelle, Line::AtEnd, {2, 3, 7, 6}, true}}, reach);
     writePatch(f, "bedWall", "wall", {{&Ccellb, Line::Any, {4, 3, 2, 1}, false}}, reach);
@@ -233,18 +255,61 @@ double sectionVelocity(double discharge, double area, const char* section) {
 }
 
 // ---- field files ---------------------------------------------------------------
+//
+// Every field file gives each patch the type the grid file gives it: a wall
+// patch gets each field's wall condition, a symmetry plane "symmetryPlane"
+// (OpenFOAM refuses a field whose patch type differs from the mesh's
+// constraint type). Only conditions of current OpenFOAM releases are used.
 
-const char* const SurfaceSymmetry = "    freeSurface\n    {\n        type            symmetryPlane;\n    }\n";
 const char* const OutletZeroGradient = "    outletWater\n    {\n        type            zeroGradient;\n    }\n";
 const char* const InletFixedValue = "    inletWater\n    {\n        type            fixedValue;\n";
 const char* const ZeroVector = "        value           uniform (0 0 0);\n    }\n";
 const char* const TurbulentEnergy = "        value           uniform 0.375;\n    }\n";
 const char* const ZeroScalar = "        value           uniform 0;\n    }\n";
 const char* const Outlet2ZeroGradient = "    outlet2\n    {\n        type            zeroGradient;\n    }\n";
-const char* const LeftSymmetry = "    leftSide\n    {\n        type            symmetryPlane;\n    }\n";
-const char* const RightSymmetry = "    rightSide\n    {\n        type            symmetryPlane;\n    }\n";
 
 const char* const ScalarClass = "    class        volScalarField;\n";
+
+enum class Field { Alpha, U, K, Epsilon, Nut, PRgh, P };
+
+// The entry of a wall patch or a symmetry plane in one field file.
+void patchEntry(std::FILE* f, const char* patch, PatchKind kind, Field field) {
+    std::fprintf(f, "    %s\n    {\n", patch);
+    if (kind == PatchKind::Symmetry) {
+        put(f, "        type            symmetryPlane;\n    }\n");
+        return;
+    }
+    switch (field) {
+    case Field::U:
+        put(f, "        type            fixedValue;\n");
+        put(f, ZeroVector);
+        return;
+    case Field::K:
+        put(f, "        type            kqRWallFunction;\n");
+        put(f, TurbulentEnergy);
+        return;
+    case Field::Epsilon:
+        put(f, "        type            epsilonWallFunction;\n");
+        put(f, TurbulentEnergy);
+        return;
+    case Field::Nut:
+        put(f, "        type            nutkWallFunction;\n");
+        put(f, ZeroScalar);
+        return;
+    case Field::PRgh:
+        put(f, "        type            fixedFluxPressure;\n");
+        put(f, ZeroScalar);
+        return;
+    case Field::Alpha:
+    case Field::P: put(f, "        type            zeroGradient;\n    }\n"); return;
+    }
+}
+
+// The two side patches in the order a file names them.
+void sideEntries(std::FILE* f, const Options& o, Field field, bool rightFirst = false) {
+    patchEntry(f, rightFirst ? "rightSide" : "leftSide", o.sides, field);
+    patchEntry(f, rightFirst ? "leftSide" : "rightSide", o.sides, field);
+}
 
 // Comment line (none: the caller wrote its own), header, dimensions and internal field, up to the opening of
 // the boundary field; location is the "0" line of the turbulence and pressure files.
@@ -273,13 +338,12 @@ void writeAlphaWater(const Options& o) {
     std::FILE* f = create("alpha.water");
     fieldHead(f, "/* OpenFOAM alpha.water file from KOBRU 2 %s */\n\n", o.title, ScalarClass, false,
               "    object       alpha;\n}\n\n", "dimensions      [0 0 0 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
-    put(f, "    bedWall\n    {\n        type            zeroGradient;\n    }\n");
-    put(f, "    freeSurface\n    {\n        type            inletOutlet;\n    }\n");
+    patchEntry(f, "bedWall", PatchKind::Wall, Field::Alpha);
+    patchEntry(f, "freeSurface", o.surface, Field::Alpha);
     put(f, InletFixedValue);
     put(f, "        value      uniform 1;\n    }\n");
     put(f, OutletZeroGradient);
-    put(f, "    rightSide\n    {\n        type            empty;\n    }\n");
-    put(f, "    leftSide\n    {\n        type            empty;\n    }\n");
+    sideEntries(f, o, Field::Alpha, true);
     fieldTail(f, "alpha.water");
 }
 
@@ -293,18 +357,9 @@ void writeU(const Options& o, const Areas& a, double inletVelocity, double outle
     put(f, "/* sections below, by computing the velocity as discharge divided by area.     */\n\n");
     fieldHead(f, nullptr, o.title, "    class        volVectorField;\n", false, "    object       U;\n}\n\n",
               "dimensions      [0 1 -1 0 0 0 0];\n\n", "internalField   uniform (0.01 0 0);\n\n");
-    put(f, SurfaceSymmetry);
-    put(f, "    bedWall\n    {\n        type            fixedValue;\n");
-    put(f, ZeroVector);
-    if (o.velocitySymmetry) {
-        put(f, LeftSymmetry);
-        put(f, RightSymmetry);
-    } else {
-        put(f, "    leftSide\n    {\n        type            fixedValue;\n");
-        put(f, ZeroVector);
-        put(f, "    rightSide\n    {\n        type            fixedValue;\n");
-        put(f, ZeroVector);
-    }
+    patchEntry(f, "freeSurface", o.surface, Field::U);
+    patchEntry(f, "bedWall", PatchKind::Wall, Field::U);
+    sideEntries(f, o, Field::U);
     put(f, InletFixedValue);
     std::fprintf(f, "        value           uniform (%lf 0 0);\n    }\n", inletVelocity);
     put(f, "    outletWater\n    {\n        type            fixedValue;\n");
@@ -316,10 +371,10 @@ void writeU(const Options& o, const Areas& a, double inletVelocity, double outle
     fieldTail(f, "U");
 }
 
-// "k" and "epsilon": wall functions at the bed and, unless F 70 makes them
-// symmetry planes, at the sides.
+// "k" and "epsilon": wall functions at the walls.
 void writeTurbulence(const Options& o, bool epsilon) {
     const char* const name = epsilon ? "epsilon" : "k";
+    const Field field = epsilon ? Field::Epsilon : Field::K;
     std::FILE* f = create(name);
     if (epsilon)
         fieldHead(f, "/* OpenFOAM epsilon file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true,
@@ -329,20 +384,10 @@ void writeTurbulence(const Options& o, bool epsilon) {
         fieldHead(f, "/* OpenFOAM k file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true,
                   "    object       k;\n}\n\n", "dimensions      [0 2 -2 0 0 0 0];\n\n",
                   "internalField   uniform 0.375;\n\n");
-    const char* const wall = epsilon ? "epsilonWallFunction" : "kqRWallFunction";
-    std::fprintf(f, "    bedWall\n    {\n        type            %s;\n", wall);
-    put(f, TurbulentEnergy);
-    if (o.turbulenceSymmetry) {
-        // epsilon names the right side first
-        put(f, epsilon ? RightSymmetry : LeftSymmetry);
-        put(f, epsilon ? LeftSymmetry : RightSymmetry);
-    } else {
-        std::fprintf(f, "    leftSide\n    {\n        type            %s;\n", wall);
-        put(f, TurbulentEnergy);
-        std::fprintf(f, "    rightSide\n    {\n        type            %s;\n", wall);
-        put(f, TurbulentEnergy);
-    }
-    put(f, SurfaceSymmetry);
+    patchEntry(f, "bedWall", PatchKind::Wall, field);
+    // epsilon names its symmetric sides right side first
+    sideEntries(f, o, field, epsilon && o.sides == PatchKind::Symmetry);
+    patchEntry(f, "freeSurface", o.surface, field);
     put(f, InletFixedValue);
     put(f, epsilon ? "        value           uniform 1.0;\n    }\n" : TurbulentEnergy);
     put(f, OutletZeroGradient);
@@ -355,16 +400,12 @@ void writeNut(const Options& o) {
     fieldHead(f, "/* OpenFOAM nut file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true, "    object       nut;\n}\n\n",
               "dimensions      [0 2 -1 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
     put(f, "    bedWall\n    {\n        type            nutURoughWallFunction;\n");
-    put(f, "        value           0;\n");
     std::fprintf(f, "        roughnessHeight           %lf;\n", o.roughness);
     put(f, "        roughnessConstant           0.5;\n");
     put(f, "        roughnessFactor           1;\n");
     put(f, ZeroScalar);
-    put(f, "    leftSide\n    {\n        type            nutkWallFunction;\n");
-    put(f, ZeroScalar);
-    put(f, "    rightSide\n    {\n        type            nutkWallFunction;\n");
-    put(f, ZeroScalar);
-    put(f, SurfaceSymmetry);
+    sideEntries(f, o, Field::Nut);
+    patchEntry(f, "freeSurface", o.surface, Field::Nut);
     put(f, "    inletWater\n    {\n        type            calculated;\n");
     put(f, ZeroScalar);
     put(f, OutletZeroGradient);
@@ -372,23 +413,17 @@ void writeNut(const Options& o) {
     fieldTail(f, "nut");
 }
 
+// p_rgh of the two-phase solvers: fixedFluxPressure where the older
+// releases had buoyantPressure.
 void writePRgh(const Options& o) {
     std::FILE* f = create("p_rgh");
     fieldHead(f, "/* OpenFOAM p_rgh file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true,
               "    object       p_rgh;\n}\n\n", "dimensions      [1 -1 -2 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
-    for (const char* patch : {"bedWall", "leftSide", "rightSide"}) {
-        std::fprintf(f, "    %s\n    {\n        type            buoyantPressure;\n", patch);
-        put(f, ZeroScalar);
-    }
-    put(f, SurfaceSymmetry);
-    for (const char* patch : {"inletWater", "outletWater"}) {
-        std::fprintf(f, "    %s\n    {\n        type            buoyantPressure;\n", patch);
-        put(f, ZeroScalar);
-    }
-    if (o.outlet2) {
-        put(f, "    outlet2\n    {\n        type            buoyantPressure;\n");
-        put(f, ZeroScalar);
-    }
+    patchEntry(f, "bedWall", PatchKind::Wall, Field::PRgh);
+    sideEntries(f, o, Field::PRgh);
+    patchEntry(f, "freeSurface", o.surface, Field::PRgh);
+    for (const char* patch : {"inletWater", "outletWater"}) patchEntry(f, patch, PatchKind::Wall, Field::PRgh);
+    if (o.outlet2) patchEntry(f, "outlet2", PatchKind::Wall, Field::PRgh);
     fieldTail(f, "p_rgh");
 }
 
@@ -396,10 +431,9 @@ void writeP(const Options& o) {
     std::FILE* f = create("p");
     fieldHead(f, "/* OpenFOAM p file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true, "    object       p;\n}\n\n",
               "dimensions      [0 2 -2 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
-    put(f, "    bedWall\n    {\n        type            zeroGradient;\n    }\n");
-    put(f, LeftSymmetry);
-    put(f, RightSymmetry);
-    put(f, SurfaceSymmetry);
+    patchEntry(f, "bedWall", PatchKind::Wall, Field::P);
+    sideEntries(f, o, Field::P);
+    patchEntry(f, "freeSurface", o.surface, Field::P);
     put(f, "    inletWater\n    {\n        type            zeroGradient;\n    }\n");
     put(f, "    outletWater\n    {\n        type            fixedValue;\n");
     put(f, ZeroScalar);

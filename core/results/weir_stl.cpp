@@ -1,9 +1,11 @@
 // The weir surface: two matching closed outlines joined by a wall of
 // triangle pairs, each outline closed by a fan of triangles around its
-// centroid. The normals are written as zero vectors; the vertex order gives
-// the orientation (outward when the first outline runs clockwise seen from
-// the second), so every edge is shared by two facets in opposite
-// directions.
+// centroid, so that every edge is shared by two facets in opposite
+// directions. Whichever way the outlines run, the facets face outward: when
+// the surface as laid out encloses a negative volume (its facets face
+// inward), every facet is written with its last two vertices swapped. Each
+// facet carries its unit normal by the right-hand rule (0 0 0 for a facet
+// without area).
 #include "core/results/weir_stl.h"
 
 #include "core/model/log.h"
@@ -23,8 +25,43 @@ struct Point {
     double x, y, z;
 };
 
+Point minus(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point cross(const Point& a, const Point& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Six times the signed volume of the tetrahedron of a facet and a reference
+// point (near the surface, so that map coordinates keep their digits):
+// summed over a closed surface, positive when its facets face outward.
+double volumeTerm(const Point& a, const Point& b, const Point& c, const Point& ref) {
+    return dot(minus(a, ref), cross(minus(b, ref), minus(c, ref)));
+}
+
+// The facets of the surface in file order, each handed to take(a, b, c).
+struct Outlines {
+    const double *x1, *y1, *z1, *x2, *y2, *z2;
+    int n;
+    Point c1, c2;
+    Point first(int k) const { return {x1[k], y1[k], z1[k]}; }
+    Point second(int k) const { return {x2[k], y2[k], z2[k]}; }
+    template <class Take>
+    void facets(Take take) const {
+        for (int k = 0; k < n; ++k) {
+            take(first(k), second(k), first(k + 1));
+            take(first(k + 1), second(k), second(k + 1));
+        }
+        for (int k = 0; k < n; ++k) take(first(k), first(k + 1), c1);
+        for (int k = 0; k < n; ++k) take(second(k + 1), second(k), c2);
+    }
+};
+
 void facet(std::FILE* f, const Point& a, const Point& b, const Point& c) {
-    std::fputs(" facet normal 0 0 0\n", f);
+    Point normal = cross(minus(b, a), minus(c, a));
+    const double length = std::sqrt(dot(normal, normal));
+    if (length > 0.0 && std::isfinite(length)) normal = {normal.x / length, normal.y / length, normal.z / length};
+    else normal = {0.0, 0.0, 0.0};
+    // "-0" would read as a sign where there is none.
+    auto plain = [](double v) { return v == 0.0 ? 0.0 : v; };
+    std::fprintf(f, " facet normal %g %g %g\n", plain(normal.x), plain(normal.y), plain(normal.z));
     std::fputs("  outer loop\n", f);
     for (const Point* p : {&a, &b, &c}) std::fprintf(f, "   vertex %lf %lf %lf\n", p->x, p->y, p->z);
     std::fputs("  endloop\n", f);
@@ -78,8 +115,10 @@ int weirToStl() {
         x1[n] = x1[0], y1[n] = y1[0], z1[n] = z1[0];
         x2[n] = x2[0], y2[n] = y2[0], z2[n] = z2[0];
     }
-    auto first = [&](int k) { return Point{x1[k], y1[k], z1[k]}; };
-    auto second = [&](int k) { return Point{x2[k], y2[k], z2[k]}; };
+    const Outlines outlines{x1, y1, z1, x2, y2, z2, n, c1, c2};
+    double volume = 0.0;
+    outlines.facets([&](const Point& a, const Point& b, const Point& c) { volume += volumeTerm(a, b, c, c1); });
+    const bool inward = volume < 0.0;
 
     FileWriteScope writing;
     std::FILE* f = openForWriting("weir.stl", "w");
@@ -89,12 +128,10 @@ int weirToStl() {
         return 1;
     }
     std::fputs("solid weir_construction\n", f);
-    for (int k = 0; k < n; ++k) {
-        facet(f, first(k), second(k), first(k + 1));
-        facet(f, first(k + 1), second(k), second(k + 1));
-    }
-    for (int k = 0; k < n; ++k) facet(f, first(k), first(k + 1), c1);
-    for (int k = 0; k < n; ++k) facet(f, second(k + 1), second(k), c2);
+    outlines.facets([&](const Point& a, const Point& b, const Point& c) {
+        if (inward) facet(f, a, c, b);
+        else facet(f, a, b, c);
+    });
     std::fputs("endsolid kobrusurf", f);
     closeWritten(f, "weir.stl");
     return 0;

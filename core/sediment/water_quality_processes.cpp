@@ -250,7 +250,7 @@ void waterQualityProcesses() {
     for (int code : ProcessOrder)
         for (int r = 0; r < records; ++r) {
             const QRecord& q = QList[r];
-            if (q.code != code || q.constituent != m) continue;
+            if (q.code != code || q.constituent != m || namesNoConstituent(q)) continue;
             apply(Process{q, m, Freal(17), Fint(33, 2), Fint(67) == 1, in.irradiance, in.lightDepth});
         }
 }

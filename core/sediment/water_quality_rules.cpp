@@ -3,6 +3,7 @@
 #include "core/grid/cell_walks.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
+#include "core/model/params_snmiq.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
@@ -113,3 +114,13 @@ const WaterQualityInputs& prepareWaterQualityInputs() {
 }
 
 const WaterQualityInputs& waterQualityInputs() { return Inputs; }
+
+bool namesNoConstituent(const QRecord& q) {
+    switch (q.code) {
+    case 2:
+    case 113:
+    case 1012:
+    case 2002: return q.iparam[0] >= Fint(50);
+    default: return false;
+    }
+}

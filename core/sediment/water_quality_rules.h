@@ -76,3 +76,9 @@ const WaterQualityInputs& waterQualityInputs();
 
 // True when the Q list holds a code whose timei records carry the irradiance.
 bool irradianceRead();
+
+struct QRecord;
+// True for a record of code 2, 113, 1012 or 2002 whose constituent j is F 50:
+// the control file may name it (the count itself), but no such constituent
+// exists, so the record's term is left out (checkWaterQualityRecords logs it).
+bool namesNoConstituent(const QRecord& q);

@@ -31,8 +31,6 @@ namespace {
 constexpr int TimeStepCodes[] = {42, 113, 121, 122, 133, 152, 162, 252, 261, 272, 281, 291, 361, 371};
 // Codes that take the irradiance without making the reader read it.
 constexpr int UnreadIrradianceCodes[] = {81, 133, 291, 1060};
-// Codes whose j is a constituent that the term reads, though the reader lets it reach F 50.
-constexpr int ReadsConstituentJ[] = {2, 113, 1012, 2002};
 // Codes that need the time-series values.
 constexpr int SeriesCodes[] = {42, 51, 81, 132, 133, 151, 152, 161, 162, 272, 281, 282, 291, 1060, 6100};
 
@@ -78,7 +76,11 @@ bool badRecord(const QRecord& q) {
             if (static_cast<std::size_t>(q.iparam[i]) >= rows) return true;
         return c[3] == 0.0;
     }
-    default: return listed(ReadsConstituentJ, q.code) && q.iparam[0] >= Fint(50);
+    case 2:
+    case 113:
+    case 1012:
+    case 2002: return q.iparam[0] < 0 || q.iparam[0] > Fint(50);
+    default: return false;
     }
 }
 
@@ -121,10 +123,17 @@ void groupInflow(const DischargeGroup& g, double value) {
     }
 }
 
+// The M data set of group g for constituent m, when the control file gave one.
+bool mDataSetFor(int g, int m) { return MCount > 0 && m >= 0 && m < MInflowEntries && MInflow[g].order[m] >= 0; }
+
+// A group's own pair (every group has one; the automatic groups and the
+// editor leave it at constituent 0, concentration 0) gives way to an M data
+// set for the same group and constituent: the inflow enters once, at the
+// concentration the case gives, never diluted by a second inflow term.
 void groupOwnConstituents(int m) {
     for (int g = 1; g <= 9; ++g) {
         const DischargeGroup& d = DischargeGroups[g];
-        if (inflowGroup(d) && d.auxflag == m) groupInflow(d, d.auxvalue);
+        if (inflowGroup(d) && d.auxflag == m && !mDataSetFor(g, m)) groupInflow(d, d.auxvalue);
     }
 }
 
@@ -154,7 +163,7 @@ void cellsOfKind(F f) {
     }
 }
 
-// Growth or decay factor of codes 1 and 2 over the time steps of a run.
+// Growth or decay factor of code 1 over the time steps of a run.
 double runFactor(double c1) {
     return std::pow(1.0 - std::fabs(c1), std::max(Fint(33, 2), 1) * Freal(17) - 1.0);
 }
@@ -199,11 +208,16 @@ void cellCode(const QRecord& q, const double* Cm) {
         cellsOfKind<2>([&](int c) { Csource[c] += f * Cvol[c] * 1000.0; });
         return;
     }
-    case 2: {
-        const double f = c1 * runFactor(c1);
-        cellsOfKind<2>([&](int c) { Csource[c] += f * j[c] * Cvol[c] * 1000.0; });
+    case 2:
+        // First order at the rate c1 (1/s), whatever the time step and the
+        // inner iterations: a decay of the constituent itself is taken
+        // implicitly, so it cannot overshoot below 0 and its steady state is
+        // that of the transient run.
+        if (q.iparam[0] == q.constituent && c1 < 0.0)
+            cellsOfKind<2>([&](int c) { Cap[c] -= c1 * Cvol[c] * 1000.0; });
+        else
+            cellsOfKind<2>([&](int c) { Csource[c] += c1 * j[c] * Cvol[c] * 1000.0; });
         return;
-    }
     case 3: cellsOfKind<2>([&](int c) { Csource[c] += c1 * j[c] * k[c] * Cvol[c] * 1000.0; }); return;
     case 4: cellsOfKind<2>([&](int c) { Csource[c] += std::max(c1 * j[c] * k[c], k[c]) * Cvol[c] * 1000.0; }); return;
     case 120: cellsOfKind<2>([&](int c) { Csource[c] += c1 * Cm[c] * monod(j[c], c2) * Cvol[c] * 1000.0; }); return;
@@ -221,10 +235,12 @@ void cellCode(const QRecord& q, const double* Cm) {
     }
 }
 
+// The records of constituent m that act (a record naming constituent F 50
+// has no term).
 template <class F>
 void eachRecordOf(int m, F f) {
     for (int r = 0; r < recordCount(); ++r)
-        if (QList[r].constituent == m) f(QList[r]);
+        if (QList[r].constituent == m && !namesNoConstituent(QList[r])) f(QList[r]);
 }
 
 // ---------------------------------------------------------- late codes
@@ -341,6 +357,10 @@ void checkWaterQualityRecords() {
     }
     for (int r = 0; r < recordCount(); ++r) {
         const QRecord& q = QList[r];
+        if (namesNoConstituent(q))
+            logPrintf("Warning: Q %d %d reads constituent %d, but F 50 gives constituents 0 to %d only; the record is "
+                      "left out\n",
+                      q.code, q.constituent, q.iparam[0], Fint(50) - 1);
         if (!light && listed(UnreadIrradianceCodes, q.code))
             logPrintf("Warning: Q %d %d uses the irradiance of the timei file, which is read only with a light code; "
                       "0 is used\n",

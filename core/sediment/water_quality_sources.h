@@ -7,7 +7,8 @@
 
 // Adds the sources and sinks of constituent Equation - 8 to Cap and Csource,
 // in this order: point sources (first time step only), the discharge groups'
-// own constituent, the M data sets, the surface-cell, bed-cell and cell codes,
+// own constituent (unless an M data set gives that group and constituent),
+// the M data sets, the surface-cell, bed-cell and cell codes,
 // waterQualityProcesses, and the late codes 2030, 1060, 123, 1102, 122, 11
 // and 2149. Needs Cap and Csource holding the transient and
 // convection-diffusion parts. Checks the Q records on its first call after the
@@ -27,5 +28,7 @@ void waterQualityProcesses();
 // "Error for Q %d %d in control: this process code needs a time step (F 17)"
 // for a rate code in a steady computation. Logs, once each: point sources
 // unused in a steady computation; codes 81, 133, 291 and 1060 without the
-// irradiance series. Starts the once-per-run warnings afresh.
+// irradiance series; a record of code 2, 113, 1012 or 2002 whose j is F 50
+// (no such constituent: the record is left out). Starts the once-per-run
+// warnings afresh.
 void checkWaterQualityRecords();

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,7 @@ TEST_F(Stresses, CoefficientsOfEachSideOnATwoCellFace) {
     ASSERT_EQ(Ftype2[top], 5);
     constexpr double Unset = -7.0;
     constexpr double E = 1e6, Stiff = E / (1 - 0.0625), Soft = E / 2.25, TwoG = E / 1.25;
+    constexpr double Normal4 = 2 * TwoG + E * 0.25 / (0.5 * 1.25);  // 2 x 2G + lambda
     struct Case {
         int f259, n;
         int face;             // 0 east, 1 north, 2 top
@@ -89,6 +91,9 @@ TEST_F(Stresses, CoefficientsOfEachSideOnATwoCellFace) {
         {9, 2, 1, 0, NAN, NAN, Stiff * 1 / 1, Stiff * 1 / 1},
         {9, 1, 2, 0, NAN, NAN, Soft * 2 / 0.5, Soft * 2 / 0.5},
         {4, 2, 2, 0, NAN, NAN, Soft * 2 / 0.5, Soft * 2 / 0.5},
+        // 4: the stiff direction with the normal stiffness of its own stress law.
+        {4, 3, 2, 0, NAN, NAN, Normal4 * 2 / 0.5, Normal4 * 2 / 0.5},
+        {4, 1, 0, 0, NAN, NAN, Normal4 * 0.5 / 2, Normal4 * 0.5 / 2},
         // 5: 2G Faz over d on the top face (lateral faces below).
         {5, 1, 2, 0, NAN, NAN, TwoG * 2 / 0.5, TwoG * 2 / 0.5},
         // 2: E A / 2 over the far distance, upwind by the flux.
@@ -164,14 +169,14 @@ TEST_F(Stresses, FacesWithOneCellAreFreeAndTheBedHoldsTheBottomCells) {
 }
 
 // Cap: the sum of the coefficients, never below 1e-5, plus the support of a
-// bottom cell for F 259 9 and 4 only. Sides without a neighbour are 0.
+// bottom cell for F 259 9, 4 and 5 only. Sides without a neighbour are 0.
 TEST_F(Stresses, CentralCoefficientHasAFloorAndTheSupport) {
     build(shape(1, 1, 2));
     const int bottom = cell(0, 0, 0), top = cell(0, 0, 1);
     struct Case {
         int f259;
         bool supported;
-    } cases[] = {{9, true}, {4, true}, {5, false}, {2, false}, {7, false}};
+    } cases[] = {{9, true}, {4, true}, {5, true}, {2, false}, {7, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "F 259 " << k.f259);
         Fint(259) = k.f259;
@@ -308,15 +313,15 @@ TEST_F(Stresses, CrossDifferenceNeedsBothNeighbours) {
 
 // Which components a variant sets, on one column of four cells after one
 // outer iteration (u stays 0 in a single column): 9 all of 0..6; 4 only 0
-// and 2 with sx / sz = lambda / (2 x 2G + lambda) = 0.5 for nu 0.4; any
-// other value sx = lambda x component 4 and sz = 2G x the area difference of
-// w over the volume.
+// and 2 with sx / sz = lambda / (2 x 2G + lambda) = 0.5 for nu 0.4; 5 sx =
+// lambda x component 4 and sz = 2G x the area difference of w over the
+// volume.
 TEST_F(Stresses, NormalStressesByVariant) {
     constexpr double Kept = 7.0;
     struct Case {
         int f259;
         bool setsAll;
-    } cases[] = {{9, true}, {4, false}, {5, false}, {2, false}};
+    } cases[] = {{9, true}, {4, false}, {5, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "F 259 " << k.f259);
         resetCaseState();
@@ -328,9 +333,7 @@ TEST_F(Stresses, NormalStressesByVariant) {
         computeStresses();
         const double E = Freal(247, 1), nu = 0.4, twoG = E / (1 + nu), lambda = E * nu / ((1 - 2 * nu) * (1 + nu));
         for (int c = 1; c <= NoCells; ++c) {
-            if (k.f259 != 5) {  // 5 moves the column as a whole
-                EXPECT_NE(Cstress[2][c], 0.0) << c;
-            }
+            EXPECT_NE(Cstress[2][c], 0.0) << c;
             if (k.setsAll) {
                 for (int m : {1, 3, 4, 5, 6}) EXPECT_EQ(Cstress[m][c], 0.0) << m;
                 continue;
@@ -348,10 +351,10 @@ TEST_F(Stresses, NormalStressesByVariant) {
 }
 
 // The ratio r = |(sx - sz) / (sx + sz)| and its class, with sx = a sz set
-// through component 4 (F 259 2: sx = lambda x component 4 while u is 0).
+// through component 4 (F 259 5: sx = lambda x component 4 while u is 0).
 TEST_F(Stresses, RatioAndItsClassForEveryCell) {
     build(shape(1, 1, 8));
-    Fint(259) = 2;
+    Fint(259) = 5;
     Kint(1, 1) = 1;
     computeStresses();
     const std::vector<double> sz(Cstress[2], Cstress[2] + NoCells + 1);
@@ -524,3 +527,92 @@ TEST_F(Stresses, PausePointFourEachIteration) {
 }
 
 }  // namespace
+
+
+namespace {
+
+// A flat layer 5 m deep of ten cells per column under its own weight.
+BoxGridShape flatLayer(int columns, double width) {
+    BoxGridShape s = shape(columns, columns, 10, 0.5);
+    s.dx = s.dy = width;
+    return s;
+}
+
+}  // namespace
+
+// Every variant on a flat layer gives a finite answer held at the base, or
+// stops with its reason, never a run that ends well with numbers that are
+// not numbers or an undetermined settlement. The vertical stress of every
+// supported variant carries the weight (9810 x depth at the inner cells); F
+// 259 5 settles by the modulus 2G where F 259 9 takes E / (1 - nu^2); F 259
+// 4 keeps sx / sz = lambda / (2 x 2G + lambda) = 0.5 (nu 0.4).
+TEST_F(Stresses, FlatLayerUnderItsWeightByVariant) {
+    const double E = 6.5e7, nu = 0.4, twoG = E / (1 + nu), plate = E / (1 - nu * nu);
+    double topOf9 = 0.0;
+    for (int f259 : {9, 5, 4}) {
+        SCOPED_TRACE(testing::Message() << "F 259 " << f259);
+        resetCaseState();
+        build(flatLayer(3, 1.0));
+        Fint(259) = f259;
+        Kint(1, 1) = 3000;
+        computeStresses();
+        for (int iz = 1; iz < 9; ++iz) {
+            const int c = cell(1, 1, iz);
+            EXPECT_NEAR(Cstress[2][c], -9810 * (5.0 - Czcenter[c]), 1e-6 * 9810) << "level " << iz;
+            if (f259 == 4) {
+                EXPECT_NEAR(Cstress[0][c] / Cstress[2][c], 0.5, 1e-6) << "level " << iz;
+            }
+        }
+        for (int c = 1; c <= NoCells; ++c) ASSERT_TRUE(std::isfinite(Czvel[c]) && std::isfinite(Cxvel[c])) << c;
+        const double top = Czvel[cell(1, 1, 9)];
+        EXPECT_LT(top, 0.0);
+        if (f259 == 9) topOf9 = top;
+        if (f259 == 5) {
+            EXPECT_NEAR(top / topOf9, plate / twoG, 1e-6);
+        }
+    }
+}
+
+// The variants without support at the bed stop before computing (-1); a
+// layer too wide for the F 259 4 iteration, and an iteration that makes
+// numbers that are not numbers, stop with the option, the iteration and the
+// largest displacement in the log (-4).
+struct StressStop {
+    const char* label;
+    int f259;
+    int columns;
+    double width;
+    double e;
+    int code;
+    const char* line;
+};
+const StressStop StressStops[] = {
+    {"F 259 2", 2, 3, 1.0, 6.5e7, -1,
+     "Error in computeStresses: F 259 2 gives the displacement equations no support, so the displacements are "
+     "undetermined; use F 259 9, 4 or 5\n"},
+    {"F 259 7", 7, 3, 1.0, 6.5e7, -1,
+     "Error in computeStresses: F 259 7 gives the displacement equations no support, so the displacements are "
+     "undetermined; use F 259 9, 4 or 5\n"},
+    {"F 259 4 on a wide layer", 4, 10, 3.0, 6.5e7, -4,
+     "Error in computeStresses: F 259 4: the displacements grow without bound: largest "},
+    {"E not a number", 9, 3, 1.0, NAN, -4, "Error in computeStresses: F 259 9: a displacement or stress of cell "},
+};
+
+class StressesStop : public Stresses, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StressesStop, EndsWithItsLine) {
+    const StressStop& k = StressStops[GetParam()];
+    SCOPED_TRACE(k.label);
+    build(flatLayer(k.columns, k.width));
+    Fint(259) = k.f259;
+    Freal(247, 1) = k.e;
+    Kint(1, 1) = 3000;
+    std::remove("ravavu");
+    EXPECT_EXIT(computeStresses(), ExitedWithCode(exitStatus(k.code)), "");
+    EXPECT_NE(log().find(k.line), std::string::npos) << log();
+    if (k.code == -4) {
+        EXPECT_NE(log().find(" at iteration "), std::string::npos) << log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, StressesStop, ::testing::Range(0, static_cast<int>(std::size(StressStops))));

@@ -78,7 +78,7 @@ boundary
 (
    freeSurface
    {
-      type patch;
+      type symmetryPlane;
       faces
       (
          (2 8 11 5)
@@ -170,7 +170,7 @@ boundaryField
     }
     freeSurface
     {
-        type            inletOutlet;
+        type            symmetryPlane;
     }
     inletWater
     {
@@ -183,11 +183,11 @@ boundaryField
     }
     rightSide
     {
-        type            empty;
+        type            zeroGradient;
     }
     leftSide
     {
-        type            empty;
+        type            zeroGradient;
     }
     defaultFaces
     {
@@ -398,7 +398,6 @@ boundaryField
     bedWall
     {
         type            nutURoughWallFunction;
-        value           0;
         roughnessHeight           0.050000;
         roughnessConstant           0.5;
         roughnessFactor           1;
@@ -458,17 +457,17 @@ boundaryField
 {
     bedWall
     {
-        type            buoyantPressure;
+        type            fixedFluxPressure;
         value           uniform 0;
     }
     leftSide
     {
-        type            buoyantPressure;
+        type            fixedFluxPressure;
         value           uniform 0;
     }
     rightSide
     {
-        type            buoyantPressure;
+        type            fixedFluxPressure;
         value           uniform 0;
     }
     freeSurface
@@ -477,12 +476,12 @@ boundaryField
     }
     inletWater
     {
-        type            buoyantPressure;
+        type            fixedFluxPressure;
         value           uniform 0;
     }
     outletWater
     {
-        type            buoyantPressure;
+        type            fixedFluxPressure;
         value           uniform 0;
     }
     defaultFaces
@@ -520,11 +519,11 @@ boundaryField
     }
     leftSide
     {
-        type            symmetryPlane;
+        type            zeroGradient;
     }
     rightSide
     {
-        type            symmetryPlane;
+        type            zeroGradient;
     }
     freeSurface
     {
@@ -730,26 +729,41 @@ TEST_F(OpenFoamExport, PatchesOfTheReach) {
     }
 }
 
-TEST_F(OpenFoamExport, SidesAndOutlet2FollowTheSwitches) {
-    const std::string uSymmetric = "    leftSide\n    {\n        type            symmetryPlane;\n    }\n"
-                                   "    rightSide\n    {\n        type            symmetryPlane;\n    }\n";
-    const std::string epsilonSymmetric = "    rightSide\n    {\n        type            symmetryPlane;\n    }\n"
-                                         "    leftSide\n    {\n        type            symmetryPlane;\n    }\n";
+// The boundary condition a field file gives a patch: the type line of its entry.
+static std::string entryType(const std::string& field, const std::string& patch) {
+    const std::string head = "\n    " + patch + "\n    {\n        type            ";
+    const std::size_t at = field.find(head);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + head.size();
+    return field.substr(from, field.find(';', from) - from);
+}
+
+// One set of patch types: the grid file's type of the sides and of the water
+// surface, chosen from the switches, is the type every field file gives them
+// (a symmetry plane there, the field's wall condition at a wall).
+TEST_F(OpenFoamExport, EveryFileGivesAPatchTheTypeOfTheGrid) {
     struct Case {
         const char* label;
         int f298first;
         double f298third;
         int k2, f70;
-        const char* sideType;
+        const char* sides;    // blockMeshDict type of rightSide and leftSide
+        const char* surface;  // and of freeSurface
         bool outlet2;
-        bool velocitySymmetry, turbulenceSymmetry;
     };
     const Case cases[] = {
-        {"defaults", 0, 1e20, 0, 0, "wall", false, false, false},
-        {"F 298 (1st) 1", 1, 1e20, 0, 0, "symmetryPlane", false, false, false},
-        {"F 298 (3rd) 10", 0, 10, 0, 0, "wall", true, false, false},
-        {"K 2 (1st) 1", 0, 1e20, 1, 0, "wall", false, true, false},
-        {"F 70 1", 0, 1e20, 0, 1, "wall", false, false, true},
+        {"defaults", 0, 1e20, 0, 0, "wall", "symmetryPlane", false},
+        {"F 298 (1st) 1", 1, 1e20, 0, 0, "symmetryPlane", "symmetryPlane", false},
+        {"F 298 (3rd) 10", 0, 10, 0, 0, "wall", "symmetryPlane", true},
+        {"K 2 (1st) 1", 0, 1e20, 1, 0, "symmetryPlane", "symmetryPlane", false},
+        {"F 70 1: open lateral faces", 0, 1e20, 0, 1, "symmetryPlane", "symmetryPlane", false},
+        {"F 70 4: walls and a rigid surface", 0, 1e20, 0, 4, "wall", "wall", false},
+        {"F 70 5: only the surface a wall", 0, 1e20, 0, 5, "symmetryPlane", "wall", false},
+    };
+    // The condition of each field at a wall.
+    const std::map<std::string, std::string> wallType = {
+        {"alpha.water", "zeroGradient"}, {"U", "fixedValue"},  {"k", "kqRWallFunction"},    {"epsilon", "epsilonWallFunction"},
+        {"nut", "nutkWallFunction"},     {"p_rgh", "fixedFluxPressure"}, {"p", "zeroGradient"},
     };
     build(shape(2, 2, 2));
     for (const Case& c : cases) {
@@ -761,21 +775,25 @@ TEST_F(OpenFoamExport, SidesAndOutlet2FollowTheSwitches) {
         writeOpenFoam();
         const std::string mesh = readFile("blockMeshDict");
         const MeshDict d = parseMeshDict(mesh);
-        EXPECT_EQ(d.types, (std::vector<std::string>{"patch", "patch", "patch", "wall", c.sideType, c.sideType}));
+        EXPECT_EQ(d.types, (std::vector<std::string>{c.surface, "patch", "patch", "wall", c.sides, c.sides}));
         EXPECT_EQ(occurrences(mesh, "outlet2"), 0);
-        for (const char* name : {"U", "k", "epsilon", "nut", "p_rgh"})
-            EXPECT_EQ(occurrences(readFile(name), "    outlet2\n    {\n"), c.outlet2 ? 1 : 0) << name;
+        for (const auto& [name, wall] : wallType) {
+            SCOPED_TRACE(name);
+            const std::string field = readFile(name);
+            auto expected = [&](const std::string& type) { return type == "wall" ? wall : type; };
+            EXPECT_EQ(entryType(field, "leftSide"), expected(c.sides));
+            EXPECT_EQ(entryType(field, "rightSide"), expected(c.sides));
+            EXPECT_EQ(entryType(field, "freeSurface"), expected(c.surface));
+            EXPECT_EQ(entryType(field, "bedWall"), name == "nut" ? "nutURoughWallFunction" : wall);
+            // Only the conditions of current releases, each value written once.
+            EXPECT_EQ(occurrences(field, "buoyantPressure"), 0);
+            EXPECT_EQ(occurrences(field, "type            empty;"), 1);  // defaultFaces
+            EXPECT_EQ(occurrences(field, "value           0;"), 0);
+            if (name != "p" && name != "alpha.water") {
+                EXPECT_EQ(occurrences(field, "    outlet2\n    {\n"), c.outlet2 ? 1 : 0);
+            }
+        }
         EXPECT_EQ(occurrences(readFile("p"), "outlet2"), 0);
-
-        const std::string u = readFile("U");
-        EXPECT_EQ(occurrences(u, uSymmetric), c.velocitySymmetry ? 1 : 0);
-        EXPECT_EQ(occurrences(u, "        type            fixedValue;\n        value           uniform (0 0 0);\n"),
-                  (c.velocitySymmetry ? 1 : 3) + (c.outlet2 ? 1 : 0));
-        const std::string k = readFile("k"), epsilon = readFile("epsilon");
-        EXPECT_EQ(occurrences(k, "kqRWallFunction"), c.turbulenceSymmetry ? 1 : 3);
-        EXPECT_EQ(occurrences(epsilon, "epsilonWallFunction"), c.turbulenceSymmetry ? 1 : 3);
-        EXPECT_EQ(occurrences(k, uSymmetric), c.turbulenceSymmetry ? 1 : 0);
-        EXPECT_EQ(occurrences(epsilon, epsilonSymmetric), c.turbulenceSymmetry ? 1 : 0);
     }
 }
 
@@ -1040,5 +1058,86 @@ TEST_F(OpenFoamExport, OpenFoamToolsReadTheExport) {
                 EXPECT_NE(("\n" + read).find(std::string("\n") + patch + "\n"), std::string::npos)
                     << name << ": " << patch << "\n" << read;
         }
+    }
+}
+
+namespace {
+
+// The dictionaries of a steady single-phase run (simpleFoam, k-epsilon) beside
+// the exported grid and fields: the rigid-lid reading of the export.
+void laySimpleFoamCase(const fs::path& dir) {
+    layOutCase(dir);
+    fs::create_directories(dir / "constant");
+    writeText(dir / "system" / "controlDict",
+              header("controlDict") +
+                  "application simpleFoam;\nstartFrom startTime;\nstartTime 0;\nstopAt endTime;\nendTime 5;\n"
+                  "deltaT 1;\nwriteControl timeStep;\nwriteInterval 5;\npurgeWrite 0;\nwriteFormat ascii;\n"
+                  "writePrecision 6;\nwriteCompression off;\ntimeFormat general;\ntimePrecision 6;\n"
+                  "runTimeModifiable false;\n");
+    writeText(dir / "system" / "fvSchemes",
+              header("fvSchemes") +
+                  "ddtSchemes { default steadyState; }\ngradSchemes { default Gauss linear; }\n"
+                  "divSchemes { default none; div(phi,U) bounded Gauss linearUpwind grad(U);\n"
+                  "  div(phi,k) bounded Gauss upwind; div(phi,epsilon) bounded Gauss upwind;\n"
+                  "  div((nuEff*dev2(T(grad(U))))) Gauss linear; }\n"
+                  "laplacianSchemes { default Gauss linear corrected; }\n"
+                  "interpolationSchemes { default linear; }\nsnGradSchemes { default corrected; }\n"
+                  "wallDist { method meshWave; }\n");
+    writeText(dir / "system" / "fvSolution",
+              header("fvSolution") +
+                  "solvers\n{\n  p { solver GAMG; smoother GaussSeidel; tolerance 1e-6; relTol 0.1; }\n"
+                  "  \"(U|k|epsilon)\" { solver smoothSolver; smoother symGaussSeidel; tolerance 1e-6; relTol 0.1; }\n}\n"
+                  "SIMPLE { nNonOrthogonalCorrectors 0; consistent yes; }\n"
+                  "relaxationFactors { equations { U 0.9; \".*\" 0.9; } }\n");
+    writeText(dir / "constant" / "transportProperties",
+              header("transportProperties") + "transportModel Newtonian;\nnu 1e-06;\n");
+    writeText(dir / "constant" / "turbulenceProperties",
+              header("turbulenceProperties") +
+                  "simulationType RAS;\nRAS { RASModel kEpsilon; turbulence on; printCoeffs on; }\n");
+}
+
+}  // namespace
+
+// The exported flume runs as a rigid-lid case: blockMesh, checkMesh and five
+// iterations of simpleFoam load every field and end without an error, with
+// walls or symmetry planes at the sides and a slip lid or a wall on top.
+TEST_F(OpenFoamExport, SimpleFoamRunsTheExportedFlume) {
+    const std::string environment = openFoamEnvironment();
+    if (environment.empty()) {
+        if (std::getenv("CI")) FAIL() << "OpenFOAM (Debian package openfoam) is not installed";
+        GTEST_SKIP() << "OpenFOAM (Debian package openfoam) is not installed";
+    }
+    struct Case {
+        const char* label;
+        int f298first, f70;
+    };
+    const Case cases[] = {{"walls at the sides", 0, 0}, {"symmetric sides", 1, 0}, {"walls and a wall on top", 0, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetCaseState();
+        BoxGridShape flume = shape(10, 4, 3);
+        flume.dx = 2.0;
+        flume.dy = 0.5;
+        flume.dz = 0.2;
+        build(flume);
+        DischargeGroups[1].discharge = 240;  // 0.24 m3/s: 0.2 m/s through the 2 m x 0.6 m section
+        Fint(298, 1) = c.f298first;
+        Fint(70) = c.f70;
+        writeOpenFoam();
+        const fs::path dir = fs::path("simple") / std::to_string(&c - cases);
+        laySimpleFoamCase(dir);
+        const std::string run = "bash -c \"" + environment + "; cd '" + dir.string() +
+                                "' && blockMesh > log.blockMesh 2>&1 && checkMesh > log.checkMesh 2>&1 && "
+                                "simpleFoam > log.simpleFoam 2>&1\"";
+        const int status = std::system(run.c_str());
+        const std::string log = readFile((dir / "log.simpleFoam").string());
+        ASSERT_EQ(status, 0) << readFile((dir / "log.blockMesh").string()) << readFile((dir / "log.checkMesh").string())
+                             << log;
+        EXPECT_NE(readFile((dir / "log.checkMesh").string()).find("Mesh OK."), std::string::npos);
+        EXPECT_EQ(log.find("FOAM FATAL"), std::string::npos) << log;
+        EXPECT_EQ(log.find("nan"), std::string::npos) << log;
+        EXPECT_NE(log.find("\nTime = 5\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("\nEnd\n"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(dir / "5" / "U")) << log;
     }
 }

@@ -25,7 +25,21 @@ const std::string Tail = "endsolid kobrusurf";
 
 struct Facet {
     std::string vertex[3];  // the vertex lines as written
+    double normal[3] = {0, 0, 0};
 };
+
+struct Vec {
+    double x, y, z;
+};
+Vec operator-(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Vec vertexOf(const std::string& line) {
+    Vec v{0, 0, 0};
+    EXPECT_EQ(std::sscanf(line.c_str(), "   vertex %lf %lf %lf", &v.x, &v.y, &v.z), 3) << line;
+    return v;
+}
 
 // Splits the solid into its facets; every facet must have the exact layout.
 std::vector<Facet> facetsOf(const std::string& text) {
@@ -37,10 +51,11 @@ std::vector<Facet> facetsOf(const std::string& text) {
     std::istringstream in(text.substr(Head.size(), text.size() - Head.size() - Tail.size()));
     std::string line;
     while (std::getline(in, line)) {
-        EXPECT_EQ(line, " facet normal 0 0 0");
+        Facet f;
+        EXPECT_EQ(std::sscanf(line.c_str(), " facet normal %lf %lf %lf", &f.normal[0], &f.normal[1], &f.normal[2]), 3)
+            << line;
         std::getline(in, line);
         EXPECT_EQ(line, "  outer loop");
-        Facet f;
         for (std::string& v : f.vertex) {
             std::getline(in, v);
             EXPECT_EQ(v.compare(0, 10, "   vertex "), 0) << v;
@@ -86,6 +101,16 @@ std::string vertexLine(double x, double y, double z) {
     return line;
 }
 
+// The outline of `outline` run the other way round.
+std::string reversedOutline(int n) {
+    std::istringstream in(outline(n));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    std::string text;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) text += *it;
+    return text;
+}
+
 class WeirStl : public CaseFolderTest {};
 
 }  // namespace
@@ -101,18 +126,62 @@ TEST_F(WeirStl, OutlinesGiveAClosedOrientedSurface) {
     }
 }
 
+// Whichever way the outlines run, every facet of the (convex) weir faces
+// away from its inside: its written normal is the unit normal of its vertices
+// by the right-hand rule and points away from the centre of the body.
+TEST_F(WeirStl, EveryFacetFacesOutwardWithItsNormal) {
+    const struct {
+        const char* label;
+        std::string text;
+    } cases[] = {
+        {"counter-clockwise", outline(8)},
+        {"clockwise", reversedOutline(8)},
+        {"clockwise triangle", "0 0 0 0 0 1\n0 3 0 0 3 1\n3 0 0 3 0 1\n"},
+        {"counter-clockwise triangle", "0 0 0 0 0 1\n3 0 0 3 0 1\n0 3 0 0 3 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile("weir.txt", c.text);
+        ASSERT_EQ(weirToStl(), 0);
+        const std::vector<Facet> facets = facetsOf(readFile("weir.stl"));
+        ASSERT_FALSE(facets.empty());
+        expectClosedAndOriented(facets);
+        Vec centre{0, 0, 0};
+        for (const Facet& f : facets)
+            for (const std::string& v : f.vertex) {
+                const Vec p = vertexOf(v);
+                centre = {centre.x + p.x, centre.y + p.y, centre.z + p.z};
+            }
+        const double count = 3.0 * facets.size();
+        centre = {centre.x / count, centre.y / count, centre.z / count};
+        for (std::size_t t = 0; t < facets.size(); ++t) {
+            const Vec a = vertexOf(facets[t].vertex[0]), b = vertexOf(facets[t].vertex[1]), d = vertexOf(facets[t].vertex[2]);
+            const Vec n{facets[t].normal[0], facets[t].normal[1], facets[t].normal[2]};
+            const Vec r = cross(b - a, d - a);
+            const double length = std::sqrt(dot(r, r));
+            ASSERT_GT(length, 0.0) << "facet " << t;
+            EXPECT_NEAR(std::sqrt(dot(n, n)), 1.0, 1e-5) << "facet " << t;
+            EXPECT_GT(dot(n, r) / length, 1.0 - 1e-5) << "facet " << t << ": normal against the vertex order";
+            const Vec mid{(a.x + b.x + d.x) / 3, (a.y + b.y + d.y) / 3, (a.z + b.z + d.z) / 3};
+            EXPECT_GT(dot(n, mid - centre), 0.0) << "facet " << t << " faces inward";
+        }
+    }
+}
+
 TEST_F(WeirStl, TriangleTwiceGivesWallAndCapsInOrder) {
     writeFile("weir.txt", "0 0 0 0 0 1\n3 0 0 3 0 1\n0 3 0 0 3 1\n");
     EXPECT_EQ(weirToStl(), 0);
     const std::vector<Facet> facets = facetsOf(readFile("weir.stl"));
     ASSERT_EQ(facets.size(), 12u);
-    // Wall pair of the first side, then the caps fanned from the centroids (1, 1, 0) and (1, 1, 1).
+    // Wall pair of the first side, then the caps fanned from the centroids (1, 1, 0) and (1, 1, 1);
+    // the outline runs counter-clockwise seen from above, so each facet is
+    // written with its last two vertices swapped to face outward.
     const std::string p10 = vertexLine(0, 0, 0), p11 = vertexLine(3, 0, 0), p12 = vertexLine(0, 3, 0);
     const std::string p20 = vertexLine(0, 0, 1), p21 = vertexLine(3, 0, 1), p22 = vertexLine(0, 3, 1);
     const std::string c1 = vertexLine(1, 1, 0), c2 = vertexLine(1, 1, 1);
     const std::vector<std::vector<std::string>> want = {
-        {p10, p20, p11}, {p11, p20, p21}, {p11, p21, p12}, {p12, p21, p22}, {p12, p22, p10}, {p10, p22, p20},
-        {p10, p11, c1},  {p11, p12, c1},  {p12, p10, c1},  {p21, p20, c2},  {p22, p21, c2},  {p20, p22, c2},
+        {p10, p11, p20}, {p11, p21, p20}, {p11, p12, p21}, {p12, p22, p21}, {p12, p10, p22}, {p10, p20, p22},
+        {p10, c1, p11},  {p11, c1, p12},  {p12, c1, p10},  {p21, c2, p20},  {p22, c2, p21},  {p20, c2, p22},
     };
     for (std::size_t t = 0; t < want.size(); ++t)
         for (int k = 0; k < 3; ++k) EXPECT_EQ(facets[t].vertex[k], want[t][k]) << "facet " << t << " vertex " << k;
@@ -145,7 +214,8 @@ TEST_F(WeirStl, ReadingStopsAtTheLimitOrAnIncompleteLine) {
     weirToStl();
     const std::vector<Facet> facets = facetsOf(readFile("weir.stl"));
     ASSERT_EQ(facets.size(), 4u * 499);
-    EXPECT_EQ(facets[2 * 498].vertex[2], facets[0].vertex[0]);
+    const Facet& closing = facets[2 * 498];
+    EXPECT_TRUE(closing.vertex[1] == facets[0].vertex[0] || closing.vertex[2] == facets[0].vertex[0]);
     expectClosedAndOriented(facets);
 }
 

@@ -212,4 +212,38 @@ TEST_F(ComponentsHeadless, TracerFillsTheFlume) {
     EXPECT_EQ(cells, shape.columnsX * shape.columnsY * shape.layers);
 }
 
+// An inflow concentration of constituent 0 reaches the flume as given: the
+// automatic groups' own pair (constituent 0 at 0) gives way to `M 1 0 1.0`
+// instead of halving it. A record naming constituent F 50 (Q 2 2 3 with three
+// constituents), which the reader lets through, runs with a warning.
+TEST_F(ComponentsHeadless, InflowOfConstituentZeroIsNotDiluted) {
+    FlumeShape shape;
+    shape.length = 10.0;
+    shape.width = 1.0;
+    shape.columnsX = 8;
+    shape.columnsY = 2;
+    shape.layers = 3;
+    shape.slope = 0.001;
+    shape.discharge = 0.1;
+    shape.iterations = 3000;
+    shape.interval = 50;
+    std::string control = flumeControl(shape, 0.3, "F 36 0\nF 50 3\nF 33 1e-20 300\nM 1 0 1.0\nQ 2 2 3 -0.05\n");
+    control.replace(control.find("F 2 YW\n"), 7, "F 2 YWCE\n");
+    writeFile("control", control);
+    writeFile("koosurf", flumeKoosurf(shape, [](double) { return 0.3; }));
+    std::string output;
+    EXPECT_EQ(runKobruRun(&output), 0) << output << log();
+    EXPECT_TRUE(contains(log(), "Warning: Q 2 2 reads constituent 3, but F 50 gives constituents 0 to 2 only; the "
+                                "record is left out\n"))
+        << log();
+    std::istringstream in(readFile("compres"));
+    double values[3];
+    int cells = 0;
+    while (in >> values[0] >> values[1] >> values[2]) {
+        EXPECT_NEAR(values[0], 1.0, 1e-3) << "cell " << cells + 1;
+        ++cells;
+    }
+    EXPECT_EQ(cells, shape.columnsX * shape.columnsY * shape.layers);
+}
+
 }  // namespace

@@ -150,7 +150,7 @@ double sat(double x, double h) { return 1.0 - std::exp(-x / (h + 1e-30)); }
 
 const Row Rows[] = {
     {"1", 1, 1, {}, {1e-5}, [](const Level&, double* s) { *s = 1e-5 * V * 1000 * std::pow(1 - 1e-5, Inner * Dt - 1); }},
-    {"2", 2, 1, {2}, {1e-5}, [](const Level& k, double* s) { *s = 1e-5 * C2[k.level] * V * 1000 * std::pow(1 - 1e-5, Inner * Dt - 1); }},
+    {"2", 2, 1, {2}, {1e-5}, [](const Level& k, double* s) { *s = 1e-5 * C2[k.level] * V * 1000; }},
     {"3", 3, 1, {0, 2}, {0.5}, [](const Level& k, double* s) { *s = 0.5 * T[k.level] * C2[k.level] * V * 1000; }},
     // c1 C_j below 1: C_k alone.
     {"4 low", 4, 1, {2, 0}, {0.5, 0.0}, [](const Level& k, double* s) { *s = T[k.level] * V * 1000; }},
@@ -440,7 +440,8 @@ TEST_F(WaterQualitySources, PointSourcesAreNotUsedInASteadyComputation) {
 
 // Inflow through the discharge groups: the group's own constituent and the M
 // data sets, each into the cell inside each face, with the face's share of
-// the discharge.
+// the discharge. An M data set for the group's own constituent takes the
+// pair's place: the inflow enters once, at the M concentration.
 TEST_F(WaterQualitySources, GroupInflowOwnPairAndMDataSets) {
     column(2);
     ensureDischargeGroups();
@@ -470,18 +471,21 @@ TEST_F(WaterQualitySources, GroupInflowOwnPairAndMDataSets) {
         int records;
         double m;  // M concentration of group 1
     };
-    // Without time records the M value; with them column 0 of the series at 1800 s.
-    for (const Case& k : {Case{0, 3.0}, Case{2, 0.75 * 7.0 + 0.25 * 11.0}}) {
-        NoTimeiSteps = k.records;
+    // Without time records the M value; with them column 0 of the series at
+    // 1800 s; without an M data set for group 1 the pair's own 4.0.
+    for (const Case& k : {Case{0, 3.0}, Case{2, 0.75 * 7.0 + 0.25 * 11.0}, Case{-1, 4.0}}) {
+        NoTimeiSteps = std::max(k.records, 0);
+        MInflow[1].order[1] = k.records < 0 ? -1 : 0;
         TimeiConc[0][0] = 7.0;
         TimeiConc[1][0] = 11.0;
         for (int c = 1; c <= NoCells; ++c) Cap[c] = 1.0, Csource[c] = 0.0;
         sources(1);
         for (int l = 0; l < 2; ++l) {
-            EXPECT_NEAR(Cap[cell(l)], 1.0 + 2 * q, 1e-9) << k.records;
-            EXPECT_NEAR(Csource[cell(l)], (4.0 + k.m) * q, 1e-9) << k.records;
+            EXPECT_NEAR(Cap[cell(l)], 1.0 + q, 1e-9) << k.records;
+            EXPECT_NEAR(Csource[cell(l)], k.m * q, 1e-9) << k.records;
         }
     }
+    MInflow[1].order[1] = 0;
     for (int c = 1; c <= NoCells; ++c) Cap[c] = 1.0, Csource[c] = 0.0;
     sources(2);  // no pair, no M data set
     EXPECT_EQ(Cap[cell(0)], 1.0);
@@ -556,7 +560,7 @@ const Refusal Refusals[] = {
     {133, 1, {2}, {0.1, 0.2, 0.0}, Dt, InputError},
     {2149, 1, {2, 0, 1, 2}, {1, 1, 1, 0.0, 1, 1, 1, 1, 1}, Dt, InputError},
     {2149, 1, {2, 0, 1, 3}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, Dt, InputError},  // row 3 beyond F 79
-    {2, 1, {3}, {0.1}, Dt, InputError},                                     // constituent 3 of three
+    {2, 1, {4}, {0.1}, Dt, InputError},                                     // beyond what the reader lets through
     {42, 1, {}, {0.1, 0.2, 1.5, 100}, 0.0, NeedsTimeStep},
     {122, 1, {2}, {0.1, 1.0}, 0.0, NeedsTimeStep},
 };
@@ -575,6 +579,65 @@ TEST_P(RefusedRecord, EndsWithItsLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, RefusedRecord, ::testing::Range(0, static_cast<int>(std::size(Refusals))));
+
+// First order (code 2) at the rate c1 in 1/s, whatever the time step and the
+// inner iterations: a decay of the constituent itself goes into Cap (the
+// solver then takes it at the new value), any other term into the source.
+TEST_F(WaterQualitySources, FirstOrderTermActsAtItsRateInEveryRun) {
+    struct Run {
+        double dt;
+        int inner;
+    };
+    struct Case {
+        const char* label;
+        int j;
+        double c1;
+        double cap, source;  // added per unit volume x 1000, by level 0
+    };
+    const Case cases[] = {
+        {"decay of itself", 1, -0.05, 0.05, 0.0},
+        {"growth of itself", 1, 0.05, 0.0, 0.05 * C1[0]},
+        {"decay by another constituent", 2, -0.05, 0.0, -0.05 * C2[0]},
+    };
+    for (const Run& r : {Run{0.5, 2}, Run{1.0, 5}, Run{0.0, 300}})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << k.label << ", dt " << r.dt << ", inner " << r.inner);
+            column(1, r.dt);
+            Fint(33, 2) = r.inner;
+            addQ(2, 1, {k.j}, {k.c1});
+            sources(1);
+            EXPECT_NEAR(Cap[cell(0)], 1.0 + k.cap * V * 1000, 1e-9);
+            EXPECT_NEAR(Csource[cell(0)], k.source * V * 1000, 1e-9);
+        }
+}
+
+// Codes 2, 113, 1012 and 2002 may name j = F 50, which the reader lets
+// through: the run accepts the record, says in the log that it names no
+// constituent, and adds nothing for it.
+TEST_F(WaterQualitySources, RecordNamingConstituentF50IsLeftOutWithAWarning) {
+    const struct {
+        int code;
+        std::vector<double> reals;
+    } cases[] = {{2, {-0.05}}, {113, {1800.0}}, {1012, {0.3}}, {2002, {0.3}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.code);
+        column(2);
+        logTruncate();
+        addQ(k.code, 1, {3}, k.reals);
+        checkWaterQualityRecords();
+        sources(1);
+        for (int c = 1; c <= NoCells; ++c) {
+            EXPECT_EQ(Cap[c], 1.0) << c;
+            EXPECT_EQ(Csource[c], 0.0) << c;
+        }
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "Warning: Q %d 1 reads constituent 3, but F 50 gives constituents 0 to 2 only; the record is left "
+                      "out\n",
+                      k.code);
+        EXPECT_NE(log().find(line), std::string::npos) << log();
+    }
+}
 
 // Codes without a rate are usable in a steady computation.
 TEST_F(WaterQualitySources, SteadyCodesAreAccepted) {
