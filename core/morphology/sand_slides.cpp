@@ -445,11 +445,20 @@ struct LayerSlide {
     }
 };
 
+// The horizontal length of a side: the repose slope is a tangent, so the
+// level difference it allows is s times the plan distance of the two ends.
+// (The cell's own length, 2 Cidist or 2 Cjdist, runs along the sloping bed
+// and grows with the rise; over it a 0.8 step settled at 0.67 for s 0.6.)
+double sideLength(const Side& d, int i, int j) {
+    const int ap = i + d.a[0], aq = j + d.a[1], bp = i + d.b[0], bq = j + d.b[1];
+    return planLength(Xgrid[ap][aq] - Xgrid[bp][bq], Ygrid[ap][aq] - Ygrid[bp][bq]);
+}
+
 template <typename Slide>
 void slideColumn(int i, int j, int c, const BlockRecord& r, double s) {
     Place x{i, j, c, i == r.iend, i == r.istart, j == r.jend, j == r.jstart, {}};
     neighbourBeds(c, x.bed);
-    for (const Side& d : Sides) Slide::side(d, x, 2 * (d.alongI ? Cidist[c] : Cjdist[c]), s);
+    for (const Side& d : Sides) Slide::side(d, x, sideLength(d, i, j), s);
 }
 
 template <typename Slide>

@@ -66,6 +66,18 @@ struct Size {
 
 using FormulaFn = double (*)(const Bed&, const Size&);
 
+// Ackers and White, Shen and Hung and Yang give a concentration by weight in
+// parts per million of the flow. As a volume concentration times the water
+// the column carries per metre of width (U h) it is a load like the other
+// rows', and the Rouse-weighted flux turns it into the bed concentration.
+// (Divided by 1000 s and the flux as it stands, the units did not balance:
+// bed concentrations some U h / 1000 times too high, tens of percent of sand
+// by volume, which the supply limit then held at the active layer's content.)
+double ppmToBedConcentration(double ppm, const Bed& x, const Size& z) {
+    const double volumeConcentration = ppm * 1e-6 / z.s;
+    return volumeConcentration * x.U * x.h / z.sigma;
+}
+
 double ackersWhite(const Bed& x, const Size& z) {
     const AckersWhite& a = *z.aw;
     if (a.invalid) logPrintf("Ackers/White formula not valid for this situation\n");
@@ -76,7 +88,7 @@ double ackersWhite(const Bed& x, const Size& z) {
     const double G = mobility / a.A - 1;
     if (G < 0) return 0.0;
     const double ppm = a.C * std::pow(G, a.m) * 1e6 * z.s * z.D / x.h * std::pow(x.U / x.ustar, a.n);
-    return ppm / (1000 * z.s) / z.sigma;
+    return ppmToBedConcentration(ppm, x, z);
 }
 
 double engelundHansen(const Bed& x, const Size& z) {
@@ -108,7 +120,7 @@ double shenHung(const Bed& x, const Size& z) {
     // Lengths in feet.
     const double Y = std::pow(3.28 * x.U * std::pow(x.Se, 0.57) / std::pow(3.28 * z.ws, 0.32), 0.0075);
     const double C = std::pow(10.0, -107404.5 + 324214.7 * Y - 326309.6 * Y * Y + 109503.9 * Y * Y * Y);
-    return C / (1000 * z.s) / z.sigma;
+    return ppmToBedConcentration(C, x, z);
 }
 
 double yang(const Bed& x, const Size& z) {
@@ -119,7 +131,7 @@ double yang(const Bed& x, const Size& z) {
     const double Ay = std::log10(z.ws * z.D / WaterViscosity);
     const double By = std::log10(x.ustar / z.ws);
     const double logC = 5.435 - 0.285 * Ay - 0.457 * By + (1.799 - 0.409 * Ay - 0.314 * By) * std::log10(power);
-    return std::pow(10.0, logC) / (1000 * z.s) / z.sigma;
+    return ppmToBedConcentration(std::pow(10.0, logC), x, z);
 }
 
 FormulaFn formulaFor(char letter) {

@@ -438,6 +438,84 @@ TEST_F(SandSlide, PointSlideOfOneSizeMeetsTheReposeSlopeAndKeepsTheVolume) {
     EXPECT_EQ(after.layers, before.layers);
 }
 
+// Point slides of one size over many passes, on a step and a pit, s = 0.6:
+// the bed ends at the repose slope measured as a tangent (level difference
+// over plan distance), whatever the cells' own lengths along the sloping bed
+// (the geometry pass measures Cidist and Cjdist over the rise), and the
+// sediment volume over the columns stays.
+TEST_F(SandSlide, PointSlidesEndAtTheReposeTangentAndKeepTheVolume) {
+    struct Case {
+        const char* what;
+        int nx, ny;
+        void (*shape)();
+    };
+    const Case cases[] = {
+        {"step 0.8 m", 8, 1,
+         [] {
+             for (int p = 0; p <= ni + 1; ++p)
+                 for (int q = 0; q <= nj + 1; ++q) z(p, q) = p <= 4 ? 0.8 : 0.0;
+         }},
+        {"pit 0.8 m", 5, 5, [] { z(3, 3) = -0.8; }},
+    };
+    const double s = 0.6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.nx, c.ny, 1, 0);
+        variant(60);
+        Freal(56, 2) = s;
+        c.shape();
+        const BlockRecord& r = BlockTable[1];
+        // The lengths the geometry pass gives the cells of the sloping bed.
+        for (int i = r.istart; i <= r.iend; ++i)
+            for (int j = r.jstart; j <= r.jend; ++j) {
+                const int cell = zval[i][j][0];
+                const double riseI = 0.5 * (z(i, j) + z(i, j - 1) - z(i - 1, j) - z(i - 1, j - 1));
+                const double riseJ = 0.5 * (z(i, j) + z(i - 1, j) - z(i, j - 1) - z(i - 1, j - 1));
+                Cidist[cell] = 0.5 * std::hypot(dx_, riseI);
+                Cjdist[cell] = 0.5 * std::hypot(dy_, riseJ);
+            }
+        auto volume = [&] {
+            double v = 0;
+            for (int i = r.istart; i <= r.iend; ++i)
+                for (int j = r.jstart; j <= r.jend; ++j)
+                    v += areaij[i][j] * 0.25 * (z(i, j) + z(i - 1, j) + z(i, j - 1) + z(i - 1, j - 1));
+            return v;
+        };
+        const double before = volume();
+        sandSlide();
+        EXPECT_NEAR(volume(), before, 1e-9);
+        double steepest = 0;
+        for (int p = r.istart - 1; p <= r.iend; ++p)
+            for (int q = r.jstart - 1; q <= r.jend; ++q) {
+                if (p < r.iend) steepest = std::fmax(steepest, std::fabs(z(p + 1, q) - z(p, q)) / dx_);
+                if (q < r.jend) steepest = std::fmax(steepest, std::fabs(z(p, q + 1) - z(p, q)) / dy_);
+            }
+        EXPECT_NEAR(steepest, s, 0.01 * s);
+    }
+}
+
+// The column moves on a bed that stands below the repose slope everywhere,
+// with the stacks a sediment run starts from (the layers as thick as the
+// sediment above the floor): columns 0.1 m apart in level, 1 m apart, s 0.15
+// (and 0.25 m across, allowed 0.0375, but level across). Nothing moves.
+TEST_F(SandSlide, ColumnMovesLeaveABedBelowTheReposeSlope) {
+    for (int v : {202, 204}) {
+        SCOPED_TRACE(v);
+        dy_ = 0.25;
+        build(4, 3, 2, 3);
+        variant(v);
+        Freal(56, 2) = 0.15;
+        NDistribution[0][1] = 0.4, NDistribution[0][2] = 0.6;
+        for (int p = 0; p <= ni + 1; ++p)
+            for (int q = 0; q <= nj + 1; ++q) z(p, q) = -0.1 * p;
+        initialBedLayers(0.05);
+        const Snapshot before = Snapshot::take();
+        sandSlide();
+        EXPECT_TRUE(Snapshot::take() == before);
+        dy_ = 1.0;
+    }
+}
+
 // Several sizes: a rough bed of 3 x 3 columns with a different two-layer
 // stack in each column. Passes with F 37 1 or 2 lower the steep sides and
 // keep the volume of every size; F 37 3 leaves everything as it is.

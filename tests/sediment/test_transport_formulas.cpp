@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -82,18 +83,18 @@ TEST_F(TransportFormula, FormulaTableAgainstHandComputation) {
         {"Meyer-Peter and Mueller below the critical shear", 'M', 0.001, 0.01, 0.001, 0.8, 1.2, 0},
         {"Engelund and Hansen", 'E', 0.001, 0.01, 0.01, 0.8, 1.2, 5.056976851446886e-05},
         {"Einstein", 'I', 0.001, 0.01, 0.01, 0.8, 1.2, 6.242612431541358e-05},
-        {"Ackers and White, Dgr 25", 'A', 0.001, 0.01, 0.01, 0.8, 1.2, 0.09123852849277152},
+        {"Ackers and White, Dgr 25", 'A', 0.001, 0.01, 0.01, 0.8, 1.2, 9.123852849277151e-05},
         {"Ackers and White, Dgr 60: transitional", 'A', 0.0023719651125522004, 0.01, 0.01, 0.8, 1.2,
-         0.030612104885825782},
+         3.0612104885825784e-05},
         {"Ackers and White, Dgr 60.001: coarse", 'A', 0.0023720046453040763, 0.01, 0.01, 0.8, 1.2,
-         0.030227952747980534},
+         3.0227952747980533e-05},
         {"Ackers and White, mobility below A", 'A', 0.001, 0.01, 0.0005, 0.2, 0.3, 0},
-        {"Shen and Hung", 'S', 0.001, 0.01, 0.01, 0.8, 1.2, 0.3292475039525711},
-        {"Yang", 'Y', 0.001, 0.01, 0.01, 0.8, 1.2, 0.678989606572387},
+        {"Shen and Hung", 'S', 0.001, 0.01, 0.01, 0.8, 1.2, 0.0003292475039525711},
+        {"Yang", 'Y', 0.001, 0.01, 0.01, 0.8, 1.2, 0.000678989606572387},
         {"Yang, Re* 69.99: critical velocity 2.06 ws", 'Y', 0.0012778367266595525, 0.01, 0.01, 0.8, 1.2,
-         0.7384549732092774},
+         0.0007384549732092774},
         {"Yang, Re* 70: critical velocity 2.05 ws", 'Y', 0.0012780193008453875, 0.01, 0.01, 0.8, 1.2,
-         0.7385791580517841},
+         0.0007385791580517841},
         {"Yang below the critical velocity", 'Y', 0.001, 0.5, 0.01, 0.8, 1.2, 0},
     };
     build();
@@ -108,6 +109,34 @@ TEST_F(TransportFormula, FormulaTableAgainstHandComputation) {
         EXPECT_NEAR(Bconc[1][1], c.expected, 1e-12 * c.expected);
     }
     EXPECT_EQ(log().find("not valid"), std::string::npos);
+}
+
+// The rows that give a concentration by weight (A, S, Y) turn it into a load
+// with the water the column carries (U h = 0.7 m2/s here, 0.5 mm sand falling
+// at 0.06 m/s, bed shear 1.5 Pa), so that all four total-load rows give bed
+// concentrations of one order for one flow. Hand values from the formulas in
+// their own units: ppm x 1e-6 / s x U h / (Rouse-weighted flux).
+TEST_F(TransportFormula, TotalLoadRowsAgreeInOrderOnOneFlow) {
+    struct Case {
+        char letter;
+        double expected;
+    };
+    const Case cases[] = {{'A', 4.9394e-05}, {'E', 3.6207e-05}, {'S', 9.7392e-06}, {'Y', 2.8442e-05}};
+    build();
+    Diameter[1] = 0.0005;
+    FallVelocity[1] = 0.06;
+    flow(0.6, 0.8, 0.005);
+    double smallest = 1e30, largest = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        Fletter(10) = c.letter;
+        Bconc[1][1] = -1;
+        transportFormula();
+        EXPECT_NEAR(Bconc[1][1], c.expected, 0.02 * c.expected);
+        smallest = std::min(smallest, Bconc[1][1]);
+        largest = std::max(largest, Bconc[1][1]);
+    }
+    EXPECT_LT(largest, 10 * smallest);
 }
 
 TEST_F(TransportFormula, ColumnWithoutFlowCarriesNothing) {
@@ -184,7 +213,7 @@ TEST_F(TransportFormula, ReportsThatLetTheComputationGoOn) {
     FallVelocity[2] = 0.001;
     transportFormula();
     EXPECT_EQ(occurrences(log(), "Ackers/White formula not valid for this situation\n"), 3);
-    EXPECT_NEAR(Bconc[2][1], 783839.7975423128, 1e-12 * 783839.7975423128);
+    EXPECT_NEAR(Bconc[2][1], 783.8397975423128, 1e-12 * 783.8397975423128);
 
     // Engelund and Hansen above 2.65 at 9000 Pa: three lines, the value stays.
     logTruncate();
