@@ -187,10 +187,20 @@ struct CyclicOutWeight {
     }
 };
 
+// The small bias velocity points out of the domain along the face's own
+// horizontal normal, so that an outlet at rest (the first iteration) takes
+// its discharge by area whatever direction it faces; a bias along +x alone
+// gave an outlet facing any other way no weight at all until the flow had
+// reached it, and the run stopped on continuity. For an outlet facing +x
+// the bias is the same 1e-10 m/s on U as before.
 struct ZeroGradientWeight {
     void start() {}
     double operator()(int, int f, int c) const {
-        return std::fmax(0.0, ((Cxvel[c] + 1e-10) * Fax[f] + Cyvel[c] * Fay[f]) * -Fsign[f]);
+        const double outX = -Fsign[f] * Fax[f], outY = -Fsign[f] * Fay[f];
+        const double length = std::hypot(outX, outY);
+        const double biasX = length > 0.0 ? 1e-10 * outX / length : 0.0;
+        const double biasY = length > 0.0 ? 1e-10 * outY / length : 0.0;
+        return std::fmax(0.0, ((Cxvel[c] + biasX) * Fax[f] + (Cyvel[c] + biasY) * Fay[f]) * -Fsign[f]);
     }
 };
 

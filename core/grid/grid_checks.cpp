@@ -169,14 +169,20 @@ void checkFaceTables() {
                 if (type != t.side) log.printf(t.text, c, f, type);
             }
     }
-    // Seen from the faces: the cell's face on the side code is this face.
+    // Seen from the faces: the cell's face on the side code is this face. Two
+    // blocks joined side by side keep a face each on the joint, and each face
+    // names both cells; the cell's own face of such a pair is the other face,
+    // which joins the same two cells, so the pair passes.
     for (int f = firstFace; f <= lastFace; ++f) {
         const int cells[2] = {Fcell1[f], Fcell2[f]};
         const int types[2] = {Ftype1[f], Ftype2[f]};
         for (int s = 0; s < 2; ++s) {
             const int c = cells[s], type = types[s];
             if (c <= 0 || !ext.cell(c) || type < 1 || type > 6) continue;
-            if (faceOf(type)[c] != f) log.printf("Grid error for surface %d, type = %d, cell %d\n", f, type, c);
+            const int own = faceOf(type)[c];
+            if (own == f) continue;
+            const bool joinedPair = own > 0 && ext.face(own) && Fcell1[own] == Fcell1[f] && Fcell2[own] == Fcell2[f];
+            if (!joinedPair) log.printf("Grid error for surface %d, type = %d, cell %d\n", f, type, c);
         }
     }
     log.printf("Have checked grid from cell %d to %d\n", CellFirst, CellLast);

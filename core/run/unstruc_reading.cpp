@@ -10,6 +10,7 @@
 // before any section is read.
 #include "core/run/unstruc_reading.h"
 
+#include "core/flow/discharge_areas.h"
 #include "core/flow/discharge_groups.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -254,6 +256,20 @@ void placeMonitoringPoints() {
     }
 }
 
+// A group placed by side points alone (saved without faces, or saved with the
+// faces of a grid that is now generated anew) needs its faces on this grid
+// before the first flow iteration: the rebuilds after a grid move only redo
+// groups that the flow has already run with.
+bool groupsNeedFaces(bool gridGeneratedAnew) {
+    if (Fint(314, 1) > 0 || Fint(314, 2) > 0) return false;
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        if (std::fabs(d.discharge) > SmallDischarge && d.nosides > 0 && (gridGeneratedAnew || d.surfno == 0))
+            return true;
+    }
+    return false;
+}
+
 // Steps after the file: geometry, grid point files, roughness, bed cells.
 int completeGrid(const PlanExtent& extent) {
     StatusText.set(" Have read unstruc file       ");
@@ -278,6 +294,7 @@ int completeGrid(const PlanExtent& extent) {
         generateGrid();
         metric();
     }
+    if (groupsNeedFaces(UnstrucType == 4 || Fint(112) == 1)) setDischargeAreas();
     BedMake();
     placeMonitoringPoints();
 
