@@ -35,4 +35,23 @@ set(KOBRU_THREADED_TESTS
   "Forms/FlumeEndToEnd.*/Threads2" 2
   # grid
   "BedInterpolation.SameLevelsForAnyThreadCountAndWithoutTheIndex" 4
+  # linsolve (the tests of more threads than chunk tables have rows take 40)
+  "LevelSolver.JacobiPairsGiveTheSameResultOnAnyNumberOfThreads" 4
+  "LevelSolver.PressureLevelOneRunsInF206Chunks" 4
+  "LineSolvers.ThreadedBlockCorrectionGivesTheBitsOfTheSerialOne" 3
+  "ParallelSolvers.DeterministicVariantsGiveTheSameBitsOnAnyThreadCount" 7
+  "ParallelSolvers.EveryVariantKeepsPinnedCellsAndSolvesLaplace" 3
+  "ParallelSolvers.MoreThreadsThanThirtyTwoChunks" 40
+  "ParallelSolvers.NoSweepsOnlyPreparesTheColumnVariants" 2
+  "ParallelSolvers.RangeOfOneBlockReadsTheOtherBlockFromCf" 3
+  "PointSolvers.LaplaceProblemsConvergeToTheExactLinearField" 4
+  "ResidualsDeathTest.MissingReferenceValueInParallelChunksIsReportedOnce" 4
+  # model
+  "LogWriter.FatalExitFromAParallelLoopEndsOnceWithTheLogComplete" 4
+  "ParallelChunks.CompareAndSwapSumEqualsSerialSum" 4
+  # morphology
+  "BedStack.InconsistentLayerEndsTheRunWithTheWholeReport" 2
+  "BedUpdate.ParallelUpdateEqualsTheSerialOneBitForBit" 4
+  "BedUpdate.ALayerFailureInTheParallelUpdateEndsTheProcessOnce" 4
+  "Stresses.ThreadedCellPassesEqualTheSerialOnes" 2
 )
