@@ -1,12 +1,11 @@
 // Entry of the test programs: one OpenMP thread unless a test asks for more,
-// and a check that a test which starts threads says so in its name, where
-// CTest reads how many cores to give it (tests/CMakeLists.txt).
+// and, under CTest, a check that a test starts no more threads than the cores
+// CTest gave it (tests/threaded_tests.cmake).
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
@@ -20,28 +19,27 @@ int processThreads() {
     return 0;
 }
 
-// The cores a test declares: N for a name with "ThreadsN" in it, else one.
-int declaredThreads(const ::testing::TestInfo& test) {
-    static const std::regex threads("Threads([0-9]+)");
-    const std::string name = std::string(test.test_suite_name()) + "." + test.name();
-    std::smatch m;
-    return std::regex_search(name, m, threads) ? std::stoi(m[1]) : 1;
-}
-
-// CTest runs one test per process and gives it the cores its name declares:
-// a test that starts more threads than that takes cores other tests were
-// given, and on a busy machine its threads wait for each other at every
-// barrier. Threads an earlier test of the same process left in the OpenMP
-// pool are not counted against a later one.
+// CTest runs one test per process and gives it the cores that
+// tests/threaded_tests.cmake declares for it, telling the process in
+// KOBRU_TEST_THREADS: a test that starts more threads than that takes cores
+// other tests were given, and on a busy machine its threads wait for each
+// other at every barrier. Threads an earlier test of the same process left in
+// the OpenMP pool are not counted against a later one. Without the variable
+// (the program run by hand) nothing is checked.
 class DeclaredThreads : public ::testing::EmptyTestEventListener {
+public:
+    explicit DeclaredThreads(int declared) : declared_(declared) {}
+
+private:
+    int declared_;
     int before_ = 0;
     void OnTestStart(const ::testing::TestInfo&) override { before_ = processThreads(); }
     void OnTestEnd(const ::testing::TestInfo& test) override {
         const int after = processThreads();
-        const int declared = declaredThreads(test);
-        if (before_ > 0 && after > before_ && after > declared)
-            ADD_FAILURE() << "this test leaves " << after << " threads running but its name declares " << declared
-                          << ": put \"Threads" << after << "\" in its name so that CTest gives it the cores";
+        if (before_ > 0 && after > before_ && after > declared_)
+            ADD_FAILURE() << "this test leaves " << after << " threads running, CTest gave it " << declared_
+                          << " cores: declare \"" << test.test_suite_name() << "." << test.name() << "\" " << after
+                          << " in tests/threaded_tests.cmake";
     }
 };
 
@@ -53,8 +51,9 @@ int main(int argc, char** argv) {
     // hangs in the runtime: death tests re-execute the binary instead.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The runtime's default is a thread per core of the machine; a test that
-    // wants threads asks for its number (and declares it in its name).
+    // wants threads asks for its number (and declares it).
     omp_set_num_threads(1);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new DeclaredThreads);
+    if (const char* declared = std::getenv("KOBRU_TEST_THREADS"))
+        ::testing::UnitTest::GetInstance()->listeners().Append(new DeclaredThreads(std::atoi(declared)));
     return RUN_ALL_TESTS();
 }

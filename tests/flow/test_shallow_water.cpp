@@ -14,6 +14,8 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
+#include <omp.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -208,11 +210,14 @@ TEST_F(ShallowWater, CaseErrorsComputeNothing) {
     EXPECT_EQ(countOf(log(), "Iter "), 0);
 }
 
+// The pass runs on the runtime's threads (three here) when F 206 is given.
 TEST_F(ShallowWater, ChunkedCellPassGivesTheSerialBits) {
     std::vector<double> serial;
+    const int threadsBefore = omp_get_max_threads();
     for (int threads : {0, 3}) {
         build(8, 3);
         Fint(206) = threads;
+        omp_set_num_threads(threads > 0 ? threads : 1);
         Kint(1, 1) = 15;
         ASSERT_EQ(shallowWater(), 15);
         std::vector<double> state;
@@ -224,4 +229,5 @@ TEST_F(ShallowWater, ChunkedCellPassGivesTheSerialBits) {
         else EXPECT_EQ(state, serial);
         resetCaseState();
     }
+    omp_set_num_threads(threadsBefore);
 }
