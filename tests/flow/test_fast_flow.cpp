@@ -171,7 +171,10 @@ TEST_F(FastFlow, StoppingRules) {
         {"diverged", 2e10, 0, "Solution diverged\n", "Solution diverged  ", 1, 0, 1},
         {"not a number", nan, 0, "Solution diverged\n", "Solution diverged  ", 1, 0, 1},
         {"continuity", 0.5, 1.0, "Error in continuity\n", "Error in continuity  ", 1, 0, 1},
-        {"goes on", 0.5, 0, nullptr, "3 ResMax: 5.00e-01 for eq: 1", 0, 0, 3},
+        // Neither: the run goes on to its K 1 limit, where it is not converged.
+        {"at its limit", 0.5, 0,
+         "Solution not converged after 3 iterations, largest residual 5.000000e-01 for equation 1\n",
+         "Solution not converged after 3 iterations, largest residual 5.000000e-01 for equation 1", 0, 0, 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

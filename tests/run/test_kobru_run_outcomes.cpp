@@ -7,6 +7,7 @@
 // (status 0) and of the stresses of letter N. The case is a straight rigid-lid
 // flume, 10 m long and 1 m wide (20 x 5 columns), with 0.1 m3/s through it.
 #include "support/case_folder.h"
+#include "support/flume_case.h"
 #include "support/kobru_run.h"
 
 #include <algorithm>
@@ -315,4 +316,23 @@ TEST_F(KobruRunOutcome, HaltPointEndsTheRunWithFive) {
         EXPECT_EQ(text.substr(text.size() - std::min(text.size(), last.size())), last) << c.name << tail(text);
         EXPECT_FALSE(contains(output, "Initial run finished")) << c.name << output;
     }
+}
+
+// A sediment run whose flow step diverges breaks off: 4, not the 0 of a run
+// that went through its time steps.
+TEST_F(KobruRunOutcome, SedimentRunWhoseFlowDivergesEndsWithFour) {
+    FlumeShape shape;
+    shape.columnsX = 10;
+    shape.columnsY = 2;
+    shape.layers = 4;
+    shape.iterations = 3;
+    writeFile("koosurf", flumeKoosurf(shape, [](double) { return 1.0; }));
+    std::string control = flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nF 301 1e-9\n");
+    control.replace(control.find("F 2 YW"), 6, "F 2 YS");
+    writeFile("control", control);
+    std::string output;
+    EXPECT_EQ(runKobruRun(&output, 120), 4) << output << tail(log());
+    const std::string text = log();
+    EXPECT_TRUE(contains(text, "Solution diverged after ")) << tail(text);
+    EXPECT_TRUE(contains(text, "Written from morphology due to ErrorBreak 1 in a WaterSolve function\n")) << tail(text);
 }
