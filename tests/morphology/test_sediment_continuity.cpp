@@ -29,6 +29,7 @@ protected:
     // F 26 0.5 so that a deposit's m3 holds 1000 kg.
     void box(int variant, int nf = 2) {
         resetCaseState();
+        clearBalanceTotals();  // as the run starts
         Freal(17) = 10;
         nfractions = nf;
         Fint(37) = variant;
