@@ -164,3 +164,42 @@ TEST_F(SuspendedProfile, FollowsOwnDiffusivityAndReportsRouse) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bed level of grid line i (mean over its points) less the starting bed 0.
+double lineBed(int i) {
+    double sum = 0;
+    for (int j = 1; j <= nj - 2; ++j) sum += zval[i][j][1];
+    return sum / (nj - 2);
+}
+
+class EquilibriumLoad : public CaseFolderTest {};
+
+// A flat sand bed under the load it carries itself (the outflow concentration
+// recirculated into the inflow) neither aggrades nor degrades: over an hour
+// the bed of the uniform reach stays within 1 mm of where it started (the
+// sand taken into suspension at the start is about 0.4 mm of it). Fine sand,
+// 0.16 mm, ws 0.013 m/s; the grid follows the bed every step. The first
+// quarter is left out: the recirculated load enters evenly mixed over the
+// depth and settles out of the upper water over the first 60 m, scouring the
+// inlet; so are the last columns, where the outflow draws the flow down. The
+// whole profile is printed.
+TEST_F(EquilibriumLoad, FlatBedStaysWithinAMillimetreOverAnHour) {
+    const FlumeShape s = profileFlume();
+    ASSERT_TRUE(runSediment(s, 180, 20.0, "S 1 0.00016 0.013\nF 37 2\nF 174 0 1\n"))
+        << readText("ravavu").substr(0, 3000);
+    double worst = 0;
+    int at = 0;
+    std::printf("bed after an hour (mm) by grid line:");
+    for (int i = 1; i <= s.columnsX + 1; ++i) {
+        const double dz = 1000 * lineBed(i);
+        std::printf("%s %.2f", (i - 1) % 12 ? "" : "\n ", dz);
+        const bool uniformReach = i > s.columnsX / 4 && i < s.columnsX - 3;
+        if (uniformReach && std::fabs(dz) > std::fabs(worst)) worst = dz, at = i;
+    }
+    std::printf("\n");
+    EXPECT_LT(std::fabs(worst), 1.0) << "grid line " << at << " moved " << worst << " mm";
+}
+
+}  // namespace
