@@ -53,6 +53,7 @@ const ConcentrationSolvers BuiltSolvers = {solveEquation, solveFractionConc, sol
 const ConcentrationSolvers* Solvers = &BuiltSolvers;
 
 std::atomic<bool> NotedF447{false};
+std::atomic<bool> NotedActiveLayerCap{false};
 
 // When bedloadDirection runs: F 78 1 in pass 1, F 78 3 in pass F 4 / 2.
 enum SidewaysPasses { NoSideways = 0, FirstCase = 1, SecondCase = 2, BothCases = 3 };
@@ -105,6 +106,9 @@ struct BottomCell {
 // Workspace of the calls: grown, never shrunk, so the passes allocate nothing.
 std::vector<BottomCell> Bottom;
 std::vector<double> Supply;  // [k * Bottom.size() + i]: layer content (m3 x 1000)
+// 1 where the layer supply, not the transport capacity, bounded the pick-up
+// of some fraction in the current pass.
+std::vector<unsigned char> Capped;
 
 int firstCell() { return std::max(CellFirst, 1); }
 int lastCell() { return std::min(CellLast, NoCells); }
@@ -119,6 +123,24 @@ void gatherBottomCells() {
         const int f = Csurfb[c];
         Bottom.push_back({b, c, Barea[b], isFace(f) ? Faz[f] : 0.0, ShearPerEnergy * Ckinen[c]});
     }
+    Capped.assign(Bottom.size(), 0);
+}
+
+void beginPass() { std::fill(Capped.begin(), Capped.end(), 0); }
+
+// The supply of the active layer in one step is a thickness per step: where
+// it bounds the erosion the bed erodes by the same depth per step whatever the
+// shear, and the erosion rate follows the time step. Said once per run, when
+// it holds at more than a tenth of the bed cells in the last pass of a step.
+void noteActiveLayerCap() {
+    if (Bottom.empty()) return;
+    std::size_t capped = 0;
+    for (unsigned char m : Capped) capped += m;
+    if (10 * capped <= Bottom.size() || NotedActiveLayerCap.exchange(true)) return;
+    logPrintf("Warning: the sediment of the active layer limited the erosion of %zu of %zu bed cells in the step "
+              "at %lf s, so that the erosion there depends on the time step. A thicker active layer (F 106) or "
+              "a shorter time step (F 33) lets the bed follow the transport capacity.\n\n",
+              capped, Bottom.size(), stimet);
 }
 
 double& supplyOf(int k, std::size_t i) { return Supply[static_cast<std::size_t>(k) * Bottom.size() + i]; }
@@ -273,6 +295,7 @@ void pinBottomCells(int k, const Options& o, double* cap, double* source, const 
                                                        : (supplyOf(k, i) * o.solid / o.dt + s) / (w + 1e-20);
         const double equilibrium = Bconc[k][b] * share(ownShare ? targetLayer(b, o) : 1, k, b);
         double value = std::max(deposition, std::min(supplied, equilibrium));
+        if (!(bc.tau < o.critical[k]) && supplied < equilibrium && supplied > deposition) Capped[i] = 1;
         if (!(value >= Negligible)) value = 0.0;
         conc[c] = value;
         cap[c] = Pinned;
@@ -305,7 +328,9 @@ void pickUpOne(const Options& o, bool last) {
         const double c = conc[bc.c], settling = ws * bc.az * WaterDensity;
         const double available = bc.tau < o.critical[1] ? 0.0 : supplyOf(1, i) * o.solid / o.dt + c * settling;
         const double h = Bconc[1][bc.b];
-        const double p = pickUp(available, settling, clipTarget<Clip>(h, c, h));
+        const double target = clipTarget<Clip>(h, c, h);
+        if (available > 0.0 && available < settling * target) Capped[i] = 1;
+        const double p = pickUp(available, settling, target);
         Csource[bc.c] = Bsource[1][bc.b] + p;
         if (last) Bsource[1][bc.b] = p;
     }
@@ -334,7 +359,9 @@ void pickUpFractions(const Options& o, bool last) {
             if (Target == 1) target *= saturation;
             if (Target == 2) target = std::max(target, conc / total * h);
             if (Target == 3) target = h;
-            const double p = pickUp(available, settling, clipTarget<Clip>(target, conc, h));
+            target = clipTarget<Clip>(target, conc, h);
+            if (available > 0.0 && available < settling * target) Capped[i] = 1;
+            const double p = pickUp(available, settling, target);
             Csourcem[k][c] = Bsource[k][b] + p;
             if (last) Bsource[k][b] = p;
         }
@@ -410,7 +437,8 @@ double limitWith(int variant, int b, double a) {
 template <bool SumRates, int Clip, bool CohesionStop>
 void pickUpLayers(const Options& o, int variant, double active) {
     double out[MaxSizes];
-    for (const BottomCell& bc : Bottom) {
+    for (std::size_t i = 0; i < Bottom.size(); ++i) {
+        const BottomCell& bc = Bottom[i];
         const int b = bc.b, c = bc.c;
         const int top = BlayerTop[b];
         double total = 0.0;
@@ -429,7 +457,9 @@ void pickUpLayers(const Options& o, int variant, double active) {
             double available = SumRates ? d + r : std::max(r, d);
             if ((eroding && bc.tau < o.critical[k]) || bound) available = 0.0;
             const double h = Bconc[k][b];
-            const double p = pickUp(available, settling, clipTarget<Clip>(out[k] / sum * h, conc, h));
+            const double target = clipTarget<Clip>(out[k] / sum * h, conc, h);
+            if (available > 0.0 && available < settling * target) Capped[i] = 1;
+            const double p = pickUp(available, settling, target);
             Csourcem[k][c] = Bsource[k][b] + p;
             Bupflux[k][b] = p;
         }
@@ -467,6 +497,7 @@ void concSolve1() {
     gatherBottomCells();
     gatherSupply(o, SupplyForm::Layer);
     for (int pass = 0; pass < o.passes; ++pass) {
+        beginPass();
         StatusText.format("Iter, %d   ", pass);
         solveOne();
         pinBottomCells(1, o, Cap, Csource, Cat, false);
@@ -480,6 +511,7 @@ void concSolve2() {
     static const PickUpPass clips[3] = {pickUpOne<0>, pickUpOne<1>, pickUpOne<2>};
     const PickUpPass pickUpPass = clips[clipIndex(o.f304)];
     for (int pass = 0; pass < o.passes; ++pass) {
+        beginPass();
         pickUpPass(o, pass == o.passes - 1);
         StatusText.format("Iter, %d   ", pass);
         if (sidewaysAt(o, pass, SecondCase)) bedloadDirection(1);
@@ -500,6 +532,7 @@ void concSolve1_fractions() {
     gatherSupply(o, o.f160 != 0 ? SupplyForm::Average : SupplyForm::Layer);
     const int first = firstCell(), last = lastCell();
     for (int pass = 0; pass < o.passes; ++pass) {
+        beginPass();
         StatusText.format("Iter, %d   ", pass);
         for (int k = 1; k <= o.nf; ++k) {
             if (sidewaysAt(o, pass, BothCases)) bedloadDirection(k);
@@ -526,6 +559,7 @@ void concSolve2_fractions() {
     const PickUpPass pickUpPass = pickUpFractionsPass(o.f484, o.f304);
     void (*solver)(int) = o.fullSolver ? Solvers->fractionFull : Solvers->fraction;
     for (int pass = 0; pass < o.passes; ++pass) {
+        beginPass();
         StatusText.format(" Sediment iter %d         ", pass);
         pickUpPass(o, pass == o.passes - 1);
         for (int k = 1; k <= o.nf; ++k) {
@@ -547,6 +581,7 @@ void concSolve2_fractions2() {
             Capm[k][c] = Cae[c] + Caw[c] + Can[c] + Cas[c] + Cvol[c] * timeTerm + Bfrac1[k][bc.b];
     }
     for (int pass = 0; pass < o.passes; ++pass) {
+        beginPass();
         const bool last = pass == o.passes - 1;
         StatusText.format(" Sediment iter %d         ", pass);
         for (int k = 1; k <= o.nf; ++k)
@@ -585,6 +620,7 @@ void concSolve3() {
     const LayerPass pickUpPass = pickUpLayersPass(o.f441 == 1, o.f304, o.cohesionStop);
     void (*solver)(int) = o.fullSolver ? Solvers->fractionFull : Solvers->fraction;
     for (int pass = 0; pass < o.passes; ++pass) {
+        beginPass();
         StatusText.format("Iter, %d   ", pass);
         pickUpPass(o, variant, active);
         for (int k = 1; k <= o.nf; ++k) {
@@ -597,8 +633,9 @@ void concSolve3() {
     if (o.passes > 0) BedChangeMass += DepositedMass;
 }
 
-void solveConcentrations() {
-    Equation = 7;
+namespace {
+
+void solveVariant() {
     const int f37 = Fint(37);
     if (f37 == 3) {
         concSolve3();
@@ -626,6 +663,15 @@ void solveConcentrations() {
                  "size fractions. Use F 303 0, 1 or 2\n\n",
                  Fint(303));
     }
+}
+
+}  // namespace
+
+void solveConcentrations() {
+    Equation = 7;
+    Bottom.clear();
+    solveVariant();
+    noteActiveLayerCap();
 }
 
 void bedloadDirection(int k) {
@@ -687,4 +733,7 @@ double erosionLimit(int b, double a) { return limitWith(limitVariant(), b, a); }
 
 void setConcentrationSolvers(const ConcentrationSolvers* solvers) { Solvers = solvers ? solvers : &BuiltSolvers; }
 
-void resetConcentrationSolutionNotes() { NotedF447 = false; }
+void resetConcentrationSolutionNotes() {
+    NotedF447 = false;
+    NotedActiveLayerCap = false;
+}

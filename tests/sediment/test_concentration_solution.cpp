@@ -310,6 +310,62 @@ TEST_F(ConcentrationSolution, PickUpOfF37_2) {
     }
 }
 
+// Where the active layer's content per step, not the transport capacity,
+// bounds the pick-up, the erosion follows the time step: the log says so once
+// per run, when that holds at more than a tenth of the bed cells. Ten bed
+// cells, conc 0: the layer gives 5 (kg/s scale) per step; a capacity of
+// 10 x Bconc is bound by it where Bconc is 1, not where it is 1e-4. With F 37 1
+// the supply-limited value 5 / 10 lies below an equilibrium value of 1.
+TEST_F(ConcentrationSolution, ActiveLayerCapIsWarnedOncePerRun) {
+    struct Case {
+        const char* name;
+        int nf, f37, capped;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"pick-up, two of ten bound", 1, 2, 2, true},
+        {"pick-up, one of ten bound", 1, 2, 1, false},
+        {"pick-up, none bound", 1, 2, 0, false},
+        {"pick-up of two fractions, two bound", 2, 2, 2, true},
+        {"fixed bottom, three bound", 1, 1, 3, true},
+        {"fixed bottom, one bound", 1, 1, 1, false},
+    };
+    const std::string warning = "limited the erosion of ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        resetConcentrationSolutionNotes();
+        writeFile("ravavu", "");
+        shape.nx1 = 10;
+        build(c.nf, c.f37, 2);
+        ASSERT_EQ(NoBedCells, 10);
+        for (int b = 1; b <= NoBedCells; ++b) {
+            Faz[bedFace(Bcellb[b])] = 1.0;
+            for (int k = 1; k <= c.nf; ++k) {
+                Bconc[k][b] = b <= c.capped ? 1.0 : 1e-4;
+                Bfrac1[k][b] = 10.0;
+                FallVelocity[k] = 0.01;
+                BSedDistrib[1][k][b] = k == 1 ? 1.0 : 0.0;
+            }
+        }
+        auto count = [&] {
+            const std::string text = log();
+            int n = 0;
+            for (std::size_t at = text.find(warning); at != std::string::npos; at = text.find(warning, at + 1)) ++n;
+            return n;
+        };
+        solveConcentrations();
+        solveConcentrations();
+        EXPECT_EQ(count(), c.warned ? 1 : 0) << log();
+        if (c.warned) {
+            EXPECT_NE(log().find(std::to_string(c.capped) + " of 10 bed cells"), std::string::npos) << log();
+        }
+        resetConcentrationSolutionNotes();  // a new run says it again
+        solveConcentrations();
+        EXPECT_EQ(count(), c.warned ? 2 : 0);
+    }
+}
+
 // F 303 1 raises the central coefficient of each bottom cell once by the
 // settling less the bed-face flux.
 TEST_F(ConcentrationSolution, F303_1AddsTheSettlingOnce) {

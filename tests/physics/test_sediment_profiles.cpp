@@ -1,0 +1,205 @@
+// Suspended sand over a uniform flume in equilibrium with its bed: the vertical
+// concentration profile against the balance of settling and turbulent
+// diffusion that the model's own eddy viscosity and Schmidt number imply, and
+// (printed, for the record) against the Rouse profile of the bed shear.
+//
+// The flume (240 m, 0.5 m deep, 0.5 m/s, coarse: 5 m columns, 10 layers)
+// recirculates its outflow concentration into the inflow, so that it stands
+// for a long uniform reach; the grid does not follow the bed, so that the flow
+// stays uniform while the profile settles. About 20 s on one core.
+#include "support/case_folder.h"
+#include "support/flume_case.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/pending_calls.h"
+#include "core/model/records.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/run/run_control.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double Depth = 0.5;
+constexpr double Karman = 0.4;
+constexpr double FallVelocity1 = 0.01;  // m/s: fine sand, a Rouse number near 0.8
+
+FlumeShape profileFlume() {
+    FlumeShape s;
+    s.length = 240.0;
+    s.width = 1.0;
+    s.columnsX = 48;
+    s.columnsY = 2;
+    s.layers = 10;
+    s.discharge = 0.25;  // 0.5 m/s over 0.5 m
+    s.roughness = 0.01;
+    return s;
+}
+
+std::string readText(const std::string& name) {
+    std::stringstream text;
+    text << std::ifstream(name).rdbuf();
+    return text.str();
+}
+
+void runCase(const std::string& control, const std::string& koosurf) {
+    resetCaseState();
+    {
+        std::ofstream("control") << control;
+        std::ofstream("koosurf") << koosurf;
+    }
+    setPendingCallObserver(nullptr);
+    initial();
+}
+
+std::string level(const FlumeShape& s) { return flumeKoosurf(s, [](double) { return Depth; }); }
+
+// Converged flow, then `steps` sediment steps of `dt` seconds with `extra`.
+bool runSediment(const FlumeShape& s, int steps, double dt, const std::string& extra) {
+    FlumeShape flow = s;
+    flow.iterations = 30000;
+    std::string control = flumeControl(flow, Depth, "");
+    control.replace(control.find("F 2 YW"), 6, "F 2 YWM");
+    runCase(control, level(flow));
+    if (readText("ravavu").find("Solution converged\n") == std::string::npos) return false;
+    std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
+    FlumeShape sediment = s;
+    sediment.iterations = steps;
+    char step[64];
+    std::snprintf(step, sizeof step, "F 33 %g 3\n", dt);
+    control = flumeControl(sediment, Depth, std::string(step) + "F 454 1000\nN 0 1 1.0\nF 222 0\nF 26 0.5\n" + extra);
+    control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
+    runCase(control, level(sediment));
+    return readText("ravavu").find("Total change in bed levels") != std::string::npos;
+}
+
+struct ColumnProfile {
+    std::vector<double> z, conc, gamma;  // height above the bed, C, face viscosity below the cell (1000 m2/s)
+    double bedShear = 0;
+};
+
+ColumnProfile columnProfile(int i, int j) {
+    ColumnProfile p;
+    const std::vector<int> cells = columnCells(i, j);
+    const double bed = 0.25 * (zval[i][j][1] + zval[i - 1][j][1] + zval[i][j - 1][1] + zval[i - 1][j - 1][1]);
+    p.bedShear = 300 * Ckinen[cells.front()];
+    for (std::size_t n = 0; n < cells.size(); ++n) {
+        const int c = cells[n];
+        p.z.push_back(Czcenter[c] - bed);
+        p.conc.push_back(Cconc[1][c]);
+        if (n == 0) {
+            p.gamma.push_back(0);
+            continue;
+        }
+        const int l = cells[n - 1];
+        // The face value of the diffusion coefficients: weighted by the
+        // distances of the two centres from the face.
+        p.gamma.push_back((Ckdist[c] * Cgammaz[l] + Ckdist[l] * Cgammaz[c]) / (Ckdist[l] + Ckdist[c]));
+    }
+    return p;
+}
+
+// Rms of the relative departure of `model` from `reference` over 0.1 < z/h < 0.9.
+double rmsDeparture(const ColumnProfile& p, const std::vector<double>& reference) {
+    double sum = 0;
+    int n = 0;
+    for (std::size_t m = 0; m < p.z.size(); ++m) {
+        if (p.z[m] < 0.1 * Depth || p.z[m] > 0.9 * Depth) continue;
+        const double d = p.conc[m] / reference[m] - 1;
+        sum += d * d;
+        ++n;
+    }
+    return n ? std::sqrt(sum / n) : 1e9;
+}
+
+class SuspendedProfile : public CaseFolderTest {};
+
+// In equilibrium the settling flux ws C through every horizontal face equals
+// the upward diffusion (nu_t / Sc) dC/dz, so between two centres
+// C_upper / C_lower = exp(-ws Sc dz / nu_t). The model's profile must follow
+// that within 6 % rms; its departure from the Rouse profile (parabolic eddy
+// viscosity of the same u*) is the eddy viscosity's, and is printed.
+TEST_F(SuspendedProfile, FollowsOwnDiffusivityAndReportsRouse) {
+    const FlumeShape s = profileFlume();
+    ASSERT_TRUE(runSediment(s, 100, 20.0, "S 1 0.0002 0.01\nF 37 1\nF 255 2\nF 174 0 1\n"))
+        << readText("ravavu").substr(0, 3000);
+    const double schmidt = Freal(12);
+    // Away from the inlet, where the recirculated load enters evenly mixed, and
+    // from the outlet.
+    for (int i : {s.columnsX / 2 + 1, 3 * s.columnsX / 4 + 1}) {
+        const ColumnProfile p = columnProfile(i, 2);
+        ASSERT_GE(p.z.size(), 8u);
+        ASSERT_GT(p.conc.front(), 1e-8) << "no sand in suspension";
+        std::vector<double> own(p.z.size()), rouse(p.z.size());
+        own[0] = rouse[0] = p.conc[0];
+        const double ustar = std::sqrt(p.bedShear / 1000);
+        const double exponent = schmidt * FallVelocity1 / (Karman * ustar);
+        const double za = p.z[0];
+        for (std::size_t m = 1; m < p.z.size(); ++m) {
+            const double nu = p.gamma[m] / 1000;
+            own[m] = own[m - 1] * std::exp(-FallVelocity1 * schmidt * (p.z[m] - p.z[m - 1]) / nu);
+            rouse[m] = p.conc[0] * std::pow((Depth - p.z[m]) / p.z[m] * za / (Depth - za), exponent);
+        }
+        std::printf("column %d: u* %.4f m/s, Rouse number %.3f\n  z/h     C         own       Rouse     "
+                    "nu_t/parabolic\n",
+                    i, ustar, exponent);
+        for (std::size_t m = 0; m < p.z.size(); ++m) {
+            const double parabolic = Karman * ustar * p.z[m] * (1 - p.z[m] / Depth);
+            std::printf("  %.3f  %.3e  %.3e  %.3e  %.3f\n", p.z[m] / Depth, p.conc[m], own[m], rouse[m],
+                        m ? p.gamma[m] / 1000 / parabolic : 0.0);
+        }
+        const double ownRms = rmsDeparture(p, own), rouseRms = rmsDeparture(p, rouse);
+        std::printf("  rms departure over 0.1 < z/h < 0.9: from its own diffusivity %.1f %%, from Rouse %.1f %%\n",
+                    100 * ownRms, 100 * rouseRms);
+        EXPECT_LT(ownRms, 0.06) << "column " << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Bed level of grid line i (mean over its points) less the starting bed 0.
+double lineBed(int i) {
+    double sum = 0;
+    for (int j = 1; j <= nj - 2; ++j) sum += zval[i][j][1];
+    return sum / (nj - 2);
+}
+
+class EquilibriumLoad : public CaseFolderTest {};
+
+// A flat sand bed under the load it carries itself (the outflow concentration
+// recirculated into the inflow) neither aggrades nor degrades: over an hour
+// the bed of the uniform reach stays within 1 mm of where it started (the
+// sand taken into suspension at the start is about 0.4 mm of it). Fine sand,
+// 0.16 mm, ws 0.013 m/s; the grid follows the bed every step. The first
+// quarter is left out: the recirculated load enters evenly mixed over the
+// depth and settles out of the upper water over the first 60 m, scouring the
+// inlet; so are the last columns, where the outflow draws the flow down. The
+// whole profile is printed.
+TEST_F(EquilibriumLoad, FlatBedStaysWithinAMillimetreOverAnHour) {
+    const FlumeShape s = profileFlume();
+    ASSERT_TRUE(runSediment(s, 180, 20.0, "S 1 0.00016 0.013\nF 37 2\nF 174 0 1\n"))
+        << readText("ravavu").substr(0, 3000);
+    double worst = 0;
+    int at = 0;
+    std::printf("bed after an hour (mm) by grid line:");
+    for (int i = 1; i <= s.columnsX + 1; ++i) {
+        const double dz = 1000 * lineBed(i);
+        std::printf("%s %.2f", (i - 1) % 12 ? "" : "\n ", dz);
+        const bool uniformReach = i > s.columnsX / 4 && i < s.columnsX - 3;
+        if (uniformReach && std::fabs(dz) > std::fabs(worst)) worst = dz, at = i;
+    }
+    std::printf("\n");
+    EXPECT_LT(std::fabs(worst), 1.0) << "grid line " << at << " moved " << worst << " mm";
+}
+
+}  // namespace
