@@ -221,16 +221,17 @@ void momentumBody(RelaxationRecord& record) {
             if (columnMean) columnMeanInverse(a, b);
         }
     };
+    const bool relaxHere = !(record.relaxInSolve && eq != 1);
     if (record.cornerStep) {
         forMyChunks(record.chunks, assemble);
 #pragma omp barrier
 #pragma omp single
         cornerCellDiagonal(rangeFirstOf(record.chunks), rangeLastOf(record.chunks));
-        forMyChunks(record.chunks, relaxChunk);
+        if (relaxHere) forMyChunks(record.chunks, relaxChunk);
     } else {
         forMyChunks(record.chunks, [&](int a, int b) {
             assemble(a, b);
-            relaxChunk(a, b);
+            if (relaxHere) relaxChunk(a, b);
         });
     }
     atomicAddDouble(&record.residual, sum);

@@ -57,6 +57,9 @@ struct RelaxationRecord {
     double residual;    // chunk residuals added by compare-and-swap; 0 at the launch
     AssemblyChunks chunks;
     bool cornerStep;    // cornerCellDiagonal runs once between barriers (momentum)
+    // Momentum: the solve relaxes and measures (fused_sweeps.h); the body
+    // stops after the neighbour sums and the corner diagonal. V and W only.
+    bool relaxInSolve = false;
 };
 
 // --- coefficient bodies (called by every thread of the region) ---

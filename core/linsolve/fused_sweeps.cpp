@@ -44,9 +44,8 @@ inline double relaxAndMeasure(const StencilArrays& k, const double* f, double* a
     return std::fabs(r);
 }
 
-// How far the horizontal neighbours of the cells first..last lie below
-// (lead) and above (trail) the cell in the numbering, at least 1. The cell
-// below and above in a column are the numbers next to it.
+// How far the neighbours of the cells first..last lie below (lead) and above
+// (trail) the cell in the numbering, at least 1.
 struct Reach {
     int lead = 1, trail = 1;
 };
@@ -54,7 +53,7 @@ struct Reach {
 Reach reachOf(const StencilArrays& k, int first, int last) {
     Reach r;
     for (int c = first; c <= last; ++c) {
-        for (int nb : {k.cw[c], k.cs[c], k.ce[c], k.cn[c]}) {
+        for (int nb : {k.cw[c], k.cs[c], k.ce[c], k.cn[c], k.cb[c], k.ct[c]}) {
             if (nb <= 0) continue;
             if (c - nb > r.lead) r.lead = c - nb;
             if (nb - c > r.trail) r.trail = nb - c;

@@ -7,10 +7,9 @@
 // Csource[c] - Cap[c] Cf[c] of the relaxed equation before the solve, with
 // the same bits per cell: the pass relaxes and measures each cell a little
 // ahead of the cell it moves, before any neighbour of it has moved (the
-// distance is the largest step in the numbering to a side neighbour; the
-// cells above and below in a column are the numbers next to it), while its
-// data are still in cache for the move. One pass over the arrays instead
-// of two.
+// distance is the largest step in the numbering to a neighbour, found per
+// call), while its data are still in cache for the move. One pass over the
+// arrays instead of two.
 #pragma once
 
 #include "core/linsolve/residuals.h"
