@@ -241,7 +241,7 @@ Verdict judge(int inner, int lastInner, double& resMax) {
         FlowRunning = 0;
         return Verdict::Stop;
     }
-    if (std::fabs(Cont) / ResidualScale[4] > 1e-6 && Fint(36) == 0 && Fint(85) == 0) {
+    if (continuityBroken()) {
         log.printf("Error in continuity\n");
         StatusText.set("Error in continuity  ");
         FlowRunning = 0;
