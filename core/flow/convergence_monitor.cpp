@@ -28,6 +28,18 @@ int DefMaxCell = 0;
 
 namespace {
 
+// The volume of the active cells when the current time step began, and the
+// time of that step (NaN: no step began in this program run).
+double StepStartVolume = 0;
+double StepStartTime = std::nan("");
+
+double activeWaterVolume() {
+    if (!Cvol) return 0.0;
+    double v = 0;
+    for (int c = CellFirst; c <= CellLast; ++c) v += Cvol[c];
+    return v;
+}
+
 bool validCell(int c) { return c > 0 && c <= NoCells; }
 
 void appendZembarRow() {
@@ -129,6 +141,24 @@ void divergedCellLines(LogScope& log, int c) {
 }
 
 }  // namespace
+
+void startStepWaterAccount() {
+    StepStartVolume = activeWaterVolume();
+    StepStartTime = stimet;
+}
+
+double unstoredInflow() {
+    const double dt = Freal(17);
+    // Without a step begun at the current time nothing is known to be stored.
+    if (!(dt > 1e-8) || !(StepStartTime == stimet)) return Cont;
+    return Cont - 1000.0 * (activeWaterVolume() - StepStartVolume) / dt;
+}
+
+bool continuityBroken() {
+    if (Fint(36) != 0 || Fint(85) != 0) return false;
+    const double scale = ResidualScale[4];
+    return std::fabs(Cont) / scale > 1e-6 && std::fabs(unstoredInflow()) / scale > 1e-6;
+}
 
 double largestResidual(int& equation) {
     equation = 0;
@@ -238,9 +268,10 @@ int watersolver(int m) {
             stop = 1;
             diagnostics = true;
         }
-        if (!stop && std::fabs(Cont) / ResidualScale[4] > 1e-6 && Fint(36) == 0 && Fint(85) == 0) {
-            // 8. Continuity broken with a fixed surface.
-            log.printf("Error in continuity, WaterSolve. Defect = %lf l/s\n", Cont);
+        if (!stop && continuityBroken()) {
+            // 8. Continuity broken with a fixed surface: inflow that is neither
+            // let out nor stored.
+            log.printf("Error in continuity, WaterSolve. Defect = %lf l/s\n", unstoredInflow());
             StatusText.set("Error in continuity  ");
             recordFlowOutcome(FlowOutcome::StoppedOnError);
             FlowRunning = 0;

@@ -17,6 +17,18 @@ extern int RunFlushings;
 extern double Cont, DefMax;
 extern int DefMaxCell;
 
+// Water account of a transient run. startStepWaterAccount keeps the water
+// volume of the active cells when a time step starts; unstoredInflow is the net
+// inflow (kg/s) the cells have not stored since then: Cont in a steady run,
+// Cont minus 1000 x the volume change over F 17 in a transient one.
+void startStepWaterAccount();
+double unstoredInflow();
+// Whether the inflow of this iteration breaks continuity (F 36 0, F 85 0):
+// inflow that differs from outflow and is not stored either. A balanced
+// transient run whose surface swings (the pressure rule moves it without a
+// water account) is let go on, as a steady run with balanced inflow is.
+bool continuityBroken();
+
 // The largest of MaxResidual[1..6] after every value below 1e-90 has been set
 // to 0, and the first equation holding it (0 when all are 0). A residual that
 // is not a number wins over any number, so that it cannot pass a test.

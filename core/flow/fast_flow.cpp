@@ -246,7 +246,7 @@ Verdict judge(int inner, int lastInner, double& resMax, int& equation) {
         FlowRunning = 0;
         return Verdict::Stop;
     }
-    if (std::fabs(Cont) / ResidualScale[4] > 1e-6 && Fint(36) == 0 && Fint(85) == 0) {
+    if (continuityBroken()) {
         log.printf("Error in continuity\n");
         StatusText.set("Error in continuity  ");
         recordFlowOutcome(FlowOutcome::StoppedOnError);

@@ -157,6 +157,7 @@ void keepTimeStepFields() {
         }
     }
     stimet += Freal(17);
+    startStepWaterAccount();
 }
 
 void f143Sums() {

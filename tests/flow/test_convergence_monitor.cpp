@@ -186,6 +186,64 @@ TEST_F(ConvergenceMonitor, ContinuityComesAfterConvergence) {
     EXPECT_EQ(watersolver(1), 0);
 }
 
+// A transient run may store the difference of inflow and outflow: the test
+// counts the water the cells gained since the time step began. A balanced
+// run whose surface swings goes on.
+TEST_F(ConvergenceMonitor, TransientContinuityCountsStoredWater) {
+    struct Case {
+        const char* what;
+        double stored;  // m3 gained by the cells since the step began
+        double imbalance;  // Cont, kg/s
+        int result;
+        const char* logText;
+    } cases[] = {
+        {"fills by the imbalance", 0.00833 * 2.0, 8.33, 0, ""},
+        {"stores nothing", 0, 8.33, 1, "Error in continuity, WaterSolve. Defect = 8.330000 l/s\n"},
+        {"stores half", 0.00833, 8.33, 1, "Error in continuity, WaterSolve. Defect = 4.165000 l/s\n"},
+        {"loses water while filling", -0.00833 * 2.0, 8.33, 1, "Defect = 16.660000 l/s\n"},
+        {"empties by the imbalance", -0.00833 * 2.0, -8.33, 0, ""},
+        {"balanced while the surface swings", 0.05, 0, 0, ""},
+    };
+    const double open[6] = {0.5, 0, 0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logTruncate();
+        ErrorBreak = 0;
+        Freal(17) = 2.0;
+        startStepWaterAccount();
+        const double kept = Cvol[1];
+        Cvol[1] += c.stored;
+        Cont = c.imbalance;  // kg/s = l/s more in than out
+        residuals(open);
+        EXPECT_EQ(watersolver(1), c.result);
+        if (*c.logText) {
+            EXPECT_TRUE(contains(log(), c.logText)) << log();
+        }
+        if (c.result == 0) {
+            EXPECT_FALSE(contains(log(), "continuity"));
+        }
+        Cvol[1] = kept;
+    }
+    // A step whose account was not begun (another time) counts nothing stored.
+    logTruncate();
+    Cont = 8.33;
+    startStepWaterAccount();
+    Cvol[1] += 0.00833 * 2.0;
+    stimet = stimet + 5.0;
+    residuals(open);
+    EXPECT_EQ(watersolver(1), 1);
+    EXPECT_TRUE(contains(log(), "Defect = 8.330000 l/s\n"));
+    Cvol[1] -= 0.00833 * 2.0;
+    // A steady run with the same imbalance still stops, whatever the volume.
+    logTruncate();
+    Freal(17) = 0;
+    startStepWaterAccount();
+    Cvol[1] += 1.0;
+    residuals(open);
+    EXPECT_EQ(watersolver(1), 1);
+    EXPECT_TRUE(contains(log(), "Defect = 8.330000 l/s\n"));
+}
+
 TEST_F(ConvergenceMonitor, UnwritableLogEndsTheRun) {
     std::remove("ravavu");
     ::mkdir("ravavu", 0755);
