@@ -1,5 +1,6 @@
 #include "core/grid/koosurf.h"
 
+#include "core/grid/column_building.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/counted_text.h"
@@ -179,6 +180,114 @@ void appendBlock(const Extent& e, int s, int nested, int flags) {
     BlockID = NoBlocks;
 }
 
+// --- overlap of an added block with the blocks already in the table ---------
+
+struct Quad {
+    double x[4], y[4];
+    double cx() const { return 0.25 * (x[0] + x[1] + x[2] + x[3]); }
+    double cy() const { return 0.25 * (y[0] + y[1] + y[2] + y[3]); }
+    // Crossing-number test; a point on an edge may count either way, which
+    // does not matter for cell centres of blocks that only share a side.
+    bool contains(double px, double py) const {
+        bool in = false;
+        for (int a = 0, b = 3; a < 4; b = a++)
+            if ((y[a] > py) != (y[b] > py) && px < x[b] + (x[a] - x[b]) * (py - y[b]) / (y[a] - y[b])) in = !in;
+        return in;
+    }
+};
+
+// Plan cells in a uniform bucket grid over their extent, so that the cell
+// holding a point is found without a scan of every cell.
+class QuadBuckets {
+public:
+    explicit QuadBuckets(std::vector<Quad> quads) : quads_(std::move(quads)) {
+        if (quads_.empty()) return;
+        x0_ = y0_ = 1e300;
+        double x1 = -1e300, y1 = -1e300;
+        for (const Quad& q : quads_)
+            for (int c = 0; c < 4; ++c) {
+                x0_ = std::min(x0_, q.x[c]);
+                y0_ = std::min(y0_, q.y[c]);
+                x1 = std::max(x1, q.x[c]);
+                y1 = std::max(y1, q.y[c]);
+            }
+        n_ = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(quads_.size()))));
+        w_ = std::max((x1 - x0_) / n_, 1e-12);
+        h_ = std::max((y1 - y0_) / n_, 1e-12);
+        buckets_.resize(static_cast<std::size_t>(n_) * n_);
+        for (std::size_t k = 0; k < quads_.size(); ++k) {
+            const Quad& q = quads_[k];
+            const double qx0 = std::min({q.x[0], q.x[1], q.x[2], q.x[3]}), qx1 = std::max({q.x[0], q.x[1], q.x[2], q.x[3]});
+            const double qy0 = std::min({q.y[0], q.y[1], q.y[2], q.y[3]}), qy1 = std::max({q.y[0], q.y[1], q.y[2], q.y[3]});
+            for (int a = column(qx0); a <= column(qx1); ++a)
+                for (int b = row(qy0); b <= row(qy1); ++b) buckets_[static_cast<std::size_t>(a) * n_ + b].push_back(k);
+        }
+    }
+    bool anyContains(double px, double py) const {
+        if (quads_.empty() || !std::isfinite(px) || !std::isfinite(py)) return false;
+        const int a = column(px), b = row(py);
+        if (px < x0_ || py < y0_ || px > x0_ + w_ * n_ || py > y0_ + h_ * n_) return false;
+        for (std::size_t k : buckets_[static_cast<std::size_t>(a) * n_ + b])
+            if (quads_[k].contains(px, py)) return true;
+        return false;
+    }
+    const std::vector<Quad>& quads() const { return quads_; }
+
+private:
+    int column(double x) const { return std::clamp(static_cast<int>((x - x0_) / w_), 0, n_ - 1); }
+    int row(double y) const { return std::clamp(static_cast<int>((y - y0_) / h_), 0, n_ - 1); }
+    std::vector<Quad> quads_;
+    std::vector<std::vector<std::size_t>> buckets_;
+    double x0_ = 0, y0_ = 0, w_ = 1, h_ = 1;
+    int n_ = 0;
+};
+
+// The cells of block n that the generator makes (outblocked columns left out).
+std::vector<Quad> blockCells(int n) {
+    std::vector<Quad> cells;
+    const BlockRecord& b = BlockTable[n];
+    if (!generatedBlock(b)) return cells;
+    const int i0 = std::max(b.istart, 2), i1 = std::min(b.iend, ni), j0 = std::max(b.jstart, 2), j1 = std::min(b.jend, nj);
+    for (int i = i0; i <= i1; ++i)
+        for (int j = j0; j <= j1; ++j) {
+            if (g13ij && g13ij[i][j] == 1) continue;
+            cells.push_back(Quad{{Xgrid[i - 1][j - 1], Xgrid[i][j - 1], Xgrid[i][j], Xgrid[i - 1][j]},
+                                 {Ygrid[i - 1][j - 1], Ygrid[i][j - 1], Ygrid[i][j], Ygrid[i - 1][j]}});
+        }
+    return cells;
+}
+
+// The cells of the block a koosurf file would add, from its points as read.
+std::vector<Quad> fileCells(const Extent& e, const std::vector<GridPoint>& points, int s) {
+    std::vector<double> x(static_cast<std::size_t>(e.maxI) * e.maxJ, 0.0), y(x.size(), 0.0);
+    auto at = [&](int i, int j) { return static_cast<std::size_t>(i - 1) * e.maxJ + (j - 1); };
+    for (const GridPoint& g : points) {
+        x[at(g.i, g.j)] = g.x;
+        y[at(g.i, g.j)] = g.y;
+    }
+    std::vector<Quad> cells;
+    for (int i = 2; i <= e.maxI; ++i)
+        for (int j = 2; j <= e.maxJ; ++j)
+            if (columnUsed(e, s, i, j))
+                cells.push_back(Quad{{x[at(i - 1, j - 1)], x[at(i, j - 1)], x[at(i, j)], x[at(i - 1, j)]},
+                                     {y[at(i - 1, j - 1)], y[at(i, j - 1)], y[at(i, j)], y[at(i - 1, j)]}});
+    return cells;
+}
+
+// The first block whose cells and the new cells cover the same ground (a
+// cell centre of either inside a cell of the other), 0 when none does.
+int overlappedBlock(const std::vector<Quad>& added) {
+    const QuadBuckets addedCells(added);
+    for (int n = 1; n <= std::min(NoBlocks, MaxBlocks); ++n) {
+        const QuadBuckets existing(blockCells(n));
+        for (const Quad& q : added)
+            if (existing.anyContains(q.cx(), q.cy())) return n;
+        for (const Quad& q : existing.quads())
+            if (addedCells.anyContains(q.cx(), q.cy())) return n;
+    }
+    return 0;
+}
+
 // Every repetition of the run letters must make the same grid, so the file's
 // block replaces whatever the table held instead of joining it.
 void startBlockTableAfresh() {
@@ -190,16 +299,17 @@ void startBlockTableAfresh() {
     NoBlockConnections = 0;
 }
 
-// readKoosurf and addBlockFromKoosurf: the points of "koosurf" as a block
-// shifted by s in j. False when the file is missing.
-bool importKoosurf(bool afresh) {
+// addBlockFromKoosurf: the points are read and checked whole before the
+// table changes, and a block covering ground an existing block already
+// covers is refused with a status text (two layers of cells on one reach
+// would each carry the flow).
+bool addKoosurfBlock() {
     PointFile p;
     if (!openPointFile(p, "koosurf")) return false;
     const Extent e = scanPoints(p);
     closePointFile(p);
 
-    // Indexes from the file may lie near the largest int: sizes in 64 bits.
-    const int s = afresh ? 0 : lastBlockEnd();
+    const int s = lastBlockEnd();
     const long long lastI = e.maxI, lastJ = static_cast<long long>(s) + e.maxJ;
     if (!(lastI < ni - 1LL && lastJ < nj - 1LL))
         fatalLog(-4,
@@ -207,7 +317,46 @@ bool importKoosurf(bool afresh) {
                  "The two first integers on G 1 data set should be at least %lld %lld\n",
                  lastI + 2, lastJ + 2);
     if (!openPointFile(p, "koosurf")) return false;
-    if (afresh) startBlockTableAfresh();
+    std::vector<GridPoint> points;
+    GivenPoints given(e);
+    GridPoint g;
+    for (long n = 0; n < MaxRecords && readKoosurfPoint(p, g); ++n) {
+        checkIndex(p, g, &e);
+        points.push_back(g);
+        given.mark(g);
+    }
+    closePointFile(p);
+    checkAllPointsGiven(p, e, s, given);
+
+    if (const int n = overlappedBlock(fileCells(e, points, s))) {
+        StatusText.format("Block from koosurf: the new block overlaps block %d, nothing added ", n);
+        logPrintf("Block from koosurf: the new block overlaps block %d, nothing added\n", n);
+        return true;
+    }
+    appendBlock(e, s, 0, 1);
+    for (const GridPoint& q : points) storePoint(q, s, q.water);
+    logPrintf("Have read koosurf file: max i: %d, max j: %d\n\n", e.maxI, e.maxJ);
+    return true;
+}
+
+// readKoosurf: the points of "koosurf" as the case's block 1. False when the
+// file is missing.
+bool importKoosurf() {
+    PointFile p;
+    if (!openPointFile(p, "koosurf")) return false;
+    const Extent e = scanPoints(p);
+    closePointFile(p);
+
+    // Indexes from the file may lie near the largest int: sizes in 64 bits.
+    const int s = 0;
+    const long long lastI = e.maxI, lastJ = static_cast<long long>(s) + e.maxJ;
+    if (!(lastI < ni - 1LL && lastJ < nj - 1LL))
+        fatalLog(-4,
+                 "Error, increase the G 1 values in control file and try again\n"
+                 "The two first integers on G 1 data set should be at least %lld %lld\n",
+                 lastI + 2, lastJ + 2);
+    if (!openPointFile(p, "koosurf")) return false;
+    startBlockTableAfresh();
     appendBlock(e, s, 0, 1);
     GivenPoints given(e);
     readPoints(p, e, s, given);
@@ -291,12 +440,12 @@ void appendOutblocking(Marker m, int s) {
 
 void readKoosurf() {
     if (!gridArraysExist()) return;
-    if (!importKoosurf(true)) fatalLog(-4, "Error, can not open koosurf file\n");
+    if (!importKoosurf()) fatalLog(-4, "Error, can not open koosurf file\n");
 }
 
 void addBlockFromKoosurf() {
     if (!gridArraysExist() || blockTableFull()) return;
-    if (!importKoosurf(false)) logPrintf("Error opening koosurf file\n\n");
+    if (!addKoosurfBlock()) logPrintf("Error opening koosurf file\n\n");
 }
 
 void addNestedFromKoosurf() {

@@ -23,8 +23,12 @@
 void readKoosurf();
 
 // Appends the points of "koosurf" as a block one grid line after the last
-// block in j, and makes it the current block (BlockID). A missing file or a
-// full block table is logged and adds nothing; exit codes as readKoosurf.
+// block in j, at the file's own coordinates, and makes it the current block
+// (BlockID). A missing file or a full block table is logged and adds nothing;
+// a block whose cells would cover ground that the cells of a block in the
+// table already cover adds nothing and sets the status text "Block from
+// koosurf: the new block overlaps block %d, nothing added ". Exit codes as
+// readKoosurf; the file is read whole before the table changes.
 void addBlockFromKoosurf();
 
 // Appends the nested block of "koosurf.nes" after the last block in j, places

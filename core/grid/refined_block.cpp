@@ -184,4 +184,11 @@ void addRefinedBlock() {
     blockColumns(b, i1, i2, j1, j2);
     pinFrame(b, i1, i2, j1, j2);
     connectCorners(b, i1, i2, j1, j2);
+    // Each kept ring cell meets the two refined cells beside its inner edge
+    // through slanted faces that are an east or west side for one cell and a
+    // south or north side for the other; the flow equations count a face by
+    // its side, so no flow balances through the ring. Said once per block.
+    logPrintf("Warning: the refined block of F 130 (block %d) is not coupled to the flow: its coarse ring joins "
+              "east or west sides to south or north sides, which the flow equations cannot balance\n",
+              NoBlocks);
 }

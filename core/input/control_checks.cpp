@@ -51,6 +51,15 @@ void checkControlSecondGroup() {
     if (Fint(255) == 0 && Fint(37) == 3) fatalLog(-1, "Error: Use F 255 5 data set with F 37 3\n");
     if (Fint(202, 1) > 0 && Fint(524) > 0)
         fatalLog(-1, "Error: Both F 524 and F 202 are used in the control file. Only one can be used\n\n");
+    // The refined block replaces its parent cells through the blocked-column
+    // marks, and its coarse ring matches the parent cell to cell only where
+    // every column has the same horizontal layers: the stair-step fixed levels.
+    // Other vertical grids keep the cut-out cells or twist the ring's corners.
+    if (Fint(130, 1) > 0 && Fint(137) > 0)
+        fatalLog(-1, "Error in control file: the refined block of F 130 does not work with F 137\n\n");
+    if (Fint(130, 1) > 0 && Fint(64) != 0 && Fint(64) != 30)
+        fatalLog(-1, "Error in control file: the refined block of F 130 needs F 64 0 or F 64 30 (fixed horizontal "
+                     "levels); F 64 is %d\n\n", Fint(64));
     if (std::fabs(Freal(14)) > 1e-20) logPrintf("Warning: using artificial viscosity of %e\n", Freal(14));
     if (Freal(23, 1) > 1e-10) logPrintf("Using accellertated deposition routine\n");
 

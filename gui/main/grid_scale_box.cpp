@@ -1,5 +1,6 @@
-// The limits are whole metres, truncated toward zero; a field without a
-// number keeps its limit.
+// The limits of the geodata colour scale, kept with their decimals: river-bed
+// levels often differ by decimetres only. A field without a number keeps its
+// limit.
 #include "gui/main/grid_scale_box.h"
 
 #include "gui/common/wx_text.h"
@@ -8,8 +9,6 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-#include <cmath>
 
 const long gridScaleBox::ID_BUTTON1 = wxNewId();
 const long gridScaleBox::ID_BUTTON2 = wxNewId();
@@ -31,8 +30,8 @@ gridScaleBox::gridScaleBox() : InputFrame("Give grid size (2D)", "Give max and m
 
 void gridScaleBox::OnOK(wxCommandEvent&) {
     double v = 0;
-    if (parseLeadingDouble(MaxLevel->GetValue(), v)) GeodataScaleMax = std::trunc(v);
-    if (parseLeadingDouble(MinLevel->GetValue(), v)) GeodataScaleMin = std::trunc(v);
+    if (parseLeadingDouble(MaxLevel->GetValue(), v)) GeodataScaleMax = v;
+    if (parseLeadingDouble(MinLevel->GetValue(), v)) GeodataScaleMin = v;
     GeodataScaleMode = 1;
     redrawGridEditor();
     closeFrame();

@@ -197,6 +197,9 @@ TEST_F(GridEditorCommands, BlockFromKoosurfFollowsTheLastBlock) {
     BlockTable[1].iend = 10;
     BlockTable[1].jstart = 2;
     BlockTable[1].jend = 20;
+    // Block 1 lies west of the file's points: the new block has room.
+    for (int i = 1; i <= 10; ++i)
+        for (int j = 1; j <= 20; ++j) Xgrid[i][j] = -1000.0 + i;
     openEditor();
     const long redraws = editor->redrawCount();
     menu(GE_BLOCK_FROM_KOOSURF);

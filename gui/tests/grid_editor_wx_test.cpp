@@ -416,22 +416,30 @@ TEST_F(GridEditorWindowTest, GeodataAndScaleBoxes) {
     scale->MinLevel->SetValue("-3.9");
     const long redraws = editor->redrawCount();
     send(scale, wxEVT_BUTTON, gridScaleBox::ID_BUTTON1);
-    EXPECT_EQ(GeodataScaleMax, 12.0);
-    EXPECT_EQ(GeodataScaleMin, -3.0);
+    EXPECT_EQ(GeodataScaleMax, 12.7);
+    EXPECT_EQ(GeodataScaleMin, -3.9);
     EXPECT_EQ(GeodataScaleMode, 1);
     EXPECT_EQ(editor->redrawCount(), redraws + 1);
+
+    // A bed whose levels differ by decimetres keeps its limits.
+    gridScaleBox* fine = openGridScaleBox();
+    fine->MaxLevel->SetValue("0.2");
+    fine->MinLevel->SetValue("0.1");
+    send(fine, wxEVT_BUTTON, gridScaleBox::ID_BUTTON1);
+    EXPECT_EQ(GeodataScaleMax, 0.2);
+    EXPECT_EQ(GeodataScaleMin, 0.1);
 
     gridScaleBox* keep = openGridScaleBox();
     keep->MaxLevel->SetValue("abc");
     keep->MinLevel->SetValue("-7");
     send(keep, wxEVT_BUTTON, gridScaleBox::ID_BUTTON1);
-    EXPECT_EQ(GeodataScaleMax, 12.0) << "a field without a number keeps its limit";
+    EXPECT_EQ(GeodataScaleMax, 0.2) << "a field without a number keeps its limit";
     EXPECT_EQ(GeodataScaleMin, -7.0);
 
     gridScaleBox* cancel = openGridScaleBox();
     send(cancel, wxEVT_BUTTON, gridScaleBox::ID_BUTTON2);
     EXPECT_EQ(GeodataScaleMode, 0);
-    EXPECT_TRUE(pumpUntil([&] { return closed(cancel) && closed(scale) && closed(keep); }));
+    EXPECT_TRUE(pumpUntil([&] { return closed(cancel) && closed(scale) && closed(fine) && closed(keep); }));
 }
 
 TEST_F(GridEditorWindowTest, CoordinateBoxShowsGetsAndSetsAPoint) {

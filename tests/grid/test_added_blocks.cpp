@@ -723,6 +723,11 @@ TEST_F(AddedBlocks, RefinedBlockIsGeneratedInPlaceOfItsWindow) {
 
 // --- end to end -------------------------------------------------------------------
 
+// The stair-step fixed levels the refined block is built on: 0, 0.1, .. 1 m,
+// with room for the interface entries of its joined layers.
+const std::string FixedLevels =
+    "F 64 0\nG 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0\nF 65 5000 20000 20000 2000 10\n";
+
 // Case M1 through the headless driver, with the data sets added.
 class AddedBlocksRun : public CaseFolderTest {
 protected:
@@ -743,7 +748,9 @@ TEST_F(AddedBlocksRun, RefinedBlockIsAppendedOncePerRun) {
     // The grid file's header: type, cells, faces, blocks, block connections, ...
     for (const char* letters : {"YHX", "YYHX"}) {
         SCOPED_TRACE(letters);
-        EXPECT_EQ(run(letters, "G 1 17 20 11 1\n", "F 130 4 6 3 4\n"), 0) << log();
+        EXPECT_EQ(run(letters, "G 1 17 20 11 1\n", "F 130 4 6 3 4\n" + FixedLevels), 0) << log();
+        EXPECT_TRUE(contains(log(), "Warning: the refined block of F 130 (block 2) is not coupled to the flow"))
+            << log();
         int type = 0, cells = 0, faces = 0, blocks = 0, connections = 0;
         EXPECT_EQ(std::sscanf(readFile("unstruc").c_str(), "%d %d %d %d %d", &type, &cells, &faces, &blocks,
                               &connections),
@@ -752,9 +759,21 @@ TEST_F(AddedBlocksRun, RefinedBlockIsAppendedOncePerRun) {
         EXPECT_EQ(connections, 12);
     }
     // A window that does not fit G 1 stops the run before the grid is made.
-    EXPECT_EQ(run("YX", "G 1 13 8 11 1\n", "F 130 4 6 3 4\n"), exitStatus(-44));
+    EXPECT_EQ(run("YX", "G 1 13 8 11 1\n", "F 130 4 6 3 4\n" + FixedLevels), exitStatus(-44));
     EXPECT_TRUE(contains(log(), "Error in allocation of blocks: increase 1st integer on G 1 data set\n\n")) << log();
     EXPECT_FALSE(contains(log(), "End Unstructure"));
+}
+
+TEST_F(AddedBlocksRun, RefinedBlockNeedsHorizontalFixedLevels) {
+    // Layers that follow the bed (the default F 64 11, or F 64 1) cannot
+    // meet the refined block cell to cell: the case stops at reading.
+    for (const char* vertical : {"", "F 64 1\n"}) {
+        SCOPED_TRACE(vertical);
+        EXPECT_EQ(run("YX", "G 1 17 20 11 1\n", std::string("F 130 4 6 3 4\n") + vertical), exitStatus(-1));
+        EXPECT_TRUE(contains(log(), "Error in control file: the refined block of F 130 needs F 64 0 or F 64 30"))
+            << log();
+        EXPECT_FALSE(contains(log(), "End Unstructure"));
+    }
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ protected:
         ASSERT_NE(Xgrid, nullptr);
         NoBlocks = 0;
     }
-    // A block that ends at grid line jend, as the last one of the table.
+    // A block that ends at grid line jend, as the last one of the table; it
+    // lies far west of the files' points, so that an added block has room.
     void lastBlockEndsAt(int jend) {
         NoBlocks = 1;
         BlockTable[1] = BlockRecord();
@@ -71,6 +72,8 @@ protected:
         BlockTable[1].iend = 10;
         BlockTable[1].jstart = 2;
         BlockTable[1].jend = jend;
+        for (int i = 1; i <= 10; ++i)
+            for (int j = 1; j <= jend; ++j) Xgrid[i][j] = -1000.0 + i;
     }
 };
 
@@ -173,6 +176,57 @@ TEST_F(Koosurf, BlockFromKoosurfFollowsTheLastBlock) {
     EXPECT_DOUBLE_EQ(Ygrid[5][23], 4.0);
     EXPECT_DOUBLE_EQ(zval[5][23][nk], 1.0);
     EXPECT_EQ(BlockTable[1].jend, 20);
+}
+
+// Points i = 1..ni, j = 1..nj of channelPoints moved by (dx, dy).
+std::string movedChannelPoints(int ni, int nj, double dx, double dy) {
+    std::string s;
+    char line[160];
+    for (int i = 1; i <= ni; ++i)
+        for (int j = 1; j <= nj; ++j) {
+            std::snprintf(line, sizeof line, "%d %d %f %f 0 1\n", i, j, dx + 10.0 * (i - 1), dy + 2.0 * (j - 1));
+            s += line;
+        }
+    return s;
+}
+
+TEST_F(Koosurf, BlockFromKoosurfLandsAtItsCoordinatesOrIsRefusedOnTopOfAnother) {
+    // Block 1 is the case's own channel: x 0..100, y 0..10.
+    openCase(13, 30);
+    writeFile("koosurf", channelPoints(11, 6));
+    readKoosurf();
+    ASSERT_EQ(NoBlocks, 1);
+    struct Case {
+        const char* label;
+        std::string points;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the same file again", channelPoints(11, 6), true},
+        {"half a cell east", movedChannelPoints(11, 6, 5, 0), true},
+        {"a narrow block across it", movedChannelPoints(3, 12, 10, -10), true},
+        {"beside block 1, sharing its east side", movedChannelPoints(11, 6, 100, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StatusText.set("");
+        writeFile("koosurf", c.points);
+        const double before = Xgrid[5][9];
+        addBlockFromKoosurf();
+        if (c.refused) {
+            EXPECT_EQ(NoBlocks, 1);
+            EXPECT_TRUE(StatusText.equals("Block from koosurf: the new block overlaps block 1, nothing added "));
+            EXPECT_EQ(Xgrid[5][9], before) << "nothing stored";
+            EXPECT_EQ(BlockID, 1);
+        } else {
+            ASSERT_EQ(NoBlocks, 2);
+            expectBlock(2, {2, 11, 8, 12, 0, 1, 0, 1});
+            // The file's point (5, 3) at its own coordinates, grid point (5, 9).
+            EXPECT_DOUBLE_EQ(Xgrid[5][9], 140.0);
+            EXPECT_DOUBLE_EQ(Ygrid[5][9], 4.0);
+            EXPECT_EQ(BlockID, 2);
+        }
+    }
 }
 
 TEST_F(Koosurf, BlockFromKoosurfChecksTheShiftedRange) {

@@ -67,6 +67,14 @@ const StopCase StopCases[] = {
      "Error: Use F 255 5 data set with F 37 3\n"},
     {"F 202 with F 524", [] { Fint(202) = 1; Fint(524) = 1; }, checkControlSecondGroup, -1,
      "Error: Both F 524 and F 202 are used in the control file. Only one can be used\n\n"},
+    {"F 130 with the default F 64 11", [] { Fint(130, 1) = 3; }, checkControlSecondGroup, -1,
+     "Error in control file: the refined block of F 130 needs F 64 0 or F 64 30 (fixed horizontal levels); "
+     "F 64 is 11\n\n"},
+    {"F 130 with F 64 1", [] { Fint(130, 1) = 3; Fint(64) = 1; }, checkControlSecondGroup, -1,
+     "needs F 64 0 or F 64 30 (fixed horizontal levels); F 64 is 1\n\n"},
+    {"F 130 with F 64 2", [] { Fint(130, 1) = 3; Fint(64) = 2; }, checkControlSecondGroup, -1, "F 64 is 2\n\n"},
+    {"F 130 with F 137", [] { Fint(130, 1) = 3; Fint(64) = 0; Fint(137) = 1; }, checkControlSecondGroup, -1,
+     "Error in control file: the refined block of F 130 does not work with F 137\n\n"},
     {"N sum 0.8", [] { nfractions = 2; NCount = 2; NDistribution[0][1] = 0.5; NDistribution[0][2] = 0.3; },
      checkControlSecondGroup, -4, "Error, N - data sets : Sum of fractions = 8.000000e-01\nNumber of N data sets read: 2\n\n"},
     {"N sum of no fractions", [] { nfractions = 0; }, checkControlSecondGroup, -4,
@@ -99,6 +107,9 @@ TEST_F(ControlChecks, PassingCombinations) {
         {"F 37 3 with F 255", [] { Fint(37) = 3; Fint(255) = 5; }},
         {"N sum within 1e-4", [] { nfractions = 2; NDistribution[0][1] = 0.6; NDistribution[0][2] = 0.40005; }},
         {"F 202 with F 174 0", [] { Fint(202) = 1; }},
+        {"F 130 with F 64 0", [] { Fint(130, 1) = 3; Fint(64) = 0; }},
+        {"F 130 with F 64 30", [] { Fint(130, 1) = 3; Fint(64) = 30; }},
+        {"F 64 1 without F 130", [] { Fint(64) = 1; }},
     };
     for (const PassCase& c : cases) {
         resetCaseState();

@@ -122,7 +122,8 @@ TEST_F(RowsF2, UnknownNumbersReadNothing) {
 TEST_F(RowsF2, AcceptedValuesAndEffects) {
     const std::vector<Accepted> cases = {
         {"F 106 -0.5\n", [] { EXPECT_EQ(Freal(106), -0.5); }},
-        {"F 130 2 10 2 10\n", [] { EXPECT_EQ(Fint(130, 4), 10); }},
+        // The refined block needs the fixed horizontal levels (a later check).
+        {"F 64 0\nF 130 2 10 2 10\n", [] { EXPECT_EQ(Fint(130, 4), 10); }},
         {"F 111 1\n", [] { EXPECT_EQ(Fint(111), 0); }},
         {"F 15 3\nF 120 5\n", [] {
              EXPECT_EQ(Fint(120), 5);
