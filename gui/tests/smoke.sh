@@ -235,8 +235,9 @@ if start "$work/views"; then
         sleep 1
         eval "$(xdotool getwindowgeometry --shell "$view")"
         shot "$work/cross.png"
-        # The shallow channel lies along the bottom: its grid lines.
-        share=$(darkShare "$work/cross.png" "$((WIDTH - 40))x40+$((X + 20))+$((Y + HEIGHT - 45))")
+        # The channel, fitted between the texts and the scale bar: its grid
+        # lines about the middle of the window.
+        share=$(darkShare "$work/cross.png" "$((WIDTH - 40))x80+$((X + 20))+$((Y + HEIGHT / 2 - 30))")
         awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "cross-section: nothing drawn (dark share $share)"
         quitView '^KOBRU 2wx profile window'
     else
