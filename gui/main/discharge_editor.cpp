@@ -122,9 +122,9 @@ DischargeEditorFrame::~DischargeEditorFrame() {
 
 void DischargeEditorFrame::DrawDischargeEditor() {
     const wxSize outer = GetSize();
-    // Before it is shown the window has no place on the screen; its menu bar
-    // is then taken to be all that lies above the client area.
-    const wxPoint origin = IsShownOnScreen() ? frameOriginOffset(*this) : wxPoint(0, outer.y - GetClientSize().y);
+    // From the sizes alone: before it is shown, and while a window manager
+    // has not yet placed it, the window's screen position is not known.
+    const wxPoint origin = frameOriginBySize(*this);
     const wxColour fg = GetForegroundColour();
     const CanvasColour text{fg.Red(), fg.Green(), fg.Blue()};
     {
@@ -138,7 +138,7 @@ void DischargeEditorFrame::DrawDischargeEditor() {
 
 void DischargeEditorFrame::fitToClient() {
     DrawDischargeEditor();
-    const wxPoint origin = IsShownOnScreen() ? frameOriginOffset(*this) : wxPoint(0, GetSize().y - GetClientSize().y);
+    const wxPoint origin = frameOriginBySize(*this);
     const wxSize client = GetClientSize();
     // Until the window system has given the window its size, size events
     // fit again; so they do after it, until the user zooms or pans.
