@@ -266,6 +266,11 @@ TEST_F(DischargeEditorWx, KeysMoveAndScale) {
     command(e, ID_DE_UP);
     e->ViewZoom = 1.0;
     e->OffsetX = e->OffsetY = 0;
+    // The window manager's last configure events redraw once more; let them pass.
+    for (int k = 0; k < 5; ++k) {
+        wxMilliSleep(60);
+        pumpOnce();
+    }
     const struct {
         int key;
         double zoom, offsetX, offsetY;
