@@ -4,7 +4,15 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <algorithm>
+
 wxPoint frameOriginOffset(const wxWindow& frame) { return frame.ClientToScreen(wxPoint(0, 0)) - frame.GetScreenPosition(); }
+
+wxPoint frameOriginBySize(const wxWindow& frame) {
+    const wxSize outer = frame.GetSize(), client = frame.GetClientSize();
+    const int side = std::max(0, (outer.x - client.x) / 2);
+    return {side, std::max(0, outer.y - client.y - side)};
+}
 
 MouseSample WxMouseSource::pointer() const {
     const wxMouseState s = wxGetMouseState();

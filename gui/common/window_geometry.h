@@ -10,6 +10,11 @@ class wxWindow;
 // whose layout is measured from the outer corner subtract this.
 wxPoint frameOriginOffset(const wxWindow& frame);
 
+// The same offset from the outer and client sizes alone (borders of equal
+// width at the sides and the bottom): right also while a window manager has
+// not yet told the toolkit where the frame lies.
+wxPoint frameOriginBySize(const wxWindow& frame);
+
 // One reading of the pointer, in screen pixels.
 struct MouseSample {
     wxPoint screen;

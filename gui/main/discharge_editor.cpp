@@ -122,9 +122,9 @@ DischargeEditorFrame::~DischargeEditorFrame() {
 
 void DischargeEditorFrame::DrawDischargeEditor() {
     const wxSize outer = GetSize();
-    // Before it is shown the window has no place on the screen; its menu bar
-    // is then taken to be all that lies above the client area.
-    const wxPoint origin = IsShownOnScreen() ? frameOriginOffset(*this) : wxPoint(0, outer.y - GetClientSize().y);
+    // From the sizes alone: before it is shown, and while a window manager
+    // has not yet placed it, the window's screen position is not known.
+    const wxPoint origin = frameOriginBySize(*this);
     const wxColour fg = GetForegroundColour();
     const CanvasColour text{fg.Red(), fg.Green(), fg.Blue()};
     {
@@ -138,8 +138,12 @@ void DischargeEditorFrame::DrawDischargeEditor() {
 
 void DischargeEditorFrame::fitToClient() {
     DrawDischargeEditor();
-    const wxPoint origin = IsShownOnScreen() ? frameOriginOffset(*this) : wxPoint(0, GetSize().y - GetClientSize().y);
+    const wxPoint origin = frameOriginBySize(*this);
     const wxSize client = GetClientSize();
+    // Until the window system has given the window its size, size events
+    // fit again; so they do after it, until the user zooms or pans.
+    fitsOnResize_ = true;
+    if (client.x < 100 || client.y < FitTop + 50) return;
     fitPlan(origin.x, origin.y, client.x, client.y);
     DrawDischargeEditor();
 }
@@ -206,36 +210,47 @@ void DischargeEditorFrame::OnRemoveAllInGroup(wxCommandEvent&) {
 }
 
 void DischargeEditorFrame::OnMoveLeft(wxCommandEvent&) {
+    fitsOnResize_ = false;
     OffsetX -= PanStep;
     DrawDischargeEditor();
 }
 
 void DischargeEditorFrame::OnMoveRight(wxCommandEvent&) {
+    fitsOnResize_ = false;
     OffsetX += PanStep;
     DrawDischargeEditor();
 }
 
 void DischargeEditorFrame::OnMoveUp(wxCommandEvent&) {
+    fitsOnResize_ = false;
     OffsetY += PanStep;
     DrawDischargeEditor();
 }
 
 void DischargeEditorFrame::OnMoveDown(wxCommandEvent&) {
+    fitsOnResize_ = false;
     OffsetY -= PanStep;
     DrawDischargeEditor();
 }
 
 void DischargeEditorFrame::OnEnlarge(wxCommandEvent&) {
+    fitsOnResize_ = false;
     enlarge();
     DrawDischargeEditor();
 }
 
 void DischargeEditorFrame::OnShrink(wxCommandEvent&) {
+    fitsOnResize_ = false;
     shrink();
     DrawDischargeEditor();
 }
 
-void DischargeEditorFrame::OnSize(wxSizeEvent&) { DrawDischargeEditor(); }
+void DischargeEditorFrame::OnSize(wxSizeEvent&) {
+    if (fitsOnResize_)
+        fitToClient();
+    else
+        DrawDischargeEditor();
+}
 
 // The editor learns of the mouse only here: while the left button is held
 // over its client area (and no other window of ours lies over it there),

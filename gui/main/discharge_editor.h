@@ -94,6 +94,7 @@ private:
     BackingStore backing_;
     long redraws_ = 0;
     Canvas* recorder_ = nullptr;
+    bool fitsOnResize_ = false;
     ArrowKeyRouter arrows_{this, {ID_DE_LEFT, ID_DE_RIGHT, ID_DE_UP, ID_DE_DOWN}};  // the "Move" keys
 
     wxDECLARE_EVENT_TABLE();

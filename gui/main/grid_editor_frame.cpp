@@ -279,7 +279,9 @@ void GridEditorFrame::DrawGridEditor() {
     {
         BackingDraw draw(*this, backing_);
         WxCanvas screen(draw.dc());
-        const wxPoint origin = frameOriginOffset(*this);
+        // From the sizes alone: while a window manager has not yet placed
+        // the window, its screen position is not known.
+        const wxPoint origin = frameOriginBySize(*this);
         ShiftedCanvas screenOuter(screen, -origin.x, -origin.y);
         if (recorder_) {
             TeeCanvas client(screen, *recorder_);
@@ -297,7 +299,22 @@ void GridEditorFrame::DrawGridEditor() {
 // The size set while the frame is built comes before it is shown: the first
 // drawing is the opener's.
 void GridEditorFrame::OnSize(wxSizeEvent&) {
-    if (IsShown()) DrawGridEditor();
+    if (!IsShown()) return;
+    if (fitsOnResize_)
+        fitToClient();
+    else
+        DrawGridEditor();
+}
+
+void GridEditorFrame::fitToClient() {
+    DrawGridEditor();
+    fitsOnResize_ = true;
+    const wxSize client = GetClientSize();
+    if (client.x < 200 || client.y < 200) return;
+    const wxPoint origin = frameOriginBySize(*this);
+    // Below the texts at the top, above the scale bar and "Block n".
+    fitGridEditorView(*this, {origin.x + 30, origin.y + 40, origin.x + client.x - 30, origin.y + client.y - 70});
+    DrawGridEditor();
 }
 
 void GridEditorFrame::OnPaint(wxPaintEvent&) {
@@ -387,27 +404,32 @@ void GridEditorFrame::OnNewWaterLevel(wxCommandEvent&) {
 }
 
 void GridEditorFrame::OnLeft(wxCommandEvent&) {
+    fitsOnResize_ = false;
     OffsetX -= 30;
     DrawGridEditor();
 }
 
 void GridEditorFrame::OnRight(wxCommandEvent&) {
+    fitsOnResize_ = false;
     OffsetX += 30;
     DrawGridEditor();
 }
 
 void GridEditorFrame::OnUp(wxCommandEvent&) {
+    fitsOnResize_ = false;
     OffsetY += 30;
     DrawGridEditor();
 }
 
 void GridEditorFrame::OnDown(wxCommandEvent&) {
+    fitsOnResize_ = false;
     OffsetY -= 30;
     DrawGridEditor();
 }
 
 // Both keep the window centre (of the size last drawn) in place.
 void GridEditorFrame::OnEnlarge(wxCommandEvent&) {
+    fitsOnResize_ = false;
     ViewZoom *= 1.2;
     OffsetX = static_cast<int>(std::trunc(OffsetX + 0.2 * (OffsetX - 0.5 * WindowWidth)));
     OffsetY = static_cast<int>(std::trunc(OffsetY + 0.2 * (OffsetY - 0.5 * WindowHeight)));
@@ -415,6 +437,7 @@ void GridEditorFrame::OnEnlarge(wxCommandEvent&) {
 }
 
 void GridEditorFrame::OnShrink(wxCommandEvent&) {
+    fitsOnResize_ = false;
     ViewZoom *= 0.8;
     OffsetX = static_cast<int>(std::trunc(OffsetX - 0.2 * (OffsetX - 0.5 * WindowWidth)));
     OffsetY = static_cast<int>(std::trunc(OffsetY - 0.2 * (OffsetY - 0.5 * WindowHeight)));

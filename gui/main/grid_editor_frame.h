@@ -89,6 +89,10 @@ public:
 
     // Completes a block whose four corners are placed, then draws the window.
     void DrawGridEditor();
+    // Fits the view so that the blocks and geodata lie inside the client
+    // area, then draws; the opener calls it once the window is shown, and
+    // size events repeat it until the user zooms or pans.
+    void fitToClient();
     // Number of drawings so far.
     long redrawCount() const { return redraws_; }
     // Every later drawing also goes to canvas (null: none); for tests.
@@ -177,6 +181,7 @@ private:
 
     BackingStore backing_;
     long redraws_ = 0;
+    bool fitsOnResize_ = false;
     Canvas* recorder_ = nullptr;
     ArrowKeyRouter arrows_{this, {GE_LEFT, GE_RIGHT, GE_UP, GE_DOWN}};  // the "Move" keys
 

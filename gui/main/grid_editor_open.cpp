@@ -16,5 +16,5 @@ void KOBRUFrame::OnGridEditor(wxCommandEvent&) {
     GridEditorWindow = editor;
     editor->SetBackgroundColour(wxColour(255, 255, 255));
     editor->Show(true);
-    editor->DrawGridEditor();
+    editor->fitToClient();
 }

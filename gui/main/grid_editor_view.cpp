@@ -148,7 +148,9 @@ void Painter::geodata() {
     char s[128];
     std::snprintf(s, sizeof s, "Minlevel = %lf m, maxlevel = %lf m", lower, upper);
     outer_.setTextColour(Black);
-    outer_.text(s, std::trunc(v_.WindowWidth / 2), std::trunc(v_.WindowHeight - 50));
+    // About 360 pixels long at the default font: kept inside the window.
+    outer_.text(s, std::trunc(std::max(20.0, std::min(v_.WindowWidth / 2, v_.WindowWidth - 370))),
+                std::trunc(v_.WindowHeight - 50));
 }
 
 void Painter::gridLines() {
@@ -410,4 +412,19 @@ void drawGridEditorPicture(GridEditorView& v, Canvas& client, Canvas& outer) {
         std::snprintf(s, sizeof s, "No. geopoints %d", NoGeoPoints.load(std::memory_order_acquire));
         outer.text(s, std::trunc(W - 170), std::trunc(H - 80));
     }
+}
+
+void fitGridEditorView(GridEditorView& v, const FitBox& box) {
+    const Extent e = worldExtent();
+    const double W = v.WindowWidth, H = v.WindowHeight;
+    if (!(e.maxX > e.minX && e.maxY > e.minY) || W <= 0 || H <= 0) return;
+    PictureExtent picture;
+    picture.valid = true;
+    picture.width = e.maxX - e.minX;
+    picture.height = e.maxY - e.minY;
+    picture.base = std::min(W / (e.maxX - e.minX + 1e-5), H / (e.maxY - e.minY + 1e-5)) * 0.8;
+    const ViewFit fit = fitPicture(picture, static_cast<int>(H), {box}, false);
+    v.ViewZoom = fit.zoom;
+    v.OffsetX = fit.offsetX;
+    v.OffsetY = fit.offsetY;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "gui/common/canvas.h"
+#include "gui/views/view_fit.h"
 
 struct GridEditorView {
     double ViewZoom = 1.0;
@@ -54,6 +55,11 @@ bool editorBlockReadable(int b);
 // to client, the rest to outer (both in the coordinates above; the window
 // shifts outer by the client origin).
 void drawGridEditorPicture(GridEditorView& v, Canvas& client, Canvas& outer);
+
+// Zoom and offsets that put the blocks and geodata points, centred, into the
+// box (window pixels from the outer corner); on WindowWidth and WindowHeight
+// as stored by the last drawing.
+void fitGridEditorView(GridEditorView& v, const FitBox& box);
 
 // The geodata colour of a level for the scale lower..upper (limits as drawn):
 // index 0..255 the colour (b, 0, 255 - b), 256 green, 257 pink; -1 for a

@@ -104,6 +104,14 @@ TEST_F(ContourMapTest, ARedrawPublishesItsSettingsAndDrawsTextsOutlineAndSides) 
     ASSERT_NE(textAt(ps, 20, 180), nullptr);
     EXPECT_EQ(textAt(ps, 20, 180)->text, "Block 1, level " + std::to_string(nk));
     EXPECT_NE(textAt(ps, 20, H - 165), nullptr) << "legend";
+    // Beside "Minimum" and "Maximum" the values of the lowest and highest level.
+    char level[32];
+    std::snprintf(level, sizeof level, "%g", ContourLevels[0]);
+    ASSERT_NE(textAt(ps, 100, H - 165), nullptr);
+    EXPECT_EQ(textAt(ps, 100, H - 165)->text, level);
+    std::snprintf(level, sizeof level, "%g", ContourLevels[ContourLevelCount - 1]);
+    ASSERT_NE(textAt(ps, 100, H - 205), nullptr);
+    EXPECT_EQ(textAt(ps, 100, H - 205)->text, level);
     ASSERT_NE(textAt(ps, 50, H - 85), nullptr) << "scale bar";
     char bar[64];
     std::snprintf(bar, sizeof bar, "%.2lf meters", (W / 3) / scale());

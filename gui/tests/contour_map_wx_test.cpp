@@ -165,7 +165,8 @@ TEST_F(ContourMapWindowTest, OpensThroughTheViewsItemAndResetsTheSharedChoices) 
     EXPECT_EQ(w->BedLayer, 1);
     EXPECT_EQ(w->SedimentSize, 1);
     EXPECT_EQ(w->SubLetter, 0);
-    EXPECT_EQ(w->OffsetY, 100);
+    // Zoom and offsets: fitted to the client area by the opener (ViewOpeningTest).
+    EXPECT_TRUE(w->fitsOnResize());
     EXPECT_EQ(w->GridShown, 1);
 }
 

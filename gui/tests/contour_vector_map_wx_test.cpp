@@ -109,7 +109,7 @@ const std::vector<MenuDef>& expectedMenus() {
           {"Update every 1 second\t1", 10217},
           {"Update every 10 seconds", 10218},
           {"Update every 100 seconds", 10219},
-          {"Stop automatic updates \ts", 10220}}},
+          {"Stop automatic updates ", 10220}}},
     };
     return menus;
 }
@@ -131,7 +131,8 @@ TEST_F(ContourVectorWindowTest, OpensThroughTheViewsItemDrawnOnceBeforeShownAndR
     EXPECT_EQ(ContourVectorBlock, 1);
     EXPECT_EQ(BlockTable[1].shown, 0) << "the shown flags stay";
     EXPECT_EQ(w->VariableLetter, '*');
-    EXPECT_EQ(w->OffsetY, 0);
+    // Zoom and offsets: fitted to the client area by the opener (ViewOpeningTest).
+    EXPECT_TRUE(w->fitsOnResize());
     EXPECT_EQ(w->GridShown, 0);
     EXPECT_EQ(w->VectorsShown, 0);
     EXPECT_EQ(w->LineThickness, 1);
@@ -208,10 +209,11 @@ TEST_F(ContourVectorWindowTest, CommandsChangeOneValueAndRedrawOnce) {
     w->VariableLetter = 'z';
     run(ID_VIEW_VECTOR_SHOW);
     EXPECT_EQ(w->VectorsShown, 1);
+    const double fitted = w->VectorScale;
     run(ID_VIEW_VECTOR_ENLARGE);
-    EXPECT_DOUBLE_EQ(w->VectorScale, 1.3);
+    EXPECT_DOUBLE_EQ(w->VectorScale, fitted * 1.3);
     run(ID_VIEW_VECTOR_SHRINK);
-    EXPECT_DOUBLE_EQ(w->VectorScale, 1.3 * 0.8);
+    EXPECT_DOUBLE_EQ(w->VectorScale, fitted * 1.3 * 0.8);
     run(ID_VIEW_VECTOR_HIDE);
     EXPECT_EQ(w->VectorsShown, 0);
     EXPECT_EQ(w->VariableLetter, 'z');

@@ -148,6 +148,10 @@ TEST_F(DischargeEditorWx, OpensOnceAndStartsAfreshAfterQuit) {
     EXPECT_EQ(open(), e) << "a second DischargeEditor does nothing";
     EXPECT_EQ(wxTopLevelWindows.size(), windows);
 
+    // The fitted view of a fresh editor.
+    ASSERT_TRUE(pumpUntil([&] { return e->IsShownOnScreen(); }));
+    pumpOnce();
+    const double zoom = e->ViewZoom, offsetX = e->OffsetX, offsetY = e->OffsetY;
     const int changes[] = {ID_DE_ENLARGE, ID_DE_UP, ID_DE_LEFT, ID_DE_ADD_TEN, ID_DE_GROUP1 + 6, ID_DE_NUMBERS};
     for (int id : changes) command(e, id);
     EXPECT_EQ(CurrentDischargeGroup, 7);
@@ -157,9 +161,11 @@ TEST_F(DischargeEditorWx, OpensOnceAndStartsAfreshAfterQuit) {
 
     e = open();
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->ViewZoom, 1.0);
-    EXPECT_EQ(e->OffsetX, 0.0);
-    EXPECT_EQ(e->OffsetY, 0.0);
+    ASSERT_TRUE(pumpUntil([&] { return e->IsShownOnScreen(); }));
+    pumpOnce();
+    EXPECT_EQ(e->ViewZoom, zoom);
+    EXPECT_EQ(e->OffsetX, offsetX);
+    EXPECT_EQ(e->OffsetY, offsetY);
     EXPECT_EQ(e->AddMode, 0);
     EXPECT_EQ(e->ShowNumbers, 1);
     EXPECT_EQ(CurrentDischargeGroup, 1);
@@ -254,6 +260,17 @@ TEST_F(DischargeEditorWx, KeysMoveAndScale) {
     e->Raise();
     e->SetFocus();
     ASSERT_TRUE(pumpUntil([&] { return e->IsActive(); })) << "the window manager gives the editor the focus";
+    pumpOnce();
+    // The steps start from the unzoomed view at the corner, the user's view
+    // from then on (a pan ends the fitting on resizes).
+    command(e, ID_DE_UP);
+    e->ViewZoom = 1.0;
+    e->OffsetX = e->OffsetY = 0;
+    // The window manager's last configure events redraw once more; let them pass.
+    for (int k = 0; k < 5; ++k) {
+        wxMilliSleep(60);
+        pumpOnce();
+    }
     const struct {
         int key;
         double zoom, offsetX, offsetY;
@@ -277,6 +294,11 @@ TEST_F(DischargeEditorWx, KeysMoveAndScale) {
 
 TEST_F(DischargeEditorWx, ViewCommandsChangeTheViewAndRedraw) {
     DischargeEditorFrame* e = open();
+    ASSERT_TRUE(pumpUntil([&] { return e->IsShownOnScreen(); }));
+    pumpOnce();
+    // The steps start from the unzoomed view at the corner.
+    e->ViewZoom = 1.0;
+    e->OffsetX = e->OffsetY = 0;
     const struct {
         int id;
         double zoom, offsetX, offsetY;

@@ -194,7 +194,8 @@ TEST_F(GridEditorPicture, GeodataColoursInsideAndOutsideTheScale) {
         expectAt(squares()[0], 20, 450);
     }
     ASSERT_EQ(textsOf(canvas, "Minlevel = 0.000000 m, maxlevel = 255.000000 m").size(), 1u);
-    expectAt(textsOf(canvas, "Minlevel = 0.000000 m, maxlevel = 255.000000 m")[0], 300, 450);
+    // Kept inside the 600 pixels of the window.
+    expectAt(textsOf(canvas, "Minlevel = 0.000000 m, maxlevel = 255.000000 m")[0], 230, 450);
 }
 
 TEST_F(GridEditorPicture, ManyGeodataPointsAreThinnedByDensity) {

@@ -54,7 +54,7 @@ protected:
 
 std::vector<MenuDef> expectedMenus(bool slide, bool rute, bool tracer) {
     std::vector<ItemDef> numbers = {{"None\tn", 1160}};
-    if (slide) numbers.push_back({"Slide\ts", 1163});
+    if (slide) numbers.push_back({"Slide", 1163});
     numbers.insert(numbers.end(), {{"Cells", 1161}, {"Bed\tb", 1162}, {"Pressure", 1164}, {"Surface change", 1166}});
     if (rute) numbers.push_back({"Rute", 1165});
     if (tracer) numbers.push_back({"Tracer", 3104});
@@ -78,7 +78,7 @@ std::vector<MenuDef> expectedMenus(bool slide, bool rute, bool tracer) {
           {"Update every 1 second\t1", 10217},
           {"Update every 10 seconds", 10218},
           {"Update every 100 seconds", 10219},
-          {"Stop automatic updates\ts", 10220}}},
+          {"Stop automatic updates", 10220}}},
     };
 }
 }  // namespace
@@ -111,8 +111,8 @@ TEST_F(PlanViewWindowTest, OpeningFillsTheLowestFreeSlot) {
     EXPECT_EQ(first->GetBackgroundColour(), wxColour(255, 255, 255));
     EXPECT_GE(first->redrawCount(), 1) << "drawn by the opener (and by its size events)";
     EXPECT_EQ(first->SlotIndex, 0);
-    EXPECT_EQ(first->OffsetY, 100);
-    EXPECT_EQ(first->MapZoom, 1.0);
+    // Zoom and offsets: fitted to the client area by the opener (ViewOpeningTest).
+    EXPECT_TRUE(first->fitsOnResize());
 
     MapBlock = 0;
     for (int n = 1; n < WindowSlots; ++n) ASSERT_NE(open(), nullptr);
@@ -157,6 +157,11 @@ TEST_F(PlanViewWindowTest, ZoomPanAndSwitches) {
     command(w, ID_VIEW_UPDATE_WINDOW);
     ASSERT_EQ(w->ClientWidth, 600);
     ASSERT_EQ(w->ClientHeight, 440);
+    // The steps start from the constructor's view, not the opener's fit.
+    w->MapZoom = 1.0;
+    w->OffsetX = 0;
+    w->OffsetY = 100;
+    w->VectorScale = 1.0;
 
     const struct {
         int id;

@@ -85,9 +85,11 @@ TEST_F(SectionWindowTest, OpeningAndMenus) {
     EXPECT_EQ(lng->GetPosition(), wxPoint(300, 100));
     EXPECT_EQ(cross->GetSize(), wxSize(600, 500));
     EXPECT_GE(lng->redrawCount(), 2) << "drawn by the constructor and by the opener";
-    EXPECT_DOUBLE_EQ(lng->VectorScale, 1.0 / 5) << "1 / (iend - istart) of block 1";
-    EXPECT_EQ(lng->OffsetY, 100);
-    EXPECT_EQ(cross->OffsetY, 0);
+    // Zoom, offsets, exaggeration and arrow length: fitted by the opener
+    // (ViewOpeningTest), the fastest arrow at least 30 pixels long.
+    EXPECT_TRUE(lng->fitsOnResize());
+    EXPECT_TRUE(cross->fitsOnResize());
+    EXPECT_GE(lng->VectorScale * lng->drawnExtent().base, MinArrowPixels - 1e-9);
     EXPECT_EQ(cross->GridShown, 1);
     EXPECT_EQ(cross->FillShown, 1);
     EXPECT_EQ(lng->FillShown, 0);
@@ -118,12 +120,12 @@ TEST_F(SectionWindowTest, OpeningAndMenus) {
                       {"Turbulent diffusion\td", 2807},
                       {"Sediment concentration\tc", 3000},
                       {"Turbulent kinetic energy\tk", 2808},
-                      {"Epsilon\te", 2809},
-                      {"Porosity\tr", 3106}}},
+                      {"Epsilon", 2809},
+                      {"Porosity", 3106}}},
                     {"Profile", {{"Next profile\t+", 1142}, {"Previous profile\t-", 1143}}},
                     {"Timer",
                      {{"Update window (u)\tu", 10221},
-                      {"Stop refreshing window \ts", 10317},
+                      {"Stop refreshing window ", 10317},
                       {"Update every 1 second\t1", 10217},
                       {"Update every 10 seconds", 10218},
                       {"Update every 100 seconds", 10219},
@@ -184,6 +186,11 @@ TEST_F(SectionWindowTest, SteppingAndScales) {
     }
 
     // Thinner then Thicker: the zoom and the exaggeration come back, the offsets stay.
+    lng->MapZoom = 1.0;
+    lng->VerticalScale = 1.0;
+    lng->OffsetY = 100;
+    cross->MapZoom = 1.0;
+    cross->OffsetX = cross->OffsetY = 0;
     lng->OffsetX = 17;
     command(lng, ID_LONG_THINNER);
     EXPECT_NEAR(lng->MapZoom, 0.8, 1e-12);
@@ -408,5 +415,6 @@ TEST_F(SectionWindowTest, PictureInTheBackingBitmap) {
                std::abs(img.GetBlue(x, y) - b) < 40;
     };
     EXPECT_TRUE(near(100, H - 100, 0, 0, 0)) << "scale bar";
-    EXPECT_TRUE(near(20, H - 10, 0, 255, 255)) << "bottom cell near the minimum";
+    // The picture's lower left corner lies near (OffsetX, H - OffsetY).
+    EXPECT_TRUE(near(cross->OffsetX + 8, H - cross->OffsetY - 20, 0, 255, 255)) << "bottom cell near the minimum";
 }

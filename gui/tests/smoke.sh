@@ -235,8 +235,9 @@ if start "$work/views"; then
         sleep 1
         eval "$(xdotool getwindowgeometry --shell "$view")"
         shot "$work/cross.png"
-        # The shallow channel lies along the bottom: its grid lines.
-        share=$(darkShare "$work/cross.png" "$((WIDTH - 40))x40+$((X + 20))+$((Y + HEIGHT - 45))")
+        # The channel, fitted between the texts and the scale bar: its grid
+        # lines about the middle of the window.
+        share=$(darkShare "$work/cross.png" "$((WIDTH - 40))x80+$((X + 20))+$((Y + HEIGHT / 2 - 30))")
         awk -v s="$share" 'BEGIN { exit !(s > 0.01) }' || fail "cross-section: nothing drawn (dark share $share)"
         quitView '^KOBRU 2wx profile window'
     else
@@ -394,9 +395,17 @@ if start "$work/editmouse"; then
     openEditorByMenu
     ed=$(timeout 10 xdotool search --sync --name '^KOBRU 2wx Grid Editor case' | head -1)
     if [ -n "$ed" ]; then
-        # Block extent 40 m x 6 m in 600 x 500: 12 px per metre; (3,2) at
-        # x = 20 + 240, y = 500 - 50 - 24 of the frame at (300,120).
-        xdotool mousemove 560 546
+        # The editor opens with the block (40 m x 6 m) fitted between its
+        # texts: the outline's dark pixels in the middle band of the frame at
+        # (300,120) give its place; grid point (3,2) lies at (20 m, 2 m).
+        sleep 0.5
+        shot "$work/editblock.png"
+        box=$(convert "$work/editblock.png" -crop 560x300+320+220 +repage -colorspace Gray -threshold 50% \
+              -negate -trim -format '%w %h %X %Y' info:)
+        read -r bw bh bx by <<<"$box"
+        px=$((320 + ${bx#+} + bw / 2))
+        py=$((220 + ${by#+} + bh - 1 - (bh - 1) / 3))
+        xdotool mousemove "$px" "$py"
         sleep 0.3
         xdotool mousedown 1
         sleep 0.5

@@ -56,7 +56,8 @@ TEST_F(ViewOpeningTest, EachPictureLiesInsideItsClientAreaWithReadableArrows) {
         SCOPED_TRACE(static_cast<int>(kind));
         ViewFrame* w = openView(kind);
         ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return w->IsShownOnScreen(); }));
+        // Fitted once the window system has sized the window.
+        ASSERT_TRUE(pumpUntil([&] { return w->IsShownOnScreen() && w->GetClientSize().y > 300; }));
         pumpOnce();
         RecordingCanvas canvas;
         w->setRecorder(&canvas);

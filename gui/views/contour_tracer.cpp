@@ -361,13 +361,20 @@ void traceContours(Canvas& canvas, int blockChoice, const ContourTransform& tran
 
 void setContourSearchRestarts(bool restart) { engine().restartSearches = restart; }
 
-void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing) {
+void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing, bool withLevels) {
     for (int k = 0; k < ContourLevelCount; ++k) {
         canvas.setPen(pens[k].colour, pens[k].width, PenStyle::Solid);
         canvas.line(20, lowest - spacing * k, 80, lowest - spacing * k);
     }
     canvas.text("Minimum", 20, lowest + 5);
     canvas.text("Maximum", 20, lowest - 35);
+    if (withLevels) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", ContourLevels[0]);
+        canvas.text(value, 100, lowest + 5);
+        std::snprintf(value, sizeof value, "%g", ContourLevels[ContourLevelCount - 1]);
+        canvas.text(value, 100, lowest - 35);
+    }
 }
 
 void drawScaleBar(Canvas& canvas, int width, int height, double scale) {

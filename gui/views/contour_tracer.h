@@ -50,7 +50,9 @@ void setContourSearchRestarts(bool restart);
 // level at y = lowest and each next one `spacing` pixels higher, with
 // "Minimum" 5 pixels below the lowest and "Maximum" 35 above it. Leaves the
 // highest level's pen set.
-void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing = 3);
+// withLevels: the lowest and highest level's value beside "Minimum" and
+// "Maximum" (the levels between are evenly spaced).
+void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing = 3, bool withLevels = false);
 
 // A bar of a third of the window's width, with end ticks and its length in
 // metres ("%.2lf meters") at `scale` pixels per metre, in the current pen.

@@ -287,7 +287,8 @@ PictureExtent drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState
     const char letter = o.VariableLetter;
     const int sub = DisplaySubLetter.load(std::memory_order_relaxed);
     ContourDataRange range{ContourMin, ContourMax};
-    if (evaluateVariable(b, letter, sub, contourVectorDescent)) {
+    const bool evaluated = evaluateVariable(b, letter, sub, contourVectorDescent);
+    if (evaluated) {
         range = contourRange(b, ContourVectorRangeMode);
         ContourMin = range.min;
         ContourMax = range.max;
@@ -304,9 +305,9 @@ PictureExtent drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState
 
     drawOutline(canvas, m, b, o.ShadeMode == 2);
     if (o.ContourColourMode != 0)
-        drawContourLegend(canvas, greyLevelPens(), H - 70, 2);
+        drawContourLegend(canvas, greyLevelPens(), H - 70, 2, evaluated);
     else
-        drawContourLegend(canvas, coloured, H - 70, 3);
+        drawContourLegend(canvas, coloured, H - 70, 3, evaluated);
 
     if (view.VectorsShown == 1 && o.ShadeMode != 2) {
         const LevelPen bedPen{o.VectorColourMode == 1 ? red.colour : Grey, o.VectorThickness};

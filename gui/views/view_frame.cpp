@@ -85,6 +85,10 @@ void ViewFrame::OnPaint(wxPaintEvent&) {
 void ViewFrame::fitToClient() {
     redraw();
     if (!ready_ || frozen() || !drawn_.valid || !info_.freeBoxes) return;
+    // Until the window system has given the window its size, size events
+    // fit again; so they do after it, until the user zooms or pans.
+    autoFit_ = true;
+    if (ClientWidth < 200 || ClientHeight < 200) return;
     const ViewFit fit =
         fitPicture(drawn_, ClientHeight, info_.freeBoxes(ClientWidth, ClientHeight), info_.stretchesVertically);
     MapZoom = fit.zoom;
