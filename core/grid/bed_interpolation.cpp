@@ -232,7 +232,11 @@ int fillBedGaps(int i0, int i1, int j0, int j1) {
     return left;
 }
 
-int interpolateBed() { return interpolateBedWith(GeoSearchKind::Indexed); }
+int interpolateBed() {
+    const int result = interpolateBedWith(GeoSearchKind::Indexed);
+    takeStartingBed();
+    return result;
+}
 
 int interpolateBedWith(GeoSearchKind search) {
     if (NoGeoPoints.load(std::memory_order_acquire) == 0) readGeodata();
@@ -304,4 +308,10 @@ int interpolateBedWith(GeoSearchKind search) {
     StatusText.set("Finished bed interpolation");
     std::fclose(bed);
     return 0;
+}
+
+void takeStartingBed() {
+    if (!Surfaces || !Surfaces[0] || !zval) return;
+    for (int i = 0; i <= ni + 1; ++i)
+        for (int j = 0; j <= nj + 1; ++j) Surfaces[0][i][j] = zval[i][j][1];
 }

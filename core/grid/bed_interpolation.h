@@ -36,3 +36,9 @@ void interpolateBedBlock(const BedBlockTask& task);
 // nearest present levels before and after them on the same j, in place and in
 // ascending i. Returns how many are left without a level (-1e9).
 int fillBedGaps(int i0, int i1, int j0, int j1);
+
+// Surfaces[0], the starting bed of the sediment run and of the bed statistics,
+// takes the grid's bed levels zval[..][1] at every grid point. Called where a
+// grid gets its bed (a grid generated from koosurf, the bed interpolated from
+// geodata, a grid read from file), never after the bed has moved.
+void takeStartingBed();

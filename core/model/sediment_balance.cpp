@@ -21,7 +21,9 @@ double Bvollefttot[BalanceSlots];
 double SuspendedVolume[BalanceSlots];
 
 void clearBalanceTotals() {
-    BedMoveDefAbs = BedMoveDefMove = SuspVolumeChangeDefect = NonMovableBedDefect = 0;
+    // The outflow-edge defect is a total of the run like the others: a second
+    // run in the same program starts from 0, not from the last run's value.
+    BedMoveDefAbs = BedMoveDefMove = SuspVolumeChangeDefect = NonMovableBedDefect = BedOutflowMoveDefect = 0;
     BedChangeMass = SedInflowMass = SedOutflowMass = 0;
 }
 

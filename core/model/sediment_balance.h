@@ -34,7 +34,7 @@ extern double SuspendedVolume[BalanceSlots];
 extern double DepositedMass;
 
 // The totals that the run zeroes at its start (with BedChangeMass,
-// SedInflowMass and SedOutflowMass of run_state.h).
+// SedInflowMass and SedOutflowMass of run_state.h, and BedOutflowMoveDefect).
 void clearBalanceTotals();
 // The per-fraction sums that the run zeroes at its start.
 void clearBalanceFractions();

@@ -28,7 +28,9 @@ void limitBedSlope();
 // rebuilt under the moved levels (checkFaceTables at Iter 1 with F 488 0 when
 // withFaceCheck), and the change of the suspended-sediment mass across the
 // rebuild is booked in SuspVolumeChangeDefect. Stamps the wall-clock marks
-// 5-9, 14 and 17 of MorphTimestamps.
+// 5-9, 14 and 17 of MorphTimestamps. Where every face keeps its cells the
+// balanced face fluxes of the last flow solution are put back after the
+// rebuild (the rebuild's own fluxes come from the cell velocities alone).
 void regenerateAfterBedChange(bool withSurface, bool withFaceCheck);
 
 // Tests: called with the name of each step of the bed change as it returns

@@ -7,7 +7,8 @@
 //
 // Mends: an erosion of one size deeper than both layers clamps layer 1 at 0
 // and books the missing thickness in NonMovableBedDefect (with the two
-// warning lines) instead of leaving a negative layer; TSC1 on more than two
+// warning lines) instead of leaving a negative layer, and on an empty
+// substrate books what layer 1 cannot give the same way; TSC1 on more than two
 // layers applies the net change of either sign through ChangeLayers, so that
 // the layers follow the grid; with F 264 above 0 a top layer thinner than
 // the active layer draws from the layers below in turn when the next one is
@@ -121,8 +122,12 @@ void oneSizeLayers(int b, double g, double a) {
         if (t0 > -g) {
             t0 += g;
         } else if (t0 < Empty) {
+            // An empty substrate: what layer 1 cannot give is booked like the
+            // erosion below both layers (the grid still moves by Bedmove).
             t0 = 0;
-            t1 = std::max(0.0, t1 + g);
+            const double left = t1 + g;
+            t1 = std::max(0.0, left);
+            if (left < 0) NonMovableBedDefect += left * Barea[b] * bedMass();
         } else {
             const double left = t1 + t0 + g;
             t0 = 0;

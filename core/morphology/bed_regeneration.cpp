@@ -3,6 +3,11 @@
 // The suspended sediment that the new cells hold differs from the old; the
 // difference is booked as a mass defect. Both sums are taken only in the
 // steps that rebuild, serially in cell order, so the booking is reproducible.
+// The rebuild computes face fluxes from the cell velocities alone, which do not
+// balance in every cell; where the faces keep their cells, the balanced fluxes
+// of the last flow solution stand for the moved grid instead, so that the
+// concentration equation neither loses nor makes sediment until the flow is
+// solved again.
 #include "core/morphology/bed_change.h"
 
 #include <omp.h>
@@ -10,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "core/flow/water_solve_support.h"
 #include "core/model/arrays.h"
@@ -106,6 +112,33 @@ void stampStage(const char* stage) {
     done(stage);
 }
 
+// The face fluxes of the flow with the cells of each face, kept across a
+// rebuild (grown once per program run, never inside a cell loop).
+struct KeptFluxes {
+    std::vector<double> flux;
+    std::vector<int> cell1, cell2;
+    int faces = -1, cells = -1;
+
+    void keep() {
+        faces = -1;
+        if (!Fflux || !Fcell1 || !Fcell2 || NoSurfaces < 1) return;
+        faces = NoSurfaces;
+        cells = NoCells;
+        flux.assign(Fflux, Fflux + faces + 1);
+        cell1.assign(Fcell1, Fcell1 + faces + 1);
+        cell2.assign(Fcell2, Fcell2 + faces + 1);
+    }
+    // Puts the kept fluxes back when every face still joins the same cells.
+    bool restore() const {
+        if (faces < 1 || faces != NoSurfaces || cells != NoCells) return false;
+        if (!std::equal(cell1.begin(), cell1.end(), Fcell1) || !std::equal(cell2.begin(), cell2.end(), Fcell2))
+            return false;
+        std::copy(flux.begin(), flux.end(), Fflux);
+        return true;
+    }
+};
+KeptFluxes Kept;
+
 }  // namespace
 
 void setBedRegenerationObserver(void (*observer)(const char* step)) { Observer = observer; }
@@ -135,7 +168,9 @@ void regenerateAfterBedChange(bool withSurface, bool withFaceCheck) {
     how.marksSurfaceUpdated = false;
     how.afterStage = stampStage;
     CoarseLevelsAsked = Fint(152) > 0;
+    Kept.keep();
     rebuildGridUnderSurface(how);
+    Kept.restore();
 
     SuspVolumeChangeDefect += (before - suspendedVolume()) * 1000.0 * Freal(11, 1);
 }

@@ -8,7 +8,8 @@
 // Mends: records the operation tables have no room for are refused with their
 // letter's message; an operation shorter than two steps still gets its whole
 // share; a bed of one layer takes fed material into that layer; values that
-// are not numbers count as unreadable.
+// are not numbers count as unreadable; the bed source up to the plan (F 386 3)
+// feeds per step in the units of the plain bed source (F 386 2).
 #include "core/morphology/dredging.h"
 
 #include "core/model/arrays.h"
@@ -354,10 +355,12 @@ double feedByThickness(const Step& s) {
 }
 
 // The bed-source rows: the fed material leaves the bed as a negative source
-// (pick-up) of each size; `scale` turns a thickness times area into the source.
+// (pick-up) of each size; `scale` turns a thickness times area into the source
+// of one step. Feeding up to the plan takes the same units as the plain feed
+// (the mass booked as inflow is the mass fed).
 template <bool ToPlan>
 double bedSourceRow(const Step& s) {
-    const double scale = (ToPlan ? 1.0 : s.perStep) * Freal(26);
+    const double scale = s.perStep * Freal(26);
     const double planned = (s.t - s.t1) / (s.t2 - s.t1);
     double volume = 0.0;
     forEachBlock1Column([&](int i, int j, int b) {

@@ -12,7 +12,9 @@
 // in 203; in the point slides with several sizes every side moves half the
 // excess (the form of the north side), so that no side is left standing at up
 // to twice the repose slope, and the sediment laid around the lower point is
-// exactly the sediment taken around the higher one, size by size.
+// exactly the sediment taken around the higher one, size by size; the higher
+// point drops by what its columns gave (thin layers give less than the
+// excess); the point slides add their moves to Surfaces[1].
 
 #include "core/morphology/sand_slides.h"
 
@@ -53,6 +55,13 @@ Options readOptions() {
 }
 
 inline double& bedLevel(int p, int q) { return zval[p][q][1]; }
+
+// A point slide moves the bed level of a grid point and, like every other
+// bed move of the run, the accumulated bed change Surfaces[1] with it.
+inline void movePoint(int p, int q, double dz) {
+    bedLevel(p, q) += dz;
+    if (Surfaces && NoSurfaceLayers > 1) Surfaces[1][p][q] += dz;
+}
 inline double floorLevel(int p, int q) { return Surfaces[3][p][q]; }
 
 inline int validBed(int b) { return b >= 1 && b <= NoBedCells ? b : 0; }
@@ -411,8 +420,8 @@ struct LevelSlide {
         }
         const double high = pointArea(hp, hq, x), low = pointArea(lp, lq, x);
         const double w = high + low > 0 ? low / (high + low) : 0.5;
-        bedLevel(hp, hq) -= ex * w;
-        bedLevel(lp, lq) += ex * (1 - w);
+        movePoint(hp, hq, -ex * w);
+        movePoint(lp, lq, ex * (1 - w));
     }
 };
 
@@ -505,7 +514,13 @@ void slideDeposit(int b, double t) {
 void slideMovePoint(double x, int b1, int b2, int b3, int b4, int b5, int b6, int i1, int j1, int i2, int j2) {
     if (!(x > SmallestMove) || !validBed(b1) || !Barea || !zval) return;
     const int nf = std::clamp(nfractions, 0, MaxSedimentFractions);
-    bedLevel(i1, j1) -= x;
+    double high = 0, low = 0;
+    for (int b : {b1, b2, b3, b4})
+        if (validBed(b)) high += Barea[b];
+    for (int b : {b1, b2, b5, b6})
+        if (validBed(b)) low += Barea[b];
+    // Without columns to take the sediment nothing moves.
+    if (!(high > 0) || !(low > 0)) return;
     std::fill(SlideBuffer, SlideBuffer + nf + 1, 0.0);
     // A point that moves by x moves the mean level of each column around it by x / 4.
     const double t = x / 4;
@@ -514,13 +529,13 @@ void slideMovePoint(double x, int b1, int b2, int b3, int b4, int b5, int b6, in
     double volume = 0;
     for (int k = 1; k <= nf; ++k) volume += SlideBuffer[k];
     SlideBuffer[0] = volume;
-    double area = 0;
+    if (!(volume > 0)) return;
+    // The points move by the sediment that really moved: thin layers give
+    // less than x / 4, and the higher point drops only as far as they gave.
+    movePoint(i1, j1, -4 * volume / high);
+    movePoint(i2, j2, 4 * volume / low);
     for (int b : {b1, b2, b5, b6})
-        if (validBed(b)) area += Barea[b];
-    if (!(volume > 0) || !(area > 0)) return;
-    bedLevel(i2, j2) += 4 * volume / area;
-    for (int b : {b1, b2, b5, b6})
-        if (validBed(b)) slideDeposit(b, volume / area);
+        if (validBed(b)) slideDeposit(b, volume / low);
 }
 
 void sandSlide() {

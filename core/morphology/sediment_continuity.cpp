@@ -11,6 +11,7 @@
 #include "core/model/timeseries.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/run_reports.h"
+#include "core/sediment/outlet_fluxes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,21 +90,17 @@ void groupDischargesAndOutflow() {
     } else {
         for (int g = 1; g < NoDischargeGroups; ++g) GroupDischarge[g] = DischargeGroups[g].discharge;
     }
+    // The sediment that leaves is the water that really leaves each outlet
+    // cell (its face fluxes) times the cell's concentration, as the
+    // concentration equation carries it out; a cell in two groups counts once.
     const int nf = fractions();
     const double perStep = Freal(17) * Freal(11);
-    for (int g = 1; g < NoDischargeGroups; ++g) {
-        const DischargeGroup& group = DischargeGroups[g];
-        if (group.surfno <= 0 || group.inflow != 0) continue;
-        const double q = GroupDischarge[g] / (group.area + 1e-30);
-        for (int n = 0; n < group.surfno; ++n) {
-            const int f = group.surflist[n];
-            const int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f];
-            const double flux = Fareas[f] * q * perStep;
-            for (int k = 1; k <= nf; ++k) {
-                const double m = Cconc[k][c] * flux;
-                SedOutflowMass += m;
-                FractionOutflowMass[k] += m;
-            }
+    for (const OutletCell& o : allOutletCells()) {
+        const double flux = o.water * perStep;
+        for (int k = 1; k <= nf; ++k) {
+            const double m = Cconc[k][o.cell] * flux;
+            SedOutflowMass += m;
+            FractionOutflowMass[k] += m;
         }
     }
 }

@@ -462,10 +462,11 @@ void keepOldValues(const Options& o) {
         if (now[a] && old[a]) std::copy(now[a] + first, now[a] + last + 1, old[a] + first);
 }
 
-// Step 45 without a grid move: the time advances and the corner points
-// collect the bed change.
-void bedChangeWithoutMove() {
-    stimet += Freal(17);
+// Step 45 without a grid move: the corner points collect the bed change, and
+// the time advances unless the flow (or the step without flow) already moved
+// it this step: the reported time then stays that of the inflow.
+void bedChangeWithoutMove(bool timeAdvanced) {
+    if (!timeAdvanced) stimet += Freal(17);
     { LogScope probe; }
     ActivityText.format("Morphology_tsc, %lf sec.", stimet);
     for (int b = 1; b <= NoBlocks && b <= MaxBlocks; ++b) {
@@ -484,7 +485,7 @@ void bedChangeWithoutMove() {
     }
 }
 
-void changeBed(const Options& o) {
+void changeBed(const Options& o, bool timeAdvanced) {
     if (o.hydrostatic != 2) switch (o.bedChange) {
         case 0: bedchange(); stage("bedchange"); return;
         case 1: bedchange1(); stage("bedchange1"); return;
@@ -493,7 +494,7 @@ void changeBed(const Options& o) {
         case 5: bedchange5(); stage("bedchange5"); return;
         default: break;
         }
-    bedChangeWithoutMove();
+    bedChangeWithoutMove(timeAdvanced);
 }
 
 void stamp(int entry, bool on) {
@@ -610,6 +611,7 @@ int morphology_tsc() {
     bool nestedWarned = false;
     while (Iter.load() <= o.steps) {
         const int iter = Iter.load();
+        const double stepStartTime = stimet;
         setReportSwitch();
         if (o.trace) logPrintf("Start Iter = %d, zval = %lf\n", iter, zval[1][1][nk]);
         writeStateFiles();
@@ -763,7 +765,7 @@ int morphology_tsc() {
         StatusText.set(" Bedchanges                     ");
         if (o.trace) logPrintf("Before bedchange\n");
         stamp(3, o.timing);
-        changeBed(o);
+        changeBed(o, stimet != stepStartTime);
         stamp(4, o.timing);
         if (Fint(467) == 1) {
             scaleConcGridMove2();

@@ -139,6 +139,7 @@ void stressLetter() {
 int unstrucLetter() {
     const int result = ReadUnstructure();
     GridInMemory = 1;
+    if (result == 0) takeStartingBed();
     if (result >= 0) return 0;
     switch (result) {
     case -58:
@@ -196,6 +197,7 @@ int runLetter(char letter) {
     case 'Y':
         readKoosurf();
         generateGrid();
+        takeStartingBed();
         // Every built grid gets its geometry and bed cells, whatever the flow
         // options: the exports and the bed computations read them.
         metric();

@@ -618,7 +618,13 @@ void solveConcentrations() {
     case 0:
     case 1: concSolve2_fractions(); break;
     case 2: concSolve2_fractions2(); break;
-    default: break;  // no settling form: nothing is solved
+    default:
+        // No solution exists for this settling form; going on would move the
+        // bed under concentrations nobody solved and report success.
+        fatalLog(-1,
+                 "Error in control file: F 303 %d has no concentration solution with F 37 2 and several "
+                 "size fractions. Use F 303 0, 1 or 2\n\n",
+                 Fint(303));
     }
 }
 

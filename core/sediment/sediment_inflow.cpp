@@ -29,10 +29,12 @@
 #include "core/model/sediment_inflow_state.h"
 #include "core/model/timeseries.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/sediment/outlet_fluxes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -123,9 +125,19 @@ void groupsAtTime(Groups& gr, int n, int nf) {
     }
 }
 
-// The area-weighted concentration of fraction n leaving through group 2;
-// without face area the last recirculated value stands in.
+// The concentration of fraction n in the water that leaves through group 2:
+// each cell weighted by the water that really leaves it (its face fluxes),
+// so the recirculated sand is the sand that left. Where no water leaves yet
+// (a group without a flow through it) the face areas weigh; without face
+// area the last recirculated value stands in.
 double outflowMean(const Groups& gr, int n) {
+    double water = 0.0, carried = 0.0;
+    for (const OutletCell& o : groupOutletCells(2, gr.faces[2])) {
+        if (!(o.water > 0.0)) continue;
+        water += o.water;
+        carried += o.water * Cconc[n][o.cell];
+    }
+    if (water > 0.0) return carried / water;
     const DischargeGroup& d = DischargeGroups[2];
     double area = 0.0, sum = 0.0;
     for (int q = 0; q < gr.faces[2]; ++q) {
@@ -508,34 +520,24 @@ void inflowSediment(int n) {
         bfrac[b] += t;
         if (n == 1) Binflow[b] -= t;
     };
-    const double share = Freal(252);
+    // Each bottom cell of an outflow group gives up the water that really
+    // leaves it (its face fluxes), the outflow the concentration equation
+    // carries; an area or velocity share of the group discharge overstates it
+    // near the bed. A cell in two groups gives it once.
+    std::vector<OutletCell> cells;
     for (int g = 1; g <= LastGroup; ++g) {
         const DischargeGroup& d = DischargeGroups[g];
-        const int faces = gr.faces[g];
-        if (faces <= 0 || d.inflow != 0) continue;
+        if (gr.faces[g] <= 0 || d.inflow != 0) continue;
         if (d.zerogradient != 0 && d.zerogradient != 1) continue;
-        const double Q = GroupDischarge[g];
-        const double byArea = Q / (d.area + 1e-30);
-        // Outward flux of the cell velocity through face f.
-        auto outward = [](int f, int c) {
-            return std::max(0.0, -(Cxvel[c] * Fax[f] + Cyvel[c] * Fay[f] + 1e-20) * Fsign[f]);
-        };
-        double S = 0.0;
-        if (d.zerogradient == 1)
-            for (int k = 0; k < faces; ++k) {
-                const int f = d.surflist[k];
-                if (const int c = faceCell(f)) S += outward(f, c);
-            }
-        for (int k = 0; k < faces; ++k) {
-            const int f = d.surflist[k];
-            const int c = faceCell(f);
-            const int b = c ? bottomBedCell(c) : 0;
-            if (!b) continue;
-            const double A = Fareas[f];
-            leave(b, d.zerogradient == 0 ? A * byArea
-                                         : share * outward(f, c) * Q / (S + 1e-40) + (1.0 - share) * A * byArea);
-        }
+        const std::vector<OutletCell> group = groupOutletCells(g, gr.faces[g]);
+        cells.insert(cells.end(), group.begin(), group.end());
     }
+    std::sort(cells.begin(), cells.end(), [](const OutletCell& a, const OutletCell& b) { return a.cell < b.cell; });
+    cells.erase(std::unique(cells.begin(), cells.end(),
+                            [](const OutletCell& a, const OutletCell& b) { return a.cell == b.cell; }),
+                cells.end());
+    for (const OutletCell& o : cells)
+        if (const int b = bottomBedCell(o.cell)) leave(b, std::max(0.0, o.water));
     const int entries = interfaceEntryCount();
     for (int i = 1; i <= entries; ++i) {
         const int c = InterfaceCell[i];

@@ -229,7 +229,8 @@ TEST_F(BedUpdate, OneSizeErodesTheSubstrateFirstAndFillsTheActiveLayerFirst) {
     const Case cases[] = {
         {"erosion within the substrate", 0.5, 0.1, -0.2, 0.3, 0.1, 0},
         {"erosion through the substrate", 0.05, 0.1, -0.08, 0, 0.07, 0},
-        {"erosion with an empty substrate", 0, 0.1, -0.3, 0, 0, 0},
+        // What layer 1 cannot give over an empty substrate is booked, as below both layers.
+        {"erosion with an empty substrate", 0, 0.1, -0.3, 0, 0, -0.2 * kg},
         {"erosion below both layers", 0.05, 0.1, -0.3, 0, 0, -0.15 * kg},
         {"deposition on the substrate", 0.5, 0.1, 0.2, 0.7, 0.1, 0},
         {"deposition into the active layer", 0, 0.05, 0.03, 0, 0.08, 0},
@@ -252,7 +253,7 @@ TEST_F(BedUpdate, OneSizeErodesTheSubstrateFirstAndFillsTheActiveLayerFirst) {
         EXPECT_GE(thickness(1), 0.0);
         EXPECT_NEAR(NonMovableBedDefect, c.defect, 1e-9);
         const std::string text = log();
-        if (c.defect < 0) {
+        if (c.defect < 0 && c.t0 > 0) {
             EXPECT_TRUE(contains(text, format("Warning, erosion -0.150000 below fixed bed at i,j=%d %d\n", Bkooi[1],
                                               Bkooj[1]) +
                                            "Bedmove = -0.300000, bedmove = -0.300000, InactiveThickness = 0.000000\n"))

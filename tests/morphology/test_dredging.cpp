@@ -270,7 +270,7 @@ TEST_F(Dredging, EachRowChangesWhatItSays) {
         {"uniform feeding", 1, 2, "Z", 0.06, 0, Layers, 0, false},
         {"feeding by thickness", 1, 3, "D", 0.06, 0, Layers, 0, false},
         {"bed source", 2, 2, "D", 0.06, 0.009, Source, -source, true},
-        {"bed source up to the plan", 3, 2, "D", 0.06, 0.009, Source, -0.06 * 0.5, true},
+        {"bed source up to the plan", 3, 2, "D", 0.06, 0.009, Source, -source, true},
         {"uniform bed change", 2, 3, "Z", 0.06, 0, Change, 0.06, true},
         {"bed change by thickness", 2, 3, "D", 0.06, 0, Change, 0.06, true},
         {"bed change up to the plan", 3, 3, "D", 0.06, 0.009, Change, 0.06, true},
@@ -321,6 +321,29 @@ TEST_F(Dredging, EachRowChangesWhatItSays) {
         } else {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NEAR(lines[0].second, bedmoveSum(), 1e-6);
+        }
+    }
+}
+
+// The bed source takes from the water, over the step, the mass that the run
+// books as inflow: fed plainly (F 386 2) or up to the plan (F 386 3) on the
+// same plan, with the same units.
+TEST_F(Dredging, BedSourceFeedsTheMassItBooks) {
+    for (int family : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "F 386 " << family);
+        resetCaseState();
+        build(family, 2);
+        std::string file = "T 0 100 F 0.25 0.75\n";
+        for (int i = 1; i <= 5; ++i)
+            for (int j = 1; j <= 4; ++j) file += "D " + std::to_string(i) + " " + std::to_string(j) + " 0 0 0.2\n";
+        read(file);
+        at(30);
+        for (int k = 1; k <= 2; ++k) {
+            double rate = 0;  // kg/s of water-flux scale taken as source
+            for (int b = 1; b <= NoBedCells; ++b) rate -= Bsource[k][b];
+            const double mass = rate * Freal(17) * Freal(11, 1);
+            EXPECT_GT(mass, 0.0) << k;
+            EXPECT_NEAR(mass, FractionInflowMass[k], 1e-9 * FractionInflowMass[k]) << k;
         }
     }
 }

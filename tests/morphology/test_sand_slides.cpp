@@ -426,12 +426,15 @@ TEST_F(SandSlide, PointSlideOfOneSizeMeetsTheReposeSlopeAndKeepsTheVolume) {
     EXPECT_NEAR(z(2, 1), 0.3, 1e-12);
     EXPECT_NEAR(z(2, 2) - z(2, 1), 1.0, 1e-12);
     EXPECT_NEAR(3 * (z(2, 2) - 1.5) + 2 * (z(2, 1) - 0.0), 0.0, 1e-12);
-    // Nothing else moved: no other point, no change field, no layer.
+    // Nothing else moved: no other point, no layer; the accumulated bed
+    // change of the two points follows their levels.
     Snapshot after = Snapshot::take();
     int moved = 0;
-    for (std::size_t n = 0; n < after.levels.size(); ++n) moved += after.levels[n] != before.levels[n];
+    for (std::size_t n = 0; n < after.levels.size(); ++n) {
+        moved += after.levels[n] != before.levels[n];
+        EXPECT_NEAR(after.changes[n] - before.changes[n], after.levels[n] - before.levels[n], 1e-12) << n;
+    }
     EXPECT_EQ(moved, 2);
-    EXPECT_EQ(after.changes, before.changes);
     EXPECT_EQ(after.layers, before.layers);
 }
 

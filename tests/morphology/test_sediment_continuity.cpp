@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,7 @@ protected:
     // F 26 0.5 so that a deposit's m3 holds 1000 kg.
     void box(int variant, int nf = 2) {
         resetCaseState();
+        clearBalanceTotals();  // as the run starts
         Freal(17) = 10;
         nfractions = nf;
         Fint(37) = variant;
@@ -112,18 +114,28 @@ TEST_F(SedimentContinuity, FractionBedChangeAndLayerDefect) {
 }
 
 // Group 3 holds two faces of 1 m2 (group area 2 m2) beside cells at 0.001
-// and 0.002: with 5000 kg/s out, 10 s and F 11 2, 2500 x 10 x 2 x 0.003 kg
-// leave. An inflow group and an outflow group without discharge add nothing.
+// and 0.002. The sediment that leaves is the water that really leaves each
+// cell times its concentration, not the group's mean velocity times the face
+// area: with 3000 and 2000 kg/s leaving (5000 kg/s for the group), 10 s and
+// F 11 2, (3000 x 0.001 + 2000 x 0.002) x 10 x 2 = 140 kg leave, where the
+// area share would book 150. A cell listed twice counts once; an inflow group
+// and a group whose cells give up no water add nothing.
 TEST_F(SedimentContinuity, SedimentGoneOutThroughOutflowGroups) {
     struct Case {
         const char* what;
         int inflow;
-        double discharge, out;
+        double water[2];  // kg/s leaving each cell
+        bool sameCell;    // both faces beside the first cell
+        double out;
     };
-    const Case cases[] = {{"outflow", 0, 5000, 150}, {"inflow", 1, 5000, 0}, {"no discharge", 0, 0, 0}};
+    const Case cases[] = {{"outflow", 0, {3000, 2000}, false, 140},
+                          {"one cell listed twice", 0, {3000, 2000}, true, 60},
+                          {"inflow", 1, {3000, 2000}, false, 0},
+                          {"no water leaves", 0, {0, 0}, false, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         box(1);
+        std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
         int faces[2] = {0, 0};
         for (int n = 0; n < 2; ++n) {
             const int cell = boxCell(shape, n, 0, 0);
@@ -133,18 +145,22 @@ TEST_F(SedimentContinuity, SedimentGoneOutThroughOutflowGroups) {
             Fareas[faces[n]] = 1;
             Cconc[1][cell] = 0.001 * (n + 1);
             Cconc[2][cell] = 0;
+            // The water enters through the bed face and leaves through the group.
+            const int bed = Csurfb[cell];
+            ASSERT_GT(bed, 0);
+            Fflux[bed] = Fcell1[bed] == cell ? -k.water[n] : k.water[n];
         }
         DischargeGroup& group = DischargeGroups[3];
         group.inflow = k.inflow;
-        group.discharge = k.discharge;
+        group.discharge = 5000;
         group.area = 2;
         group.surfno = 2;
         group.surflist[0] = faces[0];
-        group.surflist[1] = faces[1];
+        group.surflist[1] = k.sameCell ? faces[0] : faces[1];
         SedOutflowMass = 1;
         FractionOutflowMass[1] = FractionOutflowMass[2] = 0;
         groupDischargesAndOutflow();
-        EXPECT_DOUBLE_EQ(GroupDischarge[3], k.discharge);
+        EXPECT_DOUBLE_EQ(GroupDischarge[3], 5000);
         EXPECT_NEAR(FractionOutflowMass[1], k.out, 1e-9);
         EXPECT_EQ(FractionOutflowMass[2], 0.0);
         EXPECT_NEAR(SedOutflowMass, 1 + k.out, 1e-9);

@@ -262,7 +262,7 @@ TEST_F(SedimentRun, StagesOfAStepInOrder) {
          "writeStateFiles seriesTimeStep WaterSolve columnHydraulics assembleSedimentEquations inflowConc inflowSediment concRijn "
          "solveConcentrations updateBedLayers suspendedMass groupDischargesAndOutflow scaleConcGridMove2 "
          "writeBedLineOutputs continuityAccount writePeriodicOutputs",
-         2},
+         1},
         {"F 68 2", 1, 1, 0, 0, 2,
          "writeStateFiles seriesTimeStep columnHydraulics assembleSedimentEquations inflowConc inflowSediment concRijn "
          "solveConcentrations updateBedLayers suspendedMass groupDischargesAndOutflow scaleConcGridMove2 "
@@ -317,6 +317,35 @@ TEST_F(SedimentRun, StagesOfAStepInOrder) {
             EXPECT_DOUBLE_EQ(DischargeGroups[1].area, 99.0);
         }
     }
+}
+
+// Without a grid move (F 255 2) the time still advances once per step,
+// whether the step computes the flow or not (F 454 beyond the last step).
+TEST_F(SedimentRun, TimeAdvancesOncePerStepWithoutGridMove) {
+    for (int flowEvery : {1, 100}) {
+        SCOPED_TRACE(testing::Message() << "F 454 " << flowEvery);
+        resetCaseState();
+        build(1, 1, 4);
+        Freal(17) = 5.0;
+        Fint(255) = 2;
+        Fint(454) = flowEvery;
+        stimet = 0;
+        morphology_tsc();
+        EXPECT_DOUBLE_EQ(stimet, 20.0);
+    }
+}
+
+// Several sizes with F 37 2 have a concentration solution for the settling
+// forms F 303 0, 1 and 2 only; any other value stops the run with a message
+// instead of moving the bed under unsolved concentrations.
+TEST_F(SedimentRun, SettlingFormWithoutSolutionStopsTheRun) {
+    build(2, 2, 1);
+    Fint(303) = 3;
+    EXPECT_EXIT(morphology_tsc(), ExitedWithCode(exitStatus(-1)), "");
+    EXPECT_TRUE(contains(log(), "Error in control file: F 303 3 has no concentration solution with F 37 2 and "
+                                "several size fractions. Use F 303 0, 1 or 2\n"))
+        << log();
+    EXPECT_FALSE(contains(log(), "Sediment calculation finished"));
 }
 
 // Dredging runs where the first F 386 value places it: 4 before the

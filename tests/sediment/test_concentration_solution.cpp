@@ -163,6 +163,7 @@ TEST_F(ConcentrationSolution, DispatchTable) {
         {2, 2, 1, 5, "full", " Sediment iter 0         "},
         {2, 2, 1, 10, "fraction", " Sediment iter 0         "},
         {2, 2, 2, 5, "bottom", "Iter: 0 "},
+        // No settling form: the run stops instead of solving nothing.
         {2, 2, 3, 0, nullptr, ""},
         {2, 2, -1, 0, nullptr, ""},
         {1, 3, 2, 9, "full", "Iter, 0   "},
@@ -181,11 +182,12 @@ TEST_F(ConcentrationSolution, DispatchTable) {
         WriteFirst = 1e-31;
         WriteSecond = -1e-3;
         Cconc[1][4] = Cconc[c.nf][4] = 0.5;  // not written by the double
-        solveConcentrations();
         if (!c.solver) {
+            EXPECT_EXIT(solveConcentrations(), ::testing::ExitedWithCode(exitStatus(-1)), "");
             EXPECT_TRUE(Solves.empty());
             continue;
         }
+        solveConcentrations();
         ASSERT_EQ(Solves.size(), static_cast<std::size_t>(2 * c.nf));
         for (std::size_t s = 0; s < Solves.size(); ++s) {
             EXPECT_EQ(Solves[s].solver, c.solver);

@@ -23,6 +23,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/sediment/sediment_inflow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -263,6 +264,26 @@ TEST_F(SedimentInflow, RecirculationOptions) {
     Fint(174, 2) = 3;
     inflowConcFractions(2);
     EXPECT_NEAR(RecirculatedConc[2], 0.99 * 0.001 + 0.01 * 0.05, 1e-15);
+}
+
+// Group 1 takes back the sand that really leaves through group 2: each cell's
+// concentration weighted by the water leaving it. Cells 9 (0.01) and 10
+// (0.03) give up 300 and 100 kg/s: N = (3 + 3) / 400 = 0.015, where the face
+// areas (0.5 and 1.5 m2) would give 0.025.
+TEST_F(SedimentInflow, RecirculationTakesTheConcentrationOfTheWaterThatLeaves) {
+    build(1);
+    recirculationGroups(1);
+    Fint(174, 2) = 1;
+    std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
+    auto inflow = [](int f, int c, double q) { Fflux[f] = Fcell1[f] == c ? -q : q; };
+    inflow(Csurfb[9], 9, 400.0);
+    inflow(Csurft[9], 9, -100.0);  // out of 9 into 10
+    Cconc[1][9] = 0.01;
+    Cconc[1][10] = 0.03;
+    inflowConc();
+    EXPECT_NEAR(RecirculatedConc[1], 0.015, 1e-15);
+    EXPECT_NEAR(inflowConcOf(Cap, Csource, 1), 0.015, 1e-15);
+    std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
 }
 
 TEST_F(SedimentInflow, NoRecirculationWithoutAnOutflowGroupTwo) {
@@ -643,7 +664,10 @@ TEST_F(SedimentInflow, InspaceValuesAtTheLimits) {
 }
 
 // Group 2 outflow over the east faces of columns (2, 0) (cells 9, 10; bed
-// cell 5) and (2, 1) (cells 11, 12; bed cell 6), 4000 kg/s over 2 m2.
+// cell 5) and (2, 1) (cells 11, 12; bed cell 6), 4000 kg/s over 2 m2. A bottom
+// cell gives up the water that really leaves it (what its faces bring in less
+// what they pass to neighbour cells), whatever share of the group discharge
+// its area or velocity would give: near the bed less leaves than the mean.
 TEST_F(SedimentInflow, OutflowOfBedCells) {
     Fint(65, 4) = 4;  // room for nested interfaces
     build(2);
@@ -652,13 +676,19 @@ TEST_F(SedimentInflow, OutflowOfBedCells) {
     Cxvel[10] = 2.0;
     Cxvel[11] = Cxvel[12] = 0.5;
     Freal(252) = 0.9;
+    // Water in through the west faces: 1300 kg/s into cell 9, of which 200
+    // pass up into cell 10; 500 into cell 11; none leave through other faces.
+    std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
+    auto inflow = [](int f, int c, double q) { Fflux[f] = Fcell1[f] == c ? -q : q; };
+    inflow(Csurfw[9], 9, 1300.0);
+    inflow(Csurft[9], 9, -200.0);  // out of 9 into 10
+    inflow(Csurfw[11], 11, 500.0);
     struct Case {
         int zerogradient;
         double b5, b6;
     } cases[] = {
-        {0, 1000.0, 1000.0},  // by area: 0.5 / 2 of 4000
-        // 0.9 of the outward flux share (1 / 2.5 and 0.25 / 2.5) plus 0.1 of the area share.
-        {1, 1540.0, 460.0},
+        {0, 1100.0, 500.0},
+        {1, 1100.0, 500.0},
         {2, 0.0, 0.0},
     };
     for (const Case& c : cases) {
@@ -676,6 +706,7 @@ TEST_F(SedimentInflow, OutflowOfBedCells) {
             EXPECT_EQ(Bfrac1[n][1], 0.0);
         }
     }
+    std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
 
     // Nested interfaces: water leaving the block at a bottom cell.
     DischargeGroups[2].surfno = 0;
@@ -694,6 +725,7 @@ TEST_F(SedimentInflow, OutflowOfBedCells) {
 
 TEST_F(SedimentInflow, SeriesDischargesOfTheOutflowStep) {
     build(1);
+    std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
     group(2, 0, East, {9, 11}, 0.0);
     group(3, 0, East, {}, 0.0);
     TimeiFlag = 1;
@@ -708,7 +740,9 @@ TEST_F(SedimentInflow, SeriesDischargesOfTheOutflowStep) {
     EXPECT_DOUBLE_EQ(GroupDischarge[1], 1500.0);
     EXPECT_DOUBLE_EQ(GroupDischarge[2], 2500.0);
     EXPECT_EQ(GroupDischarge[3], 0.0);
-    EXPECT_DOUBLE_EQ(Bfrac1[1][5], 1250.0);
+    // The bed cells give up the water their faces carry (none here), not a
+    // share of the series discharge.
+    EXPECT_EQ(Bfrac1[1][5], 0.0);
     // The inflow call leaves a group without faces alone, group 1 included.
     GroupDischarge[1] = 0;
     DischargeGroups[1].surfno = 0;
