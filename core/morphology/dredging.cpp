@@ -9,7 +9,9 @@
 // letter's message; an operation shorter than two steps still gets its whole
 // share; a bed of one layer takes fed material into that layer; values that
 // are not numbers count as unreadable; the bed source up to the plan (F 386 3)
-// feeds per step in the units of the plain bed source (F 386 2).
+// feeds per step in the units of the plain bed source (F 386 2); dredging
+// after the bed-layer update takes its material out of the layers, and the
+// dredged and the fed masses are booked for the continuity account.
 #include "core/morphology/dredging.h"
 
 #include "core/model/arrays.h"
@@ -279,11 +281,21 @@ struct Mixed {
     double top;  // its thickness
 };
 
+// The solid fraction at which the continuity account weighs layer l of bed
+// cell b: its own in the layer model, the deposit's in the two-layer model.
+double accountedSolidFraction(int l, int b) {
+    return Fint(37) == 3 && Bsolidfraction ? Bsolidfraction[l][b] : Freal(26);
+}
+
 // Feeds thickness h into the stack of bed cell b: the top layer keeps its
 // thickness and takes in the fed material, what it gives up goes into the
 // layer below. A stack of one layer takes the material into that layer.
+// The fed mass is booked as dumped, at the solid fraction of the layer
+// that grows, so that the bed-layer mass of the account rises by as much.
 Mixed mixIntoLayers(const Step& s, int b, double h) {
     const int u = std::min(std::max(BlayerTop[b], 0), std::max(Fint(134), 0));
+    const double grown = h * Barea[b] * Freal(11, 1) * WaterDensity * accountedSolidFraction(std::max(u - 1, 0), b);
+    for (int k = 1; k <= s.nf; ++k) FractionDumpedMass[k] += s.fed[k] * grown;
     double** top = BSedDistrib[u];
     if (u == 0) {
         const double d = top[0][b];
@@ -312,12 +324,38 @@ Mixed mixIntoLayers(const Step& s, int b, double h) {
 
 bool shareSumOff(double sum) { return sum > ShareSumHigh || sum < ShareSumLow; }
 
+// Takes thickness h off the top of the stack of bed cell b, layer by layer
+// downwards, and books each size's mass as dredged. What the stack does not
+// hold is booked like erosion below the layers. The two-layer model is
+// accounted over layers 0 and 1 only, so it is dredged there only.
+void dredgeFromLayers(int b, double h) {
+    const double perVolume = Barea[b] * Freal(11, 1) * WaterDensity;
+    const int nf = std::min(std::max(nfractions, 0), MaxSedimentFractions);
+    int top = std::max(BlayerTop[b], 0);
+    if (Fint(37) != 3) top = std::min(top, 1);
+    for (int l = top; l >= 0 && h > 0.0; --l) {
+        double& thickness = BSedDistrib[l][0][b];
+        const double take = std::min(h, std::max(thickness, 0.0));
+        const double mass = take * perVolume * accountedSolidFraction(l, b);
+        for (int k = 1; k <= nf; ++k) FractionDredgedMass[k] += BSedDistrib[l][k][b] * mass;
+        thickness -= take;
+        h -= take;
+    }
+    if (h > 0.0) NonMovableBedDefect -= h * perVolume * Freal(26);
+}
+
+// Dredging after the bed-layer update (F 386 1) also takes the material out
+// of the layers: the bed change moves the grid by Bedmove, and the layers
+// and the continuity account must lose the same sediment. Earlier in the
+// step the layer update sets Bedmove afresh, so the layers are left alone.
+template <bool FromLayers>
 double dredgeToLevels(const Step& s) {
     const double r = s.t2 - s.t >= s.dt ? std::min((s.t - s.t1) / (s.t2 - s.t1 + 1e-20), 1.0) : 1.0;
     double volume = 0.0;
     forEachWindowColumn(s.op, 1, [&](int i, int j, int b) {
         const double d = std::min(cornerMean(BaggerLevel[s.op], i, j) - bedLevel(i, j), 0.0);
         Bedmove[b] += d * r;
+        if (FromLayers) dredgeFromLayers(b, -d * r);
         volume += d * r * Barea[b];
     });
     return volume;
@@ -436,9 +474,9 @@ using Treatment = double (*)(const Step&);
 // nullptr when none applies or its arrays do not exist.
 Treatment treatmentFor(int op, int family, int variant) {
     const int kind = BaggerKind[op];
-    if (kind == KindLevels) return dredgeToLevels;
-    if (op >= fieldSlots()) return nullptr;
     const bool layers = BSedDistrib && BlayerTop;
+    if (kind == KindLevels) return family == 1 && layers ? dredgeToLevels<true> : dredgeToLevels<false>;
+    if (op >= fieldSlots()) return nullptr;
     const bool change = Bbedchange != nullptr;
     if (kind == KindUniform) {
         if (family == 1) return layers ? feedUniform : nullptr;

@@ -6,12 +6,14 @@
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/grid.h"
 #include "core/model/params_f3.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/dredging.h"
+#include "core/morphology/sediment_continuity.h"
 
 #include <cmath>
 #include <cstdio>
@@ -439,6 +441,68 @@ TEST_F(Dredging, FeedingByThicknessWarnsWithTheTopLayer) {
     const std::string text = log();
     EXPECT_TRUE(contains(text, "Error in bagger algorithm: sum = 0.940000 for i=2, j=2, TopLayer = 0.300000 m\n"));
     EXPECT_FALSE(contains(text, "for i=3, j=3"));
+}
+
+// ---- the continuity account -------------------------------------------------
+
+// Dredging after the bed-layer update and feeding onto the bed move sediment
+// in or out of the layers without the water: the table books both, and its
+// Defect stays at rounding. Window 2..4 x 2..4 dredged to -0.1 (four columns,
+// 0.03 each at t = 30 of T 0 100) or fed with Z 0.2 (0.06); the layer model
+// weighs the layers at their own solid fraction 0.6. Dredging before the
+// layer update (F 386 2) only sets Bedmove, which the update sets afresh:
+// nothing leaves the layers and nothing is booked.
+TEST_F(Dredging, DredgedAndFedMassCloseTheContinuityTable) {
+    struct Case {
+        const char* name;
+        int family, variant;
+        const char* plan;
+        double dredged, fed;  // m3 of bed
+    };
+    const std::string levels = "T 0 100 N 2 4 2 4 K 2 2 0 0 -0.1 K 2 3 0 0 -0.1 K 2 4 0 0 -0.1 K 3 2 0 0 -0.1 "
+                               "K 3 3 0 0 -0.1 K 3 4 0 0 -0.1 K 4 2 0 0 -0.1 K 4 3 0 0 -0.1 K 4 4 0 0 -0.1\n";
+    const std::string feed = "T 0 100 N 2 4 2 4 Z 0.2 F 0.25 0.75\n";
+    const Case cases[] = {
+        {"dredging, two layers", 1, 1, levels.c_str(), 0.12, 0},
+        {"dredging, layer model", 1, 3, levels.c_str(), 0.12, 0},
+        {"feeding, layer model", 1, 3, feed.c_str(), 0, 0.54},
+        {"dredging before the layer update", 2, 3, levels.c_str(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        std::filesystem::remove("ravavu");
+        build(c.family, c.variant);
+        const double solid = c.variant == 3 ? 0.6 : 0.5;
+        if (Bsolidfraction)
+            for (int b = 1; b <= NoBedCells; ++b)
+                for (int l = 0; l <= 1; ++l) Bsolidfraction[l][b] = solid;
+        BedCellFirst = 1;
+        BedCellLast = NoBedCells;
+        Fletter(1) = 'D';
+        takeInitialBedLayerMass();
+        const int outside = bed(5, 3);
+        const double outside1 = content(outside, 1);
+        read(c.plan);
+        at(30);
+        continuityAccount();
+
+        const double perM3 = 2650 * solid;
+        const double dredged = c.dredged * perM3, fed = c.fed * perM3;
+        // Layer 1 (0.3 m, half and half) holds the 0.03 m dredged per column.
+        EXPECT_NEAR(FractionDredgedMass[1], 0.5 * dredged, 1e-9);
+        EXPECT_NEAR(FractionDredgedMass[2], 0.5 * dredged, 1e-9);
+        EXPECT_NEAR(FractionDumpedMass[1], 0.25 * fed, 1e-9);
+        EXPECT_NEAR(FractionDumpedMass[2], 0.75 * fed, 1e-9);
+        EXPECT_NEAR(FractionBedLayerChange[1] + FractionBedLayerChange[2], fed - dredged, 1e-9);
+        EXPECT_EQ(content(outside, 1), outside1);
+        EXPECT_LT(MaxMassDefect, 1e-9);
+        EXPECT_EQ(contains(log(), "dredged from the bed"), c.dredged + c.fed > 0) << log();
+        if (c.dredged > 0) {
+            ASSERT_FALSE(volumes().empty());
+            EXPECT_NEAR(-volumes().back().second * perM3, dredged, 1e-3);
+        }
+    }
 }
 
 // ---- failures ------------------------------------------------------------------

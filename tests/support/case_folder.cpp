@@ -7,6 +7,7 @@
 #include "core/model/dune_state.h"
 #include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
 #include "core/model/sediment_inflow_state.h"
 #include "core/model/stone_state.h"
 #include "core/morphology/groundwater.h"
@@ -35,6 +36,9 @@ void resetCaseState() {
     stimet = 0.0;
     Iter = 0;
     SurfaceUpdated = 0;
+    // The per-size balance sums are program-wide too: routines that book
+    // into them (dredging, the inflow) must not leave a later test a balance.
+    clearBalanceFractions();
 }
 
 void feedDataSets(const std::string& text) {
