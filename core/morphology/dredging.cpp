@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -361,6 +362,49 @@ double dredgeToLevels(const Step& s) {
     return volume;
 }
 
+// Dredging on the grid points, for the bed change that spreads every
+// column's Bedmove over its four corners: spread that way, a window's edge
+// columns lowered the points they share with the columns outside, stayed
+// above their level and were dredged again at every step. Here a point is
+// lowered towards its level only where all four columns around it belong to
+// the operation's windows; the points a window shares with the outside hold,
+// so no column outside changes and none inside goes below its level. Each
+// window column then loses the mean of its corner moves from its layers,
+// and Bedmove stays as the layer update left it, so that the bed change
+// does not spread the dredging a second time.
+double dredgeGridPoints(const Step& s) {
+    const double r = s.t2 - s.t >= s.dt ? std::min((s.t - s.t1) / (s.t2 - s.t1 + 1e-20), 1.0) : 1.0;
+    const long rows = nj + 2L;
+    std::vector<char> inWindow((ni + 2L) * rows, 0);
+    forEachWindowColumn(s.op, 1, [&](int i, int j, int) { inWindow[i * rows + j] = 1; });
+    auto windowColumn = [&](int i, int j) { return i >= 0 && j >= 0 && i <= ni + 1 && j <= nj + 1 && inWindow[i * rows + j]; };
+    std::vector<double> move((ni + 2L) * rows, 0.0);
+    for (int p = 1; p < ni; ++p)
+        for (int q = 1; q < nj; ++q) {
+            if (!(windowColumn(p, q) && windowColumn(p + 1, q) && windowColumn(p, q + 1) && windowColumn(p + 1, q + 1)))
+                continue;
+            const double m = r * std::min(BaggerLevel[s.op][p][q] - zval[p][q][1], 0.0);
+            move[p * rows + q] = m;
+            zval[p][q][1] += m;
+            if (Surfaces) Surfaces[1][p][q] += m;
+        }
+    double volume = 0.0, mass = 0.0;
+    for (int i = 1; i <= ni; ++i)
+        for (int j = 1; j <= nj; ++j) {
+            if (!windowColumn(i, j)) continue;
+            const int b = wetBedCell(i, j);
+            const double dz = 0.25 * (move[(i - 1) * rows + j - 1] + move[i * rows + j - 1] + move[i * rows + j] +
+                                      move[(i - 1) * rows + j]);
+            dredgeFromLayers(b, -dz);
+            volume += dz * Barea[b];
+            mass += dz * Barea[b] * s.fedDensity;
+        }
+    // The two-layer model books its bed change from Bedmove, which this
+    // dredging leaves alone.
+    if (Fint(37) == 1 || Fint(37) == 2) BedChangeMass += mass;
+    return volume;
+}
+
 double feedUniform(const Step& s) {
     const double h = BaggerAreaValue[s.op] * s.a;
     double volume = 0.0;
@@ -475,7 +519,13 @@ using Treatment = double (*)(const Step&);
 Treatment treatmentFor(int op, int family, int variant) {
     const int kind = BaggerKind[op];
     const bool layers = BSedDistrib && BlayerTop;
-    if (kind == KindLevels) return family == 1 && layers ? dredgeToLevels<true> : dredgeToLevels<false>;
+    if (kind == KindLevels) {
+        if (!(family == 1 && layers)) return dredgeToLevels<false>;
+        // The plain bed change (F 255 0) moves the grid points; the other
+        // variants and the path without a grid move keep their column moves.
+        const bool pointBed = Fint(255) == 0 && Fint(68) != 2;
+        return pointBed ? dredgeGridPoints : dredgeToLevels<true>;
+    }
     if (op >= fieldSlots()) return nullptr;
     const bool change = Bbedchange != nullptr;
     if (kind == KindUniform) {
