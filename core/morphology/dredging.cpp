@@ -10,7 +10,8 @@
 // share; a bed of one layer takes fed material into that layer; values that
 // are not numbers count as unreadable; the bed source up to the plan (F 386 3)
 // feeds per step in the units of the plain bed source (F 386 2); dredging
-// after the bed-layer update takes its material out of the layers, and the
+// after the bed-layer update takes its material out of the layers, and on a
+// bed of moving grid points lowers only the points inside its windows; the
 // dredged and the fed masses are booked for the continuity account.
 #include "core/morphology/dredging.h"
 
@@ -377,7 +378,9 @@ double dredgeGridPoints(const Step& s) {
     const long rows = nj + 2L;
     std::vector<char> inWindow((ni + 2L) * rows, 0);
     forEachWindowColumn(s.op, 1, [&](int i, int j, int) { inWindow[i * rows + j] = 1; });
-    auto windowColumn = [&](int i, int j) { return i >= 0 && j >= 0 && i <= ni + 1 && j <= nj + 1 && inWindow[i * rows + j]; };
+    auto windowColumn = [&](int i, int j) {
+        return i >= 0 && j >= 0 && i <= ni + 1 && j <= nj + 1 && inWindow[i * rows + j];
+    };
     std::vector<double> move((ni + 2L) * rows, 0.0);
     for (int p = 1; p < ni; ++p)
         for (int q = 1; q < nj; ++q) {

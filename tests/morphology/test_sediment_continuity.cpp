@@ -264,8 +264,14 @@ TEST_F(SedimentContinuity, PercentagesWithoutInflowOrOutflow) {
         double largest;
     };
     const Case cases[] = {
-        {"nothing crossed", 0, 20, "   1               0               0               0              20               0        -20          0          0          0\n", 0},
-        {"dredged", 200, -210, "   1               0               0               0            -210               0         10          0          5          0\n", 5},
+        {"nothing crossed", 0, 20,
+         "   1               0               0               0              20               0        -20          0"
+         "          0          0\n",
+         0},
+        {"dredged", 200, -210,
+         "   1               0               0               0            -210               0         10          0"
+         "          5          0\n",
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
