@@ -9,6 +9,8 @@ double BedMoveDefAbs = 0, BedMoveDefMove = 0, SuspVolumeChangeDefect = 0, NonMov
 double DepositedMass = 0;
 
 double FractionInflowMass[BalanceSlots];
+double FractionDredgedMass[BalanceSlots];
+double FractionDumpedMass[BalanceSlots];
 double FractionOutflowMass[BalanceSlots];
 double FractionBedChange[BalanceSlots];
 double FractionSuspendedMass[BalanceSlots];
@@ -29,6 +31,6 @@ void clearBalanceTotals() {
 
 void clearBalanceFractions() {
     for (double* a : {FractionInflowMass, FractionOutflowMass, FractionBedChange, FractionSuspendedMass, Bvollefttot,
-                      FractionDefectRatio})
+                      FractionDefectRatio, FractionDredgedMass, FractionDumpedMass})
         std::fill(a, a + BalanceSlots, 0.0);
 }

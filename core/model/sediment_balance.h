@@ -14,6 +14,11 @@ extern double BedMoveDefAbs, BedMoveDefMove, SuspVolumeChangeDefect, NonMovableB
 
 // Per fraction k = 1..nfractions.
 extern double FractionInflowMass[BalanceSlots];
+// Taken out of the bed layers by dredging to levels, and laid into them by
+// feeding onto the bed (kg): neither passes through the water, so the
+// continuity table carries them as their own terms.
+extern double FractionDredgedMass[BalanceSlots];
+extern double FractionDumpedMass[BalanceSlots];
 extern double FractionOutflowMass[BalanceSlots];
 extern double FractionBedChange[BalanceSlots];       // solid volume x 1000
 extern double FractionSuspendedMass[BalanceSlots];

@@ -9,7 +9,10 @@
 // letter's message; an operation shorter than two steps still gets its whole
 // share; a bed of one layer takes fed material into that layer; values that
 // are not numbers count as unreadable; the bed source up to the plan (F 386 3)
-// feeds per step in the units of the plain bed source (F 386 2).
+// feeds per step in the units of the plain bed source (F 386 2); dredging
+// after the bed-layer update takes its material out of the layers, and on a
+// bed of moving grid points lowers only the points inside its windows; the
+// dredged and the fed masses are booked for the continuity account.
 #include "core/morphology/dredging.h"
 
 #include "core/model/arrays.h"
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -279,11 +283,21 @@ struct Mixed {
     double top;  // its thickness
 };
 
+// The solid fraction at which the continuity account weighs layer l of bed
+// cell b: its own in the layer model, the deposit's in the two-layer model.
+double accountedSolidFraction(int l, int b) {
+    return Fint(37) == 3 && Bsolidfraction ? Bsolidfraction[l][b] : Freal(26);
+}
+
 // Feeds thickness h into the stack of bed cell b: the top layer keeps its
 // thickness and takes in the fed material, what it gives up goes into the
 // layer below. A stack of one layer takes the material into that layer.
+// The fed mass is booked as dumped, at the solid fraction of the layer
+// that grows, so that the bed-layer mass of the account rises by as much.
 Mixed mixIntoLayers(const Step& s, int b, double h) {
     const int u = std::min(std::max(BlayerTop[b], 0), std::max(Fint(134), 0));
+    const double grown = h * Barea[b] * Freal(11, 1) * WaterDensity * accountedSolidFraction(std::max(u - 1, 0), b);
+    for (int k = 1; k <= s.nf; ++k) FractionDumpedMass[k] += s.fed[k] * grown;
     double** top = BSedDistrib[u];
     if (u == 0) {
         const double d = top[0][b];
@@ -312,14 +326,85 @@ Mixed mixIntoLayers(const Step& s, int b, double h) {
 
 bool shareSumOff(double sum) { return sum > ShareSumHigh || sum < ShareSumLow; }
 
+// Takes thickness h off the top of the stack of bed cell b, layer by layer
+// downwards, and books each size's mass as dredged. What the stack does not
+// hold is booked like erosion below the layers. The two-layer model is
+// accounted over layers 0 and 1 only, so it is dredged there only.
+void dredgeFromLayers(int b, double h) {
+    const double perVolume = Barea[b] * Freal(11, 1) * WaterDensity;
+    const int nf = std::min(std::max(nfractions, 0), MaxSedimentFractions);
+    int top = std::max(BlayerTop[b], 0);
+    if (Fint(37) != 3) top = std::min(top, 1);
+    for (int l = top; l >= 0 && h > 0.0; --l) {
+        double& thickness = BSedDistrib[l][0][b];
+        const double take = std::min(h, std::max(thickness, 0.0));
+        const double mass = take * perVolume * accountedSolidFraction(l, b);
+        for (int k = 1; k <= nf; ++k) FractionDredgedMass[k] += BSedDistrib[l][k][b] * mass;
+        thickness -= take;
+        h -= take;
+    }
+    if (h > 0.0) NonMovableBedDefect -= h * perVolume * Freal(26);
+}
+
+// Dredging after the bed-layer update (F 386 1) also takes the material out
+// of the layers: the bed change moves the grid by Bedmove, and the layers
+// and the continuity account must lose the same sediment. Earlier in the
+// step the layer update sets Bedmove afresh, so the layers are left alone.
+template <bool FromLayers>
 double dredgeToLevels(const Step& s) {
     const double r = s.t2 - s.t >= s.dt ? std::min((s.t - s.t1) / (s.t2 - s.t1 + 1e-20), 1.0) : 1.0;
     double volume = 0.0;
     forEachWindowColumn(s.op, 1, [&](int i, int j, int b) {
         const double d = std::min(cornerMean(BaggerLevel[s.op], i, j) - bedLevel(i, j), 0.0);
         Bedmove[b] += d * r;
+        if (FromLayers) dredgeFromLayers(b, -d * r);
         volume += d * r * Barea[b];
     });
+    return volume;
+}
+
+// Dredging on the grid points, for the bed change that spreads every
+// column's Bedmove over its four corners: spread that way, a window's edge
+// columns lowered the points they share with the columns outside, stayed
+// above their level and were dredged again at every step. Here a point is
+// lowered towards its level only where all four columns around it belong to
+// the operation's windows; the points a window shares with the outside hold,
+// so no column outside changes and none inside goes below its level. Each
+// window column then loses the mean of its corner moves from its layers,
+// and Bedmove stays as the layer update left it, so that the bed change
+// does not spread the dredging a second time.
+double dredgeGridPoints(const Step& s) {
+    const double r = s.t2 - s.t >= s.dt ? std::min((s.t - s.t1) / (s.t2 - s.t1 + 1e-20), 1.0) : 1.0;
+    const long rows = nj + 2L;
+    std::vector<char> inWindow((ni + 2L) * rows, 0);
+    forEachWindowColumn(s.op, 1, [&](int i, int j, int) { inWindow[i * rows + j] = 1; });
+    auto windowColumn = [&](int i, int j) {
+        return i >= 0 && j >= 0 && i <= ni + 1 && j <= nj + 1 && inWindow[i * rows + j];
+    };
+    std::vector<double> move((ni + 2L) * rows, 0.0);
+    for (int p = 1; p < ni; ++p)
+        for (int q = 1; q < nj; ++q) {
+            if (!(windowColumn(p, q) && windowColumn(p + 1, q) && windowColumn(p, q + 1) && windowColumn(p + 1, q + 1)))
+                continue;
+            const double m = r * std::min(BaggerLevel[s.op][p][q] - zval[p][q][1], 0.0);
+            move[p * rows + q] = m;
+            zval[p][q][1] += m;
+            if (Surfaces) Surfaces[1][p][q] += m;
+        }
+    double volume = 0.0, mass = 0.0;
+    for (int i = 1; i <= ni; ++i)
+        for (int j = 1; j <= nj; ++j) {
+            if (!windowColumn(i, j)) continue;
+            const int b = wetBedCell(i, j);
+            const double dz = 0.25 * (move[(i - 1) * rows + j - 1] + move[i * rows + j - 1] + move[i * rows + j] +
+                                      move[(i - 1) * rows + j]);
+            dredgeFromLayers(b, -dz);
+            volume += dz * Barea[b];
+            mass += dz * Barea[b] * s.fedDensity;
+        }
+    // The two-layer model books its bed change from Bedmove, which this
+    // dredging leaves alone.
+    if (Fint(37) == 1 || Fint(37) == 2) BedChangeMass += mass;
     return volume;
 }
 
@@ -436,9 +521,15 @@ using Treatment = double (*)(const Step&);
 // nullptr when none applies or its arrays do not exist.
 Treatment treatmentFor(int op, int family, int variant) {
     const int kind = BaggerKind[op];
-    if (kind == KindLevels) return dredgeToLevels;
-    if (op >= fieldSlots()) return nullptr;
     const bool layers = BSedDistrib && BlayerTop;
+    if (kind == KindLevels) {
+        if (!(family == 1 && layers)) return dredgeToLevels<false>;
+        // The plain bed change (F 255 0) moves the grid points; the other
+        // variants and the path without a grid move keep their column moves.
+        const bool pointBed = Fint(255) == 0 && Fint(68) != 2;
+        return pointBed ? dredgeGridPoints : dredgeToLevels<true>;
+    }
+    if (op >= fieldSlots()) return nullptr;
     const bool change = Bbedchange != nullptr;
     if (kind == KindUniform) {
         if (family == 1) return layers ? feedUniform : nullptr;

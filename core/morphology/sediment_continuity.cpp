@@ -23,6 +23,9 @@ namespace {
 
 int fractions() { return std::min(nfractions, MaxSedimentFractions); }
 
+// Masses (kg) below which a row's percentages print 0.
+constexpr double MeasurableMass = 1e-10;
+
 // kg of sediment per m3 of concentration volume.
 double sedimentDensity() { return 1000 * Freal(11); }
 
@@ -230,9 +233,12 @@ void continuityAccount() {
             if (Bedmove) Bdefect[b] += Bedmove[b];
         }
 
+    // Dredging takes sediment out of the bed layers and feeding lays it in
+    // without either passing through the water: both are terms of the
+    // balance of the layers. The exchange's bed change (Defect2) has neither.
     auto defect = [](int k) {
-        return FractionInflowMass[k] - FractionOutflowMass[k] - (FractionSuspendedMass[k] - InitialSuspendedMass[k]) -
-               FractionBedLayerChange[k];
+        return FractionInflowMass[k] + FractionDumpedMass[k] - FractionDredgedMass[k] - FractionOutflowMass[k] -
+               (FractionSuspendedMass[k] - InitialSuspendedMass[k]) - FractionBedLayerChange[k];
     };
     for (int k = 1; k <= nf; ++k)
         FractionDefectRatio[k] = defectRatio(Fint(448), defect(k), FractionInflowMass[k], FractionOutflowMass[k],
@@ -263,14 +269,23 @@ void continuityAccount() {
             const double change = FractionSuspendedMass[k] - InitialSuspendedMass[k];
             const double bedChange = FractionBedChange[k] * s;
             const double d1 = defect(k), d2 = in - out - change - bedChange;
-            const double scale = std::max(std::fabs(in), std::fabs(out)) + 1e-10;
-            const double p1 = 100 * d1 / scale, p2 = 100 * d2 / scale;
+            // Relative to the largest mass that crossed the bed or the
+            // boundary; without any the percentages are 0, not a defect
+            // divided by nothing.
+            const double scale = std::max({std::fabs(in), std::fabs(out), std::fabs(FractionDumpedMass[k]),
+                                           std::fabs(FractionDredgedMass[k])});
+            const double p1 = scale > MeasurableMass ? 100 * d1 / scale : 0.0;
+            const double p2 = scale > MeasurableMass ? 100 * d2 / scale : 0.0;
             log.printf("  %2d %15lg %15lg %15lg %15lg %15lg %10lg %10lg %10lg %10lg\n", k, in, out,
                        FractionSuspendedMass[k], FractionBedLayerChange[k], bedChange, d1, d2, p1, p2);
             MaxMassDefect = std::max(std::fabs(MaxMassDefect), p1);
             MaxMassDefect = std::max(std::fabs(MaxMassDefect), p2);
             if (k == 1) firstDefect = d1;
         }
+        for (int k = 1; k <= nf; ++k)
+            if (FractionDredgedMass[k] != 0.0 || FractionDumpedMass[k] != 0.0)
+                log.printf("  %2d dredged from the bed %lg kg, fed onto the bed %lg kg\n", k, FractionDredgedMass[k],
+                           FractionDumpedMass[k]);
         if (layerModel)
             for (int k = 1; k <= nf; ++k)
                 if (std::fabs(Bvollefttot[k]) > 1e-8) log.printf("Bvollefttot[%d] = %lf kg\n", k, Bvollefttot[k]);

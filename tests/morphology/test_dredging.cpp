@@ -6,12 +6,14 @@
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/grid.h"
 #include "core/model/params_f3.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/dredging.h"
+#include "core/morphology/sediment_continuity.h"
 
 #include <cmath>
 #include <cstdio>
@@ -43,7 +45,7 @@ protected:
         CaseFolderTest::TearDown();
     }
 
-    void build(int family, int variant, int layers = 2) {
+    void build(int family, int variant, int layers = 2, int nx = 4, int ny = 3, double width = 1.0) {
         nfractions = 2;
         Fint(134) = layers - 1;
         Fint(37) = 3;  // allocates the per-size bed change too
@@ -53,8 +55,9 @@ protected:
         Freal(11, 1) = 2.65;
         Freal(26) = 0.5;
         BoxGridShape s;
-        s.nx1 = 4;
-        s.ny = 3;
+        s.nx1 = nx;
+        s.ny = ny;
+        s.dx = s.dy = width;
         buildBoxGrid(s);
         Fint(37) = variant;
         for (int i = 0; i <= ni + 1; ++i)
@@ -225,6 +228,7 @@ TEST_F(Dredging, EachStepTakesItsShareStrictlyInsideTheOperation) {
 // column (5, 3)) has no K record: target 0 under a bed raised to 0.4.
 TEST_F(Dredging, LowersTheBedTowardsTheLevelsOnly) {
     build(1, 1);
+    Fint(255) = 1;  // a bed-change variant that takes the dredging as column moves
     for (int i = 4; i <= 5; ++i)
         for (int j = 2; j <= 3; ++j) zval[i][j][1] = 0.4;
     read("T 0 100 N 2 3 2 4\n"
@@ -439,6 +443,127 @@ TEST_F(Dredging, FeedingByThicknessWarnsWithTheTopLayer) {
     const std::string text = log();
     EXPECT_TRUE(contains(text, "Error in bagger algorithm: sum = 0.940000 for i=2, j=2, TopLayer = 0.300000 m\n"));
     EXPECT_FALSE(contains(text, "for i=3, j=3"));
+}
+
+// ---- the continuity account -------------------------------------------------
+
+// Dredging after the bed-layer update and feeding onto the bed move sediment
+// in or out of the layers without the water: the table books both, and its
+// Defect stays at rounding. Window 2..4 x 2..4 dredged to -0.1 at t = 30 of
+// T 0 100 (share 0.3): on the grid points only the one point inside, (3, 3),
+// drops 0.03 (0.03 m3); as column moves (F 255 1) the four columns drop 0.03
+// each. Z 0.2 feeds 0.06 into nine columns. The layer model weighs the
+// layers at their own solid fraction 0.6. Dredging before the layer update
+// (F 386 2) only sets Bedmove, which the update sets afresh: nothing leaves
+// the layers and nothing is booked.
+TEST_F(Dredging, DredgedAndFedMassCloseTheContinuityTable) {
+    struct Case {
+        const char* name;
+        int family, variant, f255;
+        const char* plan;
+        double dredged, fed;  // m3 of bed
+    };
+    const std::string levels = "T 0 100 N 2 4 2 4 K 2 2 0 0 -0.1 K 2 3 0 0 -0.1 K 2 4 0 0 -0.1 K 3 2 0 0 -0.1 "
+                               "K 3 3 0 0 -0.1 K 3 4 0 0 -0.1 K 4 2 0 0 -0.1 K 4 3 0 0 -0.1 K 4 4 0 0 -0.1\n";
+    const std::string feed = "T 0 100 N 2 4 2 4 Z 0.2 F 0.25 0.75\n";
+    const Case cases[] = {
+        {"dredging, two layers", 1, 1, 0, levels.c_str(), 0.03, 0},
+        {"dredging, layer model", 1, 3, 0, levels.c_str(), 0.03, 0},
+        {"dredging by columns, two layers", 1, 1, 1, levels.c_str(), 0.12, 0},
+        {"dredging by columns, layer model", 1, 3, 1, levels.c_str(), 0.12, 0},
+        {"feeding, layer model", 1, 3, 0, feed.c_str(), 0, 0.54},
+        {"dredging before the layer update", 2, 3, 0, levels.c_str(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        std::filesystem::remove("ravavu");
+        build(c.family, c.variant);
+        Fint(255) = c.f255;
+        const double solid = c.variant == 3 ? 0.6 : 0.5;
+        if (Bsolidfraction)
+            for (int b = 1; b <= NoBedCells; ++b)
+                for (int l = 0; l <= 1; ++l) Bsolidfraction[l][b] = solid;
+        BedCellFirst = 1;
+        BedCellLast = NoBedCells;
+        Fletter(1) = 'D';
+        takeInitialBedLayerMass();
+        const int outside = bed(5, 3);
+        const double outside1 = content(outside, 1);
+        read(c.plan);
+        at(30);
+        continuityAccount();
+
+        const double perM3 = 2650 * solid;
+        const double dredged = c.dredged * perM3, fed = c.fed * perM3;
+        // Layer 1 (0.3 m, half and half) holds what a column loses.
+        EXPECT_NEAR(FractionDredgedMass[1], 0.5 * dredged, 1e-9);
+        EXPECT_NEAR(FractionDredgedMass[2], 0.5 * dredged, 1e-9);
+        EXPECT_NEAR(FractionDumpedMass[1], 0.25 * fed, 1e-9);
+        EXPECT_NEAR(FractionDumpedMass[2], 0.75 * fed, 1e-9);
+        EXPECT_NEAR(FractionBedLayerChange[1] + FractionBedLayerChange[2], fed - dredged, 1e-9);
+        EXPECT_EQ(content(outside, 1), outside1);
+        EXPECT_LT(MaxMassDefect, 1e-9);
+        EXPECT_EQ(contains(log(), "dredged from the bed"), c.dredged + c.fed > 0) << log();
+        if (c.dredged > 0) {
+            ASSERT_FALSE(volumes().empty());
+            EXPECT_NEAR(-volumes().back().second * perM3, dredged, 1e-3);
+        }
+    }
+}
+
+// A dredger takes a window of 5 x 3 columns of 0.25 m2 (grid points 3..8 x
+// 3..6) from a bed at 0 to -0.1 over T 0 100 in steps of 30 s, the grid
+// points moved by the plain bed change. The points inside (4..7 x 4..5) reach
+// -0.1 and stay there; the points the window shares with the columns around
+// it hold, so no column outside changes and none inside goes below -0.1.
+// The plan is the volume between the bed and the levels over the points
+// that may move: 8 points of 0.25 m2, 0.2 m3. Before, every column's change
+// was spread over its corners, so the edge columns stayed above their level,
+// were dredged again at every step and dragged the columns around them down.
+TEST_F(Dredging, DredgesTheWindowToItsLevelAndNoFurther) {
+    build(1, 1, 2, 10, 8, 0.5);
+    std::string file = "T 0 100 N 3 8 3 6\n";
+    for (int i = 3; i <= 8; ++i)
+        for (int j = 3; j <= 6; ++j) file += "K " + std::to_string(i) + " " + std::to_string(j) + " 0 0 -0.1\n";
+    read(file);
+    takeInitialBedLayerMass();
+    double removed = 0;
+    for (double t : {30.0, 60.0, 90.0, 99.0}) {
+        Freal(17) = t == 99.0 ? 9.0 : 30.0;
+        for (int b = 1; b <= NoBedCells; ++b) Bedmove[b] = 0;
+        at(t);
+        removed -= volumes().back().second;
+        for (int b = 1; b <= NoBedCells; ++b) EXPECT_EQ(Bedmove[b], 0.0);
+    }
+    EXPECT_NEAR(removed, 0.2, 0.002);
+    double lowest = 0, grid = 0;
+    for (int i = 2; i <= ni; ++i)
+        for (int j = 2; j <= nj; ++j) {
+            const double level = 0.25 * (zval[i - 1][j - 1][1] + zval[i][j - 1][1] + zval[i][j][1] + zval[i - 1][j][1]);
+            const bool inside = i >= 4 && i <= 8 && j >= 4 && j <= 6;
+            if (!inside) {
+                EXPECT_EQ(level, 0.0) << i << " " << j;
+            }
+            lowest = std::min(lowest, level);
+            grid -= level * 0.25;
+        }
+    for (int i = 1; i <= ni; ++i)
+        for (int j = 1; j <= nj; ++j) {
+            EXPECT_GE(zval[i][j][1], -0.1 - 1e-12) << i << " " << j;
+            EXPECT_EQ(Surfaces[1][i][j], zval[i][j][1]);
+        }
+    EXPECT_NEAR(lowest, -0.1, 1e-12);
+    EXPECT_NEAR(grid, removed, 1e-9);
+    // The layers lost what the grid lost, and the table books it.
+    BedCellFirst = 1;
+    BedCellLast = NoBedCells;
+    Fletter(1) = 'D';
+    continuityAccount();
+    const double mass = removed * Density;
+    EXPECT_NEAR(FractionDredgedMass[1] + FractionDredgedMass[2], mass, 1e-9);
+    EXPECT_NEAR(FractionBedLayerChange[1] + FractionBedLayerChange[2], -mass, 1e-9);
+    EXPECT_LT(std::fabs(MaxMassDefect), 0.1);
 }
 
 // ---- failures ------------------------------------------------------------------

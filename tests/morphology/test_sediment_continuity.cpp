@@ -253,6 +253,42 @@ TEST_F(SedimentContinuity, ContinuityTableOfAStep) {
         << log();
 }
 
+// Without inflow or outflow a defect has no flux to be a share of: the
+// percentages print 0, not the defect over 1e-10. Dredging is a flux of its
+// own: 200 kg dredged while the layers lost 210 kg leaves 10 kg, 5 %.
+TEST_F(SedimentContinuity, PercentagesWithoutInflowOrOutflow) {
+    struct Case {
+        const char* name;
+        double dredged, layerChange;
+        const char* row;
+        double largest;
+    };
+    const Case cases[] = {
+        {"nothing crossed", 0, 20,
+         "   1               0               0               0              20               0        -20          0"
+         "          0          0\n",
+         0},
+        {"dredged", 200, -210,
+         "   1               0               0               0            -210               0         10          0"
+         "          5          0\n",
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("ravavu");
+        box(1, 1);
+        Fletter(1) = 'D';
+        for (int b = 1; b <= NoBedCells; ++b)
+            for (int l = 0; l <= 1; ++l) BSedDistrib[l][0][b] = 0;
+        for (int cell = 1; cell <= NoCells; ++cell) Cconc[1][cell] = 0;
+        balance(1, 0, 0, 0, c.layerChange, 0);
+        FractionDredgedMass[1] = c.dredged;
+        continuityAccount();
+        EXPECT_TRUE(contains(log(), c.row)) << log();
+        EXPECT_NEAR(MaxMassDefect, c.largest, 1e-9);
+    }
+}
+
 // F 448 with D 30, In 10, Susp 5, Out 5 (and D 300 for the wider limit); no
 // log block without the letters D, E or J.
 TEST_F(SedimentContinuity, DefectRatioByOption) {

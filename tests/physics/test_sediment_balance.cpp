@@ -3,7 +3,9 @@
 // converged flow: the sand that came in, less the sand that left, less the
 // change of the suspended mass, less the change of the bed mass measured on
 // the grid, is zero within 0.1 % of the largest of these terms, and the log's
-// continuity table shows the same. Each case runs in a few seconds.
+// continuity table shows the same; a dredger on a gravel bed is booked as
+// dredged mass and leaves the columns around its window alone. Each case
+// runs in a few seconds.
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 
@@ -173,5 +175,70 @@ INSTANTIATE_TEST_SUITE_P(
                       BalanceCase{"DepositionFixedBottom", "F 37 1\nM 1 1 0.002\n", true, 0.0, 50},
                       BalanceCase{"LoadPassingThrough", "F 37 2\nM 1 1 0.0005\n", true}),
     [](const ::testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.name); });
+
+// A dredger lowers a window of 6 x 2 columns (grid points 10..15 x 2..4) of
+// a gravel flume (20 mm, nothing moves by itself) from 0 to -0.1 m over
+// T 0 88, steps of 5 s, the grid following the bed (F 255 0). The grid points
+// inside the window (11..14 x 3) reach -0.1 and no lower, the points it
+// shares with the columns around it hold, so every column outside keeps its
+// bed; "bag_res" books the volume that left the grid, 4 points of 0.25 m2
+// times 0.1 m; the continuity table books the dredged mass, and its Defect
+// stays within 0.1 % of it.
+class SedimentBalanceDredging : public CaseFolderTest {};
+
+TEST_F(SedimentBalanceDredging, WindowEndsAtItsLevelAndTheTableBooksIt) {
+    const FlumeShape s = balanceFlume(0.0);
+    convergedFlow(s, 0.0);
+    if (HasFatalFailure()) return;
+    std::string bagger = "T 0 88 N 10 15 2 4\n";
+    for (int i = 10; i <= 15; ++i)
+        for (int j = 2; j <= 4; ++j) bagger += "K " + std::to_string(i) + " " + std::to_string(j) + " 0 0 -0.1\n";
+    std::ofstream("bagger") << bagger;
+    FlumeShape sediment = s;
+    sediment.iterations = 20;
+    std::string control = flumeControl(sediment, Depth,
+                                       "F 33 5 3\nF 454 1000\nS 1 0.02 0.5\nN 0 1 1.0\nF 222 0\nF 1 D\nF 26 0.5\n"
+                                       "F 37 2\nF 386 1 2\n");
+    control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
+    runCase(control, flumeKoosurf(sediment, [](double) { return Depth; }));
+    const std::string log = readText("ravavu");
+    ASSERT_NE(log.find("Total change in bed levels"), std::string::npos) << log.substr(log.size() - 2000);
+
+    double booked = 0;
+    {
+        std::ifstream in("bag_res");
+        std::string line;
+        while (std::getline(in, line)) {
+            double t, v;
+            if (std::sscanf(line.c_str(), "%lf, %lf", &t, &v) == 2) booked -= v;
+        }
+    }
+    EXPECT_NEAR(booked, 0.1, 0.001);
+    EXPECT_NEAR(measuredBedVolume(0.0), -booked, 1e-3 * booked);
+    double lowest = 0, outside = 0;
+    const BlockRecord& r = BlockTable[1];
+    for (int i = r.istart; i <= r.iend; ++i)
+        for (int j = r.jstart; j <= r.jend; ++j) {
+            const double level = 0.25 * (zval[i - 1][j - 1][1] + zval[i][j - 1][1] + zval[i][j][1] + zval[i - 1][j][1]);
+            lowest = std::min(lowest, level);
+            if (i < 11 || i > 15 || j < 3 || j > 4) outside = std::max(outside, std::fabs(level));
+        }
+    for (int i = 0; i <= ni; ++i)
+        for (int j = 0; j <= nj; ++j) lowest = std::min(lowest, zval[i][j][1]);
+    EXPECT_NEAR(lowest, -0.1, 1e-6);
+    EXPECT_LT(outside, 1e-6);
+
+    const double dredged = FractionDredgedMass[1];
+    EXPECT_NEAR(dredged, booked * SandDensity * SolidFraction, 1e-3 * dredged);
+    const std::size_t header = log.rfind("Size  Inflow (kg)");
+    ASSERT_NE(header, std::string::npos);
+    int size = 0;
+    double in, out, susp, blc, bc, defect = 1e9;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find('\n', header) + 1, "%d %lf %lf %lf %lf %lf %lf", &size, &in, &out,
+                          &susp, &blc, &bc, &defect),
+              7);
+    EXPECT_LT(std::fabs(defect), 1e-3 * dredged) << "BedLayerCh " << blc;
+    EXPECT_LT(std::fabs(lastTablePercent(log)), 0.1);
+}
 
 }  // namespace

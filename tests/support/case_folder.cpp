@@ -36,6 +36,9 @@ void resetCaseState() {
     stimet = 0.0;
     Iter = 0;
     SurfaceUpdated = 0;
+    // The per-size balance sums are program-wide too: routines that book
+    // into them (dredging, the inflow) must not leave a later test a balance.
+    clearBalanceFractions();
 }
 
 void feedDataSets(const std::string& text) {
