@@ -122,21 +122,25 @@ int makeCellIndexed(int c, int i, int j, int k) {
             if (P[n] > 0 && noHeight(n)) P[4 + n] = P[n];
 
     // Top corners shared diagonally with the neighbour columns' cells one
-    // level up, where those points lie at this cell's top corners: on a steep
-    // step the neighbour's cell one level up can be its lowest, whose bottom
-    // corners sit on the bed below this cell's top (a cell of negative height).
+    // level up, each where that point lies at this cell's top corner: on a
+    // steep step the neighbour's cell one level up can be its lowest, whose
+    // bottom corners sit on the bed below this cell's top (a cell of negative
+    // height).
+    auto shareAt = [&P](int corner, int point) {
+        if (atCorner(point, corner)) P[corner] = point;
+    };
     if (NewCell.face[West] == 0) {
         const int up = MGcell[i - 1][j][k + 1];
-        if (up != 0 && P[5] == 0 && P[8] == 0 && atCorner(Cpoint2[up], 5) && atCorner(Cpoint3[up], 8)) {
-            P[5] = Cpoint2[up];
-            P[8] = Cpoint3[up];
+        if (up != 0 && P[5] == 0 && P[8] == 0) {
+            shareAt(5, Cpoint2[up]);
+            shareAt(8, Cpoint3[up]);
         }
     }
     if (NewCell.face[South] == 0) {
         const int up = MGcell[i][j - 1][k + 1];
-        if (up != 0 && P[5] == 0 && P[6] == 0 && atCorner(Cpoint4[up], 5) && atCorner(Cpoint3[up], 6)) {
-            P[5] = Cpoint4[up];
-            P[6] = Cpoint3[up];
+        if (up != 0 && P[5] == 0 && P[6] == 0) {
+            shareAt(5, Cpoint4[up]);
+            shareAt(6, Cpoint3[up]);
         }
     }
 
