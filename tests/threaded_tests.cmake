@@ -54,4 +54,6 @@ set(KOBRU_THREADED_TESTS
   "BedUpdate.ParallelUpdateEqualsTheSerialOneBitForBit" 4
   "BedUpdate.ALayerFailureInTheParallelUpdateEndsTheProcessOnce" 4
   "Stresses.ThreadedCellPassesEqualTheSerialOnes" 2
+  # physics
+  "ThreadedForces.*" 4
 )

@@ -1,6 +1,7 @@
 #include "core/flow/flow_init.h"
 
 #include <cmath>
+#include <string>
 
 #include "core/flow/discharge_bc.h"
 #include "core/flow/face_fluxes.h"
@@ -307,6 +308,22 @@ void checkProfiles() {
     }
 }
 
+// K 5 values 10 to 12 ask for the multigrid correction before the solver,
+// which only acts with F 168 levels: said once at the start of a run, so a
+// switched-off correction is not taken for one that failed to help.
+void noteSwitchedOffMultigrid(LogScope& log) {
+    if (Fint(168) > 0) return;
+    std::string equations;
+    for (int eq = 1; eq <= 6; ++eq) {
+        const int k5 = Kint(5, eq);
+        if (k5 >= 10 && k5 <= 12) equations += " " + std::to_string(eq);
+    }
+    if (equations.empty()) return;
+    log.printf("Warning: K 5 asks for the multigrid correction of equation(s)%s, but F 168 %d gives no multigrid "
+               "levels: no multigrid correction is made\n",
+               equations.c_str(), Fint(168));
+}
+
 }  // namespace
 
 int initFlow() {
@@ -336,6 +353,7 @@ int initFlow() {
             for (int p = 1; p <= 10; ++p) log.printf(" %d", Gint(50, p));
             log.printf("\n");
         }
+        noteSwitchedOffMultigrid(log);
         if (grid) initialFields(s);
     }
 

@@ -1,8 +1,12 @@
 // Section discharges of block 1 forced towards group 1's discharge (F 413),
 // and the velocity filter of P 17.
 //
-// Q1 / (S + 1e-20) explodes when a section's fluxes cancel (recirculation):
-// such a section is not scaled. The P 17 ranges come from the control file:
+// Q1 is a discharge without direction: each section keeps the direction it
+// flows in and is scaled by |Q1| / |S| (Q1 / S would reverse a channel that
+// flows towards -i), and the U equation is pushed towards b times the
+// section's own velocities, not by b - 1 m/s. Q1 / (S + 1e-20) explodes
+// when a section's fluxes cancel (recirculation): such a section is not
+// scaled. The P 17 ranges come from the control file:
 // steps below 1 and columns outside the plan arrays are refused here too,
 // so that a record can neither loop forever nor read outside the grid.
 #include "core/flow/section_discharge.h"
@@ -47,10 +51,11 @@ SectionFlow sectionFlow(const Section& s) {
     return q;
 }
 
-// The factor that brings the section to q1, or 1 when its fluxes cancel; a
-// section of zero fluxes stays zero either way.
+// The factor that brings the section's discharge to |q1| in the direction
+// it flows, or 1 when its fluxes cancel; a section of zero fluxes stays zero
+// either way.
 double dischargeFactor(const Section& s, const SectionFlow& q, double q1) {
-    if (std::fabs(q.net) >= 1e-6 * std::max(std::fabs(q1), 1.0)) return q1 / (q.net + 1e-20);
+    if (std::fabs(q.net) >= 1e-6 * std::max(std::fabs(q1), 1.0)) return std::fabs(q1) / std::fabs(q.net);
     if (q.flowing && !NoFlowNoted.exchange(true))
         logPrintf("Warning: section i = %d carries no net discharge, not scaled\n", s.i);
     return 1.0;
@@ -107,7 +112,7 @@ void enforceSectionDischarge() {
     if (auto observer = EnforceObserver.load()) observer();
     const int eq = Equation;
     if ((eq != 1 && eq != 4) || !sectionsExist()) return;
-    if (eq == 1 ? !Cap || !Csource : !Cxvel) return;
+    if (eq == 1 ? !Cap || !Csource || !Cxvel : !Cxvel) return;
     const double q1 = DischargeGroups[1].discharge;
     const SectionRange r = blockOneSections(BlockTable[1].istart, Fint(452, 3));
     for (int i = r.firstI; i <= r.lastI; ++i) {
@@ -117,10 +122,12 @@ void enforceSectionDischarge() {
             const double factor = dischargeFactor(s, q, q1);
             if (factor != 1.0) forSectionCells(s, [&](int c, int) { Cxvel[c] *= factor; });
         } else {
-            // Only ever a push towards more discharge, at most 2 Cap.
-            double b = q1 / (q.net + 1e-20);
+            // Only ever a push towards more discharge, at most three times
+            // the section's velocities: the solved U of a cell moves towards
+            // b times its current value.
+            double b = std::fabs(q1) / (std::fabs(q.net) + 1e-20);
             b = b >= 1.0 ? std::min(b, 3.0) : 1.0;
-            if (b > 1.0) forSectionCells(s, [&](int c, int) { Csource[c] += (b - 1.0) * Cap[c]; });
+            if (b > 1.0) forSectionCells(s, [&](int c, int) { Csource[c] += (b - 1.0) * Cap[c] * Cxvel[c]; });
         }
     }
 }

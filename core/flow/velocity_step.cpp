@@ -5,10 +5,10 @@
 // Serial and parallel forms: F 206 = 0 or the G 50 integers 2 (coefficients)
 // and 3 (assembly) run the serial loops here; otherwise the chunked bodies of
 // assembly_bodies.h do the cell and face work, the P6 and P7 work of one
-// component in a single parallel region (parallelAssembly). The
-// parallel assembly has no wind, baroclinic, temperature-density, Coriolis,
-// damping, slide-friction or extra-relaxation steps by design of the method;
-// a run that asks for any of these forces is told so once in the log.
+// component in a single parallel region (parallelAssembly). Its body forces
+// and damping run on one thread between the two chunk passes, so the thread
+// setting does not change the equations; only the F 235 11 and F 291 (2nd)
+// extra relaxations belong to the serial form alone.
 #include "core/flow/assembly_bodies.h"
 #include "core/flow/coefficient_treatments.h"
 #include "core/flow/discharge_bc.h"
@@ -226,10 +226,19 @@ void sourcesBetweenRegions(int savedF114) {
     dischargeBoundary();
     if (Fint(115) > 0) vegetationParameters();
     if (Fint(498) == 1) bedFormDrag();
+    if (Fint(236) != 0 && SlideMode > 0) slideBlockFriction();
     if (Fint(181) > 0 || Fint(135) > 0) buoyancySource(Equation, CellFirst, CellLast);
     nestedInterfaceCoupling();
+    // The body forces and the damping only add to Cap and Csource, so they
+    // may come before the chunks' transient term and neighbour sums: the
+    // equation is then the serial assembly's whatever the thread setting.
+    if (Freal(52) > 1e-10 && Equation != 3) windStress(Equation);
+    if (Fint(67) == 1 && !F75Flag) baroclinicGradient();
+    if (F75Flag && Equation == 3) temperatureDensitySource(CellFirst, CellLast);
+    if (CoriolisOn == 1) coriolisSource();
     if (Freal(18) > 0.001 && Equation == 3) sedimentDensitySource();
     if (equationScheme(Equation) > 9) deferredCorrection(FaceFirst, FaceLast);
+    damping(CellFirst, CellLast);
     stamp(6);
     Cf = component(Equation);
 }
@@ -536,18 +545,6 @@ bool predictorFaceValue(int f, const double* u, double& value) {
     if (!(x[2] > x[1] && x[1] > x[0])) return false;
     value = lagrange3(d1, x[0], v[0], x[1], v[1], x[2], v[2]);
     return true;
-}
-
-void warnParallelAssemblySources() {
-    if (ParallelSourcesWarned || serialAssembly()) return;
-    const bool wind = Freal(52) > 1e-10;
-    const bool coriolis = F51Flag != 0 || CoriolisOn == 1;
-    const bool density = Fint(67) == 1 || F75Flag != 0;
-    const bool slide = Fint(236, 1) > 0;
-    if (!wind && !coriolis && !density && !slide) return;
-    ParallelSourcesWarned = 1;
-    logPrintf("Warning: the parallel assembly of the velocity equations leaves out wind, Coriolis and density "
-              "forces; set the third G 50 integer to 1 to apply them\n");
 }
 
 void velocityStep(int m) {

@@ -8,8 +8,3 @@
 // linear fields). False, value untouched, at other faces or when the three
 // centres do not lie in order along the line.
 bool predictorFaceValue(int f, const double* u, double& value);
-
-// Tells the log once per case when the parallel velocity assembly (F 206 > 0,
-// third G 50 integer 0), which has no wind, Coriolis, density or slide-block
-// steps, meets a case that switches any of them on.
-void warnParallelAssemblySources();

@@ -120,7 +120,6 @@ int WaterSolve() {
     // whatever the surface and vegetation options (a rigid lid needs them too).
     if (NoBedCells == 0 && (Fint(37) == 0 || Iter.load() == 0)) BedMake();
     initFlow();
-    warnParallelAssemblySources();
     reserveProductionCache(std::max(MaxCeller, NoCells));
     reserveBlockCorrectionLines();
     if (Fint(37) == 0) setActiveRange();

@@ -85,6 +85,13 @@ void finishCell(int c, const int P[9]) {
 
 bool noHeight(int n) { return NewCell.z[4 + n] - NewCell.z[n] < 1e-8; }
 
+// Whether point p lies at the staged corner n (1..8) of NewCell.
+bool atCorner(int p, int n) {
+    if (p < 1 || p > NoPoints) return false;
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-8 * (1.0 + std::fabs(b)); };
+    return near(Px[p], NewCell.x[n]) && near(Py[p], NewCell.y[n]) && near(Pz[p], NewCell.z[n]);
+}
+
 }  // namespace
 
 int makeCell(int c) {
@@ -114,19 +121,26 @@ int makeCellIndexed(int c, int i, int j, int k) {
         for (int n = 1; n <= 4; ++n)
             if (P[n] > 0 && noHeight(n)) P[4 + n] = P[n];
 
-    // Top corners shared diagonally with the neighbour columns' cells one level up.
+    // Top corners shared diagonally with the neighbour columns' cells one
+    // level up, each where that point lies at this cell's top corner: on a
+    // steep step the neighbour's cell one level up can be its lowest, whose
+    // bottom corners sit on the bed below this cell's top (a cell of negative
+    // height).
+    auto shareAt = [&P](int corner, int point) {
+        if (atCorner(point, corner)) P[corner] = point;
+    };
     if (NewCell.face[West] == 0) {
         const int up = MGcell[i - 1][j][k + 1];
         if (up != 0 && P[5] == 0 && P[8] == 0) {
-            P[5] = Cpoint2[up];
-            P[8] = Cpoint3[up];
+            shareAt(5, Cpoint2[up]);
+            shareAt(8, Cpoint3[up]);
         }
     }
     if (NewCell.face[South] == 0) {
         const int up = MGcell[i][j - 1][k + 1];
         if (up != 0 && P[5] == 0 && P[6] == 0) {
-            P[5] = Cpoint4[up];
-            P[6] = Cpoint3[up];
+            shareAt(5, Cpoint4[up]);
+            shareAt(6, Cpoint3[up]);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/grid/cell_sides.h"
 #include "core/input/unstructured_allocation.h"
+#include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -39,6 +40,27 @@ Extents currentExtents() {
 void report(int code, int c) {
     logPrintf("Error %d in grid for cell %d\n", code, c);
     StatusText.format("Error %d in grid for cell %d ", code, c);
+}
+
+// Grid column (i, j) of cell c: the column whose lowest cell is the one
+// under c; false when none names it (a column walk is bounded by NoCells).
+bool columnOfCell(int c, int& i, int& j) {
+    int lowest = c;
+    for (int steps = 0; steps < NoCells && Ccellb[lowest] >= 1 && Ccellb[lowest] <= NoCells; ++steps)
+        lowest = Ccellb[lowest];
+    if (!zval) return false;
+    for (i = 1; i <= ni; ++i)
+        for (j = 1; j <= nj; ++j)
+            if (static_cast<int>(zval[i][j][0]) == lowest) return true;
+    i = j = 0;
+    return false;
+}
+
+void logNegativeHeight(int c, int corner, double depth) {
+    int i = 0, j = 0;
+    columnOfCell(c, i, j);
+    logPrintf("Cell %d of column (%d,%d) has a negative height: corner %d lies %lf m below corner %d\n", c, i, j,
+              corner + 4, depth, corner);
 }
 
 int opposite(int side) {
@@ -99,6 +121,12 @@ void checkGrid() {
                 if (cornerPoint(SlotCorners[side][m])[c] != p) report(13 + 4 * n + m, c);
             }
         }
+        int corner = 0;
+        double depth = 0;
+        if (negativeHeight(c, corner, depth)) {
+            report(40, c);
+            logNegativeHeight(c, corner, depth);
+        }
         if (unstructure2) continue;
 
         // A lateral side open above the lowest cell of the column, while the
@@ -123,6 +151,37 @@ void checkGrid() {
                 }
         }
     }
+}
+
+bool negativeHeight(int c, int& corner, double& depth) {
+    corner = 0;
+    depth = 0;
+    const int* bottom[4] = {Cpoint1, Cpoint2, Cpoint3, Cpoint4};
+    const int* top[4] = {Cpoint5, Cpoint6, Cpoint7, Cpoint8};
+    for (int m = 0; m < 4; ++m) {
+        const int a = bottom[m][c], b = top[m][c];
+        if (a < 1 || a > NoPoints || b < 1 || b > NoPoints) continue;
+        const double d = Pz[a] - Pz[b];
+        if (d > 1e-9 && d > depth) {
+            depth = d;
+            corner = m + 1;
+        }
+    }
+    return corner != 0;
+}
+
+int reportNegativeHeights() {
+    if (!Cpoint1 || !Pz || !Ccellb) return 0;
+    constexpr int MaxNamed = 20;
+    int found = 0;
+    for (int c = 1; c <= NoCells; ++c) {
+        int corner = 0;
+        double depth = 0;
+        if (!negativeHeight(c, corner, depth)) continue;
+        if (++found <= MaxNamed) logNegativeHeight(c, corner, depth);
+    }
+    if (found > 0) logPrintf("Error: cells of negative height in the grid: %d\n", found);
+    return found;
 }
 
 void checkFaceTables() {

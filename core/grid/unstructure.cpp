@@ -5,6 +5,7 @@
 #include "core/grid/cells.h"
 #include "core/grid/column_building.h"
 #include "core/grid/fixed_levels.h"
+#include "core/grid/grid_checks.h"
 #include "core/grid/level_counts.h"
 #include "core/grid/nested_boundary.h"
 #include "core/grid/ranges.h"
@@ -464,6 +465,9 @@ int Unstructure() {
         if (generatedBlock(BlockTable[b]) && nj <= BlockTable[b].jend)
             fatalLog(-44, "Error in allocation of blocks: increase 2nd integer on G 1 data set\n\n");
     checkSplitCrossSections();
+    // A cell turned upside down would reach the cell geometry as a plausible
+    // volume; named here with its column, where the grid it came from is known.
+    reportNegativeHeights();
     if ((Fint(314, 1) > 0 || Fint(314, 2) > 0) && (!DischargeGroups || DischargeGroups[1].surfno == 0))
         setUpDefaultDischargeGroups();
     if (reportProgress()) logPrintf("End Unstructure %d cells\n", NoCells);

@@ -116,7 +116,6 @@ double SlideLevelChange[MaxSlideMarkers] = {};
 double WallStart[WallStampSlots] = {};
 int MomentumAssembled = 0;
 int CoriolisOn = 0;
-int ParallelSourcesWarned = 0;
 double MaxResidual[MaxEquations] = {};
 
 std::atomic<int> DisplaySize{1};
@@ -141,7 +140,6 @@ void resetRunState() {
     CoriolisOn = 0;
     ErrorBreak = 0;
     MomentumAssembled = 0;
-    ParallelSourcesWarned = 0;
     FlowInitialized = 0;
     AlldataRead = 0;
     MetricComputed = 0;

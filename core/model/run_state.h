@@ -144,9 +144,6 @@ extern double WallStart[WallStampSlots];
 // assembly recomputes the face fluxes first. 0 when the control file is read.
 extern int MomentumAssembled;
 extern int CoriolisOn;  // 1: the Coriolis force enters the velocity equations
-// 1 once the log has been told that the parallel velocity assembly leaves out
-// the body forces the case asks for (once per case).
-extern int ParallelSourcesWarned;
 
 // Residual per equation (1 U, 2 V, 3 W, 4 pressure correction, 5 k, 6 epsilon,
 // 7 sediment, 8 + m water-quality constituent m).

@@ -120,7 +120,7 @@ int levelSolverCode() { return Fint(351, 1) != 0 ? 43 : 4; }
 
 void levelUpdate() {
     Cf[0] = 0;
-    surfaceUpdate();
+    surfaceUpdate(LevelField::Changes);
 }
 
 // Step 20: the method of F 36.
@@ -163,8 +163,10 @@ void surfaceMethod() {
         solve2DEquation(8);
         if (f1 == 'E') checkSurfaceEquation(4);
         Cf[0] = 0;
+        // Both methods solve a change of each column's level here (the block
+        // solver's F 36 9 equation solves the levels themselves).
         if (Fint(282) != 0) levelsFromCorrection();
-        else surfaceUpdate();
+        else surfaceUpdate(LevelField::Changes);
         if (abandoned) return;
         if (Fint(229) != 0) raiseEdgeLevels();
         relaxLevelCorrection();
@@ -182,8 +184,8 @@ double fallDamping(double froude) {
     }
 }
 
-// F 36 9: the share of the columns' solved values in the level equals the
-// column depths within 0.1 %: the surface has settled.
+// A field of solved levels (the block solver's F 36 9) whose sum equals the
+// columns' depths below their top cells within 0.1 %: the surface has settled.
 bool levelsSettled() {
     double s1 = 0, s2 = 0;
     for (int b = 1; b <= lastBlockRecord(); ++b) {
@@ -334,7 +336,9 @@ void blockPressureOffsets() {
     }
 }
 
-void surfaceUpdate() {
+void surfaceUpdate() { surfaceUpdate(Fint(36) == 9 ? LevelField::Levels : LevelField::Changes); }
+
+void surfaceUpdate(LevelField field) {
     abandoned = false;
     if (!Cf || !zval || !Ccellt) return;
     Cf[0] = 0;
@@ -342,8 +346,8 @@ void surfaceUpdate() {
         const int b0 = Cbedcell[0];
         if (b0 >= 0 && b0 <= NoBedCells) Bfroude[b0] = 0;
     }
-    const int f36 = Fint(36);
-    if (f36 == 9 && levelsSettled()) return;
+    const bool levels = field == LevelField::Levels;
+    if (levels && levelsSettled()) return;
 
     double** change = Surfaces && NoSurfaceLayers > 4 ? Surfaces[4] : nullptr;
     const double relax = Greal(6, 4), f466 = Freal(466);
@@ -371,7 +375,7 @@ void surfaceUpdate() {
 
                     const double z0 = zval[i][j][nk];
                     double zn;
-                    if (f36 == 9) {
+                    if (levels) {
                         zn = f466 * z0 + (1 - f466) * s / n;
                         if (damp && zn < z0) zn = z0 - (z0 - zn) * fallDamping(froudeSum(cells) / n);
                     } else {

@@ -140,7 +140,7 @@ void method4() {
     const char f1 = Fletter(1);
     if (f1 == 'D' || f1 == 'E') checkSurfaceEquation(5);
     Cf[0] = 0;
-    surfaceUpdate();
+    surfaceUpdate(LevelField::Changes);
 }
 
 void method7() {
@@ -160,7 +160,7 @@ void method7() {
     if (Fletter(1) == 'E') checkSurfaceEquation(7);
     Cf[0] = 0;
     if (Fint(282) != 0) levelsFromCorrection();
-    else surfaceUpdate();
+    else surfaceUpdate(LevelField::Changes);
     if (Fint(229) != 0) raiseEdgeLevels();
     const int f271 = Fint(271);
     if (f271 == 3 || f271 == 4) relaxLevelCorrection();
@@ -172,7 +172,7 @@ void method8() {
     solve2DEquation(8);
     if (Fletter(1) == 'E') checkSurfaceEquation(6);
     Cf[0] = 0;
-    surfaceUpdate();
+    surfaceUpdate(LevelField::Changes);
 }
 
 void method9() {
@@ -192,7 +192,7 @@ void method9() {
     const char f1 = Fletter(1);
     if (f1 == 'D' || f1 == 'E') checkSurfaceEquation(1);
     Cf[0] = 0;
-    surfaceUpdate();
+    surfaceUpdate(LevelField::Levels);
 }
 
 }  // namespace

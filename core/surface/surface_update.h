@@ -5,11 +5,23 @@
 // One surface update.
 void surface();
 
+// What the solved column field Cf holds for the level update.
+enum class LevelField {
+    Changes,  // a change of each column's level
+    Levels,   // the new levels themselves (the block solver's F 36 9 equation)
+};
+
 // Moves every grid-point level of the active blocks (not derived, G 26 flag
-// 1) by the solved level field Cf: the relaxed mean of the four columns
-// around each point (F 36 9: the relaxed level itself), with the F 346
-// damping of falling levels, the F 369 plausibility check and the F 381
-// clamp of block 1. Surfaces field 4 keeps the change of each point.
+// 1) by the solved level field Cf: the mean change of the four columns
+// around each point relaxed by G 6 (4th), or, for a field of levels, the
+// F 466 blend of the old level and the mean solved level (skipped when the
+// field has settled), with the F 346 damping of falling levels, the F 369
+// plausibility check and the F 381 clamp of block 1. Surfaces field 4 keeps
+// the change of each point.
+void surfaceUpdate(LevelField field);
+
+// The same with the field the F 36 method solves in the block solver: levels
+// for F 36 9, changes for every other method.
 void surfaceUpdate();
 
 // Surface pressure (Pa) of discharge group g (1..9): the median-like value of

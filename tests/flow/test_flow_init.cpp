@@ -182,6 +182,43 @@ TEST_F(FlowInit, OpenMpLineOfDetailedLogging) {
     }
 }
 
+// K 5 values 10 to 12 ask for a multigrid correction that only F 168
+// levels give: one line at the start of a run names the equations.
+TEST_F(FlowInit, MultigridCorrectionWithoutLevelsIsNamedOnce) {
+    struct Case {
+        const char* name;
+        int k5[7];  // by equation 1..6
+        int f168;
+        const char* line;  // nullptr: no warning
+    };
+    const Case cases[] = {
+        {"no multigrid asked", {0, 0, 0, 0, 1, 0, 0}, 0, nullptr},
+        {"10, 11 and 12 without levels", {0, 10, 0, 0, 11, 0, 12}, 0, " equation(s) 1 4 6, but F 168 0 gives"},
+        {"levels given", {0, 10, 10, 10, 10, 10, 10}, 2, nullptr},
+        {"13 is no multigrid value", {0, 13, 0, 0, 9, 0, 0}, 0, nullptr},
+    };
+    build();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int eq = 1; eq <= 6; ++eq) Kint(5, eq) = k.k5[eq];
+        Fint(168) = k.f168;
+        logTruncate();
+        FlowInitialized = 0;
+        initFlow();
+        FlowInitialized = 1;  // the next initialisation of the same run
+        initFlow();
+        const std::string text = log();
+        const std::string head = "Warning: K 5 asks for the multigrid correction of";
+        size_t lines = 0;
+        for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) ++lines;
+        EXPECT_EQ(lines, k.line ? 1u : 0u) << text;
+        if (k.line) {
+            EXPECT_TRUE(contains(text, head + k.line + " no multigrid levels: no multigrid correction is made\n"))
+                << text;
+        }
+    }
+}
+
 TEST_F(FlowInit, InflowTurbulenceAndScaleOverrides) {
     build();
     groups(500.0, 800.0);

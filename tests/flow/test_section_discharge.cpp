@@ -89,14 +89,16 @@ const std::string NoNetLine = "carries no net discharge, not scaled\n";
 TEST_F(SectionDischarge, EverySectionCarriesTheGroupDischarge) {
     build();
     DischargeGroups[1].discharge = 1000.0;
-    const double sums[] = {2000.0, 500.0, -300.0, 1e4};  // one section flows backwards
+    // One section flows backwards: it carries the discharge in its own
+    // direction, scaled, not turned round.
+    const double sums[] = {2000.0, 500.0, -300.0, 1e4};
     for (int i = 2; i <= 5; ++i) setSection(i, sums[i - 2]);
     const std::vector<double> before = fluxes();
     scaleSectionFluxes();
     for (int i = 2; i <= 5; ++i) {
-        EXPECT_NEAR(sectionSum(i), 1000.0, 1e-9) << i;
+        EXPECT_NEAR(sectionSum(i), std::copysign(1000.0, sums[i - 2]), 1e-9) << i;
         for (int c : sectionCells(i))
-            EXPECT_NEAR(Fflux[Csurfe[c]], before[Csurfe[c]] * 1000.0 / sums[i - 2], 1e-12) << c;
+            EXPECT_NEAR(Fflux[Csurfe[c]], before[Csurfe[c]] * 1000.0 / std::fabs(sums[i - 2]), 1e-12) << c;
     }
     for (int f = 1; f <= NoSurfaces; ++f)
         if (!isEastFace(f)) {
@@ -156,28 +158,36 @@ TEST_F(SectionDischarge, WarningComesAgainInTheNextRun) {
 
 // ---------------------------------------------------------------- main flow loop (F 413 2, 3)
 
-TEST_F(SectionDischarge, UEquationGetsAtMostTwiceCapMoreSource) {
+TEST_F(SectionDischarge, UEquationPushesTheSectionVelocitiesTowardsTheDischarge) {
     Fint(452, 3) = 4;
     Equation = 1;
     struct Section {
         int i;
         double s;
         bool cancel;
-        double added;  // times Cap
+        double b;  // the solved velocities move towards b times the present ones
     };
-    // b = Q1 / S clamped to 1..3: never a reduction; section 5 lies beyond F 452.
-    const Section sections[] = {{2, 2000.0, false, 0.0}, {3, 500.0, false, 1.0}, {4, 100.0, false, 2.0},
-                                {5, 250.0, false, 0.0}};
-    const Section others[] = {{2, -300.0, false, 0.0}, {3, 0.0, false, 2.0}, {4, 0.0, true, 2.0}, {5, 1.0, false, 0.0}};
+    // b = |Q1| / |S| clamped to 1..3: never a reduction, a backwards section
+    // pushed along its own direction; section 5 lies beyond F 452.
+    const Section sections[] = {{2, 2000.0, false, 1.0}, {3, 500.0, false, 2.0}, {4, 100.0, false, 3.0},
+                                {5, 250.0, false, 1.0}};
+    const Section others[] = {{2, -500.0, false, 2.0}, {3, 0.0, false, 3.0}, {4, 0.0, true, 3.0}, {5, 1.0, false, 1.0}};
     for (const auto* set : {sections, others}) {
         build();
         DischargeGroups[1].discharge = 1000.0;
         for (int k = 0; k < 4; ++k) setSection(set[k].i, set[k].s, set[k].cancel);
+        // A cell at rest and one flowing backwards in section 3.
+        const std::vector<int> third = sectionCells(3);
+        Cxvel[third[0]] = 0.0;
+        Cxvel[third[1]] = -0.2;
         const std::vector<double> cap = copyOf(Cap), source = copyOf(Csource), u = copyOf(Cxvel), flux = fluxes();
         enforceSectionDischarge();
+        // Cap u_new = Cap u + (b - 1) Cap u for an equation that held u: the
+        // added source over Cap is the change of the velocity, (b - 1) u.
         for (int k = 0; k < 4; ++k)
             for (int c : sectionCells(set[k].i))
-                EXPECT_NEAR(Csource[c], source[c] + set[k].added * cap[c], 1e-12 * Csource[c]) << set[k].i << " " << c;
+                EXPECT_NEAR((Csource[c] - source[c]) / cap[c], (set[k].b - 1.0) * u[c], 1e-12)
+                    << set[k].i << " " << c;
         EXPECT_EQ(copyOf(Cap), cap);
         EXPECT_EQ(copyOf(Cxvel), u);
         EXPECT_EQ(fluxes(), flux);
@@ -191,8 +201,9 @@ TEST_F(SectionDischarge, CorrectedVelocitiesScaledToTheGroupDischarge) {
     Equation = 4;
     setSection(2, 2000.0);
     setSection(3, 0.0, true);  // recirculation: left alone
-    setSection(4, 250.0);
+    setSection(4, -250.0);     // flowing backwards: scaled, not reversed
     setSection(5, 100.0);      // beyond F 452
+    for (int c : sectionCells(4)) Cxvel[c] = -Cxvel[c];
     const std::vector<double> u = copyOf(Cxvel), source = copyOf(Csource), flux = fluxes();
     enforceSectionDischarge();
     const double factor[] = {0.5, 1.0, 4.0, 1.0};

@@ -125,32 +125,63 @@ TEST_F(VelocityStep, UniformFlowInAFrictionlessChannelStaysUniform) {
     }
 }
 
+// The same equations in both forms, also with the body forces and the
+// damping, which the parallel form adds between its chunk passes.
 TEST_F(VelocityStep, SerialAndParallelFormsAgree) {
-    build();
-    wavyField();
-    const auto u0 = copyOf(Cxvel), v0 = copyOf(Cyvel), w0 = copyOf(Czvel);
-    setForm(0, 1);
-    velocityStep(1);
-    velocityStep(2);
-    const auto u = copyOf(Cxvel), v = copyOf(Cyvel), w = copyOf(Czvel);
-    double res[4];
-    for (int e = 1; e <= 3; ++e) res[e] = MaxResidual[e];
-    EXPECT_GT(res[1], 0.0);
+    const struct {
+        const char* name;
+        void (*set)();
+    } cases[] = {
+        {"no force", [] {}},
+        {"wind", [] {
+             Freal(52, 1) = 10.0;
+             Freal(52, 2) = 0.6;
+             Freal(52, 3) = 0.8;
+         }},
+        {"Coriolis", [] {
+             Freal(51) = 0.01;
+             CoriolisOn = 1;
+         }},
+        {"damping", [] {
+             Fint(96) = 1;
+             for (int c = 1; c <= NoCells; ++c) Cdamp[c] = c % 3 == 1;
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        build();
+        k.set();
+        wavyField();
+        const auto u0 = copyOf(Cxvel), v0 = copyOf(Cyvel), w0 = copyOf(Czvel);
+        setForm(0, 1);
+        velocityStep(1);
+        velocityStep(2);
+        const auto u = copyOf(Cxvel), v = copyOf(Cyvel), w = copyOf(Czvel);
+        double res[4];
+        for (int e = 1; e <= 3; ++e) res[e] = MaxResidual[e];
+        EXPECT_GT(res[1], 0.0);
 
-    build();
-    std::copy(u0.begin(), u0.end(), Cxvel);
-    std::copy(v0.begin(), v0.end(), Cyvel);
-    std::copy(w0.begin(), w0.end(), Czvel);
-    setForm(2, 2);
-    Gint(50, 9) = 1;  // the same point solver, so that only the assembly forms differ
-    velocityStep(1);
-    velocityStep(2);
-    for (int c = CellFirst; c <= CellLast; ++c) {
-        EXPECT_NEAR(Cxvel[c], u[c], 1e-12) << c;
-        EXPECT_NEAR(Cyvel[c], v[c], 1e-12) << c;
-        EXPECT_NEAR(Czvel[c], w[c], 1e-12) << c;
+        build();
+        k.set();
+        std::copy(u0.begin(), u0.end(), Cxvel);
+        std::copy(v0.begin(), v0.end(), Cyvel);
+        std::copy(w0.begin(), w0.end(), Czvel);
+        setForm(2, 2);
+        Gint(50, 9) = 1;  // the same point solver, so that only the assembly forms differ
+        velocityStep(1);
+        velocityStep(2);
+        for (int c = CellFirst; c <= CellLast; ++c) {
+            EXPECT_NEAR(Cxvel[c], u[c], 1e-12) << c;
+            EXPECT_NEAR(Cyvel[c], v[c], 1e-12) << c;
+            EXPECT_NEAR(Czvel[c], w[c], 1e-12) << c;
+        }
+        for (int e = 1; e <= 3; ++e) EXPECT_NEAR(MaxResidual[e], res[e], 1e-10 * (1.0 + res[e])) << e;
+        Freal(52, 1) = 0.0;
+        Freal(51) = 0.0;
+        CoriolisOn = 0;
+        Fint(96) = 0;
+        Gint(50, 9) = 0;
     }
-    for (int e = 1; e <= 3; ++e) EXPECT_NEAR(MaxResidual[e], res[e], 1e-10 * (1.0 + res[e])) << e;
 }
 
 // The section discharge of the U equation (once per step in every form) and
@@ -192,15 +223,12 @@ TEST_F(VelocityStep, OptionalStepsRunInOrderPerForm) {
     }
 }
 
-// The wind drives the surface in the serial assembly (also when G 50 forces
-// it on a parallel case) and not in the parallel assembly, which has no wind
-// step.
-TEST_F(VelocityStep, WindOnlyInTheSerialAssembly) {
+// The wind drives the surface in every form of the assembly.
+TEST_F(VelocityStep, WindDrivesTheSurfaceInEveryForm) {
     const struct {
         const char* name;
         int f206, g50third;
-        bool wind;
-    } cases[] = {{"serial", 0, 0, true}, {"parallel", 4, 0, false}, {"parallel forced serial by G 50", 4, 1, true}};
+    } cases[] = {{"serial", 0, 0}, {"parallel", 4, 0}, {"parallel forced serial by G 50", 4, 1}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<double> u[2];
@@ -216,10 +244,7 @@ TEST_F(VelocityStep, WindOnlyInTheSerialAssembly) {
         double gain = 0.0;  // of the top cells' speed
         for (int c = 1; c <= NoCells; ++c)
             if (Ccellt[c] == 0) gain = std::max(gain, u[1][c] - u[0][c]);
-        if (k.wind)
-            EXPECT_GT(gain, 1e-6);
-        else
-            EXPECT_EQ(u[1], u[0]);
+        EXPECT_GT(gain, 1e-6);
         Freal(52, 1) = 0.0;
     }
 }

@@ -125,46 +125,6 @@ TEST_F(WaterSolveTest, OuterAndInnerCounts) {
     EXPECT_TRUE(WriteIters.empty());  // a steady run that does not converge writes nothing at its end
 }
 
-// The parallel velocity assembly has no wind, Coriolis or density step: a
-// case that asks for them is told once, however many runs it makes.
-TEST_F(WaterSolveTest, ParallelAssemblyWarnsOfForcesItLeavesOut) {
-    const std::string line =
-        "Warning: the parallel assembly of the velocity equations leaves out wind, Coriolis and density forces; "
-        "set the third G 50 integer to 1 to apply them\n";
-    const struct {
-        const char* name;
-        int f206, g50third;
-        void (*set)();
-        int lines;
-    } cases[] = {
-        {"F 206 4 with F 52 wind", 4, 0, [] { Freal(52, 1) = 5.0; }, 1},
-        {"G 50 third integer 1", 4, 1, [] { Freal(52, 1) = 5.0; }, 0},
-        {"serial assembly", 0, 0, [] { Freal(52, 1) = 5.0; }, 0},
-        {"Coriolis", 4, 0, [] { F51Flag = 1; }, 1},
-        {"density currents", 4, 0, [] { Fint(67) = 1; }, 1},
-        {"no such force", 4, 0, [] {}, 0},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        resetCaseState();
-        buildBoxGrid(spec);
-        Kint(1, 1) = 1;
-        Fint(33, 2) = 1;
-        Fint(413) = 3;
-        Fint(258) = 1;
-        Fint(206) = k.f206;
-        Gint(50, 3) = k.g50third;
-        k.set();
-        writeFile("ravavu", "");
-        for (int run = 0; run < 2; ++run) {
-            Iter = 0;
-            FlowRunning = 1;
-            WaterSolve();
-        }
-        EXPECT_EQ(count(log(), line), k.lines) << log();
-    }
-}
-
 TEST_F(WaterSolveTest, ConvergenceEndsTheRunWithOneWrite) {
     Kint(1, 1) = 10;
     Fint(33, 2) = 5;

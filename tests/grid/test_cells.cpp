@@ -157,11 +157,25 @@ TEST_F(CellBuild, IndexedCellsShareCornersWithNeighbourColumns) {
 
     // A cell at level 1 of column (4, 3) east of it, one level below cell 2:
     // its west face is not shared, so its top corners 5 and 8 come from the
-    // west column's cell one level up (cell 2's corners 2 and 3).
+    // west column's cell one level up (cell 2's corners 2 and 3, at 1.0 and
+    // 0.5 m), where those lie at its own top corners.
     MGcell[4][3][1] = 3;
+    const int points = NoPoints, faces = NoSurfaces;
     stageBox(2, 1, 3, 2, 0.0, 0.5);
+    NewCell.z[5] = 1.0;
     makeCellIndexed(3, 4, 3, 1);
     EXPECT_EQ(Cpoint5[3], Cpoint2[2]);
+    EXPECT_EQ(Cpoint8[3], Cpoint3[2]);
+
+    // The same cell with its top at 0.5 m at both corners: cell 2's corner 2
+    // lies 0.5 m above corner 5, which gets a point of its own; corner 8
+    // still meets cell 2's corner 3.
+    NoPoints = points;
+    NoSurfaces = faces;
+    stageBox(2, 1, 3, 2, 0.0, 0.5);
+    makeCellIndexed(3, 4, 3, 1);
+    EXPECT_NE(Cpoint5[3], Cpoint2[2]);
+    EXPECT_EQ(Pz[Cpoint5[3]], 0.5);
     EXPECT_EQ(Cpoint8[3], Cpoint3[2]);
 }
 

@@ -115,6 +115,35 @@ TEST_F(GridChecks, StatusTextHoldsTheLastError) {
     EXPECT_NE(log().find("Error 7 in grid for cell 1\nError 9 in grid for cell 3\n"), std::string::npos);
 }
 
+// A cell whose top corner lies below its bottom corner: checkGrid gives it
+// code 40 and names its column; the generator's check names it too.
+TEST_F(GridChecks, CellOfNegativeHeightIsNamedWithItsColumn) {
+    const ColumnGridSpec spec = smallBlock();
+    buildColumnGrid(spec);
+    const int c = 2;  // the top cell of the first column
+    ASSERT_EQ(Ccellb[c], 1);
+    Pz[Cpoint5[c]] = Pz[Cpoint1[c]] - 0.3;
+    const std::string column = "(" + std::to_string(columnI(spec, 0, 0)) + "," + std::to_string(columnJ(0)) + ")";
+    const std::string named =
+        "Cell 2 of column " + column + " has a negative height: corner 5 lies 0.300000 m below corner 1";
+
+    std::size_t before = logSize();
+    checkGrid();
+    EXPECT_EQ(logLinesSince(before), std::vector<std::string>({"Error 40 in grid for cell 2", named}));
+
+    before = logSize();
+    EXPECT_EQ(reportNegativeHeights(), 1);
+    EXPECT_EQ(logLinesSince(before),
+              std::vector<std::string>({named, "Error: cells of negative height in the grid: 1"}));
+
+    // A zero height (a cell pinched onto the bed) is no fault.
+    Pz[Cpoint5[c]] = Pz[Cpoint1[c]];
+    before = logSize();
+    EXPECT_EQ(reportNegativeHeights(), 0);
+    checkGrid();
+    EXPECT_TRUE(logLinesSince(before).empty());
+}
+
 TEST_F(GridChecks, FaceTablesReportSlotsAndSideCodes) {
     using Lines = std::vector<std::string>;
     struct Case {

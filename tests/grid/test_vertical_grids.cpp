@@ -176,6 +176,38 @@ TEST_F(VerticalGrids, SmallBlocksBesideTheDepthCountGrid) {
     }
 }
 
+// Steep steps on 1 m columns under the surface at 10 m: a hole 9 m deep at
+// one grid point, a diagonal step of 8 m and a bed falling 2 m per metre.
+// The depth-count grids pinch their extra cells onto the bed, never below a
+// cell's bottom: every vertical edge of every cell has a height of 0 or more
+// (the diagonal corner sharing gave F 64 7 edges of -0.33 and -0.9 m here),
+// and the generator names no cell of negative height.
+TEST_F(VerticalGrids, SteepStepsGiveNoCellOfNegativeHeight) {
+    const struct {
+        const char* name;
+        BedShape bed;
+    } beds[] = {
+        {"hole", [](double x, double y) { return x == 3.0 && y == 2.0 ? 0.0 : 9.0; }},
+        {"diagonal step", [](double x, double y) { return x + y <= 5.0 ? 9.0 : 1.0; }},
+        {"steep slope", [](double x, double y) { return 9.5 - 2.0 * x - 0.5 * y; }},
+    };
+    for (const int f64 : {2, 7})
+        for (const auto& b : beds) {
+            SCOPED_TRACE(std::string(b.name) + ", F 64 " + std::to_string(f64));
+            smallBlock(f64, b.bed, 11, 1.0, 1.0);
+            const std::size_t before = logSize();
+            ASSERT_EQ(Unstructure(), 1);
+            ASSERT_GT(NoCells, 0);
+            double lowest = 0;
+            for (int c = 1; c <= NoCells; ++c)
+                for (int m = 1; m <= 4; ++m) lowest = std::min(lowest, cornerLevel(c, m + 4) - cornerLevel(c, m));
+            EXPECT_GE(lowest, 0.0);
+            for (const std::string& line : logLinesSince(before))
+                EXPECT_FALSE(contains(line, "negative height")) << line;
+            expectFacesClose();
+        }
+}
+
 TEST_F(VerticalGrids, CapacityOverflowStopsEveryVariant) {
     // The flat block needs 200 cells; F 65 leaves room for 150.
     for (int f64 : {3, 4, 9, 14, 15, 137}) {
