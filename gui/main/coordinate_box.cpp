@@ -49,6 +49,7 @@ coordinateBox::coordinateBox() : InputFrame("Give coordinates in meters", "Give 
     button(ID_BUTTON3, "Get", 20, 330, "ID_BUTTON3");
     button(ID_BUTTON1, "OK", 120, 330, "ID_BUTTON1");
     button(ID_BUTTON2, "Cancel", 220, 330, "ID_BUTTON2");
+    keepLabelsClear(this);
 }
 
 void coordinateBox::OnGet(wxCommandEvent&) {

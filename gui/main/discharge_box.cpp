@@ -1,4 +1,5 @@
 #include "gui/main/discharge_box.h"
+#include "gui/main/input_frame.h"
 
 #include "core/model/records.h"
 #include "gui/common/wx_text.h"
@@ -69,6 +70,7 @@ dischargeBox::dischargeBox(wxWindow* parent, wxWindowID id) {
     InflowCheck->SetValue(inflow == 1);
     ZeroGradientCheck->SetValue(zero == 1);
     BedCellCheck->SetValue(lastlevel == BedCellOnly);
+    keepLabelsClear(this);
 }
 
 void dischargeBox::OnOK(wxCommandEvent&) {

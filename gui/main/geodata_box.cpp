@@ -20,6 +20,7 @@ geodataBox::geodataBox() : InputFrame("Give level in meters", "Give geodatas", w
     Level = field(168, 72, fieldNumberG(GeodataLevel), "ID_TEXTCTRL1");
     button(ID_BUTTON1, "OK", 40, 208, "ID_BUTTON1");
     button(ID_BUTTON2, "Cancel", 184, 208, "ID_BUTTON2");
+    keepLabelsClear(this);
 }
 
 void geodataBox::OnOK(wxCommandEvent&) {

@@ -111,6 +111,7 @@ gridBox::gridBox() : InputFrame("Give grid size (2D)", "Give grid size (2D)", wx
     WaterLevel = field(168, 160, fieldNumberG(Wreal(1, 3)), "ID_TEXTCTRL3");
     button(ID_BUTTON1, "OK", 40, 208, "ID_BUTTON1");
     button(ID_BUTTON2, "Cancel", 184, 208, "ID_BUTTON2");
+    keepLabelsClear(this);
 }
 
 void gridBox::OnOK(wxCommandEvent&) {

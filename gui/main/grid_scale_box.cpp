@@ -26,6 +26,7 @@ gridScaleBox::gridScaleBox() : InputFrame("Give grid size (2D)", "Give max and m
     MinLevel = field(168, 112, fieldNumberG(GeodataScaleMin), "ID_TEXTCTRL2");
     button(ID_BUTTON1, "OK", 40, 208, "ID_BUTTON1");
     button(ID_BUTTON2, "Cancel", 184, 208, "ID_BUTTON2");
+    keepLabelsClear(this);
 }
 
 void gridScaleBox::OnOK(wxCommandEvent&) {

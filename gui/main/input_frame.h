@@ -20,6 +20,13 @@ protected:
     void closeFrame() { Close(true); }
 };
 
+// Keeps every label of a frame readable at the user's font: a label cut by
+// a fixed size is widened to its text, and one whose text would run under
+// the control beside it moves left of that control (the control and the
+// frame move right only where the frame has no room left of it). The
+// frames call it once their controls exist.
+void keepLabelsClear(wxWindow* frame);
+
 // Redraws the grid editor when one is open.
 void redrawGridEditor();
 

@@ -494,7 +494,22 @@ TEST_F(DischargeEditorWx, DialogControls) {
         if (kind != "text") {
             EXPECT_EQ(w->GetLabel(), want.label);
         }
-        EXPECT_EQ(w->GetPosition(), want.at);
+        if (kind == "static") {
+            // At or left of its place, whole, and clear of the control beside it.
+            const wxRect r = w->GetRect();
+            EXPECT_EQ(r.y, want.at.y);
+            EXPECT_LE(r.x, want.at.x);
+            EXPECT_GE(r.width, w->GetBestSize().x);
+            for (const wxWindow* c : children) {
+                if (c == w || dynamic_cast<const wxStaticText*>(c)) continue;
+                const wxRect o = c->GetRect();
+                if (r.y < o.y + o.height && o.y < r.y + r.height && o.x > r.x) {
+                    EXPECT_LE(r.x + r.width, o.x);
+                }
+            }
+        } else {
+            EXPECT_EQ(w->GetPosition(), want.at);
+        }
         EXPECT_EQ(w->GetName(), want.name);
     }
     EXPECT_EQ(box->FindWindow(dischargeBox::ID_TEXTCTRL1), box->DischargeText);

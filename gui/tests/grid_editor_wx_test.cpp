@@ -306,6 +306,23 @@ struct ControlDef {
     int x, y;
 };
 
+// A label stands in its row at or left of its place, shows its whole text at
+// the font in use and ends before any control beside it.
+void expectLabelClear(const wxWindow* box, const wxWindow* label, wxPoint at) {
+    const wxRect r = label->GetRect();
+    EXPECT_EQ(r.y, at.y);
+    EXPECT_LE(r.x, at.x);
+    EXPECT_GE(r.width, label->GetBestSize().x) << "the text is cut";
+    for (const wxWindow* c : box->GetChildren()) {
+        if (c == label || dynamic_cast<const wxStaticText*>(c)) continue;
+        const wxRect o = c->GetRect();
+        const bool row = r.y < o.y + o.height && o.y < r.y + r.height;
+        if (row && o.x > r.x) {
+            EXPECT_LE(r.x + r.width, o.x) << "runs under " << c->GetName();
+        }
+    }
+}
+
 void expectLayout(wxFrame* box, const char* title, const char* name, wxSize client, const std::vector<ControlDef>& want) {
     SCOPED_TRACE(name);
     EXPECT_EQ(box->GetTitle(), title);
@@ -320,7 +337,10 @@ void expectLayout(wxFrame* box, const char* title, const char* name, wxSize clie
         const ControlDef& d = want[k++];
         SCOPED_TRACE(d.name);
         EXPECT_EQ(w->GetName(), d.name);
-        EXPECT_EQ(w->GetPosition(), wxPoint(d.x, d.y));
+        if (d.kind == 'L')
+            expectLabelClear(box, w, wxPoint(d.x, d.y));
+        else
+            EXPECT_EQ(w->GetPosition(), wxPoint(d.x, d.y));
         if (d.kind == 'F') {
             ASSERT_NE(dynamic_cast<const wxTextCtrl*>(w), nullptr);
             EXPECT_EQ(static_cast<const wxTextCtrl*>(w)->GetValue(), d.text);
