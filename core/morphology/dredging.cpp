@@ -399,6 +399,9 @@ double dredgeGridPoints(const Step& s) {
             const double dz = 0.25 * (move[(i - 1) * rows + j - 1] + move[i * rows + j - 1] + move[i * rows + j] +
                                       move[(i - 1) * rows + j]);
             dredgeFromLayers(b, -dz);
+            // The layers lost dz without Bedmove: the F 277 layer defect
+            // must not see it as a mismatch of the layers and the grid.
+            if (Fint(277) == 1 && Bdefect) Bdefect[b] += dz;
             volume += dz * Barea[b];
             mass += dz * Barea[b] * s.fedDensity;
         }

@@ -522,6 +522,7 @@ TEST_F(Dredging, DredgedAndFedMassCloseTheContinuityTable) {
 // was spread over its corners, so the edge columns stayed above their level,
 // were dredged again at every step and dragged the columns around them down.
 TEST_F(Dredging, DredgesTheWindowToItsLevelAndNoFurther) {
+    Fint(277) = 1;  // the layer defect: the layers lose what the grid loses
     build(1, 1, 2, 10, 8, 0.5);
     std::string file = "T 0 100 N 3 8 3 6\n";
     for (int i = 3; i <= 8; ++i)
@@ -532,6 +533,9 @@ TEST_F(Dredging, DredgesTheWindowToItsLevelAndNoFurther) {
     for (double t : {30.0, 60.0, 90.0, 99.0}) {
         Freal(17) = t == 99.0 ? 9.0 : 30.0;
         for (int b = 1; b <= NoBedCells; ++b) Bedmove[b] = 0;
+        if (Bdefect)
+            for (int b = 1; b <= NoBedCells; ++b) Bdefect[b] = 0;
+        addLayersToDefect();
         at(t);
         removed -= volumes().back().second;
         for (int b = 1; b <= NoBedCells; ++b) EXPECT_EQ(Bedmove[b], 0.0);
@@ -564,6 +568,8 @@ TEST_F(Dredging, DredgesTheWindowToItsLevelAndNoFurther) {
     EXPECT_NEAR(FractionDredgedMass[1] + FractionDredgedMass[2], mass, 1e-9);
     EXPECT_NEAR(FractionBedLayerChange[1] + FractionBedLayerChange[2], -mass, 1e-9);
     EXPECT_LT(std::fabs(MaxMassDefect), 0.1);
+    ASSERT_NE(Bdefect, nullptr);
+    for (int b = 1; b <= NoBedCells; ++b) EXPECT_NEAR(Bdefect[b], 0.0, 1e-12) << b;
 }
 
 // ---- failures ------------------------------------------------------------------
