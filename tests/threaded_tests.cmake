@@ -35,7 +35,12 @@ set(KOBRU_THREADED_TESTS
   "Forms/FlumeEndToEnd.*/Threads2" 2
   # grid
   "BedInterpolation.SameLevelsForAnyThreadCountAndWithoutTheIndex" 4
+  "Metric.NestedParentsByFullSearch" 3
   # linsolve (the tests of more threads than chunk tables have rows take 40)
+  "FractionSolvers.BedLayerSolverChangesOnlyBedCells" 2
+  "FractionSolvers.ColumnPathsGiveTheSameBitsOnAnyThreadCount" 7
+  "FractionSolvers.MoreThreadsThanThirtyTwoChunks" 40
+  "LevelEquation2D.ChunkedLevelOneEndsAtTheSerialSolution" 4
   "LevelSolver.JacobiPairsGiveTheSameResultOnAnyNumberOfThreads" 4
   "LevelSolver.PressureLevelOneRunsInF206Chunks" 4
   "LineSolvers.ThreadedBlockCorrectionGivesTheBitsOfTheSerialOne" 3
