@@ -44,6 +44,8 @@ set(KOBRU_THREADED_TESTS
   "LevelSolver.JacobiPairsGiveTheSameResultOnAnyNumberOfThreads" 4
   "LevelSolver.PressureLevelOneRunsInF206Chunks" 4
   "LineSolvers.ThreadedBlockCorrectionGivesTheBitsOfTheSerialOne" 3
+  "LineSolvers.ThreadedColumnLineSolveReachesTheSerialSolution" 3
+  "MultigridCorrection.MomentumCorrectionOnThreadsReachesTheSameSolution" 3
   "ParallelSolvers.DeterministicVariantsGiveTheSameBitsOnAnyThreadCount" 7
   "ParallelSolvers.EveryVariantKeepsPinnedCellsAndSolvesLaplace" 3
   "ParallelSolvers.MoreThreadsThanThirtyTwoChunks" 40

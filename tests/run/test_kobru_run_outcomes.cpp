@@ -327,7 +327,7 @@ TEST_F(KobruRunOutcome, SedimentRunWhoseFlowDivergesEndsWithFour) {
     shape.layers = 4;
     shape.iterations = 3;
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return 1.0; }));
-    std::string control = flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nF 301 1e-9\n");
+    std::string control = flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nS 1 0.0003 0.03\nF 301 1e-9\n");
     control.replace(control.find("F 2 YW"), 6, "F 2 YS");
     writeFile("control", control);
     std::string output;
