@@ -39,7 +39,7 @@ wxWindow* controlBeside(wxWindow* frame, wxWindow* label) {
     const wxRect r = label->GetRect();
     wxWindow* nearest = nullptr;
     for (wxWindow* w : frame->GetChildren()) {
-        if (w == label || wxDynamicCast(w, wxStaticText)) continue;
+        if (w == label || dynamic_cast<wxStaticText*>(w)) continue;
         const wxRect c = w->GetRect();
         if (sameRow(r, c) && c.x > r.x && (!nearest || c.x < nearest->GetPosition().x)) nearest = w;
     }
@@ -53,7 +53,7 @@ void keepLabelsClear(wxWindow* frame) {
     // control that had to move.
     int rightmost = 0;
     for (wxWindow* w : frame->GetChildren()) {
-        auto* text = wxDynamicCast(w, wxStaticText);
+        auto* text = dynamic_cast<wxStaticText*>(w);
         if (!text) continue;
         const wxSize best = text->GetBestSize();
         wxRect r = text->GetRect();
@@ -72,7 +72,7 @@ void keepLabelsClear(wxWindow* frame) {
             if (shortfall > 0)
                 for (wxWindow* c : frame->GetChildren()) {
                     const wxRect o = c->GetRect();
-                    if (c == text || wxDynamicCast(c, wxStaticText) || !sameRow(r, o) || o.x <= r.x) continue;
+                    if (c == text || dynamic_cast<wxStaticText*>(c) || !sameRow(r, o) || o.x <= r.x) continue;
                     c->Move(o.x + shortfall, o.y);
                     rightmost = std::max(rightmost, o.x + shortfall + o.width);
                 }
