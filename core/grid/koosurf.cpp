@@ -299,6 +299,18 @@ void startBlockTableAfresh() {
     NoBlockConnections = 0;
 }
 
+// Ends the run (-4) when a block of extent e placed s grid lines up in j does
+// not fit G 1. Indexes from the file may lie near the largest int: sizes in
+// 64 bits.
+void requireRoomInG1(const Extent& e, int s) {
+    const long long lastI = e.maxI, lastJ = static_cast<long long>(s) + e.maxJ;
+    if (!(lastI < ni - 1LL && lastJ < nj - 1LL))
+        fatalLog(-4,
+                 "Error, increase the G 1 values in control file and try again\n"
+                 "The two first integers on G 1 data set should be at least %lld %lld\n",
+                 lastI + 2, lastJ + 2);
+}
+
 // addBlockFromKoosurf: the points are read and checked whole before the
 // table changes, and a block covering ground an existing block already
 // covers is refused with a status text (two layers of cells on one reach
@@ -310,12 +322,7 @@ bool addKoosurfBlock() {
     closePointFile(p);
 
     const int s = lastBlockEnd();
-    const long long lastI = e.maxI, lastJ = static_cast<long long>(s) + e.maxJ;
-    if (!(lastI < ni - 1LL && lastJ < nj - 1LL))
-        fatalLog(-4,
-                 "Error, increase the G 1 values in control file and try again\n"
-                 "The two first integers on G 1 data set should be at least %lld %lld\n",
-                 lastI + 2, lastJ + 2);
+    requireRoomInG1(e, s);
     if (!openPointFile(p, "koosurf")) return false;
     std::vector<GridPoint> points;
     GivenPoints given(e);
@@ -347,14 +354,8 @@ bool importKoosurf() {
     const Extent e = scanPoints(p);
     closePointFile(p);
 
-    // Indexes from the file may lie near the largest int: sizes in 64 bits.
     const int s = 0;
-    const long long lastI = e.maxI, lastJ = static_cast<long long>(s) + e.maxJ;
-    if (!(lastI < ni - 1LL && lastJ < nj - 1LL))
-        fatalLog(-4,
-                 "Error, increase the G 1 values in control file and try again\n"
-                 "The two first integers on G 1 data set should be at least %lld %lld\n",
-                 lastI + 2, lastJ + 2);
+    requireRoomInG1(e, s);
     if (!openPointFile(p, "koosurf")) return false;
     startBlockTableAfresh();
     appendBlock(e, s, 0, 1);

@@ -47,30 +47,14 @@ FlumeShape balanceFlume(double bed) {
     return s;
 }
 
-std::string readText(const std::string& name) {
-    std::stringstream text;
-    text << std::ifstream(name).rdbuf();
-    return text.str();
-}
-
-void runCase(const std::string& control, const std::string& koosurf) {
-    resetCaseState();
-    {
-        std::ofstream("control") << control;
-        std::ofstream("koosurf") << koosurf;
-    }
-    setPendingCallObserver(nullptr);
-    initial();
-}
-
 // The converged flow of the flume, written once per test folder as "result".
 void convergedFlow(const FlumeShape& s, double bed) {
     FlumeShape flow = s;
     flow.iterations = 4000;
     std::string control = flumeControl(flow, bed + Depth, "");
     control.replace(control.find("F 2 YW"), 6, "F 2 YWM");
-    runCase(control, flumeKoosurf(flow, [bed](double) { return bed + Depth; }));
-    ASSERT_NE(readText("ravavu").find("Solution converged\n"), std::string::npos);
+    runCaseInFolder(control, flumeKoosurf(flow, [bed](double) { return bed + Depth; }));
+    ASSERT_NE(readFolderFile("ravavu").find("Solution converged\n"), std::string::npos);
     std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
 }
 
@@ -137,8 +121,8 @@ TEST_P(SedimentBalance, MassAddsUp) {
         sediment, p.bed + Depth,
         std::string("F 33 5 3\nF 454 1000\nS 1 0.0003 0.04\nN 0 1 1.0\nF 222 0\nF 1 D\nF 26 0.5\n") + p.extra);
     control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
-    runCase(control, flumeKoosurf(sediment, [&](double) { return p.bed + Depth; }));
-    const std::string log = readText("ravavu");
+    runCaseInFolder(control, flumeKoosurf(sediment, [&](double) { return p.bed + Depth; }));
+    const std::string log = readFolderFile("ravavu");
     ASSERT_NE(log.find("Total change in bed levels"), std::string::npos) << log.substr(log.size() - 2000);
 
     const double in = FractionInflowMass[1], out = FractionOutflowMass[1];
@@ -200,8 +184,8 @@ TEST_F(SedimentBalanceDredging, WindowEndsAtItsLevelAndTheTableBooksIt) {
                                        "F 33 5 3\nF 454 1000\nS 1 0.02 0.5\nN 0 1 1.0\nF 222 0\nF 1 D\nF 26 0.5\n"
                                        "F 37 2\nF 386 1 2\n");
     control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
-    runCase(control, flumeKoosurf(sediment, [](double) { return Depth; }));
-    const std::string log = readText("ravavu");
+    runCaseInFolder(control, flumeKoosurf(sediment, [](double) { return Depth; }));
+    const std::string log = readFolderFile("ravavu");
     ASSERT_NE(log.find("Total change in bed levels"), std::string::npos) << log.substr(log.size() - 2000);
 
     double booked = 0;

@@ -44,22 +44,6 @@ FlumeShape profileFlume() {
     return s;
 }
 
-std::string readText(const std::string& name) {
-    std::stringstream text;
-    text << std::ifstream(name).rdbuf();
-    return text.str();
-}
-
-void runCase(const std::string& control, const std::string& koosurf) {
-    resetCaseState();
-    {
-        std::ofstream("control") << control;
-        std::ofstream("koosurf") << koosurf;
-    }
-    setPendingCallObserver(nullptr);
-    initial();
-}
-
 std::string level(const FlumeShape& s) { return flumeKoosurf(s, [](double) { return Depth; }); }
 
 // Converged flow, then `steps` sediment steps of `dt` seconds with `extra`.
@@ -68,8 +52,8 @@ bool runSediment(const FlumeShape& s, int steps, double dt, const std::string& e
     flow.iterations = 30000;
     std::string control = flumeControl(flow, Depth, "");
     control.replace(control.find("F 2 YW"), 6, "F 2 YWM");
-    runCase(control, level(flow));
-    if (readText("ravavu").find("Solution converged\n") == std::string::npos) return false;
+    runCaseInFolder(control, level(flow));
+    if (readFolderFile("ravavu").find("Solution converged\n") == std::string::npos) return false;
     std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
     FlumeShape sediment = s;
     sediment.iterations = steps;
@@ -77,8 +61,8 @@ bool runSediment(const FlumeShape& s, int steps, double dt, const std::string& e
     std::snprintf(step, sizeof step, "F 33 %g 3\n", dt);
     control = flumeControl(sediment, Depth, std::string(step) + "F 454 1000\nN 0 1 1.0\nF 222 0\nF 26 0.5\n" + extra);
     control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
-    runCase(control, level(sediment));
-    return readText("ravavu").find("Total change in bed levels") != std::string::npos;
+    runCaseInFolder(control, level(sediment));
+    return readFolderFile("ravavu").find("Total change in bed levels") != std::string::npos;
 }
 
 struct ColumnProfile {
@@ -130,7 +114,7 @@ class SuspendedProfile : public CaseFolderTest {};
 TEST_F(SuspendedProfile, FollowsOwnDiffusivityAndReportsRouse) {
     const FlumeShape s = profileFlume();
     ASSERT_TRUE(runSediment(s, 100, 20.0, "S 1 0.0002 0.01\nF 37 1\nF 255 2\nF 174 0 1\n"))
-        << readText("ravavu").substr(0, 3000);
+        << readFolderFile("ravavu").substr(0, 3000);
     const double schmidt = Freal(12);
     // Away from the inlet, where the recirculated load enters evenly mixed, and
     // from the outlet.
@@ -188,7 +172,7 @@ class EquilibriumLoad : public CaseFolderTest {};
 TEST_F(EquilibriumLoad, FlatBedStaysWithinAMillimetreOverAnHour) {
     const FlumeShape s = profileFlume();
     ASSERT_TRUE(runSediment(s, 180, 20.0, "S 1 0.00016 0.013\nF 37 2\nF 174 0 1\n"))
-        << readText("ravavu").substr(0, 3000);
+        << readFolderFile("ravavu").substr(0, 3000);
     double worst = 0;
     int at = 0;
     std::printf("bed after an hour (mm) by grid line:");

@@ -4,8 +4,13 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/model/pending_calls.h"
+#include "core/run/run_control.h"
+#include "support/case_folder.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <omp.h>
 
 std::string flumeKoosurf(const FlumeShape& s, const std::function<double(double)>& level) {
@@ -93,3 +98,19 @@ double lineLevel(int i) {
 }
 
 void allowFlumeThreads(const FlumeShape& shape) { omp_set_num_threads(shape.threads > 1 ? shape.threads : 1); }
+
+void runCaseInFolder(const std::string& control, const std::string& koosurf) {
+    resetCaseState();
+    {
+        std::ofstream("control") << control;
+        std::ofstream("koosurf") << koosurf;
+    }
+    setPendingCallObserver(nullptr);
+    initial();
+}
+
+std::string readFolderFile(const std::string& name) {
+    std::stringstream text;
+    text << std::ifstream(name).rdbuf();
+    return text.str();
+}

@@ -70,3 +70,10 @@ double sectionPressure(int i);
 // Mean water depth and water level over the grid points of grid line i.
 double lineDepth(int i);
 double lineLevel(int i);
+
+// Runs a whole case in the current folder as the program's start-up does:
+// the case state reset, "control" and "koosurf" written, the run letters run.
+void runCaseInFolder(const std::string& control, const std::string& koosurf);
+
+// The whole text of a file of the current folder ("" when it is missing).
+std::string readFolderFile(const std::string& name);
