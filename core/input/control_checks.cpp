@@ -13,6 +13,31 @@ namespace {
 // ending with 0 would report a refused case as a success to whoever runs the
 // program from a script.
 [[noreturn]] void refuse(const char* lines) { fatalLog(InputErrorExit, "%s", lines); }
+// F 36 1 moves each column by the pressure head of its top cell against the
+// cell's half height. Three settings keep it from following a level that is
+// too high or too low: a top cell tied to the cell below in the pressure
+// correction stays hydrostatic under the grid surface, so the head always
+// equals the half height; corner weights by the flow direction give a grid
+// line the change of one column only, so the odd-even pattern the top-cell
+// pressures carry along the flow grows into a sawtooth surface; and a
+// steady run has no downstream level (the F 353 extrapolation carries any
+// backwater curve out), so the outflow keeps the depth the start gives it.
+void warnTopCellPressureSurface() {
+    const int tie = Fint(357, 1);
+    if (tie != -1 && tie > -4)
+        logPrintf("Warning: F 36 1 moves the surface by the pressure of the top cells, which F 357 %d holds "
+                  "hydrostatic under the grid surface: the surface will not move. Use F 357 -1 with F 36 1\n",
+                  tie);
+    const int weights = Fint(179, 1);
+    if (weights == 1 || weights == 2)
+        logPrintf("Warning: F 36 1 with F 179 %d gives each grid line the change of one column, and the surface "
+                  "grows a sawtooth along the flow. Use F 179 0 0 with F 36 1\n",
+                  weights);
+    if (!(Freal(17) > 1e-8))
+        logPrintf("Warning: F 36 1 in a steady run has no downstream water level: the outflow level only follows "
+                  "the levels inside (F 353) and keeps the depth the start gives. Give the downstream level in the "
+                  "timei file of a transient run (F 17)\n");
+}
 }  // namespace
 
 void checkControlFirstGroup() {
@@ -25,6 +50,7 @@ void checkControlFirstGroup() {
                "in the control file, or use a 'fracres' file with an 'O' in the F 2 data set\n");
     if (Fint(36) == 9 && Fint(323) != 1)
         logPrintf("Using F 36 9 in the control file should only be done in combination with F 323 1\n\n");
+    if (Fint(36) == 1) warnTopCellPressureSurface();
     if (Fint(168) > 0 && Fint(36) >= 13 && Fint(36) <= 19 && Fint(357, 1) != -1)
         refuse("The combination of values on the F 168 and F 36 data sets in the control file \n"
                "will not work. It is recommended to set the F 168 data set to zero when using \n"
