@@ -149,6 +149,40 @@ TEST_F(ControlChecks, WarningsLetReadingGoOn) {
     EXPECT_EQ(log(), "");
 }
 
+// F 36 1 reads the surface from the top cells' pressure: each setting that
+// keeps it from following the level gets its line, and the working set none.
+TEST_F(ControlChecks, TopCellPressureSurfaceNamesWhatHoldsIt) {
+    const std::string tie = "Warning: F 36 1 moves the surface by the pressure of the top cells, which F 357 0 holds "
+                            "hydrostatic under the grid surface: the surface will not move. Use F 357 -1 with F 36 1\n";
+    const std::string weights = "Warning: F 36 1 with F 179 1 gives each grid line the change of one column, and the "
+                                "surface grows a sawtooth along the flow. Use F 179 0 0 with F 36 1\n";
+    const std::string steady = "Warning: F 36 1 in a steady run has no downstream water level: the outflow level "
+                               "only follows the levels inside (F 353) and keeps the depth the start gives. Give the "
+                               "downstream level in the timei file of a transient run (F 17)\n";
+    struct TopCellCase { const char* name; void (*setup)(); std::string lines; };
+    const TopCellCase cases[] = {
+        {"defaults", [] {}, tie + weights + steady},
+        {"free top cells", [] { Fint(357, 1) = -1; }, weights + steady},
+        {"F 357 -5 does nothing", [] { Fint(357, 1) = -5; }, weights + steady},
+        {"equal weights, transient", [] { Fint(179, 1) = 0; Freal(17) = 1; }, tie},
+        {"working set", [] { Fint(357, 1) = -1; Fint(179, 1) = 0; Freal(17) = 1; }, ""},
+    };
+    for (const TopCellCase& c : cases) {
+        resetCaseState();
+        writeFile("ravavu", "");
+        Fint(36) = 1;
+        c.setup();
+        checkControlFirstGroup();
+        EXPECT_EQ(log(), c.lines) << c.name;
+    }
+    // The flux rules of F 36 11..19 read no top-cell pressure.
+    resetCaseState();
+    writeFile("ravavu", "");
+    Fint(36) = 11;
+    checkControlFirstGroup();
+    EXPECT_EQ(log(), "");
+}
+
 TEST_F(ControlChecks, RunInsideTheReader) {
     // The F 36 9 warning comes before the title, and reading goes on.
     readControl("T Warned case\n" + Grid + "F 36 9\n");
