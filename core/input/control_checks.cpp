@@ -14,13 +14,14 @@ namespace {
 // program from a script.
 [[noreturn]] void refuse(const char* lines) { fatalLog(InputErrorExit, "%s", lines); }
 // F 36 1 moves each column by the pressure head of its top cell against the
-// cell's half height. Three settings keep it from following a level that is
+// cell's half height. Four settings keep it from following a level that is
 // too high or too low: a top cell tied to the cell below in the pressure
 // correction stays hydrostatic under the grid surface, so the head always
 // equals the half height; corner weights by the flow direction give a grid
 // line the change of one column only, so the odd-even pattern the top-cell
-// pressures carry along the flow grows into a sawtooth surface; and a
-// steady run has no downstream level (the F 353 extrapolation carries any
+// pressures carry along the flow grows into a sawtooth surface; an outlet
+// whose pressure is not held hydrostatic (F 234 1) leaves the heads without
+// a level, and the pattern grows with any weights; and a steady run has no downstream level (the F 353 extrapolation carries any
 // backwater curve out), so the outflow keeps the depth the start gives it.
 void warnTopCellPressureSurface() {
     const int tie = Fint(357, 1);
@@ -33,6 +34,9 @@ void warnTopCellPressureSurface() {
         logPrintf("Warning: F 36 1 with F 179 %d gives each grid line the change of one column, and the surface "
                   "grows a sawtooth along the flow. Use F 179 0 0 with F 36 1\n",
                   weights);
+    if (Fint(234) != 1)
+        logPrintf("Warning: F 36 1 without F 234 1: the outlet cells' pressure is not held to the outflow level, so "
+                  "the heads of the top cells have no level to be read against. Use F 234 1 with F 36 1\n");
     if (!(Freal(17) > 1e-8))
         logPrintf("Warning: F 36 1 in a steady run has no downstream water level: the outflow level only follows "
                   "the levels inside (F 353) and keeps the depth the start gives. Give the downstream level in the "

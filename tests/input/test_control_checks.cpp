@@ -156,16 +156,20 @@ TEST_F(ControlChecks, TopCellPressureSurfaceNamesWhatHoldsIt) {
                             "hydrostatic under the grid surface: the surface will not move. Use F 357 -1 with F 36 1\n";
     const std::string weights = "Warning: F 36 1 with F 179 1 gives each grid line the change of one column, and the "
                                 "surface grows a sawtooth along the flow. Use F 179 0 0 with F 36 1\n";
+    const std::string outlet = "Warning: F 36 1 without F 234 1: the outlet cells' pressure is not held to the "
+                               "outflow level, so the heads of the top cells have no level to be read against. Use "
+                               "F 234 1 with F 36 1\n";
     const std::string steady = "Warning: F 36 1 in a steady run has no downstream water level: the outflow level "
                                "only follows the levels inside (F 353) and keeps the depth the start gives. Give the "
                                "downstream level in the timei file of a transient run (F 17)\n";
     struct TopCellCase { const char* name; void (*setup)(); std::string lines; };
     const TopCellCase cases[] = {
-        {"defaults", [] {}, tie + weights + steady},
-        {"free top cells", [] { Fint(357, 1) = -1; }, weights + steady},
-        {"F 357 -5 does nothing", [] { Fint(357, 1) = -5; }, weights + steady},
-        {"equal weights, transient", [] { Fint(179, 1) = 0; Freal(17) = 1; }, tie},
-        {"working set", [] { Fint(357, 1) = -1; Fint(179, 1) = 0; Freal(17) = 1; }, ""},
+        {"defaults", [] {}, tie + weights + outlet + steady},
+        {"free top cells", [] { Fint(357, 1) = -1; Fint(234) = 1; }, weights + steady},
+        {"F 357 -5 does nothing", [] { Fint(357, 1) = -5; Fint(234) = 1; }, weights + steady},
+        {"F 234 2 zeroes the outlet sources only", [] { Fint(357, 1) = -1; Fint(234) = 2; }, weights + outlet + steady},
+        {"equal weights, transient", [] { Fint(179, 1) = 0; Fint(234) = 1; Freal(17) = 1; }, tie},
+        {"working set", [] { Fint(357, 1) = -1; Fint(179, 1) = 0; Fint(234) = 1; Freal(17) = 1; }, ""},
     };
     for (const TopCellCase& c : cases) {
         resetCaseState();

@@ -3,8 +3,9 @@
 // 0.175 m): it has to drain to the surface the pressure rule (F 36 0) gives
 // from the normal-depth start. F 36 1 reads the surface from the pressure
 // head of the top cells, so it needs free top cells (F 357 -1), equal corner
-// weights (F 179 0 0) and a downstream level (timei, transient run); with the
-// defaults the surface stays where it starts, and the reader says why.
+// weights (F 179 0 0), outlet cells held hydrostatic (F 234 1) and a
+// downstream level (timei, transient run); with the defaults the surface
+// stays where it starts, and the reader says why.
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 
@@ -48,7 +49,8 @@ protected:
 };
 
 const char* const TopCellWarnings[] = {"Warning: F 36 1 moves the surface by the pressure of the top cells",
-                                       "Warning: F 36 1 with F 179", "Warning: F 36 1 in a steady run"};
+                                       "Warning: F 36 1 with F 179", "Warning: F 36 1 without F 234 1",
+                                       "Warning: F 36 1 in a steady run"};
 
 }  // namespace
 
@@ -84,9 +86,9 @@ TEST_F(TopCellDeepStartFlume, DrainsToThePressureRuleDepth) {
 
 // The defaults tie the top cells to the cells below in the pressure
 // correction (F 357 0): their heads stay hydrostatic and the deep start does
-// not move, which the reader names with the other two missing settings.
+// not move, which the reader names with the other three missing settings.
 TEST_F(TopCellDeepStartFlume, DefaultsHoldTheStartAndSayWhy) {
-    const std::vector<double> depth = run(DeepStart, "F 36 1\nF 234 1\n", 300);
+    const std::vector<double> depth = run(DeepStart, "F 36 1\n", 300);
     const std::string text = log();
     for (const char* warning : TopCellWarnings) EXPECT_NE(text.find(warning), std::string::npos) << warning;
     for (size_t line = 0; line < depth.size(); ++line)
