@@ -64,20 +64,19 @@ TEST_F(TopCellDeepStartFlume, DrainsToThePressureRuleDepth) {
     // normal level by the level series.
     writeFile("timei", "H 0 -1 0.175\nH 100000 -1 0.175\n");
     const std::vector<double> depth =
-        run(DeepStart, "F 36 1\nF 357 -1 1\nF 179 0 0\nF 234 1\nF 17 1\nF 33 1 30\n", 1600);
+        run(DeepStart, "F 36 1\nF 357 -1 1\nF 179 0 0\nF 234 1\nF 17 1\nF 33 1 30\n", 2200);
     const std::string text = log();
     ASSERT_EQ(text.find("diverged"), std::string::npos) << text;
     EXPECT_EQ(text.find("Error"), std::string::npos) << text;
     for (const char* warning : TopCellWarnings) EXPECT_EQ(text.find(warning), std::string::npos) << warning;
     ASSERT_EQ(depth.size(), reference.size());
 
-    // Every grid line within 2 % of the pressure rule's depth from x = 2 m
-    // on, within 3 % at the inflow edge (the first two lines, whose columns
-    // have no upstream neighbour), and the mean depth within 1 %.
+    // Every grid line within 2 % of the pressure rule's depth (the last
+    // ripple of the start lies at the inflow edge: 1.8 % at x = 1 m after
+    // 2000 steps, 2.6 % after 1600), and the mean depth within 1 %.
     double sum = 0, referenceSum = 0;
     for (size_t line = 0; line < depth.size(); ++line) {
-        const double tolerance = line < 2 ? 0.03 : 0.02;
-        EXPECT_NEAR(depth[line], reference[line], tolerance * reference[line]) << "x = " << line << " m";
+        EXPECT_NEAR(depth[line], reference[line], 0.02 * reference[line]) << "x = " << line << " m";
         sum += depth[line];
         referenceSum += reference[line];
     }
