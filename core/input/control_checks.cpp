@@ -13,6 +13,7 @@ namespace {
 // ending with 0 would report a refused case as a success to whoever runs the
 // program from a script.
 [[noreturn]] void refuse(const char* lines) { fatalLog(InputErrorExit, "%s", lines); }
+
 // F 36 1 moves each column by the pressure head of its top cell against the
 // cell's half height. Four settings keep it from following a level that is
 // too high or too low: a top cell tied to the cell below in the pressure
@@ -21,8 +22,9 @@ namespace {
 // line the change of one column only, so the odd-even pattern the top-cell
 // pressures carry along the flow grows into a sawtooth surface; an outlet
 // whose pressure is not held hydrostatic (F 234 1) leaves the heads without
-// a level, and the pattern grows with any weights; and a steady run has no downstream level (the F 353 extrapolation carries any
-// backwater curve out), so the outflow keeps the depth the start gives it.
+// a level, and the pattern grows with any weights; and a steady run has no
+// downstream level (the F 353 extrapolation carries any backwater curve
+// out), so the outflow keeps the depth the start gives it.
 void warnTopCellPressureSurface() {
     const int tie = Fint(357, 1);
     if (tie != -1 && tie > -4)
