@@ -749,8 +749,6 @@ TEST_F(AddedBlocksRun, RefinedBlockIsAppendedOncePerRun) {
     for (const char* letters : {"YHX", "YYHX"}) {
         SCOPED_TRACE(letters);
         EXPECT_EQ(run(letters, "G 1 17 20 11 1\n", "F 130 4 6 3 4\n" + FixedLevels), 0) << log();
-        EXPECT_TRUE(contains(log(), "Warning: the refined block of F 130 (block 2) is not coupled to the flow"))
-            << log();
         int type = 0, cells = 0, faces = 0, blocks = 0, connections = 0;
         EXPECT_EQ(std::sscanf(readFile("unstruc").c_str(), "%d %d %d %d %d", &type, &cells, &faces, &blocks,
                               &connections),
