@@ -13,6 +13,7 @@
 
 #include "core/grid/added_blocks.h"
 #include "core/grid/cell_sides.h"
+#include "core/grid/grid_checks.h"
 #include "core/grid/metric.h"
 #include "core/grid/unstructure.h"
 #include "core/model/arrays.h"
@@ -822,6 +823,11 @@ TEST_F(RefinedRingFaces, EveryFaceOfTheBlockHasOneCellOnEachSide) {
     ASSERT_EQ(RefinedBlock, 2) << log();
     metric();
     EXPECT_EQ(NoInterfaceFaces, 0);
+    // The grid checks find nothing to report on the joints.
+    checkGrid();
+    checkFaceTables();
+    EXPECT_FALSE(contains(log(), "Grid error")) << log();
+    EXPECT_FALSE(contains(log(), "in grid for cell")) << log();
 
     const BlockRecord& b = BlockTable[2];
     ASSERT_GT(b.cellend, b.cellstart);
