@@ -3,7 +3,8 @@
 // layers, 0.2 m3/s), once across the whole width and once across part of it
 // with parent columns on both sides. The run must converge, every section
 // across the flume (parent and refined faces together) must carry the
-// discharge, and the refined cells must flow as the parent around them does.
+// discharge, and the refined cells must flow as the parent around them does;
+// on two threads as well, within the same tolerances.
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 
@@ -25,11 +26,12 @@ constexpr double Discharge = 200.0;  // kg/s
 struct Window {
     const char* name;
     int i1, i2, j1, j2;
+    int threads;  // F 206
 };
 
 class RefinedBlockFlume : public CaseFolderTest, public ::testing::WithParamInterface<Window> {};
 
-FlumeShape boxFlume() {
+FlumeShape boxFlume(int threads) {
     FlumeShape s;
     s.length = 8.0;
     s.width = 2.4;
@@ -38,6 +40,7 @@ FlumeShape boxFlume() {
     s.layers = 5;
     s.discharge = Discharge / 1000.0;
     s.iterations = 3000;
+    s.threads = threads;
     return s;
 }
 
@@ -85,7 +88,8 @@ double columnVelocity(int i, int j) {
 
 TEST_P(RefinedBlockFlume, ConvergesCarriesTheDischargeAndFlowsAsItsParent) {
     const Window w = GetParam();
-    const FlumeShape s = boxFlume();
+    const FlumeShape s = boxFlume(w.threads);
+    allowFlumeThreads(s);
     std::string levels = "G 3";
     for (int k = 0; k <= s.layers + 1; ++k) levels += " " + std::to_string(0.1 * k);
     const std::string extra = "F 64 0\n" + levels + "\nF 65 5000 20000 20000 2000 2000\nF 130 " +
@@ -99,6 +103,8 @@ TEST_P(RefinedBlockFlume, ConvergesCarriesTheDischargeAndFlowsAsItsParent) {
 
     const std::string text = log();
     ASSERT_NE(text.find("Solution converged"), std::string::npos) << text;
+    // Also no coefficient line for the ring's joints (the threaded runs take
+    // the checked coefficient loop).
     EXPECT_EQ(text.find("Error"), std::string::npos);
     ASSERT_GT(RefinedBlock, 1);
     EXPECT_EQ(NoInterfaceFaces, 0);
@@ -129,7 +135,8 @@ TEST_P(RefinedBlockFlume, ConvergesCarriesTheDischargeAndFlowsAsItsParent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RefinedBlockFlume,
-                         ::testing::Values(Window{"FullWidth", 7, 8, 3, 6}, Window{"PartWidth", 7, 8, 4, 5}),
+                         ::testing::Values(Window{"FullWidth", 7, 8, 3, 6, 0}, Window{"PartWidth", 7, 8, 4, 5, 0},
+                                           Window{"PartWidthThreads2", 7, 8, 4, 5, 2}),
                          [](const ::testing::TestParamInfo<Window>& info) { return std::string(info.param.name); });
 
 }  // namespace
