@@ -33,6 +33,7 @@ set(KOBRU_THREADED_TESTS
   "WaterSolveTest.ParallelAssemblyWarnsOfForcesItLeavesOut" 4
   "Forms/FastFlowFlume.*/Threads2" 2
   "Forms/FlumeEndToEnd.*/Threads2" 2
+  "Widths/RefinedBlockFlume.*/PartWidthThreads2" 2
   # grid
   "BedInterpolation.SameLevelsForAnyThreadCountAndWithoutTheIndex" 4
   "Metric.NestedParentsByFullSearch" 3

@@ -1,6 +1,7 @@
 #include "core/flow/face_coefficients.h"
 
 #include "core/flow/stratification.h"
+#include "core/grid/cell_sides.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -336,6 +337,18 @@ void secondOrderFaces(int first, int last) {
 
 // --- checkedCoefficients --------------------------------------------------
 
+// Face f is the other cell's face of a joint that cell c sees on side t
+// through a face of its own (the slanted faces of the refined block's coarse
+// ring are a west side for one cell and a south side for the other): c's own
+// face sets c's coefficient, so this one leaves it.
+bool jointPartner(int f, int c, int t) {
+    if (!validSide(t)) return false;
+    const int own = faceOf(t)[c];
+    return own != f && own >= 1 && own <= NoSurfaces &&
+           ((Fcell1[own] == Fcell1[f] && Fcell2[own] == Fcell2[f]) ||
+            (Fcell1[own] == Fcell2[f] && Fcell2[own] == Fcell1[f]));
+}
+
 void checkedFaces(int first, int last) {
     const DiffusionSettings k = diffusionSettings();
     const SideArrays a = sideArrays();
@@ -354,12 +367,12 @@ void checkedFaces(int first, int last) {
         if (k.extra) dd += extraFaceFriction(f, c1, c2);
         if (t1 == 3 || t1 == 6 || t1 == 2)
             a.first[t1][c1] = dd + maxOf(-F, 0.0);
-        else
+        else if (!jointPartner(f, c1, t1))
             logPrintf("Error in coefficient1 computation, surface %d, cells %d %d, type %d, area %lf\n", f, c1, c2,
                       t1, Fareas[f]);
         if (t2 == 4 || t2 == 5 || t2 == 1)
             a.first[t2][c2] = dd + maxOf(F, 0.0);
-        else
+        else if (!jointPartner(f, c2, t2))
             logPrintf("Error in coefficient2 computation, surface %d, cells %d %d, type %d, area %lf\n", f, c1, c2,
                       t2, Fareas[f]);
     }

@@ -63,6 +63,16 @@ void logNegativeHeight(int c, int corner, double depth) {
               corner + 4, depth, corner);
 }
 
+// Cell nb names c as its neighbour on some side whose face joins the two.
+bool linksBackThroughJoint(int nb, int c, const Extents& ext) {
+    for (int side = SideSouth; side <= SideTop; ++side) {
+        if (neighbourOf(side)[nb] != c) continue;
+        const int f = faceOf(side)[nb];
+        if (ext.face(f) && ((Fcell1[f] == c && Fcell2[f] == nb) || (Fcell1[f] == nb && Fcell2[f] == c))) return true;
+    }
+    return false;
+}
+
 int opposite(int side) {
     switch (side) {
     case SideSouth: return SideNorth;
@@ -102,8 +112,12 @@ void checkGrid() {
                 report(n + 1, c);
                 continue;
             }
+            // Or the neighbour links back on another side through a face
+            // that joins the two: the slanted faces of the refined block's
+            // coarse ring are a west side for a refined cell and a south side
+            // for the ring cell, whose east link is the middle refined cell.
             const int back = neighbourOf(opposite(LinkSides[n]))[nb];
-            if (back != c && back != 0) report(n + 1, c);
+            if (back != c && back != 0 && !linksBackThroughJoint(nb, c, ext)) report(n + 1, c);
         }
         for (int n = 0; n < 6; ++n) {
             const int side = SlotSides[n];
@@ -231,7 +245,11 @@ void checkFaceTables() {
     // Seen from the faces: the cell's face on the side code is this face. Two
     // blocks joined side by side keep a face each on the joint, and each face
     // names both cells; the cell's own face of such a pair is the other face,
-    // which joins the same two cells, so the pair passes.
+    // which joins the same two cells, so the pair passes. Where the two cells
+    // see the joint on sides that do not face each other (the slanted faces
+    // of the refined block's coarse ring: west for one, south for the other),
+    // each face holds its own cell on its own side and the pair runs the
+    // other way round.
     for (int f = firstFace; f <= lastFace; ++f) {
         const int cells[2] = {Fcell1[f], Fcell2[f]};
         const int types[2] = {Ftype1[f], Ftype2[f]};
@@ -240,7 +258,9 @@ void checkFaceTables() {
             if (c <= 0 || !ext.cell(c) || type < 1 || type > 6) continue;
             const int own = faceOf(type)[c];
             if (own == f) continue;
-            const bool joinedPair = own > 0 && ext.face(own) && Fcell1[own] == Fcell1[f] && Fcell2[own] == Fcell2[f];
+            const bool joinedPair = own > 0 && ext.face(own) &&
+                                    ((Fcell1[own] == Fcell1[f] && Fcell2[own] == Fcell2[f]) ||
+                                     (Fcell1[own] == Fcell2[f] && Fcell2[own] == Fcell1[f]));
             if (!joinedPair) log.printf("Grid error for surface %d, type = %d, cell %d\n", f, type, c);
         }
     }

@@ -8,6 +8,8 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
+#include <algorithm>
+
 namespace {
 
 // Appends one entry; false when the list is full (the caller stops).
@@ -45,6 +47,22 @@ int listNestedBoundaryCells() {
                 }
     }
     return 0;
+}
+
+int dropRefinedBlockEntries() {
+    if (RefinedBlock < 1 || RefinedBlock > NoBlocks || !InterfaceFace || !InterfaceCell || !InterfaceBlock) return 0;
+    const int entries = std::min(NoInterfaceFaces, Fint(65, 4) - 1);
+    int kept = 0;
+    for (int e = 1; e <= entries; ++e) {
+        if (InterfaceBlock[e] == RefinedBlock) continue;
+        ++kept;
+        InterfaceCell[kept] = InterfaceCell[e];
+        InterfaceFace[kept] = InterfaceFace[e];
+        InterfaceBlock[kept] = InterfaceBlock[e];
+    }
+    const int dropped = entries - kept;
+    NoInterfaceFaces = kept;
+    return dropped;
 }
 
 void markCornerCells() {

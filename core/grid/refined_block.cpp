@@ -4,7 +4,10 @@
 // interpolated bilinearly from the parent's. Its outer ring of cells is
 // blocked except every third cell, which is stretched over one parent cell,
 // so that the block meets the parent grid cell to cell; twelve block
-// connections join its corner points to the parent's.
+// connections join its corner points to the parent's. The generator's joins
+// across those connections give every face of the ring a cell on each side
+// (a joined pair of faces where the sides of the two cells differ), and it
+// leaves the block out of the nested coupling (dropRefinedBlockEntries).
 //
 // The interpolation weights are the exact thirds and ninths: rounded weights
 // would pull the points off the lattice by a metre at 100 km coordinates.
@@ -184,11 +187,4 @@ void addRefinedBlock() {
     blockColumns(b, i1, i2, j1, j2);
     pinFrame(b, i1, i2, j1, j2);
     connectCorners(b, i1, i2, j1, j2);
-    // Each kept ring cell meets the two refined cells beside its inner edge
-    // through slanted faces that are an east or west side for one cell and a
-    // south or north side for the other; the flow equations count a face by
-    // its side, so no flow balances through the ring. Said once per block.
-    logPrintf("Warning: the refined block of F 130 (block %d) is not coupled to the flow: its coarse ring joins "
-              "east or west sides to south or north sides, which the flow equations cannot balance\n",
-              NoBlocks);
 }

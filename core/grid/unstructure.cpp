@@ -438,6 +438,7 @@ int Unstructure() {
     if (NoBlockConnections > 0) joinFreeSides(1, NoCells);
     NoConnectionsGenerated = NoConnections;
     if (Fint(348) > 0) connectBlockSides();
+    dropRefinedBlockEntries();
     bedCellNumbering();
     smoothWetEdge();
     slideBlock();

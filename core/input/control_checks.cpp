@@ -87,8 +87,11 @@ void checkControlSecondGroup() {
     // marks, and its coarse ring matches the parent cell to cell only where
     // every column has the same horizontal layers: the stair-step fixed levels.
     // Other vertical grids keep the cut-out cells or twist the ring's corners.
+    // The shared-point-column generator (F 488) makes no refined block at all.
     if (Fint(130, 1) > 0 && Fint(137) > 0)
         fatalLog(-1, "Error in control file: the refined block of F 130 does not work with F 137\n\n");
+    if (Fint(130, 1) > 0 && Fint(488) > 0)
+        fatalLog(-1, "Error in control file: the refined block of F 130 does not work with F 488\n\n");
     if (Fint(130, 1) > 0 && Fint(64) != 0 && Fint(64) != 30)
         fatalLog(-1, "Error in control file: the refined block of F 130 needs F 64 0 or F 64 30 (fixed horizontal "
                      "levels); F 64 is %d\n\n", Fint(64));

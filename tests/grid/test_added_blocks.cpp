@@ -13,6 +13,7 @@
 
 #include "core/grid/added_blocks.h"
 #include "core/grid/cell_sides.h"
+#include "core/grid/grid_checks.h"
 #include "core/grid/metric.h"
 #include "core/grid/unstructure.h"
 #include "core/model/arrays.h"
@@ -749,8 +750,6 @@ TEST_F(AddedBlocksRun, RefinedBlockIsAppendedOncePerRun) {
     for (const char* letters : {"YHX", "YYHX"}) {
         SCOPED_TRACE(letters);
         EXPECT_EQ(run(letters, "G 1 17 20 11 1\n", "F 130 4 6 3 4\n" + FixedLevels), 0) << log();
-        EXPECT_TRUE(contains(log(), "Warning: the refined block of F 130 (block 2) is not coupled to the flow"))
-            << log();
         int type = 0, cells = 0, faces = 0, blocks = 0, connections = 0;
         EXPECT_EQ(std::sscanf(readFile("unstruc").c_str(), "%d %d %d %d %d", &type, &cells, &faces, &blocks,
                               &connections),
@@ -774,6 +773,104 @@ TEST_F(AddedBlocksRun, RefinedBlockNeedsHorizontalFixedLevels) {
             << log();
         EXPECT_FALSE(contains(log(), "End Unstructure"));
     }
+}
+
+// --- the refined block's ring, face by face ---------------------------------------
+
+using RefinedRingFaces = CaseFolderTest;
+
+double faceCentre(int f, const double* coord) {
+    return 0.25 * (coord[Fpoint1[f]] + coord[Fpoint2[f]] + coord[Fpoint3[f]] + coord[Fpoint4[f]]);
+}
+
+// Component of face f's area vector along the line from the centre of cell c
+// to the face's centre: positive when the vector points away from c.
+double outwardOf(int f, int c) {
+    return Fax[f] * (faceCentre(f, Px) - Cxcenter[c]) + Fay[f] * (faceCentre(f, Py) - Cycenter[c]) +
+           Faz[f] * (faceCentre(f, Pz) - Czcenter[c]);
+}
+
+// A face of cell o (in one of its slots) that joins o and c.
+int faceJoining(int o, int c) {
+    for (int side = SideSouth; side <= SideTop; ++side) {
+        const int g = faceOf(side)[o];
+        if (g > 0 && ((Fcell1[g] == o && Fcell2[g] == c) || (Fcell1[g] == c && Fcell2[g] == o))) return g;
+    }
+    return 0;
+}
+
+// The refined block on fixed levels in a short box flume, part width: every
+// face a cell of the block holds names it on the side its slot says (east,
+// north and top as Fcell1, the others as Fcell2) with that side code, its
+// area vector runs from Fcell1 to Fcell2, and the cell on its other side
+// holds a face of the same place that joins the two back. So the flux through
+// the coarse ring's slanted faces counts out of one cell and into the other.
+// Each kept ring cell faces one parent cell outside and three refined cells
+// inside, and the block takes no part in the nested coupling.
+TEST_F(RefinedRingFaces, EveryFaceOfTheBlockHasOneCellOnEachSide) {
+    FlumeShape s;
+    s.length = 8.0;
+    s.width = 2.4;
+    s.columnsX = 16;
+    s.columnsY = 6;
+    s.layers = 5;
+    std::string control = flumeControl(s, 0.5,
+                                       "F 64 0\nG 3 0 0.1 0.2 0.3 0.4 0.5 0.6\nF 65 5000 20000 20000 2000 2000\n"
+                                       "F 130 7 8 4 5\n");
+    control.replace(control.find("F 2 YW"), 6, "F 2 Y");
+    control.replace(control.find("G 1 19 9"), 8, "G 1 19 30");
+    runCaseInFolder(control, flumeKoosurf(s, [](double) { return 0.5; }));
+    ASSERT_EQ(RefinedBlock, 2) << log();
+    metric();
+    EXPECT_EQ(NoInterfaceFaces, 0);
+    // The grid checks find nothing to report on the joints.
+    checkGrid();
+    checkFaceTables();
+    EXPECT_FALSE(contains(log(), "Grid error")) << log();
+    EXPECT_FALSE(contains(log(), "in grid for cell")) << log();
+
+    const BlockRecord& b = BlockTable[2];
+    ASSERT_GT(b.cellend, b.cellstart);
+    int joinedPairs = 0;
+    for (int c = b.cellstart; c <= b.cellend; ++c)
+        for (int side = SideSouth; side <= SideTop; ++side) {
+            const int f = faceOf(side)[c];
+            ASSERT_GT(f, 0) << "cell " << c << " side " << side;
+            const bool first = holdsFirstSlot(side);
+            ASSERT_EQ(first ? Fcell1[f] : Fcell2[f], c) << "cell " << c << " side " << side;
+            EXPECT_EQ(first ? Ftype1[f] : Ftype2[f], side) << "cell " << c << " face " << f;
+            EXPECT_GT(first ? outwardOf(f, c) : -outwardOf(f, c), 0.0) << "cell " << c << " face " << f;
+            const int other = first ? Fcell2[f] : Fcell1[f];
+            if (other <= 0) continue;
+            const int g = faceJoining(other, c);
+            ASSERT_GT(g, 0) << "cell " << c << " face " << f << " other " << other;
+            // The other cell's face lies in the same place.
+            EXPECT_NEAR(Fareas[g], Fareas[f], 1e-9 * (1 + Fareas[f]));
+            EXPECT_NEAR(std::fabs(Fax[g] * Fax[f] + Fay[g] * Fay[f] + Faz[g] * Faz[f]), Fareas[f] * Fareas[g],
+                        1e-9 * (1 + Fareas[f] * Fareas[g]));
+            joinedPairs += g != f;
+        }
+    EXPECT_GT(joinedPairs, 0);
+
+    // The kept ring cells of the south side: one parent cell outside, three
+    // refined cells inside (through the two slanted side faces and the inner one).
+    int keptColumns = 0;
+    for (int i = b.istart + 4; i < b.iend - 3; i += 3) {
+        keptColumns += !cellsOf(i, b.jstart).empty();
+        for (int c : cellsOf(i, b.jstart)) {
+            const int outside = Ccells[c];
+            ASSERT_TRUE(outside >= BlockTable[1].cellstart && outside <= BlockTable[1].cellend) << c;
+            const int inner[3] = {Ccellw[c], Ccelln[c], Ccelle[c]};
+            for (int n : inner) EXPECT_TRUE(n >= b.cellstart && n <= b.cellend) << c;
+            EXPECT_NE(inner[0], inner[1]);
+            EXPECT_NE(inner[1], inner[2]);
+            EXPECT_NE(inner[0], inner[2]);
+            EXPECT_EQ(Ccells[inner[0]], c);
+            EXPECT_EQ(Ccells[inner[1]], c);
+            EXPECT_EQ(Ccells[inner[2]], c);
+        }
+    }
+    EXPECT_EQ(keptColumns, 2);
 }
 
 }  // namespace

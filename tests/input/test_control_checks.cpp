@@ -75,6 +75,8 @@ const StopCase StopCases[] = {
     {"F 130 with F 64 2", [] { Fint(130, 1) = 3; Fint(64) = 2; }, checkControlSecondGroup, -1, "F 64 is 2\n\n"},
     {"F 130 with F 137", [] { Fint(130, 1) = 3; Fint(64) = 0; Fint(137) = 1; }, checkControlSecondGroup, -1,
      "Error in control file: the refined block of F 130 does not work with F 137\n\n"},
+    {"F 130 with F 488", [] { Fint(130, 1) = 3; Fint(64) = 0; Fint(488) = 1; }, checkControlSecondGroup, -1,
+     "Error in control file: the refined block of F 130 does not work with F 488\n\n"},
     {"N sum 0.8", [] { nfractions = 2; NCount = 2; NDistribution[0][1] = 0.5; NDistribution[0][2] = 0.3; },
      checkControlSecondGroup, -4, "Error, N - data sets : Sum of fractions = 8.000000e-01\nNumber of N data sets read: 2\n\n"},
     {"N sum of no fractions", [] { nfractions = 0; }, checkControlSecondGroup, -4,
