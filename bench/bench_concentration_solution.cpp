@@ -1,16 +1,13 @@
 // One step of the suspended-sediment concentration solution with five size
 // fractions on the 200 x 50 x 10 box channel: the pinned bottom cells of
 // F 37 1 (concSolve1_fractions) and the pick-up with a bed-change pass of
-// F 37 3 (concSolve3), F 4 passes of 50, on 1 and 4 threads. The per-size bed
-// change of F 37 3 is not part of the figure while it is still a placeholder
-// (run in recording mode).
+// F 37 3 (concSolve3), F 4 passes of 50, on 1 and 4 threads.
 #ifdef KOBRU_BENCH_BOX_GRID
 #include "bench_channel.h"
 
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/params_snmiq.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/sediment/concentration_solution.h"
@@ -76,9 +73,7 @@ void runStep(benchmark::State& state, void (*options)(), void (*step)()) {
         return;
     }
     const int before = useBenchThreads(static_cast<int>(state.range(0)));
-    setPendingRecording(true);
     for (auto _ : state) step();
-    setPendingRecording(false);
     omp_set_num_threads(before);
     state.counters["passes"] = Fint(4, 2);
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(NoCells) * Sizes * Fint(4, 2));

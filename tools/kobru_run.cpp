@@ -9,9 +9,11 @@
 // without convergence ("Solution not converged after ..."); 4 when it
 // diverged or stopped on another error; 5 when the computation reached a halt
 // point: nobody can release it here, so the log's last line names it and the
-// process ends. The codes of the program's own exits pass through unchanged:
-// input errors, letter X (0), and 255 (exit -1) for a letter whose work cannot
-// be done or an option this version does not have.
+// process ends. The codes of the program's own exits pass through unchanged,
+// as the shell sees them (exit -1 is 255, -4 is 252): 1 for a data set the
+// control-file reader rejects, the codes of the input and size errors, 255
+// for a letter whose work cannot be done (W or S without a grid, H when
+// "unstruc" cannot be written), and 0 for letter X.
 #include "core/run/openmp_wait.h"
 #include "core/run/run_control.h"
 #include "core/model/flow_outcome.h"

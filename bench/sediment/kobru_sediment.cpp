@@ -14,7 +14,6 @@
 // kobru_sediment 200 50 10 100 10.
 #include "bench/bench_folder.h"
 #include "core/model/morph_timing.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/morphology/utsc.h"
 #include "core/run/openmp_wait.h"
@@ -103,9 +102,6 @@ int main(int argc, char** argv) {
         }
     if (!writeFile("control", control.str()) || !writeFile("koosurf", koosurf)) return 2;
 
-    // Stages not built yet are passed over, so that the flow and the stages
-    // that exist can be timed.
-    setPendingRecording(true);
     setMorphologyTscStageObserver(tally);
     startComputationThread();
     waitForStartupRun();

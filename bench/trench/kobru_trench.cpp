@@ -18,7 +18,6 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_inflow_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -106,7 +105,6 @@ bool run(const std::string& controlText, const std::string& koosurfText) {
     resetCase();
     std::ofstream("control", std::ios::trunc) << controlText;
     std::ofstream("koosurf", std::ios::trunc) << koosurfText;
-    setPendingRecording(true);
     initial();
     std::stringstream log;
     log << std::ifstream("ravavu").rdbuf();

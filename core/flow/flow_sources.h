@@ -1,8 +1,8 @@
 // Momentum sources and couplings of the velocity step. The body forces
 // (wind, Coriolis, gravity, the density-driven gradient) are built in
 // momentum_sources.cpp and baroclinic_gradient.cpp, the nested-block coupling
-// in nested_interface_coupling.cpp; the others stand in as placeholders with
-// their final signatures until built.
+// in nested_interface_coupling.cpp, porosity and vegetation drag in
+// vegetation.cpp, the cell report in bugtrap.cpp.
 #pragma once
 
 // Porosity and vegetation drag of the equation in the context (F 115 > 0).

@@ -33,6 +33,6 @@ void blendParentVelocities();
 // caps the step from the cell above. Other values leave Cpres alone.
 void limitPressureHydrostatic();
 
-// Routines of the pressure step built elsewhere (placeholders until then).
+// Routines of the pressure step built in blocked_cells.cpp and bugtrap.cpp.
 void blockedCellVelocities();                      // slide-block velocities by F 289 (4th value)
 void debugPressureCells();                         // F 183 1..99 report

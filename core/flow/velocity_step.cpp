@@ -423,8 +423,8 @@ void parallelAssembly(bool relaxInSolve) {
             if (a <= b) assemblyStart(a, b, roughness);
         }
 #pragma omp barrier
-        // On the computation thread, as outside the region: the steps may log,
-        // end the run or reach placeholders, which keep per-thread state.
+        // On the computation thread, as outside the region: the steps may log
+        // or end the run.
 #pragma omp master
         sourcesBetweenRegions(savedF114);
 #pragma omp barrier

@@ -9,7 +9,6 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/state_dump.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -226,12 +225,8 @@ int capacityOverflow() {
         return -largest;
     }
     std::fclose(probe);
-    {
-        // The run ends with the overflow below; writers not built yet say so in the log.
-        NotAvailableScope optional(NotAvailableReport::Log, {"writeControlNew"});
-        writeBlockGridFile();
-        writeControlNew();
-    }
+    writeBlockGridFile();
+    writeControlNew();
     LogScope log;
     log.printf("Error: Unstructured arrays are too small. Increase with the F 65 data set.\n");
     log.printf("NoPoints=%d, MaxPoints=%d\n", NoPoints, MaxPoints);

@@ -31,7 +31,6 @@
 #include "core/model/log.h"
 #include "core/model/morph_timing.h"
 #include "core/model/pause.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"

@@ -20,7 +20,6 @@
 #include "core/input/timei.h"
 #include "core/run/unstruc_reading.h"
 #include "core/run/water_flow_runs.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/results/alldata.h"
 #include "core/results/koordina_file.h"
@@ -81,10 +80,6 @@ void runInThread(KOBRUFrame& frame, ComputationBody body) {
     else
         frame.followComputation();
 }
-
-// A command's own operations, by name: one that is not built yet shows
-// "Not available in this version: ..." in the status line and changes nothing.
-constexpr NotAvailableReport InStatus = NotAvailableReport::StatusText;
 
 // The grid readers rebuild the grid and pass its pause points.
 void readUnstrucBody() { ReadUnstructure(); }
@@ -151,10 +146,7 @@ void KOBRUFrame::OnSaveParaview3d(wxCommandEvent&) {
 
 void KOBRUFrame::OnSaveParaview2d(wxCommandEvent&) {
     // The plan view of block 1.
-    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] {
-        NotAvailableScope own(InStatus, {"writeParaView2D"});
-        writeParaView2D(0, 1);
-    });
+    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeParaView2D(0, 1); });
 }
 
 void KOBRUFrame::OnFilterVelocities(wxCommandEvent&) {

@@ -14,7 +14,6 @@
 #include "core/model/grid.h"
 #include "core/model/params_kpwhl.h"
 #include "core/model/pause.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "gui/main/kobru_frame.h"
@@ -31,6 +30,8 @@ namespace {
 const std::string SmallCase = "G 1 13 8 11 1\nF 65 1000 2000 2000 10 10\n";
 // The second record goes back in time: code 9.
 const std::string FaultyTimei = "D 10 1 2 3 4 5 6 7 8 9\nD 5 1 2 3 4 5 6 7 8 9\n";
+// Entries of the water-flow driver, counted through its observer.
+std::atomic<int> WaterSolveCalls{0};
 
 bool waitFor(const std::function<bool()>& cond) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -51,9 +52,8 @@ class WaterFlowCommand : public CaseFolderTest {
 protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
-        resetPendingCalls();
-        // The driver's entry, recorded like a placeholder.
-        setWaterSolveObserver([] { pendingCall("WaterSolve"); });
+        WaterSolveCalls = 0;
+        setWaterSolveObserver([] { ++WaterSolveCalls; });
         frame = new KOBRUFrame(nullptr, "KOBRU 2wx main window case test");
         frame->Show(true);
     }
@@ -63,7 +63,6 @@ protected:
         setWaterSolveObserver(nullptr);
         frame->Destroy();
         EXPECT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
-        resetPendingCalls();
         CaseFolderTest::TearDown();
     }
     void command(int id) {
@@ -106,12 +105,12 @@ TEST_F(WaterFlowCommand, IsRefusedDuringEveryLetterOfTheStartupRun) {
     }
     EXPECT_EQ(lettersSeen, "YWSRM");
     EXPECT_EQ(tried, 5);
-    EXPECT_EQ(pendingCallCount("WaterSolve"), 0);
+    EXPECT_EQ(WaterSolveCalls.load(), 0);
 
     // Once the start-up run has ended, the command starts a run.
     ASSERT_TRUE(waitFor([] { return !computationActive(); }));
     command(ID_WATER_FLOW);
-    EXPECT_TRUE(waitFor([] { return pendingCallCount("WaterSolve") == 1 && !computationActive(); }));
+    EXPECT_TRUE(waitFor([] { return WaterSolveCalls.load() == 1 && !computationActive(); }));
     EXPECT_EQ(RunState.load(), 0);
 }
 
@@ -128,7 +127,7 @@ TEST_F(WaterFlowCommand, FaultyTimeSeriesEndsTheRunAndFreesTheGuard) {
         EXPECT_EQ(StatusText.get(), "Error in 'timei' file: code 9 ");
         EXPECT_EQ(occurrences(log(), "Error in timei file: code 9\n"), static_cast<std::size_t>(run));
     }
-    EXPECT_EQ(pendingCallCount("WaterSolve"), 0);
+    EXPECT_EQ(WaterSolveCalls.load(), 0);
     EXPECT_EQ(RunState.load(), 0);
 }
 

@@ -7,7 +7,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -33,7 +32,6 @@ protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
         resetEquationContext();
-        resetPendingCalls();
         buildBoxGrid(spec);
         ResidualScale[4] = 10;
         Iter = 1;
@@ -271,7 +269,6 @@ TEST_F(ConvergenceMonitor, FlushSolutionTable) {
         Fint(113) = c.f113;
         Fint(549) = c.f549;
         Fint(128) = 5;
-        resetPendingCalls();
         Cxvel[c1] = 0.3;
         Ckinen[c1] = 0.2;
         Cpres[c1] = 100;

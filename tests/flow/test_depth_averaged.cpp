@@ -15,7 +15,6 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/params_f1.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/timeseries.h"
@@ -41,7 +40,6 @@ class DepthAveraged : public CaseFolderTest {
 protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
     }
     void TearDown() override {

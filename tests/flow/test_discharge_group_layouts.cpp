@@ -13,7 +13,6 @@
 #include "core/grid/unstructure.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -85,7 +84,6 @@ protected:
 TEST_F(DischargeGroupLayouts, BendWithZeroGradientOutflowCarriesItsDischargeThroughEverySection) {
     writeFile("control", bendControl());
     writeFile("koosurf", bendKoosurf());
-    setPendingCallObserver(nullptr);
     initial();
 
     const std::string text = log();
@@ -203,7 +201,6 @@ void DischargeGroupLayouts::runSavedFlume(bool twoBlocks) {
 
     resetCaseState();
     writeFile("control", twoBlockControl("UW", "F 314 0 0\n"));
-    setPendingCallObserver(nullptr);
     initial();
 }
 

@@ -14,7 +14,6 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/pause.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -73,9 +72,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders only record
         resetEquationContext();
-        resetPendingCalls();
         EddyCalls = FaceCalls = ConstituentCalls = 0;
         Residual = 0.5;
         ContinuityDefect = 0;
@@ -139,7 +136,6 @@ TEST_F(FastFlow, OneAssemblyServesTheFiveFieldsOfEveryInnerIteration) {
         resetCaseState();
         build(k.f50);
         EddyCalls = FaceCalls = ConstituentCalls = 0;
-        resetPendingCalls();
         TurbulenceModel = k.f24;
         Freal(16) = 5e-5;
         Kint(1, 1) = k.outer;

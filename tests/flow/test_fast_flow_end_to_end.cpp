@@ -8,7 +8,6 @@
 
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/run/run_control.h"
@@ -52,11 +51,9 @@ class FastFlowFlume : public CaseFolderTest, public ::testing::WithParamInterfac
 protected:
     FlumeFlow run(const std::string& extra) {
         resetCaseState();
-        resetPendingCalls();
         const FlumeShape shape = flume(GetParam());
         writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\n" + extra));
         writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
-        setPendingCallObserver(nullptr);
         allowFlumeThreads(shape);
         initial();
 
@@ -142,5 +139,4 @@ TEST_F(FastFlowHeadless, FlumeThroughKobruRun) {
     EXPECT_EQ(status, 0) << output << tail(text);
     EXPECT_TRUE(contains(text, "Solution converged\n")) << tail(text);
     EXPECT_TRUE(contains(text, "Iter: 1, Resid: "));
-    EXPECT_FALSE(contains(text, "Not available in this version"));
 }

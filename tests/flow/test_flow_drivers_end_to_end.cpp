@@ -9,7 +9,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/run/run_control.h"
@@ -50,7 +49,6 @@ class FlowDriversFlume : public CaseFolderTest {
 protected:
     FlumeFlow run(const std::string& extra, int iterations = 3000) {
         resetCaseState();
-        resetPendingCalls();
         FlumeShape shape = flume();
         shape.iterations = iterations;
         writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\n" + extra));
@@ -120,5 +118,4 @@ TEST_F(FlowDriversHeadless, MultiLevelFlumeThroughKobruRun) {
     const std::string text = log();
     EXPECT_EQ(status, 0) << output << tail(text);
     EXPECT_TRUE(contains(text, "Solution converged\n")) << tail(text);
-    EXPECT_FALSE(contains(text, "Not available in this version"));
 }

@@ -9,7 +9,6 @@
 #include "core/run/run_control.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -55,7 +54,6 @@ TEST_P(FlumeEndToEnd, SteadyRunConvergesToTheUniformFlowOfItsDischarge) {
     const FlumeShape shape = flume(GetParam());
     writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\n"));
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
-    setPendingCallObserver(nullptr);
     allowFlumeThreads(shape);
     initial();
 
@@ -159,7 +157,6 @@ TEST_F(FlumeExport, BedShearOfARigidLidFlumeFollowsEachColumnsBedCell) {
     const FlumeShape shape = flume(0);
     writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\nF 48 10\nG 24 1 m 0 0\n"));
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
-    setPendingCallObserver(nullptr);
     initial();
     ASSERT_TRUE(contains(log(), "Solution converged\n"));
     ASSERT_TRUE(fileExists("ParaView3U.vtk"));
@@ -226,7 +223,6 @@ protected:
         shape.roughness = roughness;
         writeFile("control", flumeControl(shape, WaterLevel, "F 36 0\n" + extra));
         writeFile("koosurf", flumeKoosurf(shape, [](double) { return WaterLevel; }));
-        setPendingCallObserver(nullptr);
         initial();
         FlumeRun r;
         const std::string text = log();
@@ -315,8 +311,6 @@ std::vector<double> convergedVelocities(FlumeSources& test, const std::string& e
     const FlumeShape shape = flume(0);
     std::ofstream("control") << flumeControl(shape, WaterLevel, "F 36 0\n" + extra);
     std::ofstream("koosurf") << flumeKoosurf(shape, [](double) { return WaterLevel; });
-    setPendingRecording(true);  // the temperature equation's sources are not built: the field stays as set
-    setPendingCallObserver(nullptr);
     initial();
     (void)test;
     std::ifstream in("ravavu");

@@ -9,7 +9,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/params_kpwhl.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -26,7 +25,6 @@ class MomentumEquations : public CaseFolderTest {
 protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
     }
     void build(int nx = 5, int ny = 3, int nz = 4) {

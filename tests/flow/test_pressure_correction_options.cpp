@@ -12,7 +12,6 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -65,9 +64,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
-        resetPendingCalls();
         resetFlowCorrectionNotes();
         resetRelaxationWarnings();
         ensureDischargeGroups();
@@ -77,7 +74,6 @@ protected:
         Iter = 1;
     }
     void TearDown() override {
-        setPendingCallObserver(nullptr);
         PauseFlag = 0;
         SlideMode = 0;
         NoInterfaceFaces = 0;
@@ -318,7 +314,6 @@ TEST_F(PressureOptions, RoutinesOfTheStep) {
     for (const HookCase& k : HookCases) {
         SCOPED_TRACE(k.name);
         build(2, 2, 2);
-        resetPendingCalls();
         k.options();
         const int before = k.calls();
         step(k.mainLoop, k.m);

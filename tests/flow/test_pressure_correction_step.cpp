@@ -11,7 +11,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/pause.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -36,7 +35,6 @@ protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
         resetEquationContext();
-        resetPendingCalls();
         resetFlowCorrectionNotes();
         PauseFlag = 0;
         SlideMode = 0;

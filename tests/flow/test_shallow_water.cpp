@@ -9,7 +9,6 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/params_kpwhl.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -32,7 +31,6 @@ class ShallowWater : public CaseFolderTest {
 protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);
     }
     void build(int nx, int ny, double depth = 0.22, bool layer = true) {
         grid_ = BoxGridShape{};

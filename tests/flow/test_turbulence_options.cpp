@@ -11,7 +11,6 @@
 #include "core/linsolve/point_solvers.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "support/box_grid.h"
@@ -53,9 +52,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
-        resetPendingCalls();
         // Few threads for the four chunks: the forms, not the speed, are tested.
         threadsBefore = omp_get_max_threads();
         omp_set_num_threads(2);
@@ -100,7 +97,6 @@ protected:
     void TearDown() override {
         setNestedBlockObserver(nullptr);
         omp_set_num_threads(threadsBefore);
-        resetPendingCalls();
         Iter = 0;
         SlideMode = 0;
         CaseFolderTest::TearDown();

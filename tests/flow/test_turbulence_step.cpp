@@ -6,7 +6,6 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "support/box_grid.h"
@@ -25,9 +24,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
-        resetPendingCalls();
         spec.nx1 = 4;
         spec.ny = 3;
         spec.nz = 3;
@@ -49,7 +46,6 @@ protected:
             for (int c = 0; c <= NoCells; ++c) Ckinen_old[c] = Ckinen[c], Cepsilon_old[c] = Cepsilon[c];
     }
     void TearDown() override {
-        resetPendingCalls();
         Iter = 0;
         CaseFolderTest::TearDown();
     }

@@ -13,7 +13,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/params_f1.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
@@ -41,15 +40,12 @@ class VelocityStep : public CaseFolderTest {
 protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
         resetCoefficientTreatments();
-        resetPendingCalls();
         stimet = 0.0;
         threadsBefore_ = omp_get_max_threads();
     }
     void TearDown() override {
-        resetPendingCalls();
         omp_set_num_threads(threadsBefore_);
         CaseFolderTest::TearDown();
     }

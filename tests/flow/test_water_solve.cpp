@@ -1,7 +1,7 @@
-// The main flow loop on the box grid with scripted phases: the phase
-// placeholders report their calls, and the test sets the residuals the real
-// phases would leave, so iteration counts, the output schedule, the stopping
-// rules and the bookkeeping between outer iterations can be checked.
+// The main flow loop on the box grid with scripted phases: the observer of
+// the section discharges sets the residuals the real phases would leave, so
+// iteration counts, the output schedule, the stopping rules and the
+// bookkeeping between outer iterations can be checked.
 #include "core/flow/convergence_monitor.h"
 #include "core/flow/flow_drivers.h"
 #include "core/flow/section_discharge.h"
@@ -12,7 +12,6 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/params_f1.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -58,9 +57,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
-        resetPendingCalls();
         Script.clear();
         PressureScript.clear();
         StepIters.clear();

@@ -7,7 +7,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -51,8 +50,6 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);
-        resetPendingCalls();
         Solves.clear();
         OnSolve = nullptr;
         setWaterSolveObserver(observeSolve);

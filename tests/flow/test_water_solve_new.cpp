@@ -1,5 +1,5 @@
 // The flow driver of F 328 1 on the box grid with the real equations. The
-// nested-block averaging placeholder, which F 261 3 calls at the end of every
+// nested-block averaging hook, which F 261 3 calls at the end of every
 // velocity, k and epsilon solve, shows the order of the equations and sets
 // the residuals that the test scripts, so that the stopping rules, the
 // statistics, the F 224 rule and the end of the run can be checked.
@@ -15,7 +15,6 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/params_f2.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -72,9 +71,7 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
         resetEquationContext();
-        resetPendingCalls();
         Script.clear();
         PressureScript.clear();
         Equations.clear();
@@ -96,7 +93,7 @@ protected:
         Fint(328) = 1;
         Kint(1, 1) = 1;
         Fint(33, 2) = 3;
-        Fint(261) = 3;  // the averaging placeholder after each equation
+        Fint(261) = 3;  // the averaging hook after each equation
         Fint(258) = 1;  // the pressure correction without a solve: no real flow on this fixture
         DischargeGroups[1].discharge = 1000;  // group 1 sets the residual scales
         DischargeGroups[1].inflow = 1;

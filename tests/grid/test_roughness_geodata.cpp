@@ -1,12 +1,9 @@
 // Bed roughness from the scatter of the geodata points: the estimate on a
 // synthetic scatter of known roughness (level and sloping beds), the strict
 // point-in-cell test, the spreading to columns without points, the file
-// "bedrough.new" with its copies, and the cases that change nothing.
-//
-// Until the level-equation solver is built, its placeholder only records the
-// call here and a test double sweeps the five-point equation to convergence
-// in its place; the fixture sets the solver's own data sets so that the
-// solver gives the same answer once it exists.
+// "bedrough.new" with its copies, and the cases that change nothing. The
+// spreading solves a five-point equation with the level-equation solver; the
+// fixture sets that solver's own data sets.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 

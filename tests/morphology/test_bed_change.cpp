@@ -10,7 +10,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
@@ -69,13 +68,11 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);
         Steps.clear();
         setBedRegenerationObserver(recordStep);
     }
     void TearDown() override {
         setBedRegenerationObserver(nullptr);
-        setPendingCallObserver(nullptr);
         Iter = 0;
         CaseFolderTest::TearDown();
     }
@@ -461,14 +458,12 @@ TEST_F(BedChange, StepsAroundTheDistributionInOrder) {
         Fint(56, 1) = c.f56;
         Fint(198) = c.f198;
         calls.clear();
-        setPendingRecording(true);  // the bank forces and the edge limit may not exist yet
         setBedRegenerationObserver([](const char* name) {
             for (const char* step : {"bankForces", "limitEdgeErosion", "sandSlide"})
                 if (std::strcmp(name, step) == 0) calls.push_back(name);
         });
         bedchange();
         setBedRegenerationObserver(nullptr);
-        setPendingRecording(false);
         EXPECT_EQ(joined(calls), c.calls);
     }
 }

@@ -19,7 +19,6 @@
 #include "core/results/alldata.h"
 #include "core/results/output_files.h"
 #include "core/flow/water_solve_support.h"
-#include "core/model/pending_calls.h"
 #include "core/model/sediment_balance.h"
 
 #include <omp.h>
@@ -351,14 +350,11 @@ protected:
         shape.nz = 2;
         nfractions = 2;
         buildBoxGrid(shape);
-        setPendingRecording(true);
-        resetPendingCalls();
         ResultWrites = 0;
         setOutputFilesWriteObserver([] { ++ResultWrites; });
     }
     void TearDown() override {
         setOutputFilesWriteObserver(nullptr);
-        resetPendingCalls();
         InspaceMode = 0;
         stimet = 0;
         Iter = 0;
@@ -462,7 +458,6 @@ TEST_F(StepOutputs, SchedulesOfThePeriodicOutputs) {
         resetDuneState();
         std::filesystem::remove("dune");
         c.set();
-        resetPendingCalls();
         ResultWrites = 0;
         steps(c.stepsRun, [] {
             writeBedLineOutputs();
@@ -492,7 +487,6 @@ protected:
         shape.ny = 1;
         shape.nz = 2;
         buildBoxGrid(shape);
-        setPendingRecording(true);
         logTruncate();
     }
     void TearDown() override {

@@ -4,8 +4,8 @@
 // concentration equation, the early returns and the case errors.
 //
 // The flow drivers are replaced by doubles that advance the time by one step
-// as the drivers do in a sediment run; the stages of the run are recorded
-// through its stage hook, whether they are built or still placeholders.
+// as the drivers do in a sediment run and count their calls; the stages of
+// the run are recorded through its stage hook.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/flume_case.h"
@@ -20,7 +20,6 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/pause.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -32,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <omp.h>
 #include <string>
@@ -44,6 +44,7 @@ using ::testing::ExitedWithCode;
 
 std::mutex CallsLock;
 std::vector<std::string> Calls;
+std::map<std::string, int> DriverCalls;  // calls of each flow driver
 // Work a test does when a stage is reached (set before the run, read by the run's thread).
 void (*Action)(const char* name) = nullptr;
 
@@ -58,7 +59,14 @@ void record(const char* name) {
 // Counted as a call of the driver; the run reports the stage itself.
 void flowStep(const char* driver) {
     stimet += Freal(17);
-    pendingCall(driver);
+    std::lock_guard<std::mutex> guard(CallsLock);
+    ++DriverCalls[driver];
+}
+
+int driverCalls(const char* driver) {
+    std::lock_guard<std::mutex> guard(CallsLock);
+    const auto c = DriverCalls.find(driver);
+    return c == DriverCalls.end() ? 0 : c->second;
 }
 
 std::string calls() {
@@ -100,11 +108,10 @@ protected:
         // the concentration solvers then run serially.
         threadsBefore_ = omp_get_max_threads();
         omp_set_num_threads(1);
-        setPendingRecording(true);
-        resetPendingCalls();
         {
             std::lock_guard<std::mutex> guard(CallsLock);
             Calls.clear();
+            DriverCalls.clear();
         }
         Action = nullptr;
         setMorphologyTscStageObserver(record);
@@ -127,7 +134,6 @@ protected:
         setDepthAveragedObserver(nullptr);
         setOutputFilesWriteObserver(nullptr);
         setMorphologyTscStageObserver(nullptr);
-        resetPendingCalls();
         stimet = 0;
         Iter = 0;
         PauseFlag = 0;
@@ -195,7 +201,7 @@ TEST_F(SedimentRun, AValidCaseLeavesItsLinesAndEndsFinished) {
     EXPECT_EQ(SedimentRunActive.load(), 0);
     EXPECT_EQ(Iter.load(), 4);  // one past K 1
     EXPECT_DOUBLE_EQ(stimet, 3.0);
-    EXPECT_EQ(pendingCallCount("WaterSolve"), 3);
+    EXPECT_EQ(driverCalls("WaterSolve"), 3);
 }
 
 TEST_F(SedimentRun, FormulaLineOfF84) {
@@ -278,7 +284,6 @@ TEST_F(SedimentRun, StagesOfAStepInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetCaseState();
-        resetPendingCalls();
         setMorphologyTscStageObserver(record);
         {
             std::lock_guard<std::mutex> guard(CallsLock);
@@ -370,7 +375,6 @@ TEST_F(SedimentRun, DredgingWhereF386PlacesIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
         resetCaseState();
-        resetPendingCalls();
         {
             std::lock_guard<std::mutex> guard(CallsLock);
             Calls.clear();
@@ -383,7 +387,6 @@ TEST_F(SedimentRun, DredgingWhereF386PlacesIt) {
         morphology_tsc();
         EXPECT_TRUE(inOrder(calls(), c.order)) << calls();
         EXPECT_EQ(occurrences(calls(), "dredging"), 1);
-        EXPECT_EQ(pendingCallCount("dredging"), 0);
         EXPECT_EQ(readFile("bag_res"), "Time [sec], Volume [m3]\n\n"
                                        "Have read 1 T data sets and 0 D/E/F/N/K data sets from bagger file\n"
                                        "1.000000, 0.000000\n");
@@ -404,7 +407,6 @@ TEST_F(SedimentRun, BedConcentrationByF10AndF111) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.f10);
         resetCaseState();
-        resetPendingCalls();
         setMorphologyTscStageObserver(record);
         {
             std::lock_guard<std::mutex> guard(CallsLock);
@@ -511,7 +513,6 @@ TEST_F(SedimentRun, SedimentRangesOfF188) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetCaseState();
-        resetPendingCalls();
         setMorphologyTscStageObserver(record);
         logTruncate();
         spec.nx1 = 2;
@@ -578,7 +579,6 @@ TEST_F(SedimentRun, StopsAfterTheEndTimeAndTheReservoirVolume) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetCaseState();
-        resetPendingCalls();
         setMorphologyTscStageObserver(record);
         {
             std::lock_guard<std::mutex> guard(CallsLock);
@@ -670,7 +670,6 @@ TEST_F(SedimentRun, F369HaltsOnAConcentrationThatIsNoVolumeFraction) {
     for (double v : values) {
         SCOPED_TRACE(v);
         resetCaseState();
-        resetPendingCalls();
         setMorphologyTscStageObserver(record);
         logTruncate();
         build(1, 1, 2);
@@ -770,7 +769,6 @@ TEST_F(SedimentRun, EarlyReturnsSkipTheEndSteps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetCaseState();
-        resetPendingCalls();
         setMorphologyTscStageObserver(record);
         setWaterSolveObserver([] { flowStep("WaterSolve"); });
         logTruncate();
@@ -951,7 +949,6 @@ TEST_F(SedimentFlumeRun, RunsToItsEnd) {
     const std::string text = log();
     EXPECT_TRUE(inOrder(text, {"End BedMake\n", "Have written con2res file"}))
         << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
-    EXPECT_FALSE(contains(text, "Not available in this version"));
     EXPECT_TRUE(fileExists("con2res.new"));
 }
 
@@ -974,7 +971,6 @@ TEST_F(SedimentFlumeRun, DredgesTheBedOfItsWindow) {
     std::string output;
     EXPECT_EQ(runKobruRun(&output), 0) << output;
     const std::string text = log();
-    EXPECT_FALSE(contains(text, "Not available in this version")) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
     const std::string volumes = readFile("bag_res");
     EXPECT_TRUE(inOrder(volumes, {"Time [sec], Volume [m3]\n\n",
                                   "Have read 1 T data sets and 7 D/E/F/N/K data sets from bagger file\n"}))

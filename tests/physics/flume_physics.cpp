@@ -5,7 +5,6 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/run/run_control.h"
 
@@ -70,7 +69,6 @@ FlumeRun runFlume(const std::string& control, const std::string& koosurf, const 
         std::ofstream("control") << control;
         std::ofstream("koosurf") << koosurf;
     }
-    setPendingCallObserver(nullptr);
     initial();
 
     FlumeRun r;

@@ -4,7 +4,6 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -56,7 +55,6 @@ void buildSavedCase(const BoxGridShape& s) {
     resetPointSourceRecords();
     resetGridModel();
     resetRunState();
-    resetPendingCalls();
     if (nfractions < 2) nfractions = 2;
     buildBoxGrid(s);
     const int nx = totalColumns(s);

@@ -6,7 +6,6 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -96,7 +95,6 @@ TEST_F(Alldata, EverySavedFieldComesBack) {
         const SavedState saved = takeSavedState();
         spoilSavedState();
         std::rename("alldata.0", "alldata");
-        resetPendingCalls();
         readAlldata();
         expectSameState(saved, takeSavedState());
         EXPECT_EQ(NoCellsGenerated, 20);

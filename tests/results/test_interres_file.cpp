@@ -7,7 +7,6 @@
 #include "core/model/grid.h"
 #include "core/model/params_f3.h"
 #include "core/model/params_kpwhl.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -562,36 +561,24 @@ TEST_F(Interres30Test, FilesThatCannotBeOpenedEndTheRun) {
     }
 }
 
-}  // namespace
-
-namespace {
-
-std::vector<std::string>& placeholderCalls() {
-    static std::vector<std::string> calls;
-    return calls;
-}
-void recordPlaceholder(const char* name) { placeholderCalls().push_back(name); }
-
 TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
     BoxGridShape s = BoxGridShape2x2x2();
     s.nx2 = 1;
     build(s);
-    setPendingRecording(true);  // a placeholder reached here is recorded, not fatal
-    setPendingCallObserver(recordPlaceholder);
     NoInterpolPoints = 1;  // one point inside the grid
     InterpolX[0] = 0.5, InterpolY[0] = 0.5, InterpolBreak[0] = 0, InterpolCell[0] = 0;
     struct Case {
         const char* name;
         int f48, s11, slide2;
         std::vector<int> p18;
-        std::vector<std::string> calls, files;
+        std::vector<std::string> files;
     };
     const Case cases[] = {
-        {"nothing asked", 2, 0, 0, {}, {}, {}},
-        {"F 48 14", 14, 0, 0, {}, {}, {"interres14"}},
-        {"S11 103", 0, 103, 0, {}, {}, {"ParaView2c.vtk"}},
-        {"P 18, no slide block", 2, 0, 0, {3, 2}, {}, {"ParaCross_1_3.vtk", "ParaCross_1_2.vtk"}},
-        {"P 18 with a slide block 2", 2, 0, 1, {3}, {}, {"ParaCross_1_3.vtk", "ParaCross_2_3.vtk"}},
+        {"nothing asked", 2, 0, 0, {}, {}},
+        {"F 48 14", 14, 0, 0, {}, {"interres14"}},
+        {"S11 103", 0, 103, 0, {}, {"ParaView2c.vtk"}},
+        {"P 18, no slide block", 2, 0, 0, {3, 2}, {"ParaCross_1_3.vtk", "ParaCross_1_2.vtk"}},
+        {"P 18 with a slide block 2", 2, 0, 1, {3}, {"ParaCross_1_3.vtk", "ParaCross_2_3.vtk"}},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
@@ -603,9 +590,7 @@ TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
         BlockTable[2].slide = t.slide2;
         P18Count = static_cast<int>(t.p18.size());
         for (std::size_t n = 0; n < t.p18.size(); ++n) P18List[n + 1] = t.p18[n];
-        placeholderCalls().clear();
         writeInterres(0);
-        EXPECT_EQ(placeholderCalls(), t.calls);
         for (const std::string& f : t.files) EXPECT_TRUE(fileExists(f)) << f;
         // The section files keep the point's nearest top cell.
         if (!t.files.empty() && t.p18.empty()) {
@@ -622,7 +607,6 @@ TEST_F(InterresTest, SectionFilesAndCrossSectionsAfterTheFile) {
     P18Count = 0;
     NoInterpolPoints = 0;
     BlockTable[2].slide = 0;
-    setPendingCallObserver(nullptr);
 }
 
 }  // namespace

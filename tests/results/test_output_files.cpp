@@ -5,7 +5,6 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/series.h"
@@ -101,7 +100,6 @@ TEST_F(OutputSchedule, ZeroSwitchesWriteNothingButSetTheStatus) {
 }
 
 TEST_F(OutputSchedule, EachSwitchCallsItsWriters) {
-    setPendingRecording(true);  // the writers not built yet only record their calls
     BoxGridShape s = BoxGridShape2x2x2();
     s.nx2 = 1;
     s.nz = 1;
@@ -176,7 +174,6 @@ TEST_F(OutputSchedule, EachSwitchCallsItsWriters) {
 }
 
 TEST_F(OutputSchedule, BedVtkFilesOfALayeredBed) {
-    setPendingRecording(true);  // the writers not built yet only record their calls
     BoxGridShape s = BoxGridShape2x2x2();
     s.nx1 = 8;  // block 1: i 2..9
     s.ny = 20;  // block 1: j 2..21

@@ -7,7 +7,6 @@
 #include "core/model/grid.h"
 #include "core/model/params_f3.h"
 #include "core/model/params_g.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -25,7 +24,6 @@ protected:
     void SetUp() override {
         ResultsTest::SetUp();
         build();
-        setPendingRecording(true);  // writers not built yet only record their calls
         setOutputWriterObserver(recordWriter);
         writerCalls().clear();
         std::fill(F329Switches, F329Switches + F329SwitchCount, 0);
@@ -39,7 +37,6 @@ protected:
     }
     void TearDown() override {
         setOutputWriterObserver(nullptr);
-        setPendingRecording(false);
         ResultsTest::TearDown();
     }
     std::string letters() const {

@@ -60,7 +60,6 @@ TEST_F(KobruRunOutcome, SlideMovementWithoutASlideBlockIsLoggedAndTheRunGoesOn) 
     const std::string text = log();
     EXPECT_TRUE(contains(text, "Error: Tried to compute sand slide in block 0, which is not prepared for slides\n\n"))
         << tail(text);
-    EXPECT_FALSE(contains(text, "Not available in this version: ")) << tail(text);
 }
 
 TEST_F(KobruRunOutcome, SteadyRunAtItsIterationLimitIsNotConverged) {
@@ -119,7 +118,6 @@ TEST_F(KobruRunOutcome, StressesOfLetterNRunToTheEnd) {
     writeFile("control", flumeControl("YN", "F 248 1\nG 1 23 8 12 1\n", 20));
     EXPECT_EQ(runKobruRun(), 0) << tail(log());
     const std::string text = log();
-    EXPECT_FALSE(contains(text, "Not available in this version")) << tail(text);
     int lines = 0;
     for (auto at = text.find("Stresses cell 950 (Pa): "); at != std::string::npos;
          at = text.find("Stresses cell 950 (Pa): ", at + 1))

@@ -2,8 +2,8 @@
 // W, U and I), the water-flow and sediment runs of the main window with their
 // exclusion, and the end-to-end case M1 through the headless driver.
 //
-// Operations of later subsystems are placeholders that record their calls;
-// the tests watch them through an observer.
+// The tests watch the run through the observer hooks of the flow drivers,
+// the sediment run and the writers, which record each call by name.
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
@@ -16,7 +16,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -59,6 +58,8 @@ struct Seen {
 std::mutex CallsLock;
 std::string Calls;  // names of the operations called, blank-separated
 std::map<std::string, Seen> SeenAt;
+std::map<std::string, int> Entries;  // calls of each operation, recorded or not
+std::atomic<bool> Recording{true};  // off: the calls are only counted
 std::string HoldAt;  // an operation of this name waits while Hold is 1
 std::atomic<int> Hold{0};
 std::atomic<int> HeldEntered{0};
@@ -75,6 +76,21 @@ void record(const char* name) {
     while (Hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// The entry of a flow driver or of the sediment run: counted, then recorded.
+void entered(const char* name) {
+    {
+        std::lock_guard<std::mutex> guard(CallsLock);
+        ++Entries[name];
+    }
+    if (Recording.load()) record(name);
+}
+
+int entries(const char* name) {
+    std::lock_guard<std::mutex> guard(CallsLock);
+    const auto e = Entries.find(name);
+    return e == Entries.end() ? 0 : e->second;
+}
+
 std::string calls() {
     std::lock_guard<std::mutex> guard(CallsLock);
     return Calls;
@@ -86,6 +102,11 @@ void clearCalls() {
     SeenAt.clear();
 }
 
+void clearEntries() {
+    std::lock_guard<std::mutex> guard(CallsLock);
+    Entries.clear();
+}
+
 const std::string SmallCase = "G 1 13 8 11 1\nF 65 1000 2000 2000 10 10\n";
 const std::string FaultyTimei = "D 10 1 2 3 4 5 6 7 8 9\nD 5 1 2 3 4 5 6 7 8 9\n";
 
@@ -93,23 +114,22 @@ class RunLetters : public CaseFolderTest {
 protected:
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
-        resetPendingCalls();
         clearCalls();
+        clearEntries();
+        Recording = true;
         HoldAt.clear();
         Hold = 0;
         HeldEntered = 0;
-        setPendingCallObserver(record);
-        setWaterSolveObserver([] { pendingCall("WaterSolve"); });  // the drivers' entries, recorded like placeholders
-        setFastFlowObserver([] { pendingCall("watersolve_fast"); });
-        setWaterSolveNewObserver([] { pendingCall("WaterSolveNew"); });
-        setWaterSolveMultiLevelObserver([] { pendingCall("WaterSolveMultiLevel"); });
-        setDepthAveragedObserver([](const char* driver) { pendingCall(driver); });
-        setShallowWaterObserver([] { pendingCall("shallowWater"); });
-        setMorphologyTscObserver([] { pendingCall("morphology_tsc"); });
-        setComputeComponentsObserver([] { pendingCall("computeComponents"); });
-        setGroundwaterObserver([] { pendingCall("groundwater"); });
-        setComputeStressesObserver([] { pendingCall("computeStresses"); });
+        setWaterSolveObserver([] { entered("WaterSolve"); });
+        setFastFlowObserver([] { entered("watersolve_fast"); });
+        setWaterSolveNewObserver([] { entered("WaterSolveNew"); });
+        setWaterSolveMultiLevelObserver([] { entered("WaterSolveMultiLevel"); });
+        setDepthAveragedObserver([](const char* driver) { entered(driver); });
+        setShallowWaterObserver([] { entered("shallowWater"); });
+        setMorphologyTscObserver([] { entered("morphology_tsc"); });
+        setComputeComponentsObserver([] { entered("computeComponents"); });
+        setGroundwaterObserver([] { entered("groundwater"); });
+        setComputeStressesObserver([] { entered("computeStresses"); });
         setOutputFilesWriteObserver([] { record("writeOutputFiles"); });
         setAlldataWriteObserver([] { record("writeAlldata"); });
         setUnstrucWriteObserver([] { record("writeUnstruc"); });
@@ -131,7 +151,6 @@ protected:
         setComputeStressesObserver(nullptr);
         setAlldataWriteObserver(nullptr);
         setUnstrucWriteObserver(nullptr);
-        resetPendingCalls();
         CaseFolderTest::TearDown();
     }
     void openCase(const std::string& extra = "") {
@@ -294,7 +313,7 @@ TEST_F(RunLetters, F37EndsAWaterFlowRun) {
         ExitedWithCode(exitStatus(-7)), "");
     EXPECT_TRUE(contains(log(), "Error in control file: Remove the F 37 data set when computing the water flow only\n"))
         << log();
-    EXPECT_EQ(pendingCallCount("WaterSolve"), 0);
+    EXPECT_EQ(entries("WaterSolve"), 0);
 }
 
 TEST_F(RunLetters, ALetterWhoseWorkCannotBeDoneEndsTheRunWithMinusOne) {
@@ -462,8 +481,7 @@ TEST_F(RunLetters, NoWindowRunBesideTheStartupRun) {
     for (const Case& c : cases) {
         writeFile("control", SmallCase + "F 2 " + c.letters + "\n");
         clearCalls();
-        resetPendingCalls();
-        setPendingCallObserver(record);
+        clearEntries();
         HoldAt = c.holdAt;
         HeldEntered = 0;
         Hold = 1;
@@ -480,14 +498,14 @@ TEST_F(RunLetters, NoWindowRunBesideTheStartupRun) {
         Hold = 0;
         waitForStartupRun();
         ASSERT_TRUE(eventually([] { return !computationActive(); }));
-        EXPECT_EQ(pendingCallCount("WaterSolve"), c.letters[0] == 'W' ? 1 : 0) << c.letters;
-        EXPECT_EQ(pendingCallCount("morphology_tsc"), c.letters[0] == 'S' ? 1 : 0) << c.letters;
+        EXPECT_EQ(entries("WaterSolve"), c.letters[0] == 'W' ? 1 : 0) << c.letters;
+        EXPECT_EQ(entries("morphology_tsc"), c.letters[0] == 'S' ? 1 : 0) << c.letters;
     }
     HoldAt.clear();
 
     // Once the start-up run has ended, the window's run starts.
     EXPECT_EQ(startWaterFlowThread(), 1);
-    ASSERT_TRUE(eventually([] { return pendingCallCount("WaterSolve") == 1 && !computationActive(); }));
+    ASSERT_TRUE(eventually([] { return entries("WaterSolve") == 1 && !computationActive(); }));
 }
 
 TEST_F(RunLetters, OneWindowRunAtATime) {
@@ -504,7 +522,7 @@ TEST_F(RunLetters, OneWindowRunAtATime) {
     EXPECT_EQ(startSedimentThread(), 0);
     Hold = 0;
     ASSERT_TRUE(eventually([] { return !computationActive(); }));
-    EXPECT_EQ(pendingCallCount("WaterSolve"), 1);
+    EXPECT_EQ(entries("WaterSolve"), 1);
     EXPECT_EQ(RunState.load(), 0);
 
     // A sediment run excludes the water flow the same way.
@@ -521,8 +539,8 @@ TEST_F(RunLetters, OneWindowRunAtATime) {
     EXPECT_EQ(startSedimentThread(), 0);
     Hold = 0;
     ASSERT_TRUE(eventually([] { return !computationActive(); }));
-    EXPECT_EQ(pendingCallCount("morphology_tsc"), 1);
-    EXPECT_EQ(pendingCallCount("WaterSolve"), 1);
+    EXPECT_EQ(entries("morphology_tsc"), 1);
+    EXPECT_EQ(entries("WaterSolve"), 1);
     EXPECT_EQ(SedimentRunActive.load(), 0);
     EXPECT_EQ(RunState.load(), 0);
 }
@@ -565,7 +583,7 @@ TEST_F(RunLetters, CaseM1GeneratesItsGrid) {
     // In this process, without X: the grid stays in memory.
     writeFile("control", "T   Minimal straight channel\nF 2 Y\nG 1 13 8 11 1\nW 1 50 1.0 1.0\nF 65 1000 2000 2000 10 10\n");
     writeFile("koosurf", minimalChannelKoosurf());
-    setPendingCallObserver(nullptr);
+    Recording = false;
     initial();
     EXPECT_EQ(GridInMemory.load(), 1);
     ASSERT_EQ(NoBlocks, 1);

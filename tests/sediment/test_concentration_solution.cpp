@@ -18,7 +18,6 @@
 #include "core/model/log.h"
 #include "core/model/params_f2.h"
 #include "core/model/params_snmiq.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
@@ -81,7 +80,6 @@ protected:
         WatchedCell = 0;
         Writes = false;
         setConcentrationSolvers(&Recording);
-        setPendingRecording(true);
         resetConcentrationSolutionNotes();
         shape.nx1 = 1;
         shape.ny = 1;
@@ -89,7 +87,6 @@ protected:
     }
     void TearDown() override {
         setConcentrationSolvers(nullptr);
-        setPendingCallObserver(nullptr);
         omp_set_num_threads(threadsBefore_);
         CaseFolderTest::TearDown();
     }
@@ -645,7 +642,6 @@ TEST_F(ConcentrationSolution, SidewaysTransportSchedule) {
                      std::to_string(c.f303) + ", F 78 " + std::to_string(c.f78) + ", passes " +
                      std::to_string(c.passes));
         resetCaseState();
-        resetPendingCalls();
         WatchedSource.clear();
         Solves.clear();
         shape.nx1 = 2;

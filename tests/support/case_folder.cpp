@@ -5,7 +5,6 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/dune_state.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/sediment_inflow_state.h"
@@ -71,13 +70,9 @@ void CaseFolderTest::SetUp() {
     // The run does not clear this sum at its start: a test that moved the bed
     // through an outflow would leave it to the next.
     BedOutflowMoveDefect = 0;
-    // Each test starts as a run does: a placeholder of requested work stops it.
-    resetPendingCalls();
-    setPendingRecording(false);
 }
 
 void CaseFolderTest::TearDown() {
-    setPendingRecording(false);
     releaseCaseArrays();
     if (chdir(startDir_.c_str()) != 0) return;
     std::error_code ec;

@@ -4,8 +4,7 @@
 // were started in, so that a death test's child (which re-runs the test from
 // the start) works in the same folder as its parent and the parent can read
 // the log the child left. The case state is reset before each test and the
-// case arrays are released after it. A test starts with the placeholder
-// recorder empty and its recording mode off, as in a run.
+// case arrays are released after it.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/model/pending_calls.h"
 #include "core/run/run_control.h"
 #include "support/case_folder.h"
 
@@ -105,7 +104,6 @@ void runCaseInFolder(const std::string& control, const std::string& koosurf) {
         std::ofstream("control") << control;
         std::ofstream("koosurf") << koosurf;
     }
-    setPendingCallObserver(nullptr);
     initial();
 }
 

@@ -11,7 +11,6 @@
 
 #include "core/model/arrays.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/reference_state.h"
 #include "core/run/run_control.h"
 
@@ -43,12 +42,10 @@ TEST_F(BlockSolverFlume, SurfaceBendsIntoTheBackwaterCurve) {
     writeFile("control", flumeControl(s, 1.0,
                                       "F 36 9\nF 323 1\nF 322 1 0\nF 1 P\nG 6 1 0 0 1.0 1.0\nG 26 1 1\nF 91 10 2\n"));
     writeFile("koosurf", flumeKoosurf(s, [&](double x) { return s.bed(x) + start; }));
-    setPendingCallObserver(nullptr);
     initial();
 
     const std::string text = log();
     const std::string end = text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
-    EXPECT_FALSE(text.find("Not available in this version") != std::string::npos) << end;
     EXPECT_FALSE(text.find("Error") != std::string::npos) << end;
     EXPECT_FALSE(text.find("strange values") != std::string::npos) << end;
     // F 1 P: one timing line per update of the block solver.

@@ -15,7 +15,6 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -52,12 +51,9 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
-        resetPendingCalls();
         resetSurfaceLog();
     }
     void TearDown() override {
-        resetPendingCalls();
         resetSurfaceLog();
         CaseFolderTest::TearDown();
     }
@@ -937,7 +933,6 @@ TEST_F(RebuildTest, MultigridLevelsWhenAskedAndNoneAppendedYet) {
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << "F 168 " << k.f168 << ", F 37 " << k.f37);
         resetCaseState();
-        resetPendingCalls();
         resetEquationContext();
         Fint(168) = k.f168;  // the link array is allocated with the grid
         buildForRebuild();

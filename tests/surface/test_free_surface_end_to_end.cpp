@@ -15,7 +15,6 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
-#include "core/model/pending_calls.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
@@ -123,7 +122,6 @@ double sectionFrictionRatio(double h) {
     s.slope = 0.0;
     std::ofstream("control") << flumeControl(s, h, "F 36 0\n");
     std::ofstream("koosurf") << flumeKoosurf(s, [h](double) { return h; });
-    setPendingCallObserver(nullptr);
     initial();
     if (NoCells <= 0) return 0.0;
     const int i1 = static_cast<int>(0.6 * ColumnsX) + 2, i2 = static_cast<int>(0.9 * ColumnsX) + 2;
@@ -144,7 +142,6 @@ TEST_P(FreeSurfaceFlume, SurfaceSettlesOnTheGraduallyVariedFlowProfile) {
     const double ratio = s.outflowDepth <= 1.0 ? sectionFrictionRatio(hn) : 1.0;
     writeFile("control", flumeControlText());
     writeFile("koosurf", flumeKoosurf(flume(), [&](double x) { return initialLevel(s, hn, x); }));
-    setPendingCallObserver(nullptr);
     initial();
 
     const std::string text = log();

@@ -6,7 +6,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/params_f1.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/reference_state.h"
 #include "core/model/run_state.h"
@@ -37,10 +36,8 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);
         resetSurfaceLog();
         resetSurfaceNotes();
-        resetPendingCalls();
         WeirSlopeFactor = 1.0;
         spec.nx1 = 3;
         spec.ny = 3;

@@ -8,7 +8,6 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/params_f1.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/reference_state.h"
 #include "core/model/run_state.h"
@@ -34,10 +33,8 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);
         resetSurfaceLog();
         resetSurfaceNotes();
-        resetPendingCalls();
         WeirFactor = 1.0;
         WeirSlopeFactor = 1.0;
         PressureCorrectionThreshold = 0;

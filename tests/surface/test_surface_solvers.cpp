@@ -9,7 +9,6 @@
 #include "core/model/grid.h"
 #include "core/model/params_f1.h"
 #include "core/model/params_kpwhl.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/reference_state.h"
 #include "core/model/run_state.h"
@@ -36,10 +35,8 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);
         resetSurfaceLog();
         resetSurfaceNotes();
-        resetPendingCalls();
     }
 
     void build(int nx2 = 0) {

@@ -10,7 +10,6 @@
 #include "core/model/grid.h"
 #include "core/model/params_f3.h"
 #include "core/model/pause.h"
-#include "core/model/pending_calls.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -43,10 +42,8 @@ protected:
 
     void SetUp() override {
         CaseFolderTest::SetUp();
-        setPendingRecording(true);  // placeholders reached here only record their calls
         resetSurfaceLog();
         resetSurfaceNotes();
-        resetPendingCalls();
         WeirSlopeFactor = 1.0;
     }
 
