@@ -8,6 +8,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/surface/level_change_surface.h"
 
 #include <atomic>
 #include <cmath>
@@ -105,7 +106,9 @@ FluxCall currentCall() {
     call.clamp = Fint(203) == 4;
     // Only the surface method that moves the surface by these fluxes opens
     // the top faces; the Coriolis switch (F 51) must not, or a lid leaks.
-    call.surface = Fint(36) == 50;
+    // With the top-cell storage the level follows the stored water and the
+    // surface stays closed.
+    call.surface = Fint(36) == 50 && !levelFromTopCellPressure();
     return call;
 }
 

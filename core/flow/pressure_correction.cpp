@@ -412,7 +412,9 @@ int pressureCorrectionPhase(int m, bool mainLoop) {
     // reads the shifted p' or changes Csource.
     CorrectionRegionSteps regionSteps;
     const bool inRegion = correctionRegionUsable(first, last);
-    if (Fint(181) == 0 && Fint(183) == 0 && NoCells >= 0) {
+    // With the top-cell storage the stored water sets the level of p'; an
+    // anchor would take back the rise of the whole surface a filling reach makes.
+    if (Fint(181) == 0 && Fint(183) == 0 && NoCells >= 0 && !levelFromTopCellPressure()) {
         // The shift is that of cell NoCells before its own shift, so one
         // value serves the whole range.
         const double s = Cf[NoCells] + 0.001;

@@ -10,6 +10,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/surface/level_change_surface.h"
 
 #include <algorithm>
 #include <atomic>
@@ -192,6 +193,8 @@ void levelStorage() {
                       option);
         return;
     }
+    // The water the top cells stored so far in this step.
+    if (levelFromTopCellPressure()) levelsFromTopCellPressure();
     for (int b = 1; b <= NoBedCells; ++b) {
         const int c0 = Bcellb[b];
         if (c0 <= 0 || Bnocells[b] <= 0) continue;

@@ -158,6 +158,7 @@ void keepTimeStepFields() {
     }
     stimet += Freal(17);
     startStepWaterAccount();
+    if (levelFromTopCellPressure()) keepStepStartTopPressures();
 }
 
 void f143Sums() {

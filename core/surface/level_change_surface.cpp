@@ -1,12 +1,15 @@
 // Level-change surface algorithm (F 36 = 50). The Froude number of a column
 // comes from the differences of opposite sides' fluxes (the net inflow per
 // side area), as the method has always had it. A weighted mean whose weights
-// all vanish falls back to the plain mean of the present columns.
+// all vanish falls back to the plain mean of the present columns. In a
+// transient run with the top-cell storage the level follows the top cells'
+// pressure rise (see the header).
 #include "core/surface/level_change_surface.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -67,9 +70,37 @@ PointChange pointChangeRule(int option) {
     return noChange;
 }
 
+// The top-cell pressure of each column (by bed cell) at the start of the step.
+std::vector<double> StepStartTopPressure;
+
+int topCellOfColumn(int b) {
+    int t = Bcellb[b];
+    for (int n = 0; n < NoCells && isCell(t) && isCell(Ccellt[t]); ++n) t = Ccellt[t];
+    return isCell(t) ? t : 0;
+}
+
 bool movableBlock(int b) { return BlockTable[b].derived == 0 && checkBlockBounds(BlockTable[b]) == 0; }
 
 }  // namespace
+
+bool levelFromTopCellPressure() { return Fint(36) == 50 && Fint(419) == 2 && Freal(17) > 1e-8; }
+
+void keepStepStartTopPressures() {
+    if (!Cpres || !Bcellb || NoBedCells < 1) return;
+    StepStartTopPressure.assign(static_cast<size_t>(NoBedCells) + 1, 0.0);
+    for (int b = 1; b <= NoBedCells; ++b)
+        if (const int t = topCellOfColumn(b)) StepStartTopPressure[b] = Cpres[t];
+}
+
+void levelsFromTopCellPressure() {
+    if (!Csurfacework || !Cpres || !Bcellb) return;
+    const int known = std::min(NoBedCells, static_cast<int>(StepStartTopPressure.size()) - 1);
+    Csurfacework[0] = 0;
+    for (int b = 1; b <= NoBedCells; ++b) {
+        const int t = b <= known ? topCellOfColumn(b) : 0;
+        Csurfacework[b] = t ? (Cpres[t] - StepStartTopPressure[b]) / 9810.0 : 0.0;
+    }
+}
 
 double froudeUpwindWeight(double q, double Fr) {
     double u = Fr <= 1.0 ? std::max(0.0, -0.95 * q) : std::max(0.0, 0.95 * q);
@@ -90,6 +121,8 @@ void levelChangeEquation() {
     Csurfacework[0] = 0;
     const BlockRecord& r = BlockTable[1];
     const double dt = Freal(17);
+    // With the top-cell storage the level comes from the stored water.
+    const bool accumulate = !levelFromTopCellPressure();
     const int last = std::min(r.cellend, NoCells);
     for (int a = std::max(r.cellstart, 1); a <= last; ++a) {
         if (isCell(Ccellb[a])) continue;
@@ -120,7 +153,7 @@ void levelChangeEquation() {
         const int bottom = Csurfb[a];
         Cap[a] += 1000.0 * (isFace(bottom) ? Faz[bottom] : 0.0) * h / (dt + 1e-30);
 
-        Csurfacework[b] += levelChangeCell(b, x);
+        if (accumulate) Csurfacework[b] += levelChangeCell(b, x);
     }
 }
 
@@ -147,6 +180,7 @@ int surfaceFromLevelChangeCalls() { return SurfaceFromLevelChangeCalls.load(); }
 void surfaceFromLevelChange() {
     SurfaceFromLevelChangeCalls += 1;
     if (!zval || !Csurfacework || !Cbedcell) return;
+    if (levelFromTopCellPressure()) levelsFromTopCellPressure();
     const int option = Fint(58, 4);
     const PointChange change = pointChangeRule(option);
     for (int h = 1; h <= lastBlockRecord(); ++h) {

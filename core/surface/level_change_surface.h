@@ -13,6 +13,21 @@
 // accumulation is what the surface relies on.
 void levelChangeEquation();
 
+// A transient run of F 36 50 with the top-cell storage of F 419 2 carries a
+// flood wave: the pressure correction lets the top cells store water, and a
+// column's level change is the water its top cell stored since the time step
+// began, the rise of the top cell's pressure over 9810 Pa/m. The surface is
+// then closed to flow (the level moves instead), so that no water leaves
+// through it unaccounted. The flux under the top cell, the rule otherwise,
+// is not zero in a converged steady flow wherever the velocity profile
+// changes along the flow, and no pressure pushes a raised column back.
+bool levelFromTopCellPressure();
+// Keeps each column's top-cell pressure at the start of a time step.
+void keepStepStartTopPressures();
+// Csurfacework of every column: its top cell's pressure rise since the step
+// began over 9810 Pa/m (0 for a column unknown at the step start).
+void levelsFromTopCellPressure();
+
 // Coefficient of a side with inflow q (kg/s, positive into the column) for a
 // column of Froude number Fr: 0.05 |q| plus the upwind part 0.95 q (outflow
 // for Fr <= 1, inflow above), faded linearly to 0 towards Fr = 1 between 0.5

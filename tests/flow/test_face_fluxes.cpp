@@ -547,7 +547,9 @@ TEST_F(FaceFluxes, ThinCellClampLimitsFlatCellsOnly) {
     }
 }
 
-// Only F 36 50 opens the top faces; the Coriolis switch leaves them shut.
+// Only F 36 50 opens the top faces; the Coriolis switch leaves them shut, and
+// so does the top-cell storage of a transient run (F 419 2), whose level
+// follows the stored water: water through the surface would leave uncounted.
 TEST_F(FaceFluxes, SurfaceFacesTakeTheVelocityOfTheirCell) {
     Freal(17) = 1.0;
     build();
@@ -562,13 +564,19 @@ TEST_F(FaceFluxes, SurfaceFacesTakeTheVelocityOfTheirCell) {
         double f61;
         bool applies;
         double factor;
+        int f419 = 0;
+        double dt = 1.0;
     };
     for (const Case& k : {Case{50, 0, 0.0, true, 1.0}, Case{0, 1, 0.0, false, 1.0}, Case{50, 0, 0.5, true, 0.5},
-                          Case{0, 0, 0.0, false, 1.0}}) {
-        SCOPED_TRACE(::testing::Message() << k.f36 << " " << k.f51 << " " << k.f61);
+                          Case{0, 0, 0.0, false, 1.0}, Case{50, 0, 0.0, false, 1.0, 2},
+                          Case{50, 0, 0.0, true, 1.0, 2, 0.0}, Case{50, 0, 0.0, true, 1.0, 1}}) {
+        SCOPED_TRACE(::testing::Message() << k.f36 << " " << k.f51 << " " << k.f61 << " F 419 " << k.f419
+                                          << " dt " << k.dt);
         Fint(36) = k.f36;
         F51Flag = k.f51;
         Freal(61) = k.f61;
+        Fint(419) = k.f419;
+        Freal(17) = k.dt;
         faceFluxes(1, NoSurfaces);
         for (int f = 1; f <= NoSurfaces; ++f) {
             const int c = Fcell1[f];

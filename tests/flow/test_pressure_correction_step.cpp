@@ -109,11 +109,18 @@ TEST_F(PressureStep, OneStepRemovesTheContinuityDefect) {
 // Serially and, with F 206 4 on three threads, inside the correction's region.
 TEST_F(PressureStep, WithoutSolveOnlyTheAnchoringActs) {
     Fint(258) = 1;
-    struct Case { int f181, f206; double correction; };
+    // The top-cell storage of a transient level-change run (F 36 50, F 419 2)
+    // sets the level of p' itself: no anchor.
+    struct Case { int f181, f206; double correction; bool storage = false; };
     const int threadsBefore = omp_get_max_threads();
     omp_set_num_threads(3);
-    for (const Case& k : {Case{1, 0, 0.0}, Case{0, 0, -0.001}, Case{1, 4, 0.0}, Case{0, 4, -0.001}}) {
-        SCOPED_TRACE("F 181 " + std::to_string(k.f181) + ", F 206 " + std::to_string(k.f206));
+    for (const Case& k : {Case{1, 0, 0.0}, Case{0, 0, -0.001}, Case{1, 4, 0.0}, Case{0, 4, -0.001},
+                          Case{0, 0, 0.0, true}}) {
+        SCOPED_TRACE("F 181 " + std::to_string(k.f181) + ", F 206 " + std::to_string(k.f206) +
+                     (k.storage ? ", top-cell storage" : ""));
+        Fint(36) = k.storage ? 50 : 0;
+        Fint(419) = k.storage ? 2 : 0;
+        Freal(17) = k.storage ? 1.0 : 0.0;
         Fint(181) = k.f181;
         Fint(183) = 0;
         Fint(206) = k.f206;
@@ -129,6 +136,8 @@ TEST_F(PressureStep, WithoutSolveOnlyTheAnchoringActs) {
         }
     }
     Fint(206) = 0;
+    Fint(36) = Fint(419) = 0;
+    Freal(17) = 0.0;
     omp_set_num_threads(threadsBefore);
 }
 

@@ -88,6 +88,36 @@ TEST_F(LevelChangeTest, ColumnsAccumulateTheInflowUnderTheirTopCell) {
     EXPECT_EQ(Csurfacework[0], 0.0);
 }
 
+// With the top-cell storage of a transient run the change is the water the
+// top cell stored since the step began, its pressure rise over 9810 Pa/m; the
+// flux under the top cell no longer counts. A steady run keeps that rule.
+TEST_F(LevelChangeTest, WithTopCellStorageTheLevelIsTheTopCellPressureRise) {
+    build(2, 2);
+    Fint(419) = 2;
+    for (int c = 1; c <= NoCells; ++c) Cpres[c] = 100.0 * c;
+    keepStepStartTopPressures();
+    const double rise[2][2] = {{0.05, -0.02}, {0.0, 0.11}};
+    for (int i = 2; i <= 3; ++i)
+        for (int j = 2; j <= 3; ++j) {
+            Fflux[Csurfb[top(i, j)]] = 40.0;
+            Cpres[top(i, j)] += 9810.0 * rise[i - 2][j - 2];
+            Cpres[lowest(i, j)] += 5000.0;  // below the top cell: not counted
+        }
+    ASSERT_TRUE(levelFromTopCellPressure());
+    levelChangeEquation();
+    for (int i = 2; i <= 3; ++i)
+        for (int j = 2; j <= 3; ++j) EXPECT_EQ(work(i, j), 0.0) << i << "," << j;
+    levelsFromTopCellPressure();
+    for (int i = 2; i <= 3; ++i)
+        for (int j = 2; j <= 3; ++j) EXPECT_NEAR(work(i, j), rise[i - 2][j - 2], 1e-12) << i << "," << j;
+
+    Freal(17) = 0.0;
+    EXPECT_FALSE(levelFromTopCellPressure());
+    Freal(17) = TimeStep;
+    Fint(419) = 1;
+    EXPECT_FALSE(levelFromTopCellPressure());
+}
+
 TEST_F(LevelChangeTest, ColumnOfOneCellAddsNothing) {
     build(1, 1, 1);
     const int c = lowest(2, 2);

@@ -1,0 +1,171 @@
+// A flood wave through a 40 m rough flume with the level change of the top
+// cells' stored water (F 36 50, F 419 2, F 271 2, the block correction K 5),
+// started from the steady surface of the pressure rule: the surface stays put
+// at constant inflow, the stored volume follows the inflow minus the outflow,
+// the peak travels between the dynamic and the kinematic wave speeds, and the
+// flume returns to its steady state.
+#include "physics/flume_physics.h"
+
+#include "support/case_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class HydrographFlume : public CaseFolderTest {};
+
+constexpr double Roughness = 0.01;
+constexpr double Q0 = 0.5;
+constexpr double RiseStart = 50, RiseTime = 60, OutflowLag = 25;
+constexpr int Steps = 350;
+
+FlumeShape hydrographFlume() {
+    FlumeShape s;
+    s.length = 40.0;
+    s.width = 2.0;
+    s.columnsX = 40;
+    s.columnsY = 4;
+    s.layers = 10;
+    s.slope = 0.001;
+    s.discharge = Q0;
+    s.roughness = Roughness;
+    return s;
+}
+
+// Q0, rising linearly to 2 Q0 and falling back to Q0 within 2 RiseTime.
+double hydrograph(double t) {
+    const double s = t - RiseStart;
+    if (s <= 0 || s >= 2 * RiseTime) return Q0;
+    return Q0 * (1.0 + (s < RiseTime ? s : 2 * RiseTime - s) / RiseTime);
+}
+
+double outflow(double t) { return hydrograph(t - OutflowLag); }
+
+// Inflow and outflow series at their break points, and the monitoring: mean
+// depth, the levels of the middle columns at x = 0.5, 9.5, 19.5, 29.5 and 39.5 m.
+std::string timei(double level) {
+    std::vector<double> times = {0, RiseStart, RiseStart + RiseTime, RiseStart + 2 * RiseTime};
+    for (int k = 1; k < 4; ++k) times.push_back(times[k] + OutflowLag);
+    times.push_back(100000);
+    std::sort(times.begin(), times.end());
+    std::string text;
+    char line[160];
+    for (double t : times) {
+        std::snprintf(line, sizeof line, "I %g %.9f %.9f %.6f %.6f\n", t, hydrograph(t), outflow(t), level, level);
+        text += line;
+    }
+    return text + "O 0 7\nr 0\nh 2 3\nh 11 3\nh 21 3\nh 31 3\nh 41 3\ng 0\n";
+}
+
+struct Row {
+    double t, depth, level[5];
+};
+
+std::vector<Row> timeoRows() {
+    std::vector<Row> rows;
+    std::ifstream in("timeo");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        Row r{};
+        if (s >> r.t >> r.depth >> r.level[0] >> r.level[1] >> r.level[2] >> r.level[3] >> r.level[4])
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+// Time of the highest level of section k, refined by a parabola.
+double peakTime(const std::vector<Row>& rows, int k) {
+    size_t top = 0;
+    for (size_t n = 1; n < rows.size(); ++n)
+        if (rows[n].level[k] > rows[top].level[k]) top = n;
+    if (top == 0 || top + 1 >= rows.size()) return rows[top].t;
+    const double a = rows[top - 1].level[k], b = rows[top].level[k], c = rows[top + 1].level[k];
+    const double bend = a - 2 * b + c;
+    return rows[top].t + (bend != 0 ? 0.5 * (a - c) / bend : 0.0) * (rows[top].t - rows[top - 1].t);
+}
+
+}  // namespace
+
+TEST_F(HydrographFlume, StoresAndCarriesAFloodWave) {
+    const FlumeShape s = hydrographFlume();
+    const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
+    auto level = [&](double x) { return s.bed(x) + h0; };
+
+    // The steady surface of the pressure rule, kept by letter H (koosurf.t)
+    // and the result file; the transient run reads both back (letter R).
+    FlumeShape steady = s;
+    steady.iterations = 20000;
+    steady.interval = 1000;
+    std::string control = flumeControl(steady, level(0.0),
+                                       "F 36 0\nG 6 1 0 0 0.3 1.0\nG 26 1 1\nF 91 40 4\nK 2 0 1\n");
+    control.replace(control.find("F 2 YW\n"), 7, "F 2 YWH\n");
+    runCaseInFolder(control, flumeKoosurf(s, level));
+    ASSERT_NE(readFolderFile("ravavu").find("Solution converged"), std::string::npos) << "no steady start";
+    const std::string steadySurface = readFolderFile("koosurf.t");
+    ASSERT_FALSE(steadySurface.empty());
+    std::ofstream("result") << readFolderFile("result.end");
+
+    FlumeShape wave = s;
+    wave.iterations = Steps;
+    wave.interval = 1;
+    writeFile("timei", timei(level(s.length)));
+    control = flumeControl(wave, level(0.0), "F 33 1 30\nF 36 50\nF 105 1\nF 419 2\nF 271 2\nK 5 0 0 0 1 0 0\n");
+    control.replace(control.find("F 2 YW\n"), 7, "F 2 YRW\n");
+    runCaseInFolder(control, steadySurface);
+    const std::vector<Row> rows = timeoRows();
+    ASSERT_GE(rows.size(), static_cast<size_t>(Steps - 1)) << readFolderFile("ravavu");
+
+    // Constant inflow: every level stays where the steady run left it.
+    double drift = 0;
+    for (const Row& r : rows)
+        for (int k = 0; k < 5 && r.t <= RiseStart; ++k) drift = std::max(drift, std::fabs(r.level[k] - rows[0].level[k]));
+    EXPECT_LT(drift, 1e-3);
+
+    // Stored volume (the columns have equal areas) against the inflow minus
+    // the outflow of the steps before; the row of time t is written as the
+    // step of time t begins.
+    const double dt = rows[1].t - rows[0].t, area = s.length * s.width;
+    std::vector<double> stored, expected;
+    double sum = 0, largest = 0;
+    for (const Row& r : rows) {
+        stored.push_back(area * (r.depth - rows[0].depth));
+        expected.push_back(sum);
+        sum += (hydrograph(r.t) - outflow(r.t)) * dt;
+        largest = std::max(largest, std::fabs(stored.back()));
+    }
+    double worst = 0;
+    for (size_t n = 0; n < rows.size(); ++n) worst = std::max(worst, std::fabs(stored[n] - expected[n]));
+    EXPECT_GT(largest, 5.0);
+    EXPECT_LT(worst, 0.01 * largest) << "largest stored " << largest << " m3";
+
+    // Peak from x = 9.5 m to 29.5 m: slower than the dynamic wave at the peak
+    // flow, faster than the kinematic wave (1.5 U of a wide rough channel) at Q0.
+    const double h2 = lawNormalDepth(2 * Q0, s.width, s.slope, Roughness);
+    const double u0 = Q0 / (s.width * h0), u2 = 2 * Q0 / (s.width * h2);
+    const double dynamic = 20.0 / (u2 + std::sqrt(Gravity * h2)), kinematic = 20.0 / (1.5 * u0);
+    const double travel = peakTime(rows, 3) - peakTime(rows, 1);
+    EXPECT_GT(travel, dynamic);
+    EXPECT_LT(travel, kinematic);
+
+    // Back to the steady state.
+    const Row* before = nullptr;
+    for (const Row& r : rows)
+        if (r.t <= RiseStart) before = &r;
+    ASSERT_NE(before, nullptr);
+    double back = 0;
+    for (int k = 0; k < 5; ++k) back = std::max(back, std::fabs(rows.back().level[k] - before->level[k]));
+    EXPECT_LT(back, 1e-3);
+
+    std::printf("level drift at constant inflow %.2e m; stored volume within %.4f of %.3f m3; peak travel %.2f s "
+                "(dynamic %.2f s, kinematic %.2f s); return within %.2e m\n",
+                drift, worst, largest, travel, dynamic, kinematic, back);
+}
