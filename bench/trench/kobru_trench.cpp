@@ -142,8 +142,10 @@ double sectionLoad(double x, int nx) {
 // height, bed shear 300 k, roughness, reference and bottom-cell concentration.
 void nearBed() {
     std::printf("   x m   depth m  cell m  shear Pa   ks m    Bconc     C bottom\n");
-    const double xs[] = {0.1, 0.4, 0.6, 1.0, 2.0, 4.0, 8.0, Upstream + SideRun / 2, Upstream + SideRun + 0.5, Upstream + SideRun + TrenchBottom / 2,
-                         Upstream + SideRun + TrenchBottom - 0.5, Upstream + 2 * SideRun + TrenchBottom + 1.0, 20.0};
+    const double crest = Upstream + 2 * SideRun + TrenchBottom;
+    const double xs[] = {0.1, 1.0, 4.0, 8.0, Upstream + SideRun / 2, Upstream + SideRun + 0.5,
+                         Upstream + SideRun + TrenchBottom / 2, crest - SideRun, crest - SideRun / 2, crest - 0.25,
+                         crest + 0.25, crest + 1.0, 20.0};
     for (double x : xs) {
         const double line = nearestLine(x);
         for (int b = 1; b <= NoBedCells; ++b) {
