@@ -1,17 +1,21 @@
 // The migrating trench of van Rijn's sand-trap flume: a flume 0.5 m wide,
 // 0.4 m of water over the flat bed at 0.55 m/s, sand of 0.16 mm (fall velocity
 // 0.013 m/s) and a trench 0.15 m deep with 1:10 side slopes and a 3 m flat
-// bottom. The flume first carries its own equilibrium load over a flat bed
-// (the outflow concentration recirculated), which is then fed at the inlet
-// of the trench flume. Prints the bed of the centre line at half time and at
-// the end, the trench's depth, its deepest point and where its upstream slope
-// crosses mid-depth. Measured after 15 hours: about 0.08 m deep, filled from
-// upstream, the upstream slope advancing about 0.35 m per hour.
+// bottom, fed with sand at the flume's equilibrium rate. The feed is measured
+// in the fed flume itself: the flat flume's recirculated load gives its
+// vertical profile and a first guess, then the flat flume fed through an
+// inspace profile for the whole run gives the feed that keeps the bed at the
+// trench site at its level. Prints the bed of the centre line at half time and
+// at the end, the sand the trench caught against the experiment's rate, the
+// trench's depth, its deepest point, where its upstream slope crosses
+// mid-depth, the downstream crest at grid resolution and the near-bed state.
+// Measured after 15 hours: about 0.08 m deep, filled from upstream, the
+// upstream slope advancing about 0.35 m per hour.
 //
-//     build/bench/kobru_trench [HOURS [DX [LAYERS [DT]]]] ["F 60 1" ...]
+//     build/bench/kobru_trench [HOURS [DX [LAYERS [DT]]]] ["F 60 1 0" ...]
 //
 // (default 15 0.1 10 30); every further argument is a data set added to the
-// control file of both runs, e.g. the settings the README recommends.
+// control file of every sediment run, e.g. the settings the README recommends.
 #include "bench/bench_folder.h"
 #include "core/grid/added_blocks.h"
 #include "core/input/kread.h"
