@@ -276,7 +276,9 @@ void report(const char* when, const std::vector<double>& z, int nx, double hours
         }
     // Sand caught by the trench (its slopes and half a metre on either side),
     // as a mean rate, beside the rate an upstream slope advancing 0.35 m/h
-    // through the 0.15 m of depth catches (deposits of solid fraction F 26 0.5).
+    // through the 0.15 m of depth catches, both with the run's solid fraction
+    // of deposits (F 26).
+    const double solid = Freal(26);
     double caught = 0;
     for (std::size_t i = 0; i < z.size(); ++i) {
         const double x = dx * i;
@@ -285,7 +287,7 @@ void report(const char* when, const std::vector<double>& z, int nx, double hours
     }
     std::printf("trench caught %.4f m3 of bed per metre of width: %.4f kg/s per metre of width (the experiment's "
                 "slope advance: %.4f)\n",
-                caught, caught * 0.5 * 2650 / (hours * 3600), 0.35 * TrenchDepth * 0.5 * 2650 / 3600);
+                caught, caught * solid * 2650 / (hours * 3600), 0.35 * TrenchDepth * solid * 2650 / 3600);
     std::printf("trench depth %.4f m below the approach bed (%.4f m); deepest at x = %.2f m "
                 "(trench bottom began at %.2f m); upstream slope at half depth x = %.2f m (at start %.2f m)\n",
                 approach - z[deepest], approach, dx * deepest, Upstream + SideRun, crossing, Upstream + SideRun / 2);

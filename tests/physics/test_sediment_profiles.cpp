@@ -227,7 +227,7 @@ double vanRijnLoad(double h, double u, double ks, double d, double ws) {
 
 // The settings the README recommends for fine sand (a constant critical
 // Shields number, the grain-roughness factor, the reference level from the
-// bed) carry the load van Rijn's method gives for the same flume within
+// bed, deposits of solid fraction 0.6) carry the load van Rijn's method gives for the same flume within
 // 25 %; the Shields curve (the default) carries about twice as much, because
 // at the particle Reynolds number of the total shear it reads 0.038 where
 // van Rijn's formula was fitted with 0.057. An hour of 0.16 mm sand
@@ -241,7 +241,7 @@ TEST_F(EquilibriumLoad, RecommendedSettingsCarryVanRijnsLoad) {
         const char* extra;
     };
     double loads[2] = {};
-    const Setting settings[2] = {{"Shields curve", ""}, {"recommended", "F 11 2.65 0.0573\n"}};
+    const Setting settings[2] = {{"Shields curve", ""}, {"recommended", "F 11 2.65 0.0573\nF 26 0.6\n"}};
     for (int n = 0; n < 2; ++n) {
         ASSERT_TRUE(runSediment(s, 180, 20.0,
                                 std::string("S 1 0.00016 0.013\nF 37 2\nF 255 2\nF 174 0 1\nF 60 1 0\nF 90 4\n") +
