@@ -1,17 +1,21 @@
 // The migrating trench of van Rijn's sand-trap flume: a flume 0.5 m wide,
 // 0.4 m of water over the flat bed at 0.55 m/s, sand of 0.16 mm (fall velocity
 // 0.013 m/s) and a trench 0.15 m deep with 1:10 side slopes and a 3 m flat
-// bottom. The flume first carries its own equilibrium load over a flat bed
-// (the outflow concentration recirculated), which is then fed at the inlet
-// of the trench flume. Prints the bed of the centre line at half time and at
-// the end, the trench's depth, its deepest point and where its upstream slope
-// crosses mid-depth. Measured after 15 hours: about 0.08 m deep, filled from
-// upstream, the upstream slope advancing about 0.35 m per hour.
+// bottom, fed with sand at the flume's equilibrium rate. The feed is measured
+// in the fed flume itself: the flat flume's recirculated load gives its
+// vertical profile and a first guess, then the flat flume fed through an
+// inspace profile for the whole run gives the feed that keeps the bed at the
+// trench site at its level. Prints the bed of the centre line at half time and
+// at the end, the sand the trench caught against the experiment's rate, the
+// trench's depth, its deepest point, where its upstream slope crosses
+// mid-depth, the downstream crest at grid resolution and the near-bed state.
+// Measured after 15 hours: about 0.08 m deep, filled from upstream, the
+// upstream slope advancing about 0.35 m per hour.
 //
-//     build/bench/kobru_trench [HOURS [DX [LAYERS [DT]]]] ["F 60 1" ...]
+//     build/bench/kobru_trench [HOURS [DX [LAYERS [DT]]]] ["F 60 1 0" ...]
 //
 // (default 15 0.1 10 30); every further argument is a data set added to the
-// control file of both runs, e.g. the settings the README recommends.
+// control file of every sediment run, e.g. the settings the README recommends.
 #include "bench/bench_folder.h"
 #include "core/grid/added_blocks.h"
 #include "core/input/kread.h"
@@ -118,6 +122,109 @@ std::vector<double> centreBed() {
     return z;
 }
 
+// The centre of the column line nearest to x.
+double nearestLine(double x) {
+    double best = 1e30;
+    for (int c = 1; c <= NoCells; ++c)
+        if (std::fabs(Cxcenter[c] - x) < std::fabs(best - x)) best = Cxcenter[c];
+    return best;
+}
+
+// Sediment carried through the column line nearest to x (m3 of solids per
+// second): concentration times velocity times the cell's section area.
+double sectionLoad(double x, int nx) {
+    const double line = nearestLine(x), dx = Length / nx;
+    double load = 0;
+    for (int c = 1; c <= NoCells; ++c)
+        if (std::fabs(Cxcenter[c] - line) < 1e-6) load += Cconc[1][c] * Cxvel[c] * Cvol[c] / dx;
+    return load;
+}
+
+// Near-bed state at a few places of the column line: depth, bottom cell
+// height, bed shear 300 k, roughness, reference and bottom-cell concentration.
+void nearBed() {
+    std::printf("   x m   depth m  cell m  shear Pa   ks m    Bconc     C bottom\n");
+    const double crest = Upstream + 2 * SideRun + TrenchBottom;
+    const double xs[] = {0.1, 1.0, 4.0, 8.0, Upstream + SideRun / 2, Upstream + SideRun + 0.5,
+                         Upstream + SideRun + TrenchBottom / 2, crest - SideRun, crest - SideRun / 2, crest - 0.25,
+                         crest + 0.25, crest + 1.0, 20.0};
+    for (double x : xs) {
+        const double line = nearestLine(x);
+        for (int b = 1; b <= NoBedCells; ++b) {
+            const int c = Bcellb[b];
+            if (c <= 0 || std::fabs(Cxcenter[c] - line) > 1e-6) continue;
+            std::printf("  %6.2f  %6.3f  %6.4f  %7.3f  %7.4f  %9.3e  %9.3e\n", Cxcenter[c], Bdepth[b], 2 * Ckdist[c],
+                        300 * Ckinen[c], Croughness[c], Bconc[1][b], Cconc[1][c]);
+            break;
+        }
+    }
+}
+
+// The suspended profile of the column line nearest to x as a quadratic in
+// the depth below the surface, C = a1 + a4 d + a7 d^2 (least squares over
+// the cells of one column), scaled to the area-mean concentration `mean`:
+// the inspace coefficients of a feed with that profile. Where the fit turns
+// negative in the column it is lifted to a hundredth of the mean there (the
+// feed must stay positive), then scaled again.
+struct Profile {
+    double a1 = 0, a4 = 0, a7 = 0;
+};
+
+Profile feedProfile(double x, double mean) {
+    const double line = nearestLine(x);
+    std::vector<double> d, conc, area;
+    double top = -1e30;
+    for (int c = 1; c <= NoCells; ++c)
+        if (std::fabs(Cxcenter[c] - line) < 1e-6 && Cycenter[c] < Width / 2) top = std::max(top, Czcenter[c] + Ckdist[c]);
+    for (int c = 1; c <= NoCells; ++c)
+        if (std::fabs(Cxcenter[c] - line) < 1e-6 && Cycenter[c] < Width / 2) {
+            d.push_back(top - Czcenter[c]);
+            conc.push_back(Cconc[1][c]);
+            area.push_back(2 * Ckdist[c]);
+        }
+    Profile p;
+    if (d.size() < 3) {
+        p.a1 = mean;
+        return p;
+    }
+    double m[3][4] = {};  // normal equations of 1, d, d^2
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        const double f[3] = {1, d[i], d[i] * d[i]};
+        for (int r = 0; r < 3; ++r) {
+            for (int q = 0; q < 3; ++q) m[r][q] += f[r] * f[q];
+            m[r][3] += f[r] * conc[i];
+        }
+    }
+    for (int r = 0; r < 3; ++r)
+        for (int q = r + 1; q < 3; ++q) {
+            const double t = m[q][r] / m[r][r];
+            for (int e = r; e < 4; ++e) m[q][e] -= t * m[r][e];
+        }
+    double a[3] = {};
+    for (int r = 2; r >= 0; --r) {
+        double v = m[r][3];
+        for (int q = r + 1; q < 3; ++q) v -= m[r][q] * a[q];
+        a[r] = v / m[r][r];
+    }
+    auto areaMean = [&] {
+        double sum = 0, weight = 0;
+        for (std::size_t i = 0; i < d.size(); ++i) sum += (a[0] + a[1] * d[i] + a[2] * d[i] * d[i]) * area[i], weight += area[i];
+        return sum / weight;
+    };
+    double least = 1e30;
+    for (double depth = 0; depth <= top + 1e-9; depth += top / 50) least = std::min(least, a[0] + a[1] * depth + a[2] * depth * depth);
+    const double floor = 0.01 * areaMean();
+    if (least < floor) a[0] += floor - least;
+    const double scale = mean / areaMean();
+    p.a1 = a[0] * scale, p.a4 = a[1] * scale, p.a7 = a[2] * scale;
+    return p;
+}
+
+void writeInspace(const Profile& p, double scale) {
+    std::ofstream("inspace", std::ios::trunc) << "A 1\nB 1 " << p.a1 * scale << " 0 0 " << p.a4 * scale << " 0 0 "
+                                              << p.a7 * scale << " 0 0 0\n";
+}
+
 int Steps = 0, HalfStep = 0;
 std::vector<double> HalfBed;
 
@@ -126,7 +233,7 @@ void atStage(const char* stage) {
     if (++Steps == HalfStep) HalfBed = centreBed();
 }
 
-void report(const char* when, const std::vector<double>& z, int nx) {
+void report(const char* when, const std::vector<double>& z, int nx, double hours) {
     const double dx = Length / nx;
     std::printf("\nbed after %s (x m, z m), every 0.5 m from 8 m:\n", when);
     for (std::size_t i = 0; i < z.size(); ++i) {
@@ -135,6 +242,16 @@ void report(const char* when, const std::vector<double>& z, int nx) {
         const double step = std::fmod(x + 1e-9, 0.5);
         if (step < dx * 0.5 || step > 0.5 - dx * 0.5) std::printf("  %6.2f %8.4f\n", x, z[i]);
     }
+    // The downstream crest at grid resolution (a ridge one column wide would
+    // not show at 0.5 m spacing).
+    const double crest = Upstream + 2 * SideRun + TrenchBottom;
+    std::printf("downstream crest (x m, z m, change m):");
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const double x = dx * i;
+        if (x >= crest - 1.0 - 1e-9 && x <= crest + 1.0 + 1e-9)
+            std::printf(" %.2f %.4f %+.4f;", x, z[i], z[i] - trenchBed(x));
+    }
+    std::printf("\n");
     // Depth below the mean of the approach bed 5..9 m; the deepest point; the
     // upstream slope's crossing of half the original depth.
     double approach = 0;
@@ -155,6 +272,20 @@ void report(const char* when, const std::vector<double>& z, int nx) {
             const double t = (z[i - 1] - (approach - TrenchDepth / 2)) / (z[i - 1] - z[i]);
             crossing = dx * (i - 1 + t);
         }
+    // Sand caught by the trench (its slopes and half a metre on either side),
+    // as a mean rate, beside the rate an upstream slope advancing 0.35 m/h
+    // through the 0.15 m of depth catches, both with the run's solid fraction
+    // of deposits (F 26).
+    const double solid = Freal(26);
+    double caught = 0;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const double x = dx * i;
+        if (x >= Upstream - 0.5 && x <= Upstream + 2 * SideRun + TrenchBottom + 0.5)
+            caught += (z[i] - trenchBed(x)) * dx;
+    }
+    std::printf("trench caught %.4f m3 of bed per metre of width: %.4f kg/s per metre of width (the experiment's "
+                "slope advance: %.4f)\n",
+                caught, caught * solid * 2650 / (hours * 3600), 0.35 * TrenchDepth * solid * 2650 / 3600);
     std::printf("trench depth %.4f m below the approach bed (%.4f m); deepest at x = %.2f m "
                 "(trench bottom began at %.2f m); upstream slope at half depth x = %.2f m (at start %.2f m)\n",
                 approach - z[deepest], approach, dx * deepest, Upstream + SideRun, crossing, Upstream + SideRun / 2);
@@ -178,38 +309,73 @@ int main(int argc, char** argv) {
     if (!enterBenchFolder(("kobru_trench_" + std::to_string(getpid())).c_str())) return 2;
     std::printf("case folder %s\n", std::filesystem::current_path().c_str());
 
-    // 1. The flat flume's own equilibrium load: converged flow, then an hour
-    // of its outflow concentration recirculated.
+    // 1. The feed: a first guess from the flat flume carrying its own
+    // outflow concentration (recirculated, an hour, grid fixed); then the flat
+    // flume fed exactly as the trench flume will be (M 1 1, the bed free to
+    // move) for the whole run, the feed adjusted (secant) until the bed where
+    // the trench will lie keeps its mean level within 0.2 mm per hour. The feed enters evenly
+    // mixed over the depth, so the inlet scours and the load is not yet
+    // adapted at the trench site: the flume's own equilibrium load there is
+    // what this measures.
     if (!run(control(k, "YWM", 6000, ""), koosurf(k, false))) return 1;
     std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
     const int loadSteps = static_cast<int>(3600 / k.dt);
+    const int steps = static_cast<int>(std::lround(hours * 3600 / k.dt));
     resetSedimentInflowState();
     if (!run(control(k, "YRS", loadSteps, "F 174 0 1\nF 255 2\n"), koosurf(k, false))) return 1;
-    double load = 0, area = 0;
-    for (int c = 1; c <= NoCells; ++c)
-        if (std::fabs(Cxcenter[c] - 0.75 * Length) <= 0.51 * Length / k.nx) {
-            load += Cconc[1][c] * Cxvel[c] * Cvol[c];
-            area += Cvol[c];
+    const double equilibriumConc = sectionLoad(0.75 * Length, k.nx) / (Width * Depth * Velocity);
+    const Profile profile = feedProfile(0.75 * Length, 1.0);
+    std::printf("recirculated flat flume: load %.4f kg/s per metre of width (concentration %.4e); profile "
+                "C / mean = %.3f %+.3f d %+.3f d^2 (d below the surface, m)\n",
+                equilibriumConc * Depth * Velocity * 2650, equilibriumConc, profile.a1, profile.a4, profile.a7);
+    const double site = Upstream + SideRun + TrenchBottom / 2;
+    double feedConc = equilibriumConc, lastConc = 0, lastChange = 0, siteLoad = 0;
+    for (int pass = 1; pass <= 6; ++pass) {
+        resetSedimentInflowState();
+        writeInspace(profile, feedConc);
+        if (!run(control(k, "YRS", steps, ""), koosurf(k, false))) return 1;
+        const std::vector<double> z = centreBed();
+        double change = 0, inlet = 0;
+        int n = 0;
+        for (std::size_t i = 0; i < z.size(); ++i) {
+            const double x = Length / k.nx * i;
+            if (x >= Upstream && x <= Upstream + 2 * SideRun + TrenchBottom) change += z[i], ++n;
+            if (x <= 2) inlet = std::min(inlet, z[i]);
         }
-    const double meanConc = load / (Velocity * area + 1e-30);
-    std::printf("equilibrium load over the flat bed: %.4f kg/s per metre of width (concentration %.4e)\n",
-                load / area * Depth * 2650, meanConc);
+        change /= std::max(n, 1);
+        siteLoad = sectionLoad(site, k.nx) / Width * 2650;
+        std::printf("fed flat flume, pass %d: feed %.4e (%.4f kg/s/m), at the end load %.4f kg/s/m at %.1f m, "
+                    "%.4f at 5 m, %.4f at %.0f m; bed change over the trench site %+.2f mm, inlet %+.1f mm\n",
+                    pass, feedConc, feedConc * Depth * Velocity * 2650, siteLoad, site,
+                    sectionLoad(5, k.nx) / Width * 2650, sectionLoad(Length - 5, k.nx) / Width * 2650, Length - 5,
+                    1000 * change, 1000 * inlet);
+        if (std::fabs(change) < 2e-4 * std::max(1.0, hours)) break;
+        double next = feedConc * (change > 0 ? 0.8 : 1.25);
+        if (pass > 1 && std::fabs(change - lastChange) > 1e-9)
+            next = feedConc - change * (feedConc - lastConc) / (change - lastChange);
+        lastConc = feedConc, lastChange = change;
+        feedConc = std::clamp(next, 0.3 * feedConc, 3.0 * feedConc);
+    }
+    const double meanConc = feedConc;
+    std::printf("feed of the trench flume: concentration %.4e, load %.4f kg/s per metre of width fed, %.4f at "
+                "the trench site\n",
+                meanConc, meanConc * Depth * Velocity * 2650, siteLoad);
 
     // 2. The trench under that load.
+    std::filesystem::remove("inspace");
     if (!run(control(k, "YWM", 6000, ""), koosurf(k, true))) return 1;
     std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
-    const int steps = static_cast<int>(std::lround(hours * 3600 / k.dt));
     HalfStep = steps / 2;
-    char feed[64];
-    std::snprintf(feed, sizeof feed, "M 1 1 %.6e\n", meanConc);
     resetSedimentInflowState();
+    writeInspace(profile, meanConc);
     setMorphologyTscStageObserver(atStage);
-    if (!run(control(k, "YRS", steps, feed), koosurf(k, true))) return 1;
+    if (!run(control(k, "YRS", steps, ""), koosurf(k, true))) return 1;
     setMorphologyTscStageObserver(nullptr);
     char when[64];
     std::snprintf(when, sizeof when, "%.2f h", hours / 2);
-    if (!HalfBed.empty()) report(when, HalfBed, k.nx);
+    if (!HalfBed.empty()) report(when, HalfBed, k.nx, hours / 2);
     std::snprintf(when, sizeof when, "%.2f h", hours);
-    report(when, centreBed(), k.nx);
+    report(when, centreBed(), k.nx, hours);
+    nearBed();
     return 0;
 }

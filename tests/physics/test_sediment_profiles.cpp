@@ -17,6 +17,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/run/run_control.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,8 +46,7 @@ FlumeShape profileFlume() {
 
 std::string level(const FlumeShape& s) { return flumeKoosurf(s, [](double) { return Depth; }); }
 
-// Converged flow, then `steps` sediment steps of `dt` seconds with `extra`.
-bool runSediment(const FlumeShape& s, int steps, double dt, const std::string& extra) {
+bool convergeFlow(const FlumeShape& s) {
     FlumeShape flow = s;
     flow.iterations = 30000;
     std::string control = flumeControl(flow, Depth, "");
@@ -54,11 +54,19 @@ bool runSediment(const FlumeShape& s, int steps, double dt, const std::string& e
     runCaseInFolder(control, level(flow));
     if (readFolderFile("ravavu").find("Solution converged\n") == std::string::npos) return false;
     std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
+    return true;
+}
+
+// Converged flow (unless `reuseFlow`: the one a previous call left in the
+// folder), then `steps` sediment steps of `dt` seconds with `extra`.
+bool runSediment(const FlumeShape& s, int steps, double dt, const std::string& extra, bool reuseFlow = false) {
+    if (!reuseFlow && !convergeFlow(s)) return false;
     FlumeShape sediment = s;
     sediment.iterations = steps;
     char step[64];
     std::snprintf(step, sizeof step, "F 33 %g 3\n", dt);
-    control = flumeControl(sediment, Depth, std::string(step) + "F 454 1000\nN 0 1 1.0\nF 222 0\nF 26 0.5\n" + extra);
+    std::string control =
+        flumeControl(sediment, Depth, std::string(step) + "F 454 1000\nN 0 1 1.0\nF 222 0\nF 26 0.5\n" + extra);
     control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
     runCaseInFolder(control, level(sediment));
     return readFolderFile("ravavu").find("Total change in bed levels") != std::string::npos;
@@ -183,6 +191,68 @@ TEST_F(EquilibriumLoad, FlatBedStaysWithinAMillimetreOverAnHour) {
     }
     std::printf("\n");
     EXPECT_LT(std::fabs(worst), 1.0) << "grid line " << at << " moved " << worst << " mm";
+}
+
+// Sand (m3 of solids per second) carried through the column line between
+// grid lines i - 1 and i: concentration times velocity times the section area.
+double sectionLoad(int i) {
+    double load = 0;
+    for (int j = 2; j <= nj - 2; ++j)
+        for (int c : columnCells(i, j)) load += Cconc[1][c] * Cxvel[c] * 4 * Ckdist[c] * Cjdist[c];
+    return load;
+}
+
+// Van Rijn's (1984) method for a uniform flow over fine sand: the reference
+// concentration at a = max(ks / 2, 0.01 h) from the grain shear (Chezy
+// 18 log(12 h / 3 d90)) and his critical Shields number 0.14 D*^-0.64, the
+// suspended load F u h ca with the Rouse number corrected for the fall
+// velocity (beta) and the concentration (phi), and his bed load; kg/s per
+// metre of width.
+double vanRijnLoad(double h, double u, double ks, double d, double ws) {
+    const double g = 9.81, s = 2.65, dstar = d * std::cbrt((s - 1) * g / 1e-12);
+    const double critical = 0.14 * std::pow(dstar, -0.64) * (s - 1) * 1000 * g * d;
+    const double grainChezy = 18 * std::log10(12 * h / (3 * d));
+    const double stage = (1000 * g * u * u / (grainChezy * grainChezy) - critical) / critical;
+    const double a = std::max(ks / 2, 0.01 * h);
+    const double ca = 0.015 * d * std::pow(stage, 1.5) / (a * std::pow(dstar, 0.3));
+    const double ustar = u * std::sqrt(g) / (18 * std::log10(12 * h / ks));
+    const double beta = 1 + 2 * (ws / ustar) * (ws / ustar);
+    const double z = ws / (beta * Karman * ustar) + 2.5 * std::pow(ws / ustar, 0.8) * std::pow(ca / 0.65, 0.4);
+    const double r = a / h;
+    const double f = (std::pow(r, z) - std::pow(r, 1.2)) / (std::pow(1 - r, z) * (1.2 - z));
+    const double bed = 0.053 * std::pow(stage, 2.1) / std::pow(dstar, 0.3) * std::sqrt((s - 1) * g) * std::pow(d, 1.5);
+    return (f * u * h * ca + bed) * 2650;
+}
+
+// The settings the README recommends for fine sand (a constant critical
+// Shields number, the grain-roughness factor, the reference level from the
+// bed, deposits of solid fraction 0.6) carry the load van Rijn's method gives for the same flume within
+// 25 %; the Shields curve (the default) carries about twice as much, because
+// at the particle Reynolds number of the total shear it reads 0.038 where
+// van Rijn's formula was fitted with 0.057. An hour of 0.16 mm sand
+// (ws 0.013 m/s), load recirculated, grid fixed; the load is read at three
+// quarters of the flume.
+TEST_F(EquilibriumLoad, RecommendedSettingsCarryVanRijnsLoad) {
+    const FlumeShape s = profileFlume();
+    const double expected = vanRijnLoad(Depth, s.discharge / (s.width * Depth), s.roughness, 1.6e-4, 0.013);
+    struct Setting {
+        const char* name;
+        const char* extra;
+    };
+    double loads[2] = {};
+    const Setting settings[2] = {{"Shields curve", ""}, {"recommended", "F 11 2.65 0.0573\nF 26 0.6\n"}};
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_TRUE(runSediment(s, 180, 20.0,
+                                std::string("S 1 0.00016 0.013\nF 37 2\nF 255 2\nF 174 0 1\nF 60 1 0\nF 90 4\n") +
+                                    settings[n].extra,
+                                n > 0))
+            << readFolderFile("ravavu").substr(0, 3000);
+        loads[n] = sectionLoad(3 * s.columnsX / 4 + 1) / s.width * 2650;
+        std::printf("%s: load %.4f kg/s per metre of width; van Rijn's method %.4f\n", settings[n].name, loads[n],
+                    expected);
+    }
+    EXPECT_NEAR(loads[1], expected, 0.25 * expected);
+    EXPECT_GT(loads[0], 1.5 * loads[1]) << "the Shields curve should read a lower critical shear for fine sand";
 }
 
 }  // namespace
