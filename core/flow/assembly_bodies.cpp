@@ -162,15 +162,6 @@ void turbulenceBody(RelaxationRecord& record) {
     atomicAddDouble(&record.residual, sum);
 }
 
-void turbulenceSumsBody(const AssemblyChunks& chunks) {
-    const bool transient = Freal(17) > 1e-8;
-    const bool second = equationScheme(Equation) == 1 && secondNeighboursExist();
-    forMyChunks(chunks, [&](int a, int b) {
-        if (transient) transientTerm(a, b);
-        addNeighbourSums(a, b, second);
-    });
-}
-
 // Every cell of a flat bottom cell's column gets the column mean of CinvAp.
 void columnMeanInverse(int a, int b) {
     for (int c = a; c <= b; ++c) {
@@ -221,17 +212,16 @@ void momentumBody(RelaxationRecord& record) {
             if (columnMean) columnMeanInverse(a, b);
         }
     };
-    const bool relaxHere = !(record.relaxInSolve && eq != 1);
     if (record.cornerStep) {
         forMyChunks(record.chunks, assemble);
 #pragma omp barrier
 #pragma omp single
         cornerCellDiagonal(rangeFirstOf(record.chunks), rangeLastOf(record.chunks));
-        if (relaxHere) forMyChunks(record.chunks, relaxChunk);
+        forMyChunks(record.chunks, relaxChunk);
     } else {
         forMyChunks(record.chunks, [&](int a, int b) {
             assemble(a, b);
-            if (relaxHere) relaxChunk(a, b);
+            relaxChunk(a, b);
         });
     }
     atomicAddDouble(&record.residual, sum);
@@ -277,15 +267,6 @@ bool launchRelaxation(int g50Integer, double relaxation, bool cornerStep, void (
 }
 
 }  // namespace
-
-bool launchWaterSolveTurbulenceSumChunks() {
-    if (!parallelAllowed(10)) return false;
-    AssemblyChunks chunks;
-    buildAssemblyChunks(chunks);
-#pragma omp parallel
-    turbulenceSumsBody(chunks);
-    return true;
-}
 
 void buildAssemblyChunks(AssemblyChunks& chunks) {
     chunks.count = std::min(std::max(Fint(206), 1), MaxAssemblyChunks);

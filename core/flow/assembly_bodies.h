@@ -57,9 +57,6 @@ struct RelaxationRecord {
     double residual;    // chunk residuals added by compare-and-swap; 0 at the launch
     AssemblyChunks chunks;
     bool cornerStep;    // cornerCellDiagonal runs once between barriers (momentum)
-    // Momentum: the solve relaxes and measures (fused_sweeps.h); the body
-    // stops after the neighbour sums and the corner diagonal. V and W only.
-    bool relaxInSolve = false;
 };
 
 // --- coefficient bodies (called by every thread of the region) ---
@@ -114,7 +111,3 @@ bool launchWaterSolveKChunks();
 bool launchWaterSolveEpsilonChunks();
 bool launchMomentumEquationsChunks();
 bool launchWaterSolveMomentumChunks();
-// k or epsilon of WaterSolve when the solve relaxes and measures in its
-// first pass (fused_sweeps.h): the transient term and the neighbour sums
-// only, over the same chunks (tenth G 50 integer for the serial form).
-bool launchWaterSolveTurbulenceSumChunks();

@@ -21,7 +21,6 @@
 #include "core/flow/wall_laws.h"
 #include "core/flow/water_solve_support.h"
 #include "core/linsolve/equation_context.h"
-#include "core/linsolve/fused_sweeps.h"
 #include "core/linsolve/line_solvers.h"
 #include "core/linsolve/multigrid.h"
 #include "core/linsolve/point_solvers.h"
@@ -44,29 +43,10 @@ bool transientRun() { return Freal(17) > 1e-8; }
 
 // K 5 corrections before the solver: multigrid only for 10 (with the F 168
 // levels), the block correction by 1, 2 and 3.
-bool multigridThisIteration() { return Kint(5, Equation) == 10 && Fint(168) > 0; }
-bool blockCorrectionThisIteration(int m) {
-    const int k5 = Kint(5, Equation);
-    return k5 == 1 || (k5 == 2 && m == 1) || (k5 == 3 && m == 1 && Iter == 1);
-}
-
 void correctionsBeforeSolve(int m) {
-    if (multigridThisIteration()) multigridCorrection();
-    if (blockCorrectionThisIteration(m)) blockCorrection();
-}
-
-// Without a K 5 correction between the residual and the solve, the solve
-// relaxes and measures the equation in its first pass.
-bool relaxInSolve(int m) {
-    return !multigridThisIteration() && !blockCorrectionThisIteration(m) && fusedSolveAvailable();
-}
-
-// Transient term and neighbour sums, chunked or serial; the relaxation and
-// the residual follow in the solve.
-void assembleForFusedSolve(int first, int last) {
-    if (launchWaterSolveTurbulenceSumChunks()) return;
-    if (transientRun()) transientTerm(first, last);
-    addNeighbourSum(first, last);
+    const int k5 = Kint(5, Equation);
+    if (k5 == 10 && Fint(168) > 0) multigridCorrection();
+    if (k5 == 1 || (k5 == 2 && m == 1) || (k5 == 3 && m == 1 && Iter == 1)) blockCorrection();
 }
 
 void cellReport(int m) {
@@ -88,8 +68,6 @@ void sourcesAfterCoefficients(int eq, int first, int last) {
     addDamping(first, last);
     if (Freal(52) > 1e-10) windStress(eq);
 }
-
-void kAssembleAndSolve(int m);
 
 void kEquation(int m) {
     const int first = CellFirst, last = CellLast;
@@ -121,24 +99,6 @@ void kEquation(int m) {
     wallStamp(21);
     Cf = Ckinen;
 
-    if (Fint(261) != 13 && relaxInSolve(m)) {
-        assembleForFusedSolve(first, last);
-        wallStamp(22);
-        const double r = KinenRelaxation;
-        MaxResidual[5] = relaxMeasureAndSolve(CellRelaxation{r, r, true, Ckinen, 1e300});
-        wallStamp(23);
-    } else {
-        kAssembleAndSolve(m);
-    }
-    if (Fint(261) == 3) nestedBlockAverage();
-    cellReport(m);
-    // The k floor (F 138) follows in epsilonEquation, in front of its
-    // coefficients: nothing reads k in between.
-    wallStamp(24);
-}
-
-void kAssembleAndSolve(int m) {
-    const int first = CellFirst, last = CellLast;
     if (!launchWaterSolveKChunks()) {
         if (transientRun()) transientTerm(first, last);
         addNeighbourSum(first, last);
@@ -160,6 +120,11 @@ void kAssembleAndSolve(int m) {
     wallStamp(22);
     solveEquation();
     wallStamp(23);
+    if (Fint(261) == 3) nestedBlockAverage();
+    cellReport(m);
+    // The k floor (F 138) follows in epsilonEquation, in front of its
+    // coefficients: nothing reads k in between.
+    wallStamp(24);
 }
 
 void floorKinen(double floor) {
@@ -185,25 +150,19 @@ void epsilonEquation(int m) {
     sourcesAfterCoefficients(6, first, last);
     Cf = Cepsilon;
 
-    // Cells pinned by the wall laws keep their Cap and Csource.
-    const double r = EpsilonRelaxation;
-    const CellRelaxation relaxation{r, r, true, Cepsilon, PinnedCap};
-    if (Fint(186) != 1 && relaxInSolve(m)) {
-        assembleForFusedSolve(first, last);
-        MaxResidual[6] = relaxMeasureAndSolve(relaxation);
-    } else {
-        if (!launchWaterSolveEpsilonChunks()) {
-            if (transientRun()) transientTerm(first, last);
-            addNeighbourSum(first, last);
-            MaxResidual[6] = 0.0;
-            relaxAndComputeResidual(first, last, relaxation);
-        }
-        correctionsBeforeSolve(m);
-        if (Fint(186) == 1)
-            cellLineSolve();
-        else
-            solveEquation();
+    if (!launchWaterSolveEpsilonChunks()) {
+        if (transientRun()) transientTerm(first, last);
+        addNeighbourSum(first, last);
+        // Cells pinned by the wall laws keep their Cap and Csource.
+        const double r = EpsilonRelaxation;
+        MaxResidual[6] = 0.0;
+        relaxAndComputeResidual(first, last, CellRelaxation{r, r, true, Cepsilon, PinnedCap});
     }
+    correctionsBeforeSolve(m);
+    if (Fint(186) == 1)
+        cellLineSolve();
+    else
+        solveEquation();
     if (Fint(261) == 3) nestedBlockAverage();
     for (int c = 1; c <= NoCells; ++c) Cepsilon[c] = std::max(Cepsilon[c], EpsilonFloor);
     cellReport(m);

@@ -27,7 +27,6 @@
 #include "core/flow/wall_laws.h"
 #include "core/grid/grid_checks.h"
 #include "core/linsolve/equation_context.h"
-#include "core/linsolve/fused_sweeps.h"
 #include "core/linsolve/line_solvers.h"
 #include "core/linsolve/multigrid.h"
 #include "core/linsolve/point_solvers.h"
@@ -401,14 +400,13 @@ void coefficientPhase() {
 // region: P6 over column-aligned chunks, a barrier, the serial steps on the
 // calling thread (the barrier after them publishes Cap, Csource and Cf), then
 // the P7 chunks, which are the same chunks (the serial steps keep the range).
-void parallelAssembly(bool relaxInSolve) {
+void parallelAssembly() {
     const int savedF114 = Fint(114);
     if (SlideMode > 0) Fint(114) = 6;
     RelaxationRecord record;
     record.relaxation = 0.0;
     record.residual = 0.0;
     record.cornerStep = Fint(382) > 0;
-    record.relaxInSolve = relaxInSolve;
     buildAssemblyChunks(record.chunks);
     prepareWallLaws();
     preparePressureGradient();
@@ -430,22 +428,8 @@ void parallelAssembly(bool relaxInSolve) {
 #pragma omp barrier
         waterSolveMomentumChunks(record);
     }
-    if (!relaxInSolve) MaxResidual[Equation] = record.residual;
+    MaxResidual[Equation] = record.residual;
     if (Fint(261) >= 11 && Fint(261) <= 19) nestedBlockSources();
-}
-
-// V and W of the chunked assembly, when nothing acts between the residual
-// and the solve (no K 5 correction, nested-block sources or F 218 report):
-// the solve relaxes and measures the equation in its first pass.
-bool velocityRelaxInSolve(int m) {
-    if (serialAssembly() || (Equation != 2 && Equation != 3)) return false;
-    const int k5 = Kint(5, Equation);
-    const bool firstInner = m == 1, firstOfRun = m == 1 && Iter == 1;
-    if (Fint(168) > 0 && (k5 == 10 || (k5 == 11 && firstInner) || (k5 == 12 && firstOfRun))) return false;
-    if (k5 == 1 || (k5 == 2 && firstInner) || (k5 == 3 && firstOfRun)) return false;
-    if (Fint(261) >= 11 && Fint(261) <= 19) return false;
-    if (Iter == Fint(218) + 1 && Fint(218, 2) != 0 && m <= 2) return false;
-    return fusedSolveAvailable();
 }
 
 void serialAssemblyStep() {
@@ -498,24 +482,17 @@ void ordinaryStep(int m) {
         pointAtComponent(Equation);
         if (Equation > 1 && equationScheme(Equation) != equationScheme(Equation - 1)) faceCoefficientsAgain();
         stamp(4);
-        const bool relaxInSolve = velocityRelaxInSolve(m);
         if (!serialAssembly())
-            parallelAssembly(relaxInSolve);
+            parallelAssembly();
         else
             serialAssemblyStep();
         stamp(7);
         MomentumAssembled = 1;
         if (Fint(413) == 2 && Equation == 1) enforceSectionDischarge();
         if (Iter == Fint(218) + 1 && Fint(218, 2) != 0 && m <= 2) bugtrapCell(m);
-        if (relaxInSolve) {
-            stamp(8);
-            const CellRelaxation relaxation{VelocityRelaxation, InvRelaxU, false, component(Equation), 1e300};
-            MaxResidual[Equation] = relaxMeasureAndSolve(relaxation);
-        } else {
-            correctionsBeforeSolve(m, true);
-            stamp(8);
-            solveEquation();
-        }
+        correctionsBeforeSolve(m, true);
+        stamp(8);
+        solveEquation();
         solutionRelaxation(CellFirst, CellLast);
         if (Fint(261) >= 1 && Fint(261) <= 9) nestedBlockAverage();
         if (SlideMode == 1 && Bcellb)

@@ -258,8 +258,6 @@ void fastChangeSums(int first, int last, double* const* perCell, double* sums) {
 
 }  // namespace
 
-double* equationResidualArray(int equation) { return residualArray(equation); }
-
 void computeResidual(int first, int last) {
     if (scaleMissing(Equation))
         fatalLog(-1,

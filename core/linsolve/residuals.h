@@ -48,7 +48,3 @@ void relaxAndComputeResidual(int first, int last, const CellRelaxation& relaxati
 // make to the five coupled fields of the fast flow loop (cells with FastCoeff
 // > 1e-14 only); MaxResidual[4] is left alone.
 void computeResidualsFast();
-
-// The per-cell residual array of an equation (Cres_u .. Cres_eps,
-// Cpres_res), null for the other equations or when it is not allocated.
-double* equationResidualArray(int equation);
