@@ -141,20 +141,29 @@ double sectionLoad(double x, int nx) {
 }
 
 // Near-bed state at a few places of the column line: depth, bottom cell
-// height, bed shear 300 k, roughness, reference and bottom-cell concentration.
+// height, bed shear 300 k and by the log law of the bottom cell's speed, that
+// speed, roughness, reference and bottom-cell concentration.
+int nearBedColumns = 1;
+
 void nearBed() {
-    std::printf("   x m   depth m  cell m  shear Pa   ks m    Bconc     C bottom\n");
+    std::printf("   x m   depth m  cell m  300k Pa  log-law Pa  u m/s  ks m    Bconc     C bottom\n");
     const double crest = Upstream + 2 * SideRun + TrenchBottom;
-    const double xs[] = {0.1, 1.0, 4.0, 8.0, Upstream + SideRun / 2, Upstream + SideRun + 0.5,
-                         Upstream + SideRun + TrenchBottom / 2, crest - SideRun, crest - SideRun / 2, crest - 0.25,
-                         crest + 0.25, crest + 1.0, 20.0};
+    std::vector<double> xs = {0.1, 1.0, 4.0, 8.0, Upstream + SideRun / 2, Upstream + SideRun + 0.5,
+                              Upstream + SideRun + TrenchBottom / 2};
+    // Every column line of the downstream slope and a metre beyond its crest.
+    for (double x = crest - SideRun - 0.5; x <= crest + 1.0 + 1e-9; x += Length / nearBedColumns) xs.push_back(x);
+    xs.push_back(20.0);
     for (double x : xs) {
         const double line = nearestLine(x);
         for (int b = 1; b <= NoBedCells; ++b) {
             const int c = Bcellb[b];
             if (c <= 0 || std::fabs(Cxcenter[c] - line) > 1e-6) continue;
-            std::printf("  %6.2f  %6.3f  %6.4f  %7.3f  %7.4f  %9.3e  %9.3e\n", Cxcenter[c], Bdepth[b], 2 * Ckdist[c],
-                        300 * Ckinen[c], Croughness[c], Bconc[1][b], Cconc[1][c]);
+            // The log-law shear of the bottom cell's speed (what F 499 2 takes).
+            const double speed2 = Cxvel[c] * Cxvel[c] + Cyvel[c] * Cyvel[c];
+            const double logLaw = 1000 * speed2 * std::pow(0.4 / std::log(30 * Ckdist[c] / Croughness[c]), 2);
+            std::printf("  %6.2f  %6.3f  %6.4f  %7.3f  %7.3f  %6.3f  %7.4f  %9.3e  %9.3e\n", Cxcenter[c], Bdepth[b],
+                        2 * Ckdist[c], 300 * Ckinen[c], logLaw, std::sqrt(speed2), Croughness[c], Bconc[1][b],
+                        Cconc[1][c]);
             break;
         }
     }
@@ -376,6 +385,7 @@ int main(int argc, char** argv) {
     if (!HalfBed.empty()) report(when, HalfBed, k.nx, hours / 2);
     std::snprintf(when, sizeof when, "%.2f h", hours);
     report(when, centreBed(), k.nx, hours);
+    nearBedColumns = k.nx;
     nearBed();
     return 0;
 }
