@@ -12,6 +12,7 @@
 #include "core/model/run_state.h"
 #include "core/model/timeseries.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/surface/level_change_surface.h"
 
 namespace {
 
@@ -156,13 +157,18 @@ void froudeOutflow(const DischargeGroup& d, int n, int g, double Q) {
 }
 
 // F 234 4: a water level above the reference level takes the larger flux.
+// When the top cells store the water of the step (F 36 50, F 419 2), the
+// level is the grid's plus what the column stored since the step began: the
+// grid level alone is a step old, and deciding on it swung the outlet
+// column by 1 cm from step to step.
 void levelOutflow(const DischargeGroup& d, int n, int g, double Q, double referenceLevel) {
+    const bool storing = levelFromTopCellPressure() && Cbedcell;
     double tops = 0.0;
     int topCount = 0;
     for (int q = 0; q < n; ++q) {
         const int c = innerCell(d.surflist[q]);
         if (c && isTop(c)) {
-            tops += topLevel(c);
+            tops += topLevel(c) + (storing ? storedLevelRise(Cbedcell[c]) : 0.0);
             ++topCount;
         }
     }

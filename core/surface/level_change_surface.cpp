@@ -92,14 +92,16 @@ void keepStepStartTopPressures() {
         if (const int t = topCellOfColumn(b)) StepStartTopPressure[b] = Cpres[t];
 }
 
+double storedLevelRise(int b) {
+    if (!Cpres || !Bcellb || b < 1 || b > NoBedCells || b >= static_cast<int>(StepStartTopPressure.size())) return 0.0;
+    const int t = topCellOfColumn(b);
+    return t ? (Cpres[t] - StepStartTopPressure[b]) / 9810.0 : 0.0;
+}
+
 void levelsFromTopCellPressure() {
     if (!Csurfacework || !Cpres || !Bcellb) return;
-    const int known = std::min(NoBedCells, static_cast<int>(StepStartTopPressure.size()) - 1);
     Csurfacework[0] = 0;
-    for (int b = 1; b <= NoBedCells; ++b) {
-        const int t = b <= known ? topCellOfColumn(b) : 0;
-        Csurfacework[b] = t ? (Cpres[t] - StepStartTopPressure[b]) / 9810.0 : 0.0;
-    }
+    for (int b = 1; b <= NoBedCells; ++b) Csurfacework[b] = storedLevelRise(b);
 }
 
 double froudeUpwindWeight(double q, double Fr) {

@@ -27,6 +27,8 @@ void keepStepStartTopPressures();
 // Csurfacework of every column: its top cell's pressure rise since the step
 // began over 9810 Pa/m (0 for a column unknown at the step start).
 void levelsFromTopCellPressure();
+// The same rise for column (bed cell) b alone, in m.
+double storedLevelRise(int b);
 
 // Coefficient of a side with inflow q (kg/s, positive into the column) for a
 // column of Froude number Fr: 0.05 |q| plus the upwind part 0.95 q (outflow

@@ -12,6 +12,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/surface/level_change_surface.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
@@ -330,6 +331,49 @@ TEST_F(PressureGroupSources, FroudeAndLevelRulesOfTheOutlet) {
             const double own = Cxvel[c] * 0.5;
             const double taken = k.larger ? std::fmax(own, share) : std::fmin(own, share);
             EXPECT_NEAR(Csource[c], -1000.0 * taken, 1e-6) << k.name << " cell " << c;
+        }
+    }
+}
+
+// F 234 4 when the top cells store the water of a transient step (F 36 50,
+// F 419 2): the outlet's level is the grid's (1 m) plus what its columns
+// stored since the step began (their top-cell pressure rise); without that
+// storage the grid level alone decides.
+TEST_F(PressureGroupSources, LevelRuleCountsTheWaterStoredInTheStep) {
+    struct Case {
+        const char* name;
+        int f419;
+        double rise;  // stored in the step (m)
+        bool larger;  // reference 1.2 m
+    };
+    const Case cases[] = {
+        {"stored 0.3 m: above the reference", 2, 0.3, true},
+        {"stored 0.1 m: below it", 2, 0.1, false},
+        {"no top-cell storage: the grid level", 1, 0.3, false},
+    };
+    for (const Case& k : cases) {
+        resetCaseState();
+        build();
+        Fint(234) = 4;
+        Fint(36) = 50;
+        Fint(419) = k.f419;
+        TimeiFlag = 1;
+        NoTimeiSteps = 1;
+        TimeiTime[0] = 0.0;
+        TimeiQ[0][1] = TimeiQ[0][2] = 3.0;
+        TimeiLevel[0] = 1.2;
+        for (int c = 1; c <= NoCells; ++c) Cpres[c] = 50.0 * c;
+        keepStepStartTopPressures();
+        const std::vector<int> out = cells(2);
+        for (int c : out) {
+            Cxvel[c] = Ccellb[c] == 0 ? 0.5 : 6.0;
+            if (Ccellt[c] == 0) Cpres[c] += 9810.0 * k.rise;
+        }
+        pressureGroupSources();
+        for (int c : out) {
+            const double own = Cxvel[c] * 0.5, share = 0.5;
+            EXPECT_NEAR(Csource[c], -1000.0 * (k.larger ? std::fmax(own, share) : std::fmin(own, share)), 1e-6)
+                << k.name << " cell " << c;
         }
     }
 }
