@@ -4,6 +4,8 @@
 // diverged, must restart from a safe state (flushing) or broke continuity.
 #pragma once
 
+#include "core/model/continuity_defect.h"
+
 // Largest residual of the last call and of the call before; kept between runs.
 extern double ResMax, ResMaxPrevious;
 // The equation that holds ResMax (the first of equal ones; 0 when all are 0).
@@ -12,10 +14,8 @@ extern int ResMaxEquation;
 // those of the program run).
 extern int RunFlushings;
 
-// Left by the pressure-correction step: the sum of the cells' continuity
-// defects, the largest cell defect and its cell (0: none).
-extern double Cont, DefMax;
-extern int DefMaxCell;
+// Left by the pressure-correction step: Cont, DefMax, DefMaxCell
+// (continuity_defect.h).
 
 // Water account of a transient run. startStepWaterAccount keeps the water
 // volume of the active cells when a time step starts; unstoredInflow is the net

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 
-double SlideSafetyFactor[MaxSlideMarkers];
 int BCen[MaxSlideMarkers];
 double SlideHeight[MaxSlideMarkers];
 double SlideLength[MaxSlideMarkers];
