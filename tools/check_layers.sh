@@ -44,7 +44,7 @@ while IFS= read -r hit; do
         fail "$file: $line (the core includes no window code and nothing outside core/)"
         ;;
     esac
-done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include' core --include='*.h' --include='*.cpp')
+done < <(grep -rHE '^[[:space:]]*#[[:space:]]*include' core --include='*.h' --include='*.hpp' --include='*.inc' --include='*.cpp')
 
 [ "$status" = 0 ] && echo "check_layers: every include of core/ points down: ${ORDER[*]}"
 exit "$status"
