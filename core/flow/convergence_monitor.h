@@ -4,7 +4,7 @@
 // diverged, must restart from a safe state (flushing) or broke continuity.
 #pragma once
 
-#include "core/model/continuity_defect.h"
+#include "core/model/continuity_defect.h"  // Cont, DefMax, DefMaxCell of the pressure correction
 
 // Largest residual of the last call and of the call before; kept between runs.
 extern double ResMax, ResMaxPrevious;
@@ -13,9 +13,6 @@ extern int ResMaxEquation;
 // Flushing restarts of the current run (TotalFlushings, run_state.h, counts
 // those of the program run).
 extern int RunFlushings;
-
-// Left by the pressure-correction step: Cont, DefMax, DefMaxCell
-// (continuity_defect.h).
 
 // Water account of a transient run. startStepWaterAccount keeps the water
 // volume of the active cells when a time step starts; unstoredInflow is the net
