@@ -26,6 +26,7 @@ phase() {
     echo "== $name: $((SECONDS - start)) s"
 }
 quiet() { "$@" >/dev/null; }
+phase "layer check" tools/check_layers.sh
 phase "configure ($dir)" quiet cmake -S . -B "$dir" "${flags[@]}" -DKOBRU_TESTS=ON
 phase "build ($dir)" cmake --build "$dir" -j"$(nproc)"
 cd "$dir"

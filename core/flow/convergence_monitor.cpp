@@ -23,8 +23,6 @@
 double ResMax = 0, ResMaxPrevious = 0;
 int ResMaxEquation = 0;
 int RunFlushings = 0;
-double Cont = 0, DefMax = 0;
-int DefMaxCell = 0;
 
 namespace {
 

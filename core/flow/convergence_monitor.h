@@ -4,6 +4,8 @@
 // diverged, must restart from a safe state (flushing) or broke continuity.
 #pragma once
 
+#include "core/model/continuity_defect.h"  // Cont, DefMax, DefMaxCell of the pressure correction
+
 // Largest residual of the last call and of the call before; kept between runs.
 extern double ResMax, ResMaxPrevious;
 // The equation that holds ResMax (the first of equal ones; 0 when all are 0).
@@ -11,11 +13,6 @@ extern int ResMaxEquation;
 // Flushing restarts of the current run (TotalFlushings, run_state.h, counts
 // those of the program run).
 extern int RunFlushings;
-
-// Left by the pressure-correction step: the sum of the cells' continuity
-// defects, the largest cell defect and its cell (0: none).
-extern double Cont, DefMax;
-extern int DefMaxCell;
 
 // Water account of a transient run. startStepWaterAccount keeps the water
 // volume of the active cells when a time step starts; unstoredInflow is the net

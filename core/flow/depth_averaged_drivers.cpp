@@ -32,11 +32,11 @@
 #include "core/model/run_state.h"
 #include "core/model/timeseries.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/model/upward_calls.h"
 #include "core/results/output_files.h"
 #include "core/results/output_support.h"
 #include "core/results/restart_files.h"
 #include "core/results/timeo_file.h"
-#include "core/sediment/components.h"
 
 #include <algorithm>
 #include <cmath>
@@ -294,7 +294,7 @@ int depthAveragedFlow(Driver d) {
         if (hydrostatic) {
             if (!hydrostaticIterations(entry)) return 0;
             if (Fint(50) > 0) {
-                solveComponents();
+                upper::solveComponents();
                 if (Pint(9) != 0 && isMultiple(Iter.load(), Pint(9))) writeCompres();
             }
         }

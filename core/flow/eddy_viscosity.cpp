@@ -9,7 +9,6 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/slides.h"
 
 #include <algorithm>
 #include <cmath>

@@ -29,7 +29,7 @@
 #include "core/model/grid.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/sediment/water_quality_sources.h"
+#include "core/model/upward_calls.h"
 
 #include <algorithm>
 
@@ -229,7 +229,7 @@ void constituentStep(int m) {
         for (int c = 1; c <= NoCells; ++c) Cap[c] = Csource[c] = 0.0;
         addNeighbourSum(1, NoCells);
         if (NoInterfaceFaces > 0) nestedInterfaceCoupling();
-        waterQualitySources();
+        upper::waterQualitySources();
         if (transient && Ccomp && Ccomp[k]) {
             Cf_old = Ccomp[k];
             for (int c = 1; c <= NoCells; ++c) {

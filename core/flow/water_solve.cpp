@@ -33,8 +33,7 @@
 #include "core/model/run_state.h"
 #include "core/model/timeseries.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/groundwater.h"
-#include "core/morphology/slides.h"
+#include "core/model/upward_calls.h"
 #include "core/results/output_files.h"
 #include "core/results/output_support.h"
 #include "core/results/restart_files.h"
@@ -172,8 +171,8 @@ int WaterSolve() {
             (isMultiple(Iter.load(), Fint(53, 4)) || Iter.load() == 2))
             writeTimeo();
         if (Fint(289, 1) == 5 && Fint(37) == 0) {
-            if (Fint(262, 1) == 2) groundwater();
-            ComputeSlideLocation();
+            if (Fint(262, 1) == 2) upper::groundwater();
+            upper::ComputeSlideLocation();
             if (Fint(336) == 1) setRangeTimeStep();
         }
 

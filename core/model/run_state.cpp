@@ -113,6 +113,7 @@ double StorageChange = 0;
 int BVal[MaxSlideMarkers] = {};
 int BslideArea[MaxSlideMarkers] = {};
 double SlideLevelChange[MaxSlideMarkers] = {};
+double SlideSafetyFactor[MaxSlideMarkers];
 double WallStart[WallStampSlots] = {};
 int MomentumAssembled = 0;
 int CoriolisOn = 0;

@@ -136,6 +136,10 @@ extern int BVal[MaxSlideMarkers];
 // slide set-up) and its mean level change (slideMeanLevelChange).
 extern int BslideArea[MaxSlideMarkers];
 extern double SlideLevelChange[MaxSlideMarkers];
+// Factor of safety of each listed slide (written by the slide location);
+// element 0, the first listed slide, is read by the soil-body viscosity of
+// the flow.
+extern double SlideSafetyFactor[MaxSlideMarkers];
 // Wall-clock stamps of a flow run (omp_get_wtime): 0 the start of the run,
 // 1..33 the points of an inner iteration the flow drivers stamp.
 constexpr int WallStampSlots = 34;

@@ -24,7 +24,7 @@
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 #include "core/morphology/bed_layers.h"
 #include "core/morphology/bed_smoothing.h"
 #include "core/morphology/corner_distribution.h"

@@ -33,7 +33,7 @@
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 #include "core/morphology/bed_layers.h"
 
 namespace {

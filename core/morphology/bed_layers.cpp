@@ -16,7 +16,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grain_sizes.h"

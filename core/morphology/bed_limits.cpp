@@ -12,7 +12,7 @@
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 #include "core/morphology/bed_change.h"
 #include "core/morphology/bed_layers.h"
 

@@ -26,7 +26,7 @@
 #include "core/model/scanner.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,12 +8,11 @@
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 
 #include <cmath>
 #include <cstring>
 
-double SlideSafetyFactor[MaxSlideMarkers];
 int BCen[MaxSlideMarkers];
 double SlideHeight[MaxSlideMarkers];
 double SlideLength[MaxSlideMarkers];

@@ -16,7 +16,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 #include "core/morphology/groundwater.h"
 #include "core/results/output_files.h"
 #include "core/surface/surface_tfs.h"

@@ -15,7 +15,7 @@
 #include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,9 +11,7 @@
 // The last entry of BVal is never a slide: it stays 0 as the list's end mark.
 constexpr int MaxListedSlides = MaxSlideMarkers - 1;
 
-// Factor of safety of each listed slide; element 0, the first listed slide,
-// is read by the soil-body viscosity of the flow.
-extern double SlideSafetyFactor[MaxSlideMarkers];
+// The factor of safety of each listed slide is SlideSafetyFactor (run_state.h).
 extern int BCen[MaxSlideMarkers];                   // centre bed cell (0: none)
 extern double SlideHeight[MaxSlideMarkers];         // highest minus lowest column top (m)
 extern double SlideLength[MaxSlideMarkers];         // plan length between them (m)

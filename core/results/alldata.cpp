@@ -16,8 +16,7 @@
 #include "core/model/series.h"
 #include "core/model/state_dump.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_layers.h"
-#include "core/morphology/cohesion.h"
+#include "core/model/upward_calls.h"
 #include "core/results/koosurf_file.h"
 #include "core/results/output_files.h"
 #include "core/results/output_support.h"
@@ -177,7 +176,7 @@ void readColumn(GridFileReader& r, int i, int j, const GridFileCounts& n) {
         const int top = r.readIndex(0, Fint(134) - 1, "top bed layer");
         BlayerTop[nb] = top;
         for (int l = top; l >= 0; --l) readLayer(r, l, nb);
-        removeEmptyLayers(nb);
+        upper::removeEmptyLayers(nb);
     }
 }
 
@@ -371,7 +370,7 @@ void readAlldata() {
     metric();
     computePlanAreas();
     readBedrough();
-    if (Fint(274) > 0) readBedangle();
+    if (Fint(274) > 0) upper::readBedangle();
     // Bed cells numbered afresh from the block table read, as after a start.
     NoBedCells = 0;
     BedMake();

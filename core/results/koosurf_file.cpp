@@ -9,7 +9,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/dredging.h"
+#include "core/model/upward_calls.h"
 #include "core/results/output_support.h"
 
 #include <cmath>
@@ -140,7 +140,7 @@ void writeKoosurf() {
     FileWriteScope writing;
     CNumericScope numeric;
     const BlockRecord& block = BlockTable[1];
-    if (F386::Flag > 0 && LastBaggerT == -1) dredging();  // reads the dredging file
+    if (F386::Flag > 0 && LastBaggerT == -1) upper::dredging();  // reads the dredging file
     OpenFiles open;
     std::FILE* one = open.open("koosurf.1");
     std::FILE* fin = one ? open.open("koosurf.fin") : nullptr;

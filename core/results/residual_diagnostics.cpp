@@ -1,9 +1,9 @@
 #include "core/results/residual_diagnostics.h"
 
-#include "core/flow/convergence_monitor.h"
 #include "core/grid/grid_checks.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
+#include "core/model/continuity_defect.h"
 #include "core/model/log.h"
 #include "core/model/params_g.h"
 #include "core/model/records.h"

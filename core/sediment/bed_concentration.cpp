@@ -16,7 +16,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 #include "core/sediment/bank_erosion.h"
 #include "core/sediment/bed_forms.h"
 #include "core/sediment/bed_shear.h"

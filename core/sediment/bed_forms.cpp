@@ -13,7 +13,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 
 #include <algorithm>
 #include <atomic>

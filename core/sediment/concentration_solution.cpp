@@ -25,8 +25,7 @@
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
-#include "core/morphology/bed_layer_updates.h"
-#include "core/morphology/bed_layers.h"
+#include "core/model/upward_calls.h"
 #include "core/sediment/sediment_helpers.h"
 
 #include <algorithm>
@@ -445,7 +444,7 @@ void pickUpLayers(const Options& o, int variant, double active) {
         for (int l = std::min(top, o.f134); l >= 0; --l) total += thick(l, b);
         double e = variant != 0 ? limitWith(variant, b, active) : Bedmove[b] - active;
         e = std::max(e, -total);
-        erodedSolidComposition(b, out, e);
+        upper::erodedSolidComposition(b, out, e);
         double sum = 1e-30;
         for (int k = 1; k <= o.nf; ++k) sum += out[k];
         const bool eroding = Bedmove[b] < 0.0;
@@ -628,7 +627,7 @@ void concSolve3() {
             solveFraction(k, solver);
         }
         DepositedMass = 0.0;
-        for (int b = firstBed; b <= lastBed; ++b) computeBedmove(b);
+        for (int b = firstBed; b <= lastBed; ++b) upper::computeBedmove(b);
     }
     if (o.passes > 0) BedChangeMass += DepositedMass;
 }

@@ -6,7 +6,7 @@
 #include "core/model/grain_sizes.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 
 #include <algorithm>
 

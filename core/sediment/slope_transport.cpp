@@ -11,7 +11,7 @@
 #include "core/model/params_snmiq.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
-#include "core/morphology/bed_blocks.h"
+#include "core/grid/bed_blocks.h"
 
 #include <algorithm>
 #include <array>
