@@ -4,11 +4,18 @@
 # tests' own code is optimised lightly (-O1 takes a quarter to a third off),
 # while the core they test keeps the build's own flags. (A precompiled
 # GoogleTest was measured too: it saved no compile time worth its 80 MB.)
+# Under the sanitizers the test programs' own sources are not optimised at
+# all: instrumented, -O0 compiles a test file in about 60 % of the time of
+# -O1, and the time of a test is spent in the core, which keeps -O1.
 
 # kobru_test_target(<target>): a test program or fixture library.
 function(kobru_test_target target)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${target} PRIVATE -O1)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(KOBRU_SANITIZE AND type STREQUAL "EXECUTABLE")
+    target_compile_options(${target} PRIVATE -O0)
   endif()
   if(KOBRU_SANITIZE)
     # The core is checked with both sanitizers; on the test code the undefined

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -35,8 +37,16 @@ private:
     int before_ = 0;
     void OnTestStart(const ::testing::TestInfo&) override { before_ = processThreads(); }
     void OnTestEnd(const ::testing::TestInfo& test) override {
-        const int after = processThreads();
-        if (before_ > 0 && after > before_ && after > declared_)
+        const auto tooMany = [this](int after) { return before_ > 0 && after > before_ && after > declared_; };
+        int after = processThreads();
+        // A thread the test started and let go may still be ending (slowly
+        // under the sanitizers or on a busy machine); the OpenMP pool's
+        // threads stay.
+        for (int wait = 0; wait < 200 && tooMany(after); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            after = processThreads();
+        }
+        if (tooMany(after))
             ADD_FAILURE() << "this test leaves " << after << " threads running, CTest gave it " << declared_
                           << " cores: declare \"" << test.test_suite_name() << "." << test.name() << "\" " << after
                           << " in tests/threaded_tests.cmake";
