@@ -20,25 +20,11 @@ namespace {
 constexpr double NormalDepth = 0.175;
 constexpr double DeepStart = 1.3 * NormalDepth;
 
-FlumeShape flume(int iterations) {
-    FlumeShape s;
-    s.length = 20.0;
-    s.width = 1.0;
-    s.columnsX = 20;
-    s.columnsY = 5;
-    s.layers = 9;
-    s.slope = 0.002;
-    s.discharge = 0.1;
-    s.strickler = 50.0;
-    s.iterations = iterations;
-    return s;
-}
-
 class TopCellDeepStartFlume : public CaseFolderTest {
 protected:
     // Runs the flume from a surface `depth` above the bed; the depth per grid line.
     std::vector<double> run(double depth, const std::string& extra, int iterations) {
-        const FlumeShape s = flume(iterations);
+        const FlumeShape s = topCellSurfaceFlume(iterations);
         writeFile("control", flumeControl(s, 1.0, extra));
         writeFile("koosurf", flumeKoosurf(s, [&](double x) { return s.bed(x) + depth; }));
         initial();

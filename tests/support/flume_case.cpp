@@ -96,6 +96,20 @@ double lineLevel(int i) {
     return sum / (nj - 2);
 }
 
+FlumeShape topCellSurfaceFlume(int iterations) {
+    FlumeShape s;
+    s.length = 20.0;
+    s.width = 1.0;
+    s.columnsX = 20;
+    s.columnsY = 5;
+    s.layers = 9;
+    s.slope = 0.002;
+    s.discharge = 0.1;
+    s.strickler = 50.0;
+    s.iterations = iterations;
+    return s;
+}
+
 void allowFlumeThreads(const FlumeShape& shape) { omp_set_num_threads(shape.threads > 1 ? shape.threads : 1); }
 
 void runCaseInFolder(const std::string& control, const std::string& koosurf) {

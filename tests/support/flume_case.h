@@ -27,6 +27,10 @@ struct FlumeShape {
     double bed(double x) const { return outletBed + slope * (length - x); }
 };
 
+// The 20 m x 1 m flume of the top-cell surface tests (20 x 5 columns, 9
+// layers, slope 0.002, 0.1 m3/s): its normal depth is 0.175 m.
+FlumeShape topCellSurfaceFlume(int iterations);
+
 // Names of the forms of a test parametrised by the F 206 value: "Serial",
 // or "ThreadsN" for N threads, from which CTest takes the cores it needs.
 struct ThreadsName {

@@ -21,25 +21,11 @@ namespace {
 
 constexpr double NormalDepth = 0.175;
 
-FlumeShape flume(int iterations) {
-    FlumeShape s;
-    s.length = 20.0;
-    s.width = 1.0;
-    s.columnsX = 20;
-    s.columnsY = 5;
-    s.layers = 9;
-    s.slope = 0.002;
-    s.discharge = 0.1;
-    s.strickler = 50.0;
-    s.iterations = iterations;
-    return s;
-}
-
 class TopCellSurfaceFlume : public CaseFolderTest {
 protected:
     // Runs the flume from the normal-depth surface; the depth per grid line.
     std::vector<double> run(const std::string& extra, int iterations) {
-        const FlumeShape s = flume(iterations);
+        const FlumeShape s = topCellSurfaceFlume(iterations);
         writeFile("control", flumeControl(s, 1.0, extra));
         writeFile("koosurf", flumeKoosurf(s, [&](double x) { return s.bed(x) + NormalDepth; }));
         initial();
@@ -72,7 +58,7 @@ TEST_F(TopCellSurfaceFlume, UniformFlowKeepsThePressureRuleSurface) {
         EXPECT_NEAR(topCell[line], NormalDepth, 0.02 * NormalDepth) << "x = " << line << " m";
         const double x = static_cast<double>(line);
         if (x < 4.0 || line + 1 == topCell.size()) continue;
-        const double z = flume(0).bed(x) + topCell[line];
+        const double z = topCellSurfaceFlume(0).bed(x) + topCell[line];
         sx += x, sz += z, sxx += x * x, sxz += x * z, ++n;
     }
     const double fall = -(n * sxz - sx * sz) / (n * sxx - sx * sx);
