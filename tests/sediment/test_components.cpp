@@ -6,6 +6,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/sediment/components.h"
@@ -32,6 +33,10 @@ protected:
     // exists (FlowInitialized 1), so the run takes it as it is.
     void box(int constituents, double dt) {
         resetCaseState();
+        // No inflow: groups an earlier grid file of this process read would
+        // feed the constituents.
+        resetDischargeGroups();
+        resetPointSourceRecords();
         Fint(50) = constituents;
         Freal(17) = dt;
         shape.nx1 = 3;
