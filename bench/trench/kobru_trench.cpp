@@ -8,9 +8,10 @@
 // trench site at its level. Prints the bed of the centre line at half time and
 // at the end, the sand the trench caught against the experiment's rate, the
 // trench's depth, its deepest point, where its upstream slope crosses
-// mid-depth, the downstream crest at grid resolution and the near-bed state.
-// Measured after 15 hours: about 0.08 m deep, filled from upstream, the
-// upstream slope advancing about 0.35 m per hour.
+// mid-depth, the downstream crest at grid resolution and the near-bed state,
+// and after 15 hours the rms difference of the bed from the measured shape.
+// Measured after 15 hours: about 0.08 m deep, filled from upstream and moved
+// downstream, the upstream slope advancing about 0.35 m per hour.
 //
 //     build/bench/kobru_trench [HOURS [DX [LAYERS [DT]]]] ["F 60 1 0" ...]
 //
@@ -57,6 +58,39 @@ double trenchBed(double x) {
     if (x < b) return -TrenchDepth * (x - a) / SideRun;
     if (x <= c) return -TrenchDepth;
     return -TrenchDepth * (d - x) / SideRun;
+}
+
+// The experiment's bed after 15 hours as far as its description gives it:
+// the trench 0.08 m deep with 1:10 side slopes, moved downstream by what the
+// upstream slope advanced (0.35 m/h x 15 h = 5.25 m), its top edges (10 and
+// 16 m at the start) shifted by that much, the bed beyond them flat at the
+// level of the start. The bottom of the moved trench is 4.4 m long.
+constexpr double MeasuredHours = 15.0, MeasuredDepth = 0.08, MeasuredAdvance = 0.35 * MeasuredHours;
+constexpr double MeasuredFrom = 8.0, MeasuredTo = Upstream + 2 * SideRun + TrenchBottom + MeasuredAdvance + 2.0;
+
+double measuredBed(double x) {
+    const double a = Upstream + MeasuredAdvance, d = a + 2 * SideRun + TrenchBottom;
+    const double run = MeasuredDepth / TrenchDepth * SideRun;
+    if (x <= a || x >= d) return 0.0;
+    if (x < a + run) return -MeasuredDepth * (x - a) / run;
+    if (x <= d - run) return -MeasuredDepth;
+    return -MeasuredDepth * (d - x) / run;
+}
+
+// Root-mean-square difference of a bed (one level per grid line) from the
+// measured shape over the grid lines from 2 m before the trench to 2 m beyond
+// the moved trench (8 to 23.25 m).
+double rmsFromMeasured(const std::vector<double>& z, int nx, double (*bed)(double)) {
+    const double dx = Length / nx;
+    double sum = 0;
+    int n = 0;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const double x = dx * i;
+        if (x < MeasuredFrom - 1e-9 || x > MeasuredTo + 1e-9) continue;
+        const double diff = (bed ? bed(x) : z[i]) - measuredBed(x);
+        sum += diff * diff, ++n;
+    }
+    return std::sqrt(sum / std::max(n, 1));
 }
 
 struct Case {
@@ -298,6 +332,11 @@ void report(const char* when, const std::vector<double>& z, int nx, double hours
     std::printf("trench depth %.4f m below the approach bed (%.4f m); deepest at x = %.2f m "
                 "(trench bottom began at %.2f m); upstream slope at half depth x = %.2f m (at start %.2f m)\n",
                 approach - z[deepest], approach, dx * deepest, Upstream + SideRun, crossing, Upstream + SideRun / 2);
+    if (std::fabs(hours - MeasuredHours) < 1e-6)
+        std::printf("rms difference from the measured bed after %.0f h (%.2f to %.2f m): %.4f m (the bed at the start: "
+                    "%.4f m, a flat bed: %.4f m)\n",
+                    MeasuredHours, MeasuredFrom, MeasuredTo, rmsFromMeasured(z, nx, nullptr),
+                    rmsFromMeasured(z, nx, trenchBed), rmsFromMeasured(z, nx, [](double) { return 0.0; }));
 }
 
 }  // namespace
