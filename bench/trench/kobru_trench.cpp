@@ -268,6 +268,17 @@ void writeInspace(const Profile& p, double scale) {
                                               << p.a7 * scale << " 0 0 0\n";
 }
 
+// The inflow the run's continuity books, as a mean rate per metre of width,
+// beside the feed: the inspace profile is a function of the depth below the
+// surface, so the sand that enters follows the inlet bed as it scours or
+// fills; the feed figure is that of the flume as it starts.
+std::string booked(double feedConc, double hours) {
+    const double rate = SedInflowMass / (hours * 3600) / Width, fed = feedConc * Depth * Velocity * 2650;
+    char text[120];
+    std::snprintf(text, sizeof text, "inflow booked %.4f kg/s/m (%.2f of the feed)", rate, rate / fed);
+    return text;
+}
+
 int Steps = 0, HalfStep = 0;
 std::vector<double> HalfBed;
 
@@ -383,20 +394,21 @@ int main(int argc, char** argv) {
         writeInspace(profile, feedConc);
         if (!run(control(k, "YRS", steps, ""), koosurf(k, false))) return 1;
         const std::vector<double> z = centreBed();
-        double change = 0, inlet = 0;
+        double change = 0, inletLow = 0, inletHigh = 0;
         int n = 0;
         for (std::size_t i = 0; i < z.size(); ++i) {
             const double x = Length / k.nx * i;
             if (x >= Upstream && x <= Upstream + 2 * SideRun + TrenchBottom) change += z[i], ++n;
-            if (x <= 2) inlet = std::min(inlet, z[i]);
+            if (x <= 2) inletLow = std::min(inletLow, z[i]), inletHigh = std::max(inletHigh, z[i]);
         }
         change /= std::max(n, 1);
         siteLoad = sectionLoad(site, k.nx) / Width * 2650;
         std::printf("fed flat flume, pass %d: feed %.4e (%.4f kg/s/m), at the end load %.4f kg/s/m at %.1f m, "
-                    "%.4f at 5 m, %.4f at %.0f m; bed change over the trench site %+.2f mm, inlet %+.1f mm\n",
+                    "%.4f at 5 m, %.4f at %.0f m; bed change over the trench site %+.2f mm, inlet (first 2 m) "
+                    "%+.1f to %+.1f mm; %s\n",
                     pass, feedConc, feedConc * Depth * Velocity * 2650, siteLoad, site,
                     sectionLoad(5, k.nx) / Width * 2650, sectionLoad(Length - 5, k.nx) / Width * 2650, Length - 5,
-                    1000 * change, 1000 * inlet);
+                    1000 * change, 1000 * inletLow, 1000 * inletHigh, booked(feedConc, hours).c_str());
         if (std::fabs(change) < 2e-4 * std::max(1.0, hours)) break;
         double next = feedConc * (change > 0 ? 0.8 : 1.25);
         if (pass > 1 && std::fabs(change - lastChange) > 1e-9)
@@ -419,6 +431,7 @@ int main(int argc, char** argv) {
     setMorphologyTscStageObserver(atStage);
     if (!run(control(k, "YRS", steps, ""), koosurf(k, true))) return 1;
     setMorphologyTscStageObserver(nullptr);
+    std::printf("trench flume: %s\n", booked(meanConc, hours).c_str());
     char when[64];
     std::snprintf(when, sizeof when, "%.2f h", hours / 2);
     if (!HalfBed.empty()) report(when, HalfBed, k.nx, hours / 2);
