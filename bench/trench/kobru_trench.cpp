@@ -8,14 +8,17 @@
 // trench site at its level. Prints the bed of the centre line at half time and
 // at the end, the sand the trench caught against the experiment's rate, the
 // trench's depth, its deepest point, where its upstream slope crosses
-// mid-depth, the downstream crest at grid resolution and the near-bed state.
-// Measured after 15 hours: about 0.08 m deep, filled from upstream, the
-// upstream slope advancing about 0.35 m per hour.
+// mid-depth, the downstream crest at grid resolution and the near-bed state,
+// and after 15 hours the rms difference of the bed from the measured shape.
+// Measured after 15 hours: about 0.08 m deep, filled from upstream and moved
+// downstream, the upstream slope advancing about 0.35 m per hour.
 //
 //     build/bench/kobru_trench [HOURS [DX [LAYERS [DT]]]] ["F 60 1 0" ...]
 //
-// (default 15 0.1 10 30); every further argument is a data set added to the
-// control file of every sediment run, e.g. the settings the README recommends.
+// (default 15 0.1 10 30, the grid of examples/trench); every further argument
+// is a data set added to the control file of every sediment run, e.g. the
+// settings the README recommends for a trench: "F 60 1 0" "F 90 4"
+// "F 11 2.65 0.0573" "F 26 0.6" "F 37 1" "F 84 5" "F 103 2".
 #include "bench/bench_folder.h"
 #include "core/grid/added_blocks.h"
 #include "core/input/kread.h"
@@ -57,6 +60,39 @@ double trenchBed(double x) {
     if (x < b) return -TrenchDepth * (x - a) / SideRun;
     if (x <= c) return -TrenchDepth;
     return -TrenchDepth * (d - x) / SideRun;
+}
+
+// The experiment's bed after 15 hours as far as its description gives it:
+// the trench 0.08 m deep with 1:10 side slopes, moved downstream by what the
+// upstream slope advanced (0.35 m/h x 15 h = 5.25 m), its top edges (10 and
+// 16 m at the start) shifted by that much, the bed beyond them flat at the
+// level of the start. The bottom of the moved trench is 4.4 m long.
+constexpr double MeasuredHours = 15.0, MeasuredDepth = 0.08, MeasuredAdvance = 0.35 * MeasuredHours;
+constexpr double MeasuredFrom = 8.0, MeasuredTo = Upstream + 2 * SideRun + TrenchBottom + MeasuredAdvance + 2.0;
+
+double measuredBed(double x) {
+    const double a = Upstream + MeasuredAdvance, d = a + 2 * SideRun + TrenchBottom;
+    const double run = MeasuredDepth / TrenchDepth * SideRun;
+    if (x <= a || x >= d) return 0.0;
+    if (x < a + run) return -MeasuredDepth * (x - a) / run;
+    if (x <= d - run) return -MeasuredDepth;
+    return -MeasuredDepth * (d - x) / run;
+}
+
+// Root-mean-square difference of a bed (one level per grid line) from the
+// measured shape over the grid lines from 2 m before the trench to 2 m beyond
+// the moved trench (8 to 23.25 m).
+double rmsFromMeasured(const std::vector<double>& z, int nx, double (*bed)(double)) {
+    const double dx = Length / nx;
+    double sum = 0;
+    int n = 0;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const double x = dx * i;
+        if (x < MeasuredFrom - 1e-9 || x > MeasuredTo + 1e-9) continue;
+        const double diff = (bed ? bed(x) : z[i]) - measuredBed(x);
+        sum += diff * diff, ++n;
+    }
+    return std::sqrt(sum / std::max(n, 1));
 }
 
 struct Case {
@@ -234,6 +270,17 @@ void writeInspace(const Profile& p, double scale) {
                                               << p.a7 * scale << " 0 0 0\n";
 }
 
+// The inflow the run's continuity books, as a mean rate per metre of width,
+// beside the feed: the inspace profile is a function of the depth below the
+// surface, so the sand that enters follows the inlet bed as it scours or
+// fills; the feed figure is that of the flume as it starts.
+std::string booked(double feedConc, double hours) {
+    const double rate = SedInflowMass / (hours * 3600) / Width, fed = feedConc * Depth * Velocity * 2650;
+    char text[120];
+    std::snprintf(text, sizeof text, "inflow booked %.4f kg/s/m (%.2f of the feed)", rate, rate / fed);
+    return text;
+}
+
 int Steps = 0, HalfStep = 0;
 std::vector<double> HalfBed;
 
@@ -298,6 +345,11 @@ void report(const char* when, const std::vector<double>& z, int nx, double hours
     std::printf("trench depth %.4f m below the approach bed (%.4f m); deepest at x = %.2f m "
                 "(trench bottom began at %.2f m); upstream slope at half depth x = %.2f m (at start %.2f m)\n",
                 approach - z[deepest], approach, dx * deepest, Upstream + SideRun, crossing, Upstream + SideRun / 2);
+    if (std::fabs(hours - MeasuredHours) < 1e-6)
+        std::printf("rms difference from the measured bed after %.0f h (%.2f to %.2f m): %.4f m (the bed at the start: "
+                    "%.4f m, a flat bed: %.4f m)\n",
+                    MeasuredHours, MeasuredFrom, MeasuredTo, rmsFromMeasured(z, nx, nullptr),
+                    rmsFromMeasured(z, nx, trenchBed), rmsFromMeasured(z, nx, [](double) { return 0.0; }));
 }
 
 }  // namespace
@@ -344,20 +396,21 @@ int main(int argc, char** argv) {
         writeInspace(profile, feedConc);
         if (!run(control(k, "YRS", steps, ""), koosurf(k, false))) return 1;
         const std::vector<double> z = centreBed();
-        double change = 0, inlet = 0;
+        double change = 0, inletLow = 0, inletHigh = 0;
         int n = 0;
         for (std::size_t i = 0; i < z.size(); ++i) {
             const double x = Length / k.nx * i;
             if (x >= Upstream && x <= Upstream + 2 * SideRun + TrenchBottom) change += z[i], ++n;
-            if (x <= 2) inlet = std::min(inlet, z[i]);
+            if (x <= 2) inletLow = std::min(inletLow, z[i]), inletHigh = std::max(inletHigh, z[i]);
         }
         change /= std::max(n, 1);
         siteLoad = sectionLoad(site, k.nx) / Width * 2650;
         std::printf("fed flat flume, pass %d: feed %.4e (%.4f kg/s/m), at the end load %.4f kg/s/m at %.1f m, "
-                    "%.4f at 5 m, %.4f at %.0f m; bed change over the trench site %+.2f mm, inlet %+.1f mm\n",
+                    "%.4f at 5 m, %.4f at %.0f m; bed change over the trench site %+.2f mm, inlet (first 2 m) "
+                    "%+.1f to %+.1f mm; %s\n",
                     pass, feedConc, feedConc * Depth * Velocity * 2650, siteLoad, site,
                     sectionLoad(5, k.nx) / Width * 2650, sectionLoad(Length - 5, k.nx) / Width * 2650, Length - 5,
-                    1000 * change, 1000 * inlet);
+                    1000 * change, 1000 * inletLow, 1000 * inletHigh, booked(feedConc, hours).c_str());
         if (std::fabs(change) < 2e-4 * std::max(1.0, hours)) break;
         double next = feedConc * (change > 0 ? 0.8 : 1.25);
         if (pass > 1 && std::fabs(change - lastChange) > 1e-9)
@@ -380,6 +433,7 @@ int main(int argc, char** argv) {
     setMorphologyTscStageObserver(atStage);
     if (!run(control(k, "YRS", steps, ""), koosurf(k, true))) return 1;
     setMorphologyTscStageObserver(nullptr);
+    std::printf("trench flume: %s\n", booked(meanConc, hours).c_str());
     char when[64];
     std::snprintf(when, sizeof when, "%.2f h", hours / 2);
     if (!HalfBed.empty()) report(when, HalfBed, k.nx, hours / 2);

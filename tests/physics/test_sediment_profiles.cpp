@@ -175,22 +175,39 @@ class EquilibriumLoad : public CaseFolderTest {};
 // quarter is left out: the recirculated load enters evenly mixed over the
 // depth and settles out of the upper water over the first 60 m, scouring the
 // inlet; so are the last columns, where the outflow draws the flow down. The
-// whole profile is printed.
+// whole profile is printed. Cases: the default bed boundary (a pick-up
+// source), and the settings the README recommends for a trench (the bottom
+// cell held at Meyer-Peter and Mueller's concentration, bed forms that grow
+// over hours).
 TEST_F(EquilibriumLoad, FlatBedStaysWithinAMillimetreOverAnHour) {
     const FlumeShape s = profileFlume();
-    ASSERT_TRUE(runSediment(s, 180, 20.0, "S 1 0.00016 0.013\nF 37 2\nF 174 0 1\n"))
-        << readFolderFile("ravavu").substr(0, 3000);
-    double worst = 0;
-    int at = 0;
-    std::printf("bed after an hour (mm) by grid line:");
-    for (int i = 1; i <= s.columnsX + 1; ++i) {
-        const double dz = 1000 * lineBed(i);
-        std::printf("%s %.2f", (i - 1) % 12 ? "" : "\n ", dz);
-        const bool uniformReach = i > s.columnsX / 4 && i < s.columnsX - 3;
-        if (uniformReach && std::fabs(dz) > std::fabs(worst)) worst = dz, at = i;
+    struct Setting {
+        const char* name;
+        const char* extra;
+    };
+    const Setting settings[] = {
+        {"pick-up source", "F 37 2\n"},
+        {"trench settings", "F 37 1\nF 84 5\nF 103 2\nF 60 1 0\nF 90 4\nF 11 2.65 0.0573\nF 26 0.6\n"},
+    };
+    bool flowReady = false;
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        ASSERT_TRUE(runSediment(s, 180, 20.0, std::string("S 1 0.00016 0.013\nF 174 0 1\n") + setting.extra,
+                                flowReady))
+            << readFolderFile("ravavu").substr(0, 3000);
+        flowReady = true;
+        double worst = 0;
+        int at = 0;
+        std::printf("%s: bed after an hour (mm) by grid line:", setting.name);
+        for (int i = 1; i <= s.columnsX + 1; ++i) {
+            const double dz = 1000 * lineBed(i);
+            std::printf("%s %.2f", (i - 1) % 12 ? "" : "\n ", dz);
+            const bool uniformReach = i > s.columnsX / 4 && i < s.columnsX - 3;
+            if (uniformReach && std::fabs(dz) > std::fabs(worst)) worst = dz, at = i;
+        }
+        std::printf("\n");
+        EXPECT_LT(std::fabs(worst), 1.0) << "grid line " << at << " moved " << worst << " mm";
     }
-    std::printf("\n");
-    EXPECT_LT(std::fabs(worst), 1.0) << "grid line " << at << " moved " << worst << " mm";
 }
 
 // Sand (m3 of solids per second) carried through the column line between
