@@ -25,6 +25,24 @@ function(kobru_test_target target)
   endif()
 endfunction()
 
+# kobru_unity_sources(<target>): the test files of a program compiled a few
+# to a unit. Each test file includes GoogleTest and the core's headers, and
+# reading them is half or more of its compile time: compiled together, they
+# are read once per unit. Helpers of a test file have names of their own in
+# the program (shared ones are in tests/support).
+set(KOBRU_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unit (0: one by one)")
+function(kobru_unity_sources target)
+  if(KOBRU_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KOBRU_TEST_UNITY_BATCH})
+    # A test file's fixture lives in an anonymous namespace and its tests
+    # derive from it: fine in one unit, but GCC takes an included file for a
+    # header shared by several units and warns.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # Environment of every test process: idle OpenMP threads sleep instead of
 # spinning on a core that another test was given.
 set(KOBRU_TEST_ENVIRONMENT "OMP_WAIT_POLICY=passive")
