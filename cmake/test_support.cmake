@@ -7,6 +7,9 @@
 # Under the sanitizers the test programs' own sources are not optimised at
 # all: instrumented, -O0 compiles a test file in about 60 % of the time of
 # -O1, and the time of a test is spent in the core, which keeps -O1.
+# (-O0 in the plain pass too was measured: a unit compiles in three quarters
+# of the time, but tests that loop in their own code, building grids or
+# reading files back, ran two to five times slower.)
 
 # kobru_test_target(<target>): a test program or fixture library.
 function(kobru_test_target target)
@@ -22,6 +25,24 @@ function(kobru_test_target target)
     # behaviour checks mostly add static data (dozens of MB that every process,
     # and every death test's child, must relocate at start-up).
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
+# kobru_unity_sources(<target>): the test files of a program compiled a few
+# to a unit. Each test file includes GoogleTest and the core's headers, and
+# reading them is half or more of its compile time: compiled together, they
+# are read once per unit. Helpers of a test file have names of their own in
+# the program (shared ones are in tests/support).
+set(KOBRU_TEST_UNITY_BATCH 16 CACHE STRING "Test files compiled together in one unit (0: one by one)")
+function(kobru_unity_sources target)
+  if(KOBRU_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KOBRU_TEST_UNITY_BATCH})
+    # A test file's fixture lives in an anonymous namespace and its tests
+    # derive from it: fine in one unit, but GCC takes an included file for a
+    # header shared by several units and warns.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

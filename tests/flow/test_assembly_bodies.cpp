@@ -5,6 +5,7 @@
 // G 50 switches; the fatal stops inside a region.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/assembly_bodies.h"
 #include "core/flow/coefficient_treatments.h"
@@ -46,12 +47,6 @@ double** writtenArrays(int& n) {
 const char* const ArrayNames[] = {"Cgamma", "Cgammaz", "Cap",  "Csource", "CinvAp", "CinvAp2", "Cae",
                                   "Caw",    "Can",     "Cas",  "Cat",     "Cab",    "Caee",    "Caww",
                                   "Cann",   "Cass",    "Catt", "Cabb",    "Cf",     "Ckinen",  "Cepsilon"};
-
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
 
 struct Threads {
     int chunks, threads;

@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace {
+namespace baroclinic_gradient_test {
+
+namespace {
 
 std::vector<double> copyOf(const double* a) { return std::vector<double>(a, a + NoCells + 1); }
 
@@ -420,3 +423,6 @@ TEST_F(Baroclinic, StratificationTermOfW) {
         }
     }
 }
+
+}  // namespace baroclinic_gradient_test
+}  // namespace

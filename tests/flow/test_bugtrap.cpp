@@ -3,6 +3,7 @@
 // dump, the trigger of the triangle-cell dump and a log that cannot be opened.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/bugtrap.h"
 #include "core/flow/convergence_monitor.h"
@@ -23,19 +24,6 @@
 namespace {
 
 using ::testing::ExitedWithCode;
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-int occurrences(const std::string& s, const std::string& part) {
-    int n = 0;
-    for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-    return n;
-}
 
 std::string ints(std::initializer_list<int> v) {
     std::string s;

@@ -4,6 +4,7 @@
 // an unusable central coefficient.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/coefficient_treatments.h"
 #include "core/linsolve/equation_context.h"
@@ -24,12 +25,6 @@
 #include <vector>
 
 namespace {
-
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {

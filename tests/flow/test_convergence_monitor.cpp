@@ -13,6 +13,7 @@
 #include "core/results/output_files.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 class ConvergenceMonitor : public CaseFolderTest {
 protected:

@@ -4,6 +4,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/layer_grid.h"
+#include "support/text_search.h"
 
 #include "core/flow/column_pairs.h"
 #include "core/flow/depth_averaged.h"
@@ -27,8 +28,6 @@
 #include <vector>
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 int countOf(const std::string& text, const std::string& part) {
     int n = 0;

@@ -5,6 +5,7 @@
 // discharge through every section from the first iteration on.
 #include "support/case_folder.h"
 #include "support/flume_case.h"
+#include "support/text_search.h"
 
 #include "core/grid/bed_cells.h"
 #include "core/grid/grid_checks.h"
@@ -26,8 +27,6 @@
 #include <vector>
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); }
 

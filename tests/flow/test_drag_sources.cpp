@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace drag_sources_test {
+
+namespace {
 
 std::vector<double> copyOf(const double* a) { return std::vector<double>(a, a + NoCells + 1); }
 
@@ -133,3 +136,6 @@ TEST_F(DragSources, ShallowFacesSlowTheFlowAcrossThem) {
         EXPECT_NEAR(Cap[c] - cap[c], expected, 1e-9) << c;
     }
 }
+
+}  // namespace drag_sources_test
+}  // namespace

@@ -3,6 +3,7 @@
 // launches.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/face_fluxes.h"
 #include "core/linsolve/equation_context.h"
@@ -50,12 +51,6 @@ void clearForm() {
     Fint(235) = 0;
     Fint(113) = 0;
     Fint(69, 6) = 0;
-}
-
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
 }
 
 }  // namespace

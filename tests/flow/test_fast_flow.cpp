@@ -20,6 +20,7 @@
 #include "core/results/output_files.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <atomic>
 #include <cmath>
@@ -63,8 +64,6 @@ int count(const std::string& text, const std::string& what) {
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
     return n;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class FastFlow : public CaseFolderTest {
 protected:

@@ -5,6 +5,7 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -35,8 +36,6 @@ FlumeShape flume(int threads) {
     s.threads = threads;
     return s;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); }
 

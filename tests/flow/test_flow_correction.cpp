@@ -4,6 +4,7 @@
 // chunked form.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/flow_correction.h"
 #include "core/linsolve/equation_context.h"
@@ -31,12 +32,6 @@ namespace {
 struct FlowState {
     std::vector<double> u, v, w, p, flux, corr, level;
 };
-
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
 
 }  // namespace
 

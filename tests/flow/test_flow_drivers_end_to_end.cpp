@@ -5,6 +5,7 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -16,6 +17,9 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+namespace {
+namespace flow_drivers_end_to_end_test {
 
 namespace {
 
@@ -35,8 +39,6 @@ FlumeShape flume() {
     s.interval = 50;
     return s;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); }
 
@@ -119,3 +121,6 @@ TEST_F(FlowDriversHeadless, MultiLevelFlumeThroughKobruRun) {
     EXPECT_EQ(status, 0) << output << tail(text);
     EXPECT_TRUE(contains(text, "Solution converged\n")) << tail(text);
 }
+
+}  // namespace flow_drivers_end_to_end_test
+}  // namespace

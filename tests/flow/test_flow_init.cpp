@@ -17,13 +17,12 @@
 #include "core/model/unstructured_arrays.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <cmath>
 #include <string>
 
 namespace {
-
-bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 void expectRelative(double actual, double expected, double rel, const char* what) {
     EXPECT_NEAR(actual, expected, rel * std::fabs(expected)) << what;

@@ -4,6 +4,7 @@
 // step, a level of the multi-level driver) leaves the judgement to the outer
 // run; a verdict or a halt recorded meanwhile stands.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/convergence_monitor.h"
 #include "core/flow/flow_run.h"
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class FlowRunJudgement : public CaseFolderTest {
 protected:

@@ -5,6 +5,7 @@
 // automatic inflow group and leaves through the outflow group.
 #include "support/case_folder.h"
 #include "support/flume_case.h"
+#include "support/text_search.h"
 
 #include "core/run/run_control.h"
 #include "core/model/case_params.h"
@@ -20,6 +21,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+namespace {
+namespace flume_end_to_end_test {
 
 namespace {
 
@@ -41,8 +45,6 @@ FlumeShape flume(int threads) {
     s.threads = threads;
     return s;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
@@ -345,3 +347,6 @@ TEST_F(FlumeSources, ForcesThatVanishLeaveTheFlowAlone) {
         EXPECT_LT(worst, 1e-6 * Discharge / (Width * WaterLevel));
     }
 }
+
+}  // namespace flume_end_to_end_test
+}  // namespace

@@ -16,6 +16,9 @@
 #include <vector>
 
 namespace {
+namespace flux_adjustments_test {
+
+namespace {
 
 std::vector<double> fluxes() { return std::vector<double>(Fflux, Fflux + NoSurfaces + 1); }
 
@@ -547,3 +550,6 @@ TEST_F(FluxAdjustments, MinimumFluxHighInTheColumns) {
             }
         }
 }
+
+}  // namespace flux_adjustments_test
+}  // namespace

@@ -3,6 +3,7 @@
 // clip against a reference column.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/limiters.h"
 #include "core/model/arrays.h"
@@ -16,16 +17,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-namespace {
-
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
-
-}  // namespace
 
 class PressureFlowLimiters : public CaseFolderTest {
 protected:

@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace {
+namespace momentum_sources_test {
+
+namespace {
 
 std::vector<double> copyOf(const double* a) { return std::vector<double>(a, a + NoCells + 1); }
 
@@ -505,3 +508,6 @@ TEST_F(MomentumSources, PassableFractionOfSlideCells) {
     blockedCellVelocities();
     EXPECT_NEAR(Cxvel[corner], std::pow(0.6, 4), 1e-15);
 }
+
+}  // namespace momentum_sources_test
+}  // namespace

@@ -17,12 +17,16 @@
 #include "core/model/unstructured_arrays.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <algorithm>
 #include <cmath>
 #include <omp.h>
 #include <string>
 #include <vector>
+
+namespace {
+namespace pressure_correction_options_test {
 
 namespace {
 
@@ -36,12 +40,6 @@ bool isTop(int c) { return Ccellt[c] <= 0; }
 bool isBottom(int c) { return Ccellb[c] <= 0; }
 int horizontalNeighbours(int c) {
     return (Ccelle[c] > 0) + (Ccellw[c] > 0) + (Ccelln[c] > 0) + (Ccells[c] > 0);
-}
-
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
 }
 
 // What a step leaves in the equation arrays.
@@ -596,4 +594,7 @@ TEST_F(PressureOptions, StepReportsTheStatisticsOfItsDefects) {
     omp_set_num_threads(threadsBefore);
 }
 
+}  // namespace
+
+}  // namespace pressure_correction_options_test
 }  // namespace

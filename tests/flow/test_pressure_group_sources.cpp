@@ -15,14 +15,13 @@
 #include "core/surface/level_change_surface.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
-
-bool contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 class PressureGroupSources : public CaseFolderTest {
 protected:

@@ -3,6 +3,7 @@
 // velocities), and the P 17 velocity filter of the main window.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/section_discharge.h"
 #include "core/linsolve/equation_context.h"
@@ -19,12 +20,9 @@
 #include <vector>
 
 namespace {
+namespace section_discharge_test {
 
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+namespace {
 
 std::vector<double> copyOf(const double* a) { return std::vector<double>(a, a + NoCells + 1); }
 std::vector<double> fluxes() { return std::vector<double>(Fflux, Fflux + NoSurfaces + 1); }
@@ -343,4 +341,7 @@ TEST_F(VelocityFilter, SteadyCaseWithoutOldCopiesIsLeftAlone) {
     EXPECT_EQ(copyOf(Czvel), w);
 }
 
+}  // namespace
+
+}  // namespace section_discharge_test
 }  // namespace

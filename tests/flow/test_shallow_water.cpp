@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace {
+namespace shallow_water_test {
+
+namespace {
 
 int countOf(const std::string& text, const std::string& part) {
     int n = 0;
@@ -229,3 +232,6 @@ TEST_F(ShallowWater, ChunkedCellPassGivesTheSerialBits) {
     }
     omp_set_num_threads(threadsBefore);
 }
+
+}  // namespace shallow_water_test
+}  // namespace

@@ -9,6 +9,9 @@
 #include <functional>
 #include <vector>
 
+namespace {
+namespace smooth_wall_laws_test {
+
 using namespace wallbox;
 
 namespace {
@@ -445,3 +448,6 @@ TEST_F(SmoothWallLaws, EpsilonByTurbulenceModel) {
         }
     }
 }
+
+}  // namespace smooth_wall_laws_test
+}  // namespace

@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace {
+namespace turbulence_sources_test {
+
+namespace {
 
 constexpr double Gamma = 2.5, K = 0.01, Eps = 0.002;
 constexpr double R = Eps / K;  // epsilon / k
@@ -317,4 +320,7 @@ TEST_F(TurbulenceSources, CoupledForm) {
     EXPECT_EQ(FastCoeff[4][c], 0.0);
 }
 
+}  // namespace
+
+}  // namespace turbulence_sources_test
 }  // namespace

@@ -4,6 +4,7 @@
 // damaged files that end the run.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/flow_sources.h"
 #include "core/flow/vegetation.h"
@@ -21,16 +22,6 @@
 namespace {
 
 using ::testing::ExitedWithCode;
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-int occurrences(const std::string& s, const std::string& part) {
-    int n = 0;
-    for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
-    return n;
-}
 
 // Two columns of four cells 0.5 m high: columns (2,2) with cells 1-4 and
 // (3,2) with cells 5-8, centres at 0.25, 0.75, 1.25 and 1.75 m; ni 4, nj 3.

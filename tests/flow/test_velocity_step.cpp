@@ -24,6 +24,9 @@
 #include <vector>
 
 namespace {
+namespace velocity_step_test {
+
+namespace {
 
 // The equations of the F 218 cell dumps in the log text, in their order.
 std::vector<int> dumpedEquations(const std::string& text) {
@@ -405,4 +408,7 @@ TEST_F(VelocityStep, UnusableCentralCoefficientOfUEndsTheRun) {
     EXPECT_NE(log().find("Error 2, Cap("), std::string::npos);
 }
 
+}  // namespace
+
+}  // namespace velocity_step_test
 }  // namespace

@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace {
+namespace wall_laws_test {
+
+namespace {
 
 constexpr double Kappa = 0.4;
 const double C75 = std::pow(0.09, 0.75);
@@ -696,4 +699,7 @@ TEST_F(WallLaws, ChunksOnThreadsMatchTheSerialCall) {
     }
 }
 
+}  // namespace
+
+}  // namespace wall_laws_test
 }  // namespace

@@ -25,6 +25,9 @@
 #include <vector>
 
 namespace {
+namespace water_solve_test {
+
+namespace {
 
 // Residuals handed out, one per pressure step (the last one repeats), and the
 // Iter of every inner iteration and of every result write.
@@ -351,4 +354,7 @@ TEST_F(WaterSolveTest, HydrostaticPressureStaysInBlockOne) {
     for (int c = BlockTable[2].cellstart; c <= BlockTable[2].cellend; ++c) EXPECT_EQ(Cpres[c], -1.0);
 }
 
+}  // namespace
+
+}  // namespace water_solve_test
 }  // namespace

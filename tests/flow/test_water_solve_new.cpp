@@ -29,6 +29,9 @@
 #include <vector>
 
 namespace {
+namespace water_solve_new_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
 
@@ -433,4 +436,7 @@ TEST_F(WaterSolveNewTest, NoGrid) {
     EXPECT_NE(log().find("Error: no grid in memory, the water flow is not computed\n"), std::string::npos);
 }
 
+}  // namespace
+
+}  // namespace water_solve_new_test
 }  // namespace

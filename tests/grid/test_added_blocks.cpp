@@ -10,6 +10,7 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include "core/grid/added_blocks.h"
 #include "core/grid/cell_sides.h"
@@ -32,8 +33,6 @@
 namespace {
 
 using ::testing::ExitedWithCode;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 BedShape flat(double bed) {
     return [bed](double, double) { return bed; };

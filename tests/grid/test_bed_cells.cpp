@@ -26,6 +26,9 @@
 #include <thread>
 #include <vector>
 
+namespace {
+namespace bed_cells_test {
+
 using ::testing::ExitedWithCode;
 using BedCells = CaseFolderTest;
 
@@ -378,3 +381,6 @@ TEST_F(BedCells, BlockOutsideTheGridStopsCleanly) {
     EXPECT_NE(log().find("Error in BedMake: block 1 (i = 2 to 9, j = 2 to 3) lies outside the grid of G 1 (ni = 8, nj = 8)\n"),
               std::string::npos);
 }
+
+}  // namespace bed_cells_test
+}  // namespace

@@ -5,6 +5,7 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include "grid/depth_grid_case.h"
 
@@ -27,10 +28,11 @@
 #include <vector>
 
 namespace {
+namespace bed_interpolation_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct Point {
     double x, y, z;
@@ -462,3 +464,6 @@ TEST_F(BedInterpolation, CaseM4InterpolatesTheChannelBed) {
     EXPECT_EQ(readFile("ravavu.bed"),
               "Number of points in geodata file: 84\nNumber of points read from geodata file: 84\n");
 }
+
+}  // namespace bed_interpolation_test
+}  // namespace

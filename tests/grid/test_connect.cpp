@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace connect_test {
+
 using Connect = CaseFolderTest;
 
 namespace {
@@ -324,3 +327,6 @@ TEST_F(Connect, BlockSidesJoinByNearestStationAndLevel) {
         EXPECT_EQ(log().substr(before), k.tooTall ? tall : "");
     }
 }
+
+}  // namespace connect_test
+}  // namespace

@@ -24,6 +24,9 @@
 #include <vector>
 
 namespace {
+namespace depth_count_levels_test {
+
+namespace {
 
 constexpr double Surface = 10.0;
 
@@ -286,4 +289,7 @@ TEST_F(DepthCountGrid, SlopingValleyWithDryBanksIsSound) {
     }
 }
 
+}  // namespace
+
+}  // namespace depth_count_levels_test
 }  // namespace

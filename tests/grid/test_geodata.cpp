@@ -2,6 +2,7 @@
 // name, the lettered records (E, S, Z), the raster that becomes block 1, the
 // errors, and the publication of new arrays beside the earlier ones.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/grid/geodata.h"
 #include "core/model/arrays.h"
@@ -14,10 +15,11 @@
 #include <vector>
 
 namespace {
+namespace geodata_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct Point {
     double x, y, z;
@@ -198,3 +200,6 @@ TEST_F(Geodata, UnwritableBedLog) {
     EXPECT_EQ(StatusText.get(), "cannot open file 'ravavu.bed' ");
     EXPECT_EQ(NoGeoPoints.load(), 0);
 }
+
+}  // namespace geodata_test
+}  // namespace

@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+namespace {
+namespace grid_checks_test {
+
 using GridChecks = CaseFolderTest;
 
 namespace {
@@ -185,3 +188,6 @@ TEST_F(GridChecks, FaceTablesReportSlotsAndSideCodes) {
     checkFaceTables();
     EXPECT_EQ(logSize(), before);
 }
+
+}  // namespace grid_checks_test
+}  // namespace

@@ -1,6 +1,7 @@
 // Block grids from grid point files: "koosurf" as the case's grid, as an
 // extra block after the last one, and "koosurf.nes" as a placed nested block.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/grid/koosurf.h"
 #include "core/run/run_control.h"
@@ -19,8 +20,6 @@
 namespace {
 
 using ::testing::ExitedWithCode;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Points i = 1..ni, j = 1..nj with x = 10 (i-1), y = 2 (j-1), bed 0, water 1.
 std::string channelPoints(int ni, int nj) {

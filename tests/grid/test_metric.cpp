@@ -3,6 +3,7 @@
 // statistics and the stops on degenerate cells.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/grid/metric.h"
 #include "core/model/arrays.h"
@@ -56,8 +57,6 @@ int countLines(const std::string& text) {
     for (char c : text) n += c == '\n';
     return n;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Removes the links between cell c and its neighbour on side `side` (1 s,
 // 2 e, 3 n, 4 w); their shared face keeps c only, as on a grid edge.

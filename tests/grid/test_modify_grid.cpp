@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace {
+namespace modify_grid_test {
+
+namespace {
 
 using Lattice = std::pair<int, int>;  // grid point (px, py) of the box, 0-based
 
@@ -255,3 +258,6 @@ TEST_F(ModifyGridCase, FlowRunCallsItFromTheEleventhInnerIteration) {
         EXPECT_EQ(Pz[Cpoint4[c]], zval[i - 1][j][1]) << "cell " << c;
     }
 }
+
+}  // namespace modify_grid_test
+}  // namespace

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace nested_boundary_test {
+
 using NestedBoundary = CaseFolderTest;
 
 namespace {
@@ -170,3 +173,6 @@ TEST_F(NestedBoundary, CornerCellCodes) {
         for (int cell = 0; cell <= NoCells; ++cell) EXPECT_EQ(Ctrekant[cell], want[cell]) << c.name << ", cell " << cell;
     }
 }
+
+}  // namespace nested_boundary_test
+}  // namespace

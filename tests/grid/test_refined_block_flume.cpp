@@ -19,6 +19,9 @@
 #include <string>
 
 namespace {
+namespace refined_block_flume_test {
+
+namespace {
 
 constexpr double Discharge = 200.0;  // kg/s
 
@@ -138,4 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, RefinedBlockFlume,
                                            Window{"PartWidthThreads2", 7, 8, 4, 5, 2}),
                          [](const ::testing::TestParamInfo<Window>& info) { return std::string(info.param.name); });
 
+}  // namespace
+
+}  // namespace refined_block_flume_test
 }  // namespace

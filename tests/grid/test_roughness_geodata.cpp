@@ -6,6 +6,7 @@
 // fixture sets that solver's own data sets.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/grid/roughness_geodata.h"
 #include "core/input/roughness_files.h"
@@ -25,8 +26,9 @@
 #include <vector>
 
 namespace {
+namespace roughness_geodata_test {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+namespace {
 
 struct Point {
     double x, y, z;
@@ -222,3 +224,6 @@ TEST_F(RoughnessFromGeodata, AnUnwritableFileLeavesTheCopiesAlone) {
     EXPECT_EQ(roughnessij[2][2], 0.02);
     EXPECT_EQ(Broughness[2], 0.02);
 }
+
+}  // namespace roughness_geodata_test
+}  // namespace

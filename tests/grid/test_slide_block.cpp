@@ -10,6 +10,7 @@
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
 #include "support/slide_grid.h"
+#include "support/text_search.h"
 
 #include "core/grid/added_blocks.h"
 #include "core/grid/cell_sides.h"
@@ -34,14 +35,15 @@
 #include <vector>
 
 namespace {
+namespace slide_block_test {
+
+namespace {
 
 constexpr int Shift = 5;  // j of a slide grid point minus j of its block 1 grid point
 constexpr int I0 = 2, I1 = 6, J0 = 7, J1 = 9;
 
 double& S(int i, int j) { return Surfaces[5][i][j]; }
 double& LB(int i, int j) { return Surfaces[3][i][j]; }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 using PlanField = std::function<double(double x, double y)>;
 
@@ -622,4 +624,7 @@ TEST_F(SlideBlock, CaseM1BuildsItAfterEveryGridLetter) {
     EXPECT_NE(text.find("End Unstructure 500 cells\n", at + 1), std::string::npos) << text;
 }
 
+}  // namespace
+
+}  // namespace slide_block_test
 }  // namespace

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace transfer_test {
+
 using ::testing::ExitedWithCode;
 using Transfer = CaseFolderTest;
 using NewColumns = CaseFolderTest;
@@ -491,3 +494,6 @@ TEST_F(SlideTransfer, NonFiniteMeanStops) {
     EXPECT_EXIT(BedMake(), ExitedWithCode(exitStatus(-8)), "");
     EXPECT_NE(log().find("Error in extrapolation, AAA\n\n"), std::string::npos);
 }
+
+}  // namespace transfer_test
+}  // namespace

@@ -5,6 +5,7 @@
 // grid points x = 10 (i-1), y = 2 (j-1), surface 10; G 3 levels 0, 1, .., 10.
 #include "grid/column_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/grid/cell_sides.h"
 #include "core/grid/column_building.h"
@@ -35,14 +36,15 @@
 #include <vector>
 
 namespace {
+namespace unstructure_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
 using Bed = std::function<double(double x, double y)>;
 
 constexpr double Surface = 10.0;
 constexpr double ColumnArea = 20.0;  // 10 m x 2 m
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 BlockRecord& setBlock(int n, int i0, int i1, int j0, int j1) {
     BlockRecord& b = BlockTable[n];
@@ -891,4 +893,7 @@ TEST_F(UnstructureGrid, BuildingBlockRules) {
         EXPECT_EQ(bottomFollowingRule(t.p, t.n, t.ns, 100, 200), t.expected) << t.p << " " << t.n << " " << t.ns;
 }
 
+}  // namespace
+
+}  // namespace unstructure_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include "core/grid/cell_sides.h"
 #include "core/grid/grid_checks.h"
@@ -40,8 +41,6 @@
 namespace {
 
 using ::testing::ExitedWithCode;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Corner coordinates of a cell, corners 1..8.
 using Corners = std::array<std::array<double, 3>, 8>;

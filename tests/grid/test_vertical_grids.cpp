@@ -7,6 +7,7 @@
 #include "grid/column_grid.h"
 #include "grid/depth_grid_case.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/grid/cell_sides.h"
 #include "core/grid/grid_checks.h"
@@ -28,10 +29,11 @@
 #include <vector>
 
 namespace {
+namespace vertical_grids_test {
+
+namespace {
 
 constexpr double Surface = 10.0;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 BedShape flat(double bed) {
     return [bed](double, double) { return bed; };
@@ -632,4 +634,7 @@ TEST_F(VerticalGrids, NonConformalDryPointsAndBlocksWithoutLevels) {
     EXPECT_EQ(BlockTable[1].cellend, 0);
 }
 
+}  // namespace
+
+}  // namespace vertical_grids_test
 }  // namespace

@@ -23,6 +23,9 @@
 #include <vector>
 
 namespace {
+namespace wet_edge_test {
+
+namespace {
 
 struct Lattice {
     int px, py, pz;
@@ -648,3 +651,6 @@ TEST_F(WetEdge, SequenceMarksCornerCells) {
     EXPECT_EQ(Ctrekant[bottom(0, 0)], 5);
     EXPECT_EQ(Ctrekant[bottom(1, 0)], 6);
 }
+
+}  // namespace wet_edge_test
+}  // namespace

@@ -1,6 +1,7 @@
 // The optional boundary files read at the end of the control file: cyclic,
 // inflow and inspace.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
@@ -15,12 +16,6 @@ using ::testing::ExitedWithCode;
 using BoundaryFiles = CaseFolderTest;
 
 namespace {
-
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A file case: the control text, the file's content, the expected log tail and exit code.
 struct BadFile {

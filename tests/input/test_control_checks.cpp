@@ -2,6 +2,7 @@
 // and exit codes (a refused combination ends as an input error, never with
 // 0), warnings that let reading go on, and the N sum check.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/control_checks.h"
 #include "core/input/dataset_table.h"
@@ -15,10 +16,6 @@ using ::testing::ExitedWithCode;
 
 namespace {
 const std::string Grid = "G 1 10 5 11 1\n";
-
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // Parameters are set directly so that each case shows one condition.
 struct StopCase {

@@ -2,6 +2,7 @@
 // out by hand, the conditions of its lines, the round trip through the
 // reader, and the failures of both writers.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/control_new.h"
 #include "core/input/kread.h"
@@ -19,8 +20,6 @@
 using ::testing::ExitedWithCode;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 const std::string NoLetters(20, '\0');
 const std::string NoOptions(8, '\0');

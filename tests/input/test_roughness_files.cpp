@@ -2,6 +2,7 @@
 // "bedrough") and the water levels from a volume-fraction field ("alpha1").
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/roughness_files.h"
 #include "core/model/arrays.h"
@@ -19,8 +20,6 @@
 using ::testing::ExitedWithCode;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class Bedrough : public CaseFolderTest {
 protected:

@@ -1,6 +1,7 @@
 // F data sets 1 to 99 of the control file: run letters and options, defaults,
 // checks with their messages, and the effects on other parameters.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
@@ -11,15 +12,14 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace rows_f1_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
 // A small grid keeps the arrays that kread allocates small.
 const std::string SmallGrid = "G 1 10 10 11 1\n";
-
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // Everything the F 1 to F 99 data sets can change.
 struct Snapshot {
@@ -233,3 +233,6 @@ TEST_F(RowsF1, RejectedDataSets) {
     EXPECT_EQ(Fint(15), 20);
     EXPECT_DOUBLE_EQ(Freal(52, 3), -1.0);
 }
+
+}  // namespace rows_f1_test
+}  // namespace

@@ -1,5 +1,6 @@
 // F data sets 101 to 299: defaults, values, checks, messages and effects.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/dataset_table.h"
 #include "core/input/kread.h"
@@ -11,6 +12,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+namespace {
+namespace rows_f2_test {
 
 using ::testing::ExitedWithCode;
 
@@ -63,10 +67,6 @@ const DefaultRow Defaults[] = {
 
 const int UnknownNumbers[] = {100, 107, 108, 117, 118, 119, 122, 123, 124, 127, 133, 142, 145, 146, 150, 151, 155,
                               158, 161, 167, 173, 190, 194, 195, 196, 197, 199, 207, 211, 220, 228, 240, 243, 286, 288};
-
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // A small grid keeps the structured arrays small.
 const std::string Grid = "G 1 12 12 11 1\n";
@@ -369,3 +369,6 @@ TEST_F(RowsF2, RejectedDataSets) {
         EXPECT_TRUE(endsWith(log(), c.logTail)) << c.control << "\nlog:\n" << log();
     }
 }
+
+}  // namespace rows_f2_test
+}  // namespace

@@ -1,6 +1,7 @@
 // F data sets 301 to 551: known numbers, defaults, rejections with their
 // exact lines and exit codes, special readers and effects on other data sets.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/dataset_table.h"
 #include "core/input/kread.h"
@@ -9,15 +10,14 @@
 #include <cmath>
 #include <string>
 
+namespace {
+namespace rows_f3_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
 // A small grid keeps the allocation after reading quick.
 const std::string Grid = "G 1 10 5 11 1\n";
-
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 struct Rejection {
     const char* control;  // data sets after the grid line
@@ -311,3 +311,6 @@ TEST_F(RowsF3, RejectionsOfF400ToF551) {
         EXPECT_TRUE(endsWith(log(), c.lastWords)) << c.control << "\n--- log ---\n" << log();
     }
 }
+
+}  // namespace rows_f3_test
+}  // namespace

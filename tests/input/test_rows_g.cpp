@@ -1,6 +1,7 @@
 // G data sets of the control file: sizes, levels, counted lists, output
 // variables and the single data sets with reading rules of their own.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace rows_g_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
@@ -19,10 +23,6 @@ std::string repeat(const std::string& line, int n) {
     std::string s;
     for (int k = 0; k < n; ++k) s += line;
     return s;
-}
-
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // A small grid so that the index checks are easy to hit.
@@ -337,3 +337,6 @@ TEST_F(RowsG, ListsOfFiftyFractionsHaveRoom) {
     EXPECT_DOUBLE_EQ(G51Factor[50], 0.5);
     EXPECT_DOUBLE_EQ(G12List[1].value[50], 0.5);
 }
+
+}  // namespace rows_g_test
+}  // namespace

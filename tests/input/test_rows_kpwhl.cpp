@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace rows_kpwhl_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
@@ -318,3 +321,6 @@ TEST_F(KpwhlRows, BadHAndLDataSetsAreRejected) {
         {levels21 + "\n", 1, "Input error for L in control: at most 20 contour levels\n"},
     });
 }
+
+}  // namespace rows_kpwhl_test
+}  // namespace

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace rows_snmiq_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
@@ -256,3 +259,6 @@ TEST_F(SnmiqRows, BadQDataSetsAreRejected) {
         {two, full, "Input error for Q 1 0 in control\n"},
     });
 }
+
+}  // namespace rows_snmiq_test
+}  // namespace

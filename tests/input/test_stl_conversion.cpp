@@ -4,6 +4,7 @@
 // ASCII and binary forms, damaged files, and the failures that end the run.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/stl_conversion.h"
 #include "core/input/unstructured_allocation.h"
@@ -21,10 +22,11 @@
 #include <vector>
 
 namespace {
+namespace stl_conversion_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 struct Vertex {
     double x, y, z;
@@ -362,3 +364,6 @@ TEST_F(StlConversion, MissingOrUnwritableFilesEndTheRun) {
         EXPECT_EQ(log(), c.message);
     }
 }
+
+}  // namespace stl_conversion_test
+}  // namespace

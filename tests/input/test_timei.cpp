@@ -1,6 +1,7 @@
 // The time-series file timei: records and their optional parts, the errors
 // and their report, repetition, timei.out and the monitoring periods.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/timei.h"
 #include "core/input/unstructured_allocation.h"
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A small transient case with three fractions; its series tables hold F 81 + 1 records.
 const std::string BaseControl = "G 1 10 8 4 3\nF 65 100 100 100 10 10\nF 17 1\n";

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+namespace {
+namespace unstructured_allocation_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
@@ -316,3 +319,6 @@ TEST_F(UnstructuredAllocation, UnopenableLogEndsProcessWithMinus3) {
     std::filesystem::create_directory("ravavu");
     EXPECT_EXIT(allocateUnstructuredArrays(), ExitedWithCode(exitStatus(-3)), "");
 }
+
+}  // namespace unstructured_allocation_test
+}  // namespace

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+namespace parallel_solvers_test {
+
 using ParallelSolvers = LinsolveTest;
 
 namespace {
@@ -377,3 +380,6 @@ TEST_F(ParallelSolvers, RangeOfOneBlockReadsTheOtherBlockFromCf) {
         EXPECT_LT(largestError(), 1e-9);
     }
 }
+
+}  // namespace parallel_solvers_test
+}  // namespace

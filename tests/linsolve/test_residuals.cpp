@@ -1,5 +1,7 @@
 // Residual measures, the per-cell residual arrays, the large-residual
 // reports and the stops on a missing reference value.
+#include "support/text_search.h"
+
 #include "linsolve_fixture.h"
 
 #include "core/linsolve/residuals.h"
@@ -27,12 +29,6 @@ void exactChain() {
 double* residualArrayOf(int e) {
     double* arrays[] = {nullptr, Cres_u, Cres_v, Cres_w, Cpres_res, Cres_k, Cres_eps};
     return arrays[e];
-}
-
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -4,6 +4,7 @@
 // grid rebuilt every F 99th step with the water surface brought along.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/water_solve_support.h"
 #include "core/model/arrays.h"
@@ -37,12 +38,6 @@ std::string joined(const std::vector<std::string>& parts) {
     std::string all;
     for (const std::string& p : parts) all += (all.empty() ? "" : " ") + p;
     return all;
-}
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-    return n;
 }
 
 bool inOrder(const std::string& text, const std::vector<std::string>& parts) {

@@ -5,6 +5,7 @@
 // coefficients, sources and layers.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -30,14 +31,6 @@ namespace {
 
 using Shares = std::vector<double>;
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-    return n;
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string format(const char* fmt, int i, int j) {
     char line[200];

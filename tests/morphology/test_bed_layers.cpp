@@ -3,6 +3,7 @@
 // solid volume as the common yardstick.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -20,12 +21,6 @@
 namespace {
 
 using Shares = std::vector<double>;
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-    return n;
-}
 
 // Both bed cells at once, as the bed-layer update does.
 void changeInParallel(int cells) {

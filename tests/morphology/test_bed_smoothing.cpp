@@ -3,6 +3,7 @@
 // against the sediment volume the rules must keep.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -17,12 +18,9 @@
 #include <vector>
 
 namespace {
+namespace bed_smoothing_test {
 
-int occurrences(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
+namespace {
 
 double& z(int p, int q) { return zval[p][q][1]; }
 double& change(int p, int q) { return Surfaces[1][p][q]; }
@@ -371,4 +369,7 @@ TEST_F(BedSmoothing, MissingHydraulicsArraysWarnOnce) {
     EXPECT_EQ(occurrences(log(), "needs the column hydraulics arrays"), 1);
 }
 
+}  // namespace
+
+}  // namespace bed_smoothing_test
 }  // namespace

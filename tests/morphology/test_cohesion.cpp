@@ -3,6 +3,7 @@
 // bed-angle file with its defaults, filters and failures.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -21,8 +22,6 @@ using ::testing::ExitedWithCode;
 namespace {
 
 constexpr double Unset = -77.0;  // a value no routine writes
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string withCrlf(std::string text) {
     for (std::size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 2)) text.insert(p, "\r");

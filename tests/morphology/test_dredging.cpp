@@ -3,6 +3,7 @@
 // the layer mixing of fed material, and the failures of a bad file.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -22,13 +23,14 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace dredging_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
 
 constexpr double Density = 2.65 * 1000 * 0.5;  // kg per m3 of fed bed (F 11, F 26)
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string withCrlf(std::string text) {
     for (std::size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 2)) text.insert(p, "\r");
@@ -645,4 +647,7 @@ TEST_F(Dredging, BadFilesEndTheRunWithTheirMessage) {
     std::filesystem::remove_all("bag_res");
 }
 
+}  // namespace
+
+}  // namespace dredging_test
 }  // namespace

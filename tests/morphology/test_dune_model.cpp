@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace {
+namespace dune_model_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
 
@@ -358,4 +361,7 @@ TEST_F(DuneLine, FailuresEndTheRun) {
     std::filesystem::remove_all("ravavu");
 }
 
+}  // namespace
+
+}  // namespace dune_model_test
 }  // namespace

@@ -27,6 +27,9 @@
 #include <vector>
 
 namespace {
+namespace groundwater_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
 
@@ -693,4 +696,7 @@ TEST_F(GroundwaterOnGeneratedGrid, SurfaceUpdateKeepsTheGroundwaterBlock) {
     EXPECT_NEAR(Bgroundwater[pointbed[r.istart][r.jstart - dj]], s.surface, 1e-12);
 }
 
+}  // namespace
+
+}  // namespace groundwater_test
 }  // namespace

@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace {
+namespace sand_slides_test {
+
+namespace {
 
 using Values = std::vector<double>;
 
@@ -659,4 +662,7 @@ TEST_F(SandSlide, TakenSedimentIsLaidSizeBySize) {
     }
 }
 
+}  // namespace
+
+}  // namespace sand_slides_test
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/morphology/sediment_continuity.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <gtest/gtest.h>
 
@@ -206,8 +207,6 @@ TEST_F(SedimentContinuity, GroupDischargesFromTheTimeSeries) {
     TimeiFlag = NoTimeiSteps = 0;
     stimet = 0;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Puts the masses of fraction k by hand: no bed layers and no suspended
 // sediment, the start values carrying the changes.

@@ -9,6 +9,7 @@
 #include "core/morphology/sediment_time_step.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,6 @@
 namespace {
 
 using SedimentTimeStep = CaseFolderTest;
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-    return n;
-}
 
 // F 350 0.5 10 100 1: the step scales with 100 m3/s over group 1's discharge,
 // at least 10 s. Without discharge F 17 stays, with one note in the log.

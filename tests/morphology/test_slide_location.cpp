@@ -6,6 +6,8 @@
 // The band: 7 x 5 columns of one cell, tops 0 for i lines 0 and 1, falling
 // 1.5 m per metre over lines 2 and 3, then -3; the lowest level -10; the edge
 // columns held stable (F 408 1), so that every slide lies inside them.
+#include "support/text_search.h"
+
 #include "slide_box.h"
 
 #include "core/model/log.h"
@@ -20,10 +22,11 @@
 #include <vector>
 
 namespace {
+namespace slide_location_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 int count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -389,4 +392,7 @@ TEST_F(SlideLocation, TheSlideBlockMustBeBlockRecordTwo) {
     EXPECT_EQ(log(), "Error in ComputeSlideLocation: the slide block must be block record 2\n");
 }
 
+}  // namespace
+
+}  // namespace slide_location_test
 }  // namespace

@@ -5,6 +5,7 @@
 // slide block).
 #include "slide_box.h"
 #include "support/slide_grid.h"
+#include "support/text_search.h"
 
 #include "core/flow/flow_drivers.h"
 #include "core/model/log.h"
@@ -19,8 +20,6 @@
 namespace {
 
 using ::testing::ExitedWithCode;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // What the doubles saw.
 std::string Order;

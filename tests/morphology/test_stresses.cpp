@@ -26,6 +26,9 @@
 #include <vector>
 
 namespace {
+namespace stresses_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
 
@@ -616,3 +619,6 @@ TEST_P(StressesStop, EndsWithItsLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, StressesStop, ::testing::Range(0, static_cast<int>(std::size(StressStops))));
+
+}  // namespace stresses_test
+}  // namespace

@@ -10,6 +10,7 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include "core/flow/depth_averaged.h"
 #include "core/flow/fast_flow.h"
@@ -37,6 +38,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+namespace utsc_test {
 
 namespace {
 
@@ -78,8 +82,6 @@ std::string calls() {
 
 bool is(const char* name, const char* what) { return std::strcmp(name, what) == 0; }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // True when the parts appear in the text in this order.
 bool inOrder(const std::string& text, const std::vector<std::string>& parts) {
     std::size_t at = 0;
@@ -89,12 +91,6 @@ bool inOrder(const std::string& text, const std::vector<std::string>& parts) {
         at += p.size();
     }
     return true;
-}
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-    return n;
 }
 
 class SedimentRun : public CaseFolderTest {
@@ -1018,3 +1014,6 @@ TEST_F(SedimentRun, StartOptionsSectionsPressuresAndLayerOne) {
         EXPECT_EQ(BSedDistrib[0][0][b], 0.7) << b;
     }
 }
+
+}  // namespace utsc_test
+}  // namespace

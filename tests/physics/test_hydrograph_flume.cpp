@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace {
+namespace hydrograph_flume_test {
+
+namespace {
 
 class HydrographFlume : public CaseFolderTest {};
 
@@ -169,3 +172,6 @@ TEST_F(HydrographFlume, StoresAndCarriesAFloodWave) {
                 "(dynamic %.2f s, kinematic %.2f s); return within %.2e m\n",
                 drift, worst, largest, travel, dynamic, kinematic, back);
 }
+
+}  // namespace hydrograph_flume_test
+}  // namespace

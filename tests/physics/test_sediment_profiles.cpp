@@ -27,6 +27,9 @@
 #include <vector>
 
 namespace {
+namespace sediment_profiles_test {
+
+namespace {
 
 constexpr double Depth = 0.5;
 constexpr double Karman = 0.4;
@@ -272,4 +275,7 @@ TEST_F(EquilibriumLoad, RecommendedSettingsCarryVanRijnsLoad) {
     EXPECT_GT(loads[0], 1.5 * loads[1]) << "the Shields curve should read a lower critical shear for fine sand";
 }
 
+}  // namespace
+
+}  // namespace sediment_profiles_test
 }  // namespace

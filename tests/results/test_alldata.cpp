@@ -2,6 +2,7 @@
 // field on a two-block case, the control-file overrides on reading, the bed
 // layer shares, and the exits on files that do not fit or are damaged.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -20,8 +21,6 @@
 using ::testing::ExitedWithCode;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class Alldata : public CaseFolderTest {
 protected:

@@ -1,5 +1,7 @@
 // The bed-layer VTK files (line files, 3D file) and the bed continuity test
 // file on a box grid with hand-set layers.
+#include "support/text_search.h"
+
 #include "results/results_fixture.h"
 
 #include "core/model/arrays.h"
@@ -24,13 +26,6 @@
 using ::testing::ExitedWithCode;
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 std::vector<std::string> scalarNames(const std::string& text) {
     std::vector<std::string> names;

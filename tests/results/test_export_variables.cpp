@@ -14,6 +14,9 @@
 #include <string>
 
 namespace {
+namespace export_variables_test {
+
+namespace {
 
 constexpr double K = 57.29746936176985;
 
@@ -556,4 +559,7 @@ TEST_F(CaseFolderTest, ExportNamesOfEveryFamily) {
     EXPECT_EQ(tecplotVariableEntry(ExportFamily::TecplotPlan, rec('K', 3, 0)), ",\"Residual k 3 \"");
 }
 
+}  // namespace
+
+}  // namespace export_variables_test
 }  // namespace

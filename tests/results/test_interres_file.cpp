@@ -1,5 +1,7 @@
 // The point list of "interpol" and the point results "interres", "interres30"
 // and "interres40".
+#include "support/text_search.h"
+
 #include "results/results_fixture.h"
 
 #include "core/model/arrays.h"
@@ -25,13 +27,6 @@ namespace {
 using ::testing::ExitedWithCode;
 
 void setS11(int v) { F329Switches[10] = v; }
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
 
 int countIn(const std::string& text, const std::string& part) {
     int n = 0;

@@ -1,5 +1,7 @@
 // The products along the interpolation points ("interres14" and the vertical
 // VTK sections) on a box grid with a hand-filled point list.
+#include "support/text_search.h"
+
 #include "results/results_fixture.h"
 
 #include "core/model/arrays.h"
@@ -23,13 +25,6 @@
 using ::testing::ExitedWithCode;
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 std::vector<double> numbers(const std::string& line) {
     std::vector<double> v;

@@ -622,7 +622,8 @@ std::vector<std::string> normalsOf(const MeshDict& d, const std::string& patch) 
     return out;
 }
 
-int occurrences(const std::string& text, const std::string& part) {
+// Matches that do not overlap (a search resumes after the match).
+int separateOccurrences(const std::string& text, const std::string& part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
     return n;
@@ -776,7 +777,7 @@ TEST_F(OpenFoamExport, EveryFileGivesAPatchTheTypeOfTheGrid) {
         const std::string mesh = readFile("blockMeshDict");
         const MeshDict d = parseMeshDict(mesh);
         EXPECT_EQ(d.types, (std::vector<std::string>{c.surface, "patch", "patch", "wall", c.sides, c.sides}));
-        EXPECT_EQ(occurrences(mesh, "outlet2"), 0);
+        EXPECT_EQ(separateOccurrences(mesh, "outlet2"), 0);
         for (const auto& [name, wall] : wallType) {
             SCOPED_TRACE(name);
             const std::string field = readFile(name);
@@ -786,14 +787,14 @@ TEST_F(OpenFoamExport, EveryFileGivesAPatchTheTypeOfTheGrid) {
             EXPECT_EQ(entryType(field, "freeSurface"), expected(c.surface));
             EXPECT_EQ(entryType(field, "bedWall"), name == "nut" ? "nutURoughWallFunction" : wall);
             // Only the conditions of current releases, each value written once.
-            EXPECT_EQ(occurrences(field, "buoyantPressure"), 0);
-            EXPECT_EQ(occurrences(field, "type            empty;"), 1);  // defaultFaces
-            EXPECT_EQ(occurrences(field, "value           0;"), 0);
+            EXPECT_EQ(separateOccurrences(field, "buoyantPressure"), 0);
+            EXPECT_EQ(separateOccurrences(field, "type            empty;"), 1);  // defaultFaces
+            EXPECT_EQ(separateOccurrences(field, "value           0;"), 0);
             if (name != "p" && name != "alpha.water") {
-                EXPECT_EQ(occurrences(field, "    outlet2\n    {\n"), c.outlet2 ? 1 : 0);
+                EXPECT_EQ(separateOccurrences(field, "    outlet2\n    {\n"), c.outlet2 ? 1 : 0);
             }
         }
-        EXPECT_EQ(occurrences(readFile("p"), "outlet2"), 0);
+        EXPECT_EQ(separateOccurrences(readFile("p"), "outlet2"), 0);
     }
 }
 
@@ -846,7 +847,7 @@ TEST_F(OpenFoamExport, InletAndOutletAreasAndVelocities) {
         EXPECT_DOUBLE_EQ(vout, c.outletVelocity);
         if (c.warning) {
             const std::string line = std::string("Warning: OpenFOAM export: ") + c.warning + " area is 0, velocity written as 0\n";
-            EXPECT_EQ(occurrences(log(), line), 1) << log();
+            EXPECT_EQ(separateOccurrences(log(), line), 1) << log();
         } else {
             EXPECT_EQ(log().find("Warning"), std::string::npos) << log();
         }

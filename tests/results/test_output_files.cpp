@@ -1,5 +1,7 @@
 // The output schedule: which writers one call runs for the F 329 positions
 // and the F 48 codes, the small files it writes itself, and its status.
+#include "support/text_search.h"
+
 #include "results/results_fixture.h"
 
 #include "core/model/arrays.h"
@@ -42,13 +44,6 @@ std::vector<std::string> filesHere() {
     for (const fs::directory_entry& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 std::string statusAtResult;

@@ -1,4 +1,6 @@
 // The cross-section VTK file of one grid line, written on a box grid.
+#include "support/text_search.h"
+
 #include "results/results_fixture.h"
 
 #include "core/model/arrays.h"
@@ -18,16 +20,12 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace {
+namespace paraview_cross_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 std::vector<double> numbers(const std::string& line) {
     std::vector<double> v;
@@ -187,3 +185,6 @@ TEST_F(ParaCrossSlides, SlideBlockVelocityAndTheViewsSubCode) {
          << Surfaces[6][12][3] << " " << Surfaces[6][12][3] << " \n";
     EXPECT_TRUE(contains(text, want.str())) << text;
 }
+
+}  // namespace paraview_cross_test
+}  // namespace

@@ -1,5 +1,7 @@
 // The plan-view exports (ParaView 2D structured grid, Tecplot plan zone) and
 // the Tecplot finite-element file, written on small box grids and read back.
+#include "support/text_search.h"
+
 #include "results/grid_file_case.h"
 #include "results/results_fixture.h"
 
@@ -25,17 +27,12 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace {
+namespace plan_exports_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
 
 std::vector<double> numbers(const std::string& line) {
     std::vector<double> v;
@@ -485,3 +482,6 @@ TEST_F(PlanExports, VtkReadersLoadThe2DAnd3DFiles) {
                   BlockTable[1].pointend, BlockTable[1].cellend);
     EXPECT_EQ(readFile("read_vtk.out"), want);
 }
+
+}  // namespace plan_exports_test
+}  // namespace

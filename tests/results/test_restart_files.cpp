@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace restart_files_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
@@ -416,3 +419,6 @@ TEST_F(RestartFiles, DamagedFractionRecordEndsTheRunNamingItsLine) {
         EXPECT_TRUE(contains(log(), c.message)) << log();
     }
 }
+
+}  // namespace restart_files_test
+}  // namespace

@@ -3,6 +3,7 @@
 // histories, the cross-section budget "profiles" and the vertical profiles.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -23,6 +24,9 @@
 #include <vector>
 
 namespace {
+namespace sediment_budget_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
 
@@ -36,14 +40,6 @@ std::vector<double> numbersOf(const std::string& line) {
     double x;
     while (in >> x) v.push_back(x);
     return v;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
 }
 
 int countOf(const std::string& text, const std::string& part) {
@@ -508,4 +504,7 @@ TEST_F(VerticalProfilesTest, LevelsFromBedToSurfaceAndLinearSums) {
     EXPECT_NEAR(ProfileZ[0][199], 2, 1e-12);
 }
 
+}  // namespace
+
+}  // namespace sediment_budget_test
 }  // namespace

@@ -2,6 +2,7 @@
 // companion grid-line files, the failures, and the numbered copies of the
 // sediment run.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 const char* const WrittenStatus = " Have written unstruc file       ";
 const char* const Warning = "WARNING: You are writing an unstruc file which does not cover the whole domain\n"

@@ -3,6 +3,7 @@
 // lattice point.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -22,14 +23,9 @@
 #include <vector>
 
 namespace {
+namespace vtk_3d_test {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::istringstream in(text);
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+namespace {
 
 std::vector<double> numbers(const std::string& line) {
     std::vector<double> v;
@@ -358,4 +354,7 @@ TEST_F(ParaView3D, NameThatCannotBeCreatedEndsTheProgram) {
     }
 }
 
+}  // namespace
+
+}  // namespace vtk_3d_test
 }  // namespace

@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace {
+namespace weir_stl_test {
+
+namespace {
 
 const std::string Head = "solid weir_construction\n";
 const std::string Tail = "endsolid kobrusurf";
@@ -241,3 +244,6 @@ TEST_F(WeirStl, RunLetterZWritesTheSurface) {
     EXPECT_EQ(runKobruRun(&output), 0) << output << log();
     EXPECT_EQ(facetsOf(readFile("weir.stl")).size(), 20u);
 }
+
+}  // namespace weir_stl_test
+}  // namespace

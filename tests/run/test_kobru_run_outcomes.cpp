@@ -9,12 +9,16 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace {
+namespace kobru_run_outcomes_test {
 
 namespace {
 
@@ -42,8 +46,6 @@ std::string flumeControl(const std::string& letters, const std::string& extra, i
            "F 237 2 0.1\n"
            "K 1 " + std::to_string(iterations) + " 50\n" + extra;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 2000 ? text.size() - 2000 : 0); }
 
@@ -334,3 +336,6 @@ TEST_F(KobruRunOutcome, SedimentRunWhoseFlowDivergesEndsWithFour) {
     EXPECT_TRUE(contains(text, "Solution diverged after ")) << tail(text);
     EXPECT_TRUE(contains(text, "Written from morphology due to ErrorBreak 1 in a WaterSolve function\n")) << tail(text);
 }
+
+}  // namespace kobru_run_outcomes_test
+}  // namespace

@@ -7,6 +7,7 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include "core/flow/depth_averaged.h"
 #include "core/flow/fast_flow.h"
@@ -44,10 +45,11 @@
 #include <sys/wait.h>
 
 namespace {
+namespace run_letters_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Run state as an operation saw it when it was called.
 struct Seen {
@@ -600,3 +602,6 @@ TEST_F(RunLetters, CaseM1GeneratesItsGrid) {
     EXPECT_EQ(cells, 450);
     EXPECT_TRUE(contains(text, "End Unstructure 450 cells\n")) << text;
 }
+
+}  // namespace run_letters_test
+}  // namespace

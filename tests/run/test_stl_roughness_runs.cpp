@@ -4,14 +4,16 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include <cstdio>
 #include <sstream>
 #include <string>
 
 namespace {
+namespace stl_roughness_runs_test {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+namespace {
 
 std::string channelControl(const std::string& letters) {
     return "T   Minimal straight channel\nF 2 " + letters +
@@ -103,3 +105,6 @@ TEST_F(StlAndRoughnessRuns, LetterKWritesTheRoughnessFile) {
     }
     EXPECT_EQ(n, 50);
 }
+
+}  // namespace stl_roughness_runs_test
+}  // namespace

@@ -5,6 +5,7 @@
 // the monitoring points.
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include "core/input/grid_point_files.h"
 #include "core/input/unstructured_allocation.h"
@@ -30,8 +31,6 @@
 using ::testing::ExitedWithCode;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The fields a grid file carries (the snapshot also holds the flow, the
 // level fields and the bed layers, which only the complete-state file saves).

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace bed_shear_test {
+
+namespace {
 
 constexpr double Untouched = -7.0;
 
@@ -280,4 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoughnessWalkCase{"OneCellColumn", 1, 10.0, 0.0}),
     [](const ::testing::TestParamInfo<RoughnessWalkCase>& i) { return std::string(i.param.name); });
 
+}  // namespace
+
+}  // namespace bed_shear_test
 }  // namespace

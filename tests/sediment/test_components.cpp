@@ -15,6 +15,7 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,8 +25,6 @@
 #include <vector>
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class Components : public CaseFolderTest {
 protected:

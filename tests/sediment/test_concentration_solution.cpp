@@ -30,6 +30,9 @@
 #include <vector>
 
 namespace {
+namespace concentration_solution_test {
+
+namespace {
 
 struct Solve {
     std::string solver;
@@ -767,3 +770,6 @@ TEST_F(ConcentrationSolution, RealSolversSolveAgainstThePinnedBottom) {
         EXPECT_EQ(cap[cell], 1e30);
     }
 }
+
+}  // namespace concentration_solution_test
+}  // namespace

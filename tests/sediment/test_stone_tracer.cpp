@@ -3,6 +3,7 @@
 // bed-cell flow and the log of their positions in "traceres".
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -21,8 +22,6 @@
 namespace {
 
 using ::testing::ExitedWithCode;
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class StoneTracer : public CaseFolderTest {
 protected:

@@ -13,6 +13,7 @@
 #include "core/sediment/transport_formulas.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,14 @@
 #include <filesystem>
 #include <string>
 
+namespace {
+namespace transport_formulas_test {
+
 using ::testing::ExitedWithCode;
 
 namespace {
 
 constexpr double Untouched = 0.777;
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
-    return n;
-}
 
 class TransportFormula : public CaseFolderTest {
 protected:
@@ -318,3 +316,6 @@ TEST_F(TransportFormula, SuspinitRefusesBadInput) {
     EXPECT_EXIT(suspinit(), ExitedWithCode(1), "");
     EXPECT_EQ(log(), "Error in bed concentration calling - suspinit\n");
 }
+
+}  // namespace transport_formulas_test
+}  // namespace

@@ -22,6 +22,9 @@
 #include <vector>
 
 namespace {
+namespace water_quality_sources_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
 
@@ -680,4 +683,7 @@ TEST_F(WaterQualitySources, SingleTimeRecord) {
     EXPECT_DOUBLE_EQ(Csource[1] / PinWeight, 80.0);
 }
 
+}  // namespace
+
+}  // namespace water_quality_sources_test
 }  // namespace

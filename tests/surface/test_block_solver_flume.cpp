@@ -8,6 +8,7 @@
 // a backwater curve: deepening downstream and falling less steeply than the bed.
 #include "support/case_folder.h"
 #include "support/flume_case.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/grid.h"
@@ -20,12 +21,6 @@
 namespace {
 
 using BlockSolverFlume = CaseFolderTest;
-
-int occurrences(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 TEST_F(BlockSolverFlume, SurfaceBendsIntoTheBackwaterCurve) {
     FlumeShape s;

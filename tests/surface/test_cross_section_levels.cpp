@@ -19,6 +19,9 @@
 #include <string>
 
 namespace {
+namespace cross_section_levels_test {
+
+namespace {
 
 constexpr double G = 9.81;
 
@@ -261,3 +264,6 @@ TEST_F(CrossSectionLevels, CriticalLineLevelNotSelectedByAnOption) {
     // 0.9 of group 1.
     EXPECT_NEAR(minLevel(3, 2), std::pow(4.5 * 4.5 / (16 * G), 0.333333333), 1e-9);
 }
+
+}  // namespace cross_section_levels_test
+}  // namespace

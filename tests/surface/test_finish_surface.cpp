@@ -41,6 +41,9 @@
 #include <vector>
 
 namespace {
+namespace finish_surface_test {
+
+namespace {
 
 using ::testing::ExitedWithCode;
 using Point = std::pair<int, int>;
@@ -993,4 +996,7 @@ TEST_F(RebuildTest, CapacityOverflowEndsTheRunWithTheGeneratorsMessage) {
               std::string::npos);
 }
 
+}  // namespace
+
+}  // namespace finish_surface_test
 }  // namespace

@@ -10,6 +10,7 @@
 // the last but one, where the level of the initial surface is kept.
 #include "support/case_folder.h"
 #include "support/flume_case.h"
+#include "support/text_search.h"
 
 #include "core/run/run_control.h"
 #include "core/model/arrays.h"
@@ -24,6 +25,9 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace {
+namespace free_surface_end_to_end_test {
 
 namespace {
 
@@ -111,8 +115,6 @@ std::string flumeControlText() {
                   ColumnsY / 2 + 2);
     return flumeControl(flume(), 1.0, extra);
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Section friction of the 3D model over Strickler's at depth h: the pressure
 // fall of a level rigid-lid flume of the same section and grid, from 60 % to
@@ -241,3 +243,6 @@ TEST_P(FreeSurfaceFlume, SurfaceSettlesOnTheGraduallyVariedFlowProfile) {
 INSTANTIATE_TEST_SUITE_P(Cases, FreeSurfaceFlume,
                          ::testing::Values(SurfaceCase{"UniformFlow", 1.0, 0.3}, SurfaceCase{"Backwater", 1.5, 0.0}),
                          [](const ::testing::TestParamInfo<SurfaceCase>& p) { return std::string(p.param.name); });
+
+}  // namespace free_surface_end_to_end_test
+}  // namespace

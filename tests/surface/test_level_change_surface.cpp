@@ -23,6 +23,9 @@
 #include <string>
 
 namespace {
+namespace level_change_surface_test {
+
+namespace {
 
 constexpr double TimeStep = 2.0;  // F 17
 
@@ -320,4 +323,7 @@ TEST_F(LevelChangeTest, RebuildOverflowEndsTheRun) {
               std::string::npos);
 }
 
+}  // namespace
+
+}  // namespace level_change_surface_test
 }  // namespace

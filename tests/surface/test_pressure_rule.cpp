@@ -18,6 +18,9 @@
 #include <string>
 
 namespace {
+namespace pressure_rule_test {
+
+namespace {
 
 constexpr double K = 1.01937e-4;  // metres of level per Pa
 constexpr double Tol = 1e-12;
@@ -392,4 +395,7 @@ TEST_F(PressureRuleTest, BlockSidesSeeTheNeighbourBlock) {
     }
 }
 
+}  // namespace
+
+}  // namespace pressure_rule_test
 }  // namespace

@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace {
+namespace section_paths_test {
+
+namespace {
 
 using Point = std::pair<int, int>;
 constexpr double G = 9.81;
@@ -356,3 +359,6 @@ TEST_F(SectionPaths, SurfaceEstimateOfThePathCells) {
             EXPECT_NEAR(minLevel(i, j), on.count({i, j}) ? 2.7 : -1000.0, 1e-12);
         }
 }
+
+}  // namespace section_paths_test
+}  // namespace

@@ -24,6 +24,9 @@
 #include <string>
 
 namespace {
+namespace surface_level_equations_test {
+
+namespace {
 
 constexpr double Pin = 1e20;
 
@@ -711,3 +714,6 @@ TEST_F(LevelEquationTest, Method21BalancesHeadAgainstTheStartingSlope) {
     EXPECT_NEAR(Cap[bottom(2, 2)], 1e-20, 1e-30);
     EXPECT_NEAR(Csource[bottom(2, 2)], 0.0, 1e-30);
 }
+
+}  // namespace surface_level_equations_test
+}  // namespace

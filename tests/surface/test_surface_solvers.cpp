@@ -26,6 +26,9 @@
 #include <vector>
 
 namespace {
+namespace surface_solvers_test {
+
+namespace {
 
 constexpr double Pin = 1e20;
 
@@ -331,3 +334,6 @@ TEST_F(SurfaceSolverTest, DepthContinuityLeavesABalancedFlowAlone) {
     depthContinuity();
     EXPECT_EQ(levels(), before);
 }
+
+}  // namespace surface_solvers_test
+}  // namespace

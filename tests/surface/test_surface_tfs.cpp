@@ -33,6 +33,9 @@
 #include <vector>
 
 namespace {
+namespace surface_tfs_test {
+
+namespace {
 
 using Point = std::pair<int, int>;
 using Levels = std::map<Point, double>;
@@ -755,4 +758,7 @@ TEST_F(SurfaceTfsTest, SlideBodySurfaceBecomesTheBedOfTheWaterBlock) {
             EXPECT_EQ(zval[pi][pj - dj][1], zval[pi][pj][nk]) << pi << "," << pj;
 }
 
+}  // namespace
+
+}  // namespace surface_tfs_test
 }  // namespace

@@ -33,6 +33,9 @@
 #include <thread>
 
 namespace {
+namespace surface_update_test {
+
+namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -689,4 +692,7 @@ TEST_F(SurfaceTest, LevelSumNotANumberEndsTheRun) {
     EXPECT_TRUE(logHas("Cpres[i1-4] = 1.000000 2.000000 3.000000 4.000000\n"));
 }
 
+}  // namespace
+
+}  // namespace surface_update_test
 }  // namespace
