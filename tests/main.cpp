@@ -21,8 +21,8 @@ int processThreads() {
     return 0;
 }
 
-// CTest runs one test per process and gives it the cores that
-// tests/threaded_tests.cmake declares for it, telling the process in
+// CTest runs a declared test in a process of its own and gives it the cores
+// that tests/threaded_tests.cmake declares for it, telling the process in
 // KOBRU_TEST_THREADS: a test that starts more threads than that takes cores
 // other tests were given, and on a busy machine its threads wait for each
 // other at every barrier. Threads an earlier test of the same process left in
