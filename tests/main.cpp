@@ -1,6 +1,6 @@
 // Entry of the test programs: one OpenMP thread unless a test asks for more,
-// and, under CTest, a check that a test starts no more threads than the cores
-// CTest gave it (tests/threaded_tests.cmake).
+// under CTest a check that a test starts no more threads than the cores CTest
+// gave it (tests/threaded_tests.cmake), and the style of each test's death tests.
 #include <gtest/gtest.h>
 #include <omp.h>
 
