@@ -2,6 +2,7 @@
 // the test's own code left it, and the test reads what its last child left.
 #include "support/case_folder.h"
 
+#include "core/model/fatal_notice.h"
 #include "core/model/log.h"
 
 #include <cstdio>
@@ -49,4 +50,16 @@ TEST_F(CaseFolderChildren, StartFromWhatTheTestWroteAndLeaveTheirFilesToIt) {
         ExitedWithCode(7), "");
     EXPECT_EQ(readFile("extra"), "4");
     EXPECT_EXIT(std::exit(seesTheTestsFolder() ? 5 : 6), ExitedWithCode(5), "");
+}
+
+// The fixture hears of a forked child's fatal end through the fatal notice;
+// a notice the test installed still hears of it.
+TEST_F(CaseFolderChildren, ANoticeOfTheTestStillHearsTheFatalEnd) {
+    setFatalNotice([](int code, const char* reason) {
+        std::fprintf(stderr, "heard %d: %s", code, reason);
+        std::fflush(stderr);
+    });
+    EXPECT_EXIT(fatalLog(4, "second\n"), ExitedWithCode(4), "heard 4: second");
+    setFatalNotice(nullptr);
+    EXPECT_EQ(log(), "second\n");
 }

@@ -138,7 +138,11 @@ void recordWhatTheChildLeft() {
     std::fflush(nullptr);
     saveFolder(forkedDeathTests.leftFile, readFolder(forkedDeathTests.folder));
 }
-void recordOnFatalEnd(int, const char*) { recordWhatTheChildLeft(); }
+FatalNotice testsOwnNotice = nullptr;  // a notice the test installed hears of the end too
+void recordOnFatalEnd(int code, const char* reason) {
+    recordWhatTheChildLeft();
+    if (testsOwnNotice) testsOwnNotice(code, reason);
+}
 
 bool forkingDeathTests() {
     return !forkedDeathTests.folder.empty() && GTEST_FLAG_GET(death_test_style) == "fast";
@@ -149,8 +153,9 @@ void beforeFork() {
     ForkedDeathTests& d = forkedDeathTests;
     FolderState current = readFolder(d.folder);
     if (d.forked) {
-        // A child that ended without telling (a signal) is taken to have left
-        // the folder as it is now.
+        // A child that ended without telling (a signal, or a notice of its
+        // own in place of the fixture's) is taken to have left the folder as
+        // it is now.
         FolderState left;
         if (!loadFolder(d.leftFile, left)) left = current;
         std::remove(d.leftFile.c_str());
@@ -181,6 +186,7 @@ void beforeFork() {
 
 void inForkedChild() {
     if (!forkingDeathTests()) return;
+    testsOwnNotice = installedFatalNotice();
     setFatalNotice(recordOnFatalEnd);
     std::atexit(recordWhatTheChildLeft);
 }
