@@ -8,3 +8,4 @@
 
 using FatalNotice = void (*)(int code, const char* reason);
 void setFatalNotice(FatalNotice notice);  // nullptr: none (the default)
+FatalNotice installedFatalNotice();       // so that a new notice can pass the news on

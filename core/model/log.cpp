@@ -84,6 +84,7 @@ void LogScope::printf(const char* fmt, ...) {
 }
 
 void setFatalNotice(FatalNotice notice) { fatalNotice.store(notice); }
+FatalNotice installedFatalNotice() { return fatalNotice.load(); }
 
 void fatalExit(int code) {
     claimExit();

@@ -556,9 +556,12 @@ TEST_F(UnstructureGrid, SplitCrossSectionEndsADetailedRun) {
     makeM2(0);
     Fletter(1) = 'D';
     for (int j = 2; j <= 6; ++j) g13ij[5][j] = 1;  // cross-section 5 blocked out
+    // The count is program-wide: a forked child has its parent's.
+    static int writesBefore;
+    writesBefore = outputFilesWriteCalls();
     setUnstrucWriteObserver([] {
         if (std::FILE* f = std::fopen("unstruc-call", "w")) {
-            std::fprintf(f, "%d %d", Fint(257), outputFilesWriteCalls());
+            std::fprintf(f, "%d %d", Fint(257), outputFilesWriteCalls() - writesBefore);
             std::fclose(f);
         }
     });

@@ -5,6 +5,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/dune_state.h"
+#include "core/model/fatal_notice.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/sediment_inflow_state.h"
@@ -12,9 +13,12 @@
 #include "core/morphology/groundwater.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <pthread.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +53,156 @@ void feedDataSets(const std::string& text) {
     std::fclose(f);
 }
 
+namespace {
+
+// A death test forked from the test process (GoogleTest's "fast" style)
+// inherits the folder as it stands, with whatever earlier death tests' children
+// left in it; a re-executed child (the "threadsafe" style) runs SetUp and the
+// test's own code again and so starts from what the test alone wrote. Before
+// each fork the folder is put back to that: what the last child changed, and
+// the test has not written since, is undone. The parent still reads what the
+// child left, as with a re-executed child. Other forks (none in the tests:
+// kobru_run is spawned) would be taken for death tests.
+struct FolderEntry {
+    bool directory = false;
+    std::string content;
+    bool operator==(const FolderEntry& o) const { return directory == o.directory && content == o.content; }
+};
+using FolderState = std::map<std::string, FolderEntry>;  // by path relative to the folder
+
+FolderState readFolder(const fs::path& root) {
+    FolderState state;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        FolderEntry& entry = state[it->path().lexically_relative(root).string()];
+        entry.directory = it->is_directory();
+        if (entry.directory) continue;
+        std::ifstream f(it->path(), std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        entry.content = s.str();
+    }
+    return state;
+}
+
+// Makes the folder hold exactly `target`, given that it holds `current`.
+void writeFolder(const fs::path& root, const FolderState& target, const FolderState& current) {
+    std::error_code ec;
+    for (auto it = current.rbegin(); it != current.rend(); ++it) {  // contents before their directory
+        const auto t = target.find(it->first);
+        if (t == target.end() || t->second.directory != it->second.directory) fs::remove_all(root / it->first, ec);
+    }
+    for (const auto& [path, entry] : target) {  // directories before their contents
+        const auto c = current.find(path);
+        if (c != current.end() && c->second == entry) continue;
+        if (entry.directory) {
+            fs::create_directories(root / path, ec);
+        } else {
+            std::ofstream f(root / path, std::ios::binary | std::ios::trunc);
+            f << entry.content;
+        }
+    }
+}
+
+void saveFolder(const std::string& file, const FolderState& state) {
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    for (const auto& [path, entry] : state)
+        f << (entry.directory ? 'd' : 'f') << ' ' << path.size() << ' ' << entry.content.size() << ' ' << path
+          << entry.content;
+}
+
+bool loadFolder(const std::string& file, FolderState& state) {
+    std::ifstream f(file, std::ios::binary);
+    if (!f) return false;
+    char kind;
+    std::size_t pathSize, contentSize;
+    while (f >> kind >> pathSize >> contentSize && f.get() == ' ') {
+        std::string path(pathSize, '\0');
+        FolderEntry entry;
+        entry.directory = kind == 'd';
+        entry.content.assign(contentSize, '\0');
+        if (!f.read(path.data(), pathSize) || !f.read(entry.content.data(), contentSize)) return false;
+        state[path] = std::move(entry);
+    }
+    return f.eof();
+}
+
+struct ForkedDeathTests {
+    fs::path folder;       // the running test's folder; empty outside a CaseFolderTest
+    std::string leftFile;  // where a child writes what it left, beside the folder
+    bool forked = false;   // a child was forked in this test
+    FolderState start;     // what that child started from
+} forkedDeathTests;
+
+void recordWhatTheChildLeft() {
+    std::fflush(nullptr);
+    saveFolder(forkedDeathTests.leftFile, readFolder(forkedDeathTests.folder));
+}
+FatalNotice testsOwnNotice = nullptr;  // a notice the test installed hears of the end too
+void recordOnFatalEnd(int code, const char* reason) {
+    recordWhatTheChildLeft();
+    if (testsOwnNotice) testsOwnNotice(code, reason);
+}
+
+bool forkingDeathTests() {
+    return !forkedDeathTests.folder.empty() && GTEST_FLAG_GET(death_test_style) == "fast";
+}
+
+void beforeFork() {
+    if (!forkingDeathTests()) return;
+    ForkedDeathTests& d = forkedDeathTests;
+    FolderState current = readFolder(d.folder);
+    if (d.forked) {
+        // A child that ended without telling (a signal, or a notice of its
+        // own in place of the fixture's) is taken to have left the folder as
+        // it is now.
+        FolderState left;
+        if (!loadFolder(d.leftFile, left)) left = current;
+        std::remove(d.leftFile.c_str());
+        FolderState next;
+        for (const FolderState* state : {&d.start, &current, &left}) {
+            for (const auto& item : *state) {
+                const std::string& path = item.first;
+                const auto c = current.find(path), l = left.find(path), s = d.start.find(path);
+                const bool leftByTheChild = (c == current.end()) ? l == left.end()
+                                                                 : l != left.end() && l->second == c->second;
+                if (!leftByTheChild) {
+                    if (c != current.end()) next[path] = c->second;
+                } else if (s != d.start.end()) {
+                    next[path] = s->second;
+                }
+            }
+        }
+        // The directories of what is kept stay.
+        for (auto it = next.begin(); it != next.end(); ++it)
+            for (fs::path p = fs::path(it->first).parent_path(); !p.empty(); p = p.parent_path())
+                next[p.string()].directory = true;
+        writeFolder(d.folder, next, current);
+        current = std::move(next);
+    }
+    d.start = std::move(current);
+    d.forked = true;
+}
+
+void inForkedChild() {
+    if (!forkingDeathTests()) return;
+    testsOwnNotice = installedFatalNotice();
+    setFatalNotice(recordOnFatalEnd);
+    std::atexit(recordWhatTheChildLeft);
+}
+
+void watchForkedDeathTests(const std::string& folder) {
+    static const bool registered = pthread_atfork(beforeFork, nullptr, inForkedChild) == 0;
+    (void)registered;
+    forkedDeathTests.folder = folder;
+    forkedDeathTests.leftFile = folder + ".left";
+    forkedDeathTests.forked = false;
+    forkedDeathTests.start.clear();
+    std::remove(forkedDeathTests.leftFile.c_str());
+}
+
+}  // namespace
+
 void CaseFolderTest::SetUp() {
     startDir_ = fs::current_path().string();
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -61,6 +215,7 @@ void CaseFolderTest::SetUp() {
     fs::create_directories(folder_);
     for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
     ASSERT_EQ(chdir(folder_.c_str()), 0);
+    watchForkedDeathTests(folder_);
     resetCaseState();
     // Program-wide state, kept across resetCaseState within a test.
     resetSedimentInflowState();
@@ -74,6 +229,8 @@ void CaseFolderTest::SetUp() {
 
 void CaseFolderTest::TearDown() {
     releaseCaseArrays();
+    std::remove(forkedDeathTests.leftFile.c_str());
+    forkedDeathTests.folder.clear();
     if (chdir(startDir_.c_str()) != 0) return;
     std::error_code ec;
     if (!HasFailure()) fs::remove_all(folder_, ec);
