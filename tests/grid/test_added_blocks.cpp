@@ -807,12 +807,7 @@ int faceJoining(int o, int c) {
 // Each kept ring cell faces one parent cell outside and three refined cells
 // inside, and the block takes no part in the nested coupling.
 TEST_F(RefinedRingFaces, EveryFaceOfTheBlockHasOneCellOnEachSide) {
-    FlumeShape s;
-    s.length = 8.0;
-    s.width = 2.4;
-    s.columnsX = 16;
-    s.columnsY = 6;
-    s.layers = 5;
+    FlumeShape s = refinedBlockBoxFlume();
     std::string control = flumeControl(s, 0.5,
                                        "F 64 0\nG 3 0 0.1 0.2 0.3 0.4 0.5 0.6\nF 65 5000 20000 20000 2000 2000\n"
                                        "F 130 7 8 4 5\n");

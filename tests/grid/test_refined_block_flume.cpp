@@ -34,12 +34,7 @@ struct Window {
 class RefinedBlockFlume : public CaseFolderTest, public ::testing::WithParamInterface<Window> {};
 
 FlumeShape boxFlume(int threads) {
-    FlumeShape s;
-    s.length = 8.0;
-    s.width = 2.4;
-    s.columnsX = 16;
-    s.columnsY = 6;
-    s.layers = 5;
+    FlumeShape s = refinedBlockBoxFlume();
     s.discharge = Discharge / 1000.0;
     s.iterations = 3000;
     s.threads = threads;

@@ -110,6 +110,16 @@ FlumeShape topCellSurfaceFlume(int iterations) {
     return s;
 }
 
+FlumeShape refinedBlockBoxFlume() {
+    FlumeShape s;
+    s.length = 8.0;
+    s.width = 2.4;
+    s.columnsX = 16;
+    s.columnsY = 6;
+    s.layers = 5;
+    return s;
+}
+
 void allowFlumeThreads(const FlumeShape& shape) { omp_set_num_threads(shape.threads > 1 ? shape.threads : 1); }
 
 void runCaseInFolder(const std::string& control, const std::string& koosurf) {

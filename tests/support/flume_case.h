@@ -31,6 +31,10 @@ struct FlumeShape {
 // layers, slope 0.002, 0.1 m3/s): its normal depth is 0.175 m.
 FlumeShape topCellSurfaceFlume(int iterations);
 
+// The short box flume of the refined-block tests: 8 m x 2.4 m, 16 x 6
+// columns, 5 layers (the callers set discharge, iterations and threads).
+FlumeShape refinedBlockBoxFlume();
+
 // Names of the forms of a test parametrised by the F 206 value: "Serial",
 // or "ThreadsN" for N threads, from which CTest takes the cores it needs.
 struct ThreadsName {
