@@ -8,6 +8,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "support/case_folder.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -200,9 +201,16 @@ void buildBoxGrid(const BoxGridShape& s) {
     ni = columnI(s, nx - 1) + 1;
     nj = s.slideBlock ? 2 * s.ny + 5 : s.ny + 2;
     nk = s.nz + 1;
+    // Every cell makes at most six faces; the slide block's points follow the box's.
+    const int cells = nx * s.ny * s.nz + (s.slideBlock ? s.nx1 * s.ny * s.slideNz : 0);
+    const int faces = 6 * cells;
+    const int points = s.slideBlock ? slidePointIndex(s, s.nx1, s.ny, s.slideNz) : boxPoints(s);
+    fitCapacities(cells, faces, points);
     ASSERT_EQ(allocateStructuredArrays(), 0);
     ASSERT_GE(ensureUnstructuredArrays(), 0.0);
-    ASSERT_LE(nx * s.ny * s.nz + (s.slideBlock ? s.nx1 * s.ny * s.slideNz : 0), MaxCeller);
+    ASSERT_LE(cells, MaxCeller);
+    ASSERT_LE(faces, MaxFlater);
+    ASSERT_LE(points, MaxPoints);
 
     // Points: one lattice over the whole box; block 2 shares block 1's last line.
     NoPoints = (nx + 1) * (s.ny + 1) * (s.nz + 1);

@@ -10,8 +10,10 @@
 #include "core/model/sediment_balance.h"
 #include "core/model/sediment_inflow_state.h"
 #include "core/model/stone_state.h"
+#include "core/model/unstructured_arrays.h"
 #include "core/morphology/groundwater.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +27,25 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// The program's capacities (F 65), kept for grids larger than a test's.
+int programCells, programFaces, programPoints;
+}  // namespace
+
 void resetCaseState() {
     releaseCaseArrays();
     setCaseDefaults();
+    // Test grids are small: arrays sized for the program's default capacities
+    // (50,000 cells, 80,000 faces) are hundreds of allocations of half a
+    // megabyte per test, which under AddressSanitizer each take their own
+    // mapping and page faults (most of the sanitized tests' time). Tests start
+    // with room for a few thousand cells; a grid builder raises it.
+    programCells = MaxCeller;
+    programFaces = MaxFlater;
+    programPoints = MaxPoints;
+    MaxCeller = TestCellCapacity;
+    MaxFlater = TestFaceCapacity;
+    MaxPoints = TestPointCapacity;
     std::memset(Title, 0, sizeof Title);
     StatusText.set("");
     ActivityText.set("");
@@ -42,6 +60,15 @@ void resetCaseState() {
     // The per-size balance sums are program-wide too: routines that book
     // into them (dredging, the inflow) must not leave a later test a balance.
     clearBalanceFractions();
+}
+
+void fitCapacities(int cells, int faces, int points) {
+    // Arrays already made keep their sizes; the builder's checks catch a misfit.
+    if (Cxvel || Px || Fcell1) return;
+    if (cells <= MaxCeller && faces <= MaxFlater && points <= MaxPoints) return;
+    MaxCeller = std::max({MaxCeller, programCells, cells});
+    MaxFlater = std::max({MaxFlater, programFaces, faces});
+    MaxPoints = std::max({MaxPoints, programPoints, points});
 }
 
 void feedDataSets(const std::string& text) {

@@ -35,8 +35,18 @@ protected:
 // set parameters whose data sets are read elsewhere or exceed the budget.
 void feedDataSets(const std::string& text);
 
-// Resets every case parameter, the run state and the case arrays.
+// Resets every case parameter, the run state and the case arrays. The
+// capacities of the unstructured arrays (F 65) start at the small ones below,
+// not at the program's defaults.
 void resetCaseState();
+constexpr int TestCellCapacity = 6000;
+constexpr int TestFaceCapacity = 12000;
+constexpr int TestPointCapacity = 6000;
+
+// Before the unstructured arrays are made: raises the capacities (to at least
+// the program's defaults) when a grid of this many cells, faces and points
+// would not fit.
+void fitCapacities(int cells, int faces, int points);
 
 // Polls until cond holds (a run in another thread reaching a point); false
 // after a generous deadline, so a hung run fails the test instead of hanging it.
