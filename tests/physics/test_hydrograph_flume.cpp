@@ -250,10 +250,11 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
 
     // The wave runs down the flume and flattens; the outlet level stays near
     // the reference: its rise is a small part of the rise of the normal depth.
-    // The held outlet level makes the short reach rise and fall more as a
-    // whole than a free channel would (the peak runs from 9.5 to 29.5 m in
-    // 4.6 s, the dynamic estimate is 6.2 s), so only the kinematic bound is
-    // asserted for the travel time.
+    // The outlet level rises early in the wave and falls back as the outlet
+    // cells' outflux grows, which brings the peak near the outlet forward
+    // (from 9.5 to 29.5 m in 4.6 s; the dynamic estimate is 6.2 s, a
+    // one-dimensional computation with the outlet level fixed 6.1 s), so
+    // only the kinematic bound is asserted for the travel time.
     const Row* before = &rows.front();
     for (const Row& r : rows)
         if (r.t <= RiseStart) before = &r;
