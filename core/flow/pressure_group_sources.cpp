@@ -108,16 +108,19 @@ void criticalOutflow(const DischargeGroup& d, int n) {
     spreadByArea(d, n, Q, -1.0, 1e-20);
 }
 
-// F 234 3 and 4: every face takes the larger or the smaller of its cell's
-// outward flux and its share of the mean velocity.
-void outletRule(const DischargeGroup& d, int n, double meanVelocity, bool larger) {
+// F 234 3 and 4: every face takes the smaller of its cell's outward flux
+// and its share of the mean velocity, plus `largerWeight` (0 to 1) times the
+// difference to the larger one.
+void outletRule(const DischargeGroup& d, int n, double meanVelocity, double largerWeight) {
     for (int q = 0; q < n; ++q) {
         const int f = d.surflist[q];
         const int c = innerCell(f);
         if (!c) continue;
         const double q1 = -(Cxvel[c] * Fax[f] + Cyvel[c] * Fay[f] + 1e-20) * Fsign[f];
         const double q2 = meanVelocity * Fareas[f];
-        Csource[c] -= 1000.0 * (larger ? std::fmax(q1, q2) : std::fmin(q1, q2));
+        const double larger = std::fmax(q1, q2), smaller = std::fmin(q1, q2);
+        const double taken = largerWeight >= 1.0 ? larger : smaller + largerWeight * (larger - smaller);
+        Csource[c] -= 1000.0 * taken;
     }
 }
 
@@ -153,10 +156,24 @@ void froudeOutflow(const DischargeGroup& d, int n, int g, double Q) {
     }
     const double Vm = 0.001 * Q / groupArea(d, n);
     const double H = (tops - beds) / bedCount;
-    outletRule(d, n, Vm, H > Vm * Vm / 9.81);
+    outletRule(d, n, Vm, H > Vm * Vm / 9.81 ? 1.0 : 0.0);
 }
 
-// F 234 4: a water level above the reference level takes the larger flux.
+// F 234 4: a water level above the reference level takes the larger flux,
+// one below it the smaller, and within LevelRuleBand / 2 of it a linear
+// blend of the two. A bare switch has no steady state at constant inflow:
+// the outlet's total jumps between the sums of the larger and the smaller
+// fluxes (0.531 and 0.475 m3/s for 0.5 m3/s in a 2 m wide flume), the
+// level crosses the reference at every inner iteration, and the levels
+// swing by millimetres (2.5 mm at 1 s steps, 6 mm at 5 s). 1 cm is small
+// against the level differences the rule acts on and wide enough for steps
+// of 0.5 to 5 s in that flume.
+constexpr double LevelRuleBand = 0.01;
+
+double largerFluxWeight(double levelAboveReference) {
+    return std::fmin(1.0, std::fmax(0.0, 0.5 + levelAboveReference / LevelRuleBand));
+}
+
 // When the top cells store the water of the step (F 36 50, F 419 2), the
 // level is the grid's plus what the column stored since the step began: the
 // grid level alone is a step old, and deciding on it swung the outlet
@@ -182,7 +199,7 @@ void levelOutflow(const DischargeGroup& d, int n, int g, double Q, double refere
         return;
     }
     const double Vm = 0.001 * Q / groupArea(d, n);
-    outletRule(d, n, Vm, tops / topCount > referenceLevel);
+    outletRule(d, n, Vm, largerFluxWeight(tops / topCount - referenceLevel));
 }
 
 struct CyclicOutWeight {

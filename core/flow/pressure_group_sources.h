@@ -12,7 +12,8 @@
 //     added, the others subtracted (0 in a partitioned run, F 308).
 //  3. Each group's discharge spread over its faces by the first matching
 //     rule: outflow groups by F 180 3 (cell velocities), the F 180 1
-//     critical-flow rating, F 234 3 (Froude) and 4 (level), the gathered
+//     critical-flow rating, F 234 3 (Froude) and 4 (level; blended within
+//     5 mm of the reference level), the gathered
 //     cyclic profile, the outward velocity flux (zerogradient 1) or the face
 //     areas (zerogradient 0); inflow groups by F 524 (depth-weighted), F 202
 //     (logarithmic), the cyclic profile, the recirculation of F 174, the file

@@ -334,6 +334,44 @@ TEST_F(PressureGroupSources, FroudeAndLevelRulesOfTheOutlet) {
     }
 }
 
+// F 234 4 near the reference level: within 5 mm of it the face takes a
+// linear blend of the smaller and the larger flux, so that the outlet's
+// total passes through every value between the two sums and a constant
+// inflow finds a level to stay at; from 5 mm on the rule is the plain one.
+TEST_F(PressureGroupSources, LevelRuleBlendsTheFluxesNearTheReference) {
+    struct Case {
+        double above;        // outlet level above the reference (m)
+        double largerShare;  // weight of the larger flux
+    };
+    const Case cases[] = {{0.0, 0.5}, {0.0025, 0.75}, {-0.0025, 0.25}, {0.004, 0.9}, {0.005, 1.0},
+                          {-0.005, 0.0}, {0.05, 1.0}, {-0.05, 0.0}};
+    for (const Case& k : cases) {
+        resetCaseState();
+        build();
+        Fint(234) = 4;
+        const std::vector<int> out = cells(2);
+        double tops = 0.0;
+        int topCount = 0;
+        for (int c : out) {
+            Cxvel[c] = Ccellb[c] == 0 ? 0.5 : 6.0;
+            if (Ccellt[c] == 0) tops += Czcenter[c] + Ckdist[c], ++topCount;
+        }
+        ASSERT_GT(topCount, 0);
+        TimeiFlag = 1;
+        NoTimeiSteps = 1;
+        TimeiTime[0] = 0.0;
+        TimeiQ[0][1] = TimeiQ[0][2] = 3.0;
+        TimeiLevel[0] = tops / topCount - k.above;
+        pressureGroupSources();
+        for (int c : out) {
+            const double own = Cxvel[c] * 0.5, share = 0.5;
+            const double larger = std::fmax(own, share), smaller = std::fmin(own, share);
+            EXPECT_NEAR(Csource[c], -1000.0 * (smaller + k.largerShare * (larger - smaller)), 1e-6)
+                << "level " << k.above << " m above the reference, cell " << c;
+        }
+    }
+}
+
 // F 234 4 when the top cells store the water of a transient step (F 36 50,
 // F 419 2): the outlet's level is the grid's (1 m) plus what its columns
 // stored since the step began (their top-cell pressure rise); without that

@@ -1,12 +1,20 @@
 // A flood wave through a 40 m rough flume with the level change of the top
 // cells' stored water (F 36 50, F 419 2, F 271 2, the block correction K 5),
-// started from the steady surface of the pressure rule: the surface stays put
-// at constant inflow, the stored volume follows the inflow minus the outflow,
-// the peak travels between the dynamic and the kinematic wave speeds, and the
-// flume returns to its steady state.
+// started from the steady surface of the pressure rule. With a prescribed
+// outflow the surface stays put at constant inflow, the stored volume
+// follows the inflow minus the outflow, the peak travels between the dynamic
+// and the kinematic wave speeds, and the flume returns to its steady state.
+// With the level outlet (F 234 4, the reference the steady outlet level) the
+// outflow is free: the surface stays put at constant inflow, the outlet level
+// is held near the reference through the wave, all of the wave's water leaves
+// and the flume returns to its steady state.
 #include "physics/flume_physics.h"
 
 #include "support/case_folder.h"
+
+#include "core/model/boundary_tables.h"
+#include "core/model/grid.h"
+#include "core/model/unstructured_arrays.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +59,12 @@ double hydrograph(double t) {
 }
 
 double outflow(double t) { return hydrograph(t - OutflowLag); }
+double baseOutflow(double) { return Q0; }
 
-// Inflow and outflow series at their break points, and the monitoring: mean
-// depth, the levels of the middle columns at x = 0.5, 9.5, 19.5, 29.5 and 39.5 m.
-std::string timei(double level) {
+// Inflow and outflow series at their break points, the level series (the
+// reference of a level outlet), and the monitoring: mean depth, the levels
+// of the middle columns at x = 0.5, 9.5, 19.5, 29.5 and 39.5 m.
+std::string timei(double level, double (*out)(double) = outflow) {
     std::vector<double> times = {0, RiseStart, RiseStart + RiseTime, RiseStart + 2 * RiseTime};
     for (int k = 1; k < 4; ++k) times.push_back(times[k] + OutflowLag);
     times.push_back(100000);
@@ -62,7 +72,7 @@ std::string timei(double level) {
     std::string text;
     char line[160];
     for (double t : times) {
-        std::snprintf(line, sizeof line, "I %g %.9f %.9f %.6f %.6f\n", t, hydrograph(t), outflow(t), level, level);
+        std::snprintf(line, sizeof line, "I %g %.9f %.9f %.6f %.6f\n", t, hydrograph(t), out(t), level, level);
         text += line;
     }
     return text + "O 0 7\nr 0\nh 2 3\nh 11 3\nh 21 3\nh 31 3\nh 41 3\ng 0\n";
@@ -96,41 +106,88 @@ double peakTime(const std::vector<Row>& rows, int k) {
     return rows[top].t + (bend != 0 ? 0.5 * (a - c) / bend : 0.0) * (rows[top].t - rows[top - 1].t);
 }
 
+// The steady surface of the pressure rule, kept by letter H (koosurf.t)
+// with the result file, and the mean level of the outlet's top cells; run
+// once, the wave runs read it back (letter R).
+struct SteadyStart {
+    bool converged = false;
+    std::string surface, result;
+    double outletLevel = 0;
+};
+
+const SteadyStart& steadyStart() {
+    static const SteadyStart start = [] {
+        SteadyStart k;
+        FlumeShape s = hydrographFlume();
+        const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
+        s.iterations = 20000;
+        s.interval = 1000;
+        std::string control =
+            flumeControl(s, s.bed(0.0) + h0, "F 36 0\nG 6 1 0 0 0.3 1.0\nG 26 1 1\nF 91 40 4\nK 2 0 1\n");
+        control.replace(control.find("F 2 YW\n"), 7, "F 2 YWH\n");
+        runCaseInFolder(control, flumeKoosurf(s, [&](double x) { return s.bed(x) + h0; }));
+        k.converged = readFolderFile("ravavu").find("Solution converged") != std::string::npos;
+        k.surface = readFolderFile("koosurf.t");
+        k.result = readFolderFile("result.end");
+        const DischargeGroup& out = DischargeGroups[2];
+        double tops = 0;
+        int count = 0;
+        for (int q = 0; q < out.surfno; ++q) {
+            const int f = out.surflist[q], c = Fcell1[f] ? Fcell1[f] : Fcell2[f];
+            if (Ccellt[c] == 0) tops += Czcenter[c] + Ckdist[c], ++count;
+        }
+        k.outletLevel = count > 0 ? tops / count : 0;
+        return k;
+    }();
+    return start;
+}
+
+// Runs the wave from the steady start with the outflow setting `outlet`.
+std::vector<Row> runWave(const FlumeShape& s, const std::string& series, const std::string& outlet) {
+    const SteadyStart& start = steadyStart();
+    if (!start.converged || start.surface.empty()) return {};
+    std::ofstream("result") << start.result;
+    std::ofstream("timei") << series;
+    FlumeShape wave = s;
+    wave.iterations = Steps;
+    wave.interval = 1;
+    const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
+    std::string control = flumeControl(wave, s.bed(0.0) + h0,
+                                       "F 33 1 30\nF 36 50\nF 105 1\nF 419 2\nF 271 2\nK 5 0 0 0 1 0 0\n" + outlet);
+    control.replace(control.find("F 2 YW\n"), 7, "F 2 YRW\n");
+    runCaseInFolder(control, start.surface);
+    return timeoRows();
+}
+
+// Largest change of any monitored level while the inflow is constant.
+double driftBeforeTheWave(const std::vector<Row>& rows) {
+    double drift = 0;
+    for (const Row& r : rows)
+        for (int k = 0; k < 5 && r.t <= RiseStart; ++k) drift = std::max(drift, std::fabs(r.level[k] - rows[0].level[k]));
+    return drift;
+}
+
+// Largest difference of the last levels from those before the wave.
+double returnAfterTheWave(const std::vector<Row>& rows) {
+    const Row* before = &rows.front();
+    for (const Row& r : rows)
+        if (r.t <= RiseStart) before = &r;
+    double back = 0;
+    for (int k = 0; k < 5; ++k) back = std::max(back, std::fabs(rows.back().level[k] - before->level[k]));
+    return back;
+}
+
 }  // namespace
 
 TEST_F(HydrographFlume, StoresAndCarriesAFloodWave) {
     const FlumeShape s = hydrographFlume();
     const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
-    auto level = [&](double x) { return s.bed(x) + h0; };
-
-    // The steady surface of the pressure rule, kept by letter H (koosurf.t)
-    // and the result file; the transient run reads both back (letter R).
-    FlumeShape steady = s;
-    steady.iterations = 20000;
-    steady.interval = 1000;
-    std::string control = flumeControl(steady, level(0.0),
-                                       "F 36 0\nG 6 1 0 0 0.3 1.0\nG 26 1 1\nF 91 40 4\nK 2 0 1\n");
-    control.replace(control.find("F 2 YW\n"), 7, "F 2 YWH\n");
-    runCaseInFolder(control, flumeKoosurf(s, level));
-    ASSERT_NE(readFolderFile("ravavu").find("Solution converged"), std::string::npos) << "no steady start";
-    const std::string steadySurface = readFolderFile("koosurf.t");
-    ASSERT_FALSE(steadySurface.empty());
-    std::ofstream("result") << readFolderFile("result.end");
-
-    FlumeShape wave = s;
-    wave.iterations = Steps;
-    wave.interval = 1;
-    writeFile("timei", timei(level(s.length)));
-    control = flumeControl(wave, level(0.0), "F 33 1 30\nF 36 50\nF 105 1\nF 419 2\nF 271 2\nK 5 0 0 0 1 0 0\n");
-    control.replace(control.find("F 2 YW\n"), 7, "F 2 YRW\n");
-    runCaseInFolder(control, steadySurface);
-    const std::vector<Row> rows = timeoRows();
+    ASSERT_TRUE(steadyStart().converged) << "no steady start";
+    const std::vector<Row> rows = runWave(s, timei(s.bed(s.length) + h0), "");
     ASSERT_GE(rows.size(), static_cast<size_t>(Steps - 1)) << readFolderFile("ravavu");
 
     // Constant inflow: every level stays where the steady run left it.
-    double drift = 0;
-    for (const Row& r : rows)
-        for (int k = 0; k < 5 && r.t <= RiseStart; ++k) drift = std::max(drift, std::fabs(r.level[k] - rows[0].level[k]));
+    const double drift = driftBeforeTheWave(rows);
     EXPECT_LT(drift, 1e-3);
 
     // Stored volume (the columns have equal areas) against the inflow minus
@@ -160,17 +217,70 @@ TEST_F(HydrographFlume, StoresAndCarriesAFloodWave) {
     EXPECT_LT(travel, kinematic);
 
     // Back to the steady state.
-    const Row* before = nullptr;
-    for (const Row& r : rows)
-        if (r.t <= RiseStart) before = &r;
-    ASSERT_NE(before, nullptr);
-    double back = 0;
-    for (int k = 0; k < 5; ++k) back = std::max(back, std::fabs(rows.back().level[k] - before->level[k]));
+    const double back = returnAfterTheWave(rows);
     EXPECT_LT(back, 1e-3);
 
     std::printf("level drift at constant inflow %.2e m; stored volume within %.4f of %.3f m3; peak travel %.2f s "
                 "(dynamic %.2f s, kinematic %.2f s); return within %.2e m\n",
                 drift, worst, largest, travel, dynamic, kinematic, back);
+}
+
+// The level outlet: the outlet's faces take their cells' outflux or the
+// share of the base discharge, whichever the outlet level asks for, so the
+// outflow is the flow's own. The reference is the outlet level of the steady
+// start, the outflow series the base discharge.
+TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
+    const FlumeShape s = hydrographFlume();
+    ASSERT_TRUE(steadyStart().converged) << "no steady start";
+    const double reference = steadyStart().outletLevel;
+    const std::vector<Row> rows = runWave(s, timei(reference, baseOutflow), "F 234 4\n");
+    ASSERT_GE(rows.size(), static_cast<size_t>(Steps - 1)) << readFolderFile("ravavu");
+
+    const double drift = driftBeforeTheWave(rows);
+    EXPECT_LT(drift, 1e-3);
+
+    // All of the wave's water (Q0 60 s = 30 m3) has left: the stored volume
+    // is back where it started, however much the wave stored on the way.
+    const double area = s.length * s.width;
+    double largest = 0;
+    for (const Row& r : rows) largest = std::max(largest, area * (r.depth - rows[0].depth));
+    const double left = area * (rows.back().depth - rows[0].depth);
+    EXPECT_GT(largest, 2.0);
+    EXPECT_LT(std::fabs(left), 0.01 * largest) << "largest stored " << largest << " m3";
+
+    // The wave runs down the flume and flattens; the outlet level stays near
+    // the reference: its rise is a small part of the rise of the normal depth.
+    // The outlet level rises early in the wave and falls back as the outlet
+    // cells' outflux grows, which brings the peak near the outlet forward
+    // (from 9.5 to 29.5 m in 4.6 s; the dynamic estimate is 6.2 s, a
+    // one-dimensional computation with the outlet level fixed 6.1 s), so
+    // only the kinematic bound is asserted for the travel time.
+    const Row* before = &rows.front();
+    for (const Row& r : rows)
+        if (r.t <= RiseStart) before = &r;
+    double rise[5] = {0, 0, 0, 0, 0};
+    for (const Row& r : rows)
+        for (int k = 0; k < 5; ++k) rise[k] = std::max(rise[k], r.level[k] - before->level[k]);
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_GT(peakTime(rows, k), peakTime(rows, k - 1)) << "section " << k;
+        EXPECT_LT(rise[k], rise[k - 1]) << "section " << k;
+    }
+    const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
+    const double h2 = lawNormalDepth(2 * Q0, s.width, s.slope, Roughness);
+    EXPECT_LT(rise[4], 0.25 * (h2 - h0));
+    const double u0 = Q0 / (s.width * h0), u2 = 2 * Q0 / (s.width * h2);
+    const double dynamic = 20.0 / (u2 + std::sqrt(Gravity * h2)), kinematic = 20.0 / (1.5 * u0);
+    const double travel = peakTime(rows, 3) - peakTime(rows, 1);
+    EXPECT_LT(travel, kinematic);
+
+    const double back = returnAfterTheWave(rows);
+    EXPECT_LT(back, 1e-3);
+
+    std::printf("level drift at constant inflow %.2e m (reference %.4f m); stored at most %.3f m3, at the end "
+                "%.4f m3; rises %.1f %.1f %.1f %.1f %.1f mm; peak travel %.2f s (dynamic %.2f s, kinematic "
+                "%.2f s); return within %.2e m\n",
+                drift, reference, largest, left, 1000 * rise[0], 1000 * rise[1], 1000 * rise[2], 1000 * rise[3],
+                1000 * rise[4], travel, dynamic, kinematic, back);
 }
 
 }  // namespace hydrograph_flume_test
