@@ -33,6 +33,9 @@ phase() {
 quiet() { "$@" >/dev/null; }
 phase "layer check" tools/check_layers.sh
 phase "configure ($dir)" quiet cmake -S . -B "$dir" "${flags[@]}" -DKOBRU_TESTS=ON
-phase "build ($dir)" cmake --build "$dir" -j"$(nproc)"
+# One job more than cores: the cores stay busy while a job reads its files or
+# a program links, and on a machine shared with other work the build keeps
+# its share of the cores.
+phase "build ($dir)" cmake --build "$dir" -j"$(($(nproc) + 1))"
 cd "$dir"
 phase "tests ($dir)" ctest --output-on-failure -j"$(nproc)" "${select[@]}"

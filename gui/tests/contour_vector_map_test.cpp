@@ -30,6 +30,9 @@
 #include <vector>
 
 namespace {
+namespace contour_vector_map_test {
+
+namespace {
 
 using recorded::Kind;
 using recorded::Prim;
@@ -498,4 +501,7 @@ TEST_F(ContourVectorMapTest, OutOfRangeLayerAndSizeAreReadInsideTheArrays) {
     DisplayLayer = 1;
 }
 
+}  // namespace
+
+}  // namespace contour_vector_map_test
 }  // namespace

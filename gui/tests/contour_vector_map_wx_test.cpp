@@ -29,6 +29,9 @@
 #include <vector>
 
 namespace {
+namespace contour_vector_map_wx_test {
+
+namespace {
 bool allWindowsGone() { return wxTopLevelWindows.empty(); }
 
 class ContourVectorWindowTest : public CaseFolderTest {
@@ -432,3 +435,6 @@ TEST_F(ContourVectorWindowTest, PictureInTheBackingBitmap) {
     EXPECT_TRUE(darkIn(H - 30, H - 15)) << "caption";
     EXPECT_TRUE(darkIn(50, 65)) << "time";
 }
+
+}  // namespace contour_vector_map_wx_test
+}  // namespace

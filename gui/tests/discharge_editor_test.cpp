@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace {
+namespace discharge_editor_test {
+
+namespace {
 using Prim = RecordingCanvas::Primitive;
 using Kind = RecordingCanvas::Kind;
 
@@ -527,4 +530,7 @@ TEST_F(DischargePlan, PickToleranceIsFourPixelsAndTheNearestFaceWins) {
     EXPECT_DOUBLE_EQ(d.sidex[0], 0.0);
     EXPECT_DOUBLE_EQ(d.sidey[0], 0.5);
 }
+}  // namespace
+
+}  // namespace discharge_editor_test
 }  // namespace

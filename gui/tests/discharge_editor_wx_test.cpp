@@ -33,6 +33,9 @@
 #include <vector>
 
 namespace {
+namespace discharge_editor_wx_test {
+
+namespace {
 bool allWindowsGone() { return wxTopLevelWindows.empty(); }
 
 std::vector<dischargeBox*> openBoxes() {
@@ -616,4 +619,7 @@ TEST_F(DischargeEditorWx, EachDialogWritesTheGroupCurrentAtItsOK) {
     EXPECT_EQ(openBoxes().size(), 1u);
     for (int g = 0; g < NoDischargeGroups; ++g) EXPECT_NE(DischargeGroups[g].discharge, 5000) << g;
 }
+}  // namespace
+
+}  // namespace discharge_editor_wx_test
 }  // namespace

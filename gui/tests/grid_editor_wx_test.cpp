@@ -26,6 +26,9 @@
 #include <cstring>
 
 namespace {
+namespace grid_editor_wx_test {
+
+namespace {
 class RecordingDialogs : public DialogService {
 public:
     int messageBox(const wxString& message, const wxString&, long, wxWindow*) override {
@@ -673,4 +676,7 @@ TEST_F(GridEditorWindowTest, CompletionWithoutABlockWritesNothing) {
     EXPECT_FALSE(computationActive());
     EXPECT_EQ(std::memcmp(&before, &BlockTable[0], sizeof before), 0);
 }
+}  // namespace
+
+}  // namespace grid_editor_wx_test
 }  // namespace

@@ -27,6 +27,9 @@
 #include <vector>
 
 namespace {
+namespace main_window_wx_test {
+
+namespace {
 void resetPanelState() {
     std::memset(Title, 0, sizeof Title);
     StatusText.set("");
@@ -404,4 +407,7 @@ TEST_F(MainWindowTest, ThePanelFollowsAComputationByItself) {
     frame->setPanelRecorder(nullptr);
 }
 
+}  // namespace
+
+}  // namespace main_window_wx_test
 }  // namespace

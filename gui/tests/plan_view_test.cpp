@@ -24,6 +24,9 @@
 #include <vector>
 
 namespace {
+namespace plan_view_test {
+
+namespace {
 using namespace recorded;
 
 constexpr int W = 600, H = 440;
@@ -383,3 +386,6 @@ TEST_F(PlanViewTest, ExtremeZoomAndCoordinates) {
     const auto far = draw();
     EXPECT_NE(findText(far, "Time "), nullptr);
 }
+
+}  // namespace plan_view_test
+}  // namespace

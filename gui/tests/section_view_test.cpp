@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace {
+namespace section_view_test {
+
+namespace {
 using namespace recorded;
 
 constexpr int W = 600, H = 440;
@@ -413,3 +416,6 @@ TEST_F(SectionViewTest, SecondBlockAloneFitsItsOwnLength) {
     std::snprintf(want, sizeof want, "%.2lf meters", 200 / s);
     EXPECT_NE(findText(ps, want), nullptr) << want;
 }
+
+}  // namespace section_view_test
+}  // namespace

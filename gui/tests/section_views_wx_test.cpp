@@ -26,6 +26,9 @@
 #include <vector>
 
 namespace {
+namespace section_views_wx_test {
+
+namespace {
 bool allWindowsGone() { return wxTopLevelWindows.empty(); }
 
 class SectionWindowTest : public CaseFolderTest {
@@ -418,3 +421,6 @@ TEST_F(SectionWindowTest, PictureInTheBackingBitmap) {
     // The picture's lower left corner lies near (OffsetX, H - OffsetY).
     EXPECT_TRUE(near(cross->OffsetX + 8, H - cross->OffsetY - 20, 0, 255, 255)) << "bottom cell near the minimum";
 }
+
+}  // namespace section_views_wx_test
+}  // namespace

@@ -17,6 +17,9 @@
 #include <cstring>
 
 namespace {
+namespace view_opening_wx_test {
+
+namespace {
 bool allWindowsGone() { return wxTopLevelWindows.empty(); }
 
 class ViewOpeningTest : public CaseFolderTest {
@@ -130,4 +133,7 @@ TEST_F(ViewOpeningTest, ArrowKeysPanTheFocusedView) {
         ASSERT_TRUE(pumpUntil(allWindowsGone));
     }
 }
+}  // namespace
+
+}  // namespace view_opening_wx_test
 }  // namespace
