@@ -1,20 +1,20 @@
 # How test programs and their fixtures are compiled. The test sources are
 # most of the tree and most of the build time, and most of a test file's
 # compile time is the optimiser working through the expanded assertions: the
-# tests' own code is optimised lightly (-O1 takes a quarter to a third off),
-# while the core they test keeps the build's own flags. (A precompiled
+# tests' own code is optimised lightly (-Og: a third less compile time than
+# -O1, as little as -O0, with the tests as quick as at -O1), while the core
+# they test keeps the build's own flags. (A precompiled
 # GoogleTest was measured too: it saved no compile time worth its 80 MB.)
 # Under the sanitizers the test programs' own sources are not optimised at
 # all: instrumented, -O0 compiles a test file in about 60 % of the time of
 # -O1, and the time of a test is spent in the core, which keeps -O1.
-# (-O0 in the plain pass too was measured: a unit compiles in three quarters
-# of the time, but tests that loop in their own code, building grids or
-# reading files back, ran two to five times slower.)
+# (-O0 in the plain pass was measured: tests that loop in their own code,
+# building grids or reading files back, ran two to five times slower.)
 
 # kobru_test_target(<target>): a test program or fixture library.
 function(kobru_test_target target)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -Og)
   endif()
   get_target_property(type ${target} TYPE)
   if(KOBRU_SANITIZE AND type STREQUAL "EXECUTABLE")

@@ -1,9 +1,17 @@
-// The case folder fixture's death tests: each child starts from the folder as
-// the test's own code left it, and the test reads what its last child left.
+// The case folder fixture: each death test's child starts from the folder as
+// the test's own code left it, and the test reads what its last child left;
+// a test's case starts with the room of a small grid.
+#include "support/box_grid.h"
 #include "support/case_folder.h"
 
+#include "core/input/unstructured_allocation.h"
+#include "core/model/case_params.h"
 #include "core/model/fatal_notice.h"
+#include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/unstructured_arrays.h"
+
+#include <gtest/gtest-spi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,4 +70,41 @@ TEST_F(CaseFolderChildren, ANoticeOfTheTestStillHearsTheFatalEnd) {
     EXPECT_EXIT(fatalLog(4, "second\n"), ExitedWithCode(4), "heard 4: second");
     setFatalNotice(nullptr);
     EXPECT_EQ(log(), "second\n");
+}
+
+// A test's case starts with room for a small grid; the box grid raises the
+// room for a larger one before the arrays are made, and fails rather than
+// writes past arrays already made too small.
+using CaseRoom = CaseFolderTest;
+
+namespace {
+BoxGridShape roomTestBox() {
+    BoxGridShape s;
+    s.nx1 = 40;
+    s.ny = 10;
+    s.nz = 10;  // 4000 cells, more faces than a test's room holds
+    return s;
+}
+
+void buildRoomTestBox() { buildBoxGrid(roomTestBox()); }
+}  // namespace
+
+TEST_F(CaseRoom, BoxGridRaisesTheRoomForALargerGrid) {
+    resetCaseState();
+    buildBoxGrid(BoxGridShape{});
+    EXPECT_EQ(MaxCeller, TestCellCapacity);
+    EXPECT_EQ(MaxFlater, TestFaceCapacity);
+
+    resetCaseState();
+    buildRoomTestBox();
+    EXPECT_EQ(NoCells, 4000);
+    EXPECT_GT(NoSurfaces, TestFaceCapacity);
+    EXPECT_LE(NoSurfaces, MaxFlater);
+    EXPECT_LE(NoPoints, MaxPoints);
+}
+
+TEST_F(CaseRoom, ArraysMadeTooSmallStopTheBoxGrid) {
+    resetCaseState();
+    ASSERT_GE(ensureUnstructuredArrays(), 0.0);
+    EXPECT_FATAL_FAILURE(buildRoomTestBox(), "MaxFlater");
 }
