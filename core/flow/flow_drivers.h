@@ -17,6 +17,10 @@ int WaterSolve();
 // Test hook: when set, WaterSolve calls it instead of computing, so that the
 // callers' sequence can be checked without a grid (nullptr: compute).
 void setWaterSolveObserver(void (*observer)());
+// Test hook: when set, WaterSolve calls it at the end of every outer
+// iteration (a time step of a transient run), after the surface update, so
+// that a test can follow a run step by step (nullptr: none).
+void setOuterStepObserver(void (*observer)());
 
 // The fast coupled driver of F 170 > 0.
 int watersolve_fast();

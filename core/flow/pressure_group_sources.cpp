@@ -25,6 +25,18 @@ bool pairingNoted = false;
 bool froudeNoted[NoDischargeGroups];
 bool levelNoted[NoDischargeGroups];
 
+// What each group's faces gave their cells on the last pass (kg/s, into the
+// grid), and the sum of the group being spread.
+double SourceDischarge[NoDischargeGroups];
+double GroupSum = 0.0;
+
+// Every group source passes here, so that the group's total is what the
+// cells actually got, whichever rule shaped it.
+inline void give(int c, double amount) {
+    Csource[c] += amount;
+    GroupSum += amount;
+}
+
 // The list length of a group, read once per pass and clamped, so that an
 // edit from the discharge editor cannot index past the list.
 int listLength(int g) {
@@ -74,7 +86,7 @@ void spread(const DischargeGroup& d, int n, double Q, double sign, double consta
     for (int k = 0; k < n; ++k) {
         const int q = backward ? n - 1 - k : k;
         const int f = d.surflist[q];
-        if (const int c = innerCell(f)) Csource[c] += share * rule(q, f, c);
+        if (const int c = innerCell(f)) give(c, share * rule(q, f, c));
     }
 }
 
@@ -88,7 +100,7 @@ void spreadByArea(const DischargeGroup& d, int n, double Q, double sign, double 
 void velocityOutflow(const DischargeGroup& d, int n) {
     for (int q = 0; q < n; ++q) {
         const int f = d.surflist[q];
-        if (const int c = innerCell(f)) Csource[c] -= 1000.0 * std::fmax(outfluxNormal(f, c), 0.0);
+        if (const int c = innerCell(f)) give(c, -1000.0 * std::fmax(outfluxNormal(f, c), 0.0));
     }
 }
 
@@ -120,7 +132,7 @@ void outletRule(const DischargeGroup& d, int n, double meanVelocity, double larg
         const double q2 = meanVelocity * Fareas[f];
         const double larger = std::fmax(q1, q2), smaller = std::fmin(q1, q2);
         const double taken = largerWeight >= 1.0 ? larger : smaller + largerWeight * (larger - smaller);
-        Csource[c] -= 1000.0 * taken;
+        give(c, -1000.0 * taken);
     }
 }
 
@@ -399,7 +411,7 @@ void coarseSources(const DischargeGroup& d, int n, int g) {
     const double share = (d.inflow == 1 ? Q : -Q) / (sum + (byArea ? 1e-30 : 1e-20));
     for (int q = 0; q < n; ++q) {
         const int f = d.surflist[q];
-        if (const int c = coarseCell(f)) Csource[c] += share * weight(f, c);
+        if (const int c = coarseCell(f)) give(c, share * weight(f, c));
     }
 }
 
@@ -464,6 +476,7 @@ void fixOutletCells(bool pressure) {
 }  // namespace
 
 void pressureGroupSources() {
+    for (double& q : SourceDischarge) q = 0.0;
     if (!DischargeGroups || !Csource) return;
 
     // 1. Discharges and the reference level at the simulated time.
@@ -500,17 +513,25 @@ void pressureGroupSources() {
         const DischargeGroup& d = DischargeGroups[g];
         const int n = listLength(g);
         if (n <= 0) continue;
+        GroupSum = 0.0;
         if (coarse) coarseSources(d, n, g);
         else if (d.inflow == 1) inflowSources(d, n, g);
         else outflowSources(d, n, g, referenceLevel);
+        SourceDischarge[g] = GroupSum;
     }
 
     // 7. Hand-over to the 2D cells.
     if (twoD) handOverColumns();
 
     // 8. Fixed outlet cells.
-    if (Fint(181) > 0 && (Fint(234) == 1 || Fint(234) == 2)) fixOutletCells(Fint(234) == 1 && Cpres);
+    if (Fint(181) > 0 && (Fint(234) == 1 || Fint(234) == 2)) {
+        fixOutletCells(Fint(234) == 1 && Cpres);
+        for (int g = 1; g <= LastGroup; ++g)
+            if (DischargeGroups[g].inflow == 0) SourceDischarge[g] = 0.0;
+    }
 }
+
+double groupSourceDischarge(int g) { return g >= 1 && g <= LastGroup ? SourceDischarge[g] : 0.0; }
 
 void resetPressureGroupSourceNotes() {
     for (int g = 0; g < NoDischargeGroups; ++g) noBedNoted[g] = froudeNoted[g] = levelNoted[g] = false;

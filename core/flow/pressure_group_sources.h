@@ -33,5 +33,12 @@
 
 void pressureGroupSources();
 
+// The discharge (kg/s, positive into the grid) the faces of group g gave
+// their cells on the last pass: what actually enters or leaves through the
+// group. An outlet whose rule follows the flow (F 180 3, F 234 3 and 4)
+// lets out this, not GroupDischarge. 0 for a group without faces and for
+// the outlet cells F 181 fixes; on a coarse level, the coarse cells' sum.
+double groupSourceDischarge(int g);
+
 // Forgets the once-per-run log notes of the spread rules (initFlow calls it).
 void resetPressureGroupSourceNotes();

@@ -74,6 +74,7 @@ double iterationResidual() {
 }
 
 void (*WaterSolveObserver)() = nullptr;
+void (*OuterStepObserver)() = nullptr;
 
 // The subsystems below reach these flow operations through the model;
 // installed whenever the flow driver is linked.
@@ -83,6 +84,7 @@ const bool flowServicesInstalled =
 }  // namespace
 
 void setWaterSolveObserver(void (*observer)()) { WaterSolveObserver = observer; }
+void setOuterStepObserver(void (*observer)()) { OuterStepObserver = observer; }
 
 bool flowGridInMemory() { return NoCells > 0 && Cxvel && Cyvel && Czvel && Cpres && Cap; }
 
@@ -239,6 +241,7 @@ int WaterSolve() {
         if (SlideMode == 0) WallStart[28] = WallStart[29] = WallStart[30] = WallStart[27];
         surfaceUpdates(iterRes, SurfaceRule::MainLoop);
         wallStamp(31);
+        if (OuterStepObserver) OuterStepObserver();
         if (stimet > Freal(335)) break;
     }
 

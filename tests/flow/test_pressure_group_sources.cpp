@@ -195,6 +195,49 @@ TEST_F(PressureGroupSources, NetDischargeCountsGroupsWithFacesAndDischarge) {
     EXPECT_DOUBLE_EQ(NetGroupDischarge, 0.0);
 }
 
+// What a group's faces gave their cells is booked per group, apart from
+// what the cells held before (the continuity defect): the area spread hands
+// out the group's discharge, the level outlet its own total (here more), an
+// outlet fixed by F 181 nothing, a group without faces nothing.
+TEST_F(PressureGroupSources, GroupSourceDischargeIsWhatTheFacesGave) {
+    struct Case {
+        const char* name;
+        void (*setup)();
+        bool ownTotal;  // group 2 hands out its rule's total, not its discharge
+        bool fixed;     // group 2 gives nothing
+    };
+    const Case cases[] = {
+        {"by area", [] {}, false, false},
+        {"level outlet above the reference", [] { Fint(234) = 4; }, true, false},
+        {"F 181 fixed outlet", [] { Fint(181) = 1; Fint(234) = 1; }, false, true},
+    };
+    for (const Case& k : cases) {
+        resetCaseState();
+        build(3000.0, 3000.0);
+        side(3, spec.x0, 1, 700.0);  // no faces
+        k.setup();
+        TimeiFlag = 1;
+        NoTimeiSteps = 1;
+        TimeiTime[0] = 0.0;
+        TimeiQ[0][1] = TimeiQ[0][2] = 3.0;
+        TimeiLevel[0] = 0.5;  // the top cells reach 1 m
+        const std::vector<int> out = cells(2);
+        for (int c : out) Cxvel[c] = Ccellb[c] == 0 ? 0.5 : 6.0;
+        for (int c = 1; c <= NoCells; ++c) Csource[c] = 5.0;
+        pressureGroupSources();
+        double given = 0.0;
+        for (int c : out) given += Csource[c] - (k.fixed ? 0.0 : 5.0);
+        EXPECT_NEAR(groupSourceDischarge(1), 3000.0, 1e-9) << k.name;
+        EXPECT_NEAR(groupSourceDischarge(2), k.fixed ? 0.0 : given, 1e-9) << k.name;
+        if (k.ownTotal) {
+            EXPECT_LT(groupSourceDischarge(2), -3000.0 - 1.0) << k.name;
+        } else if (!k.fixed) {
+            EXPECT_NEAR(groupSourceDischarge(2), -3000.0, 1e-9) << k.name;
+        }
+        EXPECT_EQ(groupSourceDischarge(3), 0.0) << k.name;
+    }
+}
+
 TEST_F(PressureGroupSources, DischargesFollowTheTimeSeries) {
     build();
     DischargeGroups[5].discharge = 77.0;  // no faces: keeps its previous value under a series

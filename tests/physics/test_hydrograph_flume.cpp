@@ -5,15 +5,19 @@
 // follows the inflow minus the outflow, the peak travels between the dynamic
 // and the kinematic wave speeds, and the flume returns to its steady state.
 // With the level outlet (F 234 4, the reference the steady outlet level) the
-// outflow is free: the surface stays put at constant inflow, the outlet level
-// is held near the reference through the wave, all of the wave's water leaves
+// outflow is free: the surface stays put at constant inflow, the stored volume
+// follows the inflow minus the water the outlet lets out, the outlet level is
+// held near the reference through the wave, all of the wave's water leaves
 // and the flume returns to its steady state.
 #include "physics/flume_physics.h"
 
 #include "support/case_folder.h"
 
+#include "core/flow/flow_drivers.h"
+#include "core/flow/pressure_group_sources.h"
 #include "core/model/boundary_tables.h"
 #include "core/model/grid.h"
+#include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +163,23 @@ std::vector<Row> runWave(const FlumeShape& s, const std::string& series, const s
     return timeoRows();
 }
 
+// The water that left through the outlet (group 2) in each time step, as its
+// faces handed it out on the step's last pass (m3/s), by the step's time.
+struct StepOutflow {
+    double t, q;
+};
+std::vector<StepOutflow> StepOutflows;
+
+void keepStepOutflow() { StepOutflows.push_back({stimet, -0.001 * groupSourceDischarge(2)}); }
+
+struct OutflowRecording {
+    OutflowRecording() {
+        StepOutflows.clear();
+        setOuterStepObserver(keepStepOutflow);
+    }
+    ~OutflowRecording() { setOuterStepObserver(nullptr); }
+};
+
 // Largest change of any monitored level while the inflow is constant.
 double driftBeforeTheWave(const std::vector<Row>& rows) {
     double drift = 0;
@@ -233,7 +254,11 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
     const FlumeShape s = hydrographFlume();
     ASSERT_TRUE(steadyStart().converged) << "no steady start";
     const double reference = steadyStart().outletLevel;
-    const std::vector<Row> rows = runWave(s, timei(reference, baseOutflow), "F 234 4\n");
+    std::vector<Row> rows;
+    {
+        const OutflowRecording recording;
+        rows = runWave(s, timei(reference, baseOutflow), "F 234 4\n");
+    }
     ASSERT_GE(rows.size(), static_cast<size_t>(Steps - 1)) << readFolderFile("ravavu");
 
     const double drift = driftBeforeTheWave(rows);
@@ -248,13 +273,33 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
     EXPECT_GT(largest, 2.0);
     EXPECT_LT(std::fabs(left), 0.01 * largest) << "largest stored " << largest << " m3";
 
+    // At every step the stored volume is the inflow minus the water the
+    // outlet let out, summed over the steps before.
+    const double dt = rows[1].t - rows[0].t;
+    double sum = 0, worst = 0, outflowPeak = 0;
+    size_t step = 0;
+    for (const Row& r : rows) {
+        worst = std::max(worst, std::fabs(area * (r.depth - rows[0].depth) - sum));
+        while (step < StepOutflows.size() && StepOutflows[step].t < r.t - 1e-6) ++step;
+        ASSERT_LT(step, StepOutflows.size()) << "no outflow kept for the step of " << r.t << " s";
+        ASSERT_NEAR(StepOutflows[step].t, r.t, 1e-6) << "no outflow kept for the step of " << r.t << " s";
+        sum += (hydrograph(r.t) - StepOutflows[step].q) * dt;
+        outflowPeak = std::max(outflowPeak, StepOutflows[step].q);
+    }
+    EXPECT_LT(worst, 0.01 * largest) << "largest stored " << largest << " m3";
+    EXPECT_GT(outflowPeak, 1.2 * Q0);
+
     // The wave runs down the flume and flattens; the outlet level stays near
     // the reference: its rise is a small part of the rise of the normal depth.
     // The outlet level rises early in the wave and falls back as the outlet
     // cells' outflux grows, which brings the peak near the outlet forward
     // (from 9.5 to 29.5 m in 4.6 s; the dynamic estimate is 6.2 s, a
     // one-dimensional computation with the outlet level fixed 6.1 s), so
-    // only the kinematic bound is asserted for the travel time.
+    // only the kinematic bound is asserted for the travel time. No reach of
+    // 20 m is clear of the outlet: the wave of a 60 s rise is some 200 m
+    // long, and a signal runs to the outlet and back within the rise (40 to
+    // 51 s; 0.5 to 20.5 m: 6.05 s here, 6.2 s in the one-dimensional
+    // computation).
     const Row* before = &rows.front();
     for (const Row& r : rows)
         if (r.t <= RiseStart) before = &r;
@@ -276,6 +321,8 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
     const double back = returnAfterTheWave(rows);
     EXPECT_LT(back, 1e-3);
 
+    std::printf("stored volume within %.4f m3 of inflow minus outflow; largest outflow %.3f m3/s\n", worst,
+                outflowPeak);
     std::printf("level drift at constant inflow %.2e m (reference %.4f m); stored at most %.3f m3, at the end "
                 "%.4f m3; rises %.1f %.1f %.1f %.1f %.1f mm; peak travel %.2f s (dynamic %.2f s, kinematic "
                 "%.2f s); return within %.2e m\n",
