@@ -22,6 +22,9 @@
 #include <vector>
 
 namespace {
+namespace plan_view_wx_test {
+
+namespace {
 bool allWindowsGone() { return wxTopLevelWindows.empty(); }
 
 class PlanViewWindowTest : public CaseFolderTest {
@@ -328,3 +331,6 @@ TEST_F(PlanViewWindowTest, PictureInTheBackingBitmap) {
     ASSERT_FALSE(rec.primitives().empty());
     EXPECT_EQ(rec.primitives().front().xs[1], w->ClientWidth);
 }
+
+}  // namespace plan_view_wx_test
+}  // namespace
