@@ -8,7 +8,8 @@
 // outflow is free: the surface stays put at constant inflow, the stored volume
 // follows the inflow minus the water the outlet lets out, the outlet level is
 // held near the reference through the wave, all of the wave's water leaves
-// and the flume returns to its steady state.
+// and the flume returns to its steady state. In a 200 m flume with the level
+// outlet the peak travels between the dynamic and the kinematic wave speeds.
 #include "physics/flume_physics.h"
 
 #include "support/case_folder.h"
@@ -65,10 +66,15 @@ double hydrograph(double t) {
 double outflow(double t) { return hydrograph(t - OutflowLag); }
 double baseOutflow(double) { return Q0; }
 
+// Grid lines of the monitored levels (middle of the flume's width): x = 1,
+// 10, 20, 30 and 40 m in the 40 m flume.
+const std::vector<int> IssueFlumeLines = {2, 11, 21, 31, 41};
+
 // Inflow and outflow series at their break points, the level series (the
 // reference of a level outlet), and the monitoring: mean depth, the levels
-// of the middle columns at x = 0.5, 9.5, 19.5, 29.5 and 39.5 m.
-std::string timei(double level, double (*out)(double) = outflow) {
+// at grid lines `lines` in the middle of the flume.
+std::string timei(double level, double (*out)(double) = outflow, const std::vector<int>& lines = IssueFlumeLines,
+                  int middle = 3) {
     std::vector<double> times = {0, RiseStart, RiseStart + RiseTime, RiseStart + 2 * RiseTime};
     for (int k = 1; k < 4; ++k) times.push_back(times[k] + OutflowLag);
     times.push_back(100000);
@@ -79,22 +85,28 @@ std::string timei(double level, double (*out)(double) = outflow) {
         std::snprintf(line, sizeof line, "I %g %.9f %.9f %.6f %.6f\n", t, hydrograph(t), out(t), level, level);
         text += line;
     }
-    return text + "O 0 7\nr 0\nh 2 3\nh 11 3\nh 21 3\nh 31 3\nh 41 3\ng 0\n";
+    text += "O 0 " + std::to_string(2 + lines.size()) + "\nr 0\n";
+    for (int i : lines) text += "h " + std::to_string(i) + " " + std::to_string(middle) + "\n";
+    return text + "g 0\n";
 }
 
+constexpr int MaxSections = 8;
+
 struct Row {
-    double t, depth, level[5];
+    double t, depth, level[MaxSections];
 };
 
-std::vector<Row> timeoRows() {
+std::vector<Row> timeoRows(int sections) {
     std::vector<Row> rows;
     std::ifstream in("timeo");
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream s(line);
         Row r{};
-        if (s >> r.t >> r.depth >> r.level[0] >> r.level[1] >> r.level[2] >> r.level[3] >> r.level[4])
-            rows.push_back(r);
+        if (!(s >> r.t >> r.depth)) continue;
+        int k = 0;
+        while (k < sections && s >> r.level[k]) ++k;
+        if (k == sections) rows.push_back(r);
     }
     return rows;
 }
@@ -119,48 +131,52 @@ struct SteadyStart {
     double outletLevel = 0;
 };
 
+SteadyStart runSteadyStart(FlumeShape s, int iterations = 20000) {
+    SteadyStart k;
+    const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
+    s.iterations = iterations;
+    s.interval = 1000;
+    // The water-level reference column (F 91): one next to the outlet.
+    const std::string reference = "F 91 " + std::to_string(s.columnsX) + " " + std::to_string(s.columnsY) + "\n";
+    std::string control =
+        flumeControl(s, s.bed(0.0) + h0, "F 36 0\nG 6 1 0 0 0.3 1.0\nG 26 1 1\n" + reference + "K 2 0 1\n");
+    control.replace(control.find("F 2 YW\n"), 7, "F 2 YWH\n");
+    runCaseInFolder(control, flumeKoosurf(s, [&](double x) { return s.bed(x) + h0; }));
+    k.converged = readFolderFile("ravavu").find("Solution converged") != std::string::npos;
+    k.surface = readFolderFile("koosurf.t");
+    k.result = readFolderFile("result.end");
+    const DischargeGroup& out = DischargeGroups[2];
+    double tops = 0;
+    int count = 0;
+    for (int q = 0; q < out.surfno; ++q) {
+        const int f = out.surflist[q], c = Fcell1[f] ? Fcell1[f] : Fcell2[f];
+        if (Ccellt[c] == 0) tops += Czcenter[c] + Ckdist[c], ++count;
+    }
+    k.outletLevel = count > 0 ? tops / count : 0;
+    return k;
+}
+
+// The 40 m flume's steady start, shared by its wave runs.
 const SteadyStart& steadyStart() {
-    static const SteadyStart start = [] {
-        SteadyStart k;
-        FlumeShape s = hydrographFlume();
-        const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
-        s.iterations = 20000;
-        s.interval = 1000;
-        std::string control =
-            flumeControl(s, s.bed(0.0) + h0, "F 36 0\nG 6 1 0 0 0.3 1.0\nG 26 1 1\nF 91 40 4\nK 2 0 1\n");
-        control.replace(control.find("F 2 YW\n"), 7, "F 2 YWH\n");
-        runCaseInFolder(control, flumeKoosurf(s, [&](double x) { return s.bed(x) + h0; }));
-        k.converged = readFolderFile("ravavu").find("Solution converged") != std::string::npos;
-        k.surface = readFolderFile("koosurf.t");
-        k.result = readFolderFile("result.end");
-        const DischargeGroup& out = DischargeGroups[2];
-        double tops = 0;
-        int count = 0;
-        for (int q = 0; q < out.surfno; ++q) {
-            const int f = out.surflist[q], c = Fcell1[f] ? Fcell1[f] : Fcell2[f];
-            if (Ccellt[c] == 0) tops += Czcenter[c] + Ckdist[c], ++count;
-        }
-        k.outletLevel = count > 0 ? tops / count : 0;
-        return k;
-    }();
+    static const SteadyStart start = runSteadyStart(hydrographFlume());
     return start;
 }
 
 // Runs the wave from the steady start with the outflow setting `outlet`.
-std::vector<Row> runWave(const FlumeShape& s, const std::string& series, const std::string& outlet) {
-    const SteadyStart& start = steadyStart();
+std::vector<Row> runWave(const FlumeShape& s, const SteadyStart& start, const std::string& series,
+                         const std::string& outlet, int steps = Steps, int sections = 5) {
     if (!start.converged || start.surface.empty()) return {};
     std::ofstream("result") << start.result;
     std::ofstream("timei") << series;
     FlumeShape wave = s;
-    wave.iterations = Steps;
+    wave.iterations = steps;
     wave.interval = 1;
     const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
     std::string control = flumeControl(wave, s.bed(0.0) + h0,
                                        "F 33 1 30\nF 36 50\nF 105 1\nF 419 2\nF 271 2\nK 5 0 0 0 1 0 0\n" + outlet);
     control.replace(control.find("F 2 YW\n"), 7, "F 2 YRW\n");
     runCaseInFolder(control, start.surface);
-    return timeoRows();
+    return timeoRows(sections);
 }
 
 // The water that left through the outlet (group 2) in each time step, as its
@@ -204,7 +220,7 @@ TEST_F(HydrographFlume, StoresAndCarriesAFloodWave) {
     const FlumeShape s = hydrographFlume();
     const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
     ASSERT_TRUE(steadyStart().converged) << "no steady start";
-    const std::vector<Row> rows = runWave(s, timei(s.bed(s.length) + h0), "");
+    const std::vector<Row> rows = runWave(s, steadyStart(), timei(s.bed(s.length) + h0), "");
     ASSERT_GE(rows.size(), static_cast<size_t>(Steps - 1)) << readFolderFile("ravavu");
 
     // Constant inflow: every level stays where the steady run left it.
@@ -228,7 +244,7 @@ TEST_F(HydrographFlume, StoresAndCarriesAFloodWave) {
     EXPECT_GT(largest, 5.0);
     EXPECT_LT(worst, 0.01 * largest) << "largest stored " << largest << " m3";
 
-    // Peak from x = 9.5 m to 29.5 m: slower than the dynamic wave at the peak
+    // Peak from x = 10 m to 30 m: slower than the dynamic wave at the peak
     // flow, faster than the kinematic wave (1.5 U of a wide rough channel) at Q0.
     const double h2 = lawNormalDepth(2 * Q0, s.width, s.slope, Roughness);
     const double u0 = Q0 / (s.width * h0), u2 = 2 * Q0 / (s.width * h2);
@@ -257,7 +273,7 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
     std::vector<Row> rows;
     {
         const OutflowRecording recording;
-        rows = runWave(s, timei(reference, baseOutflow), "F 234 4\n");
+        rows = runWave(s, steadyStart(), timei(reference, baseOutflow), "F 234 4\n");
     }
     ASSERT_GE(rows.size(), static_cast<size_t>(Steps - 1)) << readFolderFile("ravavu");
 
@@ -293,13 +309,12 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
     // the reference: its rise is a small part of the rise of the normal depth.
     // The outlet level rises early in the wave and falls back as the outlet
     // cells' outflux grows, which brings the peak near the outlet forward
-    // (from 9.5 to 29.5 m in 4.6 s; the dynamic estimate is 6.2 s, a
+    // (from 10 to 30 m in 4.6 s; the dynamic estimate is 6.2 s, a
     // one-dimensional computation with the outlet level fixed 6.1 s), so
-    // only the kinematic bound is asserted for the travel time. No reach of
-    // 20 m is clear of the outlet: the wave of a 60 s rise is some 200 m
-    // long, and a signal runs to the outlet and back within the rise (40 to
-    // 51 s; 0.5 to 20.5 m: 6.05 s here, 6.2 s in the one-dimensional
-    // computation).
+    // only the kinematic bound is asserted here. No reach of 20 m is clear of
+    // the outlet: the wave of a 60 s rise is some 200 m long, and a signal
+    // runs to the outlet and back within the rise (40 to 51 s). The lower
+    // bound is asserted in the long flume below.
     const Row* before = &rows.front();
     for (const Row& r : rows)
         if (r.t <= RiseStart) before = &r;
@@ -328,6 +343,54 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
                 "%.2f s); return within %.2e m\n",
                 drift, reference, largest, left, 1000 * rise[0], 1000 * rise[1], 1000 * rise[2], 1000 * rise[3],
                 1000 * rise[4], travel, dynamic, kinematic, back);
+}
+
+
+// The level outlet in a flume five times as long (2 m columns, two across,
+// six layers): from 20 m to 80 m the reaches are clear of the inlet and of
+// the outlet, and the peak runs each 20 m in a time between the dynamic wave
+// at the peak flow and the kinematic wave at the base flow. (A 60 s rise
+// makes a wave some 200 m long; in the 40 m flume the outlet shapes the peak
+// times everywhere.)
+TEST_F(HydrographFlume, PeakTravelsBetweenTheWaveSpeedsInALongFlume) {
+    FlumeShape s = hydrographFlume();
+    s.length = 200;
+    s.columnsX = 100;
+    s.columnsY = 2;
+    s.layers = 6;
+    const SteadyStart start = runSteadyStart(s, 40000);
+    ASSERT_TRUE(start.converged) << "no steady start";
+
+    // Levels at x = 2, 20, 40, 60, 80 and 120 m; the run ends once the peak
+    // has passed 120 m.
+    const std::vector<int> lines = {2, 11, 21, 31, 41, 61};
+    const int sections = static_cast<int>(lines.size()), steps = 170;
+    const std::vector<Row> rows = runWave(s, start, timei(start.outletLevel, baseOutflow, lines, 2), "F 234 4\n",
+                                          steps, sections);
+    ASSERT_GE(rows.size(), static_cast<size_t>(steps - 1)) << readFolderFile("ravavu");
+
+    double drift = 0;
+    for (const Row& r : rows)
+        for (int k = 0; k < sections && r.t <= RiseStart; ++k)
+            drift = std::max(drift, std::fabs(r.level[k] - rows[0].level[k]));
+    EXPECT_LT(drift, 1e-3);
+
+    double peak[MaxSections];
+    for (int k = 0; k < sections; ++k) peak[k] = peakTime(rows, k);
+    for (int k = 1; k < sections; ++k) EXPECT_GT(peak[k], peak[k - 1]) << "section " << k;
+
+    const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
+    const double h2 = lawNormalDepth(2 * Q0, s.width, s.slope, Roughness);
+    const double u0 = Q0 / (s.width * h0), u2 = 2 * Q0 / (s.width * h2);
+    const double dynamic = 20.0 / (u2 + std::sqrt(Gravity * h2)), kinematic = 20.0 / (1.5 * u0);
+    std::printf("level drift at constant inflow %.2e m; peak travel 20->40 m %.2f s, 40->60 m %.2f s, 60->80 m "
+                "%.2f s (dynamic %.2f s, kinematic %.2f s)\n",
+                drift, peak[2] - peak[1], peak[3] - peak[2], peak[4] - peak[3], dynamic, kinematic);
+    for (int k = 1; k <= 3; ++k) {
+        const double travel = peak[k + 1] - peak[k];
+        EXPECT_GT(travel, dynamic) << "reach from section " << k;
+        EXPECT_LT(travel, kinematic) << "reach from section " << k;
+    }
 }
 
 }  // namespace hydrograph_flume_test
