@@ -197,10 +197,11 @@ struct OutflowRecording {
 };
 
 // Largest change of any monitored level while the inflow is constant.
-double driftBeforeTheWave(const std::vector<Row>& rows) {
+double driftBeforeTheWave(const std::vector<Row>& rows, int sections = 5) {
     double drift = 0;
     for (const Row& r : rows)
-        for (int k = 0; k < 5 && r.t <= RiseStart; ++k) drift = std::max(drift, std::fabs(r.level[k] - rows[0].level[k]));
+        for (int k = 0; k < sections && r.t <= RiseStart; ++k)
+            drift = std::max(drift, std::fabs(r.level[k] - rows[0].level[k]));
     return drift;
 }
 
@@ -369,10 +370,7 @@ TEST_F(HydrographFlume, PeakTravelsBetweenTheWaveSpeedsInALongFlume) {
                                           steps, sections);
     ASSERT_GE(rows.size(), static_cast<size_t>(steps - 1)) << readFolderFile("ravavu");
 
-    double drift = 0;
-    for (const Row& r : rows)
-        for (int k = 0; k < sections && r.t <= RiseStart; ++k)
-            drift = std::max(drift, std::fabs(r.level[k] - rows[0].level[k]));
+    const double drift = driftBeforeTheWave(rows, sections);
     EXPECT_LT(drift, 1e-3);
 
     double peak[MaxSections];
