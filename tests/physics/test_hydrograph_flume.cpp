@@ -196,6 +196,18 @@ struct OutflowRecording {
     ~OutflowRecording() { setOuterStepObserver(nullptr); }
 };
 
+// Travel times over 20 m of the dynamic wave at the peak flow (U + sqrt(g h)
+// at 2 Q0) and of the kinematic wave (1.5 U of a wide rough channel) at Q0.
+struct TravelEstimates {
+    double dynamic, kinematic;
+};
+TravelEstimates travelEstimates(const FlumeShape& s) {
+    const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
+    const double h2 = lawNormalDepth(2 * Q0, s.width, s.slope, Roughness);
+    const double u0 = Q0 / (s.width * h0), u2 = 2 * Q0 / (s.width * h2);
+    return {20.0 / (u2 + std::sqrt(Gravity * h2)), 20.0 / (1.5 * u0)};
+}
+
 // Largest change of any monitored level while the inflow is constant.
 double driftBeforeTheWave(const std::vector<Row>& rows, int sections = 5) {
     double drift = 0;
@@ -245,11 +257,8 @@ TEST_F(HydrographFlume, StoresAndCarriesAFloodWave) {
     EXPECT_GT(largest, 5.0);
     EXPECT_LT(worst, 0.01 * largest) << "largest stored " << largest << " m3";
 
-    // Peak from x = 10 m to 30 m: slower than the dynamic wave at the peak
-    // flow, faster than the kinematic wave (1.5 U of a wide rough channel) at Q0.
-    const double h2 = lawNormalDepth(2 * Q0, s.width, s.slope, Roughness);
-    const double u0 = Q0 / (s.width * h0), u2 = 2 * Q0 / (s.width * h2);
-    const double dynamic = 20.0 / (u2 + std::sqrt(Gravity * h2)), kinematic = 20.0 / (1.5 * u0);
+    // Peak from x = 10 m to 30 m: between the dynamic and the kinematic wave.
+    const auto [dynamic, kinematic] = travelEstimates(s);
     const double travel = peakTime(rows, 3) - peakTime(rows, 1);
     EXPECT_GT(travel, dynamic);
     EXPECT_LT(travel, kinematic);
@@ -329,8 +338,7 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
     const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
     const double h2 = lawNormalDepth(2 * Q0, s.width, s.slope, Roughness);
     EXPECT_LT(rise[4], 0.25 * (h2 - h0));
-    const double u0 = Q0 / (s.width * h0), u2 = 2 * Q0 / (s.width * h2);
-    const double dynamic = 20.0 / (u2 + std::sqrt(Gravity * h2)), kinematic = 20.0 / (1.5 * u0);
+    const auto [dynamic, kinematic] = travelEstimates(s);
     const double travel = peakTime(rows, 3) - peakTime(rows, 1);
     EXPECT_LT(travel, kinematic);
 
@@ -345,7 +353,6 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
                 drift, reference, largest, left, 1000 * rise[0], 1000 * rise[1], 1000 * rise[2], 1000 * rise[3],
                 1000 * rise[4], travel, dynamic, kinematic, back);
 }
-
 
 // The level outlet in a flume five times as long (2 m columns, two across,
 // six layers): from 20 m to 80 m the reaches are clear of the inlet and of
@@ -377,10 +384,7 @@ TEST_F(HydrographFlume, PeakTravelsBetweenTheWaveSpeedsInALongFlume) {
     for (int k = 0; k < sections; ++k) peak[k] = peakTime(rows, k);
     for (int k = 1; k < sections; ++k) EXPECT_GT(peak[k], peak[k - 1]) << "section " << k;
 
-    const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
-    const double h2 = lawNormalDepth(2 * Q0, s.width, s.slope, Roughness);
-    const double u0 = Q0 / (s.width * h0), u2 = 2 * Q0 / (s.width * h2);
-    const double dynamic = 20.0 / (u2 + std::sqrt(Gravity * h2)), kinematic = 20.0 / (1.5 * u0);
+    const auto [dynamic, kinematic] = travelEstimates(s);
     std::printf("level drift at constant inflow %.2e m; peak travel 20->40 m %.2f s, 40->60 m %.2f s, 60->80 m "
                 "%.2f s (dynamic %.2f s, kinematic %.2f s)\n",
                 drift, peak[2] - peak[1], peak[3] - peak[2], peak[4] - peak[3], dynamic, kinematic);
