@@ -120,11 +120,11 @@ void turbulenceSources(int first, int last) {
             // The production came with the viscosity of this equation: where
             // that was divided by sigma_epsilon, 1.3 gives back C1 (eps/k)
             // nu_t S^2; elsewhere it would count the 1.3 without a division.
-            const double c1 = Freal(275, 1) * (epsilonViscosityDivided(model) ? EpsilonSigma : 1.0);
-            const double c2 = Freal(275, 2);
+            const double c1 = Freal(275, 1), c2 = Freal(275, 2);
+            const double sigma = epsilonViscosityDivided(model) ? EpsilonSigma : 1.0;
             for (int c = first; c <= last; ++c) {
                 const double r = Cepsilon[c] / (Ckinen[c] + 1e-20);
-                Csource[c] = c1 * r * Csource[c];
+                Csource[c] = c1 * r * sigma * Csource[c];
                 Cap[c] = r * Cvol[c] * c2 * 1000.0;
             }
         }
