@@ -9,10 +9,10 @@
 // gives here: in a layer of constant shear stress its eddy viscosity is
 // kappa u* z with kappa^2 = (C2 - C1) sigma_epsilon C_mu^0.5; in a channel,
 // whose stress falls linearly to the surface, the same balance puts it below
-// the parabola kappa u* z (1 - z/h) away from the bed: 0.87 to 0.92 of it over
-// 0.1 < z/h < 0.5 on a fine grid, 0.78 to 0.88 on 10 layers (a column of the
-// same equations solved alone gives the flumes' centre values within 1 %),
-// with epsilon that much above u*^3 (1 - z/h) / (kappa z) and k on
+// the parabola kappa u* z (1 - z/h) away from the bed: 0.86 to 0.92 of it over
+// 0.1 < z/h < 0.5 on a fine grid, 0.78 to 0.88 on 10 layers (a single column
+// of the same equations, solved alone, gives the centre's values), with
+// epsilon that much above u*^3 (1 - z/h) / (kappa z) and k on
 // u*^2 / C_mu^0.5 (1 - z/h). An epsilon production counted 1.3 times too
 // large (1.44 x 1.3 = 1.87 against C2 1.92) leaves a quarter to half of the
 // parabola. The coupled driver (F 170) solves epsilon on U's coefficients
