@@ -105,7 +105,10 @@ TEST_F(UniformFlowPhysics, WideFlumeCentreHasTheTurbulenceOfUniformFlow) {
         const double h = t.flume.depth, ustar = std::sqrt(Gravity * h * d.slope);
         const std::vector<double>& z = d.run.centreZ;
         ASSERT_EQ(z.size(), 10u);
-        std::printf("%s: u* %.5f\n   z/h  tau/law  k/law  nut/parabola  eps/law\n", t.name, ustar);
+        const double r = t.flume.width * h / (t.flume.width + 2 * h);
+        std::printf("%s: u* %.5f, section friction slope %.4f of the rough-channel law\n"
+                    "   z/h  tau/law  k/law  nut/parabola  eps/law\n",
+                    t.name, ustar, d.slope / lawFrictionSlope(0.5, r, t.flume.ks));
         int checked = 0;
         for (size_t m = 0; m < z.size(); ++m) {
             const double zh = z[m] / h;
