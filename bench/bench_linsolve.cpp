@@ -17,7 +17,7 @@ namespace {
 struct BoxSystem {
     int nx, ny, nz, cells;
     std::vector<int> ce, cw, cn, cs, ct, cb, noE, noW, noS, noN;
-    std::vector<double> f, ap, ae, aw, an, as, at, ab, aee, aww, ann, ass, att, abb, src;
+    std::vector<double> f, inv, ap, ae, aw, an, as, at, ab, aee, aww, ann, ass, att, abb, src;
     std::vector<int> nbStore;
     std::vector<double> caStore, caaStore;
     std::vector<int*> nbE, nbW, nbS, nbN;
@@ -26,7 +26,7 @@ struct BoxSystem {
     BoxSystem(int nx_, int ny_, int nz_) : nx(nx_), ny(ny_), nz(nz_), cells(nx_ * ny_ * nz_) {
         const std::size_t n = cells + 1;
         for (auto* v : {&ce, &cw, &cn, &cs, &ct, &cb, &noE, &noW, &noS, &noN}) v->assign(n, 0);
-        for (auto* v : {&f, &ap, &ae, &aw, &an, &as, &at, &ab, &aee, &aww, &ann, &ass, &att, &abb, &src})
+        for (auto* v : {&f, &inv, &ap, &ae, &aw, &an, &as, &at, &ab, &aee, &aww, &ann, &ass, &att, &abb, &src})
             v->assign(n, 0.0);
         // Every list row holds one entry: the ordinary neighbour, so the list
         // stencils do the work of a real non-conformal side on every cell.
@@ -83,7 +83,7 @@ struct BoxSystem {
     void install() {
         Ccelle = ce.data(); Ccellw = cw.data(); Ccelln = cn.data();
         Ccells = cs.data(); Ccellt = ct.data(); Ccellb = cb.data();
-        Cf = f.data(); Cap = ap.data(); Csource = src.data();
+        Cf = f.data(); CinvCap = inv.data(); Cap = ap.data(); Csource = src.data();
         Cae = ae.data(); Caw = aw.data(); Can = an.data(); Cas = as.data(); Cat = at.data(); Cab = ab.data();
         Caee = aee.data(); Caww = aww.data(); Cann = ann.data(); Cass = ass.data(); Catt = att.data(); Cabb = abb.data();
         CnoEast = noE.data(); CnoWest = noW.data(); CnoSouth = noS.data(); CnoNorth = noN.data();

@@ -1,6 +1,6 @@
-// Time to a converged solution on the straight rigid-lid flume: 20 m x 2 m,
-// 0.5 m deep, 0.5 m3/s through the automatic inflow and outflow groups, bed
-// roughness ks = 0.01 m, k-epsilon. Writes the case for NX x NY x NZ cells
+// Time to a converged solution on a straight rigid-lid flume (by default 20 m
+// x 2 m, 0.5 m deep, 0.5 m3/s through the automatic inflow and outflow groups,
+// bed and wall roughness ks = 0.01 m), k-epsilon. Writes the case for NX x NY x NZ cells
 // into a scratch folder, runs the run letters Y and W there as the headless
 // driver does, and prints the cells, threads, outer iterations, wall time,
 // microseconds per cell and outer iteration, peak memory per cell and the
@@ -8,6 +8,9 @@
 // before them is timed apart).
 //
 //   kobru_flume [NX NY NZ] [options]
+//     --flume L B H   length, width and depth in m (default 20 2 0.5)
+//     --ks KS         roughness of bed and walls in m (default 0.01)
+//     --velocity U    mean velocity in m/s (default 0.5; discharge U B H)
 //     --threads T     F 206 T (0: the serial forms, no F 206 line); default 1
 //     --iters N       K 1 limit of outer iterations (default 10000)
 //     --line "TEXT"   an extra control line (repeatable), e.g. --line "K 5 1"
@@ -48,12 +51,12 @@
 
 namespace {
 
-constexpr double Length = 20.0, Width = 2.0, Depth = 0.5;
-constexpr double Discharge = 0.5;  // m3/s
-constexpr double Roughness = 0.01;  // ks, m
-
 struct Options {
     int nx = 200, ny = 40, nz = 10;
+    double length = 20.0, width = 2.0, depth = 0.5;  // m
+    double roughness = 0.01;                          // ks, m
+    double velocity = 0.5;                            // mean, m/s
+    double discharge() const { return velocity * width * depth; }  // m3/s
     int threads = 1;
     int iters = 10000;
     std::vector<std::string> lines;
@@ -62,8 +65,8 @@ struct Options {
 };
 
 [[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr, "kobru_flume: %s\nusage: kobru_flume [NX NY NZ] [--threads T] [--iters N] "
-                         "[--line \"TEXT\"]... [--dir PATH] [--check]\n", why);
+    std::fprintf(stderr, "kobru_flume: %s\nusage: kobru_flume [NX NY NZ] [--flume L B H] [--ks KS] [--velocity U] "
+                         "[--threads T] [--iters N] [--line \"TEXT\"]... [--dir PATH] [--check]\n", why);
     std::exit(64);
 }
 
@@ -74,13 +77,26 @@ int positive(const char* text) {
     return static_cast<int>(v);
 }
 
+double length(const char* text) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (!end || *end || !(v > 0) || v > 1e5) usage("not a positive length");
+    return v;
+}
+
 Options parse(int argc, char** argv) {
     Options o;
     std::vector<int> sizes;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         const bool hasValue = a + 1 < argc;
-        if (arg == "--threads" && hasValue) o.threads = positive(argv[++a]);
+        if (arg == "--flume" && a + 3 < argc) {
+            o.length = length(argv[++a]);
+            o.width = length(argv[++a]);
+            o.depth = length(argv[++a]);
+        } else if (arg == "--ks" && hasValue) o.roughness = length(argv[++a]);
+        else if (arg == "--velocity" && hasValue) o.velocity = length(argv[++a]);
+        else if (arg == "--threads" && hasValue) o.threads = positive(argv[++a]);
         else if (arg == "--iters" && hasValue) o.iters = positive(argv[++a]);
         else if (arg == "--line" && hasValue) o.lines.push_back(argv[++a]);
         else if (arg == "--dir" && hasValue) o.dir = argv[++a];
@@ -128,15 +144,15 @@ std::string controlText(const Options& o) {
     s << "T   Straight flume with a rigid lid, " << o.nx << " x " << o.ny << " x " << o.nz << " cells\n"
       << "F 2 YW\n"
       << "G 1 " << o.nx + 3 << ' ' << o.ny + 3 << ' ' << o.nz + 2 << " 1\n"
-      << "W 1 50.0 " << Discharge << ' ' << Depth << '\n'
-      << "F 16 " << Roughness << '\n'
+      << "W 1 50.0 " << o.discharge() << ' ' << o.depth << '\n'
+      << "F 16 " << o.roughness << '\n'
       << "F 36 0\n"
       << "F 64 11\n"
       << "F 65 " << cells + cells / 20 + 1000 + multigridCells(o) << ' ' << faces + faces / 20 + 1000 + coarseLevelFaces(o) << ' '
       << points + points / 20 + 1000 << " 10000 1000\n"
       << "F 314 1 1\n"
-      << "F 237 1 " << Discharge << '\n'
-      << "F 237 2 " << Discharge << '\n'
+      << "F 237 1 " << o.discharge() << '\n'
+      << "F 237 2 " << o.discharge() << '\n'
       << "K 1 " << o.iters << " 50\n";
     if (o.threads > 0) s << "F 206 " << o.threads << '\n';
     for (const std::string& line : o.lines) s << line << '\n';
@@ -148,8 +164,8 @@ std::string koosurfText(const Options& o) {
     char line[128];
     for (int i = 1; i <= o.nx + 1; ++i)
         for (int j = 1; j <= o.ny + 1; ++j) {
-            const double x = Length * (i - 1) / o.nx, y = Width * (j - 1) / o.ny;
-            std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, x, y, 0.0, Depth);
+            const double x = o.length * (i - 1) / o.nx, y = o.width * (j - 1) / o.ny;
+            std::snprintf(line, sizeof line, "%d %d %.9g %.9g %lf %.9g\n", i, j, x, y, 0.0, o.depth);
             s += line;
         }
     return s;
@@ -197,9 +213,9 @@ struct Figures {
 };
 
 Figures physicalFigures(const Options& o) {
-    const double dx = Length / o.nx;
+    const double dx = o.length / o.nx;
     double sum[3] = {0, 0, 0}, vol[3] = {0, 0, 0}, ksum = 0;
-    const double at[3] = {0.25 * Length, 0.5 * Length, 0.75 * Length};
+    const double at[3] = {0.25 * o.length, 0.5 * o.length, 0.75 * o.length};
     Figures f;
     for (int c = 1; c <= gridCells(); ++c) {
         for (int s = 0; s < 3; ++s) {
@@ -298,6 +314,8 @@ int main(int argc, char** argv) {
 
     std::printf("case folder          %s\n", dir.c_str());
     std::printf("cells                %ld (%d x %d x %d)\n", cells, o.nx, o.ny, o.nz);
+    std::printf("flume                %g m x %g m x %g m, ks %g m, %g m/s, %g m3/s\n", o.length, o.width, o.depth,
+                o.roughness, o.velocity, o.discharge());
     std::printf("threads              %d%s\n", o.threads, o.threads == 0 ? " (serial forms)" : "");
     std::printf("outer iterations     %d (%s)\n", iterations, converged ? "Solution converged" : "not converged");
     std::printf("set-up time          %.3f s\n", setup);
@@ -306,9 +324,9 @@ int main(int argc, char** argv) {
     std::printf("peak memory per cell %.0f bytes\n", cells > 0 ? 1024.0 * u.ru_maxrss / cells : 0.0);
     std::printf("CPU time / wall time %.2f\n", wall > 0 ? cpu / wall : 0.0);
     const Figures fig = physicalFigures(o);
-    std::printf("mean velocity mid    %.6g m/s (x = %.1f m)\n", fig.meanVelocity, 0.5 * Length);
+    std::printf("mean velocity mid    %.6g m/s (x = %.1f m)\n", fig.meanVelocity, 0.5 * o.length);
     std::printf("max velocity mid     %.6g m/s\n", fig.maxVelocity);
-    std::printf("pressure drop        %.6g Pa (x = %.1f to %.1f m)\n", fig.pressureDrop, 0.25 * Length, 0.75 * Length);
+    std::printf("pressure drop        %.6g Pa (x = %.1f to %.1f m)\n", fig.pressureDrop, 0.25 * o.length, 0.75 * o.length);
     std::printf("mean k mid           %.6g m2/s2\n", fig.meanKinen);
     std::printf("field hash           %016llx\n", static_cast<unsigned long long>(fieldHash()));
     const char* spin = std::getenv("GOMP_SPINCOUNT");
