@@ -30,12 +30,52 @@ void sweepKernel(int first, int last, int iterations) {
     }
 }
 
+// The six-term sweep, the one nearly every flow equation takes. The update
+// of a cell waits on the one just made below it (forward) or above it
+// (backward), so a pass runs at the latency of that chain: the value of the
+// cell just updated is taken from the register that holds it instead of
+// being read back behind its store (the same value, the terms summed in the
+// same order), and the inverse central coefficients are taken once per call,
+// so that the chain holds a multiplication where it held a division.
+template <class A>
+void sixTermSweep(int first, int last, int iterations) {
+    const int *const ce = Ccelle, *const cw = Ccellw, *const cn = Ccelln, *const cs = Ccells, *const ct = Ccellt,
+              *const cb = Ccellb;
+    const double *const ae = Cae, *const aw = Caw, *const an = Can, *const as = Cas, *const at = Cat,
+                 *const ab = Cab;
+    double* const f = Cf;
+    const double* const ap = Cap;
+    const double* const src = Csource;
+    double* const inv = CinvCap;
+    for (int c = first; c <= last; ++c) inv[c] = 1.0 / ap[c];
+    auto update = [&](int c, double fb, double ft) {
+        return (A::load(f + ce[c]) * ae[c] + A::load(f + cw[c]) * aw[c] + A::load(f + cn[c]) * an[c] +
+                A::load(f + cs[c]) * as[c] + ft * at[c] + fb * ab[c] + src[c]) * inv[c];
+    };
+    for (int it = 0; it < iterations; ++it) {
+        double below = A::load(f + first - 1);
+        for (int c = first; c <= last; ++c) {
+            const int b = cb[c];
+            const double fb = b == c - 1 ? below : A::load(f + b);
+            below = update(c, fb, A::load(f + ct[c]));
+            A::store(f + c, below);
+        }
+        double above = 0;
+        for (int c = last; c >= first; --c) {
+            const int t = ct[c];
+            const double ft = t == c + 1 && c < last ? above : A::load(f + t);
+            above = update(c, A::load(f + cb[c]), ft);
+            A::store(f + c, above);
+        }
+    }
+}
+
 SweepFn sweepFunction(Stencil s, bool relaxed) {
-    static const SweepFn plain[] = {sweepKernel<Stencil::Six, PlainAccess>, sweepKernel<Stencil::Twelve, PlainAccess>,
+    static const SweepFn plain[] = {sixTermSweep<PlainAccess>, sweepKernel<Stencil::Twelve, PlainAccess>,
                                     sweepKernel<Stencil::List, PlainAccess>,
                                     sweepKernel<Stencil::ListSecond, PlainAccess>};
     static const SweepFn shared[] = {
-        sweepKernel<Stencil::Six, RelaxedAccess>, sweepKernel<Stencil::Twelve, RelaxedAccess>,
+        sixTermSweep<RelaxedAccess>, sweepKernel<Stencil::Twelve, RelaxedAccess>,
         sweepKernel<Stencil::List, RelaxedAccess>, sweepKernel<Stencil::ListSecond, RelaxedAccess>};
     return (relaxed ? shared : plain)[static_cast<int>(s)];
 }

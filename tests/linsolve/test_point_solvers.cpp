@@ -190,6 +190,58 @@ TEST_F(PointSolvers, ChunkedSweepsRunAllIterationsChunkByChunk) {
     EXPECT_NE(chunked, field(1, 10));
 }
 
+// The six-term passes against the plain recurrence, pass by pass: each cell
+// (neighbours + source) / Cap from the latest values, forward then backward.
+// Chunk borders that cut a column (three cells high, chunks of four) and the
+// bottom and top cells of the columns are where the value of the cell just
+// updated must not be taken for a neighbour it is not.
+TEST_F(PointSolvers, SixTermPassesFollowTheGaussSeidelRecurrence) {
+    BoxGridShape s;
+    s.nx1 = 4;
+    s.ny = 2;
+    s.nz = 3;
+    build(s);
+    ASSERT_EQ(NoCells, 24);
+    unevenEquation(true);
+    Equation = 1;
+    K4Sweeps[1] = 2;
+    auto start = [] {
+        for (int c = 0; c <= NoCells + 1; ++c) Cf[c] = 0.0;
+        for (int c = 1; c <= NoCells; ++c) Cf[c] = std::cos(0.9 * c);
+    };
+    auto byHand = [](int first, int last, int iterations) {
+        auto update = [](int c) {
+            Cf[c] = (Cf[Ccelle[c]] * Cae[c] + Cf[Ccellw[c]] * Caw[c] + Cf[Ccelln[c]] * Can[c] +
+                     Cf[Ccells[c]] * Cas[c] + Cf[Ccellt[c]] * Cat[c] + Cf[Ccellb[c]] * Cab[c] + Csource[c]) /
+                    Cap[c];
+        };
+        for (int it = 0; it < iterations; ++it) {
+            for (int c = first; c <= last; ++c) update(c);
+            for (int c = last; c >= first; --c) update(c);
+        }
+    };
+    struct Case {
+        const char* name;
+        int f206;
+        std::vector<IndexRange> chunks;
+    };
+    const Case cases[] = {
+        {"serial", 0, {{1, 24}}},
+        {"six chunks of four on one thread", 6, {{1, 4}, {5, 8}, {9, 12}, {13, 16}, {17, 20}, {21, 24}}},
+        {"five chunks, the last of eight", 5, {{1, 4}, {5, 8}, {9, 12}, {13, 16}, {17, 24}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        start();
+        for (const IndexRange g : k.chunks) byHand(g.first, g.last, 2);
+        const std::vector<double> expected = field(1, 24);
+        start();
+        Fint(206) = k.f206;
+        solveEquation();
+        for (int c = 1; c <= 24; ++c) EXPECT_NEAR(Cf[c], expected[c - 1], 1e-14 * (1 + std::fabs(expected[c - 1]))) << c;
+    }
+}
+
 TEST_F(PointSolvers, LaplaceProblemsConvergeToTheExactLinearField) {
     struct Case {
         const char* name;
