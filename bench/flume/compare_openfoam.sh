@@ -122,7 +122,7 @@ runKobru() {  # pair
 runOpenFOAM() {  # pair
     local l; l=$(load)
     rm -rf "$ofCase"/[1-9]* "$ofCase"/processor*/[1-9]* "$ofCase"/maxrss.* "$ofCase"/postProcessing
-    /usr/bin/time -f "%e" -o "$work/of.time" env KOBRU_RUN_WRAP="$ofCase/peak_memory" "$ofCase/Allrun" > /dev/null 2>&1 || true
+    /usr/bin/time -f "%e" -o "$work/of.time" env KOBRU_RUN_WRAP="$ofCase/peak_memory" "$ofCase/Allrun" < /dev/null > /dev/null 2>&1 || true
     local wall mem it conv mv mx dp mk f="$ofCase/log.simpleFoam"
     wall=$(tail -1 "$work/of.time")
     mem=$(cat "$ofCase"/maxrss.* 2>/dev/null | awk '{ s += $1 } END { print s + 0 }')

@@ -52,7 +52,7 @@ while read -r name len wid dep ks vel nx ny nz; do
     args=("$nx" "$ny" "$nz" --flume "$len" "$wid" "$dep" --ks "$ks" --velocity "$vel" --threads "$threads"
           --dir "$work/kobru_$name")
     for l in "${lines[@]}" "G 18 $vel 0 0 0 $k0 $eps0"; do args+=(--line "$l"); done
-    out=$(taskset -c "$cores" "$build/bench/kobru_flume" "${args[@]}")
+    out=$(taskset -c "$cores" "$build/bench/kobru_flume" "${args[@]}" < /dev/null)
     it=$(echo "$out" | sed -n 's/^outer iterations *//p')
     dp=$(echo "$out" | sed -n 's/^pressure drop *\([^ ]*\).*/\1/p')
     rm -rf "$work/kobru_$name"
@@ -60,7 +60,7 @@ while read -r name len wid dep ks vel nx ny nz; do
     if [ "$ofprocs" -gt 0 ]; then
         "$here/openfoam_flume.sh" "$work/openfoam_$name" "$nx" "$ny" "$nz" "$ofprocs" --flume "$len" "$wid" "$dep" \
             --ks "$ks" --velocity "$vel" --start "$k0" "$eps0" --cores "$cores" --iters 1500 > /dev/null
-        OMPI_MCA_mpi_yield_when_idle=1 "$work/openfoam_$name/Allrun" > /dev/null 2>&1 || true
+        OMPI_MCA_mpi_yield_when_idle=1 "$work/openfoam_$name/Allrun" < /dev/null > /dev/null 2>&1 || true
         of=$(sed -n 's/^SIMPLE solution converged in \([0-9]*\) iterations.*/\1/p' "$work/openfoam_$name/log.simpleFoam" |
              tail -1)
         [ -n "$of" ] || of="not converged in $(grep -c '^Time = ' "$work/openfoam_$name/log.simpleFoam" || true)"

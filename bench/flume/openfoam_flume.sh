@@ -271,7 +271,7 @@ tunables=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=429496
 if [ $procs -gt 1 ]; then
     asRoot=""; [ "\$(id -u)" = 0 ] && asRoot=--allow-run-as-root
     GLIBC_TUNABLES=\$tunables mpirun \$asRoot $bind -x GLIBC_TUNABLES -x WM_PROJECT_DIR \\
-        -np $procs \${KOBRU_RUN_WRAP:-} simpleFoam -parallel > log.simpleFoam 2>&1
+        -np $procs \${KOBRU_RUN_WRAP:-} simpleFoam -parallel < /dev/null > log.simpleFoam 2>&1
 else
     pin=""; [ -z "$cores" ] || pin="taskset -c $cores"
     GLIBC_TUNABLES=\$tunables \$pin \${KOBRU_RUN_WRAP:-} simpleFoam > log.simpleFoam 2>&1
