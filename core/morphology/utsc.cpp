@@ -58,6 +58,7 @@
 #include "core/sediment/sediment_equations.h"
 #include "core/sediment/sediment_inflow.h"
 #include "core/sediment/sediment_sums.h"
+#include "core/sediment/stone_tracer.h"
 #include "core/sediment/transport_formulas.h"
 
 #include <omp.h>
@@ -782,6 +783,10 @@ int morphology_tsc() {
         StatusText.set(" Morphology_fractions            ");
         updateBedLayers(maxgrain);
         stage("updateBedLayers");
+        if (Fint(424) > 0) {
+            trackStones();
+            stage("trackStones");
+        }
         if (o.trace) logPrintf("After morphology_fractions\n");
         stamp(2, o.timing || o.logLetter == 'D');
         suspendedMass();
