@@ -23,6 +23,7 @@ namespace bed_forms_end_to_end_test {
 
 namespace {
 
+// The flume of fineSandFlume: its depth, width and grain size.
 constexpr double Depth = 0.5, Discharge = 0.5, Width = 2.0, Grain = 0.0005;
 constexpr int ColumnI = 6, ColumnJ = 2;  // mid-flume
 
@@ -59,19 +60,8 @@ protected:
 TEST_P(BedFormRun, FroudeRuleSeesTheDepthMeanSpeed) {
     const int rule = GetParam();
     const double kappa = rule == 2 ? 0.085 : 0.47;
-    FlumeShape f;
-    f.length = 20.0;
-    f.width = Width;
-    f.columnsX = 10;
-    f.columnsY = 2;
-    f.layers = 5;
-    f.discharge = Discharge;
-    f.roughness = 0.01;
-    f.iterations = 3;
-    std::string control = flumeControl(f, Depth,
-                                       "F 33 60 40\nF 37 1\nS 1 0.0005 0.06\nN 0 1 1.0\nF 222 0\nF 467 0\nF 476 " +
-                                           std::to_string(rule) + "\n");
-    control.replace(control.find("F 2 YW"), 6, "F 2 YS");
+    const FlumeShape f = fineSandFlume(Discharge, 3);
+    const std::string control = fineSandControl(f, "F 476 " + std::to_string(rule) + "\n");
     Last = ColumnState();
     setMorphologyTscStageObserver(observe);
     runCaseInFolder(control, flumeKoosurf(f, [](double) { return Depth; }));

@@ -30,7 +30,7 @@ namespace stone_tracer_end_to_end_test {
 namespace {
 
 constexpr int Steps = 4;
-constexpr double TimeStep = 60.0;
+constexpr double TimeStep = 60.0;  // the step of fineSandControl
 
 // What a step moves a stone by, seen just before the tracer runs.
 struct Expected {
@@ -90,18 +90,8 @@ protected:
 }  // namespace
 
 TEST_F(StoneTracerRun, StonesFollowTheNearBedFlowStepByStep) {
-    FlumeShape f;
-    f.length = 20.0;
-    f.width = 2.0;
-    f.columnsX = 10;
-    f.columnsY = 2;
-    f.layers = 5;
-    f.discharge = 1.0;
-    f.roughness = 0.01;
-    f.iterations = Steps;
-    std::string control = flumeControl(f, 0.5,
-                                       "F 33 60 40\nF 37 1\nS 1 0.0005 0.06\nN 0 1 1.0\nF 222 0\nF 467 0\nF 424 1\n");
-    control.replace(control.find("F 2 YW"), 6, "F 2 YS");
+    const FlumeShape f = fineSandFlume(1.0, Steps);
+    const std::string control = fineSandControl(f, "F 424 1\n");
     // Stone 0 mid-column; stone 1 a centimetre short of the line x = 8 m
     // between columns 5 and 6; stone 2 outside the flume, never moved.
     writeFile("tracer", "Stones\nP 5.1 0.5 0\nP 7.99 1.5 0\nP 30 1 0\n");
