@@ -198,8 +198,8 @@ bool middleOf(double x, double y, int ia, int ja, int ib, int jb) {
 // columns i1 - 1 .. i2 + 1, j1 - 1 .. j2 + 1 or of the parent columns around
 // them (grid lines i1 - 3 .. i2 + 2 and j1 - 3 .. j2 + 2).
 bool touchesWindow(const GroupPoint& p, int i1, int i2, int j1, int j2) {
-    const int ilo = std::max(i1 - 3, 0), ihi = std::min(i2 + 2, ni + 1);
-    const int jlo = std::max(j1 - 3, 0), jhi = std::min(j2 + 2, nj + 1);
+    const int ilo = std::max(i1 - 3, 1), ihi = std::min(i2 + 2, ni);
+    const int jlo = std::max(j1 - 3, 1), jhi = std::min(j2 + 2, nj);
     for (int i = ilo; i <= ihi; ++i)
         for (int j = jlo; j <= jhi; ++j) {
             if (j > jlo && middleOf(p.x, p.y, i, j - 1, i, j)) return true;

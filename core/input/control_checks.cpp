@@ -44,6 +44,7 @@ void warnTopCellPressureSurface() {
                   "the levels inside (F 353) and keeps the depth the start gives. Give the downstream level in the "
                   "timei file of a transient run (F 17)\n");
 }
+
 // The surface moves when the flow loops call a surface method: K 2 (2nd)
 // 1 with a method other than the pressure rule, or the pressure rule with
 // its schedule (G 6); the level change of F 36 50 always.

@@ -90,13 +90,13 @@ bool blank(const std::string& line) {
     return std::all_of(line.begin(), line.end(), [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); });
 }
 
-// Lines "i j c1 c0 [c2 ..]" into the layers of the columns' bed cells. A
-// file the run cannot use stops it, naming the line: a line short of a value
-// or with more values than bed layers (a file made for another F 134), a
-// negative cohesion, a column outside the grid arrays, or no line at all;
-// reading on would leave the columns at the F 385 value without a word. A
-// column of the grid without a bed cell (an edge or a dry column) is passed
-// over.
+// Lines "i j c1 c0 [c2 ..]" into the layers of the columns' bed cells; text
+// after the values is a remark. A file the run cannot use stops it, naming
+// the line: a line short of a value or with a number after its values (a
+// file made for another F 134), a negative cohesion, a column outside the
+// grid arrays, or no line at all; reading on would leave the columns at the
+// F 385 value without a word. A column of the grid without a bed cell (an
+// edge or a dry column) is passed over.
 void readCohesionLines(std::FILE* f, int layers) {
     CNumericScope numbers;
     std::vector<double> values(static_cast<std::size_t>(layers));
@@ -118,7 +118,8 @@ void readCohesionLines(std::FILE* f, int layers) {
                      "are needed\n",
                      lineNumber, layers);
         }
-        if (!blank(p)) {
+        double extra = 0;
+        if (nextReal(p, extra)) {
             std::fclose(f);
             fatalLog(-1,
                      "Error in 'cohesion' file, line %ld: more than i, j and %d cohesion values (one per bed layer, "
