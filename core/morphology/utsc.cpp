@@ -58,6 +58,7 @@
 #include "core/sediment/sediment_equations.h"
 #include "core/sediment/sediment_inflow.h"
 #include "core/sediment/sediment_sums.h"
+#include "core/sediment/stone_tracer.h"
 #include "core/sediment/transport_formulas.h"
 
 #include <omp.h>
@@ -180,8 +181,8 @@ int largestBlockGroup(int groupCount) {
 
 // Sediment inputs that would run to a wrong end without a word: a size with
 // no diameter (no S data set, or diameter 0) moves nothing and books mass
-// out of nothing; a fall velocity of 0 never settles; F 26 0 divides every
-// bed-layer update by zero; a negative inflow concentration erodes the bed.
+// out of nothing; a fall velocity of 0 never settles; a negative inflow
+// concentration erodes the bed. (F 26 is held to a solid fraction at reading.)
 // A negative fall velocity stays allowed: it is a rising fraction.
 void checkSedimentInputs(const Options& o) {
     const int nf = std::min(o.nf, MaxSedimentFractions);
@@ -197,14 +198,6 @@ void checkSedimentInputs(const Options& o) {
                      "data set with a fall velocity other than zero\n",
                      k, k, FallVelocity[k]);
     }
-    const double solid = Freal(26);
-    if (!(solid > 0))
-        fatalLog(1,
-                 "Error for F 26 in control: the solid volume fraction of the deposited bed is %g; it must be above "
-                 "zero\n",
-                 solid);
-    if (solid > 1)
-        logPrintf("Warning: F 26 is %g; the solid volume fraction of the deposited bed is normally below 1\n", solid);
     if (Fint(385, 1) > 0 && Fint(134) < 2)
         fatalLog(-1, "Error in control file: F 385 (cohesion) needs at least two bed layers, and F 134 is %d\n",
                  Fint(134));
@@ -790,6 +783,10 @@ int morphology_tsc() {
         StatusText.set(" Morphology_fractions            ");
         updateBedLayers(maxgrain);
         stage("updateBedLayers");
+        if (Fint(424) > 0) {
+            trackStones();
+            stage("trackStones");
+        }
         if (o.trace) logPrintf("After morphology_fractions\n");
         stamp(2, o.timing || o.logLetter == 'D');
         suspendedMass();

@@ -48,15 +48,6 @@ void readStones() {
     std::fclose(f);
 }
 
-void createTraceres() {
-    std::FILE* f = std::fopen("traceres", "w");
-    if (!f) traceresFailed();
-    std::fprintf(f, "Time  ");
-    for (int n = 0; n < NoStones; ++n) std::fprintf(f, "X%d  Y%d   ", n, n);
-    std::fprintf(f, "\n\n");
-    std::fclose(f);
-}
-
 // The last bed cell of block 1 whose lowest cell holds the stone.
 void locateStones() {
     const BlockRecord& r = BlockTable[1];
@@ -65,13 +56,23 @@ void locateStones() {
             if (isBedCellNumber(b) && stoneInCell(n, Bcellb[b])) StoneCell[n] = b;
 }
 
-void appendPositions() {
-    std::FILE* f = std::fopen("traceres", "a");
+// "traceres": created with its header at the first call, then one line of
+// the current positions per call. A file that cannot be opened or written
+// ends the run: a tracer log with a gap would read as stones at rest.
+void writeTraceres(bool create) {
+    FileWriteScope writing;
+    std::FILE* f = std::fopen("traceres", create ? "w" : "a");
     if (!f) traceresFailed();
+    if (create) {
+        std::fprintf(f, "Time  ");
+        for (int n = 0; n < NoStones; ++n) std::fprintf(f, "X%d  Y%d   ", n, n);
+        std::fprintf(f, "\n\n");
+    }
     std::fprintf(f, "%lf ", stimet);
     for (int n = 0; n < NoStones; ++n) std::fprintf(f, "%lf %lf ", StoneX[n], StoneY[n]);
     std::fprintf(f, "\n");
-    std::fclose(f);
+    const bool failed = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || failed) traceresFailed();
 }
 
 }  // namespace
@@ -118,12 +119,12 @@ void trackStones() {
     // The stone arrays exist only with F 424.
     if (!StoneX || !StoneY || !StoneZ || !StoneCell) return;
     CNumericScope numbers;
-    if (!StonesRead) {
+    const bool first = !StonesRead;
+    if (first) {
         readStones();
-        createTraceres();
         locateStones();
         StonesRead = 1;
     }
     for (int n = 0; n < NoStones; ++n) moveStones(n);
-    appendPositions();
+    writeTraceres(first);
 }
