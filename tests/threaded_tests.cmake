@@ -64,4 +64,5 @@ set(KOBRU_THREADED_TESTS
   "Stresses.ThreadedCellPassesEqualTheSerialOnes" 2
   # physics
   "ThreadedForces.*" 4
+  "UniformFlowPhysics.WideFlumeCentreHasTheTurbulenceOfUniformFlow" 2
 )

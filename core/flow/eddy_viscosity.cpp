@@ -448,7 +448,7 @@ void eddyViscosityChunk(int first, int last, int rangeFirst, int rangeLast) {
 
     modelValue(first, last, o);
 
-    if (o.equation == 6 && (m == 0 || m == 2 || damped))
+    if (o.equation == 6 && epsilonViscosityDivided(m))
         for (int c = first; c <= last; ++c) Cgamma[c] *= 0.7692;
     stratification(first, last, o);
     // The first and the last chunk also cover the block cells before and

@@ -32,6 +32,13 @@
 // blocks where an option says so) for the current Equation.
 void eddyViscosity(int first, int last);
 
+// True for the models (F 24) whose epsilon equation takes the eddy viscosity
+// divided by 1.3 (sigma_epsilon): 0, 2 and 8 to 13. Their epsilon production,
+// formed with that viscosity, is multiplied by 1.3 again (turbulence_sources.h).
+inline bool epsilonViscosityDivided(int model) { return model == 0 || model == 2 || (model >= 8 && model <= 13); }
+// The factor that undoes the division in the epsilon production.
+constexpr double EpsilonSigma = 1.3;
+
 // The realizable k-epsilon value (F 24 17) into Cgamma of first..last. A cell
 // with epsilon at or below 0 takes the default k-epsilon value instead.
 void realizableCmu(int first, int last);

@@ -1,5 +1,6 @@
 #include "core/flow/turbulence_sources.h"
 
+#include "core/flow/eddy_viscosity.h"
 #include "core/flow/stratification.h"
 #include "core/flow/velocity_gradients.h"
 #include "core/flow/wall_laws.h"
@@ -116,10 +117,14 @@ void turbulenceSources(int first, int last) {
                 Csource[c] = 1.42 * r * Csource[c];
             }
         } else {
+            // The production came with the viscosity of this equation: where
+            // that was divided by sigma_epsilon, 1.3 gives back C1 (eps/k)
+            // nu_t S^2; elsewhere it would count the 1.3 without a division.
             const double c1 = Freal(275, 1), c2 = Freal(275, 2);
+            const double sigma = epsilonViscosityDivided(model) ? EpsilonSigma : 1.0;
             for (int c = first; c <= last; ++c) {
                 const double r = Cepsilon[c] / (Ckinen[c] + 1e-20);
-                Csource[c] = c1 * r * 1.3 * Csource[c];
+                Csource[c] = c1 * r * sigma * Csource[c];
                 Cap[c] = r * Cvol[c] * c2 * 1000.0;
             }
         }
@@ -138,10 +143,13 @@ void turbulenceSourcesFast() {
         if (cellHasWallFace(c)) continue;
         kSource[c] = Cgamma[c] * strainSquared(velocityGradient(c)) / Cvol[c];
     }
+    // The five coupled rows share U's coefficients, so epsilon diffuses with
+    // the undivided viscosity: its production is C1 (eps/k) nu_t S^2 without
+    // the 1.3 that undoes a division elsewhere.
     for (int c = first; c <= last; ++c) {
         const double r = Cepsilon[c] / (Ckinen[c] + 1e-20);
         kCap[c] = Cvol[c] * 1000.0 * r;
-        epsSource[c] = kSource[c] * r * 1.44 * 1.3;
+        epsSource[c] = kSource[c] * r * 1.44;
         epsCap[c] = r * Cvol[c] * 1920.0;
     }
     if (TurbulenceModel == 1)

@@ -15,6 +15,15 @@
 // cells with a wall face keep that zero production. Nothing is done when the
 // coupled arrays do not exist.
 //
+// The epsilon production is C1 (eps/k) nu_t S^2 on every path: it is formed
+// with the viscosity of the epsilon equation and multiplied by 1.3 only where
+// that viscosity was divided by 1.3 (epsilonViscosityDivided, F 24 0, 2,
+// 8-13); the realizable model (17), 14, 18 and above keep the undivided
+// viscosity and take C1 alone, and so does the coupled loop, whose rows share
+// U's coefficients. (Counting the 1.3 without the division made epsilon's
+// production 1.3 times too large: the coupled loop's eddy viscosity came out
+// at a quarter to half of kappa u* z (1 - z/h).)
+//
 // F 24 2 to 7 (models without transported k and epsilon): neither writes
 // anything.
 //

@@ -4,6 +4,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
+#include "core/flow/eddy_viscosity.h"
 #include "core/flow/stratification.h"
 #include "core/flow/turbulence_sources.h"
 #include "core/linsolve/equation_context.h"
@@ -156,6 +157,8 @@ TEST_F(TurbulenceSources, SinksAndScalingByModel) {
         {"k-epsilon, k", 0, 5, 1000.0 * Eps / (K + 1e-20), p},
         {"k-epsilon, epsilon", 0, 6, R * 1.92 * 1000.0, 1.44 * R * 1.3 * p},
         {"other model, epsilon", 9, 6, R * 1.92 * 1000.0, 1.44 * R * 1.3 * p},
+        {"realizable, epsilon (viscosity not divided)", 17, 6, R * 1.92 * 1000.0, 1.44 * R * p},
+        {"F 24 18, epsilon (viscosity not divided)", 18, 6, R * 1.92 * 1000.0, 1.44 * R * p},
         {"RNG, k", 1, 5, 1000.0 * Eps / K, p},
         {"RNG, epsilon", 1, 6, 1.68 * 1000.0 * Eps / K, 1.42 * R * p},
         {"k-epsilon sink, omega equation", 15, 5, 1000.0 * Eps / K, p},
@@ -192,6 +195,44 @@ TEST_F(TurbulenceSources, SinksAndScalingByModel) {
     run(6);
     EXPECT_NEAR(Cap[cell(1, 1, 2)], R * 2000.0, 1e-9);
     EXPECT_NEAR(Csource[cell(1, 1, 2)] / (1.5 * R * 1.3 * p), 1.0, 1e-12);
+}
+
+// What the epsilon equation receives is C1 (eps / k) nu_t S^2 with the eddy
+// viscosity nu_t of the momentum equations, whichever model sets it and
+// whether or not the epsilon equation's own viscosity is divided by
+// sigma_epsilon: the 1.3 is counted once or not at all. (The coupled loop
+// forms both rows from the viscosity of U: CoupledForm.)
+TEST_F(TurbulenceSources, EpsilonProductionIsTheStandardForm) {
+    build();
+    const double a = 0.7;
+    shear(a);
+    for (int c = 1; c <= NoCells; ++c) Cepsilon[c] = Eps * (1.0 + 0.1 * Czcenter[c]);
+    const int c = cell(1, 1, 2);
+    auto viscosityOf = [](int equation) {
+        Equation = equation;
+        eddyViscosity(1, NoCells);
+        return std::vector<double>(Cgamma, Cgamma + NoCells + 1);
+    };
+    struct Case {
+        const char* name;
+        int f24;
+        bool divided;  // the epsilon equation's viscosity is the momentum one / 1.3
+    };
+    const Case cases[] = {{"k-epsilon", 0, true},        {"damped vertical viscosity", 9, true},
+                          {"no wall epsilon", 14, false}, {"realizable", 17, false},
+                          {"epsilon from k", 18, false},  {"F 24 21", 21, false}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        Fint(24) = t.f24;
+        const std::vector<double> momentum = viscosityOf(1);
+        const std::vector<double> epsilonEquation = viscosityOf(6);
+        EXPECT_NEAR(epsilonEquation[c] / momentum[c], t.divided ? 0.7692 : 1.0, 1e-12);
+        preset(7.0, 7.0);
+        turbulenceSources(1, NoCells);
+        const double r = Cepsilon[c] / Ckinen[c];
+        EXPECT_NEAR(Csource[c] / (1.44 * r * momentum[c] * a * a * Cvol[c]), 1.0, 1e-4);
+    }
+
 }
 
 TEST_F(TurbulenceSources, OptionsThatWriteLess) {
@@ -305,7 +346,7 @@ TEST_F(TurbulenceSources, CoupledForm) {
         clear();
         turbulenceSourcesFast();
         EXPECT_NEAR(Csourcem[3][c], (model == 1 ? 0.719 : 1.0) * p, 1e-12);
-        EXPECT_NEAR(Csourcem[4][c], p * R * 1.44 * 1.3, 1e-12);
+        EXPECT_NEAR(Csourcem[4][c], p * R * 1.44, 1e-12);
         EXPECT_NEAR(FastCoeff[3][c], 1000.0 * R, 1e-9);
         EXPECT_NEAR(FastCoeff[4][c], R * 1920.0, 1e-9);
         EXPECT_EQ(Csourcem[3][wall], 0.0);

@@ -106,6 +106,8 @@ FlumeRun runFlume(const std::string& control, const std::string& koosurf, const 
         for (size_t k = 0; k < a.size(); ++k) {
             r.centreZ.push_back(0.5 * (Czcenter[a[k]] + Czcenter[b[k]]) - bed);
             r.centreU.push_back(0.5 * (Cxvel[a[k]] + Cxvel[b[k]]));
+            r.centreK.push_back(0.5 * (Ckinen[a[k]] + Ckinen[b[k]]));
+            r.centreEpsilon.push_back(0.5 * (Cepsilon[a[k]] + Cepsilon[b[k]]));
         }
         // Bed shear of the log law in the two bed cells: tau / rho =
         // C_mu^0.25 sqrt(k) kappa U / ln(30 y / ks).

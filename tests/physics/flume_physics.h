@@ -34,6 +34,7 @@ struct FlumeRun {
     std::vector<double> pressure;     // section mean pressure per column i (index i)
     std::vector<double> depth, level; // per grid line i (index i)
     std::vector<double> centreZ, centreU;  // centre line at the profile column, bed up
+    std::vector<double> centreK, centreEpsilon;  // k and epsilon there
     double centreBedUstar = 0;        // u* of the bed shear there (rough law)
     double centreBedK = 0;            // k of the bed cells there
     double worstAsymmetry = 0;        // largest |u(y) - u(W - y)|, |v(y) + v(W - y)|, |w(y) - w(W - y)| (m/s)
