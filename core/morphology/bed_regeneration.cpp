@@ -23,6 +23,7 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/morph_timing.h"
+#include "core/model/params_snmiq.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
@@ -139,6 +140,67 @@ struct KeptFluxes {
 };
 KeptFluxes Kept;
 
+// The suspended sediment of every cell column (per fraction, Cconc x Cvol),
+// kept across a rebuild by the column's grid indices. The transfer carries
+// concentrations cell by cell, scaled by the ratio of the column depths or
+// by half heights, which is the column's content only where every cell
+// keeps its share of the column; where the bed takes a column's lowest cell
+// or cells change height unevenly it made or lost sediment. Each column now
+// holds after the rebuild what it held before; a column that fell dry loses
+// its content, and that stays in the volume-change defect.
+struct KeptContent {
+    std::vector<double> content;  // [column][fraction]
+    std::vector<int> ci, cj;
+    int fractions = 0;
+
+    template <class F>
+    static void forColumn(int b, F f) {
+        int steps = 0;
+        for (int c = Bcellb[b]; c >= 1 && c <= NoCells && steps < NoCells; c = Ccellt[c], ++steps) f(c);
+    }
+    static bool usable() { return Cconc && Cvol && Bcellb && Ccellt && Bkooi && Bkooj && pointbed && NoBedCells > 0; }
+
+    void keep() {
+        fractions = 0;
+        if (!usable()) return;
+        fractions = std::min(nfractions, MaxSedimentFractions);
+        const int columns = NoBedCells;
+        content.assign(static_cast<std::size_t>(columns + 1) * (fractions + 1), 0.0);
+        ci.assign(columns + 1, 0);
+        cj.assign(columns + 1, 0);
+        for (int b = 1; b <= columns; ++b) {
+            ci[b] = Bkooi[b];
+            cj[b] = Bkooj[b];
+            double* m = &content[static_cast<std::size_t>(b) * (fractions + 1)];
+            forColumn(b, [&](int c) {
+                for (int k = 1; k <= fractions; ++k) m[k] += Cconc[k][c] * Cvol[c];
+            });
+        }
+    }
+    void restore() const {
+        if (fractions < 1 || !usable()) return;
+        const int columns = static_cast<int>(ci.size()) - 1;
+        for (int old = 1; old <= columns; ++old) {
+            const int i = ci[old], j = cj[old];
+            if (i < 0 || i > ni + 1 || j < 0 || j > nj + 1) continue;
+            const int b = pointbed[i][j];
+            if (b < 1 || b > NoBedCells) continue;
+            const double* m = &content[static_cast<std::size_t>(old) * (fractions + 1)];
+            for (int k = 1; k <= fractions; ++k) {
+                double now = 0.0;
+                forColumn(b, [&](int c) { now += Cconc[k][c] * Cvol[c]; });
+                if (!(now > 0.0) || !(m[k] > 0.0)) continue;
+                const double scale = m[k] / now;
+                forColumn(b, [&](int c) {
+                    Cconc[k][c] *= scale;
+                    if (Cconc_old) Cconc_old[k][c] = Cconc[k][c];
+                });
+            }
+        }
+    }
+};
+KeptContent Content;
+
 }  // namespace
 
 void setBedRegenerationObserver(void (*observer)(const char* step)) { Observer = observer; }
@@ -169,8 +231,10 @@ void regenerateAfterBedChange(bool withSurface, bool withFaceCheck) {
     how.afterStage = stampStage;
     CoarseLevelsAsked = Fint(152) > 0;
     Kept.keep();
+    Content.keep();
     rebuildGridUnderSurface(how);
     Kept.restore();
+    Content.restore();
 
     SuspVolumeChangeDefect += (before - suspendedVolume()) * 1000.0 * Freal(11, 1);
 }

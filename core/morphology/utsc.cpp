@@ -750,6 +750,7 @@ int morphology_tsc() {
         }
         bedSources(o);
         if (Fint(137) > 0) nonConformalBedSources(o);
+        addNetWaterOutflow();
         if (Fint(111) == 0) {
             if (Fletter(10) == 'R') {
                 concRijn();
