@@ -25,6 +25,7 @@
 #include "core/model/morph_timing.h"
 #include "core/model/params_snmiq.h"
 #include "core/model/records.h"
+#include "core/model/boundary_tables.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
@@ -118,16 +119,49 @@ void stampStage(const char* stage) {
 struct KeptFluxes {
     std::vector<double> flux;
     std::vector<int> cell1, cell2;
-    int faces = -1, cells = -1;
+    int faces = -1, cells = -1, columns = -1;
+    // The water between two neighbouring columns: per (west or south
+    // column, east or north column) the sum of the fluxes of the faces
+    // between them, sorted by the pair.
+    std::vector<std::pair<long long, double>> between;
+
+    static long long pairOf(int b1, int b2) { return static_cast<long long>(b1) * (NoBedCells + 1LL) + b2; }
+    // The columns of a face's two cells when they lie in two columns.
+    static bool sideFace(int f, int& b1, int& b2) {
+        const int c1 = Fcell1[f], c2 = Fcell2[f];
+        if (c1 < 1 || c2 < 1 || c1 > NoCells || c2 > NoCells) return false;
+        b1 = Cbedcell[c1];
+        b2 = Cbedcell[c2];
+        return b1 >= 1 && b2 >= 1 && b1 <= NoBedCells && b2 <= NoBedCells && b1 != b2;
+    }
 
     void keep() {
         faces = -1;
+        between.clear();
         if (!Fflux || !Fcell1 || !Fcell2 || NoSurfaces < 1) return;
         faces = NoSurfaces;
         cells = NoCells;
+        columns = NoBedCells;
         flux.assign(Fflux, Fflux + faces + 1);
         cell1.assign(Fcell1, Fcell1 + faces + 1);
         cell2.assign(Fcell2, Fcell2 + faces + 1);
+        if (!Cbedcell) return;
+        for (int f = 1; f <= faces; ++f) {
+            int b1, b2;
+            if (sideFace(f, b1, b2)) between.emplace_back(pairOf(b1, b2), Fflux[f]);
+        }
+        sumPairs(between);
+    }
+    static void sumPairs(std::vector<std::pair<long long, double>>& v) {
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            if (n > 0 && v[n - 1].first == v[k].first)
+                v[n - 1].second += v[k].second;
+            else
+                v[n++] = v[k];
+        }
+        v.resize(n);
     }
     // Puts the kept fluxes back when every face still joins the same cells.
     bool restore() const {
@@ -136,6 +170,90 @@ struct KeptFluxes {
             return false;
         std::copy(flux.begin(), flux.end(), Fflux);
         return true;
+    }
+    // Where the bed took or gave cells, the faces between two columns carry
+    // again the water that passed between them before, shared as those of
+    // the cell velocities that run its way share it (by area where none
+    // does): the velocities of a column that the bed made shallower carry
+    // less water through its smaller faces, and the column held back the
+    // rest, with its sediment, until the flow was solved again.
+    void restoreBetweenColumns() const {
+        if (faces < 1 || columns != NoBedCells || between.empty() || !Cbedcell) return;
+        // Per pair: the velocity fluxes running one way and the other, and the area.
+        std::vector<std::pair<long long, double>> forward, backward, area;
+        for (int f = 1; f <= NoSurfaces; ++f) {
+            int b1, b2;
+            if (!sideFace(f, b1, b2)) continue;
+            forward.emplace_back(pairOf(b1, b2), std::max(Fflux[f], 0.0));
+            backward.emplace_back(pairOf(b1, b2), std::max(-Fflux[f], 0.0));
+            area.emplace_back(pairOf(b1, b2), Fareas[f]);
+        }
+        sumPairs(forward);
+        sumPairs(backward);
+        sumPairs(area);
+        auto lookup = [](const std::vector<std::pair<long long, double>>& v, long long key) {
+            const auto it = std::lower_bound(v.begin(), v.end(), key,
+                                             [](const std::pair<long long, double>& a, long long k) { return a.first < k; });
+            return it != v.end() && it->first == key ? it->second : 0.0;
+        };
+        for (int f = 1; f <= NoSurfaces; ++f) {
+            int b1, b2;
+            if (!sideFace(f, b1, b2)) continue;
+            const long long key = pairOf(b1, b2);
+            const auto it = std::lower_bound(between.begin(), between.end(), key,
+                                             [](const std::pair<long long, double>& a, long long k) { return a.first < k; });
+            if (it == between.end() || it->first != key) continue;  // a pair the old grid did not have
+            const double kept = it->second;
+            const double along = kept >= 0 ? lookup(forward, key) : lookup(backward, key);
+            const double mine = kept >= 0 ? std::max(Fflux[f], 0.0) : std::max(-Fflux[f], 0.0);
+            const double total = lookup(area, key);
+            Fflux[f] = along > 0 ? kept * mine / along : (total > 0 ? kept * Fareas[f] / total : 0.0);
+        }
+        balanceColumns();
+    }
+    // Within each column the faces between its cells then carry, from the
+    // bed up, what the cells below take in sideways and from the inflow
+    // groups, so that every cell but the top one passes on what it takes in;
+    // the top cell keeps the column's remainder. Outlet columns, whose water
+    // leaves through the group, keep the fluxes of their velocities.
+    static void balanceColumns() {
+        std::vector<double> source(NoCells + 1, 0.0);
+        std::vector<char> outlet(NoCells + 1, 0);
+        for (int g = 1; g < NoDischargeGroups; ++g) {
+            const DischargeGroup& d = DischargeGroups[g];
+            const int n = std::clamp(d.surfno, 0, MaxGroupFaces);
+            if (n <= 0) continue;
+            const double q = d.inflow == 1 && d.area > 0 ? GroupDischarge[g] / d.area : 0.0;
+            for (int k = 0; k < n; ++k) {
+                const int f = d.surflist[k];
+                if (f < 1 || f > NoSurfaces) continue;
+                const int c = Fcell1[f] >= 1 ? Fcell1[f] : Fcell2[f];
+                if (c < 1 || c > NoCells) continue;
+                if (d.inflow == 1)
+                    source[c] += q * Fareas[f];
+                else
+                    outlet[c] = 1;
+            }
+        }
+        for (int b = 1; b <= NoBedCells; ++b) {
+            bool skip = false;
+            for (int c = Bcellb[b], n = 0; c >= 1 && c <= NoCells && n < NoCells; c = Ccellt[c], ++n)
+                skip = skip || outlet[c];
+            if (skip) continue;
+            double fromBelow = 0.0;
+            for (int c = Bcellb[b], n = 0; c >= 1 && c <= NoCells && n < NoCells; c = Ccellt[c], ++n) {
+                const int top = Csurft[c], above = Ccellt[c];
+                if (above < 1 || above > NoCells || top < 1 || top > NoSurfaces) break;
+                double sideways = 0.0;  // net water leaving c into other columns
+                for (int f : {Csurfw[c], Csurfe[c], Csurfs[c], Csurfn[c]}) {
+                    int b1, b2;
+                    if (f >= 1 && f <= NoSurfaces && sideFace(f, b1, b2)) sideways += Fcell1[f] == c ? Fflux[f] : -Fflux[f];
+                }
+                const double up = fromBelow + source[c] - sideways;
+                Fflux[top] = Fcell1[top] == c ? up : -up;
+                fromBelow = up;
+            }
+        }
     }
 };
 KeptFluxes Kept;
@@ -233,7 +351,7 @@ void regenerateAfterBedChange(bool withSurface, bool withFaceCheck) {
     Kept.keep();
     Content.keep();
     rebuildGridUnderSurface(how);
-    Kept.restore();
+    if (!Kept.restore()) Kept.restoreBetweenColumns();
     Content.restore();
 
     SuspVolumeChangeDefect += (before - suspendedVolume()) * 1000.0 * Freal(11, 1);

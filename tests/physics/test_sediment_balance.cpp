@@ -6,7 +6,8 @@
 // continuity table shows the same at every step; also where the rising bed
 // takes the lowest cells of the columns near the inlet, with or without the
 // rescaling of the concentrations after a grid move, and with the flow solved
-// every step. A dredger on a gravel bed is booked as dredged mass and leaves
+// every step; the rebuilt grid carries the converged flow's discharge through
+// every section. A dredger on a gravel bed is booked as dredged mass and leaves
 // the columns around its window alone; a window whose grid points cannot give
 // what its K levels ask for says so once, and gives what it says. Each case
 // runs in a few seconds.
@@ -149,6 +150,21 @@ TEST_P(SedimentBalance, MassAddsUp) {
     if (p.cellsVanish) {
         EXPECT_LT(NoCells, cells) << "the bed took no cell";
     }
+    // The rebuilt grid still carries the discharge of the flow it was given
+    // through every section, also where the bed took cells.
+    double section = 0;
+    for (int i = 2; i <= s.columnsX; ++i) section = std::max(section, std::fabs(sectionFlux(i) / (1000 * s.discharge) - 1));
+    if (std::string(p.extra).find("F 454 1\n") == std::string::npos) {
+        EXPECT_LT(section, 1e-3);
+    }
+    double highest = -1e9;
+    for (int i = 0; i <= ni; ++i)
+        for (int j = 0; j <= nj; ++j) highest = std::max(highest, zval[i][j][1] - p.bed);
+    std::printf("%s: in %.1f kg, out %.1f kg, suspended %.1f kg, bed %.1f kg (at most %.3f m high), %d of %d cells "
+                "left; balance %.2e %%, the table's Def,PST %.2e %% at the end, %.2e %% at its worst step; sections "
+                "within %.2e of Q\n",
+                p.name, in, out, suspended, bedMass, highest, NoCells, cells, 100 * defect / largest, percent.last,
+                percent.worst, section);
 
     // The end report's bed change is the change measured on the grid.
     if (p.gridMoves) {
@@ -257,6 +273,8 @@ TEST_P(SedimentBalanceDredging, WindowGivesWhatItSaysAndTheTableBooksIt) {
     ASSERT_FALSE(rows.empty());
     EXPECT_LT(std::fabs(rows.back().defect), 1e-3 * dredged + 1e-9) << "BedLayerCh " << rows.back().bedLayerChange;
     EXPECT_LT(tablePercents(log).worst, 0.1);
+    std::printf("%s: the log says %.4f m3 of %.4f m3, \"bag_res\" books %.4f m3; the table's Defect %.2e kg\n",
+                w.name, said, asked, booked, rows.back().defect);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flume, SedimentBalanceDredging,
