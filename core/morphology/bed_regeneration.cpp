@@ -1,13 +1,15 @@
 // The grid rebuilt under the moved bed every F 99th step of the sediment run,
 // with the water surface and the cross-section levels brought along first.
-// The suspended sediment that the new cells hold differs from the old; the
-// difference is booked as a mass defect. Both sums are taken only in the
-// steps that rebuild, serially in cell order, so the booking is reproducible.
-// The rebuild computes face fluxes from the cell velocities alone, which do not
-// balance in every cell; where the faces keep their cells, the balanced fluxes
-// of the last flow solution stand for the moved grid instead, so that the
-// concentration equation neither loses nor makes sediment until the flow is
-// solved again.
+// Each column keeps the suspended sediment it held; the change of the
+// suspended sediment across the rebuild (a column fallen dry loses its
+// content) is booked as a mass defect. Both sums are
+// taken only in the steps that rebuild, serially in cell order, so the
+// booking is reproducible. The rebuild computes face fluxes from the cell
+// velocities alone, which do not balance in every cell; where the faces keep
+// their cells, the balanced fluxes of the last flow solution stand for the
+// moved grid instead, and where the bed took or gave cells the water between
+// each pair of columns and within each column, so that the concentration
+// equation carries the flow's water until the flow is solved again.
 #include "core/morphology/bed_change.h"
 
 #include <omp.h>
@@ -177,8 +179,11 @@ struct KeptFluxes {
     // does): the velocities of a column that the bed made shallower carry
     // less water through its smaller faces, and the column held back the
     // rest, with its sediment, until the flow was solved again.
+    // Grids with nested, coarse-level or non-conformal blocks, whose faces
+    // join cells of other kinds, keep the fluxes of their velocities.
     void restoreBetweenColumns() const {
         if (faces < 1 || columns != NoBedCells || between.empty() || !Cbedcell) return;
+        if (NoInterfaceFaces > 0 || Fint(152) > 0 || Fint(137) > 0) return;
         // Per pair: the velocity fluxes running one way and the other, and the area.
         std::vector<std::pair<long long, double>> forward, backward, area;
         for (int f = 1; f <= NoSurfaces; ++f) {

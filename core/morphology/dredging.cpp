@@ -11,7 +11,8 @@
 // are not numbers count as unreadable; the bed source up to the plan (F 386 3)
 // feeds per step in the units of the plain bed source (F 386 2); dredging
 // after the bed-layer update takes its material out of the layers, and on a
-// bed of moving grid points lowers only the points inside its windows; the
+// bed of moving grid points lowers only the points inside its windows, and
+// says once per window when those give less than its K levels ask for; the
 // dredged and the fed masses are booked for the continuity account.
 #include "core/morphology/dredging.h"
 
