@@ -13,7 +13,10 @@
 // prints an average depth of 0; the volume stop needs a positive start volume;
 // the status shows the end of the run also after the writers have reported; a
 // size without a diameter or fall velocity, F 26 0 and a negative M inflow
-// concentration stop the run at its start instead of running to a wrong end.
+// concentration stop the run at its start instead of running to a wrong end;
+// after the inflow terms the central coefficients take each cell's net water
+// outflow (addNetWaterOutflow), so that a cell whose faces do not balance
+// keeps the sediment of the water it holds back.
 #include "core/morphology/utsc.h"
 
 #include "core/flow/flow_drivers.h"
@@ -743,6 +746,7 @@ int morphology_tsc() {
         }
         bedSources(o);
         if (Fint(137) > 0) nonConformalBedSources(o);
+        addNetWaterOutflow();
         if (Fint(111) == 0) {
             if (Fletter(10) == 'R') {
                 concRijn();
