@@ -301,8 +301,11 @@ int writeCon2res() {
         Cconc[0][c] = sum;
     }
     std::fprintf(f, "%d %d\n", NoCells, nfractions);
+    // Every digit of a double: the concentrations drive the bed of the
+    // continued run, and "%e"'s seven digits left it 1e-10 m off the bed of a
+    // run that went on without stopping.
     for (int c = 1; c <= NoCells; ++c) {
-        for (int m = 0; m <= nfractions; ++m) std::fprintf(f, "%e ", Cconc[m][c]);
+        for (int m = 0; m <= nfractions; ++m) std::fprintf(f, "%.16e ", Cconc[m][c]);
         std::fputc('\n', f);
     }
     if (!out.close()) return 1;
