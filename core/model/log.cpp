@@ -1,11 +1,14 @@
 #include "core/model/log.h"
 #include "core/model/fatal_notice.h"
+#include "core/model/output_file.h"
 #include "core/model/run_state.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -33,16 +36,32 @@ void claimExit() {
     std::_Exit(code);
 }
 
+// Closes the log (the caller holds the lock); false when what was written is lost.
+bool closeLog(std::FILE* f) {
+    const int error = closeStream(f);
+    if (error == 0) return true;
+    recordLogFailure(error);
+    return false;
+}
+
+// A log that cannot be opened ends the process (-3); the reason goes to
+// stderr, since the log cannot take it.
+[[noreturn]] void cannotOpenLog(int error) {
+    std::fprintf(stderr, "Error writing file '%s': %s\n", LogFileName, std::strerror(error));
+    fatalStatus(-3, "cannot open file 'ravavu' ");
+}
+
 std::FILE* openLogOrDie(const char* mode) {
+    errno = 0;
     std::FILE* f = std::fopen(LogFileName, mode);
-    if (!f) fatalStatus(-3, "cannot open file 'ravavu' ");
+    if (!f) cannotOpenLog(errno);
     return f;
 }
 }  // namespace
 
 void logTruncate() {
     std::lock_guard<std::recursive_mutex> g(logLock());
-    std::fclose(openLogOrDie("w"));
+    closeLog(openLogOrDie("w"));
 }
 
 void logPrintf(const char* fmt, ...) {
@@ -52,7 +71,15 @@ void logPrintf(const char* fmt, ...) {
     va_start(ap, fmt);
     std::vfprintf(f, fmt, ap);
     va_end(ap);
-    std::fclose(f);
+    closeLog(f);
+}
+
+bool logTryAppend(const char* text) {
+    std::lock_guard<std::recursive_mutex> g(logLock());
+    std::FILE* f = std::fopen(LogFileName, "a");
+    if (!f) return false;
+    std::fputs(text, f);
+    return closeLog(f);
 }
 
 LogScope::LogScope(LogOpen when) : file_(nullptr) {
@@ -61,16 +88,18 @@ LogScope::LogScope(LogOpen when) : file_(nullptr) {
 }
 
 LogScope::~LogScope() {
-    if (file_) std::fclose(file_);
+    if (file_) closeLog(file_);
     logLock().unlock();
 }
 
 std::FILE* LogScope::file() {
     if (file_) return file_;
+    errno = 0;
     file_ = std::fopen(LogFileName, "a");
     if (!file_) {
+        const int error = errno;
         logLock().unlock();
-        fatalStatus(-3, "cannot open file 'ravavu' ");
+        cannotOpenLog(error);
     }
     return file_;
 }
@@ -97,8 +126,10 @@ void fatalLog(int code, const char* fmt, ...) {
     static char reason[2048];
     {
         std::lock_guard<std::recursive_mutex> g(logLock());
+        errno = 0;
         std::FILE* f = std::fopen(LogFileName, "a");
         if (!f) {
+            std::fprintf(stderr, "Error writing file '%s': %s\n", LogFileName, std::strerror(errno));
             StatusText.set("cannot open file 'ravavu' ");
             endProcess(-3);
         }
@@ -109,7 +140,8 @@ void fatalLog(int code, const char* fmt, ...) {
         std::vsnprintf(reason, sizeof reason, fmt, copy);
         va_end(copy);
         va_end(ap);
-        std::fclose(f);
+        // The reason of the end must reach the user somewhere.
+        if (!closeLog(f)) std::fputs(reason, stderr);
     }
     tellFatal(code, reason);
     endProcess(code);

@@ -21,6 +21,7 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
+#include "core/model/output_file.h"
 #include "core/model/params_f3.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -188,13 +189,15 @@ void readOperations() {
     CNumericScope numeric;
     std::FILE* f = std::fopen("bagger", "r");
     if (!f) fatalLog(-8, "Could not open 'baggger' file\n");
-    std::FILE* out = std::fopen(VolumeFile, "w");
-    if (!out) {
-        std::fclose(f);
-        fatalLog(-9, "Could not open 'bag_res' file\n");
+    {
+        OutputFile volumes(VolumeFile, "w");
+        if (!volumes) {
+            std::fclose(f);
+            fatalLog(-9, "Could not open 'bag_res' file\n");
+        }
+        std::fputs("Time [sec], Volume [m3]\n\n", volumes.get());
+        volumes.close();
     }
-    std::fputs("Time [sec], Volume [m3]\n\n", out);
-    std::fclose(out);
 
     LastBaggerT = -1;
     std::fill(WindowsReported, WindowsReported + MaxBaggerOperations, false);
@@ -212,11 +215,12 @@ void readOperations() {
     reader.run();
     std::fclose(f);
 
-    out = std::fopen(VolumeFile, "a");
+    OutputFile volumes(VolumeFile, "a");
+    std::FILE* out = volumes.get();
     if (!out) fatalLog(-9, "Could not open 'bag_res' file\n");
     std::fprintf(out, "Have read %d T data sets and %d D/E/F/N/K data sets from bagger file\n", LastBaggerT + 1,
                  reader.dataSets());
-    std::fclose(out);
+    volumes.close();
 }
 
 // ---- treatments ----
@@ -611,10 +615,11 @@ Treatment treatmentFor(int op, int family, int variant) {
 }
 
 void logVolume(double t, double volume) {
-    std::FILE* out = std::fopen(VolumeFile, "a");
+    OutputFile volumes(VolumeFile, "a");
+    std::FILE* out = volumes.get();
     if (!out) fatalLog(-10, "Could not open 'bag_res' file\n");
     std::fprintf(out, "%lf, %lf\n", t, volume);
-    std::fclose(out);
+    volumes.close();
 }
 
 }  // namespace

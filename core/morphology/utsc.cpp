@@ -33,6 +33,7 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/morph_timing.h"
+#include "core/model/output_file.h"
 #include "core/model/pause.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -223,9 +224,10 @@ void checkCase(const Options& o) {
                  "In KOBRU 2 you have to specify a value on the F 37 data set \n"
                  "in the control file to compute sediment transport\n\n");
     if (NoTimeoPeriods > 0) {
-        std::FILE* f = std::fopen("timeo", "w");
+        OutputFile out("timeo", "w");
+        std::FILE* f = out.get();
         if (!f) fatalLog(-3, "cannot open file 'timeo' \n");
-        std::fclose(f);
+        out.close();
         resetTimeoWarnings();
     }
     if (o.dt() < 1e-8)

@@ -230,7 +230,8 @@ void writeAlldata() {
     CNumericScope numbers;
     const int type = Fint(404, 1) == 1 ? 4 : 3;
     const std::string name = firstFreeSeriesName("alldata.", 0);
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 
     // The header carries the counts the sections run over, so that every file
@@ -256,7 +257,7 @@ void writeAlldata() {
         forColumns(n.blocks, [&](int, int i, int j) {
             std::fprintf(f, "%d %d %lf\n", i, j, HistoryScale * historyAt(i, j));
         });
-    std::fclose(f);
+    out.close();
 }
 
 void readAlldata() {

@@ -35,7 +35,8 @@ void writeFracres(int) {
     FileWriteScope writing;
     CNumericScope numeric;
     const std::string name = fracresName();
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
     const bool twoLayers = Fint(37) <= 2 || Fint(134) == 2;
     // The multi-layer form also writes the block's edge points (read over on reading).
@@ -55,7 +56,7 @@ void writeFracres(int) {
                 std::fputc('\n', f);
             }
     }
-    std::fclose(f);
+    out.close();
 }
 
 int writeFracresEntry() {

@@ -23,6 +23,7 @@
 #include "core/model/boundary_tables.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
@@ -196,7 +197,8 @@ void outconcLine(int n, int nf, bool multi, double N, int R) {
     const int iter = Iter.load();
     const int f464 = Fint(464);
     if (!((R > 1 && multipleOf(iter, 100)) || (f464 > 0 && multipleOf(iter, f464)))) return;
-    std::FILE* f = std::fopen(OutconcFile, "a");
+    OutputFile out(OutconcFile, "a");
+    std::FILE* f = out.get();
     if (!f && !notes.outconc) {
         logPrintf("Warning: could not append to 'outconc' file\n");
         notes.outconc = true;
@@ -209,7 +211,7 @@ void outconcLine(int n, int nf, bool multi, double N, int R) {
         if (f && n == nf) std::fprintf(f, "\n");
         if (Fint(537) == 1) windowAverages(f, n, nf, N);
     }
-    if (f) std::fclose(f);
+    out.close();
 }
 
 // 2. Recirculation: group 1 takes what leaves through group 2.

@@ -5,6 +5,7 @@
 
 #include "core/grid/geodata.h"
 #include "core/run/computation_guard.h"
+#include "core/model/output_file.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "gui/common/canvas.h"
@@ -58,6 +59,7 @@ class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakecore::reset();
+        clearWriteFailures();
         ASSERT_FALSE(computationActive());
         PauseFlag = 0;
         RunState = 0;
@@ -421,6 +423,7 @@ TEST_F(CommandsTest, SaveGeodataReportsFilesItCannotWrite) {
     StatusText.set(Marker);
     command(ID_SAVE_GEODATA);
     EXPECT_TRUE(statusIs("Error writing geodata.dat file ")) << StatusText.get();
+    EXPECT_TRUE(fileWriteFailed()) << "the program's end must not report success";
 }
 
 TEST_F(CommandsTest, ReadGeodataReportsWhatTheReaderDid) {
@@ -558,6 +561,17 @@ TEST_F(CommandsTest, QuitClosesEveryWindowInItsOrder) {
     std::fill(std::begin(ProfileWindows), std::end(ProfileWindows), nullptr);
     GridEditorWindow = nullptr;
     DischargeEditorWindow = nullptr;
+}
+
+// A file the run could not write makes the end of the program a failure.
+TEST_F(CommandsTest, QuitAfterAFileThatCouldNotBeWrittenEndsWithTheWriteStatus) {
+    endCodes.clear();
+    recordWriteFailure();
+    const ProgramEnd previous = setProgramEnd(recordEnd);
+    command(ID_QUIT);
+    setProgramEnd(previous);
+    frame = nullptr;
+    EXPECT_EQ(endCodes, std::vector<int>{WriteFailedExit});
 }
 
 TEST_F(CommandsTest, QuitWaitsForAFileBeingWritten) {

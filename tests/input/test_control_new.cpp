@@ -7,8 +7,10 @@
 #include "core/input/control_new.h"
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
+#include "core/model/output_file.h"
 #include "core/model/run_state.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -316,15 +318,16 @@ TEST_F(ControlNew, WriteErrorIsReportedAndTheCallerGoesOn) {
     readControl("G 1 10 5 3 1\nW 1 40 2.5 12.5\n");
     ASSERT_EQ(symlink("/dev/full", "control.new"), 0);
     writeControlNew();
-    EXPECT_TRUE(StatusText.equals("Error writing file 'control.new' ")) << StatusText.get();
-    EXPECT_TRUE(contains(log(), "Error: control.new could not be written completely\n")) << log();
+    const std::string full = "Error writing file 'control.new': " + std::string(std::strerror(ENOSPC));
+    EXPECT_EQ(StatusText.get(), full);
+    EXPECT_TRUE(contains(log(), full + "\n")) << log();
 
     StatusText.set("");
     ASSERT_EQ(unlink("control"), 0);
     ASSERT_EQ(symlink("/dev/full", "control"), 0);
     writeControlMinimal();
-    EXPECT_TRUE(StatusText.equals("Error writing file 'control' ")) << StatusText.get();
-    EXPECT_TRUE(contains(log(), "Error: control could not be written completely\n")) << log();
+    EXPECT_EQ(StatusText.get(), "Error writing file 'control': " + std::string(std::strerror(ENOSPC)));
+    EXPECT_TRUE(fileWriteFailed());
 }
 
 TEST_F(ControlNew, UnopenableFileEndsTheProcess) {
