@@ -10,6 +10,7 @@
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
@@ -28,8 +29,6 @@ constexpr long TracerBudget = 100000;
 constexpr int NeighbourSteps[8][2] = {{1, 0}, {1, 1}, {1, -1}, {0, 1}, {0, -1}, {-1, 1}, {-1, 0}, {-1, -1}};
 
 bool isBedCellNumber(int b) { return b >= 1 && b <= NoBedCells; }
-
-[[noreturn]] void traceresFailed() { fatalLog(-1, "Could not write file 'traceres'\n"); }
 
 // Stones from P records ("P x y z"); any other character is passed over.
 void readStones() {
@@ -57,12 +56,14 @@ void locateStones() {
 }
 
 // "traceres": created with its header at the first call, then one line of
-// the current positions per call. A file that cannot be opened or written
-// ends the run: a tracer log with a gap would read as stones at rest.
+// the current positions per call. A file that cannot be opened ends the run:
+// a tracer log with a gap would read as stones at rest. A write that fails
+// is reported and recorded like every other file's.
 void writeTraceres(bool create) {
     FileWriteScope writing;
-    std::FILE* f = std::fopen("traceres", create ? "w" : "a");
-    if (!f) traceresFailed();
+    OutputFile out("traceres", create ? "w" : "a");
+    std::FILE* f = out.get();
+    if (!f) fatalLog(-1, "Could not write file 'traceres'\n");
     if (create) {
         std::fprintf(f, "Time  ");
         for (int n = 0; n < NoStones; ++n) std::fprintf(f, "X%d  Y%d   ", n, n);
@@ -71,8 +72,7 @@ void writeTraceres(bool create) {
     std::fprintf(f, "%lf ", stimet);
     for (int n = 0; n < NoStones; ++n) std::fprintf(f, "%lf %lf ", StoneX[n], StoneY[n]);
     std::fprintf(f, "\n");
-    const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed) traceresFailed();
+    out.close();
 }
 
 }  // namespace
