@@ -32,7 +32,9 @@
 #include "core/results/vtk_3d.h"
 #include "gui/common/dialogs.h"
 #include "gui/common/wx_text.h"
+#include "gui/main/fatal_catch.h"
 #include "gui/main/grid_editor_files.h"
+#include "gui/main/run_verdict.h"
 
 #include <cstdio>
 #include <vector>
@@ -63,14 +65,16 @@ void runHere(KOBRUFrame& frame, CommandClass kind, GridUse grid, Op op) {
     }
     if (grid == GridUse::Needed && GridInMemory.load() != 1)
         StatusText.set("No grid loaded in memory yet ");
-    else
-        op();
+    else if (!runCatchingFatal(op))
+        frame.DrawStatus();
     if (claimed) endComputation();
 }
 
-// Starts body in a computation thread (a class A command).
+// Starts body in a computation thread (a class A command); body catches the
+// core's fatal errors itself (runCatchingFatal), at the foot of its thread.
+// A run must not start beside a driver that runs outside the guard either.
 void runInThread(KOBRUFrame& frame, ComputationBody body) {
-    if (computationActive()) {
+    if (computationActive() || RunState.load() != 0) {
         refuse(frame);
         return;
     }
@@ -82,9 +86,22 @@ void runInThread(KOBRUFrame& frame, ComputationBody body) {
 }
 
 // The grid readers rebuild the grid and pass its pause points.
-void readUnstrucBody() { ReadUnstructure(); }
-void readAlldataBody() { readAlldata(); }
-void readResultBody() { readres(); }
+void readUnstrucBody() {
+    runCatchingFatal([] { ReadUnstructure(); });
+}
+void readAlldataBody() { runCatchingFatal(readAlldata); }
+void readResultBody() { runCatchingFatal(readres); }
+// A run ends with its verdict in the status line, as the log ends it.
+void endRun() {
+    const std::string verdict = runVerdictText();
+    if (!verdict.empty()) StatusText.set(verdict.c_str());
+}
+void waterFlowBody() {
+    if (runCatchingFatal([] { waterFlowThread(nullptr); })) endRun();
+}
+void sedimentBody() {
+    if (runCatchingFatal([] { sedimentThread(nullptr); })) endRun();
+}
 
 // "geodata.dat": the points as held in memory, that is after the F 225 scale
 // and offset of the reader; reading the file back with a scale other than 1
@@ -179,27 +196,9 @@ void KOBRUFrame::OnWriteControlNew(wxCommandEvent&) {
     });
 }
 
-void KOBRUFrame::OnWaterFlow(wxCommandEvent&) {
-    if (computationActive()) {
-        refuse(*this);
-        return;
-    }
-    if (!startWaterFlowThread())
-        DrawStatus();
-    else
-        followComputation();
-}
+void KOBRUFrame::OnWaterFlow(wxCommandEvent&) { runInThread(*this, waterFlowBody); }
 
-void KOBRUFrame::OnSediments(wxCommandEvent&) {
-    if (computationActive()) {
-        refuse(*this);
-        return;
-    }
-    if (!startSedimentThread())
-        DrawStatus();
-    else
-        followComputation();
-}
+void KOBRUFrame::OnSediments(wxCommandEvent&) { runInThread(*this, sedimentBody); }
 
 void KOBRUFrame::OnPauseGo(wxCommandEvent&) { pause(0); }
 void KOBRUFrame::OnPauseBeforeSimple(wxCommandEvent&) { pause(3); }

@@ -110,6 +110,7 @@ DischargeEditorFrame::DischargeEditorFrame(wxWindow* parent, const wxString& tit
     MenuBar->Append(MoveMenu, "Move");
     MenuBar->Append(ScaleMenu, "Scale");
     SetMenuBar(MenuBar);
+    keys_.learnMenuKeys();
     // The arrow keys reach the window only through a focused client area.
     SetCanFocus(true);
 
@@ -260,7 +261,7 @@ void DischargeEditorFrame::OnIdle(wxIdleEvent&) {
     const MouseSample sample = mouse.pointer();
     HitI = 0;
     if (!sample.left || !mouse.overClientArea(*this)) return;
-    const wxPoint at = sample.screen - mouse.frameScreenPosition(*this);
+    const wxPoint at = mouse.inPicture(*this);
     MouseX = at.x;
     MouseY = at.y;
     if (NoBlocks < 1) return;

@@ -2,6 +2,7 @@
 
 #include "core/model/run_state.h"
 #include "core/run/computation_guard.h"
+#include "gui/main/fatal_catch.h"
 #include "gui/main/grid_editor_frame.h"
 #include "gui/main/kobru_frame.h"
 
@@ -33,7 +34,8 @@ void runJob() {
         job = std::move(handedOver);
         handedOver = Job{};
     }
-    if (job.body) job.body();
+    // A fatal error of the core stops the job; the redraw then shows what it left.
+    if (job.body) runCatchingFatal(job.body);
     if (wxTheApp) wxTheApp->CallAfter([then = std::move(job.then)] { finish(then); });
 }
 

@@ -5,7 +5,9 @@
 
 #include <functional>
 
-// Runs body in a computation thread (startComputation). When it returns,
+// Runs body in a computation thread (startComputation), inside
+// runCatchingFatal (a fatal error of the core stops the job, not the
+// program). When it returns,
 // then (when given) and a redraw of the grid editor (when still open) run in
 // the GUI thread. While a computation is active the job is refused:
 // StatusText "Another computation is running ", one redraw of the main

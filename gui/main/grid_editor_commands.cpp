@@ -61,7 +61,7 @@ void GridEditorFrame::pollMouse() {
     MouseSource& mouse = mouseSource();
     if (!mouse.overClientArea(*this)) return;
     const MouseSample sample = mouse.pointer();
-    const wxPoint inFrame = sample.screen - mouse.frameScreenPosition(*this);
+    const wxPoint inFrame = mouse.inPicture(*this);
     HoverPollValid = true;
     HoverPollX = inFrame.x;
     HoverPollY = inFrame.y;

@@ -245,7 +245,6 @@ TEST_F(CommandsTest, WaterFlowStartsOneRunInAThreadOfItsOwn) {
     EXPECT_TRUE(statusIs("Another computation is running "));
     EXPECT_EQ(frame->redrawCount(), before + 1) << "only the refusal redraws";
     ASSERT_TRUE(waitFor([] { return RunState.load() == 1 && fakecore::loops() > 0; }));
-    EXPECT_EQ(fakecore::countOf("startWaterFlowThread"), 1);
     EXPECT_EQ(fakecore::countOf("waterFlowThread"), 1);
     for (const fakecore::Call& c : fakecore::calls()) {
         if (c.name == "waterFlowThread") {
@@ -285,8 +284,8 @@ TEST_F(CommandsTest, SedimentRunLeavesTheWindowFree) {
         command(id);
         EXPECT_TRUE(statusIs("Another computation is running "));
     }
-    EXPECT_EQ(fakecore::countOf("startSedimentThread"), 1);
-    EXPECT_EQ(fakecore::countOf("startWaterFlowThread"), 0);
+    EXPECT_EQ(fakecore::countOf("sedimentThread"), 1);
+    EXPECT_EQ(fakecore::countOf("waterFlowThread"), 0);
 
     holdAt(ID_PAUSE_BEFORE_BEDCHANGE, "PauseFlag = 12");
     panel.clear();
@@ -315,20 +314,20 @@ TEST_F(CommandsTest, WritersWaitForAHeldRunReadersForNone) {
     };
     for (int id : writers) expectRefused(id);
     for (int id : readers) expectRefused(id);
-    EXPECT_EQ(fakecore::callNames(), std::vector<std::string>({"startWaterFlowThread", "waterFlowThread"}));
+    EXPECT_EQ(fakecore::callNames(), std::vector<std::string>({"waterFlowThread"}));
 
     holdAt(ID_PAUSE_BEFORE_SIMPLE, "PauseFlag = 3");
     held = true;
     command(ID_SAVE_RESULT);
     command(ID_WRITE_CONTROL_NEW);
     const std::vector<fakecore::Call> calls = fakecore::calls();
-    ASSERT_EQ(calls.size(), 4u);
-    for (std::size_t i = 2; i < 4; ++i) {
+    ASSERT_EQ(calls.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
         EXPECT_TRUE(calls[i].held) << calls[i].name << " ran outside the hold";
         EXPECT_EQ(calls[i].thread, std::this_thread::get_id());
     }
     for (int id : readers) expectRefused(id);
-    EXPECT_EQ(fakecore::calls().size(), 4u);
+    EXPECT_EQ(fakecore::calls().size(), 3u);
     EXPECT_TRUE(computationHeld());
 }
 

@@ -58,6 +58,7 @@ void ViewFrame::buildMenus(const std::vector<ViewMenu>& menus) {
         bar->Append(menu, m.title);
     }
     SetMenuBar(bar);
+    keys_.learnMenuKeys();
     ready_ = true;
 }
 

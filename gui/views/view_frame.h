@@ -10,7 +10,7 @@
 // visible centre in place.
 #pragma once
 
-#include "gui/common/arrow_keys.h"
+#include "gui/common/menu_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/common/refresh_timer.h"
 #include "gui/main/kobru_frame.h"
@@ -194,7 +194,7 @@ private:
     bool autoFit_ = false;
     bool vectorsFitted_ = false;
     Canvas* recorder_ = nullptr;
-    ArrowKeyRouter arrows_{this, {ID_VIEW_LEFT, ID_VIEW_RIGHT, ID_VIEW_UP, ID_VIEW_DOWN}};  // the "Move" keys
+    MenuKeyRouter keys_{this, {ID_VIEW_LEFT, ID_VIEW_RIGHT, ID_VIEW_UP, ID_VIEW_DOWN}};  // the menus' keys
 
     wxDECLARE_EVENT_TABLE();
 };
