@@ -15,6 +15,23 @@ namespace {
 std::atomic<int> calls{0};
 std::atomic<void (*)()> observerFn{nullptr};
 
+// Per group, the edit count of the user's last edit that the log has told
+// of, and the side points the set-up placed last (count and coordinate sum).
+int notedEdits[3] = {0, 0, 0};
+struct Placed {
+    int count = -1;
+    double sum = 0;
+};
+Placed placedBySetUp[3];
+bool replacementNoted[3] = {false, false, false};
+
+Placed sidePointsOf(const DischargeGroup& d) {
+    Placed p;
+    p.count = d.nosides;
+    for (int k = 0; k < d.nosides && k < MaxGroupSidePoints; ++k) p.sum += d.sidex[k] + d.sidey[k];
+    return p;
+}
+
 enum class Points { None, Every, Wet, Keep };
 
 struct Option {
@@ -69,9 +86,42 @@ void placeSidePoints(int g, int i, bool wetOnly) {
     d.nosides = n;
 }
 
+// A group the user edited in this session stays as the user made it: its
+// faces follow the new grid (as every group's do without F 314), and it gets
+// the F 237 discharge only when it has none.
+void keepEditedGroup(int g) {
+    DischargeGroup& d = DischargeGroups[g];
+    const int edits = dischargeGroupEdits(g);
+    if (edits != notedEdits[g]) {
+        notedEdits[g] = edits;
+        logPrintf("Discharge group %d keeps the side points, faces and discharge given in the discharge editor; "
+                  "F 314 does not set it up again in this session\n",
+                  g);
+    }
+    if (F237Discharge[g] > 0 && d.discharge < 1e-20) d.discharge = 1000.0 * F237Discharge[g];
+    if (d.nosides > 0)
+        dischargeArea(g);
+    else
+        d.surfno = 0;
+}
+
 void setUpGroup(int g, const Option& o) {
     if (o.points == Points::None) return;
+    if (dischargeGroupEdits(g) > 0) {
+        keepEditedGroup(g);
+        return;
+    }
     DischargeGroup& d = DischargeGroups[g];
+    // Side points that the set-up did not place (a grid file's) are replaced:
+    // said once, since a restart from a saved grid loses the saved group so.
+    const Placed before = sidePointsOf(d);
+    if (o.points != Points::Keep && before.count > 0 && !replacementNoted[g] &&
+        (before.count != placedBySetUp[g].count || before.sum != placedBySetUp[g].sum)) {
+        replacementNoted[g] = true;
+        logPrintf("Discharge group %d: F 314 sets up its side points anew along the block side, in place of the %d "
+                  "it had (from the grid file); without F 314 the group stays as it was saved\n",
+                  g, before.count);
+    }
     d.firstlevel = o.firstlevel;
     d.lastlevel = o.lastlevel;
     d.inflow = g == 1 ? 1 : 0;
@@ -86,6 +136,7 @@ void setUpGroup(int g, const Option& o) {
         const BlockRecord& r = BlockTable[1];
         placeSidePoints(g, g == 1 ? r.istart - 1 : r.iend, o.points == Points::Wet);
     }
+    placedBySetUp[g] = sidePointsOf(d);
     dischargeArea(g);
 }
 

@@ -257,6 +257,9 @@ void DischargeEditorFrame::OnSize(wxSizeEvent&) {
 // over its client area (and no other window of ours lies over it there),
 // every idle time picks the faces under the pointer.
 void DischargeEditorFrame::OnIdle(wxIdleEvent&) {
+    // The groups changed behind the editor (the flow's grid rebuild, a grid
+    // file read): the picture must not go on showing the faces of before.
+    if (redraws_ > 0 && groupsStamp() != DrawnGroups) DrawDischargeEditor();
     MouseSource& mouse = mouseSource();
     const MouseSample sample = mouse.pointer();
     HitI = 0;
