@@ -32,6 +32,7 @@
 #include "core/results/vtk_3d.h"
 #include "gui/common/dialogs.h"
 #include "gui/common/wx_text.h"
+#include "gui/main/command_status.h"
 #include "gui/main/fatal_catch.h"
 #include "gui/main/grid_editor_files.h"
 #include "gui/main/run_verdict.h"
@@ -54,20 +55,39 @@ void refuse(KOBRUFrame& frame) {
     frame.DrawStatus();
 }
 
+// What the status line says after a command: the files it wrote, a text for
+// a change in memory when the command set none (an error) of its own, or
+// only what the command set itself.
+struct Report {
+    enum Kind { Files, Done, Own } kind;
+    const char* done = nullptr;
+};
+constexpr Report FilesWritten{Report::Files};
+constexpr Report OwnText{Report::Own};
+constexpr Report done(const char* text) { return {Report::Done, text}; }
+
 // Runs op in the GUI thread under the rule of its class. When no computation
 // is active the guard is claimed for the duration, so none starts meanwhile.
+// The status line then says what op did (report) and the panel shows it.
 template <class Op>
-void runHere(KOBRUFrame& frame, CommandClass kind, GridUse grid, Op op) {
+void runHere(KOBRUFrame& frame, CommandClass kind, GridUse grid, Op op, Report report = FilesWritten) {
     const bool claimed = tryBeginComputation();
     if (!claimed && (kind == CommandClass::ChangesArrays || !computationHeld())) {
         refuse(frame);
         return;
     }
-    if (grid == GridUse::Needed && GridInMemory.load() != 1)
+    if (grid == GridUse::Needed && GridInMemory.load() != 1) {
         StatusText.set("No grid loaded in memory yet ");
-    else if (!runCatchingFatal(op))
-        frame.DrawStatus();
+    } else {
+        if (report.kind != Report::Own) clearStatusForCommand();
+        const FileWatch files;
+        if (runCatchingFatal(op)) {
+            if (report.kind == Report::Files) confirmFilesWritten(files);
+            if (report.kind == Report::Done) confirmDone(report.done);
+        }
+    }
     if (claimed) endComputation();
+    frame.DrawStatus();
 }
 
 // Starts body in a computation thread (a class A command); body catches the
@@ -86,11 +106,16 @@ void runInThread(KOBRUFrame& frame, ComputationBody body) {
 }
 
 // The grid readers rebuild the grid and pass its pause points.
-void readUnstrucBody() {
-    runCatchingFatal([] { ReadUnstructure(); });
+template <class Reader>
+void readInThread(Reader reader, const char* done) {
+    clearStatusForCommand();
+    if (runCatchingFatal(reader)) confirmDone(done);
 }
-void readAlldataBody() { runCatchingFatal(readAlldata); }
-void readResultBody() { runCatchingFatal(readres); }
+void readUnstrucBody() {
+    readInThread([] { ReadUnstructure(); }, " Have read unstruc file       ");
+}
+void readAlldataBody() { readInThread(readAlldata, " Have read alldata file       "); }
+void readResultBody() { readInThread(readres, " Have finished reading 'result'"); }
 // A run ends with its verdict in the status line, as the log ends it.
 void endRun() {
     const std::string verdict = runVerdictText();
@@ -107,6 +132,10 @@ void sedimentBody() {
 // and offset of the reader; reading the file back with a scale other than 1
 // or an offset other than 0 applies them a second time.
 void writeGeodataFile() {
+    if (NoGeoPoints == 0) {
+        StatusText.set("No geodata points in memory: geodata.dat is not written ");
+        return;
+    }
     writeGeodataPoints("geodata.dat", "Error opening geodata.dat file ", "Error writing geodata.dat file ");
 }
 
@@ -146,8 +175,7 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
             StatusText.set(" Have read geodata file       ");
         else if (result != 0)
             StatusText.set(" Could not read geodata file       ");
-        DrawStatus();
-    });
+    }, OwnText);
 }
 
 void KOBRUFrame::OnSaveKoordina(wxCommandEvent&) {
@@ -167,11 +195,12 @@ void KOBRUFrame::OnSaveParaview2d(wxCommandEvent&) {
 }
 
 void KOBRUFrame::OnFilterVelocities(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { filterVelocities(); });
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { filterVelocities(); },
+            done("Have filtered the velocities (P 17) "));
 }
 
 void KOBRUFrame::OnReadTimei(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Any, [] { readTimei(); });
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Any, [] { readTimei(); }, done("Have read 'timei' "));
 }
 
 void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
@@ -181,7 +210,7 @@ void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
             StatusText.set("Have converted STL file ");
         else if (result == -1)
             StatusText.set("Error: STL file not read ");
-    });
+    }, OwnText);
 }
 
 // The export recomputes the geometry and the bed cells on the shared arrays

@@ -179,7 +179,7 @@ TEST_F(WaterFlowCommand, FilterVelocitiesKeepsTheListedColumns) {
         EXPECT_EQ(Cxvel[c], kept[c] ? 1.0 + c : 0.0) << c;
         EXPECT_EQ(Cxvel_old[c], 1.0 + c) << c;
     }
-    EXPECT_EQ(StatusText.get(), "");
+    EXPECT_EQ(StatusText.get(), "Have filtered the velocities (P 17) ");
 }
 
 // "Write OpenFOAM files" writes the whole case in the GUI thread.
@@ -192,7 +192,8 @@ TEST_F(WaterFlowCommand, WriteOpenFoamWritesTheCase) {
     for (const char* name : {"blockMeshDict", "alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p", "levels"})
         EXPECT_TRUE(fileExists(name)) << name;
     EXPECT_EQ(occurrences(readFile("blockMeshDict"), "     hex ("), 8u);
-    EXPECT_EQ(StatusText.get(), "");
+    // The status line names what was written (the first five, then how many more).
+    EXPECT_EQ(StatusText.get(), "Have written U, alpha.water, blockMeshDict, epsilon, k and 4 more");
 }
 
 // "Read unstruc" reads the grid in a computation thread; without the file it

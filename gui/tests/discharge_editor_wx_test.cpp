@@ -410,9 +410,11 @@ TEST_F(DischargeEditorWx, ButtonsMeantForOtherPlacesAddNothing) {
     MouseX = MouseY = -7;
     idle(e);
     EXPECT_EQ(MouseX, -7);
-    // With no block the button does nothing at all.
+    // With no block the button does nothing at all (once the picture shows
+    // that there is none).
     pointAtWest(e, 5);
     NoBlocks = 0;
+    e->DrawDischargeEditor();
     const long before = e->redrawCount();
     idle(e);
     EXPECT_EQ(e->redrawCount(), before);
@@ -478,7 +480,7 @@ TEST_F(DischargeEditorWx, DialogControls) {
     DischargeGroups[1].discharge = 0;
     dischargeBox* box = new dischargeBox(nullptr, 0);
     box->Show(true);
-    EXPECT_EQ(box->GetTitle(), "Give data for discharge group");
+    EXPECT_EQ(box->GetTitle(), "Give data for discharge group 1");
     EXPECT_EQ(box->GetName(), "Give discharge data");
     EXPECT_EQ(box->GetClientSize(), wxSize(307, 267));
     EXPECT_NE(box->GetWindowStyleFlag() & wxCLOSE_BOX, 0);
@@ -593,7 +595,10 @@ TEST_F(DischargeEditorWx, EachDialogWritesTheGroupCurrentAtItsOK) {
     DischargeGroups[2].discharge = 2000;
     command(e, ID_DE_SET_VALUES);
     dischargeBox* first = openBoxes().at(0);
+    EXPECT_EQ(first->GetTitle(), "Give data for discharge group 2");
     command(e, ID_DE_GROUP1 + 4);
+    EXPECT_TRUE(pumpUntil([&] { return first->GetTitle() == "Give data for discharge group 5"; }))
+        << "the title names the group its OK writes";
     command(e, ID_DE_SET_VALUES);
     dischargeBox* second = openBoxes().at(1) == first ? openBoxes().at(0) : openBoxes().at(1);
     ASSERT_NE(first, second);
