@@ -2,6 +2,7 @@
 
 #include "core/model/records.h"
 #include "core/model/title.h"
+#include "gui/common/frame_showing.h"
 #include "gui/common/canvas.h"
 #include "gui/common/window_geometry.h"
 #include "gui/common/wx_canvas.h"
@@ -278,7 +279,7 @@ void KOBRUFrame::OnDischargeEditor(wxCommandEvent&) {
     DischargeEditorFrame* editor = new DischargeEditorFrame(nullptr, wx8(title.c_str()));
     DischargeEditorWindow = editor;
     editor->SetBackgroundColour(wxColour(255, 255, 255));
-    editor->Show(true);
+    showFrame(editor);
     editor->SetFocus();
     editor->fitToClient();
 }

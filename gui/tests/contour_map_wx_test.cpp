@@ -435,7 +435,7 @@ TEST_F(ContourMapWindowTest, PictureInTheBackingBitmap) {
     };
     EXPECT_TRUE(near(50, H - 170, 0, 0, 128)) << "navy legend line, lowest";
     EXPECT_TRUE(near(50, H - 188, 128, 0, 0)) << "dark red legend line, highest";
-    EXPECT_TRUE(near(20 + W / 6, H - 100, 128, 0, 0)) << "scale bar";
+    EXPECT_TRUE(near(25, H - 100, 128, 0, 0)) << "scale bar";
     EXPECT_TRUE(near(W - 5, 5, 255, 255, 255)) << "white background";
 
     RecordingCanvas rec;

@@ -167,14 +167,21 @@ TEST_F(SectionViewTest, ProfileTextsAndScaleBars) {
     EXPECT_EQ(cap->text, want);
     EXPECT_EQ(cap->ys[0], 60);
 
+    // Bars of the longest round lengths within a third of the width and
+    // within 30 pixels upward.
     const double s = fitOf(6, 2.6);
-    EXPECT_TRUE(hasLine(ps, 300, 420, 505, 420)) << "horizontal bar";
-    EXPECT_TRUE(hasLine(ps, 500, 420, 500, 390)) << "vertical bar";
-    std::snprintf(want, sizeof want, "%.2lf meters", 200 / s);
+    const double along = roundLength(200 / s), up = roundLength(30 / (s * 2.0));
+    const int end = 300 + static_cast<int>(along * s), top = 420 - static_cast<int>(up * s * 2.0);
+    EXPECT_GT(end, 300 + 200 * 2 / 5);
+    EXPECT_GT(top, 390 - 1);
+    EXPECT_LT(top, 420 - 30 * 2 / 5);
+    EXPECT_TRUE(hasLine(ps, 300, 420, end, 420)) << "horizontal bar";
+    EXPECT_TRUE(hasLine(ps, 500, 420, 500, top)) << "vertical bar";
+    std::snprintf(want, sizeof want, "%.2lf meters", along);
     const Prim* h = findText(ps, want);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->xs[0], 300 + 150 - 40);
-    std::snprintf(want, sizeof want, "%.2lf meters", 30 / (s * 2.0));
+    std::snprintf(want, sizeof want, "%.2lf meters", up);
     const Prim* v = findText(ps, want);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->xs[0], 520);
@@ -387,7 +394,7 @@ TEST_F(SectionViewTest, LongLinesAndLinesOutsideTheGrid) {
         const auto ps = draw(c.axis);
         const double s = W / (c.length + 1e-5);
         char want[64];
-        std::snprintf(want, sizeof want, "%.2lf meters", 200 / s);
+        std::snprintf(want, sizeof want, "%.2lf meters", roundLength(200 / s));
         EXPECT_NE(findText(ps, want), nullptr) << want;
         EXPECT_EQ(distance.size(), static_cast<std::size_t>((c.axis == SectionAxis::Longitudinal ? ni : nj) + 2));
     }
@@ -413,7 +420,7 @@ TEST_F(SectionViewTest, SecondBlockAloneFitsItsOwnLength) {
     // 3 m long, 2 m deep: the length limits the fit (200 against 220 pixels per metre).
     const double s = fitOf(3, 2.0);
     char want[64];
-    std::snprintf(want, sizeof want, "%.2lf meters", 200 / s);
+    std::snprintf(want, sizeof want, "%.2lf meters", roundLength(200 / s));
     EXPECT_NE(findText(ps, want), nullptr) << want;
 }
 

@@ -8,6 +8,7 @@
 #include "core/run/computation_guard.h"
 #include "core/surface/cross_section_levels.h"
 #include "gui/common/canvas.h"
+#include "gui/common/legend_numbers.h"
 #include "gui/views/arrow_heads.h"
 #include "gui/views/view_bounds.h"
 #include "gui/views/view_kinds.h"
@@ -328,12 +329,14 @@ PictureExtent drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, 
     std::snprintf(buf, sizeof buf, "Block %d, level %d", MapBlock, o.PlanLevel);
     p.text(buf, 50, 80);
 
+    // The longest round length within a third of the width.
     p.use(pens.grid);
-    const int L = W / 3;
+    const double metres = roundLength((W / 3) / s);
+    const double L = std::isfinite(metres * s) ? std::trunc(metres * s) : W / 3;
     p.line(220, H - 50, 220 + L, H - 50);
     p.line(220, H - 45, 220, H - 55);
     p.line(220 + L, H - 45, 220 + L, H - 55);
-    std::snprintf(buf, sizeof buf, "%.2lf meters", L / s);
+    std::snprintf(buf, sizeof buf, "%.2lf meters", metres);
     p.text(buf, 250, H - 35);
 
     return planPictureExtent(e.xmin, e.ymin, s0);

@@ -31,7 +31,7 @@ constexpr int RefreshTimerId = 10241;
 
 // Menu ids shared by the view kinds.
 enum ViewMenuId {
-    ID_VIEW_SAVE_PARAVIEW2D = 10012,  // no handler in any view
+    ID_VIEW_SAVE_PARAVIEW2D = 10012,  // the main window's "Save paraview2d"
     ID_VIEW_QUIT = 10004,
     ID_VIEW_GRID_SHOW = 1135,
     ID_VIEW_GRID_HIDE = 1136,
@@ -155,6 +155,9 @@ public:
     void OnUpdate100s(wxCommandEvent& event);
     void OnStopUpdates(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
+    // "&Save 2D ParaView file": what the main window's "Save paraview2d" does
+    // (the plan view of block 1, its file named in the status line).
+    void OnSaveParaview2d(wxCommandEvent& event);
 
 protected:
     // The frame at (300, 100), outer size 600 x 500, resizable, without a
