@@ -15,15 +15,28 @@ namespace {
 std::atomic<int> calls{0};
 std::atomic<void (*)()> observerFn{nullptr};
 
-// Per group, the edit count of the user's last edit that the log has told
-// of, and the side points the set-up placed last (count and coordinate sum).
-int notedEdits[3] = {0, 0, 0};
+// Per group of the case read last: the edit count of the user's last edit
+// that the log has told of, the side points the set-up placed last (count and
+// coordinate sum), and whether the log told of replaced side points.
 struct Placed {
     int count = -1;
     double sum = 0;
 };
-Placed placedBySetUp[3];
-bool replacementNoted[3] = {false, false, false};
+struct GroupNotes {
+    int notedEdits = 0;
+    Placed placedBySetUp;
+    bool replacementNoted = false;
+};
+GroupNotes notes[3];
+int notesOfCase = -1;
+
+GroupNotes& notesOf(int g) {
+    if (notesOfCase != dischargeGroupResets()) {
+        notesOfCase = dischargeGroupResets();
+        for (GroupNotes& n : notes) n = GroupNotes();
+    }
+    return notes[g];
+}
 
 Placed sidePointsOf(const DischargeGroup& d) {
     Placed p;
@@ -92,8 +105,9 @@ void placeSidePoints(int g, int i, bool wetOnly) {
 void keepEditedGroup(int g) {
     DischargeGroup& d = DischargeGroups[g];
     const int edits = dischargeGroupEdits(g);
-    if (edits != notedEdits[g]) {
-        notedEdits[g] = edits;
+    GroupNotes& n = notesOf(g);
+    if (edits != n.notedEdits) {
+        n.notedEdits = edits;
         logPrintf("Discharge group %d keeps the side points, faces and discharge given in the discharge editor; "
                   "F 314 does not set it up again in this session\n",
                   g);
@@ -115,9 +129,10 @@ void setUpGroup(int g, const Option& o) {
     // Side points that the set-up did not place (a grid file's) are replaced:
     // said once, since a restart from a saved grid loses the saved group so.
     const Placed before = sidePointsOf(d);
-    if (o.points != Points::Keep && before.count > 0 && !replacementNoted[g] &&
-        (before.count != placedBySetUp[g].count || before.sum != placedBySetUp[g].sum)) {
-        replacementNoted[g] = true;
+    GroupNotes& n = notesOf(g);
+    if (o.points != Points::Keep && before.count > 0 && !n.replacementNoted &&
+        (before.count != n.placedBySetUp.count || before.sum != n.placedBySetUp.sum)) {
+        n.replacementNoted = true;
         logPrintf("Discharge group %d: F 314 sets up its side points anew along the block side, in place of the %d "
                   "it had (from the grid file); without F 314 the group stays as it was saved\n",
                   g, before.count);
@@ -136,7 +151,7 @@ void setUpGroup(int g, const Option& o) {
         const BlockRecord& r = BlockTable[1];
         placeSidePoints(g, g == 1 ? r.istart - 1 : r.iend, o.points == Points::Wet);
     }
-    placedBySetUp[g] = sidePointsOf(d);
+    n.placedBySetUp = sidePointsOf(d);
     dischargeArea(g);
 }
 

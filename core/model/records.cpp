@@ -11,6 +11,7 @@
 namespace {
 // Written by the GUI thread, read by the grid rebuild of a computation thread.
 std::atomic<int> groupEdits[NoDischargeGroups];
+std::atomic<int> groupResets{0};
 }  // namespace
 
 BlockRecord BlockTable[BlockTableSize];
@@ -50,7 +51,10 @@ void resetDischargeGroups() {
         GroupDischarge[g] = 0.0;
         groupEdits[g] = 0;
     }
+    groupResets.fetch_add(1);
 }
+
+int dischargeGroupResets() { return groupResets.load(); }
 
 void markDischargeGroupEdited(int g) {
     if (g >= 1 && g < NoDischargeGroups) groupEdits[g].fetch_add(1);

@@ -93,6 +93,9 @@ void resetDischargeGroups();
 // clears the counts (resetDischargeGroups).
 void markDischargeGroupEdited(int g);
 int dischargeGroupEdits(int g);  // 0: never edited (or g outside 1..9)
+// Calls of resetDischargeGroups so far: a new case for whoever keeps notes
+// about the groups.
+int dischargeGroupResets();
 
 // A grid file's reader: the F 237 discharge of group g (given, above 0)
 // replaces the one the file saved, as the control file rules; when the two

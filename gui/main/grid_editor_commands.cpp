@@ -217,7 +217,19 @@ void GridEditorFrame::OnDeleteFixpointWithMouse(wxCommandEvent&) {
     DrawGridEditor();
 }
 
-void GridEditorFrame::OnAddFixpointsOnLine(wxCommandEvent&) { startEditorJob([] { addFixpointsOnLine(); }); }
+void GridEditorFrame::OnAddFixpointsOnLine(wxCommandEvent&) {
+    startEditorJob([] {
+        const int before = W6Count;
+        addFixpointsOnLine();
+        char text[128];
+        if (W6Count > before)
+            std::snprintf(text, sizeof text, "Grid editor: %d fixpoints added on the line ", W6Count - before);
+        else
+            std::snprintf(text, sizeof text,
+                          "Grid editor: no fixpoint added (the last two fixpoints are not on one grid line) ");
+        confirmDone(text);
+    });
+}
 
 void GridEditorFrame::OnConnectMode(wxCommandEvent&) {
     ConnectMode = ConnectMode == 1 ? 0 : 1;

@@ -210,14 +210,14 @@ TEST_F(ContourMapWindowTest, CommandsChangeOneValueAndRedrawOnce) {
     const struct {
         int start, id, want;
     } levels[] = {{2, ID_CONTOUR_LEVEL_SURFACE, nk}, {nk, ID_CONTOUR_LEVEL_UP, nk}, {nk, ID_CONTOUR_LEVEL_DOWN, nk - 1},
-                  {2, ID_CONTOUR_LEVEL_BED, 1},      {1, ID_CONTOUR_LEVEL_DOWN, 1}, {1, ID_CONTOUR_LEVEL_UP, 2}};
+                  {2, ID_CONTOUR_LEVEL_BED, 1},      {1, ID_CONTOUR_LEVEL_DOWN, 1}, {1, ID_CONTOUR_LEVEL_UP, 2},
+                  {2, ID_CONTOUR_LEVEL_BED_SURFACE, nk}, {nk, ID_CONTOUR_LEVEL_BED_SURFACE, 1}};
     for (const auto& l : levels) {
         SCOPED_TRACE(l.id);
         DisplayLevel = l.start;
         run(l.id, 1);
         EXPECT_EQ(DisplayLevel, l.want);
     }
-    run(ID_CONTOUR_LEVEL_BED_SURFACE, 0);
 
     // Bed layers with two and with five layers.
     const struct {

@@ -5,8 +5,10 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
+#include "core/flow/discharge_groups.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/params_f2.h"
 #include "core/model/records.h"
 #include "core/model/unstructured_arrays.h"
 #include "gui/common/canvas.h"
@@ -419,6 +421,51 @@ TEST_F(DischargeEditorWx, ButtonsMeantForOtherPlacesAddNothing) {
     idle(e);
     EXPECT_EQ(e->redrawCount(), before);
     EXPECT_EQ(DischargeGroups[1].nosides, 0);
+}
+
+// The automatic groups of F 314 are set up again at every grid rebuild of
+// the flow: a group the user changed in the editor and its dialog keeps the
+// picked column and the typed discharge there, and the editor redraws when
+// the groups change behind it (it went on showing faces that were gone).
+TEST_F(DischargeEditorWx, EditsStayWhenTheFlowSetsUpTheAutomaticGroupsAgain) {
+    Fint(314, 1) = 1;
+    Fint(314, 2) = 1;
+    F237Discharge[1] = F237Discharge[2] = 10.0;
+    defaultDischargeGroups();
+    ASSERT_EQ(DischargeGroups[2].nosides, 12) << "the east edge";
+    DischargeEditorFrame* e = openInView();
+    command(e, ID_DE_ADD_ONE);
+    command(e, ID_DE_GROUP1 + 1);
+    pointAtWest(e, 5);
+    idle(e);
+    mouse.sample.left = false;
+    ASSERT_EQ(DischargeGroups[2].nosides, 13);
+    command(e, ID_DE_SET_VALUES);
+    dischargeBox* box = openBoxes().at(0);
+    box->DischargeText->SetValue("15");
+    press(box, dischargeBox::ID_BUTTON1);
+
+    const DischargeGroup& d = DischargeGroups[2];
+    for (int rebuild = 1; rebuild <= 2; ++rebuild) {
+        SCOPED_TRACE(rebuild);
+        defaultDischargeGroups();
+        EXPECT_EQ(d.nosides, 13);
+        EXPECT_EQ(d.sidex[12], 0.0) << "the picked west face";
+        EXPECT_EQ(d.surfno, 13 * 5);
+        EXPECT_DOUBLE_EQ(d.discharge, 15000.0);
+        EXPECT_EQ(DischargeGroups[1].nosides, 12) << "the group left alone is set up again";
+    }
+
+    // A change behind the editor: the next idle time redraws, once.
+    e->DrawDischargeEditor();
+    long before = e->redrawCount();
+    idle(e);
+    EXPECT_EQ(e->redrawCount(), before);
+    DischargeGroups[1].surfno = 0;
+    idle(e);
+    EXPECT_EQ(e->redrawCount(), before + 1);
+    idle(e);
+    EXPECT_EQ(e->redrawCount(), before + 1);
 }
 
 TEST_F(DischargeEditorWx, PictureShowsGroupFacesAndTheirColourAfterTheDialog) {

@@ -6,6 +6,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "gui/common/legend_numbers.h"
 #include "gui/tests/recorded.h"
 #include "gui/views/arrow_heads.h"
 #include "gui/views/contour_range.h"
@@ -118,6 +119,41 @@ TEST_F(SectionViewTest, ProfileCellsFilledByTheRamp) {
     EXPECT_EQ(user[20], (CanvasColour{128, 0, 0}));
     EXPECT_EQ(user[16], (CanvasColour{128, 0, 0}));
     EXPECT_DOUBLE_EQ(ContourMax, 3500.0) << "a user range is not overwritten";
+}
+
+// A filled section has a colour key: the ramp from the maximum's colour at
+// the top to the minimum's at the bottom, with both values and the unit;
+// none without the fill.
+TEST_F(SectionViewTest, FilledSectionsHaveAColourKeyWithValuesAndUnit) {
+    build();
+    options.FillShown = 1;
+    for (int c = 1; c <= NoCells; ++c) Cpres[c] = 1000.0 + 0.25 * c;
+    const struct {
+        SectionAxis axis;
+        unsigned char red;
+        int x, top;
+    } cases[] = {{SectionAxis::Longitudinal, 128, 20, H - 50}, {SectionAxis::Cross, 0, W - 170, H - 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.axis));
+        const auto ps = draw(c.axis);
+        std::vector<const Prim*> ramp;
+        for (const Prim* p : ofKind(ps, Kind::Rectangle))
+            if (p->xs[0] == c.x && p->brush.mode == RecordingCanvas::Brush::Mode::Solid) ramp.push_back(p);
+        ASSERT_GE(ramp.size(), 8u);
+        EXPECT_EQ(ramp.front()->ys[0], c.top);
+        EXPECT_EQ(ramp.front()->brush.colour.r, c.red);
+        EXPECT_LT(ramp.front()->brush.colour.g, 20) << "the maximum's dark end at the top";
+        EXPECT_GT(ramp.back()->brush.colour.g, 235) << "the minimum's light end at the bottom";
+        EXPECT_NE(findText(ps, (plainNumber(ContourMax) + " Pa").c_str()), nullptr);
+        EXPECT_NE(findText(ps, (plainNumber(ContourMin) + " Pa").c_str()), nullptr);
+    }
+    options.FillShown = 0;
+    EXPECT_EQ(findText(draw(SectionAxis::Cross), (plainNumber(ContourMax) + " Pa").c_str()), nullptr);
+    // Velocities in m/s, a concentration as a volume fraction.
+    options.FillShown = 1;
+    options.VariableLetter = 'h';
+    for (int c = 1; c <= NoCells; ++c) Cxvel[c] = 0.5;
+    EXPECT_NE(findText(draw(SectionAxis::Longitudinal), "0.5 m/s"), nullptr);
 }
 
 TEST_F(SectionViewTest, BedSurfaceAndWalls) {
