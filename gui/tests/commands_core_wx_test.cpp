@@ -198,28 +198,36 @@ TEST_F(WaterFlowCommand, FatalErrorsStopTheCommandNotTheProgram) {
 }
 
 // A water-flow run from the window ends with its verdict in the status line,
-// as the log ends it (the result writers after it left "have written output
-// files"): the sample channel stopped at 30 outer iterations.
+// as the log ends it (the result writers after the convergence test left
+// "have written output files"): the sample channel to convergence (about two
+// seconds), and stopped at 30 outer iterations.
 TEST_F(WaterFlowCommand, AWindowRunEndsWithItsVerdict) {
     const std::filesystem::path sample = std::filesystem::path(KOBRU_EXAMPLES_DIR) / "channel";
     std::filesystem::copy_file(sample / "koosurf", "koosurf");
-    std::ifstream in(sample / "control");
-    std::string control, line;
-    while (std::getline(in, line)) {
-        if (line.rfind("F 2 ", 0) == 0) line = "F 2 Y";
-        if (line.rfind("K 1 ", 0) == 0) line = "K 1 30 100";
-        control += line + "\n";
-    }
-    writeFile("control", control);
-    initial();
-    ASSERT_EQ(GridInMemory.load(), 1);
     setWaterSolveObserver(nullptr);  // the driver itself runs
-    StatusText.set("");
-    command(ID_WATER_FLOW);
-    ASSERT_TRUE(waitFor([] { return !computationActive(); }));
-    const std::string verdict = lastLogLineStarting("Solution not converged after 30 iterations");
-    ASSERT_FALSE(verdict.empty()) << log() << "\nstatus: " << StatusText.get();
-    EXPECT_EQ(StatusText.get(), verdict);
+    const struct {
+        const char* iterations;  // K 1 in place of the sample's, null: the sample's
+        const char* verdict;     // the log's line that begins so
+    } cases[] = {{nullptr, "Solution converged"}, {"K 1 30 100", "Solution not converged after 30 iterations"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        std::ifstream in(sample / "control");
+        std::string control, line;
+        while (std::getline(in, line)) {
+            if (line.rfind("F 2 ", 0) == 0) line = "F 2 Y";
+            if (line.rfind("K 1 ", 0) == 0 && c.iterations) line = c.iterations;
+            control += line + "\n";
+        }
+        writeFile("control", control);
+        initial();
+        ASSERT_EQ(GridInMemory.load(), 1);
+        StatusText.set("");
+        command(ID_WATER_FLOW);
+        ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+        const std::string verdict = lastLogLineStarting(c.verdict);
+        ASSERT_FALSE(verdict.empty()) << log();
+        EXPECT_EQ(StatusText.get(), verdict);
+    }
 }
 
 // The STL conversion run from the window reports its result in the status
