@@ -45,8 +45,8 @@ thread_local int catchingCommands = 0;
 
 void escapeFatal(int code, const char* reason) {
     // Code 0 is the clean end of the program; an exception cannot leave a
-    // parallel region.
-    if (code == 0 || catchingCommands == 0 || omp_in_parallel()) return;
+    // parallel region (an inactive one of a single thread either).
+    if (code == 0 || catchingCommands == 0 || omp_get_level() > 0) return;
     throw CommandStopped{code, reason ? reason : ""};
 }
 

@@ -19,6 +19,7 @@
 #include "gui/common/window_geometry.h"
 #include "gui/main/command_status.h"
 #include "gui/main/editor_job.h"
+#include "gui/main/fatal_catch.h"
 #include "gui/main/editor_state.h"
 #include "gui/main/grid_editor_edits.h"
 #include "gui/main/grid_editor_files.h"
@@ -137,8 +138,9 @@ void GridEditorFrame::OnReadGeodata(wxCommandEvent&) {
         refuseWhileComputing();
         return;
     }
-    readGeodata();
+    const bool read = runCatchingFatal([] { readGeodata(); });
     endComputation();
+    if (!read) redrawMainPanel();
     ShowGeodata = 1;
     DrawGridEditor();
 }

@@ -9,6 +9,7 @@
 #include "core/surface/cross_section_levels.h"
 #include "gui/common/canvas.h"
 #include "gui/common/legend_numbers.h"
+#include "gui/main/fatal_catch.h"
 #include "gui/views/arrow_heads.h"
 #include "gui/views/view_bounds.h"
 #include "gui/views/view_kinds.h"
@@ -267,7 +268,8 @@ void drawBlocks(PlanPainter& p, const PlanPens& pens, const ViewState& view, con
 }  // namespace
 
 PictureExtent drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, const PlanViewOptions& o) {
-    if (MetricComputed == 0 && NoCells > 10 && !computationActive()) metric();
+    // A fatal error of the geometry or the reader stops it, not the program.
+    if (MetricComputed == 0 && NoCells > 10 && !computationActive()) runCatchingFatal(metric);
 
     PlanPainter p(canvas, W, H);
     const PlanPens pens = makePens(o.ThickLines);
@@ -301,7 +303,7 @@ PictureExtent drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, 
     }
 
     if (Fint(365) == 1) {
-        if (NoInterpolPoints.load() == -1) readInterpol();
+        if (NoInterpolPoints.load() == -1) runCatchingFatal(readInterpol);
         const int n = std::min(NoInterpolPoints.load(), MaxInterpolPoints);
         p.use(pens.discharge);
         for (int k = 0; k < n; ++k) {
