@@ -1,6 +1,7 @@
 #include "core/flow/discharge_groups.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "core/flow/discharge_areas.h"
 #include "core/model/arrays.h"
@@ -126,17 +127,8 @@ void setUpGroup(int g, const Option& o) {
         return;
     }
     DischargeGroup& d = DischargeGroups[g];
-    // Side points that the set-up did not place (a grid file's) are replaced:
-    // said once, since a restart from a saved grid loses the saved group so.
     const Placed before = sidePointsOf(d);
     GroupNotes& n = notesOf(g);
-    if (o.points != Points::Keep && before.count > 0 && !n.replacementNoted &&
-        (before.count != n.placedBySetUp.count || before.sum != n.placedBySetUp.sum)) {
-        n.replacementNoted = true;
-        logPrintf("Discharge group %d: F 314 sets up its side points anew along the block side, in place of the %d "
-                  "it had (from the grid file); without F 314 the group stays as it was saved\n",
-                  g, before.count);
-    }
     d.firstlevel = o.firstlevel;
     d.lastlevel = o.lastlevel;
     d.inflow = g == 1 ? 1 : 0;
@@ -151,7 +143,21 @@ void setUpGroup(int g, const Option& o) {
         const BlockRecord& r = BlockTable[1];
         placeSidePoints(g, g == 1 ? r.istart - 1 : r.iend, o.points == Points::Wet);
     }
-    n.placedBySetUp = sidePointsOf(d);
+    // Other side points than the set-up placed before (a grid file's) that
+    // it has now replaced by others: said once, since a restart from a saved
+    // grid loses the saved group so.
+    const Placed after = sidePointsOf(d);
+    // The grid files keep six decimals of each coordinate.
+    auto same = [](const Placed& a, const Placed& b) {
+        return a.count == b.count && std::fabs(a.sum - b.sum) <= 2e-6 * (a.count + 1) + 1e-12 * std::fabs(a.sum);
+    };
+    if (before.count > 0 && !same(before, n.placedBySetUp) && !same(before, after) && !n.replacementNoted) {
+        n.replacementNoted = true;
+        logPrintf("Discharge group %d: F 314 sets up its side points anew along the block side, in place of the %d "
+                  "it had (from the grid file); without F 314 the group stays as it was saved\n",
+                  g, before.count);
+    }
+    n.placedBySetUp = after;
     dischargeArea(g);
 }
 

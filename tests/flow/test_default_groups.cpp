@@ -269,6 +269,14 @@ TEST_F(DefaultGroups, SidePointsOfAGridFileGiveWayWithALogLine) {
     d.nosides = 2;
     const std::string line = "Discharge group 1: F 314 sets up its side points anew along the block side, in place "
                              "of the 2 it had (from the grid file); without F 314 the group stays as it was saved\n";
+    // Group 2 read with the very points the set-up places: nothing to say.
+    Fint(314, 2) = 1;
+    const double east[] = {0.5, 1.5, 2.5, 3.5};
+    for (int p = 0; p < 4; ++p) {
+        DischargeGroups[2].sidex[p] = 4.0;
+        DischargeGroups[2].sidey[p] = east[p];
+    }
+    DischargeGroups[2].nosides = 4;
     defaultDischargeGroups();
     EXPECT_EQ(d.nosides, 4);
     defaultDischargeGroups();
