@@ -20,6 +20,7 @@
 #include "core/input/timei.h"
 #include "core/run/unstruc_reading.h"
 #include "core/run/water_flow_runs.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/run_state.h"
 #include "core/results/alldata.h"
 #include "core/results/koordina_file.h"
@@ -116,16 +117,20 @@ void readUnstrucBody() {
 }
 void readAlldataBody() { readInThread(readAlldata, " Have read alldata file       "); }
 void readResultBody() { readInThread(readres, " Have finished reading 'result'"); }
-// A run ends with its verdict in the status line, as the log ends it.
-void endRun() {
+// A run ends with its verdict in the status line, as the log ends it; one
+// that ended before any flow step (a faulty time series) keeps its text.
+template <class Run>
+void runWithVerdict(Run run) {
+    resetFlowOutcome();
+    if (!runCatchingFatal(run)) return;
     const std::string verdict = runVerdictText();
     if (!verdict.empty()) StatusText.set(verdict.c_str());
 }
 void waterFlowBody() {
-    if (runCatchingFatal([] { waterFlowThread(nullptr); })) endRun();
+    runWithVerdict([] { waterFlowThread(nullptr); });
 }
 void sedimentBody() {
-    if (runCatchingFatal([] { sedimentThread(nullptr); })) endRun();
+    runWithVerdict([] { sedimentThread(nullptr); });
 }
 
 // "geodata.dat": the points as held in memory, that is after the F 225 scale

@@ -125,6 +125,8 @@ TEST_F(WaterFlowCommand, FaultyTimeSeriesEndsTheRunAndFreesTheGuard) {
     writeFile("control", SmallCase + "F 17 1\n");
     initial();
     ASSERT_EQ(GridInMemory.load(), 1);
+    // An earlier run's verdict is not this one's: the error text stays.
+    recordFlowOutcome(FlowOutcome::Converged);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         StatusText.set("");
