@@ -19,6 +19,7 @@ std::recursive_mutex& logLock() {
 }
 std::atomic<bool> processEnding{false};
 std::atomic<FatalNotice> fatalNotice{nullptr};
+std::atomic<FatalEscape> fatalEscape{nullptr};
 
 void tellFatal(int code, const char* reason) {
     if (FatalNotice notice = fatalNotice.load()) notice(code, reason);
@@ -30,6 +31,24 @@ void claimExit() {
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 }
+
+// The end of the process as one fatal caller sees it: without an escape it
+// claims the end at once; with one it first offers the escape its way out and
+// claims the end only when the escape lets it go on.
+class FatalEnd {
+public:
+    FatalEnd() : escape_(fatalEscape.load()) {
+        if (!escape_) claimExit();
+    }
+    void offerEscape(int code, const char* reason) {
+        if (!escape_) return;
+        escape_(code, reason);
+        claimExit();
+    }
+
+private:
+    FatalEscape escape_;
+};
 
 [[noreturn]] void endProcess(int code) {
     std::fflush(nullptr);
@@ -84,12 +103,13 @@ bool logTryAppend(const char* text) {
 
 LogScope::LogScope(LogOpen when) : file_(nullptr) {
     logLock().lock();
+    locked_ = true;
     if (when == LogOpen::Now) file();
 }
 
 LogScope::~LogScope() {
     if (file_) closeLog(file_);
-    logLock().unlock();
+    if (locked_) logLock().unlock();
 }
 
 std::FILE* LogScope::file() {
@@ -98,6 +118,8 @@ std::FILE* LogScope::file() {
     file_ = std::fopen(LogFileName, "a");
     if (!file_) {
         const int error = errno;
+        // Unlocked once: a fatal end that unwinds this scope must not unlock again.
+        locked_ = false;
         logLock().unlock();
         cannotOpenLog(error);
     }
@@ -114,16 +136,20 @@ void LogScope::printf(const char* fmt, ...) {
 
 void setFatalNotice(FatalNotice notice) { fatalNotice.store(notice); }
 FatalNotice installedFatalNotice() { return fatalNotice.load(); }
+void setFatalEscape(FatalEscape escape) { fatalEscape.store(escape); }
 
 void fatalExit(int code) {
-    claimExit();
+    FatalEnd end;
+    end.offerEscape(code, nullptr);
     tellFatal(code, nullptr);
     endProcess(code);
 }
 
 void fatalLog(int code, const char* fmt, ...) {
-    claimExit();
-    static char reason[2048];
+    FatalEnd end;
+    // One per thread: a caller that escapes may meet another fatal end later
+    // while a second one writes its own.
+    static thread_local char reason[2048];
     {
         std::lock_guard<std::recursive_mutex> g(logLock());
         errno = 0;
@@ -143,13 +169,15 @@ void fatalLog(int code, const char* fmt, ...) {
         // The reason of the end must reach the user somewhere.
         if (!closeLog(f)) std::fputs(reason, stderr);
     }
+    end.offerEscape(code, reason);
     tellFatal(code, reason);
     endProcess(code);
 }
 
 void fatalStatus(int code, const char* statusText) {
-    claimExit();
+    FatalEnd end;
     StatusText.set(statusText);
+    end.offerEscape(code, statusText);
     tellFatal(code, statusText);
     endProcess(code);
 }

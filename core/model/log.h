@@ -40,10 +40,13 @@ public:
 
 private:
     std::FILE* file_;
+    bool locked_ = false;
 };
 
 // Ends the process with the code. Safe from any thread, also inside parallel
-// loops: the first caller ends the process; later callers wait for it.
+// loops: the first caller ends the process; later callers wait for it. An
+// installed escape (fatal_notice.h) is offered the end first, in each of the
+// three.
 [[noreturn]] void fatalExit(int code);
 
 // Appends the message to the log, then ends the process with the code.
