@@ -19,9 +19,12 @@ std::string fracresName() {
     return part != 0 ? "fracres.mpi" + std::to_string(part) + ".new" : "fracres.new";
 }
 
+// Every digit of a double: the thicknesses and fractions are the bed the
+// continued run starts from.
 void writeLayer(std::FILE* f, int layer, int b) {
     // A case with fewer layers than the line form writes zeros for the missing one.
-    for (int m = 0; m <= nfractions; ++m) std::fprintf(f, " %lf", layer <= Fint(134) ? BSedDistrib[layer][m][b] : 0.0);
+    for (int m = 0; m <= nfractions; ++m)
+        std::fprintf(f, " %.16e", layer <= Fint(134) ? BSedDistrib[layer][m][b] : 0.0);
 }
 
 int bedCellAt(int i, int j) {

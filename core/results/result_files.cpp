@@ -115,7 +115,10 @@ void writeBedResult() {
     for (int b = 1; b <= NoBedCells; ++b) {
         const int c = Bcellb[b];
         const double cellRoughness = c >= 0 && c <= NoCells && Croughness ? Croughness[c] : 0.0;
-        std::fprintf(f, "%d %d %lf %lf %lf ", b, c, Broughness[b], cellRoughness, Bformheight[b]);
+        // The bed roughness and the bed-form height carry on from step to step
+        // (F 90, F 103), so a continued run needs every digit of them; the
+        // cell's roughness is set again by the next flow.
+        std::fprintf(f, "%d %d %.16e %lf %.16e ", b, c, Broughness[b], cellRoughness, Bformheight[b]);
         if (fromTop) {
             for (int layer = Fint(134) - 1; layer >= 0; --layer) writeLayer(f, layer, b);
         } else {
