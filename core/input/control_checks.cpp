@@ -113,6 +113,13 @@ void checkControlSecondGroup() {
                  "G 3 level at every grid rebuild. Use a rigid lid (K 2 2nd value 0, or F 36 0 without G 6) with "
                  "F 130\n\n",
                  Fint(36), Gint(6, 1), Kint(2, 2));
+    // The same levels without the refined block: the run is not refused (the
+    // computed levels still reach the result files), but the grid's surface
+    // stays at the top G 3 level, which the user should hear of.
+    if (Fint(130, 1) <= 0 && (Fint(64) == 0 || Fint(64) == 30) && surfaceMoves())
+        logPrintf("Warning: F 64 %d keeps every grid level at its G 3 level: the water surface computed by F 36 %d "
+                  "does not move the grid, whose surface stays at the top G 3 level\n\n",
+                  Fint(64), Fint(36));
     if (std::fabs(Freal(14)) > 1e-20) logPrintf("Warning: using artificial viscosity of %e\n", Freal(14));
     if (Freal(23, 1) > 1e-10) logPrintf("Using accellertated deposition routine\n");
 
