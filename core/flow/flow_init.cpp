@@ -100,7 +100,12 @@ void windScales(Scales& s) {
         if (fromWind) {
             s.k0 = 0.0033333 * std::pow(std::fabs(uw), 2.5) * 1.2 * 0.5 * 0.001;
             // The half height of cell 1 stands for the depth of the wind layer.
-            s.e0 = 0.164317 * std::sqrt(s.k0) * 2.5 / ((NoCells >= 1 ? Ckdist[1] : 0.0) + 1e-20);
+            // epsilon = C_mu^0.75 k^1.5 / (kappa y): with k^0.5 in place of
+            // k^1.5 the start epsilon was 1 / k0 times too large (1600 times at
+            // 10 m/s), the start eddy viscosity fell below the molecular one,
+            // and the first iterations from rest let the wind drive the top
+            // cells to metres per second.
+            s.e0 = 0.164317 * s.k0 * std::sqrt(s.k0) * 2.5 / ((NoCells >= 1 ? Ckdist[1] : 0.0) + 1e-20);
         }
         ResidualScale[5] = s.E * s.k0;
         ResidualScale[6] = s.E * s.e0;
