@@ -8,6 +8,7 @@
 #include "core/flow/per_face_wall_laws.h"
 #include "core/flow/pressure_group_sources.h"
 #include "core/flow/section_discharge.h"
+#include "core/flow/wind.h"
 #include "core/grid/metric.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
@@ -94,7 +95,12 @@ void windScales(Scales& s) {
         if (Ccellt[c] == 0 && isFace(Csurft[c])) S += Fareas[Csurft[c]];
     const bool fromWind = Fint(200, 1) == 0;
     if (uw > 1e-5) {
-        const double W = uw * uw * 0.001 * 1000.0 * S;
+        // The wind's force on the surface, as the momentum equations get it
+        // (0.16 Pa at 10 m/s). uw^2 S in its place is some 600 times more: it
+        // loosened the momentum test as much and the continuity test so far
+        // that a wind-driven basin reported convergence with a continuity
+        // defect of three quarters of the scale that should have held it.
+        const double W = windSurfaceStress(stimet) * S;
         s.M += W;
         s.E += 0.1 * W;
         if (fromWind) {
