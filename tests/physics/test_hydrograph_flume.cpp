@@ -204,6 +204,35 @@ struct OutflowRecording {
     ~OutflowRecording() { setOuterStepObserver(nullptr); }
 };
 
+// One "Water balance" line of the log: the step's time, inflow and outflow
+// (m3/s) and the water stored since the run began (m3).
+struct BalanceLine {
+    double t, in, out, step, sinceStart;
+};
+
+std::vector<BalanceLine> balanceLines(const std::string& log) {
+    std::vector<BalanceLine> lines;
+    std::istringstream text(log);
+    std::string line;
+    while (std::getline(text, line)) {
+        BalanceLine b{};
+        if (std::sscanf(line.c_str(),
+                        "Water balance t = %lf s: in %lf out %lf m3/s, stored %lf m3 in the step, %lf m3 since the start",
+                        &b.t, &b.in, &b.out, &b.step, &b.sinceStart) == 5)
+            lines.push_back(b);
+    }
+    return lines;
+}
+
+// The n-th "Water balance" line of the log, counted from 0 ("" when there is none).
+std::string balanceLineText(const std::string& log, int n) {
+    std::istringstream text(log);
+    std::string line;
+    while (std::getline(text, line))
+        if (line.rfind("Water balance", 0) == 0 && n-- == 0) return line;
+    return "";
+}
+
 // Travel times over 20 m of the dynamic wave at the peak flow (U + sqrt(g h)
 // at 2 Q0) and of the kinematic wave (1.5 U of a wide rough channel) at Q0.
 struct TravelEstimates {
@@ -360,6 +389,27 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
                 "%.2f s); return within %.2e m\n",
                 drift, reference, largest, left, 1000 * rise[0], 1000 * rise[1], 1000 * rise[2], 1000 * rise[3],
                 1000 * rise[4], travel, dynamic, kinematic, back);
+
+    // The balance read from the log alone: one line per step, the inflow of
+    // the series, the outflow the outlet faces let out, and the water stored
+    // since the start equal to the inflow minus the outflow summed over the steps.
+    const std::vector<BalanceLine> lines = balanceLines(readFolderFile("ravavu"));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(Steps));
+    double booked = 0, worstBooking = 0, worstInflow = 0, worstOutflow = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const BalanceLine& b = lines[n];
+        booked += (b.in - b.out) * dt;
+        worstBooking = std::max(worstBooking, std::fabs(b.sinceStart - booked));
+        worstInflow = std::max(worstInflow, std::fabs(b.in - hydrograph(b.t)));
+        if (n < StepOutflows.size()) worstOutflow = std::max(worstOutflow, std::fabs(b.out - StepOutflows[n].q));
+    }
+    std::printf("%s\n", balanceLineText(readFolderFile("ravavu"), 100).c_str());
+    std::printf("log balance: stored since the start within %.4f m3 of the booked inflow minus outflow; inflow "
+                "within %.2e, outflow within %.2e m3/s\n",
+                worstBooking, worstInflow, worstOutflow);
+    EXPECT_LT(worstBooking, 0.01 * largest);
+    EXPECT_LT(worstInflow, 1e-3 * Q0);
+    EXPECT_LT(worstOutflow, 1e-5 * Q0);
 }
 
 // The flood wave carrying sand through the sediment run (F 37 1, sand of
