@@ -17,7 +17,7 @@
 //
 // (default 15 0.1 10 30, the grid of examples/trench); every further argument
 // is a data set added to the control file of every sediment run, e.g. the
-// settings the README recommends for a trench: "F 60 1 0" "F 90 4"
+// settings docs/sediment.md recommends for a trench: "F 60 1 0" "F 90 4"
 // "F 11 2.65 0.0573" "F 26 0.6" "F 37 1" "F 84 5" "F 103 2".
 #include "bench/bench_folder.h"
 #include "core/grid/added_blocks.h"
