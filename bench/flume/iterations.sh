@@ -63,7 +63,14 @@ while read -r name len wid dep ks vel nx ny nz; do
         OMPI_MCA_mpi_yield_when_idle=1 "$work/openfoam_$name/Allrun" < /dev/null > /dev/null 2>&1 || true
         of=$(sed -n 's/^SIMPLE solution converged in \([0-9]*\) iterations.*/\1/p' "$work/openfoam_$name/log.simpleFoam" |
              tail -1)
-        [ -n "$of" ] || of="not converged in $(grep -c '^Time = ' "$work/openfoam_$name/log.simpleFoam" || true)"
+        if [ -z "$of" ]; then
+            n=$(grep -c '^Time = ' "$work/openfoam_$name/log.simpleFoam" || true)
+            if grep -q 'Floating point exception' "$work/openfoam_$name/log.simpleFoam"; then
+                of="diverged at $n"
+            else
+                of="not converged in $n"
+            fi
+        fi
         rm -rf "$work/openfoam_$name"
     fi
     echo "| $name | $len x $wid x $dep | $ks | $vel | $(awk -v b="$wid" -v h="$dep" 'BEGIN { print b / h }') |" \

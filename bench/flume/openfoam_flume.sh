@@ -241,9 +241,19 @@ H
 } > system/decomposeParDict
 
 # Open MPI refuses root unless asked (containers often run as root); the
-# ranks are bound one to a core, to the cores given when there are any.
-bind="--bind-to core"
-[ -z "$cores" ] || bind="--cpu-set $cores --bind-to core"
+# ranks are bound one to a core, to the cores given when there are any. With
+# fewer cores given than ranks (to count iterations on a busy machine, not to
+# time) the ranks share those cores unbound.
+bind="--bind-to core"; mpipin=""
+if [ -n "$cores" ]; then
+    ncores=$(awk -F, '{ n = 0; for (i = 1; i <= NF; ++i) { m = split($i, a, "-"); n += m > 1 ? a[2] - a[1] + 1 : 1 }
+                        print n }' <<<"$cores")
+    if [ "$ncores" -lt "$procs" ]; then
+        bind="--oversubscribe --bind-to none"; mpipin="taskset -c $cores"
+    else
+        bind="--cpu-set $cores --bind-to core"
+    fi
+fi
 
 cat > Allmesh <<H
 #!/bin/bash
@@ -270,7 +280,7 @@ rm -rf [1-9]* processor*/[1-9]*
 tunables=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=4294967296
 if [ $procs -gt 1 ]; then
     asRoot=""; [ "\$(id -u)" = 0 ] && asRoot=--allow-run-as-root
-    GLIBC_TUNABLES=\$tunables mpirun \$asRoot $bind -x GLIBC_TUNABLES -x WM_PROJECT_DIR \\
+    GLIBC_TUNABLES=\$tunables $mpipin mpirun \$asRoot $bind -x GLIBC_TUNABLES -x WM_PROJECT_DIR \\
         -np $procs \${KOBRU_RUN_WRAP:-} simpleFoam -parallel < /dev/null > log.simpleFoam 2>&1
 else
     pin=""; [ -z "$cores" ] || pin="taskset -c $cores"
