@@ -17,11 +17,11 @@
 #                  one bound to each core
 #   --pairs N      pairs of runs (default 5)
 #   --start K EPS  start k and epsilon of both; default the start rule of the
-#                  README ("Solver settings for large cases"): the friction
+#                  user guide (docs/solver-settings.md): the friction
 #                  velocity of the rough-channel law u* = U / (5.75
 #                  log10(12.2 R / ks)) with R = B H / (B + 2 H), then
 #                  k = u*^2 / (2 sqrt(0.09)) and epsilon = u*^2 U / R (g S U)
-#   --line TEXT    a control line for KOBRU instead of the README's settings
+#   --line TEXT    a control line for KOBRU instead of the user guide's settings
 #                  for large cases (repeatable; the G 18 start is added)
 #
 # KOBRU's wall time is that of the whole kobru_flume process (case writing,

@@ -1,5 +1,5 @@
 #!/bin/bash
-# Outer iterations to "Solution converged" of KOBRU, with the README's settings
+# Outer iterations to "Solution converged" of KOBRU, with the user guide's settings
 # for large cases and its start rule, on flumes of several sections (B/h 2 to
 # 12, h/ks 8 to 100), and with --openfoam those of OpenFOAM's simpleFoam on
 # the same flumes (bench/flume/openfoam_flume.sh, the same start). Iteration
@@ -13,7 +13,7 @@
 #   --threads T      KOBRU's F 206 (default 1)
 #   --openfoam P     also run OpenFOAM with P ranks (with
 #                    OMPI_MCA_mpi_yield_when_idle=1, for a busy machine)
-#   --line TEXT      KOBRU control lines instead of the README's settings
+#   --line TEXT      KOBRU control lines instead of the user guide's settings
 #   --only NAME      one flume of the table
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,4 +1,4 @@
-// The solver settings the top README gives for large cases, on a rigid-lid
+// The solver settings for large cases of the user guide, on a rigid-lid
 // flume whose grid is wide and flat: 20 m x 3 m, 0.25 m deep, ks 0.03125 m
 // (B/h 12, h/ks 8), 100 x 40 columns of 10 layers, 0.375 m3/s, started from
 // the mean flow with k and epsilon of the start rule. Its cells are twice as
