@@ -12,6 +12,7 @@
 #include "support/text_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -392,6 +393,41 @@ TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
             EXPECT_TRUE(endsWith(text, message)) << tail(text);
             EXPECT_FALSE(contains(text, "In morphology_tsc")) << tail(text);
         }
+    }
+}
+
+// The end report's bed volume ("Total change in bed levels", in kg) is the
+// bed change the balance booked step by step ("Continuity: Bedchange"), also
+// with a 2D layer among the blocks: that of F 68 1, a block without columns
+// of its own, and that of F 311 1, which repeats block 1's columns.
+TEST_F(KobruRunOutcome, SedimentEndReportCountsTheBedOnceBesideA2DLayer) {
+    FlumeShape shape;
+    shape.columnsX = 10;
+    shape.columnsY = 2;
+    shape.layers = 5;
+    shape.slope = 0.002;
+    shape.discharge = 0.3;
+    shape.iterations = 4;
+    writeFile("koosurf", flumeKoosurf(shape, [](double) { return 0.6; }));
+    for (const char* layer : {"F 311 1\n", "F 68 1\n"}) {
+        SCOPED_TRACE(layer);
+        std::string control = flumeControl(
+            shape, 0.6, std::string("F 33 5.0 4\nF 37 1\nN 0 1 1.0\nS 1 0.0005 0.06\n") + layer);
+        control.replace(control.find("F 2 YW"), 6, "F 2 YS");
+        writeFile("control", control);
+        std::remove("ravavu");
+        ASSERT_EQ(runKobruRun(nullptr, 120), 0) << tail(log());
+        const std::string text = log();
+        const std::size_t balanceAt = text.rfind("Continuity: Bedchange "), reportAt = text.rfind("Total change in bed levels: ");
+        ASSERT_NE(balanceAt, std::string::npos) << tail(text);
+        ASSERT_NE(reportAt, std::string::npos) << tail(text);
+        double booked = 0, volume = 0, reported = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + balanceAt, "Continuity: Bedchange %lg kg", &booked), 1);
+        ASSERT_EQ(std::sscanf(text.c_str() + reportAt, "Total change in bed levels: %le qubic meters or %le kg", &volume,
+                              &reported),
+                  2);
+        EXPECT_GT(std::fabs(booked), 0.005) << "the flume's bed must change for the comparison to tell";
+        EXPECT_NEAR(reported, booked, 1e-4 * std::fabs(booked)) << tail(text);
     }
 }
 
