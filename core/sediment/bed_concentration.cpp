@@ -7,6 +7,11 @@
 // Every option that selects a variant (formula, hiding, slope factor) is read
 // once per call. Dry cells and inactive blocks keep their values. A value that
 // is not finite is stored as the upper limit F 256.
+//
+// Mend: with F 60 1 the bed-load rows (van Rijn's bed load, Wu, Meyer-Peter
+// and Mueller) spread their load over twice the reference level and carry it
+// to the bottom cell's centre as van Rijn's value is carried, not over the
+// bottom cell's height.
 #include "core/sediment/bed_concentration.h"
 
 #include "core/grid/cell_walks.h"
@@ -350,21 +355,32 @@ void slopeFactor(Cell& c, SlopeFn fn, const Options& o) {
 
 using FormulaFn = double (*)(const Cell&, const Size&, const Options&);
 
-double vanRijnAtLevel(const Cell& c, const Size& z, const Options& o) {
-    double u = o.a1 * z.D * std::pow(z.T, o.a2) / (c.a * std::pow(z.Dstar, o.a3));
-    if (!o.referenceFromForms) return u;
-    // Carried from the reference level to the bottom cell's centre on the Rouse profile.
+// The factor that carries a concentration from the reference level a to the
+// bottom cell's centre on the Rouse profile (F 60 1; 1 otherwise).
+double rouseCarry(const Cell& c, const Size& z, const Options& o) {
+    if (!o.referenceFromForms) return 1.0;
     const double zeta = std::min(o.rouseMax, 2.5 * z.ws / std::sqrt(0.001 * c.tau + 1e-20));
     const double zc = c.zc, a = c.a, h = c.h;
-    if (zc - a > 1e-5)
-        u *= std::max(o.rouseMin, std::min(1.0, std::pow((h - zc) / zc * a / (h - a), zeta)));
-    else if (zc - a < -1e-5)
-        u /= std::max(o.rouseMin, std::min(1.0, std::pow((h - a) / a * zc / (h - zc), zeta)));
-    return u;
+    if (zc - a > 1e-5) return std::max(o.rouseMin, std::min(1.0, std::pow((h - zc) / zc * a / (h - a), zeta)));
+    if (zc - a < -1e-5) return 1.0 / std::max(o.rouseMin, std::min(1.0, std::pow((h - a) / a * zc / (h - zc), zeta)));
+    return 1.0;
+}
+
+// The height the bed-load rows spread their load over at the bottom cell's
+// speed: the bottom cell's, or with F 60 1 twice the reference level, the
+// concentration then carried to the cell's centre like van Rijn's (the same
+// value where the centre lies at the reference level). Spread over the cell,
+// the load's concentration grew as the cell thinned, and a bed that rose
+// towards a grid level, under a thinning cell, drew more sand than the bed
+// beside it and stopped there.
+double bedLoadLayer(const Cell& c, const Options& o) { return 2 * (o.referenceFromForms ? c.a : c.zc); }
+
+double vanRijnAtLevel(const Cell& c, const Size& z, const Options& o) {
+    return o.a1 * z.D * std::pow(z.T, o.a2) / (c.a * std::pow(z.Dstar, o.a3)) * rouseCarry(c, z, o);
 }
 double vanRijnBedLoad(const Cell& c, const Size& z, const Options& o) {
     return std::pow(z.D, o.b4) * o.b1 * std::pow(z.T, o.b2) * o.gPrime /
-           (std::pow(z.Dstar, o.b3) * 2 * c.zc * c.speed + 1e-20);
+           (std::pow(z.Dstar, o.b3) * bedLoadLayer(c, o) * c.speed + 1e-20) * rouseCarry(c, z, o);
 }
 double formulaVanRijn(const Cell& c, const Size& z, const Options& o) { return vanRijnAtLevel(c, z, o); }
 double formulaBedLoad(const Cell& c, const Size& z, const Options& o) { return vanRijnBedLoad(c, z, o); }
@@ -372,12 +388,14 @@ double formulaVanRijnAndBedLoad(const Cell& c, const Size& z, const Options& o) 
     return vanRijnAtLevel(c, z, o) + vanRijnBedLoad(c, z, o);
 }
 double formulaWu(const Cell& c, const Size& z, const Options& o) {
-    return 0.0053 * std::pow(z.T, 2.2) * std::sqrt(z.D * z.D * z.D * (o.s - 1) * Gravity) / (c.speed * 2 * c.zc);
+    return 0.0053 * std::pow(z.T, 2.2) * std::sqrt(z.D * z.D * z.D * (o.s - 1) * Gravity) /
+           (c.speed * bedLoadLayer(c, o)) * rouseCarry(c, z, o);
 }
 double formulaLinear(const Cell&, const Size& z, const Options& o) { return z.T * o.b1; }
 double formulaMeyerPeterMuller(const Cell& c, const Size& z, const Options& o) {
     return std::pow(z.E, 1.5) /
-           (std::pow(10 * o.f442, 1.5) * ((o.s - 1) / o.s) * Gravity * 1000 * o.s * c.speed * 2 * c.zc);
+           (std::pow(10 * o.f442, 1.5) * ((o.s - 1) / o.s) * Gravity * 1000 * o.s * c.speed * bedLoadLayer(c, o)) *
+           rouseCarry(c, z, o);
 }
 double formulaEngelundHansen(const Cell&, const Size& z, const Options&) { return z.uEH; }
 double formulaZero(const Cell&, const Size&, const Options&) { return 0.0; }
