@@ -64,6 +64,10 @@ namespace {
 
 constexpr double SandDensity = 2650.0;
 
+// Options of the feed (see main).
+int Refine = 2;  // --refine N
+bool ProbeOnly = false;  // --probe-only: steps 1 and 2
+
 struct Flume {
     double width = 0.5, depth = 0.4, velocity = 0.55;
     double d50 = 0.00016, ws = 0.013;
@@ -196,6 +200,14 @@ std::vector<double> meanBed(const Case& k) {
     return z;
 }
 
+// The bed of the grid line along the middle of the flume (an even number of
+// columns across) or nearest to it.
+std::vector<double> centreBed(const Case& k) {
+    std::vector<double> z;
+    for (int i = 0; i <= k.nx; ++i) z.push_back(zval[i + 1][k.across / 2 + 1][1]);
+    return z;
+}
+
 // The cells of the column line whose centres lie nearest to x, by height.
 std::vector<int> lineCells(double x) {
     double best = 1e30;
@@ -259,6 +271,31 @@ LevelProfile levelProfile(double x) {
     return p;
 }
 
+// The column nearest to (x, the centre line) by level from the bed: U, k,
+// epsilon, C and the load it carries per metre of width; the bed shear 300 k
+// of its bottom cell.
+void printCentre(const Case& k, double x) {
+    std::vector<int> cells;
+    double best = 1e30;
+    for (int c : lineCells(x)) best = std::min(best, std::fabs(Cycenter[c] - k.flume.width / 2));
+    for (int c : lineCells(x))
+        if (std::fabs(std::fabs(Cycenter[c] - k.flume.width / 2) - best) < 1e-6 && Cycenter[c] <= k.flume.width / 2)
+            cells.push_back(c);
+    std::sort(cells.begin(), cells.end(), [](int a, int b) { return Czcenter[a] < Czcenter[b]; });
+    double load = 0;
+    std::printf("centre column at %.2f m, y %.3f m (z m, U m/s, k, epsilon, nu_t m2/s, C):", x,
+                cells.empty() ? 0.0 : Cycenter[cells[0]]);
+    for (std::size_t l = 0; l < cells.size(); ++l) {
+        const int c = cells[l];
+        const double conc = Cconc ? Cconc[1][c] : 0.0;
+        load += conc * Cxvel[c] * 2 * Ckdist[c];
+        std::printf("%s %.3f %.3f %.2e %.2e %.2e %.2e;", l % 3 ? "" : "\n ", Czcenter[c], Cxvel[c], Ckinen[c],
+                    Cepsilon[c], 0.09 * Ckinen[c] * Ckinen[c] / (Cepsilon[c] + 1e-30), conc);
+    }
+    std::printf("\n  bed shear 300 k %.3f Pa; load of the column %.4f kg/s per metre of width\n",
+                cells.empty() ? 0.0 : 300 * Ckinen[cells[0]], load * SandDensity);
+}
+
 // The inflow profile of a developed flume: U, k and epsilon by level.
 void writeCyclic(const LevelProfile& p) {
     std::ofstream out("cyclic", std::ios::trunc);
@@ -271,20 +308,23 @@ void writeCyclic(const LevelProfile& p) {
 
 // The concentration profile as a quadratic in the depth below the surface,
 // C = a1 + a4 d + a7 d^2: the inspace coefficients of the flume's own feed.
-// It carries the section's own load exactly. A quadratic cannot follow the
-// profile near the bed, so the shape is fitted where its error would move the
-// bed most: sand fed in excess or short at one level settles out or is taken
-// up over the distance the level's water travels while sand falls through its
-// height above the bed, u z / ws (the inflow column alone for the bottom
-// cell, which is the bed's). The fit minimises the sum of the squares of
-// these rates of bed change, q (P - C) / L, over the levels, and stays above a
-// hundredth of the mean over the whole depth.
+// A quadratic cannot follow the profile near the bed, where the sand is
+// richest, so it is fitted to the load: the bed of a flume takes up or gives
+// off sand until its own load meets what the water brings, and it does so
+// where the water carrying the error meets the bed. Sand fed in error in the
+// bottom cell moves the inflow column, in the layers near the bed the first
+// metres, over the whole depth the whole flume, each by about the same
+// fraction of the depth for the same fraction of its load. So the fit makes
+// the load carried between the bed and each level, from the bottom cell to
+// the whole depth, the flume's own as nearly as a quadratic can (least squares
+// of the relative errors), and stays above a hundredth of the mean over the
+// whole depth.
 struct Feed {
     double a1 = 0, a4 = 0, a7 = 0;
     double at(double d) const { return a1 + a4 * d + a7 * d * d; }
 };
 
-Feed fitFeed(const LevelProfile& p, double dx, double ws) {
+Feed fitFeed(const LevelProfile& p) {
     const std::size_t n = p.conc.size();
     Feed f;
     if (n < 3) {
@@ -293,48 +333,45 @@ Feed fitFeed(const LevelProfile& p, double dx, double ws) {
     }
     double depth = 0;
     for (double h : p.height) depth += h;
-    std::vector<double> q(n), weight(n);
+    std::vector<double> q(n), own(n);  // water per level; the load from the bed up to each level
+    double sum = 0;
     for (std::size_t l = 0; l < n; ++l) {
         q[l] = p.u[l] * p.height[l];
-        const double distance = l == 0 ? dx : p.u[l] * (depth - p.d[l]) / ws;
-        weight[l] = q[l] / distance * (q[l] / distance);
+        own[l] = (sum += q[l] * p.conc[l]);
     }
-    double sq = 0, sqC = 0;
-    for (std::size_t l = 0; l < n; ++l) sq += q[l], sqC += q[l] * p.conc[l];
-    const double mean = sqC / sq, floor = 0.01 * mean;
-    // a1 follows from the load for given a4 and a7.
-    auto complete = [&](double a4, double a7) {
-        Feed g{0, a4, a7};
-        double s = 0;
-        for (std::size_t l = 0; l < n; ++l) s += q[l] * (a4 * p.d[l] + a7 * p.d[l] * p.d[l]);
-        g.a1 = (sqC - s) / sq;
-        return g;
+    const double floor = 0.01 * p.mean();
+    // The levels of the lower half each count once, the whole depth once.
+    auto misfit = [&](const Feed& g) {
+        double s = 0, fed = 0;
+        for (std::size_t l = 0; l < n; ++l) {
+            fed += q[l] * g.at(p.d[l]);
+            if (2 * p.d[l] > depth || l + 1 == n) s += (fed / own[l] - 1) * (fed / own[l] - 1);
+        }
+        return s;
     };
     auto positive = [&](const Feed& g) {
         for (int m = 0; m <= 100; ++m)
             if (g.at(depth * m / 100) < floor) return false;
         return true;
     };
-    auto misfit = [&](const Feed& g) {
-        double s = 0;
-        for (std::size_t l = 0; l < n; ++l) s += weight[l] * (g.at(p.d[l]) - p.conc[l]) * (g.at(p.d[l]) - p.conc[l]);
-        return s;
-    };
-    // Coarse to fine: a grid of 101 x 101 (a4, a7) around the best so far,
-    // its span shrinking by 10 each round.
-    double c4 = 0, c7 = 0, span4 = 100 * mean / depth, span7 = 100 * mean / (depth * depth);
-    f = complete(0, 0);
-    for (int round = 0; round < 6; ++round) {
-        double best = 1e300, b4 = c4, b7 = c7;
-        for (int i7 = -50; i7 <= 50; ++i7)
-            for (int i4 = -50; i4 <= 50; ++i4) {
-                const double a4 = c4 + span4 * i4 / 50.0, a7 = c7 + span7 * i7 / 50.0;
-                const Feed g = complete(a4, a7);
-                if (!positive(g)) continue;
-                const double m = misfit(g);
-                if (m < best) best = m, f = g, b4 = a4, b7 = a7;
-            }
-        c4 = b4, c7 = b7, span4 /= 10, span7 /= 10;
+    // Coarse to fine: a grid of 41 x 41 x 41 around the best so far, its span
+    // shrinking by 4 each round.
+    const double mean = p.mean();
+    double c1 = mean, c4 = 0, c7 = 0, span1 = 20 * mean, span4 = 50 * mean / depth,
+           span7 = 50 * mean / (depth * depth);
+    f = Feed{mean, 0, 0};
+    double best = misfit(f);
+    for (int round = 0; round < 12; ++round) {
+        const double b1 = c1, b4 = c4, b7 = c7;
+        for (int i1 = -20; i1 <= 20; ++i1)
+            for (int i4 = -20; i4 <= 20; ++i4)
+                for (int i7 = -20; i7 <= 20; ++i7) {
+                    const Feed g{b1 + span1 * i1 / 20.0, b4 + span4 * i4 / 20.0, b7 + span7 * i7 / 20.0};
+                    if (!positive(g)) continue;
+                    const double m = misfit(g);
+                    if (m < best) best = m, f = g, c1 = g.a1, c4 = g.a4, c7 = g.a7;
+                }
+        span1 /= 4, span4 /= 4, span7 /= 4;
     }
     return f;
 }
@@ -354,15 +391,31 @@ std::string inflowSets(const Case& k, int recirculateLoad) {
 // The inflow the run's continuity books, as a mean rate per metre of width.
 double bookedInflow(const Case& k, double hours) { return SedInflowMass / (hours * 3600) / k.flume.width; }
 
-int Steps = 0, HalfStep = 0;
-int Refine = 2;  // --refine N
+int Steps = 0, HalfStep = 0, LastHourStep = 0;
 std::string FeedFit = "least-squares";  // --fit least-squares | uniform | recirculate
-std::vector<double> HalfBed;
+std::vector<double> HalfBed, LastHourBed;
 const Case* Current = nullptr;
 
 void atStage(const char* stage) {
     if (std::strcmp(stage, "writePeriodicOutputs") != 0) return;
     if (++Steps == HalfStep) HalfBed = meanBed(*Current);
+    if (Steps == LastHourStep) LastHourBed = meanBed(*Current);
+}
+
+// The rate of bed change over the last hour from the trench bottom to the
+// outlet, with the load carried (kg/s per metre of width) every 0.5 m.
+void printLastHour(const Case& k, const std::vector<double>& z) {
+    if (LastHourBed.size() != z.size()) return;
+    std::printf("bed change over the last hour (x m, mm/h, load kg/s/m), from the trench bottom on:");
+    int column = 0;
+    for (int i = 0; i <= k.nx; ++i) {
+        const double x = k.dx * i;
+        const double step = std::fmod(x + 1e-9, 0.5);
+        if (x < k.flume.approach + k.flume.sideRun - 1e-9 || !(step < k.dx * 0.5 || step > 0.5 - k.dx * 0.5)) continue;
+        std::printf("%s %.2f %+.1f %.4f;", column++ % 5 ? "" : "\n ", x, 1000 * (z[i] - LastHourBed[i]),
+                    sectionLoad(k, x));
+    }
+    std::printf("\n");
 }
 
 // The bed of the whole flume every 0.5 m (change from the start beside it).
@@ -468,22 +521,26 @@ TrenchResult report(const Case& k, const char* when, const std::vector<double>& 
             r.crossing = k.dx * (i - 1 + (z[i - 1] - half) / (z[i - 1] - z[i]));
     r.depth = approach - z[deepest];
     r.deepest = k.dx * deepest;
-    // Sand caught from 0.5 m before the trench to 0.5 m beyond it, as a rate,
-    // beside the rate of the experiment's net rise over the same reach.
+    // Net sand caught from 2 m before the trench to 2 m before the outlet (the
+    // trench's rise less the erosion behind it), as a rate, beside the net rise
+    // of the experiment's shape (from 2 m before the trench to 2 m beyond the
+    // moved trench, flat beyond).
     const Measured m{f};
     double caught = 0, measuredCaught = 0;
     for (int i = 0; i <= k.nx; ++i) {
         const double x = k.dx * i;
-        if (x < f.approach - 0.5 || x > f.trenchEnd() + 0.5) continue;
+        if (x < f.approach - 2 || x > f.length() - 2) continue;
         caught += (z[i] - f.bed(x)) * k.dx;
         measuredCaught += (m.bed(x) - f.bed(x)) * k.dx;
     }
     const double solid = Freal(26);
     r.caught = caught * solid * SandDensity / (hours * 3600);
-    std::printf("trench caught %.4f m3 of bed per metre of width: %.4f kg/s per metre of width", caught, r.caught);
+    std::printf("net sand caught from %.1f to %.1f m: %.4f m3 of bed per metre of width, %.4f kg/s per metre of "
+                "width",
+                f.approach - 2, f.length() - 2, caught, r.caught);
     if (f.experiment())
-        std::printf(" (the experiment's net rise over the same reach after 15 h: %.3f m3, %.4f kg/s at this F 26)",
-                    measuredCaught, measuredCaught * solid * SandDensity / (MeasuredHours * 3600));
+        std::printf(" (the experiment's shape after 15 h: %.3f m3, %.4f kg/s at this F 26)", measuredCaught,
+                    measuredCaught * solid * SandDensity / (MeasuredHours * 3600));
     std::printf("\ntrench depth %.4f m below the approach bed (%+.4f m); deepest at x = %.2f m (trench bottom began "
                 "at %.2f m); upstream slope at half depth x = %.2f m (at start %.2f m)\n",
                 r.depth, approach, r.deepest, f.approach + f.sideRun, r.crossing, f.approach + f.sideRun / 2);
@@ -571,6 +628,15 @@ bool parse(int argc, char** argv, Case& k, bool& flatOnly, bool& check) {
             FeedFit = argv[++a];
         } else if (s == "--uniform-inflow") {
             k.developedInflow = false;
+        } else if (s == "--fixed-levels") {
+            // Grid levels fixed in space every 0.05 m from 0.2 m below the
+            // flat bed to the surface (F 64 1).
+            k.layers = static_cast<int>(std::lround((k.flume.depth + 0.2) / 0.05)) - 1;
+            k.all += "F 64 1\nG 3";
+            for (int l = 0; l <= k.layers + 1; ++l) k.all += " " + std::to_string(-0.2 + 0.05 * l);
+            k.all += "\n";
+        } else if (s == "--probe-only") {
+            ProbeOnly = true;
         } else if (s == "--flat-only") {
             flatOnly = true;
         } else if (s == "--check") {
@@ -609,26 +675,27 @@ int main(int argc, char** argv) {
     const int steps = static_cast<int>(std::lround(k.hours * 3600 / k.dt));
     const double probe = f.length() - 2.0;  // the profiles: away from the outlet, the flume developed
 
-    // 1. Developed flow of the flat flume: its profile becomes the inflow.
+    // 1. Developed flow of the flat flume (its flow recirculated).
     if (!run(control(k, "YWM", 6000, k.developedInflow ? "F 174 1\n" : "", ""), koosurf(k, false))) return 1;
-    if (k.developedInflow) {
-        writeCyclic(levelProfile(probe));
-        if (!run(control(k, "YWM", 6000, "F 174 1\n", ""), koosurf(k, false))) return 1;
-    }
     std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
-    const LevelProfile flow = levelProfile(probe);
-    std::printf("flat flume flow at %.1f m, by level from the bed (U m/s, k m2/s2, epsilon m2/s3):", probe);
-    for (std::size_t l = 0; l < flow.u.size(); ++l)
-        std::printf("%s %.3f %.2e %.2e;", l % 4 ? "" : "\n ", flow.u[l], flow.kin[l], flow.eps[l]);
-    std::printf("\n");
+    auto printFlow = [&](const char* what, const LevelProfile& p) {
+        std::printf("%s at %.1f m, by level from the bed (U m/s, k m2/s2, epsilon m2/s3):", what, probe);
+        for (std::size_t l = 0; l < p.u.size(); ++l)
+            std::printf("%s %.3f %.2e %.2e;", l % 4 ? "" : "\n ", p.u[l], p.kin[l], p.eps[l]);
+        std::printf("\n");
+    };
+    printFlow("flat flume flow", levelProfile(probe));
 
-    // 2. Its load in equilibrium: recirculated, the grid fixed, two hours. The
-    // recirculated load enters evenly mixed over the depth, and the water two
-    // metres before the outlet still carries some of that: the flume fed with
-    // the profile found, the grid fixed, two hours, gives it again, closer to
-    // the flume's own (`Refine` times).
+    // 2. Its load in equilibrium: flow and load recirculated, the grid fixed,
+    // two hours. The flow at its end (over the bed roughness of the sediment
+    // run) becomes the inflow of every later run ("cyclic"). The recirculated
+    // load enters evenly mixed over the depth, and the water two metres before
+    // the outlet still carries some of that: the flume fed with the profile
+    // found, the grid fixed, two hours, gives it again, closer to the flume's
+    // own (`Refine` times).
     const int loadSteps = static_cast<int>(std::lround(2 * 3600 / k.dt));
     if (!run(control(k, "YRS", loadSteps, inflowSets(k, 1), "F 255 2\n"), koosurf(k, false))) return 1;
+    if (k.developedInflow) writeCyclic(levelProfile(probe));
     double ownLoad = 0;
     Feed feed;
     for (int pass = 0; pass <= Refine; ++pass) {
@@ -637,7 +704,9 @@ int main(int argc, char** argv) {
             if (!run(control(k, "YRS", loadSteps, inflowSets(k, 0), "F 255 2\n"), koosurf(k, false))) return 1;
         }
         const LevelProfile load = levelProfile(probe);
-        feed = fitFeed(load, k.dx, f.ws);
+        if (k.developedInflow) writeCyclic(load);
+        if (pass == Refine) printFlow("flow of the sediment run", load);
+        feed = fitFeed(load);
         if (FeedFit == "uniform") feed = Feed{load.mean(), 0, 0};
         ownLoad = sectionLoad(k, probe);
         std::printf("%s flat flume, grid fixed, 2 h: load %.4f kg/s per metre of width at %.1f m, %.4f at %.1f m; "
@@ -645,10 +714,18 @@ int main(int argc, char** argv) {
                     pass ? "fed" : "recirculated", ownLoad, probe, sectionLoad(k, f.length() / 2), f.length() / 2);
         for (std::size_t l = 0; l < load.conc.size(); ++l)
             std::printf("%s %.3f %.3e %.3e;", l % 4 ? "" : "\n ", load.d[l], load.conc[l], feed.at(load.d[l]));
-        std::printf("\ninspace: C = %.4e %+.4e d %+.4e d^2\n", feed.a1, feed.a4, feed.a7);
+        double fedLoad = 0, ownFlux = 0;
+        for (std::size_t l = 0; l < load.conc.size(); ++l) {
+            fedLoad += load.u[l] * load.height[l] * feed.at(load.d[l]);
+            ownFlux += load.u[l] * load.height[l] * load.conc[l];
+        }
+        std::printf("\ninspace: C = %.4e %+.4e d %+.4e d^2 (load %.3f of the flume's)\n", feed.a1, feed.a4, feed.a7,
+                    fedLoad / ownFlux);
         if (FeedFit == "recirculate") break;
     }
     if (FeedFit != "recirculate") writeInspace(feed);
+    printCentre(k, probe);
+    if (ProbeOnly) return 0;
     std::printf("load along the flat flume (x m, kg/s/m):");
     for (double x : {1.0, 3.0, 6.0, 10.0, 14.0, 18.0, 22.0, f.length() - 1.0}) std::printf(" %.1f %.4f;", x, sectionLoad(k, x));
     std::printf("\n");
@@ -656,6 +733,7 @@ int main(int argc, char** argv) {
 
     // 3. The flat flume fed its own load, the bed free.
     HalfStep = steps / 2, Steps = 0, Current = &k;
+    LastHourStep = steps - static_cast<int>(std::lround(3600 / k.dt));
     setMorphologyTscStageObserver(atStage);
     if (!run(control(k, "YRS", steps, inflowSets(k, feedLoad), ""), koosurf(k, false))) return 1;
     const FlatResult flat = flatChange(k, 0, f.length(), false);
@@ -683,6 +761,11 @@ int main(int argc, char** argv) {
     std::snprintf(when, sizeof when, "%.2f h", k.hours);
     const TrenchResult end = report(k, when, meanBed(k), k.hours);
     printEnds(k, meanBed(k), true);
+    printLastHour(k, meanBed(k));
+    if (k.across > 2) {
+        std::printf("\nalong the middle of the flume:");
+        report(k, when, centreBed(k), k.hours);
+    }
     const FlatResult upstream = flatChange(k, 0, f.approach - 0.5, true);
     const double beyond = f.experiment() ? Measured{f}.to() - 1.5 : f.trenchEnd() + 0.5;
     const FlatResult downstream = flatChange(k, beyond, f.length(), true);
