@@ -5,34 +5,45 @@
 // 15 hours: about 0.08 m deep, filled from upstream and moved downstream, the
 // upstream slope advancing about 0.35 m per hour.
 //
-// The feed is the flume's own, taken the way the top README ("Sediment
-// settings", feeding a flume at its own equilibrium) tells a user to take it:
-//   1. the flat flume with its flow recirculated (F 174 1) to a developed
-//      flow, whose outflow profile of velocity, k and epsilon by level becomes
-//      the file "cyclic" of every later run (the inflow of a long flume);
+// The flume: two columns across with the side walls' wall law, the outflow by
+// the velocity of the outlet cells (F 263 2 1: the water leaves as it
+// arrives), the vertical layers counted from one depth in every run (F 209:
+// the trench's depth and a margin, so that the flat and the trench flume are
+// layered alike where they are alike). The feed is the flume's own, taken the
+// way the top README ("Sediment settings", feeding a flume at its own
+// equilibrium) tells a user to take it:
+//   1. the flat flume with its flow recirculated (F 174 1) to a developed flow;
 //   2. the flat flume with its load recirculated as well (F 174 1 1), the grid
-//      fixed (F 255 2), until the load is in equilibrium: its outflow
+//      fixed (F 255 2), two hours: the flow two metres before the outlet, by
+//      level, becomes the inflow of every later run (the file "cyclic"), its
 //      concentration profile, fitted as a quadratic in the depth below the
-//      surface (exact in the bottom cell and in the load), becomes "inspace";
-//   3. the flat flume fed through "inspace" with the bed free, over the whole
-//      run: its bed must stay where it was (printed along the whole flume);
+//      surface, the sand inflow (the file "inspace"); the flat flume fed so,
+//      the grid fixed, two hours, gives both again (twice);
+//   3. the flat flume fed through "cyclic" and "inspace" with the bed free
+//      over the whole run: its bed must stay where it was (printed along the
+//      whole flume, the inlet and the outlet at grid resolution);
 //   4. the trench flume fed the same way.
 // Printed for the trench: the bed of the whole flume at half time and at the
-// end, the downstream crest at grid resolution, the sand caught, depth,
+// end, the downstream crest at grid resolution, the net sand caught, depth,
 // deepest point, where the upstream slope crosses mid-depth, the largest
 // change of the flat parts, grid points that stay while both neighbours move,
-// and after 15 hours the rms difference from the experiment's shape.
+// the bed change and the load over the last hour, the near-bed state, and
+// after 15 hours the rms difference from the experiment's shape.
 //
 //     build/bench/kobru_trench [options] [data set ...]
 //
-// options: --hours H (15), --dx DX (0.1), --layers N (10), --dt S (30),
-//   --across N (columns across, 2), --depth H (0.4), --velocity U (0.55),
-//   --sand D WS (0.00016 0.013), --trench-depth T (0.15), --all "DATA SET"
-//   (added to every run, flow runs too: e.g. side walls, roughness),
-//   --uniform-inflow (no cyclic file: an even inflow velocity),
-//   --flat-only (steps 1 to 3), --check (exit 1 unless the flat flume keeps
-//   its bed within 1 cm and the trench is 0.06-0.10 m deep with its deepest
-//   point beyond where its bottom began).
+// options: --hours H (15), --dx DX (0.1), --layers N (11: layers at the
+//   deepest water), --dt S (30), --across N (columns across, 2), --depth H
+//   (0.4), --velocity U (0.55), --sand D WS (0.00016 0.013), --trench-depth T
+//   (0.15), --all "DATA SET" (added to every run, flow runs too: side walls as
+//   symmetry planes "F 70 1", ...), --uniform-inflow (no cyclic file),
+//   --fit least-squares | uniform | recirculate (the feed: the fitted
+//   quadratic, its mean evenly, or the recirculated load), --refine N (2),
+//   --fixed-levels (grid levels fixed in space every 0.05 m, F 64 1),
+//   --probe-only (steps 1 and 2), --flat-only (steps 1 to 3), --example DIR
+//   (writes the trench case there), --check (exit 1 unless the flat flume
+//   keeps its bed within 1 cm and the trench is 0.06-0.10 m deep with its
+//   deepest point beyond where its bottom began).
 // Every other argument is a data set added to the sediment runs, e.g. the
 // settings the README recommends for a trench.
 #include "bench/bench_folder.h"
@@ -67,6 +78,7 @@ constexpr double SandDensity = 2650.0;
 // Options of the feed (see main).
 int Refine = 2;  // --refine N
 bool ProbeOnly = false;  // --probe-only: steps 1 and 2
+std::string ExampleFolder;  // --example DIR: the trench case files written there
 
 struct Flume {
     double width = 0.5, depth = 0.4, velocity = 0.55;
@@ -74,6 +86,11 @@ struct Flume {
     double approach = 10.0, trenchDepth = 0.15, sideRun = 1.5, bottom = 3.0, downstream = 10.0;
 
     double length() const { return approach + 2 * sideRun + bottom + downstream; }
+    // The depth the vertical layers are counted from in every run (F 209): the
+    // trench's and a margin for scour, so that the flat flume and the trench
+    // flume are layered alike where their depths are alike, and a scour does
+    // not relayer the whole flume.
+    double layeringDepth() const { return depth + trenchDepth + 0.05; }
     double discharge() const { return width * depth * velocity; }
     double trenchEnd() const { return approach + 2 * sideRun + bottom; }
     double bed(double x) const {
@@ -114,7 +131,7 @@ struct Measured {
 
 struct Case {
     Flume flume;
-    int nx = 0, across = 2, layers = 10;
+    int nx = 0, across = 2, layers = 11;
     double dx = 0.1, dt = 30, hours = 15;
     bool developedInflow = true;
     std::string all, sediment;
@@ -141,11 +158,12 @@ std::string control(const Case& k, const char* letters, int iterations, const st
     std::ostringstream c;
     c << "T   Trench in a sand flume\nF 2 " << letters << "\nG 1 " << k.nx + 3 << ' ' << k.across + 3 << ' '
       << k.layers + 2 << " 1\n"
-      << "W 1 50.0 " << q << ' ' << k.flume.depth << "\nF 16 0.01\nF 64 11\nF 314 1 1\nF 237 1 " << q
+      << "W 1 50.0 " << q << ' ' << k.flume.depth << "\nF 16 0.01\nF 64 11\nF 209 " << k.flume.layeringDepth()
+      << "\nF 314 1 1\nF 263 2 1\nF 237 1 " << q
       << "\nF 237 2 " << q << "\nK 1 " << iterations << " 100\n"
       << inflow << k.all;
     if (std::strchr(letters, 'S'))
-        c << "S 1 " << k.flume.d50 << ' ' << k.flume.ws << "\nN 0 1 1.0\nF 222 0\nF 26 0.5\nF 37 2\nF 33 " << k.dt
+        c << "S 1 " << k.flume.d50 << ' ' << k.flume.ws << "\nN 0 1 1.0\nF 26 0.5\nF 37 2\nF 33 " << k.dt
           << " 3\n"
           << sediment << k.sediment;
     const long cells = static_cast<long>(k.nx) * k.across * k.layers;
@@ -297,11 +315,14 @@ void printCentre(const Case& k, double x) {
 }
 
 // The inflow profile of a developed flume: U, k and epsilon by level.
-void writeCyclic(const LevelProfile& p) {
+// Levels above the flume's own (a column that scours and gains a layer) take
+// the values of its top level.
+void writeCyclic(const LevelProfile& p, int levels) {
     std::ofstream out("cyclic", std::ios::trunc);
     char line[120];
-    for (std::size_t l = 0; l < p.u.size(); ++l) {
-        std::snprintf(line, sizeof line, "%zu %.8g %.8g %.8g\n", l + 1, p.u[l], p.kin[l], p.eps[l]);
+    for (int l = 0; l < levels && !p.u.empty(); ++l) {
+        const std::size_t m = std::min<std::size_t>(l, p.u.size() - 1);
+        std::snprintf(line, sizeof line, "%d %.8g %.8g %.8g\n", l + 1, p.u[m], p.kin[m], p.eps[m]);
         out << line;
     }
 }
@@ -315,10 +336,9 @@ void writeCyclic(const LevelProfile& p) {
 // bottom cell moves the inflow column, in the layers near the bed the first
 // metres, over the whole depth the whole flume, each by about the same
 // fraction of the depth for the same fraction of its load. So the fit makes
-// the load carried between the bed and each level, from the bottom cell to
-// the whole depth, the flume's own as nearly as a quadratic can (least squares
-// of the relative errors), and stays above a hundredth of the mean over the
-// whole depth.
+// the largest error of the load carried between the bed and each level of the
+// lower half, and of the load of the whole depth, as small as a quadratic
+// can, and stays above a hundredth of the mean over the whole depth.
 struct Feed {
     double a1 = 0, a4 = 0, a7 = 0;
     double at(double d) const { return a1 + a4 * d + a7 * d * d; }
@@ -340,12 +360,13 @@ Feed fitFeed(const LevelProfile& p) {
         own[l] = (sum += q[l] * p.conc[l]);
     }
     const double floor = 0.01 * p.mean();
-    // The levels of the lower half each count once, the whole depth once.
+    // The largest error of the loads from the bed up to each level of the
+    // lower half and over the whole depth.
     auto misfit = [&](const Feed& g) {
         double s = 0, fed = 0;
         for (std::size_t l = 0; l < n; ++l) {
             fed += q[l] * g.at(p.d[l]);
-            if (2 * p.d[l] > depth || l + 1 == n) s += (fed / own[l] - 1) * (fed / own[l] - 1);
+            if (2 * p.d[l] > depth || l + 1 == n) s = std::max(s, std::fabs(fed / own[l] - 1));
         }
         return s;
     };
@@ -635,6 +656,9 @@ bool parse(int argc, char** argv, Case& k, bool& flatOnly, bool& check) {
             k.all += "F 64 1\nG 3";
             for (int l = 0; l <= k.layers + 1; ++l) k.all += " " + std::to_string(-0.2 + 0.05 * l);
             k.all += "\n";
+        } else if (s == "--example") {
+            if (a + 1 >= argc) return false;
+            ExampleFolder = std::filesystem::absolute(argv[++a]).string();
         } else if (s == "--probe-only") {
             ProbeOnly = true;
         } else if (s == "--flat-only") {
@@ -695,7 +719,7 @@ int main(int argc, char** argv) {
     // own (`Refine` times).
     const int loadSteps = static_cast<int>(std::lround(2 * 3600 / k.dt));
     if (!run(control(k, "YRS", loadSteps, inflowSets(k, 1), "F 255 2\n"), koosurf(k, false))) return 1;
-    if (k.developedInflow) writeCyclic(levelProfile(probe));
+    if (k.developedInflow) writeCyclic(levelProfile(probe), k.layers + 2);
     double ownLoad = 0;
     Feed feed;
     for (int pass = 0; pass <= Refine; ++pass) {
@@ -704,7 +728,7 @@ int main(int argc, char** argv) {
             if (!run(control(k, "YRS", loadSteps, inflowSets(k, 0), "F 255 2\n"), koosurf(k, false))) return 1;
         }
         const LevelProfile load = levelProfile(probe);
-        if (k.developedInflow) writeCyclic(load);
+        if (k.developedInflow) writeCyclic(load, k.layers + 2);
         if (pass == Refine) printFlow("flow of the sediment run", load);
         feed = fitFeed(load);
         if (FeedFit == "uniform") feed = Feed{load.mean(), 0, 0};
@@ -749,6 +773,17 @@ int main(int argc, char** argv) {
     if (flatOnly) return check && !ok ? 1 : 0;
 
     // 4. The trench under that feed.
+    if (!ExampleFolder.empty()) {
+        // The case of the trench as a user runs it (examples/trench).
+        namespace fs = std::filesystem;
+        const fs::path to = ExampleFolder;
+        fs::create_directories(to);
+        std::ofstream(to / "control.flow") << control(k, "YWMX", 6000, k.developedInflow ? "F 174 1\n" : "", "");
+        std::ofstream(to / "control") << control(k, "YRSX", steps, inflowSets(k, feedLoad), "");
+        std::ofstream(to / "koosurf") << koosurf(k, true);
+        for (const char* name : {"cyclic", "inspace"})
+            if (fs::exists(name)) fs::copy_file(name, to / name, fs::copy_options::overwrite_existing);
+    }
     if (!run(control(k, "YWM", 6000, k.developedInflow ? "F 174 1\n" : "", ""), koosurf(k, true))) return 1;
     std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
     HalfBed.clear(), Steps = 0;
