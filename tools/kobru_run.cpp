@@ -9,15 +9,20 @@
 // without convergence ("Solution not converged after ..."); 4 when it
 // diverged or stopped on another error; 5 when the computation reached a halt
 // point: nobody can release it here, so the log's last line names it and the
-// process ends. The codes of the program's own exits pass through unchanged,
+// process ends; 6 when a file could not be written (a full disk, a file-size
+// limit), before all of these, or when the case folder cannot be written to.
+// Letter X ends the process with the same status, as the run stands there.
+// The codes of the program's own exits pass through unchanged,
 // as the shell sees them (exit -1 is 255, -4 is 252): 1 for a data set the
 // control-file reader rejects, the codes of the input and size errors, 255
 // for a letter whose work cannot be done (W or S without a grid, H when
-// "unstruc" cannot be written), and 0 for letter X.
+// "unstruc" cannot be written).
 #include "core/run/openmp_wait.h"
 #include "core/run/run_control.h"
+#include "core/run/run_letters.h"
 #include "core/model/flow_outcome.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 
@@ -33,7 +38,7 @@ constexpr int ExitHalted = 5;
 [[noreturn]] void endAtHalt(int point, const char* text) {
     logPrintf("Halted at pause point %d: %s\n", point, text);
     std::printf("%s\n", text);
-    fatalExit(ExitHalted);
+    fatalExit(fileWriteFailed() ? WriteFailedExit : ExitHalted);
 }
 
 int outcomeStatus(FlowOutcome outcome) {
@@ -46,15 +51,28 @@ int outcomeStatus(FlowOutcome outcome) {
     }
 }
 
+// The status of the run as it stands: a lost file first (whatever the flow
+// did, what a script would read next is missing or cut), then a start-up run
+// that ended early, then how the last flow run ended.
+int runStatus(bool lettersDone) {
+    if (fileWriteFailed()) return WriteFailedExit;
+    if (!lettersDone) return ExitEndedEarly;
+    return outcomeStatus(lastFlowOutcome());
+}
+
+// Letter X: every letter before it has run.
+int letterXStatus() { return runStatus(true); }
+
 }  // namespace
 
 int main(int, char** argv) {
     chooseOpenMPWait(argv);
+    ignoreFileSizeSignal();
     setUnreleasableHoldHandler(endAtHalt);
+    setLetterXStatus(letterXStatus);
     startComputationThread();
     waitForStartupRun();
     std::printf("%s\n", StatusText.get().c_str());
     std::fflush(stdout);
-    if (!StartupRunCompleted.load()) return ExitEndedEarly;
-    return outcomeStatus(lastFlowOutcome());
+    return runStatus(StartupRunCompleted.load() != 0);
 }

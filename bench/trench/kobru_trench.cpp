@@ -10,8 +10,8 @@
 // arrives), the vertical layers counted from one depth in every run (F 209:
 // the trench's depth and a margin, so that the flat and the trench flume are
 // layered alike where they are alike). The feed is the flume's own, taken the
-// way the top README ("Sediment settings", feeding a flume at its own
-// equilibrium) tells a user to take it:
+// way docs/sediment.md (feeding a flume at its own equilibrium) tells a user
+// to take it:
 //   1. the flat flume with its flow recirculated (F 174 1) to a developed flow;
 //   2. the flat flume with its load recirculated as well (F 174 1 1), the grid
 //      fixed (F 255 2), two hours: the flow two metres before the outlet, by
@@ -45,7 +45,7 @@
 //   keeps its bed within 1 cm and the trench is 0.06-0.10 m deep with its
 //   deepest point beyond where its bottom began).
 // Every other argument is a data set added to the sediment runs, e.g. the
-// settings the README recommends for a trench.
+// settings docs/sediment.md recommends for a trench.
 #include "bench/bench_folder.h"
 #include "core/input/kread.h"
 #include "core/model/arrays.h"

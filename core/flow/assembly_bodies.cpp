@@ -191,6 +191,8 @@ void momentumBody(RelaxationRecord& record) {
     const bool inverse2 = Fint(171) == 1 && eq == 1 && CinvAp2;
     const bool second = equationScheme(eq) == 1 && secondNeighboursExist();
     const bool columnMean = eq == 1 && Fint(327) == 1;
+    // The launchers sum each cell's outgoing flux before the region.
+    const bool outflow = outflowDiagonalDue();
     const double relax = VelocityRelaxation, invRelax = InvRelaxU;
     double sum = 0.0;
     auto assemble = [&](int a, int b) {
@@ -198,6 +200,7 @@ void momentumBody(RelaxationRecord& record) {
         if (inverse2)
             for (int c = a; c <= b; ++c) CinvAp2[c] = relax / Cap[c];
         addNeighbourSums(a, b, second);
+        if (outflow) outflowDiagonal(a, b);
     };
     const CellRelaxation relaxation{relax, invRelax, false, phi, 1e300};
     auto relaxChunk = [&](int a, int b) {
@@ -313,11 +316,13 @@ bool launchWaterSolveEpsilonChunks() { return launchRelaxation(10, 0.0, false, w
 bool launchMomentumEquationsChunks() {
     if (!parallelAllowed(3)) return false;
     requireMomentumEquation();
+    if (outflowDiagonalDue()) prepareOutflowDiagonal();
     return launchRelaxation(3, 0.0, Fint(382) > 0, momentumEquationsChunks);
 }
 
 bool launchWaterSolveMomentumChunks() {
     if (!parallelAllowed(3)) return false;
     requireMomentumEquation();
+    if (outflowDiagonalDue()) prepareOutflowDiagonal();
     return launchRelaxation(3, 0.0, Fint(382) > 0, waterSolveMomentumChunks);
 }

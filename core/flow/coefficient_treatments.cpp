@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,9 @@ std::atomic<bool> warnedOld2{false};
 std::atomic<bool> warnedOld{false};
 std::atomic<bool> warnedPseudoStep{false};
 std::atomic<bool> capReported{false};
+
+// Outgoing interior face flux of every cell (kg/s), by prepareOutflowDiagonal.
+std::vector<double> cellOutflow;
 
 // --- limiters of K 6 10..19 ---
 
@@ -448,6 +452,30 @@ void cornerCellDiagonal(int firstCell, int lastCell) {
             if (n > 0 && Ckdist[n] > 0.0) cap = std::max(cap, Cap[n] * Ckdist[c] / Ckdist[n]);
         Cap[c] = cap;
     }
+}
+
+bool outflowDiagonalDue() { return Freal(52, 1) > 1e-10; }
+
+void prepareOutflowDiagonal() {
+    const int cells = NoCells;
+    if (static_cast<int>(cellOutflow.size()) < cells + 1) cellOutflow.resize(cells + 1);
+    std::fill(cellOutflow.begin(), cellOutflow.begin() + cells + 1, 0.0);
+    const int first = std::max(FaceFirst, 1), last = std::min(FaceLast, NoSurfaces);
+    for (int f = first; f <= last; ++f) {
+        const int c1 = Fcell1[f], c2 = Fcell2[f];
+        if (c1 < 1 || c2 < 1 || c1 > cells || c2 > cells) continue;
+        const double flux = Fflux[f];
+        if (flux > 0.0)
+            cellOutflow[c1] += flux;
+        else
+            cellOutflow[c2] -= flux;
+    }
+}
+
+void outflowDiagonal(int firstCell, int lastCell) {
+    const int first = std::max(firstCell, 1);
+    const int last = std::min(lastCell, static_cast<int>(cellOutflow.size()) - 1);
+    for (int c = first; c <= last; ++c) Cap[c] = std::max(Cap[c], cellOutflow[c]);
 }
 
 void resetCoefficientTreatments() {

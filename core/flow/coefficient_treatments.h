@@ -1,12 +1,14 @@
 // Treatments of the assembled equation between the face coefficients and the
 // solve: the deferred correction of the limited higher-order convection
 // schemes, the transient term, the top-cell treatment of the pressure
-// correction, the raised diagonal of corner cells and the coefficient checks.
+// correction, the diagonal of cells that water leaves (under wind), the
+// raised diagonal of corner cells and the coefficient checks.
 //
 // Order of use in one equation: presetCoefficients before the face
 // coefficients; checkCoefficients right after them; deferredCorrection with
-// the sources; transientTerm after the sources; cornerCellDiagonal after the
-// neighbour sums are in Cap; checkCap while CinvAp is formed;
+// the sources; transientTerm after the sources; outflowDiagonal, then
+// cornerCellDiagonal, after the neighbour sums are in Cap; checkCap while
+// CinvAp is formed;
 // topCellTreatment in the pressure-correction assembly.
 //
 // Face convention: Fcell11 is the cell beyond Fcell1 (away from the face),
@@ -52,6 +54,25 @@ void topCellTreatment(int firstCell, int lastCell);
 // the F 292 pseudo-time terms, the F 235 treatment of triangle cells and the
 // F 415 side-column factors. Nothing in a steady run.
 void transientTerm(int firstCell, int lastCell);
+
+// Under wind (F 52 first value above 1e-10) the central coefficient of a
+// velocity equation holds at least the water that leaves its cell: Cap =
+// max(Cap, the sum of the cell's outgoing interior face fluxes). The upwind
+// coefficients count the water that comes in and the diffusion, which is
+// enough while every cell keeps its mass. A cell that the iteration leaves
+// as a mass source (more going out than coming in, while continuity is not
+// yet met) keeps little else on its diagonal where its turbulence has gone:
+// the molecular viscosity, the vertical diffusion cut off by the power law of
+// the outgoing flux. The wind drives still water in every top cell from the
+// first iteration, and in such cells it makes metres per second. Where a
+// cell's water balance holds, the sum is at most what Cap already has.
+// outflowDiagonalDue says whether the step applies; prepareOutflowDiagonal
+// sums the outgoing Fflux of every cell over FaceFirst..FaceLast (serial,
+// before the assembly); outflowDiagonal then raises Cap over first..last,
+// after the neighbour sums (cells of one call may run on several threads).
+bool outflowDiagonalDue();
+void prepareOutflowDiagonal();
+void outflowDiagonal(int firstCell, int lastCell);
 
 // F 382: a cell of first..last with at most two horizontal neighbours takes
 // the largest of Cap(n) Ckdist(c) / Ckdist(n) over them, in ascending cell

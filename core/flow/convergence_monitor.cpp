@@ -10,6 +10,7 @@
 #include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -41,11 +42,12 @@ double activeWaterVolume() {
 bool validCell(int c) { return c > 0 && c <= NoCells; }
 
 void appendZembarRow() {
-    std::FILE* f = std::fopen("zembar", "a");
+    OutputFile out("zembar", "a");
+    std::FILE* f = out.get();
     if (!f) return;  // the history is optional
     std::fprintf(f, "%d %lf %lf %lf %lf %lf %lf\n", Iter.load(), MaxResidual[1], MaxResidual[2], MaxResidual[3],
                  MaxResidual[4], MaxResidual[5], MaxResidual[6]);
-    std::fclose(f);
+    out.close();
 }
 
 void timeLines(LogScope& log) {

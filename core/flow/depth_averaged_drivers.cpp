@@ -62,9 +62,10 @@ void setRange(int cellFirst, int cellLast, int faceFirst, int faceLast) {
 }
 
 void emptyTimeo() {
-    std::FILE* f = std::fopen("timeo", "w");
+    OutputFile out("timeo", "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite("timeo");
-    std::fclose(f);
+    out.close();
     resetTimeoWarnings();
 }
 

@@ -1,6 +1,7 @@
 #include "core/flow/discharge_groups.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "core/flow/discharge_areas.h"
 #include "core/model/arrays.h"
@@ -14,6 +15,36 @@ namespace {
 
 std::atomic<int> calls{0};
 std::atomic<void (*)()> observerFn{nullptr};
+
+// Per group of the case read last: the edit count of the user's last edit
+// that the log has told of, the side points the set-up placed last (count and
+// coordinate sum), and whether the log told of replaced side points.
+struct Placed {
+    int count = -1;
+    double sum = 0;
+};
+struct GroupNotes {
+    int notedEdits = 0;
+    Placed placedBySetUp;
+    bool replacementNoted = false;
+};
+GroupNotes notes[3];
+int notesOfCase = -1;
+
+GroupNotes& notesOf(int g) {
+    if (notesOfCase != dischargeGroupResets()) {
+        notesOfCase = dischargeGroupResets();
+        for (GroupNotes& n : notes) n = GroupNotes();
+    }
+    return notes[g];
+}
+
+Placed sidePointsOf(const DischargeGroup& d) {
+    Placed p;
+    p.count = d.nosides;
+    for (int k = 0; k < d.nosides && k < MaxGroupSidePoints; ++k) p.sum += d.sidex[k] + d.sidey[k];
+    return p;
+}
 
 enum class Points { None, Every, Wet, Keep };
 
@@ -69,9 +100,35 @@ void placeSidePoints(int g, int i, bool wetOnly) {
     d.nosides = n;
 }
 
+// A group the user edited in this session stays as the user made it: its
+// faces follow the new grid (as every group's do without F 314), and it gets
+// the F 237 discharge only when it has none.
+void keepEditedGroup(int g) {
+    DischargeGroup& d = DischargeGroups[g];
+    const int edits = dischargeGroupEdits(g);
+    GroupNotes& n = notesOf(g);
+    if (edits != n.notedEdits) {
+        n.notedEdits = edits;
+        logPrintf("Discharge group %d keeps the side points, faces and discharge given in the discharge editor; "
+                  "F 314 does not set it up again in this session\n",
+                  g);
+    }
+    if (F237Discharge[g] > 0 && d.discharge < 1e-20) d.discharge = 1000.0 * F237Discharge[g];
+    if (d.nosides > 0)
+        dischargeArea(g);
+    else
+        d.surfno = 0;
+}
+
 void setUpGroup(int g, const Option& o) {
     if (o.points == Points::None) return;
+    if (dischargeGroupEdits(g) > 0) {
+        keepEditedGroup(g);
+        return;
+    }
     DischargeGroup& d = DischargeGroups[g];
+    const Placed before = sidePointsOf(d);
+    GroupNotes& n = notesOf(g);
     d.firstlevel = o.firstlevel;
     d.lastlevel = o.lastlevel;
     d.inflow = g == 1 ? 1 : 0;
@@ -86,6 +143,21 @@ void setUpGroup(int g, const Option& o) {
         const BlockRecord& r = BlockTable[1];
         placeSidePoints(g, g == 1 ? r.istart - 1 : r.iend, o.points == Points::Wet);
     }
+    // Other side points than the set-up placed before (a grid file's) that
+    // it has now replaced by others: said once, since a restart from a saved
+    // grid loses the saved group so.
+    const Placed after = sidePointsOf(d);
+    // The grid files keep six decimals of each coordinate.
+    auto same = [](const Placed& a, const Placed& b) {
+        return a.count == b.count && std::fabs(a.sum - b.sum) <= 2e-6 * (a.count + 1) + 1e-12 * std::fabs(a.sum);
+    };
+    if (before.count > 0 && !same(before, n.placedBySetUp) && !same(before, after) && !n.replacementNoted) {
+        n.replacementNoted = true;
+        logPrintf("Discharge group %d: F 314 sets up its side points anew along the block side, in place of the %d "
+                  "it had (from the grid file); without F 314 the group stays as it was saved\n",
+                  g, before.count);
+    }
+    n.placedBySetUp = after;
     dischargeArea(g);
 }
 

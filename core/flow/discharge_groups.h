@@ -16,7 +16,11 @@
 // Sets up groups 1 and 2 by F 314 and assigns their faces. A group gets the
 // F 237 discharge (x 1000) when it has none yet and the F 263 zero-gradient
 // flag (0 when F 263 gives none); surfno and auxvalue start at 0. An edge of
-// more than 5000 segments ends the process with -1.
+// more than 5000 segments ends the process with -1. A group that the user
+// edited in this session (dischargeGroupEdits, core/model/records.h) is not
+// set up again: its faces follow the grid from its own side points, and the
+// log says so once per edit. Side points the set-up finds in place of its
+// own (a grid file's) are replaced with one log line per group and session.
 void defaultDischargeGroups();
 
 // Number of calls so far, and an optional observer called at the start of

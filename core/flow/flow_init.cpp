@@ -8,6 +8,7 @@
 #include "core/flow/per_face_wall_laws.h"
 #include "core/flow/pressure_group_sources.h"
 #include "core/flow/section_discharge.h"
+#include "core/flow/wind.h"
 #include "core/grid/metric.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
@@ -94,13 +95,23 @@ void windScales(Scales& s) {
         if (Ccellt[c] == 0 && isFace(Csurft[c])) S += Fareas[Csurft[c]];
     const bool fromWind = Fint(200, 1) == 0;
     if (uw > 1e-5) {
-        const double W = uw * uw * 0.001 * 1000.0 * S;
+        // The wind's force on the surface, as the momentum equations get it
+        // (0.16 Pa at 10 m/s). uw^2 S in its place is some 600 times more: it
+        // loosened the momentum test as much and the continuity test so far
+        // that a wind-driven basin reported convergence with a continuity
+        // defect of three quarters of the scale that should have held it.
+        const double W = windSurfaceStress(stimet) * S;
         s.M += W;
         s.E += 0.1 * W;
         if (fromWind) {
             s.k0 = 0.0033333 * std::pow(std::fabs(uw), 2.5) * 1.2 * 0.5 * 0.001;
             // The half height of cell 1 stands for the depth of the wind layer.
-            s.e0 = 0.164317 * std::sqrt(s.k0) * 2.5 / ((NoCells >= 1 ? Ckdist[1] : 0.0) + 1e-20);
+            // epsilon = C_mu^0.75 k^1.5 / (kappa y): with k^0.5 in place of
+            // k^1.5 the start epsilon was 1 / k0 times too large (1600 times at
+            // 10 m/s), the start eddy viscosity fell below the molecular one,
+            // and the first iterations from rest let the wind drive the top
+            // cells to metres per second.
+            s.e0 = 0.164317 * s.k0 * std::sqrt(s.k0) * 2.5 / ((NoCells >= 1 ? Ckdist[1] : 0.0) + 1e-20);
         }
         ResidualScale[5] = s.E * s.k0;
         ResidualScale[6] = s.E * s.e0;

@@ -7,7 +7,8 @@
 //    epsilon of each inflow group from its mean velocity (or F 200 1/2),
 //  - the residual scales ResidualScale[1..6]: momentum M = 0.1 + sum Q u,
 //    continuity E = 10 + sum Q (kg/s), k and epsilon E k0 and E e0 (the last
-//    inflow group's values), with the wind of F 52 and the F 200 2 overrides;
+//    inflow group's values), with the wind of F 52 (its force on the surface
+//    added to M, a tenth of it to E) and the F 200 2 overrides;
 //    without an inflow group and wind, [5] and [6] keep their values,
 //  - the working relaxation factors from K 3 (outside the open ranges
 //    (0.001, 2), (0.01, 2) for k and epsilon: the lower bound),

@@ -9,6 +9,7 @@
 #include "core/model/run_state.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 // Flow runs open on this thread: only the outermost one judges.
@@ -23,6 +24,12 @@ FlowRunScope::FlowRunScope(bool ownRun, bool steady) : owner_(ownRun && OpenRuns
 FlowRunScope::~FlowRunScope() {
     --OpenRuns;
     if (!owner_ || lastFlowOutcome() != FlowOutcome::Running) return;
+    // Left by a fatal error that the windows unwind: the error's own log
+    // line says why the run stopped.
+    if (std::uncaught_exceptions() > 0) {
+        recordFlowOutcome(FlowOutcome::StoppedOnError);
+        return;
+    }
     if (!steady_) {
         recordFlowOutcome(FlowOutcome::Completed);
         return;

@@ -15,7 +15,8 @@ public:
     // When this scope owns the outcome and no verdict was recorded: a steady
     // run writes "Solution not converged after %d iterations, largest residual
     // %e for equation %d" to the log and the status line and records
-    // NotConverged; a transient run records Completed.
+    // NotConverged; a transient run records Completed. A scope left by a
+    // fatal error that the windows unwind records StoppedOnError.
     ~FlowRunScope();
     FlowRunScope(const FlowRunScope&) = delete;
     FlowRunScope& operator=(const FlowRunScope&) = delete;

@@ -152,6 +152,10 @@ void serialAssembly(int eq, double* phi) {
         for (int c = CellFirst; c <= CellLast; ++c)
             Cap[c] = Cann[c] + Cass[c] + Caee[c] + Caww[c] + Catt[c] + Cabb[c] + Cap[c];
     if (Fint(137) > 0) addNonConformal(second);
+    if (outflowDiagonalDue()) {
+        prepareOutflowDiagonal();
+        outflowDiagonal(CellFirst, CellLast);
+    }
     if (Fint(382) > 0) cornerCellDiagonal(CellFirst, CellLast);
     const double relax = VelocityRelaxation, invRelax = InvRelaxU;
     for (int c = CellFirst; c <= CellLast; ++c) {

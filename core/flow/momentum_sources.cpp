@@ -19,7 +19,6 @@
 namespace {
 
 constexpr double Pin = 1e30;
-constexpr double AirDragFactor = 0.0012;       // air density times the drag coefficient
 constexpr double SurfaceKFactor = 1.9999799999999998e-6;
 constexpr double SurfaceEpsFactor = 0.164317 * 2.5;
 constexpr double WaterWeight = 9810.0;         // N per m3

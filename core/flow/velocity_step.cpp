@@ -94,6 +94,13 @@ void neighbourSum(int first, int last) {
     }
 }
 
+// Under wind, Cap holds at least the water leaving the cell.
+void leavingWaterDiagonal(int first, int last) {
+    if (!outflowDiagonalDue()) return;
+    prepareOutflowDiagonal();
+    outflowDiagonal(first, last);
+}
+
 void damping(int first, int last) {
     if (Fint(96) != 1 || !Cdamp) return;
     for (int c = first; c <= last; ++c)
@@ -311,6 +318,7 @@ void predictorPass(int m) {
         if (Fint(74) == 0 && transientRun()) transientTerm(first, last);
         damping(first, last);
         neighbourSum(first, last);
+        leavingWaterDiagonal(first, last);
         velocityRelaxation(first, last);
         uCheck(first, last);
         if (Fint(74) != 0 && transientRun()) transientTerm(first, last);
@@ -410,6 +418,7 @@ void parallelAssembly() {
     buildAssemblyChunks(record.chunks);
     prepareWallLaws();
     preparePressureGradient();
+    if (outflowDiagonalDue()) prepareOutflowDiagonal();
     const bool roughness = Fint(189) == 1;
     const AssemblyChunks& chunks = record.chunks;
 #pragma omp parallel
@@ -463,6 +472,7 @@ void serialAssemblyStep() {
         for (int c = first; c <= last; ++c) CinvAp2[c] = VelocityRelaxation / Cap[c];
     Cf = component(Equation);
     neighbourSum(first, last);
+    leavingWaterDiagonal(first, last);
     if (Fint(382) > 0) cornerCellDiagonal(first, last);
     velocityRelaxation(first, last);
     extraRelaxations(first, last);

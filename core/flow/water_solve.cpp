@@ -16,6 +16,7 @@
 #include "core/flow/stratification.h"
 #include "core/flow/turbulence_sources.h"
 #include "core/flow/velocity_step.h"
+#include "core/flow/water_balance.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
@@ -163,6 +164,9 @@ int WaterSolve() {
     // leaves); one step of the sediment run or of the multi-level driver
     // belongs to its caller.
     FlowRunScope run(Fint(37) == 0 && Fint(152) == 0, !transient);
+    // A transient run of its own logs its water balance step by step.
+    const bool balance = transient && Fint(37) == 0 && Fint(152) == 0;
+    if (balance) startWaterBalance();
     for (int n = 1; n <= outerCount; ++n) {
         if (Fint(37) == 0 && Fint(152) == 0) Iter = n;
         setRelaxationFromK3();
@@ -240,6 +244,7 @@ int WaterSolve() {
         for (int s = 27; s <= 30; ++s) wallStamp(s);
         if (SlideMode == 0) WallStart[28] = WallStart[29] = WallStart[30] = WallStart[27];
         surfaceUpdates(iterRes, SurfaceRule::MainLoop);
+        if (balance) logStepWaterBalance();
         wallStamp(31);
         if (OuterStepObserver) OuterStepObserver();
         if (stimet > Freal(335)) break;

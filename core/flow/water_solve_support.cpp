@@ -211,9 +211,10 @@ void checkFlowRunOptions() {
 }
 
 void emptyTimeo() {
-    std::FILE* f = std::fopen("timeo", "w");
+    OutputFile out("timeo", "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite("timeo");
-    std::fclose(f);
+    out.close();
     resetTimeoWarnings();
 }
 

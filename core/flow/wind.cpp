@@ -32,3 +32,8 @@ double windDrag(double w) {
     default: return w;
     }
 }
+
+double windSurfaceStress(double t) {
+    const WindValues wind = windValues(t);
+    return AirDragFactor * windDrag(wind.speed) * std::hypot(wind.cx, wind.cy);
+}

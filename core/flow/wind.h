@@ -20,3 +20,11 @@ WindValues windValues(double t);
 //   2  1.25 w^1.5 below 1 m/s, 0.5 w^2.5 below 15 m/s, else 2.6 w^2
 //   any other value: w itself
 double windDrag(double w);
+
+// Air density times the drag coefficient: the wind's shear on the water
+// surface is AirDragFactor D(W) Pa, times the direction values.
+constexpr double AirDragFactor = 0.0012;
+
+// The magnitude of the wind's shear on the water surface at time t (Pa):
+// AirDragFactor D(W) times the length of the direction vector.
+double windSurfaceStress(double t);

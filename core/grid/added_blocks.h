@@ -30,8 +30,9 @@ extern int SlideBlockBuilt;
 // Appends one depth-averaged cell over every wet column of every block, in
 // place of a layer left at the end of the table by an earlier build. 0, or
 // minus the largest of NoCells, NoSurfaces and NoPoints (at least 1) after
-// logging that the F 65 capacities were reached; the layer is then unclosed.
-// Ends the process with -44 when the block table is full.
+// logging that the F 65 capacities were reached; the layer is then unclosed;
+// -47 when its joins across block connections filled the connecting-face
+// list. Ends the process with -44 when the block table is full.
 int add2DLayer();
 
 // Appends one depth-averaged cell over every column of block 1, each the
@@ -42,6 +43,7 @@ int add2DLayerBlock1();
 // after the generated grid: level 2 one cell per wet column, each further
 // level merging 2 x 2 cells of the one below; F152list links each cell to
 // its parent and children. Call after the grid was generated. Ends the
-// process with -4 when the F 65 capacities are reached, -44 when the block
+// process with -4 when the F 65 capacities (the connecting-face list among
+// them) are reached, -44 when the block
 // table is full.
 void add2DBlocks();

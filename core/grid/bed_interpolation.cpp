@@ -15,6 +15,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/parallel.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -326,7 +327,8 @@ int interpolateBedWith(GeoSearchKind search) {
             for (int j = r.j0; j <= r.j1; ++j) Surfaces[3][i][j] = zval[i][j][1];
     }
 
-    std::FILE* bed = std::fopen("ravavu.bed", "a");
+    OutputFile bedOut("ravavu.bed", "a");
+    std::FILE* bed = bedOut.get();
     if (!bed) fatalStatus(-3, "cannot open file 'ravavu.bed' ");
     BedLogWriter log(bed);
 
@@ -370,7 +372,7 @@ int interpolateBedWith(GeoSearchKind search) {
         log.printf("Warning: %d grid points of block %d got no bed level; earlier levels kept\n", kept, n);
     }
     StatusText.set("Finished bed interpolation");
-    std::fclose(bed);
+    bedOut.close();
 
     GeodataUse use;
     use.read = count;

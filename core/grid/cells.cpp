@@ -423,15 +423,18 @@ int connectNeighbour(int pa, int pb, int c, int side) {
     return 1;
 }
 
-void joinFreeSides(int first, int last) {
+int joinFreeSides(int first, int last) {
     buildFreeSideIndex();
-    for (int c = std::max(first, 1); c <= last; ++c) {
+    int result = 0;
+    for (int c = std::max(first, 1); c <= last && result == 0; ++c) {
         if (Ccellt[c] != 0) continue;
-        for (int side = South; side <= West; ++side)
-            if (neighbourOf(side)[c] == 0)
-                connectNeighbour(cornerPoint(SideEnds[side][0])[c], cornerPoint(SideEnds[side][1])[c], c, side);
+        for (int side = South; side <= West && result == 0; ++side)
+            if (neighbourOf(side)[c] == 0 &&
+                connectNeighbour(cornerPoint(SideEnds[side][0])[c], cornerPoint(SideEnds[side][1])[c], c, side) < 0)
+                result = -47;
     }
     dropFreeSideIndex();
+    return result;
 }
 
 // ---------------------------------------------------------------------------

@@ -31,7 +31,10 @@ int connectNeighbour(int pa, int pb, int c, int side);
 // neighbour on (south, east, north, west in turn), with the matching free side
 // of another top cell of the active range CellFirst..CellLast, through the
 // free-side index. The joins of a generation across block connections.
-void joinFreeSides(int first, int last);
+// Returns 0, or -47 as soon as ConnectingSurfaces is full (its message
+// logged once): the joins made so far are incomplete, and a grid with
+// missing joins must not be used.
+int joinFreeSides(int first, int last);
 
 // F 348 1 or 2: joins block 1's last and block 2's first cell column by the
 // nearest arc-length station along the common side and the nearest level.

@@ -104,7 +104,11 @@ void closeLevel(BlockRecord& b) {
     b.pointend = NoPoints;
     CellLast = NoCells;
     CellFirst = b.cellstart;
-    if (NoBlockConnections > 0) joinFreeSides(b.cellstart, b.cellend);
+    // The connecting-face list full leaves the level half joined (its message
+    // is in the log): the run ends as for the other capacities.
+    if (NoBlockConnections > 0 && joinFreeSides(b.cellstart, b.cellend) < 0)
+        fatalLog(-4, "Grid generation failed: the coarse level %d could not be joined across the block connections\n",
+                 b.derived);
 }
 
 int topOfColumn(int bottom) {

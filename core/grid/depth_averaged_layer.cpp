@@ -154,8 +154,7 @@ int buildLayer(LayerShape shape) {
     layer.pointend = NoPoints;
     CellFirst = layer.cellstart;
     CellLast = NoCells;
-    if (NoBlockConnections > 0) joinFreeSides(layer.cellstart, layer.cellend);
-    return 0;
+    return NoBlockConnections > 0 ? joinFreeSides(layer.cellstart, layer.cellend) : 0;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
@@ -73,7 +74,7 @@ struct FirstPass {
 
 [[noreturn]] void rasterError(std::FILE* bed, std::FILE* in, const char* fmt, int a = 0, int b = 0) {
     std::fprintf(bed, fmt, a, b);
-    std::fclose(bed);
+    std::fclose(bed);  // the process ends: the line must reach the file first
     if (in) std::fclose(in);
     fatalExit(-1);
 }
@@ -227,7 +228,8 @@ char PartitionedName[64];
 const char* geodataFileName() { return FoundName.load(); }
 
 double readGeodata() {
-    std::FILE* bed = std::fopen(BedLogName, "w");
+    OutputFile bedOut(BedLogName, "w");
+    std::FILE* bed = bedOut.get();
     if (!bed) {
         StatusText.set("cannot open file 'ravavu.bed' ");
         return -1;
@@ -243,7 +245,7 @@ double readGeodata() {
         in = std::fopen(partitioned, "r");
         if (!in) {
             std::fputs("Could not open file geodata\n", bed);
-            std::fclose(bed);
+            bedOut.close();
             return -2;
         }
         source = &mpi;
@@ -257,7 +259,7 @@ double readGeodata() {
         }
         if (!in) {
             std::fputs("Could not open file geodata/geodatk/geodatm\n", bed);
-            std::fclose(bed);
+            bedOut.close();
             return -2;
         }
     }
@@ -281,7 +283,7 @@ double readGeodata() {
     if (failedBytes > 0) {
         NoGeoPoints.store(0, std::memory_order_release);
         std::fprintf(bed, "Error: could not allocate the geodata arrays (%.0lf bytes)\n", failedBytes);
-        std::fclose(bed);
+        bedOut.close();
         StatusText.set("Error: geodata arrays could not be allocated ");
         return failedBytes;
     }
@@ -291,7 +293,7 @@ double readGeodata() {
         // The earlier points stay; nothing of this reading is published.
         std::fputs(source->logText, bed);
         StatusText.set(source->statusText);
-        std::fclose(bed);
+        bedOut.close();
         return 0;
     }
     long n = 0;
@@ -310,6 +312,6 @@ double readGeodata() {
     NoGeoPoints.store(static_cast<int>(count), std::memory_order_release);
 
     std::fprintf(bed, "Number of points read from geodata file: %ld\n", n);
-    std::fclose(bed);
+    bedOut.close();
     return 0;
 }

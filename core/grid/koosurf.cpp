@@ -5,6 +5,7 @@
 #include "core/model/case_params.h"
 #include "core/model/counted_text.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 
@@ -420,14 +421,15 @@ void appendOutblocking(Marker m, int s) {
     m.j2 += s;
     {
         FileWriteScope writing;
-        std::FILE* c = std::fopen("control.nes", "a");
+        OutputFile out("control.nes", "a");
+        std::FILE* c = out.get();
         if (!c) {
             logPrintf("Error opening control.nes file\n\n");
             return;
         }
         std::fprintf(c, "Add new data set for outblocking to control file: G 13 1 %d %d %d %d 2 %d\n", m.i1, m.i2,
                      m.j1, m.j2, nk);
-        std::fclose(c);
+        out.close();
     }
     if (m.i1 > 0) {
         if (G13Count + 1 > MaxG13)

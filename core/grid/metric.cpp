@@ -4,6 +4,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/state_dump.h"
 #include "core/model/pause.h"
 #include "core/model/records.h"
@@ -637,10 +638,12 @@ void writeCellvol() {
         }
         ++counts[n];
     }
-    std::FILE* out = std::fopen("cellvol", "w");
-    if (!out) cellvolUnopenable();
-    writeClasses(out, counts, lowest, width);
-    std::fclose(out);
+    {
+        OutputFile out("cellvol", "w");
+        if (!out) cellvolUnopenable();
+        writeClasses(out.get(), counts, lowest, width);
+        out.close();
+    }
 
     std::FILE* geo = std::fopen("geodata", "r");
     if (geo) {
@@ -660,11 +663,11 @@ void writeCellvol() {
             ++geoCounts[n];
         }
         std::fclose(geo);
-        out = std::fopen("cellvol", "a");
+        OutputFile out("cellvol", "a");
         if (!out) cellvolUnopenable();
-        std::fprintf(out, "No. points used in geodata file: %ld\n", points);
-        writeClasses(out, geoCounts, lowest, width);
-        std::fclose(out);
+        std::fprintf(out.get(), "No. points used in geodata file: %ld\n", points);
+        writeClasses(out.get(), geoCounts, lowest, width);
+        out.close();
     }
     if (outside > 0) logPrintf("cellvol: %ld points outside the level classes were not counted\n", outside);
 }

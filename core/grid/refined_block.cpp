@@ -24,6 +24,8 @@
 #include "core/model/run_state.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -147,6 +149,75 @@ void connectCorners(const BlockRecord& b, int i1, int i2, int j1, int j2) {
     }
 }
 
+// Discharge faces on the cells the block replaces lose their cells (no
+// inflow area, or a continuity defect at the outlet), and faces one parent
+// column from them feed the coarse ring straight from the boundary: a window
+// keeps at least two parent columns between its replaced cells and any
+// discharge group. The groups are known by their side points (the middles of
+// their grid segments); the automatic groups of F 314, placed only after the
+// first build, lie on block 1's first and last grid line.
+struct GroupPoint {
+    int group;
+    bool inflow;
+    double x, y;
+};
+
+void automaticGroupPoints(int g, int line, std::vector<GroupPoint>& points) {
+    const BlockRecord& r = BlockTable[1];
+    for (int j = r.jstart; j <= r.jend; ++j)
+        points.push_back({g, g == 1, 0.5 * (Xgrid[line][j - 1] + Xgrid[line][j]),
+                          0.5 * (Ygrid[line][j - 1] + Ygrid[line][j])});
+}
+
+std::vector<GroupPoint> dischargeGroupPoints() {
+    std::vector<GroupPoint> points;
+    const bool placed[3] = {false, DischargeGroups && DischargeGroups[1].nosides > 0,
+                            DischargeGroups && DischargeGroups[2].nosides > 0};
+    if (NoBlocks >= 1 && checkBlockBounds(BlockTable[1]) == 0) {
+        if (Fint(314, 1) > 0 && !placed[1]) automaticGroupPoints(1, BlockTable[1].istart - 1, points);
+        if (Fint(314, 2) > 0 && !placed[2]) automaticGroupPoints(2, BlockTable[1].iend, points);
+    }
+    if (!DischargeGroups) return points;
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        for (int n = 0; n < std::min(d.nosides, MaxGroupSidePoints); ++n)
+            points.push_back({g, d.inflow == 1, d.sidex[n], d.sidey[n]});
+    }
+    return points;
+}
+
+// True when (x, y) is the middle of the segment between grid points a and b
+// (within a quarter of its length).
+bool middleOf(double x, double y, int ia, int ja, int ib, int jb) {
+    const double xm = 0.5 * (Xgrid[ia][ja] + Xgrid[ib][jb]), ym = 0.5 * (Ygrid[ia][ja] + Ygrid[ib][jb]);
+    const double length = std::hypot(Xgrid[ib][jb] - Xgrid[ia][ja], Ygrid[ib][jb] - Ygrid[ia][ja]);
+    return std::hypot(x - xm, y - ym) < 0.25 * length;
+}
+
+// Whether a group's side point lies on a grid segment of the replaced
+// columns i1 - 1 .. i2 + 1, j1 - 1 .. j2 + 1 or of the parent columns around
+// them (grid lines i1 - 3 .. i2 + 2 and j1 - 3 .. j2 + 2).
+bool touchesWindow(const GroupPoint& p, int i1, int i2, int j1, int j2) {
+    const int ilo = std::max(i1 - 3, 1), ihi = std::min(i2 + 2, ni);
+    const int jlo = std::max(j1 - 3, 1), jhi = std::min(j2 + 2, nj);
+    for (int i = ilo; i <= ihi; ++i)
+        for (int j = jlo; j <= jhi; ++j) {
+            if (j > jlo && middleOf(p.x, p.y, i, j - 1, i, j)) return true;
+            if (i > ilo && middleOf(p.x, p.y, i - 1, j, i, j)) return true;
+        }
+    return false;
+}
+
+void refuseWindowAtDischargeGroups(int i1, int i2, int j1, int j2) {
+    for (const GroupPoint& p : dischargeGroupPoints())
+        if (touchesWindow(p, i1, i2, j1, j2))
+            fatalLog(-44,
+                     "Error: the F 130 window %d %d %d %d lies on or next to the %s line of discharge group %d: the "
+                     "block replaces the cells i %d to %d, j %d to %d, and at least two parent columns must lie "
+                     "between them and the group's faces\n",
+                     i1, i2, j1, j2, p.inflow ? "inflow" : "outflow", p.group, i1 - 1, i2 + 1, j1 - 1, j2 + 1);
+}
+
 }  // namespace
 
 void addRefinedBlock() {
@@ -165,6 +236,7 @@ void addRefinedBlock() {
     if (iend > ni - 1) fatalLog(-44, "Error in allocation of blocks: increase 1st integer on G 1 data set\n\n");
     if (jend > nj - 1) fatalLog(-44, "Error in allocation of blocks: increase 2nd integer on G 1 data set\n\n");
     if (NoBlocks + 1 > MaxBlocks) fatalLog(-44, "Error: the block table is full (%d blocks)\n", MaxBlocks);
+    refuseWindowAtDischargeGroups(i1, i2, j1, j2);
     if (NoBlockConnections + RefinedConnections > MaxBlockConnections)
         fatalLog(-44, "Error: the refined block of F 130 needs 12 block connections; %d of %d are in use\n",
                  NoBlockConnections, MaxBlockConnections);

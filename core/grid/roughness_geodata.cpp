@@ -17,6 +17,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -100,7 +101,8 @@ void pinOtherBlocks() {
 
 // "bedrough.new" and the two copies; false when the file cannot be opened.
 bool storeRoughness(const std::vector<BottomColumn>& columns) {
-    std::FILE* f = std::fopen("bedrough.new", "w");
+    OutputFile out("bedrough.new", "w");
+    std::FILE* f = out.get();
     if (!f) {
         StatusText.set("have not used 'bedrough.new' file ");
         return false;
@@ -112,8 +114,7 @@ bool storeRoughness(const std::vector<BottomColumn>& columns) {
         const int b = Cbedcell ? Cbedcell[col.c] : 0;
         if (Broughness && b >= 1 && b <= NoBedCells) Broughness[b] = ks;
     }
-    const bool written = !std::ferror(f);
-    if (std::fclose(f) != 0 || !written) logPrintf("Error: could not write all of 'bedrough.new'\n");
+    out.close();
     return true;
 }
 

@@ -435,7 +435,8 @@ int Unstructure() {
     FaceFirst = 1;
     CellLast = NoCells;
     FaceLast = NoSurfaces;
-    if (NoBlockConnections > 0) joinFreeSides(1, NoCells);
+    if (NoBlockConnections > 0)
+        if (const int joined = joinFreeSides(1, NoCells); joined < 0) return joined;
     NoConnectionsGenerated = NoConnections;
     if (Fint(348) > 0) connectBlockSides();
     dropRefinedBlockEntries();

@@ -17,7 +17,8 @@
 // cells), 0 when the alternative generator ran instead (or its negative
 // result when it failed), -1 when the arrays
 // could not be had (or, outside a computation thread, on grid levels out of
-// range with F 369 1), -46 when the nested-block interface list is full, and
+// range with F 369 1), -46 when the nested-block interface list is full, -47
+// when the connecting-face list (F 65 5th integer) is full, and
 // minus the largest of NoCells, NoSurfaces and NoPoints when the F 65
 // capacities were reached (the grid is then half built).
 // Ends the process with -44 for a block outside the G 1 index space (also an

@@ -44,6 +44,14 @@ void warnTopCellPressureSurface() {
                   "the levels inside (F 353) and keeps the depth the start gives. Give the downstream level in the "
                   "timei file of a transient run (F 17)\n");
 }
+
+// The surface moves when the flow loops call a surface method: K 2 (2nd)
+// 1 with a method other than the pressure rule, or the pressure rule with
+// its schedule (G 6); the level change of F 36 50 always.
+bool surfaceMoves() {
+    const int f36 = Fint(36);
+    return f36 == 50 || (Kint(2, 2) == 1 && (f36 != 0 || Gint(6, 1) > 0));
+}
 }  // namespace
 
 void checkControlFirstGroup() {
@@ -95,6 +103,23 @@ void checkControlSecondGroup() {
     if (Fint(130, 1) > 0 && Fint(64) != 0 && Fint(64) != 30)
         fatalLog(-1, "Error in control file: the refined block of F 130 needs F 64 0 or F 64 30 (fixed horizontal "
                      "levels); F 64 is %d\n\n", Fint(64));
+    // Those fixed levels put the water surface back at the top G 3 level at
+    // every rebuild, so a surface method would run, converge and leave the
+    // level where G 3 puts it.
+    if (Fint(130, 1) > 0 && surfaceMoves())
+        fatalLog(-1,
+                 "Error in control file: the refined block of F 130 cannot be used with a moving water surface "
+                 "(F 36 %d, G 6 1st %d, K 2 2nd %d): its fixed levels (F 64 0 or 30) put the surface back at the top "
+                 "G 3 level at every grid rebuild. Use a rigid lid (K 2 2nd value 0, or F 36 0 without G 6) with "
+                 "F 130\n\n",
+                 Fint(36), Gint(6, 1), Kint(2, 2));
+    // The same levels without the refined block: the run is not refused (the
+    // computed levels still reach the result files), but the grid's surface
+    // stays at the top G 3 level, which the user should hear of.
+    if (Fint(130, 1) <= 0 && (Fint(64) == 0 || Fint(64) == 30) && surfaceMoves())
+        logPrintf("Warning: F 64 %d keeps every grid level at its G 3 level: the water surface computed by F 36 %d "
+                  "does not move the grid, whose surface stays at the top G 3 level\n\n",
+                  Fint(64), Fint(36));
     if (std::fabs(Freal(14)) > 1e-20) logPrintf("Warning: using artificial viscosity of %e\n", Freal(14));
     if (Freal(23, 1) > 1e-10) logPrintf("Using accellertated deposition routine\n");
 

@@ -11,11 +11,13 @@
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
+#include "core/model/output_file.h"
 #include "core/model/run_state.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace {
@@ -38,11 +40,15 @@ bool outside(double v, double lo, double hi) { return v < lo || v > hi; }
 // A count of list entries as far as the list can hold them.
 int entries(int count, int capacity) { return std::min(std::max(count, 0), capacity); }
 
-// One control file being written: remembers whether every write succeeded.
+// One control file being written; its closing reports a write that failed.
 class ControlFileWriter {
 public:
-    // Creates or empties the file; a file that cannot be created ends the process.
-    explicit ControlFileWriter(const char* name) : name_(name), file_(std::fopen(name, "w")) {
+    // Creates or empties the file; a file that cannot be created ends the
+    // process. "control" is the case's own input: it is replaced only when
+    // written whole.
+    explicit ControlFileWriter(const char* name)
+        : file_(name, "w", std::strcmp(name, "control") == 0 ? OutputFile::Replace::WhenComplete
+                                                             : OutputFile::Replace::InPlace) {
         if (!file_) {
             StatusText.set("cannot open file 'control' ");
             fatalLog(-4, "Error, cannot open file '%s'\n", name);
@@ -52,36 +58,23 @@ public:
     ControlFileWriter& operator=(const ControlFileWriter&) = delete;
 
     void put(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
-        if (failed_) return;
         va_list ap;
         va_start(ap, fmt);
-        failed_ = std::vfprintf(file_, fmt, ap) < 0;
+        std::vfprintf(file_.get(), fmt, ap);
         va_end(ap);
     }
 
     // Characters as stored, line ends and zero characters included.
-    void putChars(const char* text, int n) {
-        if (!failed_) failed_ = std::fwrite(text, 1, n, file_) != static_cast<std::size_t>(n);
-    }
+    void putChars(const char* text, int n) { std::fwrite(text, 1, n, file_.get()); }
 
     void putReals(const char* fmt, const double* values, int n) {
         for (int k = 0; k < n; ++k) put(fmt, real(values[k]).s);
     }
 
-    // Closes the file; reports a file that was not written completely.
-    void close() {
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (failed_ || !closed) {
-            StatusText.format("Error writing file '%s' ", name_);
-            logPrintf("Error: %s could not be written completely\n", name_);
-        }
-    }
+    void close() { file_.close(); }
 
 private:
-    const char* name_;
-    std::FILE* file_;
-    bool failed_ = false;
+    OutputFile file_;
 };
 
 void writeFDataSets(ControlFileWriter& w) {

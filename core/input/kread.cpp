@@ -12,6 +12,8 @@
 #include "core/model/reference_state.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <omp.h>
 
@@ -44,19 +46,24 @@ void dispatchLetter(ControlReader& in, int letter) {
 
 
 // W 1's level and the G 3 levels from the bed points of "geodata" when no W 1
-// data set was given.
+// data set was given. Only points that are numbers throughout count, as in
+// the bed interpolation: a point that is not one would leave the levels at
+// +-1e20, and the grid built on them would halt long before letter V could
+// say that the file holds no usable point.
 void levelsFromGeodata() {
     std::FILE* f = std::fopen("geodata", "r");
     if (!f) return;
     double x, y, z, zmax = -1e20, zmin = 1e20;
-    long n = 0;
-    while (n < MaxGeodataRecords && std::fscanf(f, "E %lf %lf %lf\n", &x, &y, &z) == 3) {
+    long records = 0, n = 0;
+    while (records < MaxGeodataRecords && std::fscanf(f, "E %lf %lf %lf\n", &x, &y, &z) == 3) {
+        ++records;
+        if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(z))) continue;
         if (z > zmax) zmax = z;
         if (z < zmin) zmin = z;
         ++n;
     }
     std::fclose(f);
-    // A geodata file without a single point leaves the defaults.
+    // A geodata file without a single usable point leaves the defaults.
     if (n == 0) return;
     Wreal(1, 3) = zmax + 1.0;
     for (int k = 1; k <= 11; ++k) G3Level[k] = zmin + (k - 1) * (zmax - zmin) / 10.0;

@@ -1,6 +1,7 @@
 // Rows of the control-file reader's table: F1 data sets.
 #include "core/input/dataset_table.h"
 #include "core/input/kread.h"
+#include "core/model/grain_sizes.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 
@@ -100,7 +101,15 @@ void defineRowsF1() {
             Freal(22, 1) = v.r[1];
             Freal(22, 2) = v.r[2];
         });
-    defineRow('F', 26, "f", {0.5}).range(1, 0, 15);
+    // A solid fraction near 0 makes every deposit enormous (the bed change
+    // is divided by it), one above 1 packs more sand than the volume holds.
+    defineRow('F', 26, "f", {0.5})
+        .range(1, LowestSolidFraction, HighestSolidFraction)
+        .orElse([](const DataSetValues& v, int) {
+            logPrintf("Error for F 26 in control: the solid volume fraction of the deposited bed is %g; it must lie "
+                      "between %g and %g\n",
+                      v.r[1], LowestSolidFraction, HighestSolidFraction);
+        });
     defineRow('F', 27, "d", {0}).range(1, 0, 10).then([](DataSetValues&, int) {
         logPrintf("Using SOU scheme for sediment calculations\n");
     });

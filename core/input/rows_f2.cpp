@@ -7,6 +7,7 @@
 #include "core/input/dataset_table.h"
 #include "core/input/kread.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 
 #include <cstdio>
 #include <omp.h>
@@ -89,10 +90,11 @@ void deriveElasticConstants(DataSetValues& v, int) {
 
 // F 293: the residual file starts anew with its header line.
 void createResidualFile(DataSetValues&, int) {
-    std::FILE* f = std::fopen("zembar", "w");
+    OutputFile out("zembar", "w");
+    std::FILE* f = out.get();
     if (!f) rejectDataSet(-4, "Error, cannot open file 'zembar'\n");
     std::fprintf(f, "Iteration, Residuals: Ux, Uy, Uz, Continuity, k, epsilon\n");
-    std::fclose(f);
+    out.close();
 }
 
 // F 174: integer, an optional integer (missing counts as 0), and a real when

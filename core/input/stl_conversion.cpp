@@ -20,6 +20,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -286,8 +287,8 @@ int filledSlots(const double* level, int slots) {
     return w;
 }
 
-// Writes "vegdata.sl"; false when the file could not be written whole.
-bool writeVegdata(std::FILE* veg, const VegShape& s) {
+// Writes the lines of "vegdata.sl" (its closing tells whether they reached the file).
+void writeVegdata(std::FILE* veg, const VegShape& s) {
     const ColumnRange r = block1Columns();
     const double ramp = Freal(551);
     // M: the levels per record in pairs, at least (slots - 2) / 2; even as
@@ -328,21 +329,18 @@ bool writeVegdata(std::FILE* veg, const VegShape& s) {
             for (int k = paired; k < M; k += 2) std::fprintf(veg, "0.0 0.0 0.0 0.0 ");
             std::fprintf(veg, "0.0 \n");
         }
-    return !std::ferror(veg);
-}
-
-// Closes an output file; false when it was not written whole.
-bool closeOutput(std::FILE* f, bool written, const char* name) {
-    const bool closed = std::fclose(f) == 0;
-    if (written && closed) return true;
-    logPrintf("Error: could not write all of '%s'\n", name);
-    return false;
 }
 
 std::FILE* openOrEnd(const char* name, const char* mode, const char* message) {
     std::FILE* f = std::fopen(name, mode);
     if (!f) fatalLog(-4, "%s", message);
     return f;
+}
+
+OutputFile createOrEnd(const char* name, const char* message) {
+    OutputFile out(name, "w");
+    if (!out) fatalLog(-4, "%s", message);
+    return out;
 }
 
 bool gridWithBedCells() {
@@ -422,12 +420,12 @@ void sortColumnLevels() {
 
 int convertStlToVegdata() {
     std::FILE* stl = openOrEnd("stlfile.stl", "rb", "Could not read 'stlfile.stl' or 'stlfileb.stl' files\n\n");
-    std::FILE* veg = openOrEnd("vegdata.sl", "w", "Could not open 'vegdata.sl' file\n\n");
-    std::FILE* geo = openOrEnd("geodata.sl", "w", "Could not open 'geodata.sl' file\n\n");
+    OutputFile vegOut = createOrEnd("vegdata.sl", "Could not open 'vegdata.sl' file\n\n");
+    OutputFile geoOut = createOrEnd("geodata.sl", "Could not open 'geodata.sl' file\n\n");
+    std::FILE* veg = vegOut.get();
+    std::FILE* geo = geoOut.get();
     auto fail = [&] {
         std::fclose(stl);
-        std::fclose(veg);
-        std::fclose(geo);
         return -1;
     };
 
@@ -476,12 +474,13 @@ int convertStlToVegdata() {
                                         : readAsciiTriangles(stl, store.data, count, geo);
     std::fclose(stl);
     std::fprintf(geo, "Z 0 0 0 \n");
-    const bool geoWritten = closeOutput(geo, !std::ferror(geo), "geodata.sl");
+    const bool geoWritten = geoOut.close();
     if (found < count) logPrintf("Warning: found %lld of the %lld triangles in stlfile.stl\n", found, count);
 
     emptyLevelSlots(shape);
     projectTriangles(store.data, found, shape);
     sortColumnLevels();
-    const bool vegWritten = closeOutput(veg, writeVegdata(veg, shape), "vegdata.sl");
+    writeVegdata(veg, shape);
+    const bool vegWritten = vegOut.close();
     return geoWritten && vegWritten ? 0 : -1;
 }

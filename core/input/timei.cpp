@@ -3,6 +3,7 @@
 #include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
@@ -629,7 +630,8 @@ int repeatSeries(bool fileRead, int inflowGroups, const TableShape& shape) {
 
 void writeTimeiOut(const TableShape& shape) {
     FileWriteScope writing;
-    std::FILE* out = std::fopen("timei.out", "w");
+    OutputFile file("timei.out", "w");
+    std::FILE* out = file.get();
     if (!out) {
         logPrintf("Error opening timei.out file\n\n");
         return;
@@ -644,7 +646,7 @@ void writeTimeiOut(const TableShape& shape) {
             for (int f = 1; f <= nf; ++f) std::fprintf(out, "%lg ", TimeiConc[r][f]);
         std::fprintf(out, "\n");
     }
-    std::fclose(out);
+    file.close();
 }
 
 }  // namespace

@@ -42,6 +42,13 @@ inline double midpointDiameter(const double* f, int n, double p, CoarseEnd end) 
     return (1 - t) * Diameter[k] + t * Diameter[k + 1];
 }
 
+// The solid volume fraction of a deposited bed (1 minus its porosity) lies
+// between a fluffy mud and a packing without pores: the grain-mix rule keeps
+// each layer's within these limits, and the control file's F 26 must lie
+// within them.
+constexpr double LowestSolidFraction = 0.05;
+constexpr double HighestSolidFraction = 0.99;
+
 // Active-layer thickness: F 106 when positive, else the coarsest of the
 // diameters 1..nf.
 inline double activeLayerThickness(int nf) {

@@ -1,11 +1,14 @@
 #include "core/model/log.h"
 #include "core/model/fatal_notice.h"
+#include "core/model/output_file.h"
 #include "core/model/run_state.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +19,7 @@ std::recursive_mutex& logLock() {
 }
 std::atomic<bool> processEnding{false};
 std::atomic<FatalNotice> fatalNotice{nullptr};
+std::atomic<FatalEscape> fatalEscape{nullptr};
 
 void tellFatal(int code, const char* reason) {
     if (FatalNotice notice = fatalNotice.load()) notice(code, reason);
@@ -28,21 +32,55 @@ void claimExit() {
     }
 }
 
+// The end of the process as one fatal caller sees it: without an escape it
+// claims the end at once; with one it first offers the escape its way out and
+// claims the end only when the escape lets it go on.
+class FatalEnd {
+public:
+    FatalEnd() : escape_(fatalEscape.load()) {
+        if (!escape_) claimExit();
+    }
+    void offerEscape(int code, const char* reason) {
+        if (!escape_) return;
+        escape_(code, reason);
+        claimExit();
+    }
+
+private:
+    FatalEscape escape_;
+};
+
 [[noreturn]] void endProcess(int code) {
     std::fflush(nullptr);
     std::_Exit(code);
 }
 
+// Closes the log (the caller holds the lock); false when what was written is lost.
+bool closeLog(std::FILE* f) {
+    const int error = closeStream(f);
+    if (error == 0) return true;
+    recordLogFailure(error);
+    return false;
+}
+
+// A log that cannot be opened ends the process (-3); the reason goes to
+// stderr, since the log cannot take it.
+[[noreturn]] void cannotOpenLog(int error) {
+    std::fprintf(stderr, "Error writing file '%s': %s\n", LogFileName, std::strerror(error));
+    fatalStatus(-3, "cannot open file 'ravavu' ");
+}
+
 std::FILE* openLogOrDie(const char* mode) {
+    errno = 0;
     std::FILE* f = std::fopen(LogFileName, mode);
-    if (!f) fatalStatus(-3, "cannot open file 'ravavu' ");
+    if (!f) cannotOpenLog(errno);
     return f;
 }
 }  // namespace
 
 void logTruncate() {
     std::lock_guard<std::recursive_mutex> g(logLock());
-    std::fclose(openLogOrDie("w"));
+    closeLog(openLogOrDie("w"));
 }
 
 void logPrintf(const char* fmt, ...) {
@@ -52,25 +90,38 @@ void logPrintf(const char* fmt, ...) {
     va_start(ap, fmt);
     std::vfprintf(f, fmt, ap);
     va_end(ap);
-    std::fclose(f);
+    closeLog(f);
+}
+
+bool logTryAppend(const char* text) {
+    std::lock_guard<std::recursive_mutex> g(logLock());
+    std::FILE* f = std::fopen(LogFileName, "a");
+    if (!f) return false;
+    std::fputs(text, f);
+    return closeLog(f);
 }
 
 LogScope::LogScope(LogOpen when) : file_(nullptr) {
     logLock().lock();
+    locked_ = true;
     if (when == LogOpen::Now) file();
 }
 
 LogScope::~LogScope() {
-    if (file_) std::fclose(file_);
-    logLock().unlock();
+    if (file_) closeLog(file_);
+    if (locked_) logLock().unlock();
 }
 
 std::FILE* LogScope::file() {
     if (file_) return file_;
+    errno = 0;
     file_ = std::fopen(LogFileName, "a");
     if (!file_) {
+        const int error = errno;
+        // Unlocked once: a fatal end that unwinds this scope must not unlock again.
+        locked_ = false;
         logLock().unlock();
-        fatalStatus(-3, "cannot open file 'ravavu' ");
+        cannotOpenLog(error);
     }
     return file_;
 }
@@ -85,20 +136,26 @@ void LogScope::printf(const char* fmt, ...) {
 
 void setFatalNotice(FatalNotice notice) { fatalNotice.store(notice); }
 FatalNotice installedFatalNotice() { return fatalNotice.load(); }
+void setFatalEscape(FatalEscape escape) { fatalEscape.store(escape); }
 
 void fatalExit(int code) {
-    claimExit();
+    FatalEnd end;
+    end.offerEscape(code, nullptr);
     tellFatal(code, nullptr);
     endProcess(code);
 }
 
 void fatalLog(int code, const char* fmt, ...) {
-    claimExit();
-    static char reason[2048];
+    FatalEnd end;
+    // One per thread: a caller that escapes may meet another fatal end later
+    // while a second one writes its own.
+    static thread_local char reason[2048];
     {
         std::lock_guard<std::recursive_mutex> g(logLock());
+        errno = 0;
         std::FILE* f = std::fopen(LogFileName, "a");
         if (!f) {
+            std::fprintf(stderr, "Error writing file '%s': %s\n", LogFileName, std::strerror(errno));
             StatusText.set("cannot open file 'ravavu' ");
             endProcess(-3);
         }
@@ -109,15 +166,18 @@ void fatalLog(int code, const char* fmt, ...) {
         std::vsnprintf(reason, sizeof reason, fmt, copy);
         va_end(copy);
         va_end(ap);
-        std::fclose(f);
+        // The reason of the end must reach the user somewhere.
+        if (!closeLog(f)) std::fputs(reason, stderr);
     }
+    end.offerEscape(code, reason);
     tellFatal(code, reason);
     endProcess(code);
 }
 
 void fatalStatus(int code, const char* statusText) {
-    claimExit();
+    FatalEnd end;
     StatusText.set(statusText);
+    end.offerEscape(code, statusText);
     tellFatal(code, statusText);
     endProcess(code);
 }

@@ -5,6 +5,9 @@
 // threads are serialised so that lines stay whole; LogScope keeps the file open
 // and the lock held for a report of several lines. A log that cannot be opened
 // puts "cannot open file 'ravavu' " into StatusText and ends the process with -3.
+// A log write that fails (a full disk) is recorded as a failed file write
+// (output_file.h) and said once on stderr; the message of a fatal end that the
+// log cannot take goes to stderr too.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +19,10 @@ void logTruncate();
 
 // Appends one printf-formatted text to the log.
 void logPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Appends the text to the log; false, without ending the process, when the
+// log cannot be opened or written.
+bool logTryAppend(const char* text);
 
 // The log opened for appending and locked for the lifetime of the scope.
 // OnFirstWrite defers the opening to the first line, for reports that are
@@ -33,10 +40,13 @@ public:
 
 private:
     std::FILE* file_;
+    bool locked_ = false;
 };
 
 // Ends the process with the code. Safe from any thread, also inside parallel
-// loops: the first caller ends the process; later callers wait for it.
+// loops: the first caller ends the process; later callers wait for it. An
+// installed escape (fatal_notice.h) is offered the end first, in each of the
+// three.
 [[noreturn]] void fatalExit(int code);
 
 // Appends the message to the log, then ends the process with the code.

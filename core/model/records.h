@@ -85,3 +85,19 @@ void resetPointSourceRecords();
 // The starting condition of the block table and the discharge groups.
 void resetBlockTable();
 void resetDischargeGroups();
+
+// Edits of a group by the user (the discharge editor's picks and "Remove all
+// in group", the OK of its dialog) in this session, counted. The automatic
+// groups of F 314 leave an edited group as the user made it at every grid
+// rebuild (only its faces follow the new grid); the control-file reader
+// clears the counts (resetDischargeGroups).
+void markDischargeGroupEdited(int g);
+int dischargeGroupEdits(int g);  // 0: never edited (or g outside 1..9)
+// Calls of resetDischargeGroups so far: a new case for whoever keeps notes
+// about the groups.
+int dischargeGroupResets();
+
+// A grid file's reader: the F 237 discharge of group g (given, above 0)
+// replaces the one the file saved, as the control file rules; when the two
+// differ the log says which value the run uses and why.
+void overrideSavedDischarge(int g, const char* fileName);

@@ -304,8 +304,8 @@ double solidFractionFromMix(int b, int l) {
         variance += share(l, k, b) * g * g;
     }
     const double s = 0.64 + 0.06 * variance;
-    if (!(s > 0.05)) return 0.05;  // also a mix that is not a number
-    return std::min(s, 0.99);
+    if (!(s > LowestSolidFraction)) return LowestSolidFraction;  // also a mix that is not a number
+    return std::min(s, HighestSolidFraction);
 }
 
 double layerLevel(int b, int i, int j) {

@@ -40,8 +40,20 @@ void resetToInitial(int p, int q) {
     if (inPlan(p, q)) zval[p][q][1] = Surfaces[0][p][q];
 }
 
+// The plan area a grid point's level stands for: a quarter of each column
+// of the block around it.
+double pointArea(const BlockRecord& r, int p, int q) {
+    double a = 0.0;
+    for (int ii = p; ii <= p + 1; ++ii)
+        for (int jj = q; jj <= q + 1; ++jj)
+            if (ii >= r.istart && ii <= r.iend && jj >= r.jstart && jj <= r.jend) a += 0.25 * areaij[ii][jj];
+    return a;
+}
+
 // F 222 1: an outflow edge column has its two edge points lowered to the
-// level the water depth of the column allows; the lowered bed is booked.
+// level the water depth of the column allows; the lowered bed is booked by
+// the area the point stands for, which it shares with the edge column
+// beside (a quarter of the column's own area booked half of what left).
 void lowerOutflowEdge(const BlockRecord& r, int i, int j, int c, int b, double kgPerVolume) {
     if (i != r.istart && i != r.iend && j != r.jstart && j != r.jend) return;
     if (!(Binflow[b] < -FluxZero)) return;
@@ -64,7 +76,7 @@ void lowerOutflowEdge(const BlockRecord& r, int i, int j, int c, int b, double k
         const double d = zval[p[k]][q[k]][nk] - depth - zval[p[k]][q[k]][1];
         if (!(d < 0)) continue;
         zval[p[k]][q[k]][1] += d;
-        BedOutflowMoveDefect += -d * Barea[b] * 0.25 * kgPerVolume;
+        BedOutflowMoveDefect += -d * pointArea(r, p[k], q[k]) * kgPerVolume;
     }
 }
 

@@ -1,13 +1,15 @@
 // The grid rebuilt under the moved bed every F 99th step of the sediment run,
 // with the water surface and the cross-section levels brought along first.
-// The suspended sediment that the new cells hold differs from the old; the
-// difference is booked as a mass defect. Both sums are taken only in the
-// steps that rebuild, serially in cell order, so the booking is reproducible.
-// The rebuild computes face fluxes from the cell velocities alone, which do not
-// balance in every cell; where the faces keep their cells, the balanced fluxes
-// of the last flow solution stand for the moved grid instead, so that the
-// concentration equation neither loses nor makes sediment until the flow is
-// solved again.
+// Each column keeps the suspended sediment it held; the change of the
+// suspended sediment across the rebuild (a column fallen dry loses its
+// content) is booked as a mass defect. Both sums are
+// taken only in the steps that rebuild, serially in cell order, so the
+// booking is reproducible. The rebuild computes face fluxes from the cell
+// velocities alone, which do not balance in every cell; where the faces keep
+// their cells, the balanced fluxes of the last flow solution stand for the
+// moved grid instead, and where the bed took or gave cells the water between
+// each pair of columns and within each column, so that the concentration
+// equation carries the flow's water until the flow is solved again.
 #include "core/morphology/bed_change.h"
 
 #include <omp.h>
@@ -23,7 +25,9 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/morph_timing.h"
+#include "core/model/params_snmiq.h"
 #include "core/model/records.h"
+#include "core/model/boundary_tables.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
@@ -117,16 +121,49 @@ void stampStage(const char* stage) {
 struct KeptFluxes {
     std::vector<double> flux;
     std::vector<int> cell1, cell2;
-    int faces = -1, cells = -1;
+    int faces = -1, cells = -1, columns = -1;
+    // The water between two neighbouring columns: per (west or south
+    // column, east or north column) the sum of the fluxes of the faces
+    // between them, sorted by the pair.
+    std::vector<std::pair<long long, double>> between;
+
+    static long long pairOf(int b1, int b2) { return static_cast<long long>(b1) * (NoBedCells + 1LL) + b2; }
+    // The columns of a face's two cells when they lie in two columns.
+    static bool sideFace(int f, int& b1, int& b2) {
+        const int c1 = Fcell1[f], c2 = Fcell2[f];
+        if (c1 < 1 || c2 < 1 || c1 > NoCells || c2 > NoCells) return false;
+        b1 = Cbedcell[c1];
+        b2 = Cbedcell[c2];
+        return b1 >= 1 && b2 >= 1 && b1 <= NoBedCells && b2 <= NoBedCells && b1 != b2;
+    }
 
     void keep() {
         faces = -1;
+        between.clear();
         if (!Fflux || !Fcell1 || !Fcell2 || NoSurfaces < 1) return;
         faces = NoSurfaces;
         cells = NoCells;
+        columns = NoBedCells;
         flux.assign(Fflux, Fflux + faces + 1);
         cell1.assign(Fcell1, Fcell1 + faces + 1);
         cell2.assign(Fcell2, Fcell2 + faces + 1);
+        if (!Cbedcell) return;
+        for (int f = 1; f <= faces; ++f) {
+            int b1, b2;
+            if (sideFace(f, b1, b2)) between.emplace_back(pairOf(b1, b2), Fflux[f]);
+        }
+        sumPairs(between);
+    }
+    static void sumPairs(std::vector<std::pair<long long, double>>& v) {
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            if (n > 0 && v[n - 1].first == v[k].first)
+                v[n - 1].second += v[k].second;
+            else
+                v[n++] = v[k];
+        }
+        v.resize(n);
     }
     // Puts the kept fluxes back when every face still joins the same cells.
     bool restore() const {
@@ -136,8 +173,156 @@ struct KeptFluxes {
         std::copy(flux.begin(), flux.end(), Fflux);
         return true;
     }
+    // Where the bed took or gave cells, the faces between two columns carry
+    // again the water that passed between them before, shared as those of
+    // the cell velocities that run its way share it (by area where none
+    // does): the velocities of a column that the bed made shallower carry
+    // less water through its smaller faces, and the column held back the
+    // rest, with its sediment, until the flow was solved again.
+    // Grids with nested, coarse-level or non-conformal blocks, whose faces
+    // join cells of other kinds, keep the fluxes of their velocities.
+    void restoreBetweenColumns() const {
+        if (faces < 1 || columns != NoBedCells || between.empty() || !Cbedcell) return;
+        if (NoInterfaceFaces > 0 || Fint(152) > 0 || Fint(137) > 0) return;
+        // Per pair: the velocity fluxes running one way and the other, and the area.
+        std::vector<std::pair<long long, double>> forward, backward, area;
+        for (int f = 1; f <= NoSurfaces; ++f) {
+            int b1, b2;
+            if (!sideFace(f, b1, b2)) continue;
+            forward.emplace_back(pairOf(b1, b2), std::max(Fflux[f], 0.0));
+            backward.emplace_back(pairOf(b1, b2), std::max(-Fflux[f], 0.0));
+            area.emplace_back(pairOf(b1, b2), Fareas[f]);
+        }
+        sumPairs(forward);
+        sumPairs(backward);
+        sumPairs(area);
+        auto lookup = [](const std::vector<std::pair<long long, double>>& v, long long key) {
+            const auto it = std::lower_bound(v.begin(), v.end(), key,
+                                             [](const std::pair<long long, double>& a, long long k) { return a.first < k; });
+            return it != v.end() && it->first == key ? it->second : 0.0;
+        };
+        for (int f = 1; f <= NoSurfaces; ++f) {
+            int b1, b2;
+            if (!sideFace(f, b1, b2)) continue;
+            const long long key = pairOf(b1, b2);
+            const auto it = std::lower_bound(between.begin(), between.end(), key,
+                                             [](const std::pair<long long, double>& a, long long k) { return a.first < k; });
+            if (it == between.end() || it->first != key) continue;  // a pair the old grid did not have
+            const double kept = it->second;
+            const double along = kept >= 0 ? lookup(forward, key) : lookup(backward, key);
+            const double mine = kept >= 0 ? std::max(Fflux[f], 0.0) : std::max(-Fflux[f], 0.0);
+            const double total = lookup(area, key);
+            Fflux[f] = along > 0 ? kept * mine / along : (total > 0 ? kept * Fareas[f] / total : 0.0);
+        }
+        balanceColumns();
+    }
+    // Within each column the faces between its cells then carry, from the
+    // bed up, what the cells below take in sideways and from the inflow
+    // groups, so that every cell but the top one passes on what it takes in;
+    // the top cell keeps the column's remainder. Outlet columns, whose water
+    // leaves through the group, keep the fluxes of their velocities.
+    static void balanceColumns() {
+        std::vector<double> source(NoCells + 1, 0.0);
+        std::vector<char> outlet(NoCells + 1, 0);
+        for (int g = 1; g < NoDischargeGroups; ++g) {
+            const DischargeGroup& d = DischargeGroups[g];
+            const int n = std::clamp(d.surfno, 0, MaxGroupFaces);
+            if (n <= 0) continue;
+            const double q = d.inflow == 1 && d.area > 0 ? GroupDischarge[g] / d.area : 0.0;
+            for (int k = 0; k < n; ++k) {
+                const int f = d.surflist[k];
+                if (f < 1 || f > NoSurfaces) continue;
+                const int c = Fcell1[f] >= 1 ? Fcell1[f] : Fcell2[f];
+                if (c < 1 || c > NoCells) continue;
+                if (d.inflow == 1)
+                    source[c] += q * Fareas[f];
+                else
+                    outlet[c] = 1;
+            }
+        }
+        for (int b = 1; b <= NoBedCells; ++b) {
+            bool skip = false;
+            for (int c = Bcellb[b], n = 0; c >= 1 && c <= NoCells && n < NoCells; c = Ccellt[c], ++n)
+                skip = skip || outlet[c];
+            if (skip) continue;
+            double fromBelow = 0.0;
+            for (int c = Bcellb[b], n = 0; c >= 1 && c <= NoCells && n < NoCells; c = Ccellt[c], ++n) {
+                const int top = Csurft[c], above = Ccellt[c];
+                if (above < 1 || above > NoCells || top < 1 || top > NoSurfaces) break;
+                double sideways = 0.0;  // net water leaving c into other columns
+                for (int f : {Csurfw[c], Csurfe[c], Csurfs[c], Csurfn[c]}) {
+                    int b1, b2;
+                    if (f >= 1 && f <= NoSurfaces && sideFace(f, b1, b2)) sideways += Fcell1[f] == c ? Fflux[f] : -Fflux[f];
+                }
+                const double up = fromBelow + source[c] - sideways;
+                Fflux[top] = Fcell1[top] == c ? up : -up;
+                fromBelow = up;
+            }
+        }
+    }
 };
 KeptFluxes Kept;
+
+// The suspended sediment of every cell column (per fraction, Cconc x Cvol),
+// kept across a rebuild by the column's grid indices. The transfer carries
+// concentrations cell by cell, scaled by the ratio of the column depths or
+// by half heights, which is the column's content only where every cell
+// keeps its share of the column; where the bed takes a column's lowest cell
+// or cells change height unevenly it made or lost sediment. Each column now
+// holds after the rebuild what it held before; a column that fell dry loses
+// its content, and that stays in the volume-change defect.
+struct KeptContent {
+    std::vector<double> content;  // [column][fraction]
+    std::vector<int> ci, cj;
+    int fractions = 0;
+
+    template <class F>
+    static void forColumn(int b, F f) {
+        int steps = 0;
+        for (int c = Bcellb[b]; c >= 1 && c <= NoCells && steps < NoCells; c = Ccellt[c], ++steps) f(c);
+    }
+    static bool usable() { return Cconc && Cvol && Bcellb && Ccellt && Bkooi && Bkooj && pointbed && NoBedCells > 0; }
+
+    void keep() {
+        fractions = 0;
+        if (!usable()) return;
+        fractions = std::min(nfractions, MaxSedimentFractions);
+        const int columns = NoBedCells;
+        content.assign(static_cast<std::size_t>(columns + 1) * (fractions + 1), 0.0);
+        ci.assign(columns + 1, 0);
+        cj.assign(columns + 1, 0);
+        for (int b = 1; b <= columns; ++b) {
+            ci[b] = Bkooi[b];
+            cj[b] = Bkooj[b];
+            double* m = &content[static_cast<std::size_t>(b) * (fractions + 1)];
+            forColumn(b, [&](int c) {
+                for (int k = 1; k <= fractions; ++k) m[k] += Cconc[k][c] * Cvol[c];
+            });
+        }
+    }
+    void restore() const {
+        if (fractions < 1 || !usable()) return;
+        const int columns = static_cast<int>(ci.size()) - 1;
+        for (int old = 1; old <= columns; ++old) {
+            const int i = ci[old], j = cj[old];
+            if (i < 0 || i > ni + 1 || j < 0 || j > nj + 1) continue;
+            const int b = pointbed[i][j];
+            if (b < 1 || b > NoBedCells) continue;
+            const double* m = &content[static_cast<std::size_t>(old) * (fractions + 1)];
+            for (int k = 1; k <= fractions; ++k) {
+                double now = 0.0;
+                forColumn(b, [&](int c) { now += Cconc[k][c] * Cvol[c]; });
+                if (!(now > 0.0) || !(m[k] > 0.0)) continue;
+                const double scale = m[k] / now;
+                forColumn(b, [&](int c) {
+                    Cconc[k][c] *= scale;
+                    if (Cconc_old) Cconc_old[k][c] = Cconc[k][c];
+                });
+            }
+        }
+    }
+};
+KeptContent Content;
 
 }  // namespace
 
@@ -169,8 +354,10 @@ void regenerateAfterBedChange(bool withSurface, bool withFaceCheck) {
     how.afterStage = stampStage;
     CoarseLevelsAsked = Fint(152) > 0;
     Kept.keep();
+    Content.keep();
     rebuildGridUnderSurface(how);
-    Kept.restore();
+    if (!Kept.restore()) Kept.restoreBetweenColumns();
+    Content.restore();
 
     SuspVolumeChangeDefect += (before - suspendedVolume()) * 1000.0 * Freal(11, 1);
 }

@@ -90,11 +90,13 @@ bool blank(const std::string& line) {
     return std::all_of(line.begin(), line.end(), [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); });
 }
 
-// Lines "i j c1 c0 [c2 ..]" into the layers of the columns' bed cells. A
-// line that is short of a value or names a column outside the grid arrays
-// stops the run: reading on would leave the rest of the columns at the F 385
-// value without a word. A column of the grid without a bed cell (an edge or
-// a dry column) is passed over.
+// Lines "i j c1 c0 [c2 ..]" into the layers of the columns' bed cells; text
+// after the values is a remark. A file the run cannot use stops it, naming
+// the line: a line short of a value or with a number after its values (a
+// file made for another F 134), a negative cohesion, a column outside the
+// grid arrays, or no line at all; reading on would leave the columns at the
+// F 385 value without a word. A column of the grid without a bed cell (an
+// edge or a dry column) is passed over.
 void readCohesionLines(std::FILE* f, int layers) {
     CNumericScope numbers;
     std::vector<double> values(static_cast<std::size_t>(layers));
@@ -116,14 +118,36 @@ void readCohesionLines(std::FILE* f, int layers) {
                      "are needed\n",
                      lineNumber, layers);
         }
+        double extra = 0;
+        if (nextReal(p, extra)) {
+            std::fclose(f);
+            fatalLog(-1,
+                     "Error in 'cohesion' file, line %ld: more than i, j and %d cohesion values (one per bed layer, "
+                     "F 134)\n",
+                     lineNumber, layers);
+        }
+        for (int l = 0; l < layers; ++l)
+            if (!(values[l] >= 0)) {
+                std::fclose(f);
+                fatalLog(-1, "Error in 'cohesion' file, line %ld: the cohesion %g is negative\n", lineNumber,
+                         values[l]);
+            }
         if (i < 1 || i > ni + 1 || j < 1 || j > nj + 1) {
             std::fclose(f);
-            fatalLog(-1, "Error in 'cohesion' file, line %ld: column %d %d is outside the grid (i 1 to %d, j 1 to %d)\n",
+            fatalLog(-1,
+                     "Error in 'cohesion' file, line %ld: column %d %d is outside the grid (i 1 to %d, j 1 to %d)\n",
                      lineNumber, i, j, ni + 1, nj + 1);
         }
         const int b = columnBedCell(i, j);
         if (b == 0) continue;
         for (int l = 0; l < layers; ++l) Bcohesion[l][b] = values[l];
+    }
+    if (lines == 0) {
+        std::fclose(f);
+        fatalLog(-1,
+                 "Error in 'cohesion' file: it holds no line; F 385 2 reads the cohesion of the columns from it "
+                 "(i, j and %d values a line)\n",
+                 layers);
     }
 }
 

@@ -11,7 +11,8 @@
 // are not numbers count as unreadable; the bed source up to the plan (F 386 3)
 // feeds per step in the units of the plain bed source (F 386 2); dredging
 // after the bed-layer update takes its material out of the layers, and on a
-// bed of moving grid points lowers only the points inside its windows; the
+// bed of moving grid points lowers only the points inside its windows, and
+// says once per window when those give less than its K levels ask for; the
 // dredged and the fed masses are booked for the continuity account.
 #include "core/morphology/dredging.h"
 
@@ -20,6 +21,7 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
+#include "core/model/output_file.h"
 #include "core/model/params_f3.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -43,6 +45,10 @@ constexpr double MixFloor = 1e-5;       // thinner feeds are not mixed into the 
 constexpr double ShareSumLow = 0.99, ShareSumHigh = 1.01;
 constexpr double ThinTopLayer = 1e-7;   // top layers this thin are not checked
 constexpr double WaterDensity = 1000.0;
+
+// Whether the operation's windows have been reported in this reading of
+// "bagger" (a new reading reports them again).
+bool WindowsReported[MaxBaggerOperations] = {};
 
 enum Kind { KindLevels = 0, KindUniform = 2, KindThickness = 4, KindThicknessE = 5 };
 
@@ -183,15 +189,18 @@ void readOperations() {
     CNumericScope numeric;
     std::FILE* f = std::fopen("bagger", "r");
     if (!f) fatalLog(-8, "Could not open 'baggger' file\n");
-    std::FILE* out = std::fopen(VolumeFile, "w");
-    if (!out) {
-        std::fclose(f);
-        fatalLog(-9, "Could not open 'bag_res' file\n");
+    {
+        OutputFile volumes(VolumeFile, "w");
+        if (!volumes) {
+            std::fclose(f);
+            fatalLog(-9, "Could not open 'bag_res' file\n");
+        }
+        std::fputs("Time [sec], Volume [m3]\n\n", volumes.get());
+        volumes.close();
     }
-    std::fputs("Time [sec], Volume [m3]\n\n", out);
-    std::fclose(out);
 
     LastBaggerT = -1;
+    std::fill(WindowsReported, WindowsReported + MaxBaggerOperations, false);
     std::fill(BaggerWindowCount, BaggerWindowCount + MaxBaggerOperations, 0);
     std::fill(BaggerKind, BaggerKind + MaxBaggerOperations, static_cast<int>(KindLevels));
     // Whole fields, not only block 1: windows may lie anywhere in the grid,
@@ -206,11 +215,12 @@ void readOperations() {
     reader.run();
     std::fclose(f);
 
-    out = std::fopen(VolumeFile, "a");
+    OutputFile volumes(VolumeFile, "a");
+    std::FILE* out = volumes.get();
     if (!out) fatalLog(-9, "Could not open 'bag_res' file\n");
     std::fprintf(out, "Have read %d T data sets and %d D/E/F/N/K data sets from bagger file\n", LastBaggerT + 1,
                  reader.dataSets());
-    std::fclose(out);
+    volumes.close();
 }
 
 // ---- treatments ----
@@ -363,6 +373,60 @@ double dredgeToLevels(const Step& s) {
     return volume;
 }
 
+// The wet columns of an operation's windows, marked on the plan grid, and
+// the grid points a dredger may lower: those whose four columns all lie in
+// the windows.
+struct WindowColumns {
+    long rows;
+    std::vector<char> in;
+
+    explicit WindowColumns(int op) : rows(nj + 2L), in((ni + 2L) * (nj + 2L), 0) {
+        forEachWindowColumn(op, 1, [&](int i, int j, int) { in[i * rows + j] = 1; });
+    }
+    bool column(int i, int j) const { return i >= 0 && j >= 0 && i <= ni + 1 && j <= nj + 1 && in[i * rows + j]; }
+    bool movablePoint(int p, int q) const {
+        return p >= 1 && q >= 1 && p < ni && q < nj && column(p, q) && column(p + 1, q) && column(p, q + 1) &&
+               column(p + 1, q + 1);
+    }
+};
+
+// Once per window, at the operation's first step on the grid points: what
+// its K levels ask for (the columns' mean bed above their mean level, times
+// their area) against what its points can give (the movable points above
+// their level, times a quarter of the area of their four columns), logged
+// when the points give less. A column or point shared by two windows counts
+// in the first.
+void reportWindowShares(int op, const WindowColumns& w) {
+    if (WindowsReported[op]) return;
+    WindowsReported[op] = true;
+    std::vector<char> counted(w.in.size(), 0), pointCounted(w.in.size(), 0);
+    for (int n = 0; n < BaggerWindowCount[op]; ++n) {
+        const int* r = BaggerWindows[op][n];
+        double plan = 0.0, share = 0.0;
+        for (int i = r[0] + 1; i <= r[1]; ++i)
+            for (int j = r[2] + 1; j <= r[3]; ++j) {
+                const int b = wetBedCell(i, j);
+                if (!b || counted[i * w.rows + j]) continue;
+                counted[i * w.rows + j] = 1;
+                plan += std::max(bedLevel(i, j) - cornerMean(BaggerLevel[op], i, j), 0.0) * Barea[b];
+            }
+        for (int p = r[0]; p <= r[1]; ++p)
+            for (int q = r[2]; q <= r[3]; ++q) {
+                if (!w.movablePoint(p, q) || pointCounted[p * w.rows + q]) continue;
+                pointCounted[p * w.rows + q] = 1;
+                const double area =
+                    0.25 * (areaij[p][q] + areaij[p + 1][q] + areaij[p][q + 1] + areaij[p + 1][q + 1]);
+                share += std::max(zval[p][q][1] - BaggerLevel[op][p][q], 0.0) * area;
+            }
+        if (!(plan > 0.0) || share >= plan * (1.0 - 1e-9)) continue;
+        logPrintf("Warning: dredging no. %d, window %d (grid lines i %d to %d, j %d to %d) can take %lf m3 of the "
+                  "%lf m3 its K levels ask for (%.1lf %%): the bed is lowered at the grid points whose four columns "
+                  "all lie in the dredged windows, so that no column outside changes; the edge columns of a window "
+                  "keep their outer corners, and a window one column wide has no such point\n",
+                  op + 1, n + 1, r[0], r[1], r[2], r[3], share, plan, 100.0 * share / plan);
+    }
+}
+
 // Dredging on the grid points, for the bed change that spreads every
 // column's Bedmove over its four corners: spread that way, a window's edge
 // columns lowered the points they share with the columns outside, stayed
@@ -372,20 +436,17 @@ double dredgeToLevels(const Step& s) {
 // so no column outside changes and none inside goes below its level. Each
 // window column then loses the mean of its corner moves from its layers,
 // and Bedmove stays as the layer update left it, so that the bed change
-// does not spread the dredging a second time.
+// does not spread the dredging a second time. What a window cannot take this
+// way is logged once per window (reportWindowShares).
 double dredgeGridPoints(const Step& s) {
     const double r = s.t2 - s.t >= s.dt ? std::min((s.t - s.t1) / (s.t2 - s.t1 + 1e-20), 1.0) : 1.0;
-    const long rows = nj + 2L;
-    std::vector<char> inWindow((ni + 2L) * rows, 0);
-    forEachWindowColumn(s.op, 1, [&](int i, int j, int) { inWindow[i * rows + j] = 1; });
-    auto windowColumn = [&](int i, int j) {
-        return i >= 0 && j >= 0 && i <= ni + 1 && j <= nj + 1 && inWindow[i * rows + j];
-    };
+    const WindowColumns w(s.op);
+    const long rows = w.rows;
+    reportWindowShares(s.op, w);
     std::vector<double> move((ni + 2L) * rows, 0.0);
     for (int p = 1; p < ni; ++p)
         for (int q = 1; q < nj; ++q) {
-            if (!(windowColumn(p, q) && windowColumn(p + 1, q) && windowColumn(p, q + 1) && windowColumn(p + 1, q + 1)))
-                continue;
+            if (!w.movablePoint(p, q)) continue;
             const double m = r * std::min(BaggerLevel[s.op][p][q] - zval[p][q][1], 0.0);
             move[p * rows + q] = m;
             zval[p][q][1] += m;
@@ -394,7 +455,7 @@ double dredgeGridPoints(const Step& s) {
     double volume = 0.0, mass = 0.0;
     for (int i = 1; i <= ni; ++i)
         for (int j = 1; j <= nj; ++j) {
-            if (!windowColumn(i, j)) continue;
+            if (!w.column(i, j)) continue;
             const int b = wetBedCell(i, j);
             const double dz = 0.25 * (move[(i - 1) * rows + j - 1] + move[i * rows + j - 1] + move[i * rows + j] +
                                       move[(i - 1) * rows + j]);
@@ -554,10 +615,11 @@ Treatment treatmentFor(int op, int family, int variant) {
 }
 
 void logVolume(double t, double volume) {
-    std::FILE* out = std::fopen(VolumeFile, "a");
+    OutputFile volumes(VolumeFile, "a");
+    std::FILE* out = volumes.get();
     if (!out) fatalLog(-10, "Could not open 'bag_res' file\n");
     std::fprintf(out, "%lf, %lf\n", t, volume);
-    std::fclose(out);
+    volumes.close();
 }
 
 }  // namespace

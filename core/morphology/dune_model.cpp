@@ -14,6 +14,7 @@
 #include "core/model/dune_state.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
+#include "core/model/output_file.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
@@ -63,18 +64,20 @@ void firstCall(const Line& line) {
     DuneTotal = 0;
 
     CNumericScope numbers;
-    std::FILE* f = std::fopen("dune", "w");
+    OutputFile out("dune", "w");
+    std::FILE* f = out.get();
     if (!f) fatalLog(-1, "Error in opening dune file\n\n");
     std::fputs(Fint(439) > 0 ? "Time,   depth,  duneheigh,  dunelength, dunespeed, K_A, alpha_diff, bech1, bech2\n"
                              : "Time,  depth,  duneheight, dunelength, dunespeed, K_A, alpha_diff\n",
                f);
-    std::fclose(f);
-    f = std::fopen("dunediff", "w");
+    out.close();
+    OutputFile diff("dunediff", "w");
+    f = diff.get();
     if (!f) fatalLog(-1, "Error in opening dunediff file\n\n");
     std::fputs("K_A [-], a_diff [-], gamma [Pa s], Froude [-], velocity [m/s], duneheight [m], dunelength [m], "
                "waterdepth [m], stimet [s], duneno [-]\n",
                f);
-    std::fclose(f);
+    diff.close();
     DuneModelStarted = 1;
 }
 
@@ -237,13 +240,14 @@ double crestSpeed(const Line& line, const Profiles& p, int dunes) {
 }
 
 void writeDuneVert() {
-    std::FILE* f = std::fopen("dunevert", "w");
+    OutputFile out("dunevert", "w");
+    std::FILE* f = out.get();
     if (!f) fatalLog(-1, "Error in opening dunevert file\n\n");
     std::fputs("\nVertical distribution of diffusion parameter [-]:\n", f);
     const int levels = std::min(nk, levelCapacity() - 1);
     for (int k = 1; k <= levels && DuneLevelSum[k] > 1e-20; ++k)
         std::fprintf(f, "%d %le\n", k, DuneLevelSum[k] / DuneTotal);
-    std::fclose(f);
+    out.close();
 }
 
 }  // namespace
@@ -261,10 +265,11 @@ void duneModel() {
     markCrestsAndTroughs(line, p, firstCrest, lastCrest);
     const double slope = energySlope(line, p, firstCrest, lastCrest);
 
-    std::FILE* diff = std::fopen("dunediff", "a");
+    OutputFile diffOut("dunediff", "a");
+    std::FILE* diff = diffOut.get();
     if (!diff) fatalLog(-1, "Error in opening dunediff file\n\n");
     const AnalysisSums a = analyseDunes(line, p, slope, diff);
-    std::fclose(diff);
+    diffOut.close();
     DuneTotal += a.dunes;
     const double scale = 1.0 / (a.dunes + 1e-20);
 
@@ -272,12 +277,13 @@ void duneModel() {
     for (int k = 1; k <= levels; ++k) DuneLevelSum[k] += AnalysisLevel[k];
 
     const double speed = crestSpeed(line, p, a.dunes);
-    std::FILE* f = std::fopen("dune", "a");
+    OutputFile out("dune", "a");
+    std::FILE* f = out.get();
     if (!f) fatalLog(-1, "Error in opening dune file\n\n");
     std::fprintf(f, "%lf %lf %lf %lf %lf %lf %lf", stimet, a.depth * scale, a.height * scale, a.length * scale, speed,
                  a.ka * scale, a.adiff * scale);
     if (Fint(439) > 0) std::fprintf(f, " %lf %lf", MeanBedChangeUpstream, MeanBedChangeDownstream);
     std::fprintf(f, "\n");
-    std::fclose(f);
+    out.close();
     writeDuneVert();
 }

@@ -7,6 +7,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/params_f3.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -35,21 +36,22 @@ namespace {
 // Empties the file and writes its header; a file that cannot be opened ends
 // the run with the message and code of that file.
 void createFile(const char* name, const char* header, const char* error, int code) {
-    std::FILE* f = std::fopen(name, "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) {
         if (code == -3) fatalStatus(-3, "cannot open file 'bootime' ");
         fatalLog(code, "%s", error);
     }
     std::fputs(header, f);
-    std::fclose(f);
+    out.close();
 }
 
 // Opens a monitoring file for one more line; a file that cannot be opened
 // ends the run as its creation would.
-std::FILE* appendTo(const char* name, const char* error) {
-    std::FILE* f = std::fopen(name, "a");
-    if (!f) fatalLog(-1, "%s", error);
-    return f;
+OutputFile appendTo(const char* name, const char* error) {
+    OutputFile out(name, "a");
+    if (!out) fatalLog(-1, "%s", error);
+    return out;
 }
 
 bool multiple(int iter, int n) { return std::fabs(std::fmod(static_cast<double>(iter), n)) < 0.001; }
@@ -124,20 +126,22 @@ int unstrucInterval() {
 }
 
 void barcelonaLine(const char* name, const char* error, int i, int level) {
-    std::FILE* f = appendTo(name, error);
+    OutputFile out = appendTo(name, error);
+    std::FILE* f = out.get();
     std::fprintf(f, "%lf ", stimet);
     const BlockRecord& r = BlockTable[1];
     for (int j = r.jstart - 1; j <= r.jend; ++j) std::fprintf(f, "%lf ", zval[i][j][level]);
     std::fprintf(f, "\n");
-    std::fclose(f);
+    out.close();
 }
 
 void inconcLine(int nf) {
-    std::FILE* f = appendTo("inconc.res", "Error in opening inconc file\n\n");
+    OutputFile out = appendTo("inconc.res", "Error in opening inconc file\n\n");
+    std::FILE* f = out.get();
     std::fprintf(f, "%lf", stimet);
     for (int k = 1; k <= nf; ++k) std::fprintf(f, " %lf", FractionInflowMass[k]);
     std::fprintf(f, "\n");
-    std::fclose(f);
+    out.close();
 }
 
 void bootimeLine(int nf) {
@@ -147,23 +151,25 @@ void bootimeLine(int nf) {
         for (int c = 1; c <= NoCells; ++c) sum += Cvol[c] * conc[c];
         FractionSuspendedVolume[k] = sum;
     }
-    std::FILE* f = std::fopen("bootime", "a");
+    OutputFile out("bootime", "a");
+    std::FILE* f = out.get();
     if (!f) fatalStatus(-3, "cannot open file 'bootime' ");
     std::fprintf(f, "%d ", Iter.load());
     std::fprintf(f, "%d %d %d %d ", InnerIterationsDone, NoCells, NoSurfaces, NoPoints);
     for (int e = 1; e <= 6; ++e) std::fprintf(f, "%22.16le ", MaxResidual[e]);
     for (int k = 1; k <= nf; ++k) std::fprintf(f, "%22.16le ", FractionSuspendedVolume[k]);
     std::fprintf(f, "\n");
-    std::fclose(f);
+    out.close();
 }
 
 }  // namespace
 
 void writeScourLine() {
     if (Fint(514, 1) <= 0) return;
-    std::FILE* f = appendTo("scour", "Error writing 'scour' file\n\n");
+    OutputFile out = appendTo("scour", "Error writing 'scour' file\n\n");
+    std::FILE* f = out.get();
     std::fprintf(f, "%d, %lf, %lf\n", Iter.load(), stimet, ScourDepth);
-    std::fclose(f);
+    out.close();
 }
 
 void writeBedLineOutputs() {

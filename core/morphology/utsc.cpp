@@ -13,7 +13,10 @@
 // prints an average depth of 0; the volume stop needs a positive start volume;
 // the status shows the end of the run also after the writers have reported; a
 // size without a diameter or fall velocity, F 26 0 and a negative M inflow
-// concentration stop the run at its start instead of running to a wrong end.
+// concentration stop the run at its start instead of running to a wrong end;
+// after the inflow terms the central coefficients take each cell's net water
+// outflow (addNetWaterOutflow), so that a cell whose faces do not balance
+// keeps the sediment of the water it holds back.
 #include "core/morphology/utsc.h"
 
 #include "core/flow/flow_drivers.h"
@@ -30,6 +33,7 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/morph_timing.h"
+#include "core/model/output_file.h"
 #include "core/model/pause.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -58,6 +62,7 @@
 #include "core/sediment/sediment_equations.h"
 #include "core/sediment/sediment_inflow.h"
 #include "core/sediment/sediment_sums.h"
+#include "core/sediment/stone_tracer.h"
 #include "core/sediment/transport_formulas.h"
 
 #include <omp.h>
@@ -180,8 +185,8 @@ int largestBlockGroup(int groupCount) {
 
 // Sediment inputs that would run to a wrong end without a word: a size with
 // no diameter (no S data set, or diameter 0) moves nothing and books mass
-// out of nothing; a fall velocity of 0 never settles; F 26 0 divides every
-// bed-layer update by zero; a negative inflow concentration erodes the bed.
+// out of nothing; a fall velocity of 0 never settles; a negative inflow
+// concentration erodes the bed. (F 26 is held to a solid fraction at reading.)
 // A negative fall velocity stays allowed: it is a rising fraction.
 void checkSedimentInputs(const Options& o) {
     const int nf = std::min(o.nf, MaxSedimentFractions);
@@ -197,14 +202,6 @@ void checkSedimentInputs(const Options& o) {
                      "data set with a fall velocity other than zero\n",
                      k, k, FallVelocity[k]);
     }
-    const double solid = Freal(26);
-    if (!(solid > 0))
-        fatalLog(1,
-                 "Error for F 26 in control: the solid volume fraction of the deposited bed is %g; it must be above "
-                 "zero\n",
-                 solid);
-    if (solid > 1)
-        logPrintf("Warning: F 26 is %g; the solid volume fraction of the deposited bed is normally below 1\n", solid);
     if (Fint(385, 1) > 0 && Fint(134) < 2)
         fatalLog(-1, "Error in control file: F 385 (cohesion) needs at least two bed layers, and F 134 is %d\n",
                  Fint(134));
@@ -227,9 +224,10 @@ void checkCase(const Options& o) {
                  "In KOBRU 2 you have to specify a value on the F 37 data set \n"
                  "in the control file to compute sediment transport\n\n");
     if (NoTimeoPeriods > 0) {
-        std::FILE* f = std::fopen("timeo", "w");
+        OutputFile out("timeo", "w");
+        std::FILE* f = out.get();
         if (!f) fatalLog(-3, "cannot open file 'timeo' \n");
-        std::fclose(f);
+        out.close();
         resetTimeoWarnings();
     }
     if (o.dt() < 1e-8)
@@ -750,6 +748,7 @@ int morphology_tsc() {
         }
         bedSources(o);
         if (Fint(137) > 0) nonConformalBedSources(o);
+        addNetWaterOutflow();
         if (Fint(111) == 0) {
             if (Fletter(10) == 'R') {
                 concRijn();
@@ -790,6 +789,10 @@ int morphology_tsc() {
         StatusText.set(" Morphology_fractions            ");
         updateBedLayers(maxgrain);
         stage("updateBedLayers");
+        if (Fint(424) > 0) {
+            trackStones();
+            stage("trackStones");
+        }
         if (o.trace) logPrintf("After morphology_fractions\n");
         stamp(2, o.timing || o.logLetter == 'D');
         suspendedMass();

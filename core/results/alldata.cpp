@@ -230,7 +230,8 @@ void writeAlldata() {
     CNumericScope numbers;
     const int type = Fint(404, 1) == 1 ? 4 : 3;
     const std::string name = firstFreeSeriesName("alldata.", 0);
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 
     // The header carries the counts the sections run over, so that every file
@@ -256,7 +257,7 @@ void writeAlldata() {
         forColumns(n.blocks, [&](int, int i, int j) {
             std::fprintf(f, "%d %d %lf\n", i, j, HistoryScale * historyAt(i, j));
         });
-    std::fclose(f);
+    out.close();
 }
 
 void readAlldata() {
@@ -355,7 +356,7 @@ void readAlldata() {
 
     rebuildSideBedCells();
     for (int g = 1; g <= MaxF237Groups && g < NoDischargeGroups; ++g) {
-        if (F237Discharge[g] > 0) DischargeGroups[g].discharge = 1000.0 * F237Discharge[g];
+        if (F237Discharge[g] > 0) overrideSavedDischarge(g, "alldata");
         if (F263ZeroGradient[g] >= 0) DischargeGroups[g].zerogradient = F263ZeroGradient[g];
     }
 

@@ -109,10 +109,10 @@ std::string lineName(const char* fixed, const char* series, int line) {
     return firstFreeSeriesName(std::string(series) + std::to_string(line) + "_", 5, ".vtk");
 }
 
-std::FILE* openOrEnd(const std::string& name, const char* mode) {
-    std::FILE* f = openForWriting(name.c_str(), mode);
-    if (!f) cannotWrite(name.c_str());
-    return f;
+OutputFile openOrEnd(const std::string& name, const char* mode) {
+    OutputFile out(name, mode);
+    if (!out) cannotWrite(name.c_str());
+    return out;
 }
 
 void header(std::FILE* f, const char* title) {
@@ -144,7 +144,8 @@ void lineScalar(std::FILE* f, const BedLine& L, const char* name, Value value) {
 }
 
 void lineFile(const BedLine& L, const std::string& name) {
-    std::FILE* f = openOrEnd(name, "w");
+    OutputFile out = openOrEnd(name, "w");
+    std::FILE* f = out.get();
     header(f, "KOBRU 2 2D bed file %s \n");
     int n = 0;
     for (int k = L.first; k <= L.last; ++k) n += topLayer(bedCellOf(L.i(k), L.j(k))) + 1;
@@ -190,20 +191,22 @@ void lineFile(const BedLine& L, const std::string& name) {
     const TracerSizes t = tracerSizes();
     if (tracerWritten(t))
         lineScalar(f, L, "Tracer", [f, &t](int l, int b) { std::fprintf(f, " %lf", tracer(l, b, t)); });
-    closeWritten(f, name.c_str());
+    out.close();
     StatusText.set("have written ParaBed file  ");
 }
 
 // The continuity test file of the whole block, one block of lines per call.
 void writeBedtest(const BlockRecord& blk) {
     if (!BedtestHeaderWritten) {
-        std::FILE* f = openOrEnd("bedtest", "w");
+        OutputFile out = openOrEnd("bedtest", "w");
+        std::FILE* f = out.get();
         std::fprintf(f, "Continuity test file: Bed defect, Bedmove[b],Sum BSedDistrib[0], Surf[OR]-Surf[LB], Cxvel, "
                         "Cyvel, Ckinen\n\n");
-        closeWritten(f, "bedtest");
+        out.close();
         BedtestHeaderWritten = 1;
     }
-    std::FILE* f = openOrEnd("bedtest", "a");
+    OutputFile out = openOrEnd("bedtest", "a");
+    std::FILE* f = out.get();
     std::fprintf(f, "\nIter %d\n\n", Iter.load());
     const bool moved = NoSurfaceLayers > 5;
     for (int i = blk.istart; i <= blk.iend; ++i)
@@ -219,7 +222,7 @@ void writeBedtest(const BlockRecord& blk) {
             const bool wet = c >= 1 && c <= NoCells;
             std::fprintf(f, " %lf %lf %lf\n", wet ? Cxvel[c] : 0.0, wet ? Czvel[c] : 0.0, wet ? Ckinen[c] : 0.0);
         }
-    closeWritten(f, "bedtest");
+    out.close();
 }
 
 // The grid line of a line file: 0 the middle line; nothing (-1) for a
@@ -263,7 +266,8 @@ void writeParaBed3D(int block) {
     CNumericScope numbers;
     const BlockRecord& blk = BlockTable[block];
     const std::string name = bed3Name("ParaBed3D.vtk");
-    std::FILE* f = openOrEnd(name, "w");
+    OutputFile out = openOrEnd(name, "w");
+    std::FILE* f = out.get();
     header(f, "KOBRU 2 3D bed file %s \n");
     int n = 0;
     for (int j = blk.jstart; j <= blk.jend; ++j)
@@ -314,7 +318,7 @@ void writeParaBed3D(int block) {
         const TracerSizes t = tracerSizes();
         if (tracerWritten(t)) scalar("Tracer", [&t](int l, int b) { return tracer(l, b, t); });
     }
-    closeWritten(f, name.c_str());
+    out.close();
     StatusText.set("have written ParaBed file  ");
 }
 
@@ -322,13 +326,14 @@ namespace {
 
 // Opens a structured-grid bed file (ends the run when it cannot) and writes
 // its header up to the point list.
-std::FILE* openStructuredBed(const std::string& name, int nx, int ny, int nz) {
-    std::FILE* f = openOrEnd(name, "w");
+OutputFile openStructuredBed(const std::string& name, int nx, int ny, int nz) {
+    OutputFile out = openOrEnd(name, "w");
+    std::FILE* f = out.get();
     header(f, "KOBRU 2 bed file %s \n");
     std::fprintf(f, "DATASET STRUCTURED_GRID\n");
     std::fprintf(f, "DIMENSIONS %d %d %d\n", nx, ny, nz);
     std::fprintf(f, "POINTS %d float\n", nx * ny * nz);
-    return f;
+    return out;
 }
 
 }  // namespace
@@ -341,7 +346,8 @@ void writeParaBed3(int block) {
     const std::string name = bed3Name("ParaBed3.vtk");
     const int layers = std::max(Fint(134), 0);
     const int nx = blk.iend - blk.istart + 3, ny = blk.jend - blk.jstart + 3, nz = layers + 2;
-    std::FILE* f = openStructuredBed(name, nx, ny, nz);
+    OutputFile out = openStructuredBed(name, nx, ny, nz);
+    std::FILE* f = out.get();
     auto corners = [](auto value, const LatticeIndex& x, const LatticeIndex& y) {
         return (value(x.a, y.a) + value(x.b, y.a) + value(x.b, y.b) + value(x.a, y.b)) / 4;
     };
@@ -380,7 +386,7 @@ void writeParaBed3(int block) {
                 std::fputc('\n', f);
             }
     }
-    closeWritten(f, name.c_str());
+    out.close();
     StatusText.set("have written ParaView 3D file  ");
 }
 
@@ -392,7 +398,8 @@ void writeParaBed3Cells(int block) {
     const std::string name = bed3Name("ParaBed3.vtk");
     const int layers = std::max(Fint(134), 0);
     const int nx = blk.iend - blk.istart + 2, ny = blk.jend - blk.jstart + 2, nz = layers + 1;
-    std::FILE* f = openStructuredBed(name, nx, ny, nz);
+    OutputFile out = openStructuredBed(name, nx, ny, nz);
+    std::FILE* f = out.get();
     // Thickness of the lowest min(m, top) layers of the column.
     auto lowest = [&blk](int i, int j, int m) {
         const int b = bedCellOf(std::min(std::max(i, blk.istart), blk.iend), std::min(std::max(j, blk.jstart), blk.jend));
@@ -421,6 +428,6 @@ void writeParaBed3Cells(int block) {
                 std::fputc('\n', f);
             }
     }
-    closeWritten(f, name.c_str());
+    out.close();
     StatusText.set("have written ParaView 3D file  ");
 }

@@ -66,10 +66,10 @@ double thalwegY(int t) {
     return Cycenter[t] - Cjdist[t] * (zN - zS) / (zN + zS - 2 * zt + 1e-10);
 }
 
-std::FILE* openAppending(const char* name, const char* error) {
-    std::FILE* f = std::fopen(name, "a");
-    if (!f) fatalLog(-1, "%s", error);
-    return f;
+OutputFile openAppending(const char* name, const char* error) {
+    OutputFile out(name, "a");
+    if (!out) fatalLog(-1, "%s", error);
+    return out;
 }
 
 struct Counts {
@@ -128,8 +128,11 @@ bool writeIndex() {
     FileWriteScope writing;
     CNumericScope numbers;
     const BlockRecord& blk = BlockTable[1];
-    std::FILE* braided = openAppending("braided", "Error in opening braided file\n\n");
-    std::FILE* thalweg = Fint(378) >= 1 ? openAppending("thalweg", "Error in opening thalweg file\n\n") : nullptr;
+    OutputFile braidedOut = openAppending("braided", "Error in opening braided file\n\n");
+    OutputFile thalwegOut =
+        Fint(378) >= 1 ? openAppending("thalweg", "Error in opening thalweg file\n\n") : OutputFile();
+    std::FILE* braided = braidedOut.get();
+    std::FILE* thalweg = thalwegOut.get();
 
     // Lines before block 1 hold no columns of it; lines beyond it leave nothing to count.
     const int firstLine = Fint(368, 1);
@@ -143,11 +146,7 @@ bool writeIndex() {
         BraidingLineWarned = 1;
     }
     const int first = std::max(firstLine, blk.istart);
-    if (first > blk.iend) {
-        std::fclose(braided);
-        if (thalweg) std::fclose(thalweg);
-        return false;
-    }
+    if (first > blk.iend) return false;
     if (thalweg) std::fprintf(thalweg, "\n\nTime %lf sec.\n", stimet);
 
     Ckinen[0] = 0;  // a column without cells has no shear
@@ -178,8 +177,8 @@ bool writeIndex() {
         BraidingSum3 /= m;
         std::fprintf(braided, "Averaged BI: %lf %lf %lf\n", BraidingSum1, BraidingSum2, BraidingSum3);
     }
-    std::fclose(braided);
-    if (thalweg) std::fclose(thalweg);
+    braidedOut.close();
+    thalwegOut.close();
     return Iter.load() > 10 && k.level[0].R / n < 0.1;
 }
 

@@ -19,9 +19,12 @@ std::string fracresName() {
     return part != 0 ? "fracres.mpi" + std::to_string(part) + ".new" : "fracres.new";
 }
 
+// Every digit of a double: the thicknesses and fractions are the bed the
+// continued run starts from.
 void writeLayer(std::FILE* f, int layer, int b) {
     // A case with fewer layers than the line form writes zeros for the missing one.
-    for (int m = 0; m <= nfractions; ++m) std::fprintf(f, " %lf", layer <= Fint(134) ? BSedDistrib[layer][m][b] : 0.0);
+    for (int m = 0; m <= nfractions; ++m)
+        std::fprintf(f, " %.16e", layer <= Fint(134) ? BSedDistrib[layer][m][b] : 0.0);
 }
 
 int bedCellAt(int i, int j) {
@@ -35,7 +38,8 @@ void writeFracres(int) {
     FileWriteScope writing;
     CNumericScope numeric;
     const std::string name = fracresName();
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
     const bool twoLayers = Fint(37) <= 2 || Fint(134) == 2;
     // The multi-layer form also writes the block's edge points (read over on reading).
@@ -55,7 +59,7 @@ void writeFracres(int) {
                 std::fputc('\n', f);
             }
     }
-    std::fclose(f);
+    out.close();
 }
 
 int writeFracresEntry() {

@@ -103,10 +103,10 @@ void writePoint(std::FILE* f30, std::FILE* f40, int k, const LayerTable& table) 
     }
 }
 
-std::FILE* openOrStop(const char* name, const char* mode) {
-    std::FILE* f = openForWriting(name, mode);
-    if (!f) cannotWrite(name);
-    return f;
+OutputFile openOrStop(const char* name, const char* mode) {
+    OutputFile out(name, mode);
+    if (!out) cannotWrite(name);
+    return out;
 }
 }  // namespace
 
@@ -116,8 +116,10 @@ void writeInterres30() {
     FileWriteScope writing;
     CNumericScope numbers;
     const char* mode = Interres30Started ? "a" : "w";
-    std::FILE* f30 = openOrStop("interres30", mode);
-    std::FILE* f40 = Fint(134) >= 3 ? openOrStop("interres40", mode) : nullptr;
+    OutputFile out30 = openOrStop("interres30", mode);
+    OutputFile out40 = Fint(134) >= 3 ? openOrStop("interres40", mode) : OutputFile();
+    std::FILE* f30 = out30.get();
+    std::FILE* f40 = out40.get();
     Interres30Started = 1;
     const LayerTable table;
     const int points = std::max(0, NoInterpolPoints.load());
@@ -127,6 +129,6 @@ void writeInterres30() {
             InterpolPending[k] = 0;
             writePoint(f30, f40, k, table);
         }
-    std::fclose(f30);
-    if (f40) std::fclose(f40);
+    out30.close();
+    out40.close();
 }

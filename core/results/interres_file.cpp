@@ -324,7 +324,8 @@ void writePoint(std::FILE* f, int point, double w, SlideAverage& average, const 
 void writeFile(int numbered) {
     const std::string name = numbered > 0 || numberedOutput() ? firstFreeName("interres.", 3, partitionNumber())
                                                                : std::string("interres");
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
     if (Fint(309) == 101 || s11() == 16 || s11() == 19)
         std::fprintf(f, "Variables: z-coordinate, velocity-x, velocity-y, velocity-z, k, epsilon, sediment sizes, bed "
@@ -340,7 +341,7 @@ void writeFile(int numbered) {
     for (int point = 0; point < points; ++point) writePoint(f, point, w, average, tops);
     if (s11() == 17)
         std::fprintf(f, "Average slide movement: %lf\n", average.count > 0 ? average.sum / average.count : 0.0);
-    if (std::fclose(f) != 0) logPrintf("Warning: could not finish writing '%s'\n", name.c_str());
+    out.close();
 }
 }  // namespace
 

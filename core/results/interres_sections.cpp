@@ -25,10 +25,10 @@ std::string productName(const char* fixed, const char* prefix, int digits, const
     return numberedOutput() ? firstFreeSeriesName(prefix, digits, suffix) : std::string(fixed);
 }
 
-std::FILE* openProduct(const std::string& name) {
-    std::FILE* f = openForWriting(name.c_str(), "w");
-    if (!f) cannotWrite(name.c_str());
-    return f;
+OutputFile openProduct(const std::string& name) {
+    OutputFile out(name, "w");
+    if (!out) cannotWrite(name.c_str());
+    return out;
 }
 
 int below(int c) {
@@ -74,7 +74,8 @@ struct Walk {
 
 void dischargeLine(const SectionPoint* p, int n) {
     const std::string name = productName("interres14", "interres14.", 3, "");
-    std::FILE* f = openProduct(name);
+    OutputFile out = openProduct(name);
+    std::FILE* f = out.get();
     for (int k = 0; k < n; ++k) {
         std::fprintf(f, "Q %lf %lf ", p[k].x, p[k].y);
         double dx = 0, dy = 0;
@@ -105,7 +106,7 @@ void dischargeLine(const SectionPoint* p, int n) {
         if (n == 1) q = std::hypot(qx, qy);
         std::fprintf(f, "%lf\n", 2 * std::fabs(q));
     }
-    closeWritten(f, name.c_str());
+    out.close();
 }
 
 void vtkHeader(std::FILE* f, int levels, int n) {
@@ -158,17 +159,19 @@ int sizeRows() { return std::max(nfractions, 0); }
 
 void velocitySection(const SectionPoint* p, int n) {
     const std::string name = productName("ParaView2c.vtk", "pav2c_", 5, ".vtk");
-    std::FILE* f = openProduct(name);
+    OutputFile out = openProduct(name);
+    std::FILE* f = out.get();
     cellLevelGeometry(f, p, n);
     std::fprintf(f, "SCALARS Velocities float\n");
     std::fprintf(f, "LOOKUP_TABLE default\n");
     cellLevelValues(f, p, n, false, "%lf ", [](int c) { return std::hypot(Cxvel[c], Cyvel[c]); });
-    closeWritten(f, name.c_str());
+    out.close();
 }
 
 void concentrationSection(const SectionPoint* p, int n) {
     const std::string name = productName("ParaView2cc.vtk", "pav2cc_", 5, ".vtk");
-    std::FILE* f = openProduct(name);
+    OutputFile out = openProduct(name);
+    std::FILE* f = out.get();
     cellLevelGeometry(f, p, n);
     for (int s = 0; s <= sizeRows() && Cconc; ++s) {
         std::fprintf(f, "SCALARS Concentrations_%d float\n", s);
@@ -176,12 +179,13 @@ void concentrationSection(const SectionPoint* p, int n) {
         const double* conc = Cconc[s];
         cellLevelValues(f, p, n, true, "%le ", [conc](int c) { return conc[c]; });
     }
-    closeWritten(f, name.c_str());
+    out.close();
 }
 
 void evenLevelSection(const SectionPoint* p, int n) {
     const std::string name = productName("ParaView2cc.vtk", "pav2cc_", 5, ".vtk");
-    std::FILE* f = openProduct(name);
+    OutputFile out = openProduct(name);
+    std::FILE* f = out.get();
     const int M = 3 * nk / 2;
     vtkHeader(f, M + 1, n);
     double s = 0;
@@ -214,7 +218,7 @@ void evenLevelSection(const SectionPoint* p, int n) {
             std::fputc('\n', f);
         }
     }
-    closeWritten(f, name.c_str());
+    out.close();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/results/output_support.h"
@@ -12,10 +13,10 @@
 
 namespace {
 
-std::FILE* openOrWarn(const std::string& name) {
-    std::FILE* f = openForWriting(name.c_str(), "w");
-    if (!f) logPrintf("Warning: cannot open file '%s'\n", name.c_str());
-    return f;
+// The file, or null after the warning that it cannot be opened.
+std::FILE* openedOrWarn(OutputFile& out) {
+    if (!out) logPrintf("Warning: cannot open file '%s'\n", out.name().c_str());
+    return out.get();
 }
 
 void pointLine(std::FILE* f, int i, int j, bool withWater) {
@@ -34,16 +35,18 @@ void writeKoordina() {
     const int part = partitionNumber();
     // The partitioned name is the one users' scripts know.
     const std::string name = part != 0 ? "koorina.mpi" + std::to_string(part) + ".new" : "koordina.new";
-    std::FILE* f = openOrWarn(name);
+    OutputFile edge(name, "w");
+    std::FILE* f = openedOrWarn(edge);
     if (!f) return;
     const bool withWater = Kint(2, 2) != 1;
     for (int i = block.istart - 1; i <= block.iend; ++i)
         for (int j = block.jend - 1; j <= block.jend; ++j) pointLine(f, i, j, withWater);
-    std::fclose(f);
+    edge.close();
 
-    f = openOrWarn("koordina.si1");
+    OutputFile whole("koordina.si1", "w");
+    f = openedOrWarn(whole);
     if (!f) return;
     for (int i = block.istart - 1; i <= block.iend; ++i)
         for (int j = block.jstart - 1; j <= block.jend; ++j) pointLine(f, i, j, false);
-    std::fclose(f);
+    whole.close();
 }

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,21 +117,18 @@ void writeCoarseDredging(std::FILE* f, const BlockRecord& block) {
         }
 }
 
+// The files of one call, each closed (and checked) when the call ends.
 struct OpenFiles {
-    std::vector<std::FILE*> files;
-    ~OpenFiles() {
-        for (std::FILE* f : files)
-            if (f) std::fclose(f);
-    }
+    std::vector<OutputFile> files;
     // nullptr, with the warning, when the file cannot be created.
     std::FILE* open(const char* name) {
-        std::FILE* f = openForWriting(name, "w");
-        if (!f) {
+        OutputFile out(name, "w");
+        if (!out) {
             logPrintf("Warning: cannot open file '%s', grid point files not written\n", name);
             return nullptr;
         }
-        files.push_back(f);
-        return f;
+        files.push_back(std::move(out));
+        return files.back().get();
     }
 };
 
@@ -185,7 +183,8 @@ int writeKoosurfMpi() {
     }
     for (int p = 1; p <= n; ++p) {
         const std::string name = "koosurf.mpi" + std::to_string(p);
-        std::FILE* f = openForWriting(name.c_str(), "w");
+        OutputFile out(name, "w");
+        std::FILE* f = out.get();
         if (!f) {
             logPrintf("Warning: cannot open file '%s', partition files not written\n", name.c_str());
             return 0;
@@ -193,7 +192,7 @@ int writeKoosurfMpi() {
         const int first = bounds[p - 1] - 1;
         for (int i = first; i <= bounds[p]; ++i)
             for (int j = block.jstart - 1; j <= block.jend; ++j) koosurfLine(f, i - first + 1, j, pointAt(i, j));
-        std::fclose(f);
+        out.close();
     }
     return 0;
 }

@@ -83,10 +83,10 @@ Options readOptions() {
 
 const char* meshType(PatchKind kind) { return kind == PatchKind::Symmetry ? "symmetryPlane" : "wall"; }
 
-std::FILE* create(const char* name) {
-    std::FILE* f = openForWriting(name, "w");
-    if (!f) cannotWrite(name);
-    return f;
+OutputFile create(const char* name) {
+    OutputFile out(name, "w");
+    if (!out) cannotWrite(name);
+    return out;
 }
 
 void put(std::FILE* f, const char* text) { std::fputs(text, f); }
@@ -154,7 +154,8 @@ void writePatch(std::FILE* f, const char* name, const char* type, std::initializ
 }
 
 void writeBlockMeshDict(const Options& o, const BlockRecord& reach) {
-    std::FILE* f = create("blockMeshDict");
+    OutputFile out = create("blockMeshDict");
+    std::FILE* f = out.get();
     std::fprintf(f, "/* OpenFOAM grid file from KOBRU 2.486 or later %s */\n\n", o.title.c_str());
     put(f, "FoamFile \n{\n");
     put(f, "    version      2.0;\n");
@@ -193,7 +194,7 @@ void writeBlockMeshDict(const Options& o, const BlockRecord& reach) {
     std::fprintf(f, "mergePatchPairs\n%c\n%c%c\n\n", '(', ')', ';');
     put(f, "\n\n");
     put(f, "//**************************************************************//\n\n");
-    closeWritten(f, "blockMeshDict");
+    out.close();
 }
 
 // ---- inlet and outlet areas --------------------------------------------------
@@ -328,14 +329,16 @@ void fieldHead(std::FILE* f, const char* comment, const std::string& title, cons
     put(f, "boundaryField\n{\n");
 }
 
-void fieldTail(std::FILE* f, const char* name) {
+void fieldTail(OutputFile& out) {
+    std::FILE* f = out.get();
     put(f, "    defaultFaces\n    {\n        type            empty;\n    }\n}\n");
     put(f, "\n// * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * * //\n\n");
-    closeWritten(f, name);
+    out.close();
 }
 
 void writeAlphaWater(const Options& o) {
-    std::FILE* f = create("alpha.water");
+    OutputFile out = create("alpha.water");
+    std::FILE* f = out.get();
     fieldHead(f, "/* OpenFOAM alpha.water file from KOBRU 2 %s */\n\n", o.title, ScalarClass, false,
               "    object       alpha;\n}\n\n", "dimensions      [0 0 0 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
     patchEntry(f, "bedWall", PatchKind::Wall, Field::Alpha);
@@ -344,11 +347,12 @@ void writeAlphaWater(const Options& o) {
     put(f, "        value      uniform 1;\n    }\n");
     put(f, OutletZeroGradient);
     sideEntries(f, o, Field::Alpha, true);
-    fieldTail(f, "alpha.water");
+    fieldTail(out);
 }
 
 void writeU(const Options& o, const Areas& a, double inletVelocity, double outletVelocity) {
-    std::FILE* f = create("U");
+    OutputFile out = create("U");
+    std::FILE* f = out.get();
     std::fprintf(f, "/* OpenFOAM U file from KOBRU 2 %s */\n\n", o.title.c_str());
     std::fprintf(f, "/* Inlet area_x: %20.12lf m2, area_y: %20.12lf m2 */\n", a.inletX, a.inletY);
     std::fprintf(f, "/* Outlet area1_x: %20.12lf m2, outlet area1_y: %20.12lf m2 (lower) */\n", a.lowerX, a.lowerY);
@@ -368,14 +372,15 @@ void writeU(const Options& o, const Areas& a, double inletVelocity, double outle
         put(f, "    outlet2\n    {\n        type            fixedValue;\n");
         put(f, ZeroVector);
     }
-    fieldTail(f, "U");
+    fieldTail(out);
 }
 
 // "k" and "epsilon": wall functions at the walls.
 void writeTurbulence(const Options& o, bool epsilon) {
     const char* const name = epsilon ? "epsilon" : "k";
     const Field field = epsilon ? Field::Epsilon : Field::K;
-    std::FILE* f = create(name);
+    OutputFile out = create(name);
+    std::FILE* f = out.get();
     if (epsilon)
         fieldHead(f, "/* OpenFOAM epsilon file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true,
                   "    object       epsilon;\n}\n\n", "dimensions      [0 2 -3 0 0 0 0];\n\n",
@@ -392,11 +397,12 @@ void writeTurbulence(const Options& o, bool epsilon) {
     put(f, epsilon ? "        value           uniform 1.0;\n    }\n" : TurbulentEnergy);
     put(f, OutletZeroGradient);
     if (o.outlet2) put(f, Outlet2ZeroGradient);
-    fieldTail(f, name);
+    fieldTail(out);
 }
 
 void writeNut(const Options& o) {
-    std::FILE* f = create("nut");
+    OutputFile out = create("nut");
+    std::FILE* f = out.get();
     fieldHead(f, "/* OpenFOAM nut file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true, "    object       nut;\n}\n\n",
               "dimensions      [0 2 -1 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
     put(f, "    bedWall\n    {\n        type            nutURoughWallFunction;\n");
@@ -410,13 +416,14 @@ void writeNut(const Options& o) {
     put(f, ZeroScalar);
     put(f, OutletZeroGradient);
     if (o.outlet2) put(f, Outlet2ZeroGradient);
-    fieldTail(f, "nut");
+    fieldTail(out);
 }
 
 // p_rgh of the two-phase solvers: fixedFluxPressure where the older
 // releases had buoyantPressure.
 void writePRgh(const Options& o) {
-    std::FILE* f = create("p_rgh");
+    OutputFile out = create("p_rgh");
+    std::FILE* f = out.get();
     fieldHead(f, "/* OpenFOAM p_rgh file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true,
               "    object       p_rgh;\n}\n\n", "dimensions      [1 -1 -2 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
     patchEntry(f, "bedWall", PatchKind::Wall, Field::PRgh);
@@ -424,11 +431,12 @@ void writePRgh(const Options& o) {
     patchEntry(f, "freeSurface", o.surface, Field::PRgh);
     for (const char* patch : {"inletWater", "outletWater"}) patchEntry(f, patch, PatchKind::Wall, Field::PRgh);
     if (o.outlet2) patchEntry(f, "outlet2", PatchKind::Wall, Field::PRgh);
-    fieldTail(f, "p_rgh");
+    fieldTail(out);
 }
 
 void writeP(const Options& o) {
-    std::FILE* f = create("p");
+    OutputFile out = create("p");
+    std::FILE* f = out.get();
     fieldHead(f, "/* OpenFOAM p file from KOBRU 2 %s */\n\n", o.title, ScalarClass, true, "    object       p;\n}\n\n",
               "dimensions      [0 2 -2 0 0 0 0];\n\n", "internalField   uniform 0;\n\n");
     patchEntry(f, "bedWall", PatchKind::Wall, Field::P);
@@ -437,14 +445,15 @@ void writeP(const Options& o) {
     put(f, "    inletWater\n    {\n        type            zeroGradient;\n    }\n");
     put(f, "    outletWater\n    {\n        type            fixedValue;\n");
     put(f, ZeroScalar);
-    fieldTail(f, "p");
+    fieldTail(out);
 }
 
 void writeLevels() {
-    std::FILE* f = create("levels");
+    OutputFile out = create("levels");
+    std::FILE* f = out.get();
     put(f, "Cell no.     levels[m]\n");
     for (int c = 1; c <= NoCells; ++c) std::fprintf(f, "%d    %lf\n", c, Czcenter[c]);
-    closeWritten(f, "levels");
+    out.close();
 }
 
 }  // namespace

@@ -13,12 +13,6 @@ void cannotWrite(const char* name) {
     fatalLog(-3, "cannot open file '%s' \n", name);
 }
 
-std::FILE* openForWriting(const char* name, const char* mode) {
-    std::FILE* f = std::fopen(name, mode);
-    if (f) std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
-    return f;
-}
-
 std::string firstFreeName(const std::string& prefix, int digits, int partition, const std::string& suffix) {
     if (partition != 0) return firstFreeSeriesNameMpi(prefix, partition, digits, suffix);
     return firstFreeSeriesName(prefix, digits, suffix);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/model/numeric_locale.h"
+#include "core/model/output_file.h"
 
 #include <cstdio>
 #include <string>
@@ -9,10 +10,6 @@
 // Puts "cannot open file '<name>' " into StatusText and into the log, then
 // ends the process with -3 (a result file that cannot be written).
 [[noreturn]] void cannotWrite(const char* name);
-
-// Opens a file for writing with a larger buffer (one per file, not per record);
-// nullptr when it cannot be opened.
-std::FILE* openForWriting(const char* name, const char* mode);
 
 // Name of the numbered series: prefix + number padded to `digits` + suffix, the
 // partition inserted as prefix + "mpi<p>." when partition is not 0.

@@ -62,7 +62,8 @@ void writeParaView2D(int force, int block) {
     FileWriteScope writing;
     CNumericScope numbers;
     const std::string name = fileName(force, block);
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 
     std::fprintf(f, "# vtk DataFile Version 2.0\n");
@@ -148,6 +149,6 @@ void writeParaView2D(int force, int block) {
                 const int c = columnCellAtLevel(i, j, level);
                 std::fprintf(f, "%lf %lf %lf\n", Cxvel ? Cxvel[c] : 0.0, Cyvel ? Cyvel[c] : 0.0, Czvel ? Czvel[c] : 0.0);
             }
-    closeWritten(f, name.c_str());
+    out.close();
     StatusText.set("have written ParaView 2D file  ");
 }

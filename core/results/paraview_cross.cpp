@@ -56,7 +56,8 @@ void writeParaCross(int block, int line) {
     FileWriteScope writing;
     CNumericScope numbers;
     const std::string name = crossName(block, line);
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 
     // A block or line outside the grid gives an empty section.
@@ -126,6 +127,6 @@ void writeParaCross(int block, int line) {
         forSectionCells(
             b, line, [&](int c) { writeVtkValueBefore(f, exportCellValueWith(sel, r.letter, subcode, c)); }, endLine);
     }
-    closeWritten(f, name.c_str());
+    out.close();
     StatusText.set("have written ParaCross file  ");
 }

@@ -33,12 +33,3 @@ int columnCellAtLevel(int i, int j, int level) {
     return c;
 }
 
-bool closeWritten(std::FILE* f, const char* name) {
-    const bool failed = std::ferror(f) != 0;
-    const bool closed = std::fclose(f) == 0;
-    if (failed || !closed) {
-        logPrintf("Warning: could not write all of file '%s'\n", name);
-        return false;
-    }
-    return true;
-}

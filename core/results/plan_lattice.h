@@ -32,6 +32,3 @@ int columnLowestCell(int i, int j);
 // cell of a shorter column; 0 in a dry column.
 int columnCellAtLevel(int i, int j, int level);
 
-// Closes a written file; a write that failed (a full disk) gets a log line
-// naming the file. Returns whether everything was written.
-bool closeWritten(std::FILE* f, const char* name);

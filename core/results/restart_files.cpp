@@ -269,13 +269,16 @@ int writeCompres() {
     FileWriteScope writing;
     CNumericScope numeric;
     const std::string name = Pint(9) != 0 ? firstFreeName("compres.", 3, 0) : "compres";
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    // "compres" is also the name letter O reads: a failed write must not
+    // destroy the file this run started from.
+    OutputFile out(name, "w", OutputFile::Replace::WhenComplete);
+    std::FILE* f = out.get();
     if (!f) return cannotOpen(name);
     for (int c = 1; c <= NoCells; ++c) {
         for (int m = 0; m < constituents; ++m) std::fprintf(f, "%e ", Cwq[m][c]);
         std::fputc('\n', f);
     }
-    std::fclose(f);
+    if (!out.close()) return 1;
     StatusText.set("have written 'compres' file ");
     return 0;
 }
@@ -289,7 +292,8 @@ int writeCon2res() {
         name = firstFreeName("con2res.", 3, part);
     else
         name = part != 0 ? "con2res.mpi" + std::to_string(part) + ".new" : "con2res.new";
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) return cannotOpen(name);
     for (int c = 1; c <= NoCells; ++c) {
         double sum = 0;
@@ -297,11 +301,14 @@ int writeCon2res() {
         Cconc[0][c] = sum;
     }
     std::fprintf(f, "%d %d\n", NoCells, nfractions);
+    // Every digit of a double: the concentrations drive the bed of the
+    // continued run, and "%e"'s seven digits left it 1e-10 m off the bed of a
+    // run that went on without stopping.
     for (int c = 1; c <= NoCells; ++c) {
-        for (int m = 0; m <= nfractions; ++m) std::fprintf(f, "%e ", Cconc[m][c]);
+        for (int m = 0; m <= nfractions; ++m) std::fprintf(f, "%.16e ", Cconc[m][c]);
         std::fputc('\n', f);
     }
-    std::fclose(f);
+    if (!out.close()) return 1;
     StatusText.set("have written 'con2res' file ");
     return 0;
 }

@@ -4,12 +4,14 @@
 
 // Writes the F 50 constituents per cell to "compres" (or the series
 // "compres.NNN" with P 9): -1 when the case has none (nothing written), 1 when
-// the file cannot be created, else 0.
+// the file cannot be created or written (an old "compres" is then left as it
+// was), else 0.
 int writeCompres();
 
 // Sets Cconc row 0 to the sum of the sizes and writes every row per cell to
-// "con2res.new" (series "con2res.NNN" with P 9, ".mpi%d" forms with F 308):
-// 1 when the file cannot be created, else 0.
+// "con2res.new" (series "con2res.NNN" with P 9, ".mpi%d" forms with F 308),
+// each value with all 17 digits of a double: 1 when the file cannot be
+// created or written, else 0.
 int writeCon2res();
 
 // Reads "compres" (F 50 > 0), "con2res" (F 37 > 0) and "fracres" (F 306 <= 0)

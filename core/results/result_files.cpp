@@ -75,13 +75,17 @@ void writeResult() {
     } else {
         name = "result.end";
     }
-    std::FILE* f = openForWriting(name.c_str(), mode);
+    // "resultb" is also the name letter R reads: a failed write must not
+    // destroy the file this run started from.
+    const auto replace = name == "resultb" ? OutputFile::Replace::WhenComplete : OutputFile::Replace::InPlace;
+    OutputFile out(name, mode, replace);
+    std::FILE* f = out.get();
     if (!f) cannotWrite(failName ? failName : name.c_str());
     if (raw)
         writeResultRaw(f);
     else
         writeResultText(f);
-    std::fclose(f);
+    out.close();
 }
 
 void writeBedResult() {
@@ -93,7 +97,8 @@ void writeBedResult() {
         name = firstFreeName("bedres.", 4, p);
     else
         name = p != 0 ? "bedres.mpi" + std::to_string(p) + ".t" : "bedres.t";
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 
     std::fprintf(f, "Results from KOBRU 2, iter = %d\n", Iter.load());
@@ -110,7 +115,10 @@ void writeBedResult() {
     for (int b = 1; b <= NoBedCells; ++b) {
         const int c = Bcellb[b];
         const double cellRoughness = c >= 0 && c <= NoCells && Croughness ? Croughness[c] : 0.0;
-        std::fprintf(f, "%d %d %lf %lf %lf ", b, c, Broughness[b], cellRoughness, Bformheight[b]);
+        // The bed roughness and the bed-form height carry on from step to step
+        // (F 90, F 103), so a continued run needs every digit of them; the
+        // cell's roughness is set again by the next flow.
+        std::fprintf(f, "%d %d %.16e %lf %.16e ", b, c, Broughness[b], cellRoughness, Bformheight[b]);
         if (fromTop) {
             for (int layer = Fint(134) - 1; layer >= 0; --layer) writeLayer(f, layer, b);
         } else {
@@ -119,5 +127,5 @@ void writeBedResult() {
         }
         std::fprintf(f, "\n");
     }
-    std::fclose(f);
+    out.close();
 }

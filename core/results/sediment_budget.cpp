@@ -145,7 +145,8 @@ void writeProfiles() {
     }
     FileWriteScope writing;
     CNumericScope numbers;
-    std::FILE* f = std::fopen("profiles", "w");
+    OutputFile out("profiles", "w");
+    std::FILE* f = out.get();
     if (!f) fatalLog(-5, "Can not open profiles file\n\n");
     std::fprintf(f,
                  "X, LB, zval[1], wl, LB+BSed[0], sdef [kg], sdefc [kg], sdefv [kg], sdefb [kg], bech [m], bmove "
@@ -178,7 +179,7 @@ void writeProfiles() {
                  sdefc, sdefv, sdefb);
     std::fprintf(f, "Bupflux = %lf kg, downflux = %lf kg, difference: %lf kg.\n", upflux, downflux,
                  downflux - upflux);
-    if (std::fclose(f) != 0) logPrintf("Warning: could not finish writing 'profiles'\n");
+    out.close();
 }
 
 // ---- vertical profiles ---------------------------------------------------

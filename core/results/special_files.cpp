@@ -88,32 +88,35 @@ void writeDabikTable() {
     CNumericScope numbers;
     const bool numbered = numberedOutput();
     const std::string name = numbered ? firstFreeName("dabik_", 5, 0, ".dat") : "DabikPkt.dat";
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(numbered ? name.c_str() : "DabikPtk.dat");
     for (int c = 1; c <= NoCells; ++c)
         std::fprintf(f, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %le\n", Cxcenter[c], Cycenter[c], Czcenter[c],
                      Cxvel[c], Cyvel[c], Czvel[c], Cpres[c], Ckinen[c], Cepsilon[c], Cgamma[c],
                      Cconc ? Cconc[0][c] : 0.0);
-    std::fclose(f);
+    out.close();
 }
 
 void writeBeddataSim() {
     FileWriteScope writing;
     CNumericScope numbers;
-    std::FILE* f = openForWriting("beddata.sim", "w");
+    OutputFile out("beddata.sim", "w");
+    std::FILE* f = out.get();
     if (!f) {
         warnCannotOpen("beddata.sim");
         return;
     }
     for (int c = 1; c <= NoCells; ++c)
         if (Ccellb[c] == 0) std::fprintf(f, "%lf %lf %lf\n", Cxcenter[c], Cycenter[c], Czcenter[c] - Ckdist[c]);
-    std::fclose(f);
+    out.close();
 }
 
 void writePlonex() {
     FileWriteScope writing;
     CNumericScope numbers;
-    std::FILE* f = openForWriting("plonex", "w");
+    OutputFile out("plonex", "w");
+    std::FILE* f = out.get();
     if (!f) {
         warnCannotOpen("plonex");
         return;
@@ -126,7 +129,7 @@ void writePlonex() {
         if (Ccelln[c] == 0) mid(Cpoint4[c], Cpoint3[c]);
         if (Ccellw[c] == 0) mid(Cpoint1[c], Cpoint4[c]);
     }
-    std::fclose(f);
+    out.close();
 }
 
 void writeHabitat() {
@@ -147,7 +150,8 @@ void writeHabitat() {
         depthArea[habitatClass(col.depth, maxDepth)] += bedArea(c);
         speedArea[habitatClass(col.speed, maxSpeed)] += bedArea(c);
     }
-    std::FILE* f = openForWriting("habitat", "w");
+    OutputFile out("habitat", "w");
+    std::FILE* f = out.get();
     if (!f) {
         warnCannotOpen("habitat");
         return;
@@ -155,7 +159,7 @@ void writeHabitat() {
     std::fprintf(f, "Depth (m), area (m2), velocity (m/s), area(m2)\n");
     for (int k = 1; k <= 20; ++k)
         std::fprintf(f, "%lf %lf %lf %lf\n", k * maxDepth / 20, depthArea[k - 1], k * maxSpeed / 20, speedArea[k - 1]);
-    std::fclose(f);
+    out.close();
 }
 
 void writeSpeSlopingArea() {
@@ -171,13 +175,14 @@ void writeSpeSlopingArea() {
         const double downhill = std::acos(nz) * (u * nx + v * ny) / std::sqrt((u * u + v * v) * (nx * nx + ny * ny) + 1e-20);
         (downhill > 0.2967 ? sloping : other) += Fareas[face];
     }
-    std::FILE* f = openForWriting("ravavu.spe", "w");
+    OutputFile out("ravavu.spe", "w");
+    std::FILE* f = out.get();
     if (!f) {
         warnCannotOpen("ravavu.spe");
         return;
     }
     std::fprintf(f, "Fraction of sloping area: %lf\n", sloping / (sloping + other + 1e-20));
-    std::fclose(f);
+    out.close();
 }
 
 void writeSpeDischarge() {
@@ -201,20 +206,22 @@ void writeSpeDischarge() {
             }
         }
     }
-    std::FILE* f = openForWriting("ravavu.spe", "w");
+    OutputFile out("ravavu.spe", "w");
+    std::FILE* f = out.get();
     if (!f) {
         warnCannotOpen("ravavu.spe");
         return;
     }
     std::fprintf(f, "Discharge (l/s): flux: %lf, velocity*area: %lf\n", flux, 1000 * velocityArea);
-    std::fclose(f);
+    out.close();
 }
 
 void writeSpeProfile() {
     FileWriteScope writing;
     CNumericScope numbers;
     const std::string name = numberedOutput() ? firstFreeName("ravavu.spe", 4, 0) : "ravavu.spe";
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) {
         warnCannotOpen(name.c_str());
         return;
@@ -222,21 +229,22 @@ void writeSpeProfile() {
     std::fprintf(f, "%s time: %lf seconds\n", caseTitle().c_str(), stimet);
     std::fprintf(f, "%s", ProfileHeader);
     writeProfileLines(f);
-    std::fclose(f);
+    out.close();
 }
 
 void writeSpeProfileAppended() {
     FileWriteScope writing;
     CNumericScope numbers;
     if (!SpeHeaderWritten) {
-        std::FILE* e = std::fopen("ravavu.spe", "w");
-        if (!e) {
+        OutputFile spe("ravavu.spe", "w");
+        if (!spe) {
             warnCannotOpen("ravavu.spe");
             return;
         }
-        std::fclose(e);
+        spe.close();
     }
-    std::FILE* f = openForWriting("ravavu.spe", "a");
+    OutputFile out("ravavu.spe", "a");
+    std::FILE* f = out.get();
     if (!f) {
         warnCannotOpen("ravavu.spe");
         return;
@@ -248,5 +256,5 @@ void writeSpeProfileAppended() {
     }
     std::fprintf(f, "\nTime: %lf seconds\n", stimet);
     writeProfileLines(f);
-    std::fclose(f);
+    out.close();
 }

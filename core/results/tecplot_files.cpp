@@ -257,7 +257,8 @@ void writeTecplotPlan(int n) {
     FileWriteScope writing;
     CNumericScope numbers;
     const std::string name = planFileName(n);
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 
     const std::string reason = WriteReason.get();
@@ -325,14 +326,15 @@ void writeTecplotPlan(int n) {
                 std::fprintf(f, "\n");
             }
         }
-    closeWritten(f, name.c_str());
+    out.close();
 }
 
 void writeTecplotFE() {
     FileWriteScope writing;
     CNumericScope numbers;
     const std::string name = feFileName();
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 
     const bool grid = Cpoint1 && Cpoint2 && Cpoint3 && Cpoint4 && Cpoint5 && Cpoint6 && Cpoint7 && Cpoint8 && Px && Py &&
@@ -473,5 +475,5 @@ void writeTecplotFE() {
     for (int c = range.a; c <= range.b; ++c)
         std::fprintf(f, "%d %d %d %d %d %d %d %d\n", Cpoint1[c] - o, Cpoint2[c] - o, Cpoint3[c] - o, Cpoint4[c] - o,
                      Cpoint5[c] - o, Cpoint6[c] - o, Cpoint7[c] - o, Cpoint8[c] - o);
-    closeWritten(f, name.c_str());
+    out.close();
 }

@@ -342,7 +342,8 @@ void writeTimeo() {
     if (periods <= 0) return;
     FileWriteScope writing;
     CNumericScope numeric;
-    std::FILE* f = std::fopen("timeo", "a");
+    OutputFile out("timeo", "a");
+    std::FILE* f = out.get();
     if (!f) cannotWrite("timeo");
     int period = 0;
     for (int p = 1; p < periods; ++p)
@@ -351,6 +352,5 @@ void writeTimeo() {
     const int entries = std::max(0, std::min(TimeoRecords[period].count, MaxTimeoEntries));
     for (int e = 0; e < entries; ++e) writeEntry(f, period, e);
     std::fprintf(f, "\n");
-    const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed) fatalLog(-3, "Error: cannot write file 'timeo'\n");
+    out.close();
 }

@@ -101,38 +101,45 @@ int writeCompanionFiles() {
     const int p = Fint(308);
 
     const std::string koomin = withPartition("koomin.bed", "koomin.mpi%d.bed", p);
-    std::FILE* f = openForWriting(koomin.c_str(), "w");
-    if (!f) {
-        StatusText.format("have not written '%s' file", koomin.c_str());
-        return 1;
+    {
+        OutputFile out(koomin, "w");
+        std::FILE* f = out.get();
+        if (!f) {
+            StatusText.format("have not written '%s' file", koomin.c_str());
+            return 1;
+        }
+        if (Fint(535) > 0) {
+            forBlockPoints(1, [&](int i, int j) {
+                std::fprintf(f, "%d %d %lf %lf %lf\n", i, j, Xgrid[i][j], Ygrid[i][j], Surfaces[3][i][j]);
+            });
+        } else {
+            for (int i = 1; i <= ni - 1; ++i)
+                for (int j = 1; j <= nj - 1; ++j)
+                    std::fprintf(f, "%d %d %lf %lf %lf\n", i, j, Xgrid[i][j], Ygrid[i][j], zval[i][j][1]);
+        }
+        out.close();
     }
-    if (Fint(535) > 0) {
-        forBlockPoints(1, [&](int i, int j) {
-            std::fprintf(f, "%d %d %lf %lf %lf\n", i, j, Xgrid[i][j], Ygrid[i][j], Surfaces[3][i][j]);
-        });
-    } else {
-        for (int i = 1; i <= ni - 1; ++i)
-            for (int j = 1; j <= nj - 1; ++j)
-                std::fprintf(f, "%d %d %lf %lf %lf\n", i, j, Xgrid[i][j], Ygrid[i][j], zval[i][j][1]);
-    }
-    std::fclose(f);
 
     auto surfaceLine = [](std::FILE* out, int i, int j) {
         std::fprintf(out, "%d %d %lf %lf %lf %lf\n", i, j, Xgrid[i][j], Ygrid[i][j], zval[i][j][1], zval[i][j][nk]);
     };
     const std::string koosurf = withPartition("koosurf.t", "koosurf.mpi%d.t", p);
-    f = openForWriting(koosurf.c_str(), "w");
-    if (!f) {
-        StatusText.format("have not written '%s' file", koosurf.c_str());
-        return 1;
+    {
+        OutputFile out(koosurf, "w");
+        std::FILE* f = out.get();
+        if (!f) {
+            StatusText.format("have not written '%s' file", koosurf.c_str());
+            return 1;
+        }
+        forBlockPoints(1, [&](int i, int j) { surfaceLine(f, i, j); });
+        out.close();
     }
-    forBlockPoints(1, [&](int i, int j) { surfaceLine(f, i, j); });
-    std::fclose(f);
 
     if (p > 0) {
         // The overlap lines the next partition starts from.
         const std::string overlap = withPartition("", "koordina.mpi%d.m", p + 1);
-        f = openForWriting(overlap.c_str(), "w");
+        OutputFile out(overlap, "w");
+        std::FILE* f = out.get();
         if (!f) {
             StatusText.format("have not written '%s' file", overlap.c_str());
             return 1;
@@ -142,25 +149,29 @@ int writeCompanionFiles() {
             for (int i = iend - 1; i <= iend; ++i)
                 for (int j = 1; j <= nj - 1; ++j) surfaceLine(f, i, j);
         }
-        std::fclose(f);
+        out.close();
     }
 
-    f = openForWriting("koordina.si1", "w");
-    if (!f) return 1;
-    forBlockPoints(1, [&](int i, int j) {
-        std::fprintf(f, "%d %d %lf %lf %lf\n", i, j, Xgrid[i][j], Ygrid[i][j], zval[i][j][1]);
-    });
-    std::fclose(f);
+    {
+        OutputFile out("koordina.si1", "w");
+        std::FILE* f = out.get();
+        if (!f) return 1;
+        forBlockPoints(1, [&](int i, int j) {
+            std::fprintf(f, "%d %d %lf %lf %lf\n", i, j, Xgrid[i][j], Ygrid[i][j], zval[i][j][1]);
+        });
+        out.close();
+    }
 
     if (NoBlocks > 1) {
-        f = openForWriting("koordina.si2", "w");
+        OutputFile out("koordina.si2", "w");
+        std::FILE* f = out.get();
         if (!f) return 1;
         // j counted from block 2's own start: block 2 lies after block 1 in j.
         const int dj = BlockTable[1].jend;
         forBlockPoints(2, [&](int i, int j) {
             std::fprintf(f, "%d %d %lf %lf %lf\n", i, j - dj, Xgrid[i][j], Ygrid[i][j], zval[i][j][1]);
         });
-        std::fclose(f);
+        out.close();
     }
     return 0;
 }
@@ -297,7 +308,10 @@ int writeUnstruc() {
         name = "unstruc.dry";
     else
         name = withPartition("unstruc", "unstruc.mpi%d", Fint(308));
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    // "unstruc" is also the name letter U reads: a failed write must not
+    // destroy the grid this run started from.
+    OutputFile out(name, "w", OutputFile::Replace::WhenComplete);
+    std::FILE* f = out.get();
     if (!f) {
         if (name == "unstruc.dbg" || name == "unstruc.dry")
             StatusText.format("cannot open file '%s' ", name.c_str());
@@ -328,8 +342,7 @@ int writeUnstruc() {
     // Type 4 carries the interface list too: its reader expects one whatever
     // the type, and a file without nested blocks has none to write.
     writeInterfaceSection(f, n.interfaces);
-    std::fclose(f);
-    StatusText.set(" Have written unstruc file       ");
+    if (out.close()) StatusText.set(" Have written unstruc file       ");
 
     if (writeCompanionFiles() != 0) return 1;
     return dry;
@@ -342,7 +355,8 @@ void writeUnstrucSeries() {
     FileWriteScope writing;
     CNumericScope numbers;
     const std::string name = firstFreeSeriesName("unstruc.", 0);
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
     const GridFileCounts n = currentGridCounts();
     writeHeader(f, 1, n);
@@ -356,7 +370,7 @@ void writeUnstrucSeries() {
     writeLoadRecordSection(f);
     writeColumnRows(f, "%d ");
     writeInterfaceSection(f, n.interfaces);
-    std::fclose(f);
+    out.close();
 }
 
 // --- reading ------------------------------------------------------------------

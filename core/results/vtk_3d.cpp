@@ -141,7 +141,8 @@ void writeParaView3D(int) {
     FileWriteScope writing;
     CNumericScope numbers;
     const std::string name = fileName();
-    std::FILE* f = openForWriting(name.c_str(), "w");
+    OutputFile out(name, "w");
+    std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 
     const bool grid = gridExists();
@@ -207,5 +208,5 @@ void writeParaView3D(int) {
         for (int c : pc.cells) value[c] = zero ? 0.0 : exportCellValueWith(sel, r.letter, r.subcode, c);
         for (int p = 1; p <= np; ++p) std::fprintf(f, "%lg\n", pointAverage(pc, value, p));
     }
-    std::fclose(f);
+    out.close();
 }

@@ -121,7 +121,8 @@ int weirToStl() {
     const bool inward = volume < 0.0;
 
     FileWriteScope writing;
-    std::FILE* f = openForWriting("weir.stl", "w");
+    OutputFile out("weir.stl", "w");
+    std::FILE* f = out.get();
     if (!f) {
         StatusText.set("cannot open file 'weir.stl' ");
         logPrintf("Error, cannot open file 'weir.stl'\n");
@@ -133,6 +134,6 @@ int weirToStl() {
         else facet(f, a, b, c);
     });
     std::fputs("endsolid kobrusurf", f);
-    closeWritten(f, "weir.stl");
+    out.close();
     return 0;
 }

@@ -6,11 +6,14 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -29,14 +32,28 @@ void ensureControlFile() {
         std::fclose(f);
         return;
     }
-    std::FILE* f = std::fopen("control", "w");
-    if (!f) {
+    OutputFile out("control", "w");
+    if (!out) {
         // The start-up run still starts; the reader then reports the missing file.
         StatusText.set("cannot open file 'control' ");
         return;
     }
-    std::fputs("no values given\n", f);
-    std::fclose(f);
+    std::fputs("no values given\n", out.get());
+    out.close();
+}
+
+// A case folder the program cannot write to would lose the log and every
+// result (and an old log left there would tell of an earlier run): the
+// program says so on stderr, the only place left, before it computes.
+void requireWritableFolder() {
+    std::string reason;
+    if (currentFolderWritable(&reason)) return;
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    std::fprintf(stderr, "Error: cannot write in the case folder '%s': %s\n", ec ? "." : here.c_str(),
+                 reason.c_str());
+    StatusText.set("Error: the case folder cannot be written ");
+    fatalExit(WriteFailedExit);
 }
 }  // namespace
 
@@ -50,6 +67,7 @@ int startComputationThread() {
     ReadingFiles = 0;
     FlowRunning = 0;
     resetArrayPointers();
+    requireWritableFolder();
     ensureControlFile();
 
     if (!tryBeginComputation()) {

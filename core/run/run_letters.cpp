@@ -18,6 +18,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/groundwater.h"
@@ -37,9 +38,12 @@
 #include "core/surface/reference_level.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 namespace {
+
+std::atomic<LetterXStatus> letterXStatus{cleanEndStatus};
 
 // A letter whose work cannot be done (its operation has logged why) ends the
 // run: going on would compute on nothing or leave files missing while the
@@ -176,6 +180,8 @@ int unstrucLetter() {
 
 }  // namespace
 
+void setLetterXStatus(LetterXStatus status) { letterXStatus = status ? status : cleanEndStatus; }
+
 bool timeSeriesFailed() { return Freal(17) > 1e-8 && readTimei() > 0; }
 
 int runLetter(char letter) {
@@ -209,7 +215,7 @@ int runLetter(char letter) {
     case 'U': return unstrucLetter();
     case 'V': return bedLetter();
     case 'W': return waterFlowLetter();
-    case 'X': fatalExit(0);
+    case 'X': fatalExit(letterXStatus.load()());
     case 'Y':
         readKoosurf();
         generateGrid();

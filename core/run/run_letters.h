@@ -5,10 +5,17 @@
 // Executes one run letter. Returns 0 to go on with the next letter, 1 when the
 // start-up run must end at once (a time-series reading error, a grid-reading
 // error of letter U; the reason is in StatusText). Letter X ends the process
-// with exit code 0; a letter whose work cannot be done (W or S without a
+// with the status of the letter-X rule below; a letter whose work cannot be done (W or S without a
 // grid, H when the grid file cannot be written) ends it with -1 after its
 // operation's log line, the reason in StatusText. Other characters do nothing.
 int runLetter(char letter);
+
+// The exit status letter X ends the process with. By default 0, or
+// WriteFailedExit when a file could not be written (core/model/output_file.h);
+// the headless driver installs its own, the status of how the run ended, so
+// that a script sees a failed run as failed. nullptr restores the default.
+using LetterXStatus = int (*)();
+void setLetterXStatus(LetterXStatus status);
 
 // Letters C, G, S and W begin with it: in a transient run (time step F 17
 // above 1e-8) the time-series file is read again. True when that reading

@@ -148,7 +148,7 @@ void checkGroupLevels() {
 
 void applyGroupOverrides() {
     for (int g = 1; g <= MaxF237Groups && g < NoDischargeGroups; ++g) {
-        if (F237Discharge[g] > 0) DischargeGroups[g].discharge = 1000.0 * F237Discharge[g];
+        if (F237Discharge[g] > 0) overrideSavedDischarge(g, "unstruc");
         if (F263ZeroGradient[g] >= 0) DischargeGroups[g].zerogradient = F263ZeroGradient[g];
     }
     const int inflow = Fint(340);

@@ -1,8 +1,8 @@
 // Bed-form height and bed roughness of a bed cell. The dune height follows
 // van Rijn, H = 0.11 h (dm / h)^0.3 (1 - e^(-T/2)) (25 - T), T the mean
-// transport stage, or (F 476 2, 3) a Froude-number rule; the roughness is the
-// grain roughness F 398 x d90 plus the form roughness of the dunes where
-// sediment covers the bed. Kept choices: an F 476 without a rule takes rule 0
+// transport stage, or (F 476 2, 3) a Froude-number rule of the depth-mean
+// speed; the roughness is the grain roughness F 398 x d90 plus the form
+// roughness of the dunes where sediment covers the bed. Kept choices: an F 476 without a rule takes rule 0
 // (said once per run); the cover counts layer 0 once when it is the top
 // layer; a relaxation whose movement is nil keeps the old height.
 #include "core/sediment/bed_forms.h"
@@ -56,11 +56,13 @@ double coveredHeight(const BedFormInputs& in, double cover) {
     return std::min(std::min(vanRijnHeight(in), 0.5 * cover), 3.0 * in.h);
 }
 
-// Height from the Froude number F = r / sqrt(g h) and the excess of the
-// shear over its form-drag part, at most 2 h.
+// Height from the Froude number F = U / sqrt(g h) of the depth-mean speed
+// U = r |u_c| and the excess of the shear over its form-drag part, at most
+// 2 h. (The speed ratio r alone is no speed: divided by sqrt(g h) it gave a
+// Froude number about four times the flow's, and no bed forms.)
 double froudeHeight(const BedFormInputs& in, double kappa) {
     if (!(in.h > 0.0)) return 0.0;
-    const double froude = in.r / std::sqrt(9.81 * in.h);
+    const double froude = in.r * in.uc / std::sqrt(9.81 * in.h);
     const double f2 = froude * froude;
     if (!(f2 > 0.0)) return 0.0;
     const double x = std::max(0.0, in.tau / (9810.0 * in.h) - 0.0168 * std::pow(in.dm / in.h, 0.33) * f2);

@@ -1,5 +1,7 @@
 #include "core/sediment/mud_bed.h"
 
+#include "core/model/output_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,10 +13,11 @@ constexpr double Log10Of19 = 1.2787536009528289;
 constexpr double FinestVanRijnSize = 0.001;  // m, the numerator's diameter below it
 
 void noteNegative(double value, double D, int range) {
-    std::FILE* fp = std::fopen("test", "a");
+    OutputFile out("test", "a");
+    std::FILE* fp = out.get();
     if (!fp) return;
     std::fprintf(fp, "Achtung: konsform < 0: %.6f size %.6f Fall %i \n ", value, D, range);
-    std::fclose(fp);
+    out.close();
 }
 }  // namespace
 

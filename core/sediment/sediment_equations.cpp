@@ -11,6 +11,7 @@
 #include "core/flow/eddy_viscosity.h"
 #include "core/flow/face_coefficients.h"
 #include "core/flow/face_fluxes.h"
+#include "core/flow/flow_sources.h"
 #include "core/flow/section_discharge.h"
 #include "core/flow/stratification.h"
 #include "core/linsolve/equation_context.h"
@@ -20,12 +21,15 @@
 #include "core/model/params_snmiq.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/sediment/outlet_fluxes.h"
+#include "core/sediment/sediment_inflow.h"
 #include "core/sediment/slope_transport.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -461,6 +465,61 @@ void risingFractionCorrection() {
     }
     for (int k = 1; k <= nfractions; ++k)
         if (FallVelocity[k] < 0.0) correct(Capm[k], FallVelocity[k]);
+}
+
+namespace {
+
+// Per cell: 1 where the net outflow is left to the plain form (outlet cells,
+// whose water leaves through the group and is booked as outflow; nested
+// interface cells; cells with non-conformal sides). Grown once per grid size.
+std::vector<char> PlainCell;
+
+void markPlainCells() {
+    PlainCell.assign(static_cast<std::size_t>(std::max(NoCells, 0)) + 1, 0);
+    for (const OutletCell& o : allOutletCells()) PlainCell[o.cell] = 1;
+    if (InterfaceCell)
+        for (int i = 1, n = interfaceEntryCount(); i <= n; ++i)
+            if (InterfaceCell[i] >= 1 && InterfaceCell[i] <= NoCells) PlainCell[InterfaceCell[i]] = 1;
+    if (Fint(137) > 0 && CnoEast && CnoWest && CnoSouth && CnoNorth)
+        for (int c = 1; c <= NoCells; ++c)
+            if (CnoEast[c] > 0 || CnoWest[c] > 0 || CnoSouth[c] > 0 || CnoNorth[c] > 0) PlainCell[c] = 1;
+}
+
+// Water (kg/s) that leaves cell c through the faces it shares with other
+// cells, less what enters it through its own faces.
+double netFaceOutflow(int c) {
+    const int faces[6] = {Csurfw[c], Csurfs[c], Csurfe[c], Csurfn[c], Csurft[c], Csurfb[c]};
+    double out = 0.0;
+    for (int f : faces) {
+        if (f < 1 || f > NoSurfaces) continue;
+        const int c1 = Fcell1[f], c2 = Fcell2[f];
+        if (c1 <= 0 || c2 <= 0) continue;
+        out += c1 == c ? Fflux[f] : -Fflux[f];
+    }
+    return out;
+}
+
+}  // namespace
+
+void addNetWaterOutflow() {
+    if (!Fflux || !Csurfw) return;
+    const bool one = oneFractionCase();
+    if (one ? !Cap : !Capm) return;
+    markPlainCells();
+    const double timeFactor = WaterDensity / Freal(17);
+    for (int c = std::max(CellFirst, 1); c <= std::min(CellLast, NoCells); ++c) {
+        if (PlainCell[c]) continue;
+        const double net = netFaceOutflow(c) - cellInflowWater(c);
+        if (net == 0.0) continue;
+        // Upwind, the sum is the time term, the diffusion and the water
+        // leaving: never below the time term.
+        const double floor = timeFactor * Cvol[c];
+        if (one) {
+            Cap[c] = std::max(Cap[c] + net, floor);
+            continue;
+        }
+        for (int k = 1; k <= nfractions; ++k) Capm[k][c] = std::max(Capm[k][c] + net, floor);
+    }
 }
 
 int assembleSedimentEquations() {

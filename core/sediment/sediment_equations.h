@@ -51,6 +51,20 @@ void assembleSedimentCentral();
 // between the top and the bottom cells' central coefficients.
 void risingFractionCorrection();
 
+// The central coefficients (Cap, or Capm of every fraction) of the cells of
+// CellFirst..CellLast take the water each cell sends out through its faces
+// less the water its faces and inflow terms bring in. The upwind form holds
+// only what enters, and leaves a cell as much water as came in: where the
+// faces do not balance (a flow that stores water under a rising surface or
+// gives it up, a flow not yet converged, face fluxes of a rebuilt grid) it
+// made or lost the sediment of that water. With the net outflow every cell
+// keeps the sediment its water brings, and the equation adds up to the
+// inflow less the outflow. Outlet cells (their water leaves through the group
+// and is booked as outflow), nested interface cells and non-conformal cells
+// keep the plain form. A coefficient never falls below the cell's time
+// term. To be called after the inflow terms of the step.
+void addNetWaterOutflow();
+
 // One step of the suspended-sediment equations over the current ranges:
 // Equation 7, eddy viscosity, coefficients, deflection, central coefficients,
 // bed-slope terms, deferred correction per fraction, rising fractions.

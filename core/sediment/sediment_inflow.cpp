@@ -25,6 +25,7 @@
 #include "core/model/boundary_tables.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
@@ -198,7 +199,8 @@ void outconcLine(int n, int nf, bool multi, double N, int R) {
     const int iter = Iter.load();
     const int f464 = Fint(464);
     if (!((R > 1 && multipleOf(iter, 100)) || (f464 > 0 && multipleOf(iter, f464)))) return;
-    std::FILE* f = std::fopen(OutconcFile, "a");
+    OutputFile out(OutconcFile, "a");
+    std::FILE* f = out.get();
     if (!f && !notes.outconc) {
         logPrintf("Warning: could not append to 'outconc' file\n");
         notes.outconc = true;
@@ -211,7 +213,7 @@ void outconcLine(int n, int nf, bool multi, double N, int R) {
         if (f && n == nf) std::fprintf(f, "\n");
         if (Fint(537) == 1) windowAverages(f, n, nf, N);
     }
-    if (f) std::fclose(f);
+    out.close();
 }
 
 // 2. Recirculation: group 1 takes what leaves through group 2.
@@ -244,18 +246,32 @@ void recirculate(Groups& gr, int n, int nf, bool multi) {
     outconcLine(n, nf, multi, N, R);
 }
 
+// The water (kg/s) that the inflow terms of this step bring into each cell,
+// kept from the call of fraction 1: the central coefficients take it in place
+// of the faces' net outflow (sediment_equations.h). Grown once per grid size.
+std::vector<double> CellInflowWater;
+
+void clearCellInflowWater() {
+    CellInflowWater.assign(static_cast<std::size_t>(std::max(NoCells, 0)) + 1, 0.0);
+}
+
 // Where the terms of one call go: the equation of the fraction, the water
-// inflow per bed cell (fraction 1 only) and the inflow mass.
+// inflow per bed cell and per cell (fraction 1 only) and the inflow mass.
 struct Terms {
     double* cap;
     double* source;
-    bool inflow;  // Binflow is written
+    bool inflow;  // Binflow and the water per cell are written
     double mass = 0.0;  // sum of flux x concentration (kg/s x volume fraction)
 
     void add(int c, double flux, double conc) {
-        cap[c] += flux;
+        enter(c, flux);
         source[c] += flux * conc;
         mass += flux * conc;
+    }
+    // The water of an inflow face enters cell c.
+    void enter(int c, double flux) {
+        cap[c] += flux;
+        if (inflow && c >= 1 && static_cast<std::size_t>(c) < CellInflowWater.size()) CellInflowWater[c] += flux;
     }
     void water(int c, double flux) {
         if (!inflow) return;
@@ -368,7 +384,7 @@ void lowColumnTerms(const DischargeGroup& d, int n, int g, double conc, Terms& t
         const int c = faceCell(f);
         if (!c) continue;
         const double flux = Fareas[f] * q;
-        t.cap[c] += flux;
+        t.enter(c, flux);
         if (Ccellb[c] != 0) continue;
         t.water(c, flux);
         if (!(Czcenter[c] < O)) continue;
@@ -409,14 +425,14 @@ void lowestCellTerms(const DischargeGroup& d, int n, int g, double conc, int H, 
         int above = c;
         lowestCells(c, H, [&](int e) {
             const double flux = westArea(e) * q;
-            t.cap[e] += flux;
+            t.enter(e, flux);
             t.source[e] += flux * conc * Q;
             t.mass += flux * conc * Q;
             lastArea = westArea(e);
             above = Ccellt[e];
         });
         for (int e = above, steps = 0; isCell(e) && steps < NoCells; e = Ccellt[e], ++steps) {
-            t.cap[e] += lastArea * q;
+            t.enter(e, lastArea * q);
             t.water(c, lastArea * q);
         }
     }
@@ -529,6 +545,7 @@ void inflowConc() {
     Groups gr = readGroups();
     if (InspaceMode == 0) groupsAtTime(gr, 1, 1);
     recirculate(gr, 1, 1, false);
+    clearCellInflowWater();
     Terms t{Cap, Csource, true};
     addTerms(oneFractionRule(), gr, 1, t);
 }
@@ -540,8 +557,13 @@ void inflowConcFractions(int n) {
     Groups gr = readGroups();
     if (InspaceMode == 0) groupsAtTime(gr, n, nf);
     recirculate(gr, n, nf, true);
+    if (n == 1) clearCellInflowWater();
     Terms t{Capm[n], Csourcem[n], n == 1};
     addTerms(fractionRule(), gr, n, t);
+}
+
+double cellInflowWater(int c) {
+    return c >= 1 && static_cast<std::size_t>(c) < CellInflowWater.size() ? CellInflowWater[c] : 0.0;
 }
 
 void inflowSediment(int n) {

@@ -4,3 +4,8 @@
 void inflowConc();                // one fraction, F 37 1 or 2
 void inflowConcFractions(int k);  // fraction k of every other run
 void inflowSediment(int k);       // F 37 1: the inflow mass of fraction k
+
+// The water (kg/s) the inflow terms of the last inflowConc or
+// inflowConcFractions(1) brought into cell c (added to its central
+// coefficient); 0 for a cell without inflow faces.
+double cellInflowWater(int c);

@@ -10,6 +10,7 @@
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
+#include "core/model/output_file.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
@@ -29,8 +30,6 @@ constexpr int NeighbourSteps[8][2] = {{1, 0}, {1, 1}, {1, -1}, {0, 1}, {0, -1}, 
 
 bool isBedCellNumber(int b) { return b >= 1 && b <= NoBedCells; }
 
-[[noreturn]] void traceresFailed() { fatalLog(-1, "Could not write file 'traceres'\n"); }
-
 // Stones from P records ("P x y z"); any other character is passed over.
 void readStones() {
     std::FILE* f = std::fopen("tracer", "r");
@@ -48,15 +47,6 @@ void readStones() {
     std::fclose(f);
 }
 
-void createTraceres() {
-    std::FILE* f = std::fopen("traceres", "w");
-    if (!f) traceresFailed();
-    std::fprintf(f, "Time  ");
-    for (int n = 0; n < NoStones; ++n) std::fprintf(f, "X%d  Y%d   ", n, n);
-    std::fprintf(f, "\n\n");
-    std::fclose(f);
-}
-
 // The last bed cell of block 1 whose lowest cell holds the stone.
 void locateStones() {
     const BlockRecord& r = BlockTable[1];
@@ -65,13 +55,24 @@ void locateStones() {
             if (isBedCellNumber(b) && stoneInCell(n, Bcellb[b])) StoneCell[n] = b;
 }
 
-void appendPositions() {
-    std::FILE* f = std::fopen("traceres", "a");
-    if (!f) traceresFailed();
+// "traceres": created with its header at the first call, then one line of
+// the current positions per call. A file that cannot be opened ends the run:
+// a tracer log with a gap would read as stones at rest. A write that fails
+// is reported and recorded like every other file's.
+void writeTraceres(bool create) {
+    FileWriteScope writing;
+    OutputFile out("traceres", create ? "w" : "a");
+    std::FILE* f = out.get();
+    if (!f) fatalLog(-1, "Could not write file 'traceres'\n");
+    if (create) {
+        std::fprintf(f, "Time  ");
+        for (int n = 0; n < NoStones; ++n) std::fprintf(f, "X%d  Y%d   ", n, n);
+        std::fprintf(f, "\n\n");
+    }
     std::fprintf(f, "%lf ", stimet);
     for (int n = 0; n < NoStones; ++n) std::fprintf(f, "%lf %lf ", StoneX[n], StoneY[n]);
     std::fprintf(f, "\n");
-    std::fclose(f);
+    out.close();
 }
 
 }  // namespace
@@ -118,12 +119,12 @@ void trackStones() {
     // The stone arrays exist only with F 424.
     if (!StoneX || !StoneY || !StoneZ || !StoneCell) return;
     CNumericScope numbers;
-    if (!StonesRead) {
+    const bool first = !StonesRead;
+    if (first) {
         readStones();
-        createTraceres();
         locateStones();
         StonesRead = 1;
     }
     for (int n = 0; n < NoStones; ++n) moveStones(n);
-    appendPositions();
+    writeTraceres(first);
 }

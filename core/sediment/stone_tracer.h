@@ -1,10 +1,11 @@
 // The stone tracer of F 424: single stones carried over the bed with the
-// near-bed flow, logged in "traceres". No run step calls it yet; a step would
-// call trackStones once per time step after the bed transport.
+// near-bed flow, logged in "traceres". The sediment run calls trackStones
+// once per time step, after the bed layers have taken the step's transport.
 #pragma once
 
-// The first call reads "tracer", creates "traceres" and locates the stones in
-// block 1; every call moves each stone once and appends their positions.
+// The first call reads "tracer" and locates the stones in block 1; every call
+// moves each stone once and writes their positions to "traceres" (created,
+// with its header, at the first call; appended to afterwards).
 void trackStones();
 
 // Moves stone n over one time step (F 17) and updates its bed cell.

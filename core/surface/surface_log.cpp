@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 
 namespace {
 constexpr const char* TimeLogName = "ravavu-t";
@@ -22,7 +23,8 @@ void warnOnce() {
 
 void writeSurfaceLogRow(const SurfaceLogRow& r) {
     rowOpen = false;
-    std::FILE* f = std::fopen(TimeLogName, created ? "a" : "w");
+    OutputFile out(TimeLogName, created ? "a" : "w");
+    std::FILE* f = out.get();
     if (!f) {
         warnOnce();
         return;
@@ -33,7 +35,7 @@ void writeSurfaceLogRow(const SurfaceLogRow& r) {
     created = true;
     std::fprintf(f, "%lf %lf %lf %lf %d %d %d %lf %lf %lf %lf %lf %lf ", r.time, r.dh, r.zcenter, r.kdist, r.cell,
                  r.i, r.j, r.level, r.zref, r.pref, r.residual, r.braiding, r.depth);
-    std::fclose(f);
+    out.close();
     rowOpen = true;
 }
 
@@ -42,13 +44,14 @@ bool surfaceLogRowOpen() { return rowOpen; }
 void finishSurfaceLogRow(double dep2) {
     if (!rowOpen) return;
     rowOpen = false;
-    std::FILE* f = std::fopen(TimeLogName, "a");
+    OutputFile out(TimeLogName, "a");
+    std::FILE* f = out.get();
     if (!f) {
         warnOnce();
         return;
     }
     std::fprintf(f, "%lf\n", dep2);
-    std::fclose(f);
+    out.close();
 }
 
 void dropSurfaceLogRow() { rowOpen = false; }

@@ -28,6 +28,8 @@ MouseSample WxMouseSource::pointer() const {
 
 wxPoint WxMouseSource::frameScreenPosition(const wxWindow& frame) const { return frame.GetScreenPosition(); }
 
+wxPoint WxMouseSource::clientScreenOrigin(const wxWindow& frame) const { return frame.ClientToScreen(wxPoint(0, 0)); }
+
 const wxWindow* WxMouseSource::topLevelAt(wxPoint screen) const {
     // The toolkit knows no stacking order of its windows; activation is the
     // best sign of which one is on top.
@@ -41,7 +43,7 @@ const wxWindow* WxMouseSource::topLevelAt(wxPoint screen) const {
 
 bool MouseSource::overClientArea(const wxWindow& frame) const {
     const MouseSample s = pointer();
-    const wxPoint client = s.screen - frameScreenPosition(frame) - frameOriginOffset(frame);
+    const wxPoint client = s.screen - clientScreenOrigin(frame);
     const wxSize size = frame.GetClientSize();
     if (client.x < 0 || client.y < 0 || client.x >= size.x || client.y >= size.y) return false;
     return topLevelAt(s.screen) == &frame;

@@ -1,6 +1,7 @@
 #include "gui/main/app.h"
 
 #include "core/run/run_control.h"
+#include "gui/common/frame_showing.h"
 #include "gui/common/gui_thread.h"
 #include "gui/common/wx_text.h"
 #include "gui/main/fatal_notice.h"
@@ -20,7 +21,7 @@ KOBRUFrame* openMainWindow(int (*startComputation)()) {
     std::snprintf(caption, sizeof caption, "KOBRU 2wx main window case %s", word.c_str());
     KOBRUFrame* frame = new KOBRUFrame(nullptr, wx8(caption));
     frame->SetBackgroundColour(wxColour(255, 255, 255));
-    frame->Show(true);
+    showFrame(frame);
     frame->DrawStatus();
     frame->followComputation();
     return frame;

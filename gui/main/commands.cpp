@@ -20,6 +20,7 @@
 #include "core/input/timei.h"
 #include "core/run/unstruc_reading.h"
 #include "core/run/water_flow_runs.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/run_state.h"
 #include "core/results/alldata.h"
 #include "core/results/koordina_file.h"
@@ -32,7 +33,10 @@
 #include "core/results/vtk_3d.h"
 #include "gui/common/dialogs.h"
 #include "gui/common/wx_text.h"
+#include "gui/main/command_status.h"
+#include "gui/main/fatal_catch.h"
 #include "gui/main/grid_editor_files.h"
+#include "gui/main/run_verdict.h"
 
 #include <cstdio>
 #include <vector>
@@ -52,25 +56,46 @@ void refuse(KOBRUFrame& frame) {
     frame.DrawStatus();
 }
 
+// What the status line says after a command: the files it wrote, a text for
+// a change in memory when the command set none (an error) of its own, or
+// only what the command set itself.
+struct Report {
+    enum Kind { Files, Done, Own } kind;
+    const char* done = nullptr;
+};
+constexpr Report FilesWritten{Report::Files};
+constexpr Report OwnText{Report::Own};
+constexpr Report done(const char* text) { return {Report::Done, text}; }
+
 // Runs op in the GUI thread under the rule of its class. When no computation
 // is active the guard is claimed for the duration, so none starts meanwhile.
+// The status line then says what op did (report) and the panel shows it.
 template <class Op>
-void runHere(KOBRUFrame& frame, CommandClass kind, GridUse grid, Op op) {
+void runHere(KOBRUFrame& frame, CommandClass kind, GridUse grid, Op op, Report report = FilesWritten) {
     const bool claimed = tryBeginComputation();
     if (!claimed && (kind == CommandClass::ChangesArrays || !computationHeld())) {
         refuse(frame);
         return;
     }
-    if (grid == GridUse::Needed && GridInMemory.load() != 1)
+    if (grid == GridUse::Needed && GridInMemory.load() != 1) {
         StatusText.set("No grid loaded in memory yet ");
-    else
-        op();
+    } else {
+        if (report.kind != Report::Own) clearStatusForCommand();
+        const FileWatch files;
+        if (runCatchingFatal(op)) {
+            if (report.kind == Report::Files) confirmFilesWritten(files);
+            if (report.kind == Report::Done) confirmDone(report.done);
+        }
+    }
     if (claimed) endComputation();
+    frame.DrawStatus();
 }
 
-// Starts body in a computation thread (a class A command).
+// Starts body in a computation thread (a class A command); body catches the
+// core's fatal errors itself (runCatchingFatal), at the foot of its thread.
+// A run must not start beside a driver that runs outside the guard either.
 void runInThread(KOBRUFrame& frame, ComputationBody body) {
-    if (computationActive()) {
+    if (computationActive() || RunState.load() != 0) {
         refuse(frame);
         return;
     }
@@ -82,14 +107,40 @@ void runInThread(KOBRUFrame& frame, ComputationBody body) {
 }
 
 // The grid readers rebuild the grid and pass its pause points.
-void readUnstrucBody() { ReadUnstructure(); }
-void readAlldataBody() { readAlldata(); }
-void readResultBody() { readres(); }
+template <class Reader>
+void readInThread(Reader reader, const char* done) {
+    clearStatusForCommand();
+    if (runCatchingFatal(reader)) confirmDone(done);
+}
+void readUnstrucBody() {
+    readInThread([] { ReadUnstructure(); }, " Have read unstruc file       ");
+}
+void readAlldataBody() { readInThread(readAlldata, " Have read alldata file       "); }
+void readResultBody() { readInThread(readres, " Have finished reading 'result'"); }
+// A run ends with its verdict in the status line, as the log ends it; one
+// that ended before any flow step (a faulty time series) keeps its text.
+template <class Run>
+void runWithVerdict(Run run) {
+    resetFlowOutcome();
+    if (!runCatchingFatal(run)) return;
+    const std::string verdict = runVerdictText();
+    if (!verdict.empty()) StatusText.set(verdict.c_str());
+}
+void waterFlowBody() {
+    runWithVerdict([] { waterFlowThread(nullptr); });
+}
+void sedimentBody() {
+    runWithVerdict([] { sedimentThread(nullptr); });
+}
 
 // "geodata.dat": the points as held in memory, that is after the F 225 scale
 // and offset of the reader; reading the file back with a scale other than 1
 // or an offset other than 0 applies them a second time.
 void writeGeodataFile() {
+    if (NoGeoPoints == 0) {
+        StatusText.set("No geodata points in memory: geodata.dat is not written ");
+        return;
+    }
     writeGeodataPoints("geodata.dat", "Error opening geodata.dat file ", "Error writing geodata.dat file ");
 }
 
@@ -129,8 +180,7 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
             StatusText.set(" Have read geodata file       ");
         else if (result != 0)
             StatusText.set(" Could not read geodata file       ");
-        DrawStatus();
-    });
+    }, OwnText);
 }
 
 void KOBRUFrame::OnSaveKoordina(wxCommandEvent&) {
@@ -150,11 +200,12 @@ void KOBRUFrame::OnSaveParaview2d(wxCommandEvent&) {
 }
 
 void KOBRUFrame::OnFilterVelocities(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { filterVelocities(); });
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { filterVelocities(); },
+            done("Have filtered the velocities (P 17) "));
 }
 
 void KOBRUFrame::OnReadTimei(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Any, [] { readTimei(); });
+    runHere(*this, CommandClass::ChangesArrays, GridUse::Any, [] { readTimei(); }, done("Have read 'timei' "));
 }
 
 void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
@@ -164,7 +215,7 @@ void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
             StatusText.set("Have converted STL file ");
         else if (result == -1)
             StatusText.set("Error: STL file not read ");
-    });
+    }, OwnText);
 }
 
 // The export recomputes the geometry and the bed cells on the shared arrays
@@ -179,27 +230,9 @@ void KOBRUFrame::OnWriteControlNew(wxCommandEvent&) {
     });
 }
 
-void KOBRUFrame::OnWaterFlow(wxCommandEvent&) {
-    if (computationActive()) {
-        refuse(*this);
-        return;
-    }
-    if (!startWaterFlowThread())
-        DrawStatus();
-    else
-        followComputation();
-}
+void KOBRUFrame::OnWaterFlow(wxCommandEvent&) { runInThread(*this, waterFlowBody); }
 
-void KOBRUFrame::OnSediments(wxCommandEvent&) {
-    if (computationActive()) {
-        refuse(*this);
-        return;
-    }
-    if (!startSedimentThread())
-        DrawStatus();
-    else
-        followComputation();
-}
+void KOBRUFrame::OnSediments(wxCommandEvent&) { runInThread(*this, sedimentBody); }
 
 void KOBRUFrame::OnPauseGo(wxCommandEvent&) { pause(0); }
 void KOBRUFrame::OnPauseBeforeSimple(wxCommandEvent&) { pause(3); }

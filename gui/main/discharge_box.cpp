@@ -26,6 +26,7 @@ const long dischargeBox::ID_BUTTON2 = wxNewId();
 wxBEGIN_EVENT_TABLE(dischargeBox, wxFrame)
     EVT_BUTTON(dischargeBox::ID_BUTTON1, dischargeBox::OnOK)
     EVT_BUTTON(dischargeBox::ID_BUTTON2, dischargeBox::OnCancel)
+    EVT_IDLE(dischargeBox::OnIdle)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -37,9 +38,16 @@ constexpr int WholeColumn = 200;
 bool validGroup(int g) { return g >= 1 && g < NoDischargeGroups; }
 }  // namespace
 
+wxString dischargeBoxTitle(int g) {
+    wxString title = "Give data for discharge group";
+    if (validGroup(g)) title << " " << g;
+    return title;
+}
+
 dischargeBox::dischargeBox(wxWindow* parent, wxWindowID id) {
-    Create(parent, id, "Give data for discharge group", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE,
-           "Give discharge data");
+    Create(parent, id, dischargeBoxTitle(CurrentDischargeGroup), wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_FRAME_STYLE, "Give discharge data");
+    titleGroup_ = CurrentDischargeGroup;
     SetClientSize(wxSize(307, 267));
     // "Only bed cell" shares the id of "Zero gradient".
     new wxStaticText(this, ID_STATICTEXT1, "Discharge (m3/s)", wxPoint(72, 42), wxDefaultSize, 0, "ID_STATICTEXT1");
@@ -84,7 +92,17 @@ void dischargeBox::OnOK(wxCommandEvent&) {
     d.inflow = InflowCheck->GetValue() ? 1 : 0;
     d.zerogradient = ZeroGradientCheck->GetValue() ? 1 : 0;
     d.lastlevel = BedCellCheck->GetValue() ? BedCellOnly : WholeColumn;
+    markDischargeGroupEdited(g);
     Close(false);
+}
+
+// OK writes the group current at that moment: the title follows the editor's
+// group choice, so that it always names the group OK writes.
+void dischargeBox::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    if (CurrentDischargeGroup == titleGroup_) return;
+    titleGroup_ = CurrentDischargeGroup;
+    SetTitle(dischargeBoxTitle(titleGroup_));
 }
 
 void dischargeBox::OnCancel(wxCommandEvent&) { Close(false); }

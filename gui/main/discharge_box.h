@@ -1,12 +1,19 @@
 // Input frame for the discharge and the flags of the discharge group being
 // edited. It shows the group current when it was built and writes into the
-// group current at OK; it lives on its own, also after the editor closes.
+// group current at OK, which its title names ("Give data for discharge group
+// 3"); it lives on its own, also after the editor closes. OK marks the group
+// as edited by the user (core/model/records.h).
 #pragma once
 
 #include <wx/frame.h>
 
 class wxCheckBox;
+class wxIdleEvent;
 class wxTextCtrl;
+
+// The dialog's title for group g: "Give data for discharge group" and the
+// group's number.
+wxString dischargeBoxTitle(int g);
 
 class dischargeBox : public wxFrame {
 public:
@@ -30,7 +37,9 @@ public:
 
     void OnOK(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
+    void OnIdle(wxIdleEvent& event);
 
 private:
+    int titleGroup_ = 0;
     wxDECLARE_EVENT_TABLE();
 };

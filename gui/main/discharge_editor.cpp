@@ -2,6 +2,7 @@
 
 #include "core/model/records.h"
 #include "core/model/title.h"
+#include "gui/common/frame_showing.h"
 #include "gui/common/canvas.h"
 #include "gui/common/window_geometry.h"
 #include "gui/common/wx_canvas.h"
@@ -110,6 +111,7 @@ DischargeEditorFrame::DischargeEditorFrame(wxWindow* parent, const wxString& tit
     MenuBar->Append(MoveMenu, "Move");
     MenuBar->Append(ScaleMenu, "Scale");
     SetMenuBar(MenuBar);
+    keys_.learnMenuKeys();
     // The arrow keys reach the window only through a focused client area.
     SetCanFocus(true);
 
@@ -256,11 +258,14 @@ void DischargeEditorFrame::OnSize(wxSizeEvent&) {
 // over its client area (and no other window of ours lies over it there),
 // every idle time picks the faces under the pointer.
 void DischargeEditorFrame::OnIdle(wxIdleEvent&) {
+    // The groups changed behind the editor (the flow's grid rebuild, a grid
+    // file read): the picture must not go on showing the faces of before.
+    if (redraws_ > 0 && groupsStamp() != DrawnGroups) DrawDischargeEditor();
     MouseSource& mouse = mouseSource();
     const MouseSample sample = mouse.pointer();
     HitI = 0;
     if (!sample.left || !mouse.overClientArea(*this)) return;
-    const wxPoint at = sample.screen - mouse.frameScreenPosition(*this);
+    const wxPoint at = mouse.inPicture(*this);
     MouseX = at.x;
     MouseY = at.y;
     if (NoBlocks < 1) return;
@@ -274,7 +279,7 @@ void KOBRUFrame::OnDischargeEditor(wxCommandEvent&) {
     DischargeEditorFrame* editor = new DischargeEditorFrame(nullptr, wx8(title.c_str()));
     DischargeEditorWindow = editor;
     editor->SetBackgroundColour(wxColour(255, 255, 255));
-    editor->Show(true);
+    showFrame(editor);
     editor->SetFocus();
     editor->fitToClient();
 }

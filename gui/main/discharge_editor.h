@@ -4,7 +4,7 @@
 // main window keeps it in DischargeEditorWindow.
 #pragma once
 
-#include "gui/common/arrow_keys.h"
+#include "gui/common/menu_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/main/discharge_editor_state.h"
 
@@ -95,7 +95,7 @@ private:
     long redraws_ = 0;
     Canvas* recorder_ = nullptr;
     bool fitsOnResize_ = false;
-    ArrowKeyRouter arrows_{this, {ID_DE_LEFT, ID_DE_RIGHT, ID_DE_UP, ID_DE_DOWN}};  // the "Move" keys
+    MenuKeyRouter keys_{this, {ID_DE_LEFT, ID_DE_RIGHT, ID_DE_UP, ID_DE_DOWN}};  // the menus' keys
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -129,10 +129,30 @@ bool gridReady() { return Xgrid && Ygrid; }
 bool facesReady() { return Fpoint1 && Fpoint3 && Px && Py; }
 }  // namespace
 
+std::uint64_t DischargeEditorState::groupsStamp() {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(static_cast<std::uint64_t>(NoBlocks));
+    mix(static_cast<std::uint64_t>(NoCells));
+    mix(static_cast<std::uint64_t>(setDischargeAreasCalls()));
+    if (!DischargeGroups) return h;
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        mix(static_cast<std::uint64_t>(d.surfno));
+        mix(static_cast<std::uint64_t>(d.inflow));
+        if (d.surfno >= 1 && d.surfno <= MaxGroupFaces) {
+            mix(static_cast<std::uint64_t>(d.surflist[0]));
+            mix(static_cast<std::uint64_t>(d.surflist[d.surfno - 1]));
+        }
+    }
+    return h;
+}
+
 void DischargeEditorState::drawPlan(Canvas& canvas, int width, int height, int originX, int originY,
                                     CanvasColour clientText) {
     WindowWidth = width;
     WindowHeight = height;
+    DrawnGroups = groupsStamp();
 
     // Extent of the blocks' grid points (from istart and jstart on).
     WorldMinX = WorldMinY = 1e20;
@@ -424,6 +444,7 @@ void DischargeEditorState::addFaceToGroup(int i, int j, int block, int g, int si
     std::atomic_thread_fence(std::memory_order_release);
     d.nosides = nosides + 1;
     d.surfno = surfno + added;
+    markDischargeGroupEdited(g);
 
     GroupLookup& lk = lookups_[g];
     if (lk.stamp.record == &d && lk.stamp.surfno == surfno && lk.stamp.nosides == nosides) {
@@ -440,4 +461,5 @@ void DischargeEditorState::removeAllInGroup(int g) {
     d.nosides = 0;
     std::atomic_thread_fence(std::memory_order_release);
     d.surfno = 0;
+    markDischargeGroupEdited(g);
 }

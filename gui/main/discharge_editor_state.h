@@ -42,6 +42,13 @@ public:
     // Set by a pick that found no face near the pointer, cleared by a hit;
     // drawn under the editor's texts.
     bool PickMissed = false;
+    // groupsStamp() of the last drawing.
+    std::uint64_t DrawnGroups = 0;
+
+    // A summary of what the drawing shows of the groups and the grid (counts,
+    // first and last faces, flags): it changes when something else changes
+    // the groups (a grid rebuild, a file read) behind the editor.
+    static std::uint64_t groupsStamp();
 
     // Draws the whole plan for a window of outer size width x height whose
     // client area starts at (originX, originY) from the outer corner; the

@@ -2,6 +2,8 @@
 
 #include "core/model/run_state.h"
 #include "core/run/computation_guard.h"
+#include "gui/main/command_status.h"
+#include "gui/main/fatal_catch.h"
 #include "gui/main/grid_editor_frame.h"
 #include "gui/main/kobru_frame.h"
 
@@ -21,9 +23,16 @@ struct Job {
 std::mutex jobLock;
 Job handedOver;
 
+void redrawMainPanel() {
+    if (!wxTheApp) return;
+    if (KOBRUFrame* main = dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow())) main->DrawStatus();
+}
+
+// The job's confirmation (or its error) shows in the main window's panel.
 void finish(std::function<void()> then) {
     if (then) then();
     if (GridEditorWindow) GridEditorWindow->DrawGridEditor();
+    redrawMainPanel();
 }
 
 void runJob() {
@@ -33,14 +42,12 @@ void runJob() {
         job = std::move(handedOver);
         handedOver = Job{};
     }
-    if (job.body) job.body();
+    // A fatal error of the core stops the job; the redraw then shows what it left.
+    clearStatusForCommand();
+    if (job.body) runCatchingFatal(job.body);
     if (wxTheApp) wxTheApp->CallAfter([then = std::move(job.then)] { finish(then); });
 }
 
-void redrawMainPanel() {
-    if (!wxTheApp) return;
-    if (KOBRUFrame* main = dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow())) main->DrawStatus();
-}
 }  // namespace
 
 bool startEditorJob(std::function<void()> body, std::function<void()> then) {

@@ -5,9 +5,12 @@
 
 #include <functional>
 
-// Runs body in a computation thread (startComputation). When it returns,
-// then (when given) and a redraw of the grid editor (when still open) run in
-// the GUI thread. While a computation is active the job is refused:
+// Runs body in a computation thread (startComputation), inside
+// runCatchingFatal (a fatal error of the core stops the job, not the
+// program). StatusText is emptied first, so that the body can confirm what
+// it did when the operation set no text (confirmDone). When it returns,
+// then (when given), a redraw of the grid editor (when still open) and of the
+// main window's panel run in the GUI thread. While a computation is active the job is refused:
 // StatusText "Another computation is running ", one redraw of the main
 // window's panel, and false. Call from the GUI thread.
 bool startEditorJob(std::function<void()> body, std::function<void()> then = {});

@@ -17,7 +17,9 @@
 #include "core/model/run_state.h"
 #include "core/run/computation_guard.h"
 #include "gui/common/window_geometry.h"
+#include "gui/main/command_status.h"
 #include "gui/main/editor_job.h"
+#include "gui/main/fatal_catch.h"
 #include "gui/main/editor_state.h"
 #include "gui/main/grid_editor_edits.h"
 #include "gui/main/grid_editor_files.h"
@@ -27,8 +29,34 @@
 #include <wx/app.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
+// "Grid editor: <what> block <b>" when the operation set no text of its own.
+void confirmBlockOperation(const char* what, int block) {
+    char text[96];
+    if (block > 0)
+        std::snprintf(text, sizeof text, "Grid editor: %s block %d ", what, block);
+    else
+        std::snprintf(text, sizeof text, "Grid editor: %s block 1 ", what);
+    confirmDone(text);
+}
+
+// What a koosurf import added (or that it added nothing).
+void confirmBlocksAdded(int before, const char* file) {
+    char text[128];
+    if (NoBlocks > before)
+        std::snprintf(text, sizeof text, "Grid editor: block %d read from %s, %d blocks ", NoBlocks, file, NoBlocks);
+    else
+        std::snprintf(text, sizeof text, "Grid editor: no block read from %s, see the log 'ravavu' ", file);
+    confirmDone(text);
+}
+
+void redrawMainPanel() {
+    if (!wxTheApp) return;
+    if (KOBRUFrame* main = dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow())) main->DrawStatus();
+}
+
 // The fixpoint commands move the remembered position out of every window.
 void forgetMousePosition() {
     MouseX = 1e20;
@@ -45,8 +73,17 @@ void setTopLevel(int b, double level) {
 
 void refuseWhileComputing() {
     StatusText.set("Another computation is running ");
-    if (!wxTheApp) return;
-    if (KOBRUFrame* main = dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow())) main->DrawStatus();
+    redrawMainPanel();
+}
+
+// A file command of the editor: the file it wrote, or why not, in the panel.
+template <class Write>
+void writeAndConfirm(Write write) {
+    clearStatusForCommand();
+    const FileWatch files;
+    write();
+    confirmFilesWritten(files);
+    redrawMainPanel();
 }
 }  // namespace
 
@@ -61,7 +98,7 @@ void GridEditorFrame::pollMouse() {
     MouseSource& mouse = mouseSource();
     if (!mouse.overClientArea(*this)) return;
     const MouseSample sample = mouse.pointer();
-    const wxPoint inFrame = sample.screen - mouse.frameScreenPosition(*this);
+    const wxPoint inFrame = mouse.inPicture(*this);
     HoverPollValid = true;
     HoverPollX = inFrame.x;
     HoverPollY = inFrame.y;
@@ -76,7 +113,7 @@ void GridEditorFrame::pollMouse() {
     applyEditorPoll(*this, p, [this] { DrawGridEditor(); });
 }
 
-void GridEditorFrame::OnWriteFixpoints(wxCommandEvent&) { writeFixpointFile(); }
+void GridEditorFrame::OnWriteFixpoints(wxCommandEvent&) { writeAndConfirm(writeFixpointFile); }
 
 void GridEditorFrame::OnAllBlocks(wxCommandEvent&) {
     ViewBlockID = 0;
@@ -101,13 +138,21 @@ void GridEditorFrame::OnReadGeodata(wxCommandEvent&) {
         refuseWhileComputing();
         return;
     }
-    readGeodata();
+    const bool read = runCatchingFatal([] { readGeodata(); });
     endComputation();
+    if (!read) redrawMainPanel();
     ShowGeodata = 1;
     DrawGridEditor();
 }
 
-void GridEditorFrame::OnWriteGeodata(wxCommandEvent&) { writeGeodataNew(); }
+void GridEditorFrame::OnWriteGeodata(wxCommandEvent&) {
+    writeAndConfirm([] {
+        if (NoGeoPoints == 0)
+            StatusText.set("No geodata points in memory: geodata.new is not written ");
+        else
+            writeGeodataNew();
+    });
+}
 
 void GridEditorFrame::OnCorner(wxCommandEvent& event) {
     CornerMode = event.GetId() - GE_CORNER_1 + 1;
@@ -118,6 +163,10 @@ void GridEditorFrame::OnDeleteBlock(wxCommandEvent&) {
     if (NoBlocks <= 0) return;
     --NoBlocks;
     ViewBlockID = std::min(ViewBlockID, NoBlocks);
+    char text[64];
+    std::snprintf(text, sizeof text, "Grid editor: block %d deleted, %d blocks left ", NoBlocks + 1, NoBlocks);
+    StatusText.set(text);
+    redrawMainPanel();
     DrawGridEditor();
 }
 
@@ -127,10 +176,24 @@ static void showAllBlocks() {
     if (GridEditorWindow) GridEditorWindow->ViewBlockID = 0;
 }
 
-void GridEditorFrame::OnBlockFromKoosurf(wxCommandEvent&) { startEditorJob([] { addBlockFromKoosurf(); }, showAllBlocks); }
+void GridEditorFrame::OnBlockFromKoosurf(wxCommandEvent&) {
+    startEditorJob(
+        [] {
+            const int before = NoBlocks;
+            addBlockFromKoosurf();
+            confirmBlocksAdded(before, "koosurf");
+        },
+        showAllBlocks);
+}
 
 void GridEditorFrame::OnAddNestedFromKoosurf(wxCommandEvent&) {
-    startEditorJob([] { addNestedFromKoosurf(); }, showAllBlocks);
+    startEditorJob(
+        [] {
+            const int before = NoBlocks;
+            addNestedFromKoosurf();
+            confirmBlocksAdded(before, "koosurf.nes");
+        },
+        showAllBlocks);
 }
 
 void GridEditorFrame::OnFixpointsAll(wxCommandEvent&) {
@@ -156,7 +219,19 @@ void GridEditorFrame::OnDeleteFixpointWithMouse(wxCommandEvent&) {
     DrawGridEditor();
 }
 
-void GridEditorFrame::OnAddFixpointsOnLine(wxCommandEvent&) { startEditorJob([] { addFixpointsOnLine(); }); }
+void GridEditorFrame::OnAddFixpointsOnLine(wxCommandEvent&) {
+    startEditorJob([] {
+        const int before = W6Count;
+        addFixpointsOnLine();
+        char text[128];
+        if (W6Count > before)
+            std::snprintf(text, sizeof text, "Grid editor: %d fixpoints added on the line ", W6Count - before);
+        else
+            std::snprintf(text, sizeof text,
+                          "Grid editor: no fixpoint added (the last two fixpoints are not on one grid line) ");
+        confirmDone(text);
+    });
+}
 
 void GridEditorFrame::OnConnectMode(wxCommandEvent&) {
     ConnectMode = ConnectMode == 1 ? 0 : 1;
@@ -174,6 +249,7 @@ void GridEditorFrame::OnGenerateSides(wxCommandEvent&) {
     startEditorJob([viewed] {
         BlockID = viewed;
         gridSides();
+        confirmBlockOperation("sides generated on", viewed);
     });
 }
 
@@ -181,8 +257,10 @@ void GridEditorFrame::OnGenerateSides(wxCommandEvent&) {
 void GridEditorFrame::OnGenerateElliptic(wxCommandEvent&) {
     const int viewed = ViewBlockID;
     startEditorJob([viewed] {
+        const int smoothed = BlockID;
         gridElliptic();
         BlockID = viewed;
+        confirmBlockOperation("elliptic smoothing of", smoothed);
     });
 }
 
@@ -191,6 +269,7 @@ void GridEditorFrame::OnTransfiniteI(wxCommandEvent&) {
     startEditorJob([viewed] {
         BlockID = viewed;
         gridTransfiniteI();
+        confirmBlockOperation("transfinite I generated on", viewed);
     });
 }
 
@@ -199,6 +278,7 @@ void GridEditorFrame::OnTransfiniteJ(wxCommandEvent&) {
     startEditorJob([viewed] {
         BlockID = viewed;
         gridTransfiniteJ();
+        confirmBlockOperation("transfinite J generated on", viewed);
     });
 }
 
@@ -229,6 +309,14 @@ void GridEditorFrame::OnGenerate3DGrid(wxCommandEvent&) {
                     setTopLevel(viewed, level);
             }
             generateGrid();
+            // Said whatever the generator's last progress text was.
+            char text[128];
+            if (NoCells > 0)
+                std::snprintf(text, sizeof text, "Grid editor: 3D grid of %d cells, %d faces, %d points ", NoCells,
+                              NoSurfaces, NoPoints);
+            else
+                std::snprintf(text, sizeof text, "Grid editor: the 3D grid has no cells, see the log 'ravavu' ");
+            StatusText.set(text);
         }))
         return;
     NewLevelPending = 0;

@@ -2,11 +2,11 @@
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/output_file.h"
 #include "core/model/run_state.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 void writeGeodataPoints(const char* fileName, const char* openError, const char* writeError) {
     // The count first: arrays read after it hold at least that many points.
@@ -14,17 +14,16 @@ void writeGeodataPoints(const char* fileName, const char* openError, const char*
     const double *x = xg, *y = yg, *z = zg;
     if (n <= 0 || !x || !y || !z) return;
     FileWriteScope writing;
-    std::FILE* f = std::fopen(fileName, "w");
+    OutputFile out(fileName, "w");
+    std::FILE* f = out.get();
     if (!f) {
         StatusText.set(openError);
         return;
     }
-    std::vector<char> buffer(1 << 20);
-    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
     bool ok = true;
     for (int i = 0; i < n && ok; ++i) ok = std::fprintf(f, "E %lf %lf %lf\n", x[i], y[i], z[i]) > 0;
     if (ok) ok = std::fputs("Z 0 0 0\n", f) >= 0;
-    if (std::fclose(f) != 0) ok = false;
+    if (!out.close()) ok = false;
     if (!ok) StatusText.set(writeError);
 }
 
@@ -33,7 +32,8 @@ void writeGeodataNew() {
 }
 
 void writeFixpointFile() {
-    std::FILE* f = std::fopen("control.fix", "w");
+    OutputFile out("control.fix", "w");
+    std::FILE* f = out.get();
     if (!f) {
         StatusText.set("Error opening control.fix file ");
         return;
@@ -41,6 +41,6 @@ void writeFixpointFile() {
     const int count = std::clamp(W6Count, 0, MaxFixpoints);
     bool ok = true;
     for (int k = 1; k <= count && ok; ++k) ok = std::fprintf(f, "W 6 %d %d\n", FixpointI[k], FixpointJ[k]) > 0;
-    if (std::fclose(f) != 0) ok = false;
+    if (!out.close()) ok = false;
     if (!ok) StatusText.set("Error writing control.fix file ");
 }

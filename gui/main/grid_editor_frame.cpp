@@ -241,6 +241,7 @@ GridEditorFrame::GridEditorFrame(wxWindow* parent, const wxString& title)
     MenuBar->Append(ScaleMenu, "Scale");
     MenuBar->Append(GenerateMenu, "Generate");
     SetMenuBar(MenuBar);
+    keys_.learnMenuKeys();
 }
 
 GridEditorFrame::~GridEditorFrame() {

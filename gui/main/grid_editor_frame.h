@@ -5,7 +5,7 @@
 // from the frame's outer corner, so they are shifted by the client origin.
 #pragma once
 
-#include "gui/common/arrow_keys.h"
+#include "gui/common/menu_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/main/grid_editor_view.h"
 
@@ -183,7 +183,7 @@ private:
     long redraws_ = 0;
     bool fitsOnResize_ = false;
     Canvas* recorder_ = nullptr;
-    ArrowKeyRouter arrows_{this, {GE_LEFT, GE_RIGHT, GE_UP, GE_DOWN}};  // the "Move" keys
+    MenuKeyRouter keys_{this, {GE_LEFT, GE_RIGHT, GE_UP, GE_DOWN}};  // the menus' keys
 
     wxDECLARE_EVENT_TABLE();
 };

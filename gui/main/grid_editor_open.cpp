@@ -3,6 +3,7 @@
 #include "gui/main/kobru_frame.h"
 
 #include "core/model/title.h"
+#include "gui/common/frame_showing.h"
 #include "gui/common/wx_text.h"
 #include "gui/main/grid_editor_frame.h"
 
@@ -15,6 +16,6 @@ void KOBRUFrame::OnGridEditor(wxCommandEvent&) {
     GridEditorFrame* editor = new GridEditorFrame(nullptr, wx8(title));
     GridEditorWindow = editor;
     editor->SetBackgroundColour(wxColour(255, 255, 255));
-    editor->Show(true);
+    showFrame(editor);
     editor->fitToClient();
 }

@@ -10,6 +10,7 @@
 #include "core/model/params_kpwhl.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "gui/common/legend_numbers.h"
 #include "gui/main/grid_editor_state.h"
 
 #include <algorithm>
@@ -318,14 +319,18 @@ void Painter::corners() {
 }
 
 // Drawn with whatever pen was set last.
+// The bar runs from x = 100 to at most a third of the width, as long as the
+// longest round length that fits.
 void Painter::scaleBar() {
     const double W = v_.WindowWidth, H = v_.WindowHeight;
-    const double third = std::trunc(W / 3);
-    outer_.line(100, H - 30, std::max(0.0, third), H - 30);
+    const double metres = roundLength(std::max(0.0, W / 3 - 100) / v_.ViewScale);
+    const double pixels = metres * v_.ViewScale;
+    const double end = std::isfinite(pixels) && pixels > 0 ? 100 + std::trunc(pixels) : std::trunc(W / 3);
+    outer_.line(100, H - 30, std::max(0.0, end), H - 30);
     outer_.line(100, H - 25, 100, H - 35);
-    outer_.line(third, H - 25, third, H - 35);
+    outer_.line(end, H - 25, end, H - 35);
     char s[64];
-    std::snprintf(s, sizeof s, "%.2lf meters", std::max(0.0, W / 3 - 100) / v_.ViewScale);
+    std::snprintf(s, sizeof s, "%.2lf meters", metres);
     outer_.setTextColour(Black);
     outer_.text(s, std::trunc((W / 3 + 100) * 0.5 - W / 15), std::trunc(H - 50));
 }

@@ -207,7 +207,8 @@ void clearSlot(T* (&table)[N], int slot) {
 // Ends the program: closes the view and editor windows in their fixed order,
 // then every other window, drops the refresh timer, waits while a result
 // writer is inside its write, destroys the main window and ends the process
-// with exit code 0. Both "&Quit" and a close request of the window system
+// with exit code 0 (6, WriteFailedExit, when a file could not be written).
+// Both "&Quit" and a close request of the window system
 // come here.
 void quitProgram(wxWindow* mainWindow);
 

@@ -1,5 +1,6 @@
 // Entry of the windowed program.
 #include "gui/main/app.h"
+#include "core/model/output_file.h"
 #include "core/run/openmp_wait.h"
 
 #include <wx/init.h>
@@ -11,6 +12,7 @@ wxIMPLEMENT_APP_NO_MAIN(KOBRU3Main);
 
 int main(int argc, char** argv) {
     chooseOpenMPWait(argv);
+    ignoreFileSizeSignal();
     // The editors poll the global pointer position, which Wayland does not
     // give; a backend chosen by the user is kept.
     setenv("GDK_BACKEND", "x11", 0);

@@ -1,5 +1,6 @@
 #include "gui/main/kobru_frame.h"
 
+#include "core/model/output_file.h"
 #include "core/model/run_state.h"
 
 #include <wx/app.h>
@@ -82,7 +83,8 @@ void quitProgram(wxWindow* mainWindow) {
     deleteRefreshTimer(MainTimer);
     waitForFileWriting(mainWindow);
     if (mainWindow && !going(mainWindow)) mainWindow->Destroy();
-    programEnd(0);
+    // A file the run could not write is not a clean end.
+    programEnd(cleanEndStatus());
 }
 
 void KOBRUFrame::OnQuit(wxCommandEvent&) { quitProgram(this); }

@@ -16,11 +16,17 @@
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/model/fatal_notice.h"
+#include "gui/common/dialogs.h"
+#include "gui/main/fatal_catch.h"
+#include "gui/main/run_verdict.h"
 #include "gui/main/kobru_frame.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -119,6 +125,8 @@ TEST_F(WaterFlowCommand, FaultyTimeSeriesEndsTheRunAndFreesTheGuard) {
     writeFile("control", SmallCase + "F 17 1\n");
     initial();
     ASSERT_EQ(GridInMemory.load(), 1);
+    // An earlier run's verdict is not this one's: the error text stays.
+    recordFlowOutcome(FlowOutcome::Converged);
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         StatusText.set("");
@@ -131,19 +139,97 @@ TEST_F(WaterFlowCommand, FaultyTimeSeriesEndsTheRunAndFreesTheGuard) {
     EXPECT_EQ(RunState.load(), 0);
 }
 
-TEST_F(WaterFlowCommand, SedimentCaseEndsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            readControl(SmallCase);
-            Fint(37) = 1;
-            GridInMemory = 1;
-            command(ID_WATER_FLOW);
-            waitFor([] { return false; });
-        },
-        ::testing::ExitedWithCode(exitStatus(-7)), "");
-    EXPECT_NE(log().find("Error in control file: Remove the F 37 data set when computing the water flow only\n"),
-              std::string::npos);
+// Message boxes answered at once, their texts kept.
+class RecordingDialogs : public DialogService {
+public:
+    int messageBox(const wxString& message, const wxString& caption, long, wxWindow*) override {
+        messages.push_back((caption + "|" + message).ToStdString());
+        return wxOK;
+    }
+    std::vector<std::string> messages;
+};
+
+// A fatal input error met by a window command stops that command alone: the
+// box quotes the log's reason, the status line says so, the run flags and the
+// guard are free again, and the next command runs. (The process ended with
+// the error's code.) The water flow on a case with F 37 ends with -7, the
+// sediment run without grain sizes with -8, both in their own thread.
+TEST_F(WaterFlowCommand, FatalErrorsStopTheCommandNotTheProgram) {
+    RecordingDialogs boxes;
+    setDialogService(&boxes);
+    installFatalEscape();
+    readControl(SmallCase);
+    buildBoxGrid(BoxGridShape());
+    Fint(37) = 1;
+    GridInMemory = 1;
+    const struct {
+        int id;
+        int code;
+        const char* logged;
+    } cases[] = {
+        {ID_WATER_FLOW, -7, "Remove the F 37 data set when computing the water flow only"},
+        {ID_SEDIMENTS, -8, "it is necessary to specify the grain size distribution"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        boxes.messages.clear();
+        command(c.id);
+        ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !boxes.messages.empty(); })) << "the box shows";
+        EXPECT_NE(boxes.messages[0].find(c.logged), std::string::npos) << boxes.messages[0];
+        EXPECT_NE(boxes.messages[0].find("KOBRU and its windows stay open"), std::string::npos);
+        EXPECT_NE(log().find(c.logged), std::string::npos);
+        EXPECT_EQ(StatusText.get(),
+                  "Command stopped on an error (code " + std::to_string(c.code) + "), see the log 'ravavu' ");
+        EXPECT_EQ(RunState.load(), 0);
+        EXPECT_EQ(SedimentRunActive.load(), 0);
+        EXPECT_TRUE(frame->IsShown());
+    }
+    // In the GUI thread too: the STL conversion without an STL file.
+    boxes.messages.clear();
+    command(ID_CONVERT_STL);
+    ASSERT_EQ(boxes.messages.size(), 1u) << "shown before the command returns";
+    EXPECT_NE(StatusText.get().find("Command stopped on an error (code "), std::string::npos) << StatusText.get();
+    EXPECT_FALSE(computationActive());
+    // The program goes on: a water flow without F 37 runs.
+    Fint(37) = 0;
+    command(ID_WATER_FLOW);
+    EXPECT_TRUE(waitFor([] { return WaterSolveCalls.load() > 0 && !computationActive(); }));
+    setFatalEscape(nullptr);
+    setDialogService(nullptr);
+}
+
+// A water-flow run from the window ends with its verdict in the status line,
+// as the log ends it (the result writers after the convergence test left
+// "have written output files"): the sample channel to convergence (about two
+// seconds), and stopped at 30 outer iterations.
+TEST_F(WaterFlowCommand, AWindowRunEndsWithItsVerdict) {
+    const std::filesystem::path sample = std::filesystem::path(KOBRU_EXAMPLES_DIR) / "channel";
+    std::filesystem::copy_file(sample / "koosurf", "koosurf");
+    setWaterSolveObserver(nullptr);  // the driver itself runs
+    const struct {
+        const char* iterations;  // K 1 in place of the sample's, null: the sample's
+        const char* verdict;     // the log's line that begins so
+    } cases[] = {{nullptr, "Solution converged"}, {"K 1 30 100", "Solution not converged after 30 iterations"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verdict);
+        std::ifstream in(sample / "control");
+        std::string control, line;
+        while (std::getline(in, line)) {
+            if (line.rfind("F 2 ", 0) == 0) line = "F 2 Y";
+            if (line.rfind("K 1 ", 0) == 0 && c.iterations) line = c.iterations;
+            control += line + "\n";
+        }
+        writeFile("control", control);
+        initial();
+        ASSERT_EQ(GridInMemory.load(), 1);
+        StatusText.set("");
+        command(ID_WATER_FLOW);
+        ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+        const std::string verdict = lastLogLineStarting(c.verdict);
+        ASSERT_FALSE(verdict.empty()) << log();
+        EXPECT_EQ(StatusText.get(), verdict);
+    }
 }
 
 // The STL conversion run from the window reports its result in the status
@@ -179,7 +265,7 @@ TEST_F(WaterFlowCommand, FilterVelocitiesKeepsTheListedColumns) {
         EXPECT_EQ(Cxvel[c], kept[c] ? 1.0 + c : 0.0) << c;
         EXPECT_EQ(Cxvel_old[c], 1.0 + c) << c;
     }
-    EXPECT_EQ(StatusText.get(), "");
+    EXPECT_EQ(StatusText.get(), "Have filtered the velocities (P 17) ");
 }
 
 // "Write OpenFOAM files" writes the whole case in the GUI thread.
@@ -192,7 +278,8 @@ TEST_F(WaterFlowCommand, WriteOpenFoamWritesTheCase) {
     for (const char* name : {"blockMeshDict", "alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p", "levels"})
         EXPECT_TRUE(fileExists(name)) << name;
     EXPECT_EQ(occurrences(readFile("blockMeshDict"), "     hex ("), 8u);
-    EXPECT_EQ(StatusText.get(), "");
+    // The status line names what was written (the first five, then how many more).
+    EXPECT_EQ(StatusText.get(), "Have written U, alpha.water, blockMeshDict, epsilon, k and 4 more");
 }
 
 // "Read unstruc" reads the grid in a computation thread; without the file it

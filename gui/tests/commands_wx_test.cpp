@@ -5,6 +5,7 @@
 
 #include "core/grid/geodata.h"
 #include "core/run/computation_guard.h"
+#include "core/model/output_file.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "gui/common/canvas.h"
@@ -58,6 +59,7 @@ class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakecore::reset();
+        clearWriteFailures();
         ASSERT_FALSE(computationActive());
         PauseFlag = 0;
         RunState = 0;
@@ -121,27 +123,32 @@ protected:
     fs::path start_, folder_;
 };
 
-TEST_F(CommandsTest, PassThroughCommandsCallTheirOperationOnce) {
+// Each command calls its operation once and says in the status line what it
+// did: the files it wrote (the stand-ins write none), or what it read or
+// changed; the panel shows it at once unless the command runs in a thread.
+TEST_F(CommandsTest, PassThroughCommandsCallTheirOperationOnceAndSaySo) {
     using Args = std::vector<int>;
+    const char* const nothing = "Nothing was written, see the log 'ravavu' ";
     const struct {
         int id;
         std::vector<std::string> names;
         std::vector<Args> args;
         bool threaded;
+        const char* status;
     } cases[] = {
-        {ID_SAVE_UNSTRUC, {"writeUnstruc"}, {{}}, false},
-        {ID_SAVE_ALLDATA, {"writeAlldata"}, {{}}, false},
-        {ID_SAVE_RESULT, {"writeOutputFiles"}, {{}}, false},
-        {ID_SAVE_KOORDINA, {"writeKoordina", "writeKoosurf"}, {{}, {}}, false},
-        {ID_SAVE_PARAVIEW3D, {"writeParaView3D"}, {{1}}, false},
-        {ID_SAVE_PARAVIEW2D, {"writeParaView2D"}, {{0, 1}}, false},
-        {ID_WRITE_OPENFOAM, {"writeOpenFoam"}, {{}}, false},
-        {ID_WRITE_CONTROL_NEW, {"writeControlNew"}, {{}}, false},
-        {ID_FILTER_VELOCITIES, {"filterVelocities"}, {{}}, false},
-        {ID_READ_TIMEI, {"readTimei"}, {{}}, false},
-        {ID_READ_UNSTRUC, {"ReadUnstructure"}, {{}}, true},
-        {ID_READ_ALLDATA, {"readAlldata"}, {{}}, true},
-        {ID_READ_RESULT, {"readres"}, {{}}, true},
+        {ID_SAVE_UNSTRUC, {"writeUnstruc"}, {{}}, false, nothing},
+        {ID_SAVE_ALLDATA, {"writeAlldata"}, {{}}, false, nothing},
+        {ID_SAVE_RESULT, {"writeOutputFiles"}, {{}}, false, nothing},
+        {ID_SAVE_KOORDINA, {"writeKoordina", "writeKoosurf"}, {{}, {}}, false, nothing},
+        {ID_SAVE_PARAVIEW3D, {"writeParaView3D"}, {{1}}, false, nothing},
+        {ID_SAVE_PARAVIEW2D, {"writeParaView2D"}, {{0, 1}}, false, nothing},
+        {ID_WRITE_OPENFOAM, {"writeOpenFoam"}, {{}}, false, nothing},
+        {ID_WRITE_CONTROL_NEW, {"writeControlNew"}, {{}}, false, nothing},
+        {ID_FILTER_VELOCITIES, {"filterVelocities"}, {{}}, false, "Have filtered the velocities (P 17) "},
+        {ID_READ_TIMEI, {"readTimei"}, {{}}, false, "Have read 'timei' "},
+        {ID_READ_UNSTRUC, {"ReadUnstructure"}, {{}}, true, " Have read unstruc file       "},
+        {ID_READ_ALLDATA, {"readAlldata"}, {{}}, true, " Have read alldata file       "},
+        {ID_READ_RESULT, {"readres"}, {{}}, true, " Have finished reading 'result'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.names[0]);
@@ -160,9 +167,11 @@ TEST_F(CommandsTest, PassThroughCommandsCallTheirOperationOnce) {
             EXPECT_EQ(calls[i].args, c.args[i]);
             EXPECT_EQ(calls[i].thread == std::this_thread::get_id(), !c.threaded) << "thread of " << calls[i].name;
         }
-        EXPECT_TRUE(statusIs(Marker)) << StatusText.get();
-        EXPECT_EQ(frame->redrawCount(), before);
-        EXPECT_TRUE(panel.primitives().empty());
+        EXPECT_TRUE(waitFor([&] { return statusIs(c.status); })) << StatusText.get();
+        if (!c.threaded) {
+            EXPECT_EQ(frame->redrawCount(), before + 1);
+            EXPECT_EQ(statusLines(), std::vector<std::string>{c.status});
+        }
     }
 }
 
@@ -176,7 +185,7 @@ TEST_F(CommandsTest, CommandsOnTheGridNeedAGrid) {
         const long before = frame->redrawCount();
         command(id);
         EXPECT_TRUE(statusIs("No grid loaded in memory yet ")) << StatusText.get();
-        EXPECT_EQ(frame->redrawCount(), before);
+        EXPECT_EQ(frame->redrawCount(), before + 1) << "the panel says why";
         EXPECT_FALSE(computationActive());
     }
     EXPECT_TRUE(fakecore::calls().empty());
@@ -245,7 +254,6 @@ TEST_F(CommandsTest, WaterFlowStartsOneRunInAThreadOfItsOwn) {
     EXPECT_TRUE(statusIs("Another computation is running "));
     EXPECT_EQ(frame->redrawCount(), before + 1) << "only the refusal redraws";
     ASSERT_TRUE(waitFor([] { return RunState.load() == 1 && fakecore::loops() > 0; }));
-    EXPECT_EQ(fakecore::countOf("startWaterFlowThread"), 1);
     EXPECT_EQ(fakecore::countOf("waterFlowThread"), 1);
     for (const fakecore::Call& c : fakecore::calls()) {
         if (c.name == "waterFlowThread") {
@@ -285,8 +293,8 @@ TEST_F(CommandsTest, SedimentRunLeavesTheWindowFree) {
         command(id);
         EXPECT_TRUE(statusIs("Another computation is running "));
     }
-    EXPECT_EQ(fakecore::countOf("startSedimentThread"), 1);
-    EXPECT_EQ(fakecore::countOf("startWaterFlowThread"), 0);
+    EXPECT_EQ(fakecore::countOf("sedimentThread"), 1);
+    EXPECT_EQ(fakecore::countOf("waterFlowThread"), 0);
 
     holdAt(ID_PAUSE_BEFORE_BEDCHANGE, "PauseFlag = 12");
     panel.clear();
@@ -315,20 +323,20 @@ TEST_F(CommandsTest, WritersWaitForAHeldRunReadersForNone) {
     };
     for (int id : writers) expectRefused(id);
     for (int id : readers) expectRefused(id);
-    EXPECT_EQ(fakecore::callNames(), std::vector<std::string>({"startWaterFlowThread", "waterFlowThread"}));
+    EXPECT_EQ(fakecore::callNames(), std::vector<std::string>({"waterFlowThread"}));
 
     holdAt(ID_PAUSE_BEFORE_SIMPLE, "PauseFlag = 3");
     held = true;
     command(ID_SAVE_RESULT);
     command(ID_WRITE_CONTROL_NEW);
     const std::vector<fakecore::Call> calls = fakecore::calls();
-    ASSERT_EQ(calls.size(), 4u);
-    for (std::size_t i = 2; i < 4; ++i) {
+    ASSERT_EQ(calls.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
         EXPECT_TRUE(calls[i].held) << calls[i].name << " ran outside the hold";
         EXPECT_EQ(calls[i].thread, std::this_thread::get_id());
     }
     for (int id : readers) expectRefused(id);
-    EXPECT_EQ(fakecore::calls().size(), 4u);
+    EXPECT_EQ(fakecore::calls().size(), 3u);
     EXPECT_TRUE(computationHeld());
 }
 
@@ -390,18 +398,25 @@ TEST_F(CommandsTest, SaveGeodataWritesThePointsAndTheEndLine) {
         const long before = frame->redrawCount();
         command(ID_SAVE_GEODATA);
         EXPECT_EQ(readFile("geodata.dat"), "E 1.000000 2.000000 3.000000\nE 4.000000 5.000000 6.000000\nZ 0 0 0\n");
-        EXPECT_TRUE(statusIs(Marker));
-        EXPECT_EQ(frame->redrawCount(), before);
+        EXPECT_TRUE(statusIs("Have written geodata.dat")) << StatusText.get();
+        EXPECT_EQ(frame->redrawCount(), before + 1);
+        // Written again: named again.
+        StatusText.set(Marker);
+        command(ID_SAVE_GEODATA);
+        EXPECT_TRUE(statusIs("Have written geodata.dat")) << StatusText.get();
     }
 
-    // No points, or arrays that a failed reading left null: the file stays.
+    // No points, or arrays that a failed reading left null: the file stays,
+    // and the status line says why.
     std::ofstream("geodata.dat") << "old\n";
     command(ID_SAVE_GEODATA);
+    EXPECT_TRUE(statusIs("No geodata points in memory: geodata.dat is not written ")) << StatusText.get();
+    StatusText.set(Marker);
     NoGeoPoints = 2;
     command(ID_SAVE_GEODATA);
     NoGeoPoints = 0;
     EXPECT_EQ(readFile("geodata.dat"), "old\n");
-    EXPECT_TRUE(statusIs(Marker));
+    EXPECT_TRUE(statusIs("Nothing was written, see the log 'ravavu' ")) << StatusText.get();
     fs::remove("geodata.dat");
     command(ID_SAVE_GEODATA);
     EXPECT_FALSE(fs::exists("geodata.dat"));
@@ -421,6 +436,7 @@ TEST_F(CommandsTest, SaveGeodataReportsFilesItCannotWrite) {
     StatusText.set(Marker);
     command(ID_SAVE_GEODATA);
     EXPECT_TRUE(statusIs("Error writing geodata.dat file ")) << StatusText.get();
+    EXPECT_TRUE(fileWriteFailed()) << "the program's end must not report success";
 }
 
 TEST_F(CommandsTest, ReadGeodataReportsWhatTheReaderDid) {
@@ -434,6 +450,7 @@ TEST_F(CommandsTest, ReadGeodataReportsWhatTheReaderDid) {
         {-2, nullptr, " Could not read geodata file       "},
         {240080, nullptr, " Could not read geodata file       "},
         {0, "could not open file geodatm ", "could not open file geodatm "},
+        {0, nullptr, " Have read geodata file       "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
@@ -459,7 +476,7 @@ TEST_F(CommandsTest, ConvertStlShowsTheResult) {
         const long before = frame->redrawCount();
         command(ID_CONVERT_STL);
         EXPECT_TRUE(statusIs(c.shown)) << StatusText.get();
-        EXPECT_EQ(frame->redrawCount(), before);
+        EXPECT_EQ(frame->redrawCount(), before + 1) << "the panel shows it";
     }
     EXPECT_EQ(fakecore::countOf("convertStlToVegdata"), 3);
 }
@@ -558,6 +575,17 @@ TEST_F(CommandsTest, QuitClosesEveryWindowInItsOrder) {
     std::fill(std::begin(ProfileWindows), std::end(ProfileWindows), nullptr);
     GridEditorWindow = nullptr;
     DischargeEditorWindow = nullptr;
+}
+
+// A file the run could not write makes the end of the program a failure.
+TEST_F(CommandsTest, QuitAfterAFileThatCouldNotBeWrittenEndsWithTheWriteStatus) {
+    endCodes.clear();
+    recordWriteFailure();
+    const ProgramEnd previous = setProgramEnd(recordEnd);
+    command(ID_QUIT);
+    setProgramEnd(previous);
+    frame = nullptr;
+    EXPECT_EQ(endCodes, std::vector<int>{WriteFailedExit});
 }
 
 TEST_F(CommandsTest, QuitWaitsForAFileBeingWritten) {

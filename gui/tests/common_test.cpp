@@ -1,6 +1,7 @@
 // Shared window layer without a display: pixel clamping, field parsing,
-// 8-bit texts, window slots and the recording canvas.
+// 8-bit texts, window slots, the recording canvas and the legends' numbers.
 #include "gui/common/canvas.h"
+#include "gui/common/legend_numbers.h"
 #include "gui/common/wx_text.h"
 #include "gui/main/kobru_frame.h"
 
@@ -126,5 +127,24 @@ TEST(RecordingCanvas, KeepsStateAndSkipsNaN) {
     EXPECT_EQ(p[2].xs[0], 1);
     EXPECT_TRUE(p[2].textColourSet);
     EXPECT_EQ(p[2].textColour, (CanvasColour{0, 0, 255}));
+}
+
+TEST(LegendNumbers, PlainDecimalsWithoutExponent) {
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {{1.00167, "1.0017"}, {1013.189551, "1013.2"}, {0.000123456, "0.00012346"}, {2.5e-15, "0"},
+                 {-2.5e-15, "0"},     {-1.25, "-1.25"},       {0, "0"},                     {1.9109e6, "1910900"},
+                 {5e-7, "0.0000005"}, {40, "40"}};
+    for (const auto& c : cases) EXPECT_EQ(plainNumber(c.v), c.text) << c.v;
+}
+
+TEST(LegendNumbers, RoundLengthsOfScaleBars) {
+    const struct {
+        double longest, round;
+    } cases[] = {{35.79, 20}, {7.2, 5}, {0.14, 0.1}, {100, 100}, {0.5, 0.5}, {19.99, 10}, {2e-6, 2e-6}, {1234, 1000}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(roundLength(c.longest), c.round) << c.longest;
+    EXPECT_EQ(roundLength(0), 0);
+    EXPECT_TRUE(std::isinf(roundLength(std::numeric_limits<double>::infinity())));
 }
 }  // namespace

@@ -592,13 +592,14 @@ TEST(ContourLegend, LevelLinesTextsAndScaleBar) {
     EXPECT_EQ(p[7].ys[0], 335);
     EXPECT_EQ(p[8].text, "Maximum");
     EXPECT_EQ(p[8].ys[0], 295);
-    EXPECT_EQ(p[9].xs, (std::vector<int>{20, 120}));
+    // A third of the width holds 25 m: the bar is the round 20 m, 80 pixels.
+    EXPECT_EQ(p[9].xs, (std::vector<int>{20, 100}));
     EXPECT_EQ(p[9].ys, (std::vector<int>{400, 400}));
     EXPECT_EQ(p[10].xs, (std::vector<int>{20, 20}));
     EXPECT_EQ(p[10].ys, (std::vector<int>{405, 395}));
-    EXPECT_EQ(p[11].xs, (std::vector<int>{120, 120}));
+    EXPECT_EQ(p[11].xs, (std::vector<int>{100, 100}));
     EXPECT_EQ(p[9].pen.colour, darkRed);
-    EXPECT_EQ(p[12].text, "25.00 meters");
+    EXPECT_EQ(p[12].text, "20.00 meters");
     EXPECT_EQ(p[12].xs[0], 50);
     EXPECT_EQ(p[12].ys[0], 415);
 }

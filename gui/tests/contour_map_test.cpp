@@ -8,6 +8,7 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "gui/common/canvas.h"
+#include "gui/common/legend_numbers.h"
 #include "gui/views/contour_map.h"
 #include "gui/views/contour_range.h"
 #include "gui/views/contour_tracer.h"
@@ -104,17 +105,15 @@ TEST_F(ContourMapTest, ARedrawPublishesItsSettingsAndDrawsTextsOutlineAndSides) 
     ASSERT_NE(textAt(ps, 20, 180), nullptr);
     EXPECT_EQ(textAt(ps, 20, 180)->text, "Block 1, level " + std::to_string(nk));
     EXPECT_NE(textAt(ps, 20, H - 165), nullptr) << "legend";
-    // Beside "Minimum" and "Maximum" the values of the lowest and highest level.
-    char level[32];
-    std::snprintf(level, sizeof level, "%g", ContourLevels[0]);
+    // Beside "Minimum" and "Maximum" the values of the lowest and highest
+    // level, in plain decimals with the unit.
     ASSERT_NE(textAt(ps, 100, H - 165), nullptr);
-    EXPECT_EQ(textAt(ps, 100, H - 165)->text, level);
-    std::snprintf(level, sizeof level, "%g", ContourLevels[ContourLevelCount - 1]);
+    EXPECT_EQ(textAt(ps, 100, H - 165)->text, plainNumber(ContourLevels[0]) + " m");
     ASSERT_NE(textAt(ps, 100, H - 205), nullptr);
-    EXPECT_EQ(textAt(ps, 100, H - 205)->text, level);
+    EXPECT_EQ(textAt(ps, 100, H - 205)->text, plainNumber(ContourLevels[ContourLevelCount - 1]) + " m");
     ASSERT_NE(textAt(ps, 50, H - 85), nullptr) << "scale bar";
     char bar[64];
-    std::snprintf(bar, sizeof bar, "%.2lf meters", (W / 3) / scale());
+    std::snprintf(bar, sizeof bar, "%.2lf meters", roundLength((W / 3) / scale()));
     EXPECT_EQ(textAt(ps, 50, H - 85)->text, bar);
 
     // The outline: 4 + 4 + 3 + 3 dotted border lines of the block.

@@ -210,14 +210,14 @@ TEST_F(ContourMapWindowTest, CommandsChangeOneValueAndRedrawOnce) {
     const struct {
         int start, id, want;
     } levels[] = {{2, ID_CONTOUR_LEVEL_SURFACE, nk}, {nk, ID_CONTOUR_LEVEL_UP, nk}, {nk, ID_CONTOUR_LEVEL_DOWN, nk - 1},
-                  {2, ID_CONTOUR_LEVEL_BED, 1},      {1, ID_CONTOUR_LEVEL_DOWN, 1}, {1, ID_CONTOUR_LEVEL_UP, 2}};
+                  {2, ID_CONTOUR_LEVEL_BED, 1},      {1, ID_CONTOUR_LEVEL_DOWN, 1}, {1, ID_CONTOUR_LEVEL_UP, 2},
+                  {2, ID_CONTOUR_LEVEL_BED_SURFACE, nk}, {nk, ID_CONTOUR_LEVEL_BED_SURFACE, 1}};
     for (const auto& l : levels) {
         SCOPED_TRACE(l.id);
         DisplayLevel = l.start;
         run(l.id, 1);
         EXPECT_EQ(DisplayLevel, l.want);
     }
-    run(ID_CONTOUR_LEVEL_BED_SURFACE, 0);
 
     // Bed layers with two and with five layers.
     const struct {
@@ -435,7 +435,7 @@ TEST_F(ContourMapWindowTest, PictureInTheBackingBitmap) {
     };
     EXPECT_TRUE(near(50, H - 170, 0, 0, 128)) << "navy legend line, lowest";
     EXPECT_TRUE(near(50, H - 188, 128, 0, 0)) << "dark red legend line, highest";
-    EXPECT_TRUE(near(20 + W / 6, H - 100, 128, 0, 0)) << "scale bar";
+    EXPECT_TRUE(near(25, H - 100, 128, 0, 0)) << "scale bar";
     EXPECT_TRUE(near(W - 5, 5, 255, 255, 255)) << "white background";
 
     RecordingCanvas rec;

@@ -228,12 +228,15 @@ TEST_F(ContourVectorWindowTest, CommandsChangeOneValueAndRedrawOnce) {
     run(ID_VIEW_UP);
     EXPECT_EQ(w->OffsetY, y + 80);
 
-    // Grid Show and Hide only redraw; the two items without a handler do nothing.
+    // Grid Show and Hide only redraw; Bed/Surface switches between the ends.
     run(ID_VIEW_GRID_SHOW);
     EXPECT_EQ(w->GridShown, 1);
     run(ID_VIEW_GRID_HIDE);
-    run(ID_CONTOUR_LEVEL_BED_SURFACE, 0);
-    run(ID_VIEW_SAVE_PARAVIEW2D, 0);
+    DisplayLevel = 1;
+    run(ID_CONTOUR_LEVEL_BED_SURFACE);
+    EXPECT_EQ(DisplayLevel, nk);
+    run(ID_CONTOUR_LEVEL_BED_SURFACE);
+    EXPECT_EQ(DisplayLevel, 1);
 
     // A variable with its data: chosen and published.
     run(2816);

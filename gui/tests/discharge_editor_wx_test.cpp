@@ -5,8 +5,10 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
+#include "core/flow/discharge_groups.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/params_f2.h"
 #include "core/model/records.h"
 #include "core/model/unstructured_arrays.h"
 #include "gui/common/canvas.h"
@@ -410,13 +412,60 @@ TEST_F(DischargeEditorWx, ButtonsMeantForOtherPlacesAddNothing) {
     MouseX = MouseY = -7;
     idle(e);
     EXPECT_EQ(MouseX, -7);
-    // With no block the button does nothing at all.
+    // With no block the button does nothing at all (once the picture shows
+    // that there is none).
     pointAtWest(e, 5);
     NoBlocks = 0;
+    e->DrawDischargeEditor();
     const long before = e->redrawCount();
     idle(e);
     EXPECT_EQ(e->redrawCount(), before);
     EXPECT_EQ(DischargeGroups[1].nosides, 0);
+}
+
+// The automatic groups of F 314 are set up again at every grid rebuild of
+// the flow: a group the user changed in the editor and its dialog keeps the
+// picked column and the typed discharge there, and the editor redraws when
+// the groups change behind it (it went on showing faces that were gone).
+TEST_F(DischargeEditorWx, EditsStayWhenTheFlowSetsUpTheAutomaticGroupsAgain) {
+    Fint(314, 1) = 1;
+    Fint(314, 2) = 1;
+    F237Discharge[1] = F237Discharge[2] = 10.0;
+    defaultDischargeGroups();
+    ASSERT_EQ(DischargeGroups[2].nosides, 12) << "the east edge";
+    DischargeEditorFrame* e = openInView();
+    command(e, ID_DE_ADD_ONE);
+    command(e, ID_DE_GROUP1 + 1);
+    pointAtWest(e, 5);
+    idle(e);
+    mouse.sample.left = false;
+    ASSERT_EQ(DischargeGroups[2].nosides, 13);
+    command(e, ID_DE_SET_VALUES);
+    dischargeBox* box = openBoxes().at(0);
+    box->DischargeText->SetValue("15");
+    press(box, dischargeBox::ID_BUTTON1);
+
+    const DischargeGroup& d = DischargeGroups[2];
+    for (int rebuild = 1; rebuild <= 2; ++rebuild) {
+        SCOPED_TRACE(rebuild);
+        defaultDischargeGroups();
+        EXPECT_EQ(d.nosides, 13);
+        EXPECT_EQ(d.sidex[12], 0.0) << "the picked west face";
+        EXPECT_EQ(d.surfno, 13 * 5);
+        EXPECT_DOUBLE_EQ(d.discharge, 15000.0);
+        EXPECT_EQ(DischargeGroups[1].nosides, 12) << "the group left alone is set up again";
+    }
+
+    // A change behind the editor: the next idle time redraws, once.
+    e->DrawDischargeEditor();
+    long before = e->redrawCount();
+    idle(e);
+    EXPECT_EQ(e->redrawCount(), before);
+    DischargeGroups[1].surfno = 0;
+    idle(e);
+    EXPECT_EQ(e->redrawCount(), before + 1);
+    idle(e);
+    EXPECT_EQ(e->redrawCount(), before + 1);
 }
 
 TEST_F(DischargeEditorWx, PictureShowsGroupFacesAndTheirColourAfterTheDialog) {
@@ -478,7 +527,7 @@ TEST_F(DischargeEditorWx, DialogControls) {
     DischargeGroups[1].discharge = 0;
     dischargeBox* box = new dischargeBox(nullptr, 0);
     box->Show(true);
-    EXPECT_EQ(box->GetTitle(), "Give data for discharge group");
+    EXPECT_EQ(box->GetTitle(), "Give data for discharge group 1");
     EXPECT_EQ(box->GetName(), "Give discharge data");
     EXPECT_EQ(box->GetClientSize(), wxSize(307, 267));
     EXPECT_NE(box->GetWindowStyleFlag() & wxCLOSE_BOX, 0);
@@ -593,7 +642,10 @@ TEST_F(DischargeEditorWx, EachDialogWritesTheGroupCurrentAtItsOK) {
     DischargeGroups[2].discharge = 2000;
     command(e, ID_DE_SET_VALUES);
     dischargeBox* first = openBoxes().at(0);
+    EXPECT_EQ(first->GetTitle(), "Give data for discharge group 2");
     command(e, ID_DE_GROUP1 + 4);
+    EXPECT_TRUE(pumpUntil([&] { return first->GetTitle() == "Give data for discharge group 5"; }))
+        << "the title names the group its OK writes";
     command(e, ID_DE_SET_VALUES);
     dischargeBox* second = openBoxes().at(1) == first ? openBoxes().at(0) : openBoxes().at(1);
     ASSERT_NE(first, second);

@@ -132,22 +132,29 @@ TEST_F(EditorJobs, SecondJobIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(NoBlocks, 1);
     EXPECT_EQ(editorfake::names(), (Names{"gridSides", "gridTransfiniteI"}));
 }
+// Each generator works on the viewed block and says so in the status line.
 TEST_F(EditorJobs, GeneratorsWorkOnTheViewedBlock) {
     blocks(3);
     const struct {
         int id;
         const char* name;
-    } cases[] = {{GE_SIDES, "gridSides"}, {GE_TRANSFINITE_I, "gridTransfiniteI"},
-                 {GE_TRANSFINITE_J, "gridTransfiniteJ"}, {GE_FIXPOINTS_ON_LINE, "addFixpointsOnLine"}};
+        const char* status;
+    } cases[] = {{GE_SIDES, "gridSides", "Grid editor: sides generated on block 3 "},
+                 {GE_TRANSFINITE_I, "gridTransfiniteI", "Grid editor: transfinite I generated on block 3 "},
+                 {GE_TRANSFINITE_J, "gridTransfiniteJ", "Grid editor: transfinite J generated on block 3 "},
+                 {GE_FIXPOINTS_ON_LINE, "addFixpointsOnLine",
+                  "Grid editor: no fixpoint added (the last two fixpoints are not on one grid line) "}};
     for (const auto& k : cases) {
         editorfake::reset();
         BlockID = 1;
         editor->ViewBlockID = 3;
+        StatusText.set("earlier text");
         job(k.id);
         ASSERT_EQ(editorfake::names(), (Names{k.name}));
         if (k.id != GE_FIXPOINTS_ON_LINE) {
             EXPECT_EQ(editorfake::calls()[0].blockId, 3) << k.name;
         }
+        EXPECT_EQ(StatusText.get(), k.status);
         expectOffGuiThread();
     }
 }
@@ -191,6 +198,8 @@ TEST_F(EditorJobs, NewWaterLevelReachesTheViewedBlockBeforeThe3DGrid) {
     });
     job(GE_3D_GRID);
     EXPECT_EQ(editorfake::names(), (Names{"generateGrid"}));
+    // The 3D grid says what it made (here the stand-in made no cells).
+    EXPECT_EQ(StatusText.get(), "Grid editor: the 3D grid has no cells, see the log 'ravavu' ");
     EXPECT_EQ(levelAtGeneration, 101.5);
     EXPECT_EQ(w1AtGeneration, 101.5);
     EXPECT_TRUE(topLevelsAre(2, 101.5));
@@ -216,6 +225,8 @@ TEST_F(EditorJobs, ImportsShowAllBlocksAfterwards) {
         editor->ViewBlockID = 1;
         job(id);
         EXPECT_EQ(editor->ViewBlockID, 0);
+        EXPECT_NE(StatusText.get().find("Grid editor: no block read from koosurf"), std::string::npos)
+            << "the stand-ins add none";
     }
     EXPECT_EQ(editorfake::names(), (Names{"addBlockFromKoosurf", "addNestedFromKoosurf"}));
     expectOffGuiThread();

@@ -73,8 +73,6 @@ void passGridPoints() {
     waitPoint(6, pointText(6));
 }
 
-void waterFlowBody() { waterFlowThread(nullptr); }
-void sedimentBody() { sedimentThread(nullptr); }
 }  // namespace
 
 std::vector<Call> calls() {
@@ -178,15 +176,6 @@ int convertStlToVegdata() {
     return fakecore::convertResult.load();
 }
 
-// The run starts as the real ones make them: one guard, a detached thread.
-int startWaterFlowThread() {
-    record("startWaterFlowThread");
-    return startComputation(fakecore::waterFlowBody);
-}
-int startSedimentThread() {
-    record("startSedimentThread");
-    return startComputation(fakecore::sedimentBody);
-}
 void waterFlowThread(void*) {
     record("waterFlowThread");
     fakecore::run(1, fakecore::waterPoints);

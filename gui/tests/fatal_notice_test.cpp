@@ -6,11 +6,14 @@
 
 #include "core/model/fatal_notice.h"
 #include "core/model/log.h"
+#include "core/model/run_state.h"
+#include "gui/common/gui_thread.h"
 #include "gui/main/fatal_notice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 using FatalNoticeTest = CaseFolderTest;
@@ -39,4 +42,48 @@ TEST_F(FatalNoticeTest, TheBoxQuotesTheReasonOrTheLogsLastParagraph) {
     writeFile("ravavu", "");
     EXPECT_EQ(fatalNoticeText(-2, nullptr).rfind("A fatal error ended the computation.", 0), 0u);
 }
+
+void fatalInParallelLoop() {
+#pragma omp parallel num_threads(2)
+    fatalLog(-7, "in a parallel loop\n");
+}
+
+// Inside runCatchingFatal a fatal end of the core stops the command: the log
+// has the reason, the run flags go back, the status line says so, and the
+// process goes on. Outside it, and inside a parallel loop (which an exception
+// cannot leave), the process ends with the code as before.
+TEST_F(FatalNoticeTest, AWindowCommandStopsAtAFatalErrorTheProgramGoesOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    installFatalEscape();
+    RunState = 0;
+    SedimentRunActive = 0;
+    bool after = false;
+    const bool ran = runCatchingFatal([&] {
+        RunState = 2;
+        SedimentRunActive = 1;
+        fatalLog(-8, "Error in input data: %s\n", "no grain sizes");
+        after = true;
+    });
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(RunState.load(), 0);
+    EXPECT_EQ(SedimentRunActive.load(), 0);
+    EXPECT_EQ(StatusText.get(), "Command stopped on an error (code -8), see the log 'ravavu' ");
+    EXPECT_NE(readFile("ravavu").find("Error in input data: no grain sizes\n"), std::string::npos);
+    // A second one in the same thread, by fatalExit and fatalStatus.
+    EXPECT_FALSE(runCatchingFatal([] { fatalExit(-5); }));
+    EXPECT_FALSE(runCatchingFatal([] { fatalStatus(-3, "cannot open file 'ravavu' "); }));
+    EXPECT_TRUE(runCatchingFatal([] {}));
+
+    EXPECT_EXIT(fatalLog(-7, "outside a command\n"), ::testing::ExitedWithCode(249), "");
+    EXPECT_EXIT(runCatchingFatal(fatalInParallelLoop), ::testing::ExitedWithCode(249), "");
+    setFatalEscape(nullptr);
+}
+
+TEST_F(FatalNoticeTest, TheStoppedCommandsBoxSaysTheProgramGoesOn) {
+    EXPECT_EQ(fatalNoticeText(-8, "Error: no grain sizes given\n", true),
+              "Error: no grain sizes given\n\nThe command stopped here (exit code -8 of the batch program); KOBRU and "
+              "its windows stay open. The log \"ravavu\" holds the details.");
+}
 }  // namespace
+

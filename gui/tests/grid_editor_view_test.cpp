@@ -67,13 +67,17 @@ TEST_F(GridEditorPicture, EmptyEditorShowsItsTextsAndScaleBar) {
     ASSERT_EQ(textsOf(c, "0.00 meters").size(), 1u);
     expectAt(textsOf(c, "0.00 meters")[0], 110, 450);
 
+    // The bar starts at x = 100 and ends within a third of the width, at a
+    // round length.
     const auto lines = primitivesOf(c, PrimitiveKind::Line);
     ASSERT_EQ(lines.size(), 3u) << "the scale bar and its two ticks";
-    EXPECT_EQ(lines[0].xs, (std::vector<int>{100, 200}));
+    EXPECT_EQ(lines[0].xs[0], 100);
+    EXPECT_GT(lines[0].xs[1], 100 + 100 / 3);
+    EXPECT_LE(lines[0].xs[1], 200);
     EXPECT_EQ(lines[0].ys, (std::vector<int>{470, 470}));
     EXPECT_EQ(lines[1].xs, (std::vector<int>{100, 100}));
     EXPECT_EQ(lines[1].ys, (std::vector<int>{475, 465}));
-    EXPECT_EQ(lines[2].xs, (std::vector<int>{200, 200}));
+    EXPECT_EQ(lines[2].xs, (std::vector<int>{lines[0].xs[1], lines[0].xs[1]}));
     EXPECT_EQ(lines[2].ys, (std::vector<int>{475, 465}));
 }
 
@@ -86,7 +90,11 @@ TEST_F(GridEditorPicture, TransformFitsTheBlockAndScaleBarMeasuresIt) {
     EXPECT_EQ(editorWindowY(view, 10.0), 450);
     EXPECT_EQ(editorWindowX(view, 50.0), 500);
     EXPECT_EQ(editorWindowY(view, 40.0), 90);
-    EXPECT_EQ(textsOf(canvas, "8.33 meters").size(), 1u);
+    // 100 pixels of bar room hold 8.33 m: the bar is the round 5 m, 60 pixels.
+    EXPECT_EQ(textsOf(canvas, "5.00 meters").size(), 1u);
+    const auto lines = primitivesOf(canvas, PrimitiveKind::Line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().xs, (std::vector<int>{160, 160})) << "the bar's end tick";
 }
 
 struct LineCase {

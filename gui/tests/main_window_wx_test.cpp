@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, FrameOriginIsBelowTheMenuBar) {
     fake.sample.screen = wxPoint(250, 180);
     fake.framePosition = wxPoint(100, 100);
     setMouseSource(&fake);
-    EXPECT_EQ(mouseSource().inFrame(*frame), wxPoint(150, 80));
+    EXPECT_EQ(mouseSource().inPicture(*frame), wxPoint(150, 80));
     setMouseSource(nullptr);
     EXPECT_EQ(&mouseSource() == &fake, false);
 }

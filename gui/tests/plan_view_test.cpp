@@ -8,6 +8,7 @@
 #include "core/run/computation_guard.h"
 #include "core/surface/cross_section_levels.h"
 #include "gui/common/canvas.h"
+#include "gui/common/legend_numbers.h"
 #include "gui/tests/recorded.h"
 #include "gui/views/arrow_heads.h"
 #include "gui/views/plan_view.h"
@@ -148,12 +149,16 @@ TEST_F(PlanViewTest, FrameTextsAndScaleBar) {
     EXPECT_EQ(block->text, "Block 1, level 2");
     EXPECT_EQ(block->ys[0], 80);
 
-    EXPECT_TRUE(hasLine(ps, 220, 390, 420, 390));
-    EXPECT_TRUE(hasLine(ps, 220, 395, 220, 385));
-    EXPECT_TRUE(hasLine(ps, 420, 395, 420, 385));
+    // The bar: the longest round length within a third of the width.
     const double s = 0.5 * S0;
+    const double metres = roundLength(200 / s);
+    const int end = 220 + static_cast<int>(metres * s);
+    EXPECT_GT(end, 220 + 200 * 2 / 5);
+    EXPECT_TRUE(hasLine(ps, 220, 390, end, 390));
+    EXPECT_TRUE(hasLine(ps, 220, 395, 220, 385));
+    EXPECT_TRUE(hasLine(ps, end, 395, end, 385));
     char want[64];
-    std::snprintf(want, sizeof want, "%.2lf meters", 200 / s);
+    std::snprintf(want, sizeof want, "%.2lf meters", metres);
     const Prim* bar = findText(ps, want);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->xs[0], 250);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of every window on the sample channel, for a look by eye: the five
-# views (vectors shown where they have them), the contour range dialog and the
-# two editors, each as it opens. Runs on the current X display, best under a
+# views (vectors shown where they have them, the long profile filled), the
+# contour range dialog, the two editors as they open, the discharge dialog,
+# and the main window after a water-flow run started from it. Runs on the current X display, best under a
 # window manager; for example from the build folder:
 #   xvfb-run -a -s "-screen 0 1280x1024x24" bash ../gui/tests/with_wm.sh \
 #       bash ../gui/tests/screenshots.sh gui/kobru shots
@@ -69,6 +70,7 @@ shot "$v" contour-vector-map
 xdotool windowminimize "$v"
 v=$(openView 3 '^KOBRU 2wx longitudinal profile')
 menuItem "$v" 207 0   # Vector > Show
+menuItem "$v" 60 2    # Grid > Fill
 shot "$v" long-profile
 xdotool windowminimize "$v"
 v=$(openView 4 '^KOBRU 2wx profile window')
@@ -82,7 +84,20 @@ xdotool windowminimize "$v"
 v=$(openView 6 '^KOBRU 2wx Discharge Editor')
 sleep 1
 shot "$v" discharge-editor
+menuItem "$v" 300 0   # Define > Set Discharge Values
+d=$(timeout 5 xdotool search --sync --onlyvisible --name '^Give data for discharge group' | tail -1)
+[ -n "$d" ] && shot "$d" discharge-dialog
+xdotool key Escape
+xdotool windowminimize "$v"
+# Commands > Water flow computations: the panel ends with the run's verdict.
+xdotool windowfocus --sync "$main"
+xdotool key alt+c
+sleep 0.4
+xdotool key w
+for _ in $(seq 600); do [ "$(grep -c 'Solution converged' ravavu)" -ge 2 ] && break; sleep 0.1; done
+sleep 2.5  # the panel's last tick
+shot "$main" main-after-run
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
-grep -v 'gtk_distribute_natural_allocation' stderr.txt | grep . && echo "(stderr above)"
+grep . stderr.txt && echo "(stderr above)"
 exit 0

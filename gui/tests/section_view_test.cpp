@@ -6,6 +6,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "gui/common/legend_numbers.h"
 #include "gui/tests/recorded.h"
 #include "gui/views/arrow_heads.h"
 #include "gui/views/contour_range.h"
@@ -120,6 +121,41 @@ TEST_F(SectionViewTest, ProfileCellsFilledByTheRamp) {
     EXPECT_DOUBLE_EQ(ContourMax, 3500.0) << "a user range is not overwritten";
 }
 
+// A filled section has a colour key: the ramp from the maximum's colour at
+// the top to the minimum's at the bottom, with both values and the unit;
+// none without the fill.
+TEST_F(SectionViewTest, FilledSectionsHaveAColourKeyWithValuesAndUnit) {
+    build();
+    options.FillShown = 1;
+    for (int c = 1; c <= NoCells; ++c) Cpres[c] = 1000.0 + 0.25 * c;
+    const struct {
+        SectionAxis axis;
+        unsigned char red;
+        int x, top;
+    } cases[] = {{SectionAxis::Longitudinal, 128, 20, H - 50}, {SectionAxis::Cross, 0, W - 170, H - 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.axis));
+        const auto ps = draw(c.axis);
+        std::vector<const Prim*> ramp;
+        for (const Prim* p : ofKind(ps, Kind::Rectangle))
+            if (p->xs[0] == c.x && p->brush.mode == RecordingCanvas::Brush::Mode::Solid) ramp.push_back(p);
+        ASSERT_GE(ramp.size(), 8u);
+        EXPECT_EQ(ramp.front()->ys[0], c.top);
+        EXPECT_EQ(ramp.front()->brush.colour.r, c.red);
+        EXPECT_LT(ramp.front()->brush.colour.g, 20) << "the maximum's dark end at the top";
+        EXPECT_GT(ramp.back()->brush.colour.g, 235) << "the minimum's light end at the bottom";
+        EXPECT_NE(findText(ps, (plainNumber(ContourMax) + " Pa").c_str()), nullptr);
+        EXPECT_NE(findText(ps, (plainNumber(ContourMin) + " Pa").c_str()), nullptr);
+    }
+    options.FillShown = 0;
+    EXPECT_EQ(findText(draw(SectionAxis::Cross), (plainNumber(ContourMax) + " Pa").c_str()), nullptr);
+    // Velocities in m/s, a concentration as a volume fraction.
+    options.FillShown = 1;
+    options.VariableLetter = 'h';
+    for (int c = 1; c <= NoCells; ++c) Cxvel[c] = 0.5;
+    EXPECT_NE(findText(draw(SectionAxis::Longitudinal), "0.5 m/s"), nullptr);
+}
+
 TEST_F(SectionViewTest, BedSurfaceAndWalls) {
     build();
     const struct {
@@ -167,14 +203,21 @@ TEST_F(SectionViewTest, ProfileTextsAndScaleBars) {
     EXPECT_EQ(cap->text, want);
     EXPECT_EQ(cap->ys[0], 60);
 
+    // Bars of the longest round lengths within a third of the width and
+    // within 30 pixels upward.
     const double s = fitOf(6, 2.6);
-    EXPECT_TRUE(hasLine(ps, 300, 420, 505, 420)) << "horizontal bar";
-    EXPECT_TRUE(hasLine(ps, 500, 420, 500, 390)) << "vertical bar";
-    std::snprintf(want, sizeof want, "%.2lf meters", 200 / s);
+    const double along = roundLength(200 / s), up = roundLength(30 / (s * 2.0));
+    const int end = 300 + static_cast<int>(along * s), top = 420 - static_cast<int>(up * s * 2.0);
+    EXPECT_GT(end, 300 + 200 * 2 / 5);
+    EXPECT_GT(top, 390 - 1);
+    EXPECT_LT(top, 420 - 30 * 2 / 5);
+    EXPECT_TRUE(hasLine(ps, 300, 420, end, 420)) << "horizontal bar";
+    EXPECT_TRUE(hasLine(ps, 500, 420, 500, top)) << "vertical bar";
+    std::snprintf(want, sizeof want, "%.2lf meters", along);
     const Prim* h = findText(ps, want);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->xs[0], 300 + 150 - 40);
-    std::snprintf(want, sizeof want, "%.2lf meters", 30 / (s * 2.0));
+    std::snprintf(want, sizeof want, "%.2lf meters", up);
     const Prim* v = findText(ps, want);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->xs[0], 520);
@@ -387,7 +430,7 @@ TEST_F(SectionViewTest, LongLinesAndLinesOutsideTheGrid) {
         const auto ps = draw(c.axis);
         const double s = W / (c.length + 1e-5);
         char want[64];
-        std::snprintf(want, sizeof want, "%.2lf meters", 200 / s);
+        std::snprintf(want, sizeof want, "%.2lf meters", roundLength(200 / s));
         EXPECT_NE(findText(ps, want), nullptr) << want;
         EXPECT_EQ(distance.size(), static_cast<std::size_t>((c.axis == SectionAxis::Longitudinal ? ni : nj) + 2));
     }
@@ -413,7 +456,7 @@ TEST_F(SectionViewTest, SecondBlockAloneFitsItsOwnLength) {
     // 3 m long, 2 m deep: the length limits the fit (200 against 220 pixels per metre).
     const double s = fitOf(3, 2.0);
     char want[64];
-    std::snprintf(want, sizeof want, "%.2lf meters", 200 / s);
+    std::snprintf(want, sizeof want, "%.2lf meters", roundLength(200 / s));
     EXPECT_NE(findText(ps, want), nullptr) << want;
 }
 

@@ -208,12 +208,14 @@ TEST_F(SectionWindowTest, SteppingAndScales) {
     command(lng, ID_SECTION_LOWER);
     EXPECT_NEAR(lng->VerticalScale, 1.04, 1e-12);
 
-    // The cross-section zooms about its start: offsets unchanged.
+    // Both zoom about the centre of their client area (the cross-section
+    // zoomed about its start, and its picture grew under the captions).
+    cross->ClientWidth = 600;
+    cross->ClientHeight = 440;
     command(cross, ID_VIEW_ENLARGE);
     EXPECT_NEAR(cross->MapZoom, 1.2, 1e-12);
-    EXPECT_EQ(cross->OffsetX, 0);
-    EXPECT_EQ(cross->OffsetY, 0);
-    // The profile zooms about the centre of its client area.
+    EXPECT_EQ(cross->OffsetX, -60);
+    EXPECT_EQ(cross->OffsetY, -44);
     lng->OffsetX = 0;
     lng->ClientWidth = 600;
     lng->ClientHeight = 440;

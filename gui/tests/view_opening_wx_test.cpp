@@ -1,9 +1,10 @@
 // Every view kind at opening: the whole picture of the grid inside the client
 // area, clear of the texts' margins, with readable arrows; the arrow keys,
-// pressed on the focused window, pan it.
+// pressed on the focused window, pan it; every menu item has its command.
 #include "gui/tests/wx_test_support.h"
 
 #include "core/model/case_params.h"
+#include "core/model/run_state.h"
 #include "core/model/title.h"
 #include "gui/common/canvas.h"
 #include "gui/main/kobru_frame.h"
@@ -12,9 +13,12 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
+#include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/uiaction.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 namespace view_opening_wx_test {
@@ -104,6 +108,42 @@ TEST_F(ViewOpeningTest, EachPictureLiesInsideItsClientAreaWithReadableArrows) {
         w->Destroy();
         ASSERT_TRUE(pumpUntil(allWindowsGone));
     }
+}
+
+// Every item of every view's menus reaches a command of the window ("&Save
+// 2D ParaView file" had none); that one writes the plan view of block 1 as
+// the main window's "Save paraview2d" does, and the status line names the file.
+TEST_F(ViewOpeningTest, EveryMenuItemHasItsCommand) {
+    KOBRUFrame* main = new KOBRUFrame(nullptr, "KOBRU 2wx main window case Reach");
+    main->Show(true);
+    GridInMemory = 1;
+    for (ViewKind kind : AllKinds) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ViewFrame* w = openView(kind);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return w->IsShownOnScreen(); }));
+        const wxMenuBar* bar = w->GetMenuBar();
+        for (std::size_t m = 0; m < bar->GetMenuCount(); ++m)
+            for (const wxMenuItem* item : bar->GetMenu(m)->GetMenuItems()) {
+                if (item->GetId() == ID_VIEW_QUIT) continue;  // last
+                wxCommandEvent e(wxEVT_MENU, item->GetId());
+                e.SetEventObject(w);
+                EXPECT_TRUE(w->GetEventHandler()->ProcessEvent(e)) << item->GetItemLabel();
+            }
+        // Dialogs the Values items opened go, and the window itself.
+        for (wxWindow* t : wxTopLevelWindows)
+            if (t != main) t->Destroy();
+        ASSERT_TRUE(pumpUntil([&] { return wxTopLevelWindows.size() == 1; }));
+    }
+
+    ViewFrame* w = openView(ViewKind::ContourMap);
+    ASSERT_NE(w, nullptr);
+    std::filesystem::remove("ParaView2_n1.vtk");
+    StatusText.set("");
+    command(w, ID_VIEW_SAVE_PARAVIEW2D);
+    EXPECT_TRUE(std::filesystem::exists("ParaView2_n1.vtk"));
+    EXPECT_EQ(StatusText.get(), "Have written ParaView2_n1.vtk");
+    GridInMemory = 0;
 }
 
 TEST_F(ViewOpeningTest, ArrowKeysPanTheFocusedView) {

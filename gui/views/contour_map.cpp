@@ -8,6 +8,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/results/interres_file.h"
 #include "gui/common/canvas.h"
+#include "gui/main/fatal_catch.h"
 #include "gui/views/contour_range.h"
 #include "gui/views/contour_tracer.h"
 #include "gui/views/contour_variables.h"
@@ -111,13 +112,13 @@ PictureExtent drawContourMap(Canvas& canvas, int W, int H, const ViewState& view
     drawOutline(canvas, m, b, o.LineThickness);
 
     if (Fint(365) == 1) {
-        if (NoInterpolPoints.load() == -1) readInterpol();
+        if (NoInterpolPoints.load() == -1) runCatchingFatal(readInterpol);
         const int n = std::min(NoInterpolPoints.load(), MaxInterpolPoints);
         canvas.setPen(Black, 1, PenStyle::Solid);
         for (int k = 0; k < n; ++k) canvas.ellipse(m.X(InterpolX[k]) - 2, m.Y(InterpolY[k]) - 2, 4, 4);
     }
 
-    drawContourLegend(canvas, pens, H - 170, 3, evaluated);
+    drawContourLegend(canvas, pens, H - 170, 3, evaluated, variableUnit(o.VariableLetter, o.SubLetter));
 
     char text[256];
     std::snprintf(text, sizeof text, "Time %lf sec.", stimet);

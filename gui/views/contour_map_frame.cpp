@@ -69,6 +69,8 @@ void applyContourLevelItem(int id) {
     case ID_CONTOUR_LEVEL_DOWN:
         if (DisplayLevel > 1) --DisplayLevel;
         break;
+    // A switch between the two ends: the surface from anywhere below it.
+    case ID_CONTOUR_LEVEL_BED_SURFACE: DisplayLevel = DisplayLevel == nk ? 1 : nk; break;
     }
 }
 
@@ -111,6 +113,7 @@ wxBEGIN_EVENT_TABLE(ContourMapFrame, ViewFrame)
     EVT_MENU(ID_CONTOUR_LEVEL_SURFACE, ContourMapFrame::OnLevel)
     EVT_MENU(ID_CONTOUR_LEVEL_UP, ContourMapFrame::OnLevel)
     EVT_MENU(ID_CONTOUR_LEVEL_DOWN, ContourMapFrame::OnLevel)
+    EVT_MENU(ID_CONTOUR_LEVEL_BED_SURFACE, ContourMapFrame::OnLevel)
     EVT_MENU(ID_CONTOUR_TOP_BED_LAYER, ContourMapFrame::OnTopBedLayer)
     EVT_MENU(ID_CONTOUR_LOWEST_BED_LAYER, ContourMapFrame::OnLowestBedLayer)
     EVT_MENU(ID_CONTOUR_BED_LAYER_UP, ContourMapFrame::OnBedLayerUp)

@@ -32,7 +32,8 @@ enum ContourMapMenuId {
 };
 
 // The Level items of both contour kinds: DisplayLevel to the bed (1), the
-// surface (nk), or one step up or down within 1 .. nk.
+// surface (nk), one step up or down within 1 .. nk, or ("Bed/Surface") to the
+// surface, and from the surface back to the bed.
 void applyContourLevelItem(int id);
 // "Block1"/"Block2" of both contour kinds: the choice and the shown flags of
 // block records 1 and 2 (which every contour view reads). False, nothing

@@ -1,5 +1,7 @@
 #include "gui/views/contour_tracer.h"
 
+#include "gui/common/legend_numbers.h"
+
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -361,7 +363,8 @@ void traceContours(Canvas& canvas, int blockChoice, const ContourTransform& tran
 
 void setContourSearchRestarts(bool restart) { engine().restartSearches = restart; }
 
-void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing, bool withLevels) {
+void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing, bool withLevels,
+                       const char* unit) {
     for (int k = 0; k < ContourLevelCount; ++k) {
         canvas.setPen(pens[k].colour, pens[k].width, PenStyle::Solid);
         canvas.line(20, lowest - spacing * k, 80, lowest - spacing * k);
@@ -369,20 +372,24 @@ void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int sp
     canvas.text("Minimum", 20, lowest + 5);
     canvas.text("Maximum", 20, lowest - 35);
     if (withLevels) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%g", ContourLevels[0]);
-        canvas.text(value, 100, lowest + 5);
-        std::snprintf(value, sizeof value, "%g", ContourLevels[ContourLevelCount - 1]);
-        canvas.text(value, 100, lowest - 35);
+        auto withUnit = [unit](double v) {
+            std::string s = plainNumber(v);
+            if (unit && *unit) s = s + " " + unit;
+            return s;
+        };
+        canvas.text(withUnit(ContourLevels[0]).c_str(), 100, lowest + 5);
+        canvas.text(withUnit(ContourLevels[ContourLevelCount - 1]).c_str(), 100, lowest - 35);
     }
 }
 
 void drawScaleBar(Canvas& canvas, int width, int height, double scale) {
-    const int bar = width / 3;
+    // The longest round length that fits in a third of the width.
+    const double metres = roundLength((width / 3) / scale);
+    const double bar = std::isfinite(metres * scale) ? std::trunc(metres * scale) : width / 3;
     canvas.line(20, height - 100, 20 + bar, height - 100);
     canvas.line(20, height - 95, 20, height - 105);
     canvas.line(bar + 20, height - 95, bar + 20, height - 105);
     char text[64];
-    std::snprintf(text, sizeof text, "%.2lf meters", bar / scale);
+    std::snprintf(text, sizeof text, "%.2lf meters", metres);
     canvas.text(text, 50, height - 85);
 }

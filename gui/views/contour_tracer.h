@@ -51,9 +51,13 @@ void setContourSearchRestarts(bool restart);
 // "Minimum" 5 pixels below the lowest and "Maximum" 35 above it. Leaves the
 // highest level's pen set.
 // withLevels: the lowest and highest level's value beside "Minimum" and
-// "Maximum" (the levels between are evenly spaced).
-void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing = 3, bool withLevels = false);
+// "Maximum" (the levels between are evenly spaced), in plain decimals with
+// the variable's unit.
+void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing = 3, bool withLevels = false,
+                       const char* unit = "");
 
-// A bar of a third of the window's width, with end ticks and its length in
-// metres ("%.2lf meters") at `scale` pixels per metre, in the current pen.
+// A bar with end ticks and its length in
+// metres ("%.2lf meters") at `scale` pixels per metre, in the current pen:
+// the longest round length (1, 2 or 5 times a power of ten) within a third of
+// the width.
 void drawScaleBar(Canvas& canvas, int width, int height, double scale);

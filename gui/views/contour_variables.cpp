@@ -37,62 +37,63 @@ struct LetterRow {
     CaptionArgs args;
     const char* caption;
     bool (*exists)();
+    const char* unit;  // of the legend's values ("" for a number without one)
 };
 
 bool layers(int n) { return Surfaces && NoSurfaceLayers >= n; }
 bool horizontal() { return Cxvel && Cyvel; }
 
 const LetterRow Letters[] = {
-    {'z', 0, Source::Node, CaptionArgs::Range, "Bed level, min: %lf m, max %lf m", [] { return true; }},
-    {'v', 0, Source::Node, CaptionArgs::Range, "Water elevation, min: %lf m, max %lf m", [] { return true; }},
-    {'y', 0, Source::Node, CaptionArgs::Range, "Water depth, min: %lf m, max %lf m", [] { return true; }},
-    {'s', 0, Source::Node, CaptionArgs::Range, "Bed movements, min: %lf m, max %lf m", [] { return layers(2); }},
+    {'z', 0, Source::Node, CaptionArgs::Range, "Bed level, min: %lf m, max %lf m", [] { return true; }, "m"},
+    {'v', 0, Source::Node, CaptionArgs::Range, "Water elevation, min: %lf m, max %lf m", [] { return true; }, "m"},
+    {'y', 0, Source::Node, CaptionArgs::Range, "Water depth, min: %lf m, max %lf m", [] { return true; }, "m"},
+    {'s', 0, Source::Node, CaptionArgs::Range, "Bed movements, min: %lf m, max %lf m", [] { return layers(2); }, "m"},
     {'t', 0, Source::Node, CaptionArgs::Range, "Sediment thickness, min: %lf m, max %lf m (Surfaces[LB])",
-     [] { return layers(4); }},
-    {'M', 0, Source::Node, CaptionArgs::Range, "Slide movements, min: %lf m, max %lf m", [] { return layers(7); }},
-    {'u', 0, Source::Cell, CaptionArgs::Range, "Water velocity, min: %lf m/s, max %lf m/s", horizontal},
+     [] { return layers(4); }, "m"},
+    {'M', 0, Source::Node, CaptionArgs::Range, "Slide movements, min: %lf m, max %lf m", [] { return layers(7); }, "m"},
+    {'u', 0, Source::Cell, CaptionArgs::Range, "Water velocity, min: %lf m/s, max %lf m/s", horizontal, "m/s"},
     {'w', 0, Source::Cell, CaptionArgs::Range, "Vertical water velocity, min: %lf m/s, max %lf m/s",
-     [] { return Czvel != nullptr; }},
-    {'p', 0, Source::Cell, CaptionArgs::Range, "Pressure, min: %lf Pa, max %lf Pa", [] { return Cpres != nullptr; }},
+     [] { return Czvel != nullptr; }, "m/s"},
+    {'p', 0, Source::Cell, CaptionArgs::Range, "Pressure, min: %lf Pa, max %lf Pa", [] { return Cpres != nullptr; }, "Pa"},
     {'k', 0, Source::Cell, CaptionArgs::Range, "Turbulent kinetic energy, min: %lf m2/s2, max %lf m2/s2",
-     [] { return Ckinen != nullptr; }},
+     [] { return Ckinen != nullptr; }, "m2/s2"},
     {'e', 0, Source::Cell, CaptionArgs::Range, "Epsilon, min: %lf m2/s3, max %lf m2/s3",
-     [] { return Cepsilon != nullptr; }},
+     [] { return Cepsilon != nullptr; }, "m2/s3"},
     {'d', 0, Source::Cell, CaptionArgs::Range, "Horizontal turbulent diffusion, min: %lf Pa.s, max %lf Pa.s",
-     [] { return Cgamma != nullptr; }},
+     [] { return Cgamma != nullptr; }, "Pa.s"},
     {'I', 0, Source::Cell, CaptionArgs::Range, "Vertical turbulent diffusion, min: %lf Pa.s, max %lf Pa.s",
-     [] { return Cgammaz != nullptr; }},
+     [] { return Cgammaz != nullptr; }, "Pa.s"},
     {'R', 0, Source::Cell, CaptionArgs::Range, "Pressure residual, min: %lf m3/s, max %lf m3/s",
-     [] { return Cpres_res && Fint(153) == 1; }},
-    {'P', 0, Source::Cell, CaptionArgs::Range, "Porosity, min: %lf, max %lf", [] { return Cporosity && Fint(115) > 0; }},
+     [] { return Cpres_res && Fint(153) == 1; }, "m3/s"},
+    {'P', 0, Source::Cell, CaptionArgs::Range, "Porosity, min: %lf, max %lf", [] { return Cporosity && Fint(115) > 0; }, ""},
     {'c', 0, Source::Cell, CaptionArgs::SizeRange,
-     "Sediment concentration, size %d, min: %lf, max %lf (volume fraction)", [] { return Cconc != nullptr; }},
-    {'C', 0, Source::Cell, CaptionArgs::Range, "Secondary current, min: %lf, max %lf degrees", horizontal},
-    {'F', 0, Source::LevelOne, CaptionArgs::Range, "Froude number, min: %lf, max %lf ", horizontal},
+     "Sediment concentration, size %d, min: %lf, max %lf (volume fraction)", [] { return Cconc != nullptr; }, "(volume fraction)"},
+    {'C', 0, Source::Cell, CaptionArgs::Range, "Secondary current, min: %lf, max %lf degrees", horizontal, "degrees"},
+    {'F', 0, Source::LevelOne, CaptionArgs::Range, "Froude number, min: %lf, max %lf ", horizontal, ""},
     {'h', 0, Source::LevelOne, CaptionArgs::Range, "Roughness to depth ratio, min: %lf m, max %lf m",
-     [] { return Broughness != nullptr; }},
+     [] { return Broughness != nullptr; }, "m"},
     {'r', 0, Source::LevelOne, CaptionArgs::Range, "Bed roughness, min: %lf m, max %lf m",
-     [] { return Broughness && Croughness; }},
+     [] { return Broughness && Croughness; }, "m"},
     {'m', 0, Source::LevelOne, CaptionArgs::Range, "Bed shear stress, min: %lf Pa, max %lf Pa",
-     [] { return Ckinen && Bcellb; }},
+     [] { return Ckinen && Bcellb; }, "Pa"},
     {'b', 0, Source::LevelOne, CaptionArgs::Range, "Bed form height, min: %lf m, max %lf m",
-     [] { return Bformheight != nullptr; }},
+     [] { return Bformheight != nullptr; }, "m"},
     {'j', 0, Source::LevelOne, CaptionArgs::Range, "Bed cohesion, min: %lf Pa, max %lf Pa",
-     [] { return Bcohesion != nullptr; }},
+     [] { return Bcohesion != nullptr; }, "Pa"},
     {'f', 0, Source::LevelOne, CaptionArgs::LayerSizeRange, "Bed sediment fraction level %d, size %d, min: %lf, max %lf",
-     [] { return BSedDistrib != nullptr; }},
+     [] { return BSedDistrib != nullptr; }, ""},
     {'G', 0, Source::Bed, CaptionArgs::Range, "Groundwater level, min: %lf m, max %lf m",
-     [] { return Bgroundwater && Fint(262, 1) > 0; }},
+     [] { return Bgroundwater && Fint(262, 1) > 0; }, "m"},
     {'U', 0, Source::Bed, CaptionArgs::Range, "Bedchange this time step, min: %lf, max %lf m",
-     [] { return Bedmove != nullptr; }},
+     [] { return Bedmove != nullptr; }, "m"},
     {'Q', 0, Source::Bed, CaptionArgs::DefectRange, "Bed change defect %d, min: %lf m, max %lf m",
-     [] { return Bdefect != nullptr; }},
+     [] { return Bdefect != nullptr; }, "m"},
     {'X', 0, Source::Bed, CaptionArgs::Range, "Bedchange history (F 404), min: %lf m, max %lf m",
-     [] { return layers(6); }},
-    {'Z', 104, Source::Bed, CaptionArgs::Range, "Bed tracer, min: %lf, max %lf", [] { return Btracer != nullptr; }},
+     [] { return layers(6); }, "m"},
+    {'Z', 104, Source::Bed, CaptionArgs::Range, "Bed tracer, min: %lf, max %lf", [] { return Btracer != nullptr; }, ""},
     {'Z', 100, Source::Bed, CaptionArgs::Range, "Secondary current history (F 404), min: %lf degrees, max %lf degrees",
-     [] { return layers(7); }},
-    {'Z', 101, Source::Bed, CaptionArgs::Range, "Safety factor, min: %lf, max %lf", [] { return layers(8); }},
+     [] { return layers(7); }, "degrees"},
+    {'Z', 101, Source::Bed, CaptionArgs::Range, "Safety factor, min: %lf, max %lf", [] { return layers(8); }, ""},
 };
 
 const LetterRow* findLetter(char letter, int subcode) {
@@ -307,6 +308,11 @@ bool contourBlockUsable(int b) {
 bool variableAvailable(char letter, int subcode) {
     const LetterRow* row = findLetter(letter, subcode);
     return row && row->exists();
+}
+
+const char* variableUnit(char letter, int subcode) {
+    const LetterRow* row = findLetter(letter, subcode);
+    return row ? row->unit : "";
 }
 
 bool evaluateVariable(int b, char letter, int subcode, LevelDescent descent) {

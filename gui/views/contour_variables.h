@@ -28,6 +28,10 @@ bool contourBlockUsable(int b);
 // data exist in this case.
 bool variableAvailable(char letter, int subcode);
 
+// The unit of the variable's values ("m", "m/s", "Pa" ...; "" for a number
+// without one or an unknown letter), for the legends.
+const char* variableUnit(char letter, int subcode);
+
 // Fills NodeValues over the nodes istart - 1 .. iend x jstart - 1 .. jend of
 // record b. The level-1 letters set DisplayLevel to 1 first; with P 8 not 0
 // only the node letters are evaluated and the others keep the node values of

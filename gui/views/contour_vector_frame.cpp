@@ -73,6 +73,7 @@ wxBEGIN_EVENT_TABLE(ContourVectorFrame, ViewFrame)
     EVT_MENU(ID_CONTOUR_LEVEL_SURFACE, ContourVectorFrame::OnLevel)
     EVT_MENU(ID_CONTOUR_LEVEL_UP, ContourVectorFrame::OnLevel)
     EVT_MENU(ID_CONTOUR_LEVEL_DOWN, ContourVectorFrame::OnLevel)
+    EVT_MENU(ID_CONTOUR_LEVEL_BED_SURFACE, ContourVectorFrame::OnLevel)
 wxEND_EVENT_TABLE()
 
 ContourVectorFrame::ContourVectorFrame(const wxString& title, int slot) : ViewFrame(ContourVectorKind, title, slot) {

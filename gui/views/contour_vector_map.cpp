@@ -304,10 +304,11 @@ PictureExtent drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState
     }
 
     drawOutline(canvas, m, b, o.ShadeMode == 2);
+    const char* unit = variableUnit(letter, sub);
     if (o.ContourColourMode != 0)
-        drawContourLegend(canvas, greyLevelPens(), H - 70, 2, evaluated);
+        drawContourLegend(canvas, greyLevelPens(), H - 70, 2, evaluated, unit);
     else
-        drawContourLegend(canvas, coloured, H - 70, 3, evaluated);
+        drawContourLegend(canvas, coloured, H - 70, 3, evaluated, unit);
 
     if (view.VectorsShown == 1 && o.ShadeMode != 2) {
         const LevelPen bedPen{o.VectorColourMode == 1 ? red.colour : Grey, o.VectorThickness};

@@ -8,6 +8,8 @@
 #include "core/run/computation_guard.h"
 #include "core/surface/cross_section_levels.h"
 #include "gui/common/canvas.h"
+#include "gui/common/legend_numbers.h"
+#include "gui/main/fatal_catch.h"
 #include "gui/views/arrow_heads.h"
 #include "gui/views/view_bounds.h"
 #include "gui/views/view_kinds.h"
@@ -266,7 +268,8 @@ void drawBlocks(PlanPainter& p, const PlanPens& pens, const ViewState& view, con
 }  // namespace
 
 PictureExtent drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, const PlanViewOptions& o) {
-    if (MetricComputed == 0 && NoCells > 10 && !computationActive()) metric();
+    // A fatal error of the geometry or the reader stops it, not the program.
+    if (MetricComputed == 0 && NoCells > 10 && !computationActive()) runCatchingFatal(metric);
 
     PlanPainter p(canvas, W, H);
     const PlanPens pens = makePens(o.ThickLines);
@@ -300,7 +303,7 @@ PictureExtent drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, 
     }
 
     if (Fint(365) == 1) {
-        if (NoInterpolPoints.load() == -1) readInterpol();
+        if (NoInterpolPoints.load() == -1) runCatchingFatal(readInterpol);
         const int n = std::min(NoInterpolPoints.load(), MaxInterpolPoints);
         p.use(pens.discharge);
         for (int k = 0; k < n; ++k) {
@@ -328,12 +331,14 @@ PictureExtent drawPlanView(Canvas& canvas, int W, int H, const ViewState& view, 
     std::snprintf(buf, sizeof buf, "Block %d, level %d", MapBlock, o.PlanLevel);
     p.text(buf, 50, 80);
 
+    // The longest round length within a third of the width.
     p.use(pens.grid);
-    const int L = W / 3;
+    const double metres = roundLength((W / 3) / s);
+    const double L = std::isfinite(metres * s) ? std::trunc(metres * s) : W / 3;
     p.line(220, H - 50, 220 + L, H - 50);
     p.line(220, H - 45, 220, H - 55);
     p.line(220 + L, H - 45, 220 + L, H - 55);
-    std::snprintf(buf, sizeof buf, "%.2lf meters", L / s);
+    std::snprintf(buf, sizeof buf, "%.2lf meters", metres);
     p.text(buf, 250, H - 35);
 
     return planPictureExtent(e.xmin, e.ymin, s0);

@@ -13,11 +13,13 @@ ViewFrame* createProfileFrame(const wxString& title, int slot) { return new Prof
 std::vector<FitBox> profileFreeBoxes(int W, int H) { return {{20, 82, W - 20, H - 110}}; }
 }  // namespace
 
+// Enlarge and Shrink keep the centre of the window in place, as in the
+// other views (about the section's start the picture grew under the captions).
 const ViewKindInfo ProfileKind = {ViewKind::Profile,
                                   "KOBRU 2wx profile window %d case %s",
                                   true,
                                   40,
-                                  true,
+                                  false,
                                   true,
                                   0,
                                   1,

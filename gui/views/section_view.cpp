@@ -7,13 +7,16 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "gui/common/canvas.h"
+#include "gui/common/legend_numbers.h"
 #include "gui/views/arrow_heads.h"
+#include "gui/views/contour_tracer.h"
 #include "gui/views/contour_range.h"
 #include "gui/views/view_bounds.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 const CanvasColour Black{0, 0, 0}, White{255, 255, 255}, Green{0, 255, 0}, Red{255, 0, 0}, Blue{0, 0, 255};
@@ -132,6 +135,21 @@ void caption(char* buf, std::size_t n, SectionAxis axis, char letter, double vmi
         case 'e': std::snprintf(buf, n, "Epsilon: max %lf min %lf m2/s3 ", vmax, vmin); break;
         case 'P': std::snprintf(buf, n, "Porosity, min: %lf, max %lf", vmin, vmax); break;
         default: break;  // 'c' has none
+    }
+}
+
+// The unit of a section variable's values ("" for a number without one).
+const char* sectionUnit(char letter) {
+    switch (letter) {
+        case 'p': return "Pa";
+        case 'R': return "m3/s";
+        case 'h':
+        case 'v': return "m/s";
+        case 'd': return "Pa.s";
+        case 'c': return "(volume fraction)";
+        case 'k': return "m2/s2";
+        case 'e': return "m2/s3";
+        default: return "";
     }
 }
 
@@ -269,6 +287,32 @@ void drawBedLayers(SectionPainter& p, const Cut& cut, int k, int c0, double xw, 
         topW = botW;
         topE = botE;
     }
+}
+
+// The key of the fill colours: the ramp from the maximum (top) down to the
+// minimum at (x, top) and `height` pixels high, the two values with their
+// unit beside its ends. red: the first component of the fill (the cyan ramp
+// of the cross-section has 0, the longitudinal one 128).
+void drawFillKey(SectionPainter& p, int x, int top, int height, int red, double vmin, double vmax, const char* unit) {
+    constexpr int Step = 4, Width = 12;
+    for (int y = 0; y < height; y += Step) {
+        const int c = 255 * (y + Step / 2) / height;  // 0 at the maximum
+        const auto g = static_cast<unsigned char>(std::clamp(c, 0, 255));
+        const CanvasColour colour{static_cast<unsigned char>(red), g, g};
+        p.pen(colour, 1);
+        p.canvas().setBrush(colour);
+        p.canvas().rectangle(x, top + y, Width, std::min(Step, height - y));
+    }
+    p.pen(Black, 1);
+    p.canvas().setNoBrush();
+    p.canvas().rectangle(x, top, Width, height);
+    auto label = [unit](double v) {
+        std::string s = plainNumber(v);
+        if (*unit) s = s + " " + unit;
+        return s;
+    };
+    p.text(label(vmax).c_str(), x + Width + 8, top - 4);
+    p.text(label(vmin).c_str(), x + Width + 8, top + height - 14);
 }
 
 void drawArrow(SectionPainter& p, const AxisRules& rules, int c, double xm, double yc, double a) {
@@ -453,25 +497,35 @@ PictureExtent drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const 
     std::snprintf(buf, sizeof buf, rules.timeFormat, stimet, lng ? Pint(3, 2) : Pint(3, 1));
     p.text(buf, 50, 30);
 
+    // The fill's colour key: below the picture at the left of the long
+    // profile, beside the cross-section's scale bar at the right.
+    if (o.FillShown == 1) {
+        if (lng)
+            drawFillKey(p, 20, H - 50, 40, 128, e.vmin, e.vmax, sectionUnit(o.VariableLetter));
+        else
+            drawFillKey(p, W - 170, H - 100, 40, 0, e.vmin, e.vmax, sectionUnit(o.VariableLetter));
+    }
+
+    // Scale bars of the longest round lengths that fit: a third of the
+    // width, and 30 pixels upward for the profile's levels.
     p.pen(Black, lng ? 1 : w);
     if (lng) {
-        const int w2 = W / 2, w3 = W / 3, w56 = 5 * W / 6;
-        p.line(w2, H - 20, w56 + 5, H - 20);
+        const int w2 = W / 2, w56 = 5 * W / 6;
+        const double metres = roundLength((W / 3) / s);
+        const double bar = std::isfinite(metres * s) ? std::trunc(metres * s) : W / 3;
+        p.line(w2, H - 20, w2 + bar, H - 20);
         p.line(w2, H - 15, w2, H - 25);
-        p.line(w3 + w2, H - 15, w56, H - 25);
-        std::snprintf(buf, sizeof buf, "%.2lf meters", w3 / s);
-        p.text(buf, w2 + (w3 + 100) / 2 - W / 15, H - 40);
-        p.line(w56, H - 20, w56, H - 50);
-        p.line(w56 - 5, H - 50, w56 + 5, H - 50);
-        std::snprintf(buf, sizeof buf, "%.2lf meters", 30 / (s * o.VerticalScale));
+        p.line(w2 + bar, H - 15, w2 + bar, H - 25);
+        std::snprintf(buf, sizeof buf, "%.2lf meters", metres);
+        p.text(buf, w2 + (W / 3 + 100) / 2 - W / 15, H - 40);
+        const double levels = roundLength(30 / (s * o.VerticalScale));
+        const double up = std::isfinite(levels * s * o.VerticalScale) ? std::trunc(levels * s * o.VerticalScale) : 30;
+        p.line(w56, H - 20, w56, H - 20 - up);
+        p.line(w56 - 5, H - 20 - up, w56 + 5, H - 20 - up);
+        std::snprintf(buf, sizeof buf, "%.2lf meters", levels);
         p.text(buf, w56 + 20, H - 40);
     } else {
-        const int w3 = W / 3;
-        p.line(20, H - 100, w3 + 20, H - 100);
-        p.line(20, H - 95, 20, H - 105);
-        p.line(w3 + 20, H - 95, w3 + 20, H - 105);
-        std::snprintf(buf, sizeof buf, "%.2lf meters", w3 / s);
-        p.text(buf, 50, H - 85);
+        drawScaleBar(canvas, W, H, s);
     }
     return drawn;
 }

@@ -2,11 +2,13 @@
 
 #include "gui/common/wx_canvas.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
 wxBEGIN_EVENT_TABLE(ViewFrame, wxFrame)
     EVT_MENU(ID_VIEW_QUIT, ViewFrame::OnQuit)
+    EVT_MENU(ID_VIEW_SAVE_PARAVIEW2D, ViewFrame::OnSaveParaview2d)
     EVT_MENU(ID_VIEW_GRID_SHOW, ViewFrame::OnShowGrid)
     EVT_MENU(ID_VIEW_GRID_HIDE, ViewFrame::OnHideGrid)
     EVT_MENU(ID_VIEW_ENLARGE, ViewFrame::OnEnlarge)
@@ -58,6 +60,7 @@ void ViewFrame::buildMenus(const std::vector<ViewMenu>& menus) {
         bar->Append(menu, m.title);
     }
     SetMenuBar(bar);
+    keys_.learnMenuKeys();
     ready_ = true;
 }
 
@@ -201,6 +204,11 @@ void ViewFrame::leave() {
 }
 
 void ViewFrame::OnQuit(wxCommandEvent&) { Close(true); }
+
+void ViewFrame::OnSaveParaview2d(wxCommandEvent& event) {
+    if (KOBRUFrame* main = wxTheApp ? dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow()) : nullptr)
+        main->OnSaveParaview2d(event);
+}
 
 // The frame has no close box, but the window system can still ask it to
 // close; that is the same as "&Quit".

@@ -10,7 +10,7 @@
 // visible centre in place.
 #pragma once
 
-#include "gui/common/arrow_keys.h"
+#include "gui/common/menu_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/common/refresh_timer.h"
 #include "gui/main/kobru_frame.h"
@@ -31,7 +31,7 @@ constexpr int RefreshTimerId = 10241;
 
 // Menu ids shared by the view kinds.
 enum ViewMenuId {
-    ID_VIEW_SAVE_PARAVIEW2D = 10012,  // no handler in any view
+    ID_VIEW_SAVE_PARAVIEW2D = 10012,  // the main window's "Save paraview2d"
     ID_VIEW_QUIT = 10004,
     ID_VIEW_GRID_SHOW = 1135,
     ID_VIEW_GRID_HIDE = 1136,
@@ -155,6 +155,9 @@ public:
     void OnUpdate100s(wxCommandEvent& event);
     void OnStopUpdates(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
+    // "&Save 2D ParaView file": what the main window's "Save paraview2d" does
+    // (the plan view of block 1, its file named in the status line).
+    void OnSaveParaview2d(wxCommandEvent& event);
 
 protected:
     // The frame at (300, 100), outer size 600 x 500, resizable, without a
@@ -194,7 +197,7 @@ private:
     bool autoFit_ = false;
     bool vectorsFitted_ = false;
     Canvas* recorder_ = nullptr;
-    ArrowKeyRouter arrows_{this, {ID_VIEW_LEFT, ID_VIEW_RIGHT, ID_VIEW_UP, ID_VIEW_DOWN}};  // the "Move" keys
+    MenuKeyRouter keys_{this, {ID_VIEW_LEFT, ID_VIEW_RIGHT, ID_VIEW_UP, ID_VIEW_DOWN}};  // the menus' keys
 
     wxDECLARE_EVENT_TABLE();
 };

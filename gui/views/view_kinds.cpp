@@ -4,6 +4,7 @@
 #include "core/model/run_state.h"
 #include "core/model/title.h"
 #include "core/run/run_control.h"
+#include "gui/common/frame_showing.h"
 #include "gui/common/wx_text.h"
 
 #include <cstdio>
@@ -53,7 +54,7 @@ ViewFrame* openView(ViewKind kind) {
     ViewFrame* window = info.create(wx8(caption), slot);
     info.setSlot(slot, window);
     window->SetBackgroundColour(wxColour(255, 255, 255));
-    window->Show(true);
+    showFrame(window);
     window->fitToClient();
     return window;
 }

@@ -1,7 +1,8 @@
 // Treatments of the assembled equation: the deferred correction with its
-// limiters, the transient term, the top-cell treatment, the corner-cell
-// diagonal, the preset and checks of the coefficients and the fatal report of
-// an unusable central coefficient.
+// limiters, the transient term, the top-cell treatment, the diagonal of
+// cells water leaves under wind, the corner-cell diagonal, the preset and
+// checks of the coefficients and the fatal report of an unusable central
+// coefficient.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
@@ -737,4 +738,50 @@ TEST_F(CoefficientTreatments, CornerCellsTakeTheLargestScaledNeighbourInCellOrde
     cornerCellDiagonal(1, 2);
     EXPECT_DOUBLE_EQ(Cap[1], 10.0 * Ckdist[1] / Ckdist[2]);
     EXPECT_DOUBLE_EQ(Cap[2], std::max(10.0, Cap[1] * Ckdist[2] / Ckdist[1]));
+}
+
+// Under wind a velocity equation's central coefficient holds at least the
+// water leaving its cell. A line of three cells; the middle one is a mass
+// source of the unconverged continuity, sending 3 kg/s to one neighbour and
+// 5 kg/s to the other.
+TEST_F(CoefficientTreatments, UnderWindTheDiagonalHoldsTheWaterLeavingTheCell) {
+    build({1, 0, 3, 1});
+    FaceFirst = 1;
+    FaceLast = NoSurfaces;
+    int between = 0;
+    for (int f = 1; f <= NoSurfaces; ++f) {
+        Fflux[f] = 0.0;
+        const int c1 = Fcell1[f], c2 = Fcell2[f];
+        if (c1 < 1 || c2 < 1) continue;
+        ASSERT_TRUE(c1 == 2 || c2 == 2) << f;
+        // Positive Fflux runs from Fcell1 to Fcell2.
+        const double out = between++ == 0 ? 3.0 : 5.0;
+        Fflux[f] = c1 == 2 ? out : -out;
+    }
+    ASSERT_EQ(between, 2);
+    auto assembled = [] {
+        Cap[1] = 1.0;
+        Cap[2] = 0.5;  // the inflow and the diffusion it would have
+        Cap[3] = 10.0;
+    };
+
+    Freal(52, 1) = 0.0;
+    EXPECT_FALSE(outflowDiagonalDue());
+
+    Freal(52, 1) = 10.0;
+    ASSERT_TRUE(outflowDiagonalDue());
+    assembled();
+    prepareOutflowDiagonal();
+    outflowDiagonal(1, 3);
+    EXPECT_EQ(Cap[2], 8.0);
+    EXPECT_EQ(Cap[1], 1.0);   // water only comes in
+    EXPECT_EQ(Cap[3], 10.0);
+
+    // Only the cells of the range; a balanced cell keeps its coefficient.
+    assembled();
+    outflowDiagonal(1, 1);
+    EXPECT_EQ(Cap[2], 0.5);
+    Cap[2] = 9.0;
+    outflowDiagonal(2, 2);
+    EXPECT_EQ(Cap[2], 9.0);
 }

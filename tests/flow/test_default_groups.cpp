@@ -9,6 +9,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <string>
 #include <vector>
@@ -206,4 +207,106 @@ TEST_F(DefaultGroups, EdgeLongerThanTheSidePointListIsRefused) {
     EXPECT_EQ(DischargeGroups[2].nosides, 5000);
 }
 
+// A group the user edited (a column picked into it, its discharge typed)
+// stays as the user made it at every later set-up, which the grid rebuilds
+// call; its faces follow the grid from its own side points. The group the
+// user left alone is set up again. The log says so once per edit.
+TEST_F(DefaultGroups, GroupsTheUserEditedStayAsTheUserMadeThem) {
+    build();
+    Fint(314, 1) = 1;
+    Fint(314, 2) = 1;
+    F237Discharge[1] = F237Discharge[2] = 10.0;
+    defaultDischargeGroups();
+    DischargeGroup& in = DischargeGroups[1];
+    ASSERT_EQ(in.nosides, 4);
+    // The editor adds the south face of column (2, 2) and the dialog 15 m3/s.
+    in.sidex[4] = 0.5;
+    in.sidey[4] = 0.0;
+    in.nosides = 5;
+    in.discharge = 15000.0;
+    markDischargeGroupEdited(1);
+    DischargeGroups[2].discharge = 12000.0;  // not through the editor: no edit
+
+    const std::string kept = "Discharge group 1 keeps the side points, faces and discharge given in the discharge "
+                             "editor; F 314 does not set it up again in this session\n";
+    for (int rebuild = 1; rebuild <= 2; ++rebuild) {
+        SCOPED_TRACE(rebuild);
+        in.surfno = 0;  // the faces of before the rebuild
+        defaultDischargeGroups();
+        EXPECT_EQ(in.nosides, 5);
+        EXPECT_EQ(sideText(in), midPoints(0.0, {0.5, 1.5, 2.5, 3.5}) + midPoints(0.5, {0.0}));
+        EXPECT_EQ(in.surfno, 10) << "five columns of two cells";
+        EXPECT_DOUBLE_EQ(in.discharge, 15000.0);
+        EXPECT_EQ(DischargeGroups[2].nosides, 4);
+        EXPECT_EQ(sideText(DischargeGroups[2]), midPoints(4.0, {0.5, 1.5, 2.5, 3.5}));
+        EXPECT_EQ(occurrences(log(), kept), 1);
+    }
+    // Emptied by the user: it stays empty, without the zero-area warning.
+    in.nosides = 0;
+    in.surfno = 0;
+    markDischargeGroupEdited(1);
+    defaultDischargeGroups();
+    EXPECT_EQ(in.nosides, 0);
+    EXPECT_EQ(in.surfno, 0);
+    EXPECT_EQ(occurrences(log(), kept), 2);
+    EXPECT_EQ(log().find("Zero inflow/outflow area for discharge group no. 1"), std::string::npos);
+    // A new case (the control file read again) forgets the edits.
+    resetDischargeGroups();
+    defaultDischargeGroups();
+    EXPECT_EQ(in.nosides, 4);
+}
+
+// Side points the set-up did not place itself (a grid file's, read with U)
+// are replaced by the automatic ones: the log says so, once per group.
+TEST_F(DefaultGroups, SidePointsOfAGridFileGiveWayWithALogLine) {
+    build();
+    Fint(314, 1) = 1;
+    DischargeGroup& d = DischargeGroups[1];
+    d.sidex[0] = 0.0;
+    d.sidey[0] = 1.5;
+    d.sidex[1] = 0.5;
+    d.sidey[1] = 0.0;
+    d.nosides = 2;
+    const std::string line = "Discharge group 1: F 314 sets up its side points anew along the block side, in place "
+                             "of the 2 it had (from the grid file); without F 314 the group stays as it was saved\n";
+    // Group 2 read with the very points the set-up places: nothing to say.
+    Fint(314, 2) = 1;
+    const double east[] = {0.5, 1.5, 2.5, 3.5};
+    for (int p = 0; p < 4; ++p) {
+        DischargeGroups[2].sidex[p] = 4.0;
+        DischargeGroups[2].sidey[p] = east[p];
+    }
+    DischargeGroups[2].nosides = 4;
+    defaultDischargeGroups();
+    EXPECT_EQ(d.nosides, 4);
+    defaultDischargeGroups();
+    EXPECT_EQ(occurrences(log(), line), 1);
+    EXPECT_EQ(occurrences(log(), "Discharge group 2:"), 0);
+}
+
+// A grid file's discharge gives way to F 237, and the log says which value
+// the run uses and why; equal values, no F 237 or a file without a
+// discharge need no line.
+TEST_F(DefaultGroups, SavedDischargeGivesWayToF237WithALogLine) {
+    build();
+    const struct {
+        double f237, saved, used;
+        bool told;
+    } cases[] = {{10.0, 15000.0, 10000.0, true}, {10.0, 10000.0, 10000.0, false},
+                 {-1.0, 15000.0, 15000.0, false}, {10.0, 0.0, 10000.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        const std::size_t before = occurrences(log(), "Discharge group 3: the run uses");
+        F237Discharge[3] = c.f237;
+        DischargeGroups[3].discharge = c.saved;
+        overrideSavedDischarge(3, "unstruc");
+        EXPECT_DOUBLE_EQ(DischargeGroups[3].discharge, c.used);
+        EXPECT_EQ(occurrences(log(), "Discharge group 3: the run uses") - before, c.told ? 1u : 0);
+    }
+    EXPECT_NE(log().find("Discharge group 3: the run uses 10 m3/s from F 237 in the control file, not the 15 m3/s "
+                         "saved in 'unstruc'; remove F 237 3 to use the saved discharge\n"),
+              std::string::npos);
+}
+
 }  // namespace
+

@@ -270,12 +270,17 @@ TEST_F(FlowInit, WithoutInflowTheTurbulenceScalesStayUnlessWindSetsThem) {
     EXPECT_DOUBLE_EQ(ResidualScale[4], 10.0);
     EXPECT_DOUBLE_EQ(ResidualScale[1], 0.1);
 
-    // Wind of 5 m/s over the 15 m2 surface.
+    // Wind of 5 m/s over the 15 m2 surface: the momentum scale takes its force
+    // on the surface, 0.0012 D(W) Pa (D = W^2 up to 5.6 m/s) over 15 m2, the
+    // direction values (0.6, 0.8) a unit vector.
     Freal(52, 1) = 5.0;
+    Freal(52, 2) = 0.6;
+    Freal(52, 3) = 0.8;
     initFlow();
-    const double W = 25.0 * 15.0, E = 10.0 + 0.1 * W;
+    const double W = 0.0012 * 25.0 * 15.0, E = 10.0 + 0.1 * W;
     const double k0 = 0.0033333 * std::pow(5.0, 2.5) * 1.2 * 0.5 * 0.001;
-    const double e0 = 0.164317 * std::sqrt(k0) * 2.5 / Ckdist[1];
+    // epsilon of the log layer, C_mu^0.75 k^1.5 / (kappa y), y the half height of cell 1
+    const double e0 = 0.164317 * std::pow(k0, 1.5) * 2.5 / Ckdist[1];
     expectRelative(ResidualScale[1], 0.1 + W, 1e-12, "momentum scale");
     expectRelative(ResidualScale[4], E, 1e-12, "continuity scale");
     expectRelative(ResidualScale[5], E * k0, 1e-12, "k scale");

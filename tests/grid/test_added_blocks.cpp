@@ -726,7 +726,7 @@ TEST_F(AddedBlocks, RefinedBlockIsGeneratedInPlaceOfItsWindow) {
 // The stair-step fixed levels the refined block is built on: 0, 0.1, .. 1 m,
 // with room for the interface entries of its joined layers.
 const std::string FixedLevels =
-    "F 64 0\nG 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0\nF 65 5000 20000 20000 2000 10\n";
+    "F 64 0\nG 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0\nF 65 5000 20000 20000 2000 2000\n";
 
 // Case M1 through the headless driver, with the data sets added.
 class AddedBlocksRun : public CaseFolderTest {
@@ -772,6 +772,94 @@ TEST_F(AddedBlocksRun, RefinedBlockNeedsHorizontalFixedLevels) {
             << log();
         EXPECT_FALSE(contains(log(), "End Unstructure"));
     }
+}
+
+// The fixed levels put the surface back at the top G 3 level at every
+// rebuild, so a surface that should move never does: a moving surface is
+// refused at reading, a rigid lid runs.
+TEST_F(AddedBlocksRun, RefinedBlockRefusesAMovingSurface) {
+    struct Case {
+        const char* name;
+        const char* surface;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"pressure rule with its schedule", "G 6 1 0 0 0.3 1.0\nG 26 1 1\nF 91 8 4\nK 2 0 1\n", true},
+        {"level change", "F 36 50\nK 2 0 0\n", true},
+        {"level equation", "F 36 9\nG 26 1 1\n", true},
+        {"top cells", "F 36 1\n", true},
+        {"schedule with the surface off", "G 6 1 0 0 0.3 1.0\nG 26 1 1\nF 91 8 4\nK 2 0 0\n", false},
+        {"level equation with the surface off", "F 36 9\nK 2 0 0\n", false},
+        {"rigid lid", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = run("YX", "G 1 17 20 11 1\n", std::string("F 130 4 6 3 4\n") + FixedLevels + c.surface);
+        if (c.refused) {
+            EXPECT_EQ(status, exitStatus(-1));
+            EXPECT_TRUE(contains(log(), "Error in control file: the refined block of F 130 cannot be used with a "
+                                        "moving water surface (F 36 "))
+                << log();
+            EXPECT_FALSE(contains(log(), "Generating grid"));
+        } else {
+            EXPECT_EQ(status, 0) << log();
+            EXPECT_TRUE(contains(log(), "End Unstructure")) << log();
+        }
+    }
+}
+
+// Block 1 of M1 spans grid lines 1 to 11; the automatic groups of F 314 lie
+// on line 1 (inflow) and line 11 (outflow). A window replaces the parent
+// cells i1 - 1 .. i2 + 1, between lines i1 - 2 and i2 + 1: it must leave two
+// parent columns between them and a group's line.
+TEST_F(AddedBlocksRun, RefinedBlockWindowsKeepAwayFromTheDischargeLines) {
+    struct Case {
+        int i1, i2, j1, j2;
+        const char* refusal;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {3, 3, 3, 4, "lies on or next to the inflow line of discharge group 1: the block replaces the cells i 2 to 4, "
+                     "j 2 to 5"},
+        {4, 5, 3, 4, "lies on or next to the inflow line of discharge group 1"},
+        {2, 2, 3, 4, "lies on or next to the inflow line of discharge group 1"},
+        {5, 5, 3, 4, nullptr},
+        {5, 8, 4, 4, nullptr},
+        {9, 9, 3, 4, "lies on or next to the outflow line of discharge group 2: the block replaces the cells i 8 "
+                     "to 10"},
+        {10, 10, 4, 4, "lies on or next to the outflow line of discharge group 2"},
+    };
+    const std::string groups = "F 314 1 1\nF 237 1 5.0\nF 237 2 5.0\n";
+    for (const Case& c : cases) {
+        char window[64];
+        std::snprintf(window, sizeof window, "F 130 %d %d %d %d\n", c.i1, c.i2, c.j1, c.j2);
+        SCOPED_TRACE(window);
+        const int status = run("YX", "G 1 23 20 11 1\n", window + FixedLevels + groups);
+        if (c.refusal) {
+            EXPECT_EQ(status, exitStatus(-44));
+            char named[64];
+            std::snprintf(named, sizeof named, "Error: the F 130 window %d %d %d %d ", c.i1, c.i2, c.j1, c.j2);
+            EXPECT_TRUE(contains(log(), std::string(named) + c.refusal)) << log();
+            EXPECT_FALSE(contains(log(), "End Unstructure"));
+        } else {
+            EXPECT_EQ(status, 0) << log();
+            EXPECT_TRUE(contains(log(), "End Unstructure")) << log();
+        }
+    }
+}
+
+// Too small a connecting-face list (F 65 5th integer) for the joins of the
+// refined block: the grid build stops at the first face that does not fit,
+// and nothing is written from the half-joined grid.
+TEST_F(AddedBlocksRun, ConnectingFaceListTooSmallStopsTheGridBuild) {
+    const std::string small =
+        "F 64 0\nG 3 0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1.0\nF 65 5000 20000 20000 2000 40\n";
+    EXPECT_EQ(run("YHX", "G 1 17 20 11 1\n", "F 130 4 6 3 4\n" + small), exitStatus(-4));
+    const std::string text = log();
+    EXPECT_EQ(occurrences(text, "Error, increase 5th integer on F 65 data set, now at: 40\n"), 1) << text;
+    EXPECT_EQ(occurrences(text, "Error, increase 5th integer"), 1) << text;
+    EXPECT_TRUE(endsWith(text, "Grid generation failed, Unstructure returned -47\n")) << text;
+    EXPECT_FALSE(fileExists("unstruc"));
+    EXPECT_FALSE(fileExists("koosurf.t"));
 }
 
 // --- the refined block's ring, face by face ---------------------------------------

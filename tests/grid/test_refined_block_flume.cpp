@@ -1,7 +1,8 @@
 // End to end: the refined nested block of F 130 in a straight rigid-lid box
 // flume (8 m x 2.4 m, 16 x 6 columns of 0.5 m x 0.4 m, 0.5 m deep in 5 fixed
 // layers, 0.2 m3/s), once across the whole width and once across part of it
-// with parent columns on both sides. The run must converge, every section
+// with parent columns on both sides, and as near the inflow and the outflow
+// lines as a window may come. The run must converge, every section
 // across the flume (parent and refined faces together) must carry the
 // discharge, and the refined cells must flow as the parent around them does;
 // on two threads as well, within the same tolerances.
@@ -133,7 +134,11 @@ TEST_P(RefinedBlockFlume, ConvergesCarriesTheDischargeAndFlowsAsItsParent) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, RefinedBlockFlume,
                          ::testing::Values(Window{"FullWidth", 7, 8, 3, 6, 0}, Window{"PartWidth", 7, 8, 4, 5, 0},
-                                           Window{"PartWidthThreads2", 7, 8, 4, 5, 2}),
+                                           Window{"PartWidthThreads2", 7, 8, 4, 5, 2},
+                                           // As close to the inflow and the outflow line as a
+                                           // window may come.
+                                           Window{"NearestTheInflow", 5, 6, 3, 6, 0},
+                                           Window{"NearestTheOutflow", 13, 14, 4, 5, 0}),
                          [](const ::testing::TestParamInfo<Window>& info) { return std::string(info.param.name); });
 
 }  // namespace

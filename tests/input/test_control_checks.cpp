@@ -109,6 +109,7 @@ TEST_F(ControlChecks, PassingCombinations) {
         {"F 130 with F 64 0", [] { Fint(130, 1) = 3; Fint(64) = 0; }},
         {"F 130 with F 64 30", [] { Fint(130, 1) = 3; Fint(64) = 30; }},
         {"F 64 1 without F 130", [] { Fint(64) = 1; }},
+        {"F 64 0 with a rigid lid", [] { Fint(64) = 0; Gint(6, 1) = 1; Kint(2, 2) = 0; }},
     };
     for (const PassCase& c : cases) {
         resetCaseState();
@@ -131,6 +132,13 @@ TEST_F(ControlChecks, WarningsLetReadingGoOn) {
          "F 266 data sets\n\n"},
         {[] { Freal(14) = -0.5; }, "Warning: using artificial viscosity of -5.000000e-01\n"},
         {[] { Freal(23) = 0.5; }, "Using accellertated deposition routine\n"},
+        // Fixed horizontal levels hold the grid's surface at the top G 3 level.
+        {[] { Fint(64) = 0; Gint(6, 1) = 1; },
+         "Warning: F 64 0 keeps every grid level at its G 3 level: the water surface computed by F 36 0 does not "
+         "move the grid, whose surface stays at the top G 3 level\n\n"},
+        {[] { Fint(64) = 30; Fint(36) = 50; },
+         "Warning: F 64 30 keeps every grid level at its G 3 level: the water surface computed by F 36 50 does not "
+         "move the grid, whose surface stays at the top G 3 level\n\n"},
     };
     for (const WarnCase& c : cases) {
         resetCaseState();

@@ -7,8 +7,10 @@
 #include "core/input/control_new.h"
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
+#include "core/model/output_file.h"
 #include "core/model/run_state.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -89,7 +91,7 @@ TEST_F(ControlNew, GoldenFileOfARichCase) {
         "G 1 20 10 4 2\n"
         "F 1 D\nF 2 YWX\nF 7 P\n"
         "F 6 0.02 1.5 0.3\nF 8 0.2\nF 9 2\nF 10 E\nF 12 0.5\nF 21 0.7\n"
-        "F 23 0.3 2.5\nF 26 1.5\nF 27 1\nF 30 1 2 3 4 5 6\nF 33 0.5 3\nF 36 1\nF 37 2\n"
+        "F 23 0.3 2.5\nF 26 0.6\nF 27 1\nF 30 1 2 3 4 5 6\nF 33 0.5 3\nF 36 1\nF 37 2\n"
         "G 3 0 10 50 100\nG 6 3 2 1 0.5 0.001\n"
         "G 7 2 0 3 4 5 6 7 8 0.1 0.2 0.3 0.4\nG 7 1 1 2 2 3 3 4 4 1.5 2.5 3.5 4.5\n"
         "G 12 3 0.25 0.75\nG 12 1 0.5 0\nG 13 1 3 5 2 4 2 3\nG 13 0 6 9 3 8 2 5\n"
@@ -116,7 +118,7 @@ TEST_F(ControlNew, GoldenFileOfARichCase) {
         "F 21 0.700000 rhiechow relaxation\n"
         "F 23 0.300000 2.500000 accellerated deposition\n"
         "F 25 0.350000 2.000000 0.500000 0.800000 5\n"
-        "F 26 1.500000\n"
+        "F 26 0.600000\n"
         "F 27 1\n"
         "F 30 1 2 3 4 5 6\n"
         "F 33 0.500000 3\n"
@@ -242,7 +244,7 @@ TEST_F(ControlNew, ReadsBackToTheSameValues) {
         "G 1 20 10 4 2\n"
         "F 1 D\nF 2 YWMRYWMRX\nF 7 P\n"
         "F 4 0.25 400 0.02\nF 6 0.02 1.2 0.35\nF 8 0.2\nF 9 2\nF 10 E\nF 11 2.7 0.04\nF 12 0.5\n"
-        "F 16 0.0123456789\nF 21 0.7\nF 23 0.3 2.5\nF 26 1.5\nF 27 1\nF 30 1 2 3 4 5 6\nF 33 1e-7 3\nF 36 1\n"
+        "F 16 0.0123456789\nF 21 0.7\nF 23 0.3 2.5\nF 26 0.6\nF 27 1\nF 30 1 2 3 4 5 6\nF 33 1e-7 3\nF 36 1\n"
         "G 3 0 10.125 50.3333333 100\nG 6 3 2 1 0.5 0.001\n"
         "G 7 2 0 3 4 5 6 7 8 0.1 0.2 0.3 0.4\nG 7 1 1 2 2 3 3 4 4 1.5 2.5 3.5 4.5\n"
         "G 12 3 0.25 0.75\nG 12 1 0.123456789 0\nG 13 1 3 5 2 4 2 3\n"
@@ -316,15 +318,16 @@ TEST_F(ControlNew, WriteErrorIsReportedAndTheCallerGoesOn) {
     readControl("G 1 10 5 3 1\nW 1 40 2.5 12.5\n");
     ASSERT_EQ(symlink("/dev/full", "control.new"), 0);
     writeControlNew();
-    EXPECT_TRUE(StatusText.equals("Error writing file 'control.new' ")) << StatusText.get();
-    EXPECT_TRUE(contains(log(), "Error: control.new could not be written completely\n")) << log();
+    const std::string full = "Error writing file 'control.new': " + std::string(std::strerror(ENOSPC));
+    EXPECT_EQ(StatusText.get(), full);
+    EXPECT_TRUE(contains(log(), full + "\n")) << log();
 
     StatusText.set("");
     ASSERT_EQ(unlink("control"), 0);
     ASSERT_EQ(symlink("/dev/full", "control"), 0);
     writeControlMinimal();
-    EXPECT_TRUE(StatusText.equals("Error writing file 'control' ")) << StatusText.get();
-    EXPECT_TRUE(contains(log(), "Error: control could not be written completely\n")) << log();
+    EXPECT_EQ(StatusText.get(), "Error writing file 'control': " + std::string(std::strerror(ENOSPC)));
+    EXPECT_TRUE(fileWriteFailed());
 }
 
 TEST_F(ControlNew, UnopenableFileEndsTheProcess) {

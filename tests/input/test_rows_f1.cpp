@@ -223,15 +223,26 @@ TEST_F(RowsF1, RejectedDataSets) {
         {"F 82 1 10 -1.5 3 0\n", "Error for F 82 in control, have read 5 of 5 floating point numbers,"},
         {"F 56 204 1\n", "Error for F 56/F 37 data sets: F 56 204/205 should only be used with F 37 3\n\n"},
         {"F 99 0\n", "Error for F 99 in control"},
+        // F 26 is a solid volume fraction: nothing near 0, nothing at 1 or above.
+        {"F 26 0\n", "the solid volume fraction of the deposited bed is 0; it must lie between 0.05 and 0.99\n"},
+        {"F 26 1e-300\n", "deposited bed is 1e-300; it must lie between 0.05 and 0.99\n"},
+        {"F 26 0.049\n", "deposited bed is 0.049; it must lie between 0.05 and 0.99\n"},
+        {"F 26 1\n", "deposited bed is 1; it must lie between 0.05 and 0.99\n"},
+        {"F 26 1.2\n", "deposited bed is 1.2; it must lie between 0.05 and 0.99\n"},
+        {"F 26 -0.5\n", "deposited bed is -0.5; it must lie between 0.05 and 0.99\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(readControl(SmallGrid + c.text), ExitedWithCode(1), "") << c.text;
         EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
     }
     // Accepted at the edges of their ranges.
-    readControl(SmallGrid + "F 15 20\nF 36 200\nF 64 500\nF 8 0\nF 12 5\nF 52 1e-7 1 -1\nF 56 100 50\n");
+    readControl(SmallGrid +
+                "F 15 20\nF 36 200\nF 64 500\nF 8 0\nF 12 5\nF 52 1e-7 1 -1\nF 56 100 50\nF 26 0.05\n");
     EXPECT_EQ(Fint(15), 20);
     EXPECT_DOUBLE_EQ(Freal(52, 3), -1.0);
+    EXPECT_DOUBLE_EQ(Freal(26), 0.05);
+    readControl(SmallGrid + "F 26 0.99\n");
+    EXPECT_DOUBLE_EQ(Freal(26), 0.99);
 }
 
 }  // namespace rows_f1_test

@@ -52,9 +52,10 @@ TEST_F(BedLimits, EdgeErosionLimitMovesOnlyTheEdgePointsItNames) {
         Points moved;   // the points back on the initial bed
         double booked;  // kg in BedOutflowMoveDefect
     } cases[] = {
-        // 0.3 m x 1 m2 x 0.25 x 1000 x 2.65 x 0.6 per point
-        {"1: outflow on the east edge", 1, 5, 3, -2.0, {{5, 3}, {5, 2}}, 2 * 119.25},
-        {"1: outflow on the south edge", 1, 3, 2, -2.0, {{2, 1}, {3, 1}}, 2 * 119.25},
+        // 0.3 m x 0.5 m2 (a quarter of the two columns beside the point)
+        // x 1000 x 2.65 x 0.6 per point
+        {"1: outflow on the east edge", 1, 5, 3, -2.0, {{5, 3}, {5, 2}}, 2 * 238.5},
+        {"1: outflow on the south edge", 1, 3, 2, -2.0, {{2, 1}, {3, 1}}, 2 * 238.5},
         {"1: domain corner, two sides missing", 1, 5, 4, -2.0, {}, 0.0},
         {"1: inflow is left alone", 1, 5, 3, 2.0, {}, 0.0},
         {"1: inner column", 1, 3, 3, -2.0, {}, 0.0},
@@ -81,6 +82,15 @@ TEST_F(BedLimits, EdgeErosionLimitMovesOnlyTheEdgePointsItNames) {
                 EXPECT_EQ(Surfaces[1][p][q], 0.3);
             }
         EXPECT_NEAR(BedOutflowMoveDefect, c.booked, 1e-9);
+        if (c.f222 != 1) continue;
+        // The booked mass is what left the bed the grid shows.
+        const BlockRecord& r = BlockTable[1];
+        double lowered = 0;
+        for (int i = r.istart; i <= r.iend; ++i)
+            for (int j = r.jstart; j <= r.jend; ++j)
+                for (int p = i - 1; p <= i; ++p)
+                    for (int q = j - 1; q <= j; ++q) lowered += 0.25 * areaij[i][j] * (0.3 - zval[p][q][1]);
+        EXPECT_NEAR(BedOutflowMoveDefect, lowered * 1000 * 2.65 * 0.6, 1e-9);
     }
 }
 
@@ -95,7 +105,7 @@ TEST_F(BedLimits, EdgeErosionLimitLowersToTheDepthOfTheColumn) {
     limitEdgeErosion();
     EXPECT_DOUBLE_EQ(zval[5][3][1], -0.2);
     EXPECT_NEAR(zval[5][2][1], 0.1, 1e-12);
-    EXPECT_NEAR(BedOutflowMoveDefect, 0.2 * 0.25 * 1000 * 2.65 * 0.6, 1e-9);
+    EXPECT_NEAR(BedOutflowMoveDefect, 0.2 * 0.5 * 1000 * 2.65 * 0.6, 1e-9);
 }
 
 // A row of columns of 1 m2 along i (or along j) on a non-erodible level

@@ -130,7 +130,8 @@ TEST_F(Cohesion, FileSetsTheLayersOfItsColumns) {
 // A line the reader cannot use stops the run with the file and the line
 // named: reading on would leave the columns after it at the F 385 value. With
 // three layers a line needs five numbers; a shorter one is not spread over
-// the next line.
+// the next line, and a sixth number means a file made for more layers. A
+// file without a line sets nothing.
 TEST_F(Cohesion, UnusableLineEndsTheRunNamingIt) {
     struct Case {
         const char* name;
@@ -145,6 +146,13 @@ TEST_F(Cohesion, UnusableLineEndsTheRunNamingIt) {
          "Error in 'cohesion' file, line 3: column 300 200 is outside the grid"},
         {"negative column", "-4 -2 1 1 1\n", "Error in 'cohesion' file, line 1: column -4 -2 is outside the grid"},
         {"largest integer", "2147483647 2 1 1 1\n", "line 1: column 2147483647 2 is outside the grid"},
+        {"a value more than the layers", "3 3 7 8 9\n4 4 1 1 1 1\n",
+         "Error in 'cohesion' file, line 2: more than i, j and 3 cohesion values (one per bed layer, F 134)\n"},
+        {"negative cohesion", "3 3 7 8 9\n\n4 4 1 -0.5 1\n", "Error in 'cohesion' file, line 3: the cohesion -0.5 is "
+                                                              "negative\n"},
+        {"no line", "", "Error in 'cohesion' file: it holds no line; F 385 2 reads the cohesion of the columns from it "
+                        "(i, j and 3 values a line)\n"},
+        {"blank lines only", "\n  \n\r\n", "Error in 'cohesion' file: it holds no line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "core/morphology/bed_layers.h"
 #include "core/morphology/sand_slides.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -516,6 +517,42 @@ TEST_F(SandSlide, ColumnMovesLeaveABedBelowTheReposeSlope) {
         sandSlide();
         EXPECT_TRUE(Snapshot::take() == before);
         dy_ = 1.0;
+    }
+}
+
+// The column moves measure the stacks, the bed of the layer model; the grid
+// points of that model are the means of the stacks around them (F 255 5),
+// and so show a column that stands out by half as much. Three columns 0.5 m
+// apart, the middle stack 0.4 m above the others, s 0.7 (0.35 allowed): its
+// grid points stand 0.2 above the outer ones, a slope of 0.4 measured as the
+// point slides measure (and 0.2 between the columns' corner means), below
+// repose; the stacks stand at 0.8, above it. 202 and 204 move 0.025 m to
+// one neighbour and 0.0125 m to the other (0.0094 m3 of 0.25 m2 columns).
+TEST_F(SandSlide, ColumnMovesMeasureTheStacksNotTheGridPoints) {
+    for (int v : {202, 204}) {
+        SCOPED_TRACE(v);
+        dx_ = dy_ = 0.5;
+        build(3, 1, 2, 3);
+        variant(v);
+        Freal(56, 2) = 0.7;
+        floorAt(0.0);
+        for (int i = 2; i <= 4; ++i) stack(bedOf(i, 2), i == 3 ? Values{10, 0.4} : Values{10}, {0.5, 0.5});
+        profile({10, 10.2, 10.2, 10});  // each point the mean of the stacks beside it
+        double steepest = 0;
+        for (int p = 1; p < 4; ++p) steepest = std::max(steepest, std::fabs(z(p + 1, 1) - z(p, 1)) / dx_);
+        EXPECT_LT(steepest, 0.7);
+        double before = 0;
+        for (int i = 2; i <= 4; ++i) before += stackLevel(i, 2);
+        sandSlide();
+        double moved = 0, after = 0;
+        for (int i = 2; i <= 4; ++i) {
+            after += stackLevel(i, 2);
+            if (i != 3) moved += (stackLevel(i, 2) - 10) * Barea[bedOf(i, 2)];
+        }
+        EXPECT_NEAR(moved, 0.0375 * 0.25, 1e-12);
+        EXPECT_NEAR(stackLevel(3, 2), 10.3625, 1e-12);
+        EXPECT_NEAR(after, before, 1e-12);
+        dx_ = dy_ = 1.0;
     }
 }
 

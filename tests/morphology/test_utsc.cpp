@@ -868,9 +868,6 @@ TEST_F(SedimentRun, CasesThatCannotRunEndWithTheirMessage) {
          {"Input error for S 2 in control: size 2 has fall velocity 0; every size of G 1 needs an S data set with a "
           "fall velocity other than zero\n"},
          1},
-        {"F 26 0", 1, [] { Freal(26) = 0; },
-         {"Error for F 26 in control: the solid volume fraction of the deposited bed is 0; it must be above zero\n"},
-         1},
         {"negative M concentration", 2, [] {
              MInflow[3].order[2] = 0;
              MInflow[3].value[2] = -5;
@@ -908,18 +905,12 @@ TEST_F(SedimentRun, CasesThatCannotRunEndWithTheirMessage) {
     logTruncate();
 }
 
-// A solid fraction above 1 is kept (stored cases may use the reader's range)
-// with a warning; a negative fall velocity is a rising size and runs.
-TEST_F(SedimentRun, SolidFractionAboveOneWarnsAndARisingSizeRuns) {
+// A negative fall velocity is a rising size and runs.
+TEST_F(SedimentRun, ARisingSizeRuns) {
     build(1, 2, 1);
-    Freal(26) = 1.2;
     FallVelocity[2] = -0.01;
     morphology_tsc();
-    const std::string text = log();
-    EXPECT_TRUE(inOrder(text, {"Warning: F 26 is 1.2; the solid volume fraction of the deposited bed is normally "
-                               "below 1\n",
-                               "Have written con2res file"}))
-        << text;
+    EXPECT_TRUE(contains(log(), "Have written con2res file")) << log();
     EXPECT_EQ(StatusText.get(), "Sediment calculation finished");
 }
 

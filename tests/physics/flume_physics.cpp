@@ -8,7 +8,9 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/run/run_control.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -128,4 +130,24 @@ FlumeRun runFlume(const std::string& control, const std::string& koosurf, const 
             }
         }
     return r;
+}
+
+double ContinuityRow::largestTerm(double suspension0) const {
+    return std::max({std::fabs(in), std::fabs(out), std::fabs(suspension - suspension0), std::fabs(bedLayerChange)});
+}
+
+std::vector<ContinuityRow> continuityRows(const std::string& log) {
+    static const std::string header = "Size  Inflow (kg)";
+    std::vector<ContinuityRow> rows;
+    for (std::size_t at = log.find(header); at != std::string::npos; at = log.find(header, at + 1)) {
+        const std::size_t line = log.find('\n', at);
+        if (line == std::string::npos) break;
+        ContinuityRow r;
+        if (std::sscanf(log.c_str() + line + 1, "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf", &r.size, &r.in, &r.out,
+                        &r.suspension, &r.bedLayerChange, &r.bedChange, &r.defect, &r.defect2, &r.percent,
+                        &r.percent2) == 10 &&
+            r.size == 1)
+            rows.push_back(r);
+    }
+    return rows;
 }

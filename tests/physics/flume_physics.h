@@ -44,3 +44,17 @@ struct FlumeRun {
 // the fields; the centre profile is taken at grid column `profileColumn`.
 FlumeRun runFlume(const std::string& control, const std::string& koosurf, const FlumeShape& shape,
                   int profileColumn);
+
+// One row of the sediment run's continuity table (kg; the last two columns
+// in per cent), as the log prints it.
+struct ContinuityRow {
+    int size = 0;
+    double in = 0, out = 0, suspension = 0, bedLayerChange = 0, bedChange = 0, defect = 0, defect2 = 0,
+           percent = 0, percent2 = 0;
+    // The largest of the terms the Defect adds up (the suspension as its
+    // change since the start `suspension0`).
+    double largestTerm(double suspension0) const;
+};
+
+// The rows of size 1 of every continuity table in the log, in order.
+std::vector<ContinuityRow> continuityRows(const std::string& log);

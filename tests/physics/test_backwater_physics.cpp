@@ -12,6 +12,7 @@
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -115,8 +116,11 @@ TEST_F(BackwaterPhysics, FlumeAtNormalDepthAndOnAnM1Curve) {
 
     // Uniform flow: the downstream depth hn + S0 dx (W 1 0.19132) is kept.
     std::vector<double> z = run(f, 0.19132);
-    for (int i = 2; i <= f.columnsX + 1; ++i)
+    double uniformWorst = 0;
+    for (int i = 2; i <= f.columnsX + 1; ++i) {
         EXPECT_NEAR(z[i] - f.bed((i - 1) * f.dx()), hn + offset, 2e-5) << i;
+        uniformWorst = std::max(uniformWorst, std::fabs(z[i] - f.bed((i - 1) * f.dx()) - hn - offset));
+    }
     EXPECT_NEAR(z[1], z[2], 1e-12);  // the upstream line repeats the one after it
 
     // M1: 0.30 m at the outlet.
@@ -128,16 +132,21 @@ TEST_F(BackwaterPhysics, FlumeAtNormalDepthAndOnAnM1Curve) {
         // dh/dx = (S0 - Sf) / (1 - Fr^2), written for the level e = zb + h.
         return (f.slope - frictionSlope(f, h)) / (1 - v * v / (G * h)) - f.slope;
     };
+    double levelWorst = 0, gvfWorst = 0;
     for (int i = 2; i <= f.columnsX; ++i) {
         const double x = (i - 1) * f.dx();
         // The level equation the profile steps (no velocity head) ...
-        EXPECT_NEAR(z[i], integrateUpstream(friction, f.length, 0.30, x),
-                    5e-5)
-            << i;
+        const double level = integrateUpstream(friction, f.length, 0.30, x);
+        EXPECT_NEAR(z[i], level, 5e-5) << i;
         // ... and the gradually varied flow with its velocity head (Fr^2 about 0.04).
-        EXPECT_NEAR(z[i], integrateUpstream(gvf, f.length, 0.30, x), 5e-4)
-            << i;
+        const double varied = integrateUpstream(gvf, f.length, 0.30, x);
+        EXPECT_NEAR(z[i], varied, 5e-4) << i;
+        levelWorst = std::max(levelWorst, std::fabs(z[i] - level));
+        gvfWorst = std::max(gvfWorst, std::fabs(z[i] - varied));
     }
+    std::printf("backwater: uniform depth within %.1e m of hn + S0 dx (hn %.4f m); M1 within %.1e m of the level "
+                "equation, %.2f mm of the gradually varied flow\n",
+                uniformWorst, hn, levelWorst, gvfWorst * 1000);
     EXPECT_GT(z[2], 0.30);  // the level rises upstream by the friction loss
 }
 

@@ -16,9 +16,12 @@
 
 #include "core/flow/flow_drivers.h"
 #include "core/flow/pressure_group_sources.h"
+#include "core/model/arrays.h"
 #include "core/model/boundary_tables.h"
 #include "core/model/grid.h"
+#include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +74,11 @@ double baseOutflow(double) { return Q0; }
 const std::vector<int> IssueFlumeLines = {2, 11, 21, 31, 41};
 
 // Inflow and outflow series at their break points, the level series (the
-// reference of a level outlet), and the monitoring: mean depth, the levels
-// at grid lines `lines` in the middle of the flume.
+// reference of a level outlet), the inflow concentration of sand when `sand`
+// is not negative, and the monitoring: mean depth, the levels at grid lines
+// `lines` in the middle of the flume.
 std::string timei(double level, double (*out)(double) = outflow, const std::vector<int>& lines = IssueFlumeLines,
-                  int middle = 3) {
+                  int middle = 3, double sand = -1) {
     std::vector<double> times = {0, RiseStart, RiseStart + RiseTime, RiseStart + 2 * RiseTime};
     for (int k = 1; k < 4; ++k) times.push_back(times[k] + OutflowLag);
     times.push_back(100000);
@@ -82,8 +86,10 @@ std::string timei(double level, double (*out)(double) = outflow, const std::vect
     std::string text;
     char line[160];
     for (double t : times) {
-        std::snprintf(line, sizeof line, "I %g %.9f %.9f %.6f %.6f\n", t, hydrograph(t), out(t), level, level);
+        std::snprintf(line, sizeof line, "I %g %.9f %.9f %.6f %.6f", t, hydrograph(t), out(t), level, level);
         text += line;
+        if (sand >= 0) text += " " + std::to_string(sand);
+        text += "\n";
     }
     text += "O 0 " + std::to_string(2 + lines.size()) + "\nr 0\n";
     for (int i : lines) text += "h " + std::to_string(i) + " " + std::to_string(middle) + "\n";
@@ -162,9 +168,11 @@ const SteadyStart& steadyStart() {
     return start;
 }
 
-// Runs the wave from the steady start with the outflow setting `outlet`.
+// Runs the wave from the steady start with the outflow setting `outlet`
+// (and any further data sets), as the run letters after the grid and the
+// restart (W the flow, S the sediment run).
 std::vector<Row> runWave(const FlumeShape& s, const SteadyStart& start, const std::string& series,
-                         const std::string& outlet, int steps = Steps, int sections = 5) {
+                         const std::string& outlet, int steps = Steps, int sections = 5, char run = 'W') {
     if (!start.converged || start.surface.empty()) return {};
     std::ofstream("result") << start.result;
     std::ofstream("timei") << series;
@@ -174,7 +182,7 @@ std::vector<Row> runWave(const FlumeShape& s, const SteadyStart& start, const st
     const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
     std::string control = flumeControl(wave, s.bed(0.0) + h0,
                                        "F 33 1 30\nF 36 50\nF 105 1\nF 419 2\nF 271 2\nK 5 0 0 0 1 0 0\n" + outlet);
-    control.replace(control.find("F 2 YW\n"), 7, "F 2 YRW\n");
+    control.replace(control.find("F 2 YW\n"), 7, std::string("F 2 YR") + run + "\n");
     runCaseInFolder(control, start.surface);
     return timeoRows(sections);
 }
@@ -195,6 +203,35 @@ struct OutflowRecording {
     }
     ~OutflowRecording() { setOuterStepObserver(nullptr); }
 };
+
+// One "Water balance" line of the log: the step's time, inflow and outflow
+// (m3/s) and the water stored since the run began (m3).
+struct BalanceLine {
+    double t, in, out, step, sinceStart;
+};
+
+std::vector<BalanceLine> balanceLines(const std::string& log) {
+    std::vector<BalanceLine> lines;
+    std::istringstream text(log);
+    std::string line;
+    while (std::getline(text, line)) {
+        BalanceLine b{};
+        if (std::sscanf(line.c_str(),
+                        "Water balance t = %lf s: in %lf out %lf m3/s, stored %lf m3 in the step, %lf m3 since the start",
+                        &b.t, &b.in, &b.out, &b.step, &b.sinceStart) == 5)
+            lines.push_back(b);
+    }
+    return lines;
+}
+
+// The n-th "Water balance" line of the log, counted from 0 ("" when there is none).
+std::string balanceLineText(const std::string& log, int n) {
+    std::istringstream text(log);
+    std::string line;
+    while (std::getline(text, line))
+        if (line.rfind("Water balance", 0) == 0 && n-- == 0) return line;
+    return "";
+}
 
 // Travel times over 20 m of the dynamic wave at the peak flow (U + sqrt(g h)
 // at 2 Q0) and of the kinematic wave (1.5 U of a wide rough channel) at Q0.
@@ -352,6 +389,91 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
                 "%.2f s); return within %.2e m\n",
                 drift, reference, largest, left, 1000 * rise[0], 1000 * rise[1], 1000 * rise[2], 1000 * rise[3],
                 1000 * rise[4], travel, dynamic, kinematic, back);
+
+    // The balance read from the log alone: one line per step, the inflow of
+    // the series, the outflow the outlet faces let out, and the water stored
+    // since the start equal to the inflow minus the outflow summed over the steps.
+    const std::vector<BalanceLine> lines = balanceLines(readFolderFile("ravavu"));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(Steps));
+    double booked = 0, worstBooking = 0, worstInflow = 0, worstOutflow = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const BalanceLine& b = lines[n];
+        booked += (b.in - b.out) * dt;
+        worstBooking = std::max(worstBooking, std::fabs(b.sinceStart - booked));
+        worstInflow = std::max(worstInflow, std::fabs(b.in - hydrograph(b.t)));
+        if (n < StepOutflows.size()) worstOutflow = std::max(worstOutflow, std::fabs(b.out - StepOutflows[n].q));
+    }
+    std::printf("%s\n", balanceLineText(readFolderFile("ravavu"), 100).c_str());
+    std::printf("log balance: stored since the start within %.4f m3 of the booked inflow minus outflow; inflow "
+                "within %.2e, outflow within %.2e m3/s\n",
+                worstBooking, worstInflow, worstOutflow);
+    EXPECT_LT(worstBooking, 0.01 * largest);
+    EXPECT_LT(worstInflow, 1e-3 * Q0);
+    EXPECT_LT(worstOutflow, 1e-5 * Q0);
+}
+
+// The flood wave carrying sand through the sediment run (F 37 1, sand of
+// 0.3 mm falling at 0.04 m/s, 1e-4 in the inflow, the grid rebuilt under the
+// moving surface and bed every step): the water the reach stores takes its
+// sand along, so the continuity table adds up at every step of the wave,
+// with the level outlet and with the prescribed outflow; and the sand of the
+// inflow series (c Q T), less what the outlet let out, the suspended sand and
+// the bed measured on the grid, is zero at the end.
+TEST_F(HydrographFlume, FloodWaveCarryingSandKeepsItsBalanceAtEveryStep) {
+    const FlumeShape s = hydrographFlume();
+    ASSERT_TRUE(steadyStart().converged) << "no steady start";
+    constexpr double Sand = 1e-4, SandDensity = 2650, SolidFraction = 0.5;
+    const double h0 = lawNormalDepth(Q0, s.width, s.slope, Roughness);
+    const std::string sand = "S 1 0.0003 0.04\nN 0 1 1.0\nF 37 1\nF 26 0.5\nF 222 0\nF 1 D\n";
+    struct Outlet {
+        const char* name;
+        std::string series, sets;
+    };
+    const Outlet outlets[] = {
+        {"level outlet", timei(steadyStart().outletLevel, baseOutflow, IssueFlumeLines, 3, Sand), "F 234 4\n"},
+        {"prescribed outflow", timei(s.bed(s.length) + h0, outflow, IssueFlumeLines, 3, Sand), ""}};
+    for (const Outlet& o : outlets) {
+        SCOPED_TRACE(o.name);
+        const std::vector<Row> levels = runWave(s, steadyStart(), o.series, o.sets + sand, Steps, 5, 'S');
+        const std::string log = readFolderFile("ravavu");
+        const std::vector<ContinuityRow> rows = continuityRows(log);
+        ASSERT_GE(rows.size(), static_cast<size_t>(Steps)) << log.substr(log.size() - 2000);
+
+        // The wave stored water in the reach.
+        double stored = 0;
+        for (const Row& r : levels) stored = std::max(stored, s.length * s.width * (r.depth - levels.front().depth));
+        EXPECT_GT(stored, 2.0) << "m3";
+
+        double worst = 0, largest = 0;
+        for (const ContinuityRow& r : rows) {
+            const double terms = r.largestTerm(InitialSuspendedMass[1]);
+            largest = std::max(largest, terms);
+            worst = std::max(worst, std::fabs(r.defect) / std::max(terms, 1e-6));
+        }
+        EXPECT_GT(largest, 10.0) << "kg";
+        EXPECT_LT(worst, 0.005);
+
+        double inflow = 0;  // c Q T of the series over the run
+        const int pieces = 100 * Steps;
+        for (int n = 0; n < pieces; ++n) inflow += hydrograph((n + 0.5) * Steps / pieces) * Steps / pieces;
+        inflow *= Sand * SandDensity;
+        double suspended = 0, bed = 0;
+        for (int c = 1; c <= NoCells; ++c) suspended += Cconc[1][c] * Cvol[c];
+        const BlockRecord& b = BlockTable[1];
+        for (int i = b.istart; i <= b.iend; ++i)
+            for (int j = b.jstart; j <= b.jend; ++j)
+                bed += areaij[i][j] * 0.25 *
+                       (zval[i][j][1] - Surfaces[0][i][j] + zval[i - 1][j][1] - Surfaces[0][i - 1][j] +
+                        zval[i][j - 1][1] - Surfaces[0][i][j - 1] + zval[i - 1][j - 1][1] - Surfaces[0][i - 1][j - 1]);
+        const double independent = inflow - FractionOutflowMass[1] - (suspended * SandDensity - InitialSuspendedMass[1]) -
+                                   bed * SandDensity * SolidFraction;
+        EXPECT_LT(std::fabs(independent), 0.005 * largest)
+            << "inflow " << inflow << " kg, outflow " << FractionOutflowMass[1] << " kg, suspended "
+            << suspended * SandDensity << " kg, bed " << bed * SandDensity * SolidFraction << " kg";
+        std::printf("%s: stored at most %.2f m3; the table's Defect at most %.2e of its largest term (%.1f kg); c Q T "
+                    "%.2f kg, the balance at the end %.3f kg\n",
+                    o.name, stored, worst, largest, inflow, independent);
+    }
 }
 
 // The level outlet in a flume five times as long (2 m columns, two across,

@@ -3,11 +3,18 @@
 // converged flow: the sand that came in, less the sand that left, less the
 // change of the suspended mass, less the change of the bed mass measured on
 // the grid, is zero within 0.1 % of the largest of these terms, and the log's
-// continuity table shows the same; a dredger on a gravel bed is booked as
-// dredged mass and leaves the columns around its window alone. Each case
+// continuity table shows the same at every step; also where the rising bed
+// takes the lowest cells of the columns near the inlet, with or without the
+// rescaling of the concentrations after a grid move, and with the flow solved
+// every step; the rebuilt grid carries the converged flow's discharge through
+// every section. A dredger on a gravel bed is booked as dredged mass and leaves
+// the columns around its window alone; a window whose grid points cannot give
+// what its K levels ask for says so once, and gives what it says. Each case
 // runs in a few seconds.
+#include "physics/flume_physics.h"
+
 #include "support/case_folder.h"
-#include "support/flume_case.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -86,17 +93,18 @@ double suspendedMass() {
     return m * 1000 * Freal(11);
 }
 
-// The last row of the log's continuity table: its Def,PST column.
-double lastTablePercent(const std::string& log) {
-    const std::size_t header = log.rfind("Size  Inflow (kg)");
-    if (header == std::string::npos) return 1e9;
-    const std::size_t row = log.find('\n', header) + 1;
-    int size = 0;
-    double in, out, susp, blc, bc, d1, d2, p1 = 1e9;
-    if (std::sscanf(log.c_str() + row, "%d %lf %lf %lf %lf %lf %lf %lf %lf", &size, &in, &out, &susp, &blc, &bc, &d1,
-                    &d2, &p1) != 9)
-        return 1e9;
-    return p1;
+// The largest |Def,PST| of the log's continuity tables, and the last one.
+struct TablePercents {
+    double worst = 1e9, last = 1e9;
+};
+TablePercents tablePercents(const std::string& log) {
+    const std::vector<ContinuityRow> rows = continuityRows(log);
+    TablePercents p;
+    if (rows.empty()) return p;
+    p.worst = 0;
+    for (const ContinuityRow& r : rows) p.worst = std::max(p.worst, std::fabs(r.percent));
+    p.last = rows.back().percent;
+    return p;
 }
 
 struct BalanceCase {
@@ -105,6 +113,7 @@ struct BalanceCase {
     bool gridMoves;       // the grid follows the bed every step
     double bed = 0.0;     // bed level of the flume
     int steps = 100;      // of 5 s
+    bool cellsVanish = false;  // the rising bed takes lowest cells
 };
 
 class SedimentBalance : public CaseFolderTest, public ::testing::WithParamInterface<BalanceCase> {};
@@ -133,9 +142,29 @@ TEST_P(SedimentBalance, MassAddsUp) {
     EXPECT_GT(largest, 1.0) << "nothing moved";
     EXPECT_LT(std::fabs(defect), 1e-3 * largest)
         << "in " << in << " out " << out << " suspended " << suspended << " bed " << bedMass;
-    const double percent = lastTablePercent(log);
+    const TablePercents percent = tablePercents(log);
     const double scale = std::max(std::fabs(in), std::fabs(out));
-    EXPECT_LT(std::fabs(percent) * scale / 100, 1e-3 * largest) << "the table's Def,PST " << percent;
+    EXPECT_LT(std::fabs(percent.last) * scale / 100, 1e-3 * largest) << "the table's Def,PST " << percent.last;
+    EXPECT_LT(percent.worst, 0.1) << "the table's Def,PST at its worst step";
+    const int cells = s.columnsX * s.columnsY * s.layers;
+    if (p.cellsVanish) {
+        EXPECT_LT(NoCells, cells) << "the bed took no cell";
+    }
+    // The rebuilt grid still carries the discharge of the flow it was given
+    // through every section, also where the bed took cells.
+    double section = 0;
+    for (int i = 2; i <= s.columnsX; ++i) section = std::max(section, std::fabs(sectionFlux(i) / (1000 * s.discharge) - 1));
+    if (std::string(p.extra).find("F 454 1\n") == std::string::npos) {
+        EXPECT_LT(section, 1e-3);
+    }
+    double highest = -1e9;
+    for (int i = 0; i <= ni; ++i)
+        for (int j = 0; j <= nj; ++j) highest = std::max(highest, zval[i][j][1] - p.bed);
+    std::printf("%s: in %.1f kg, out %.1f kg, suspended %.1f kg, bed %.1f kg (at most %.3f m high), %d of %d cells "
+                "left; balance %.2e %%, the table's Def,PST %.2e %% at the end, %.2e %% at its worst step; sections "
+                "within %.2e of Q\n",
+                p.name, in, out, suspended, bedMass, highest, NoCells, cells, 100 * defect / largest, percent.last,
+                percent.worst, section);
 
     // The end report's bed change is the change measured on the grid.
     if (p.gridMoves) {
@@ -152,30 +181,48 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BalanceCase{"ClearWaterErosionPickUp", "F 37 2\n", true},
                       BalanceCase{"ClearWaterErosionFixedBottom", "F 37 1\n", true},
                       BalanceCase{"ClearWaterErosionRaisedBed", "F 37 2\n", true, 10.0},
-                      // Stops before the rising bed takes the first cell of a column.
-                      BalanceCase{"DepositionGridMoves", "F 37 2\nM 1 1 0.002\n", true, 0.0, 80},
+                      BalanceCase{"DepositionGridMoves", "F 37 2\nM 1 1 0.002\n", true, 0.0, 120, true},
                       BalanceCase{"DepositionNoMove", "F 37 2\nM 1 1 0.002\nF 255 2\n", false},
-                      BalanceCase{"DepositionFixedBottom", "F 37 1\nM 1 1 0.002\n", true, 0.0, 50},
-                      BalanceCase{"LoadPassingThrough", "F 37 2\nM 1 1 0.0005\n", true}),
+                      BalanceCase{"DepositionFixedBottom", "F 37 1\nM 1 1 0.002\n", true, 0.0, 120, true},
+                      BalanceCase{"LoadPassingThrough", "F 37 2\nM 1 1 0.0005\n", true},
+                      // The inlet bed rises some 0.2 m of the 0.5 m depth.
+                      BalanceCase{"HeavyDeposition", "F 37 2\nM 1 1 0.006\n", true, 0.0, 120, true},
+                      BalanceCase{"HeavyDepositionNoRescaling", "F 37 2\nM 1 1 0.006\nF 467 0\n", true, 0.0, 120,
+                                  true},
+                      BalanceCase{"HeavyDepositionFlowEveryStep", "F 37 2\nM 1 1 0.006\nF 454 1\n", true, 0.0, 120,
+                                  true},
+                      BalanceCase{"HeavyDepositionFixedBottomFlowEveryStep", "F 37 1\nM 1 1 0.006\nF 454 1\nF 467 0\n",
+                                  true, 0.0, 120, true}),
     [](const ::testing::TestParamInfo<BalanceCase>& info) { return std::string(info.param.name); });
 
-// A dredger lowers a window of 6 x 2 columns (grid points 10..15 x 2..4) of
-// a gravel flume (20 mm, nothing moves by itself) from 0 to -0.1 m over
-// T 0 88, steps of 5 s, the grid following the bed (F 255 0). The grid points
-// inside the window (11..14 x 3) reach -0.1 and no lower, the points it
-// shares with the columns around it hold, so every column outside keeps its
-// bed; "bag_res" books the volume that left the grid, 4 points of 0.25 m2
-// times 0.1 m; the continuity table books the dredged mass, and its Defect
-// stays within 0.1 % of it.
-class SedimentBalanceDredging : public CaseFolderTest {};
+// A dredger lowers a window of a gravel flume (20 mm, nothing moves by
+// itself) from 0 to -0.1 m over T 0 88, steps of 5 s, the grid following the
+// bed (F 255 0). The grid points whose four columns all lie in the window
+// reach -0.1 and no lower, the points it shares with the columns around it
+// hold, so every column outside keeps its bed. The K levels ask for the
+// window's columns times 0.1 m (0.25 m2 each); the points can give their
+// quarter areas of the four columns around them (0.25 m2) times 0.1 m, and
+// the log says so once: a window of 5 x 2 columns has 4 such points (40 % of
+// its plan), one a column wide none, one three columns wide 18 of 30 (60 %).
+// "bag_res" books what the points gave, the continuity table books it as
+// dredged mass, and its Defect stays within 0.1 % of it.
+struct DredgeWindow {
+    const char* name;
+    int i1, i2, j1, j2;  // N record: grid lines of the window
+    int columns, points;  // its columns, and the points it may lower
+};
 
-TEST_F(SedimentBalanceDredging, WindowEndsAtItsLevelAndTheTableBooksIt) {
+class SedimentBalanceDredging : public CaseFolderTest, public ::testing::WithParamInterface<DredgeWindow> {};
+
+TEST_P(SedimentBalanceDredging, WindowGivesWhatItSaysAndTheTableBooksIt) {
+    const DredgeWindow& w = GetParam();
     const FlumeShape s = balanceFlume(0.0);
     convergedFlow(s, 0.0);
     if (HasFatalFailure()) return;
-    std::string bagger = "T 0 88 N 10 15 2 4\n";
-    for (int i = 10; i <= 15; ++i)
-        for (int j = 2; j <= 4; ++j) bagger += "K " + std::to_string(i) + " " + std::to_string(j) + " 0 0 -0.1\n";
+    std::string bagger = "T 0 88 N " + std::to_string(w.i1) + " " + std::to_string(w.i2) + " " + std::to_string(w.j1) +
+                         " " + std::to_string(w.j2) + "\n";
+    for (int i = w.i1; i <= w.i2; ++i)
+        for (int j = w.j1; j <= w.j2; ++j) bagger += "K " + std::to_string(i) + " " + std::to_string(j) + " 0 0 -0.1\n";
     std::ofstream("bagger") << bagger;
     FlumeShape sediment = s;
     sediment.iterations = 20;
@@ -187,6 +234,16 @@ TEST_F(SedimentBalanceDredging, WindowEndsAtItsLevelAndTheTableBooksIt) {
     const std::string log = readFolderFile("ravavu");
     ASSERT_NE(log.find("Total change in bed levels"), std::string::npos) << log.substr(log.size() - 2000);
 
+    const double area = 0.25, depth = 0.1;  // of a column; the dredged depth
+    const double plan = w.columns * area * depth, share = w.points * area * depth;
+    const std::string warning = "Warning: dredging no. 1, window 1 ";
+    ASSERT_EQ(occurrences(log, warning), 1) << "the window's share is said once";
+    double said = -1, asked = -1;
+    const std::size_t at = log.find("can take ", log.find(warning));
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "can take %lf m3 of the %lf m3", &said, &asked), 2);
+    EXPECT_NEAR(asked, plan, 1e-6);
+    EXPECT_NEAR(said, share, 1e-6);
+
     double booked = 0;
     {
         std::ifstream in("bag_res");
@@ -196,32 +253,34 @@ TEST_F(SedimentBalanceDredging, WindowEndsAtItsLevelAndTheTableBooksIt) {
             if (std::sscanf(line.c_str(), "%lf, %lf", &t, &v) == 2) booked -= v;
         }
     }
-    EXPECT_NEAR(booked, 0.1, 0.001);
-    EXPECT_NEAR(measuredBedVolume(0.0), -booked, 1e-3 * booked);
+    EXPECT_NEAR(booked, share, 0.01 * share + 1e-12);
+    EXPECT_NEAR(measuredBedVolume(0.0), -booked, 1e-3 * booked + 1e-12);
     double lowest = 0, outside = 0;
     const BlockRecord& r = BlockTable[1];
     for (int i = r.istart; i <= r.iend; ++i)
         for (int j = r.jstart; j <= r.jend; ++j) {
             const double level = 0.25 * (zval[i - 1][j - 1][1] + zval[i][j - 1][1] + zval[i][j][1] + zval[i - 1][j][1]);
-            lowest = std::min(lowest, level);
-            if (i < 11 || i > 15 || j < 3 || j > 4) outside = std::max(outside, std::fabs(level));
+            if (i <= w.i1 || i > w.i2 || j <= w.j1 || j > w.j2) outside = std::max(outside, std::fabs(level));
         }
     for (int i = 0; i <= ni; ++i)
         for (int j = 0; j <= nj; ++j) lowest = std::min(lowest, zval[i][j][1]);
-    EXPECT_NEAR(lowest, -0.1, 1e-6);
+    EXPECT_NEAR(lowest, w.points > 0 ? -depth : 0.0, 1e-6);
     EXPECT_LT(outside, 1e-6);
 
     const double dredged = FractionDredgedMass[1];
-    EXPECT_NEAR(dredged, booked * SandDensity * SolidFraction, 1e-3 * dredged);
-    const std::size_t header = log.rfind("Size  Inflow (kg)");
-    ASSERT_NE(header, std::string::npos);
-    int size = 0;
-    double in, out, susp, blc, bc, defect = 1e9;
-    ASSERT_EQ(std::sscanf(log.c_str() + log.find('\n', header) + 1, "%d %lf %lf %lf %lf %lf %lf", &size, &in, &out,
-                          &susp, &blc, &bc, &defect),
-              7);
-    EXPECT_LT(std::fabs(defect), 1e-3 * dredged) << "BedLayerCh " << blc;
-    EXPECT_LT(std::fabs(lastTablePercent(log)), 0.1);
+    EXPECT_NEAR(dredged, booked * SandDensity * SolidFraction, 1e-3 * dredged + 1e-9);
+    const std::vector<ContinuityRow> rows = continuityRows(log);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LT(std::fabs(rows.back().defect), 1e-3 * dredged + 1e-9) << "BedLayerCh " << rows.back().bedLayerChange;
+    EXPECT_LT(tablePercents(log).worst, 0.1);
+    std::printf("%s: the log says %.4f m3 of %.4f m3, \"bag_res\" books %.4f m3; the table's Defect %.2e kg\n",
+                w.name, said, asked, booked, rows.back().defect);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flume, SedimentBalanceDredging,
+                         ::testing::Values(DredgeWindow{"FiveByTwoColumns", 10, 15, 2, 4, 10, 4},
+                                           DredgeWindow{"OneColumnWide", 11, 21, 2, 3, 10, 0},
+                                           DredgeWindow{"ThreeColumnsWide", 11, 21, 2, 5, 30, 18}),
+                         [](const ::testing::TestParamInfo<DredgeWindow>& info) { return std::string(info.param.name); });
 
 }  // namespace

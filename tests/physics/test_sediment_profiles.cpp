@@ -179,8 +179,8 @@ class EquilibriumLoad : public CaseFolderTest {};
 // depth and settles out of the upper water over the first 60 m, scouring the
 // inlet; so are the last columns, where the outflow draws the flow down. The
 // whole profile is printed. Cases: the default bed boundary (a pick-up
-// source), and the settings the README recommends for a trench (the bottom
-// cell held at Meyer-Peter and Mueller's concentration).
+// source), and the settings docs/sediment.md recommends for a trench (the
+// bottom cell held at Meyer-Peter and Mueller's concentration).
 TEST_F(EquilibriumLoad, FlatBedStaysWithinAMillimetreOverAnHour) {
     const FlumeShape s = profileFlume();
     struct Setting {
@@ -243,7 +243,7 @@ double vanRijnLoad(double h, double u, double ks, double d, double ws) {
     return (f * u * h * ca + bed) * 2650;
 }
 
-// The settings the README recommends for fine sand (a constant critical
+// The settings docs/sediment.md recommends for fine sand (a constant critical
 // Shields number, the grain-roughness factor, the reference level from the
 // bed, deposits of solid fraction 0.6) carry the load van Rijn's method gives for the same flume within
 // 25 %; the Shields curve (the default) carries about twice as much, because

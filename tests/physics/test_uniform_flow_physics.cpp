@@ -1,6 +1,6 @@
 // Developed uniform flow in straight rigid-lid rough flumes of several widths
 // and roughnesses (50 m long, 10 equal layers, ks on bed and walls, the solver
-// settings the README gives for large cases), checked as a river engineer
+// settings docs/solver-settings.md gives for large cases), checked as a river engineer
 // checks a k-epsilon model: the turbulence of the centre of a wide flume
 // against the uniform-flow profiles with u* from the momentum balance, and
 // the section friction against the rough-channel law.

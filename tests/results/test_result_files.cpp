@@ -550,7 +550,7 @@ TEST_F(BedResultFile, ColumnsAndCellsOutsideTheGridEndTheRead) {
     } cases[] = {
         {"\n1 1 ", "\n1 7 ", "Error reading 'bedres' file, line 3: grid point 1 7 outside block 1\n"},
         {"\n3 3 ", "\n-40 3 ", "Error reading 'bedres' file, line 11: grid point -40 3 outside block 1\n"},
-        {"\n2 3 0.0", "\n2 9 0.0", "Error reading 'bedres' file, line 13: cell number 9 outside 0 to 8\n"},
+        {"\n2 3 5.2", "\n2 9 5.2", "Error reading 'bedres' file, line 13: cell number 9 outside 0 to 8\n"},
     };
     for (const Case& t : cases) {
         std::string text = good;

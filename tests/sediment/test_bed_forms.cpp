@@ -100,23 +100,38 @@ INSTANTIATE_TEST_SUITE_P(
                       HeightCase{"UnknownRuleTakesRule0", false, 7, 5, 0.15, 0.05, -1, 0.1}),
     [](const ::testing::TestParamInfo<HeightCase>& i) { return std::string(i.param.name); });
 
-// Depth 2 m, speed ratio 1.2, shear 5 Pa, dm 0.5 mm.
-TEST_F(BedFormTest, FroudeRulesTakeTheirCoefficient) {
+// Depth 2 m, speed ratio 1.2, shear 5 Pa, dm 0.5 mm: the Froude number is
+// that of the depth-mean speed 1.2 |u_c|, and each rule takes its coefficient.
+TEST_F(BedFormTest, FroudeRulesTakeTheDepthMeanSpeedAndTheirCoefficient) {
     build();
     cover(1, 1);
-    BedFormInputs in;
-    in.h = 2;
-    in.r = 1.2;
-    in.tau = 5;
-    in.dm = 0.0005;
-    in.d90 = 0.001;
-    in.nf = 1;
-    feedDataSets("F 476 2\n");
-    bedFormsReference(b, in);
-    EXPECT_NEAR(Bformheight[b], 0.07470522221774165, 1e-12);
-    feedDataSets("F 476 3\n");
-    bedFormsReference(b, in);
-    EXPECT_NEAR(Bformheight[b], 0.02143854669176086, 1e-12);
+    struct Case {
+        double bottomSpeed;  // |u_c|
+        double rule2, rule3;
+    };
+    const Case cases[] = {
+        {1.0, 0.07470522221774165, 0.02143854669176086},   // F 0.271
+        {0.5, 0.07564300070075235, 0.021707665867070385},  // F 0.135
+        {2.0, 0.0, 0.0},  // F 0.542: the form drag takes the whole shear
+        {0.0, 0.0, 0.0},  // still water
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bottomSpeed);
+        BedFormInputs in;
+        in.h = 2;
+        in.r = 1.2;
+        in.uc = c.bottomSpeed;
+        in.tau = 5;
+        in.dm = 0.0005;
+        in.d90 = 0.001;
+        in.nf = 1;
+        feedDataSets("F 476 2\n");
+        bedFormsReference(b, in);
+        EXPECT_NEAR(Bformheight[b], c.rule2, 1e-12);
+        feedDataSets("F 476 3\n");
+        bedFormsReference(b, in);
+        EXPECT_NEAR(Bformheight[b], c.rule3, 1e-12);
+    }
 }
 
 TEST_F(BedFormTest, UnknownRuleIsReportedOnce) {

@@ -1,7 +1,8 @@
 // The suspended-sediment equations: choice of the coefficient routine,
 // settling through horizontal faces, diffusion with its floor and power law,
-// the second-order scheme, relaxation, the central assembly, the near-bed
-// deflection, rising fractions, the early return and the scheme checks.
+// the second-order scheme, relaxation, the central assembly, the net water
+// outflow of unbalanced cells, the near-bed deflection, rising fractions, the
+// early return and the scheme checks.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
@@ -12,9 +13,11 @@
 #include "core/model/log.h"
 #include "core/model/params_kpwhl.h"
 #include "core/model/params_snmiq.h"
+#include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/sediment/sediment_equations.h"
+#include "core/sediment/sediment_inflow.h"
 
 #include <cmath>
 #include <functional>
@@ -286,6 +289,49 @@ TEST_F(SedimentEquations, NearBedDeflection) {
     EXPECT_GT(std::fabs(Fflux[f] - plain[f]), 1e-6);
     EXPECT_EQ(Cxvel_old[still], 0.0);
     EXPECT_EQ(Cyvel_old[still], 0.0);
+}
+
+// Three cells in a row (1 m3 each, time term 1000 / 10 s = 100 kg/s): an
+// inflow group brings 6 kg/s into the first, which passes 5 kg/s to the
+// second, which passes 2 kg/s to the third, an outlet cell. The first loses
+// 1 kg/s more than its faces carry out, the second stores 3 kg/s: their
+// central coefficients take -1 and -3, so each keeps the sediment of the
+// water it holds back; the outlet cell's water leaves through the group and
+// its coefficient stays. A net inflow larger than the coefficient leaves the
+// time term.
+TEST_F(SedimentEquations, CentralCoefficientsTakeTheNetWaterOutflow) {
+    struct Case {
+        double through12, through23;
+        double first, second;  // central coefficients after
+    } cases[] = {{5.0, 2.0, 150 + 6 - 1, 150 - 3}, {5.0, 200.0, 150 + 6 - 1, 150 + 195}, {5.0, -200.0, 155, 100}};
+    for (const Case& c : cases) {
+        build({3, 0, 1, 1, 1.0, 1.0, 1.0});
+        resetDischargeGroups();
+        for (int g : {1, 2}) {
+            DischargeGroup& d = DischargeGroups[g];
+            const int at = g == 1 ? cell(0, 0, 0) : cell(2, 0, 0);
+            d.inflow = g == 1 ? 1 : 0;
+            d.surfno = 1;
+            d.surflist[0] = g == 1 ? Csurfw[at] : Csurfe[at];
+            d.area = Fareas[d.surflist[0]];
+            d.discharge = 6.0;
+        }
+        MCount = 1;
+        MInflow[1].value[1] = 0.001;
+        const int a = cell(0, 0, 0), b = cell(1, 0, 0), e = cell(2, 0, 0);
+        const int fab = faceBetween(a, b), fbe = faceBetween(b, e);
+        Fflux[fab] = Fcell1[fab] == a ? c.through12 : -c.through12;
+        Fflux[fbe] = Fcell1[fbe] == b ? c.through23 : -c.through23;
+        CellFirst = 1;
+        CellLast = NoCells;
+        for (int k = 0; k <= NoCells; ++k) Cap[k] = Csource[k] = 0.0;
+        for (int k = 1; k <= NoCells; ++k) Cap[k] = 150.0;
+        inflowConc();
+        addNetWaterOutflow();
+        EXPECT_NEAR(Cap[a], c.first, 1e-12);
+        EXPECT_NEAR(Cap[b], c.second, 1e-12);
+        EXPECT_NEAR(Cap[e], 150.0, 1e-12);
+    }
 }
 
 TEST_F(SedimentEquations, RisingFractionMovesSettlingBetweenTopAndBottom) {

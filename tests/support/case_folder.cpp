@@ -6,6 +6,7 @@
 #include "core/model/case_params.h"
 #include "core/model/dune_state.h"
 #include "core/model/fatal_notice.h"
+#include "core/model/output_file.h"
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/sediment_inflow_state.h"
@@ -60,6 +61,8 @@ void resetCaseState() {
     // The per-size balance sums are program-wide too: routines that book
     // into them (dredging, the inflow) must not leave a later test a balance.
     clearBalanceFractions();
+    // A file an earlier test failed to write is no failure of this one.
+    clearWriteFailures();
 }
 
 void fitCapacities(int cells, int faces, int points) {

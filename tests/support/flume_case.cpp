@@ -120,6 +120,26 @@ FlumeShape refinedBlockBoxFlume() {
     return s;
 }
 
+FlumeShape fineSandFlume(double discharge, int steps) {
+    FlumeShape s;
+    s.length = 20.0;
+    s.width = 2.0;
+    s.columnsX = 10;
+    s.columnsY = 2;
+    s.layers = 5;
+    s.discharge = discharge;
+    s.roughness = 0.01;
+    s.iterations = steps;
+    return s;
+}
+
+std::string fineSandControl(const FlumeShape& shape, const std::string& extra) {
+    std::string control =
+        flumeControl(shape, 0.5, "F 33 60 40\nF 37 1\nS 1 0.0005 0.06\nN 0 1 1.0\nF 222 0\nF 467 0\n" + extra);
+    control.replace(control.find("F 2 YW"), 6, "F 2 YS");
+    return control;
+}
+
 void allowFlumeThreads(const FlumeShape& shape) { omp_set_num_threads(shape.threads > 1 ? shape.threads : 1); }
 
 void runCaseInFolder(const std::string& control, const std::string& koosurf) {

@@ -35,6 +35,14 @@ FlumeShape topCellSurfaceFlume(int iterations);
 // columns, 5 layers (the callers set discharge, iterations and threads).
 FlumeShape refinedBlockBoxFlume();
 
+// The short sediment flume of the stone-tracer and bed-form runs: 20 m x
+// 2 m, 10 x 2 columns, 5 layers, 0.5 m deep, ks 0.01 m, K 1 steps.
+FlumeShape fineSandFlume(double discharge, int steps);
+
+// Its control file: fine sand (0.5 mm, falling at 0.06 m/s) in F 37 1 steps
+// of 60 s with 40 inner iterations, run letters Y S, then `extra`.
+std::string fineSandControl(const FlumeShape& shape, const std::string& extra);
+
 // Names of the forms of a test parametrised by the F 206 value: "Serial",
 // or "ThreadsN" for N threads, from which CTest takes the cores it needs.
 struct ThreadsName {

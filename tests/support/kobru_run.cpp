@@ -5,14 +5,25 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 std::string kobruRunPath() { return KOBRU_RUN_PATH; }
 
-int runKobruRun(std::string* output, int timeoutSeconds) {
+std::string setprivPath() {
+    for (const char* p : {"/usr/bin/setpriv", "/bin/setpriv"})
+        if (access(p, X_OK) == 0) return p;
+    return "";
+}
+
+int runKobruRun(std::string* output, int timeoutSeconds) { return runKobruRun({}, output, timeoutSeconds); }
+
+int runKobruRun(const KobruRunConditions& conditions, std::string* output, int timeoutSeconds) {
     const std::string path = kobruRunPath();
     if (!std::filesystem::exists(path)) {
         ADD_FAILURE() << "kobru_run not found at " << path;
@@ -31,9 +42,36 @@ int runKobruRun(std::string* output, int timeoutSeconds) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    std::vector<std::string> args;
+    if (conditions.unprivileged)
+        args = {setprivPath(), "--reuid=65534", "--regid=65534", "--clear-groups", "--", path};
+    else
+        args = {path};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // A limit set on this process is inherited by the child; this process
+    // writes nothing until it is taken back.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    if (conditions.fileSizeLimit > 0) {
+        rlimit limited = before;
+        limited.rlim_cur = static_cast<rlim_t>(conditions.fileSizeLimit);
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    // The driver meets the limit's signal as a user's shell leaves it: at its
+    // default action, which ends a process that does not see to it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    if (conditions.fileSizeLimit > 0) setrlimit(RLIMIT_FSIZE, &before);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "kobru_run could not be started";

@@ -14,3 +14,19 @@ std::string kobruRunPath();
 // after timeoutSeconds is killed and fails the test, so that a run that hangs
 // shows as a failure of its own test.
 int runKobruRun(std::string* output = nullptr, int timeoutSeconds = 600);
+
+// What a run is started under, as a user's shell or a shared machine would
+// start it.
+struct KobruRunConditions {
+    // A file-size limit in bytes (ulimit -f), 0 for none. The driver is started
+    // with the signal of the limit at its default action, so a driver that
+    // did not take care of it would die of it.
+    long long fileSizeLimit = 0;
+    // Run as the unprivileged user nobody (65534) through setpriv, where the
+    // test runs as root: root writes into a read-only folder.
+    bool unprivileged = false;
+};
+int runKobruRun(const KobruRunConditions& conditions, std::string* output, int timeoutSeconds = 600);
+
+// Where the tool that drops root's privileges lies; empty when there is none.
+std::string setprivPath();

@@ -2,7 +2,7 @@
 // window, never while one of its menus is open or with a modifier held.
 #include "gui/tests/wx_test_support.h"
 
-#include "gui/common/arrow_keys.h"
+#include "gui/common/menu_keys.h"
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -20,7 +20,7 @@ public:
         Bind(wxEVT_MENU, [this](wxCommandEvent& e) { commands.push_back(e.GetId()); });
     }
     std::vector<int> commands;
-    ArrowKeyRouter arrows{this, {LeftId, RightId, UpId, DownId}};
+    MenuKeyRouter arrows{this, {LeftId, RightId, UpId, DownId}};
 };
 
 void key(wxWindow* w, int code, int modifiers = wxMOD_NONE) {
@@ -38,7 +38,7 @@ void menuEvent(wxWindow* w, wxEventType type) {
     w->GetEventHandler()->ProcessEvent(e);
 }
 
-TEST(ArrowKeys, EachArrowSendsItsMoveCommand) {
+TEST(MenuKeys, EachArrowSendsItsMoveCommand) {
     auto* f = new MoveFrame();
     key(f, WXK_LEFT);
     key(f, WXK_RIGHT);
@@ -51,7 +51,7 @@ TEST(ArrowKeys, EachArrowSendsItsMoveCommand) {
     pumpOnce();
 }
 
-TEST(ArrowKeys, AnOpenMenuOrAModifierKeepsTheKey) {
+TEST(MenuKeys, AnOpenMenuOrAModifierKeepsTheKey) {
     auto* f = new MoveFrame();
     menuEvent(f, wxEVT_MENU_OPEN);
     key(f, WXK_DOWN);

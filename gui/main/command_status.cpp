@@ -1,0 +1,68 @@
+#include "gui/main/command_status.h"
+
+#include "core/model/log.h"
+#include "core/model/run_state.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+// A folder of numbered series can hold many files; beyond this the watch
+// looks no further.
+constexpr int MaxWatchedFiles = 50000;
+constexpr int NamesShown = 5;
+}  // namespace
+
+std::map<std::string, fs::file_time_type> FileWatch::snapshot() {
+    std::map<std::string, fs::file_time_type> files;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(".", fs::directory_options::skip_permission_denied, ec), end;
+    for (int n = 0; !ec && it != end && n < MaxWatchedFiles; it.increment(ec), ++n) {
+        std::error_code e;
+        if (!it->is_regular_file(e)) continue;
+        const fs::file_time_type t = it->last_write_time(e);
+        if (!e) files[it->path().lexically_relative(".").generic_string()] = t;
+    }
+    return files;
+}
+
+FileWatch::FileWatch() : before_(snapshot()) {}
+
+std::vector<std::string> FileWatch::written() const {
+    std::vector<std::string> names;
+    for (const auto& [name, time] : snapshot()) {
+        // The log is written by nearly every command; it is not what the command made.
+        if (name.compare(0, 6, "ravavu") == 0) continue;
+        const auto old = before_.find(name);
+        if (old == before_.end() || old->second != time) names.push_back(name);
+    }
+    return names;
+}
+
+std::string statusNow() {
+    char text[256];
+    StatusText.snapshot(text, sizeof text);
+    return text;
+}
+
+void clearStatusForCommand() { StatusText.set(""); }
+
+void confirmFilesWritten(const FileWatch& watch) {
+    const std::vector<std::string> names = watch.written();
+    if (names.empty()) {
+        if (statusNow().empty()) {
+            const std::string text = std::string("Nothing was written, see the log '") + LogFileName + "' ";
+            StatusText.set(text.c_str());
+        }
+        return;
+    }
+    std::string text = "Have written ";
+    for (std::size_t k = 0; k < names.size() && k < NamesShown; ++k) text += (k ? ", " : "") + names[k];
+    if (names.size() > NamesShown) text += " and " + std::to_string(names.size() - NamesShown) + " more";
+    StatusText.set(text.c_str());
+}
+
+void confirmDone(const char* done) {
+    if (statusNow().empty()) StatusText.set(done);
+}

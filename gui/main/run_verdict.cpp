@@ -1,0 +1,41 @@
+#include "gui/main/run_verdict.h"
+
+#include "core/model/flow_outcome.h"
+#include "core/model/log.h"
+
+#include <cstring>
+#include <fstream>
+
+std::string lastLogLineStarting(const char* prefix) {
+    std::ifstream log(LogFileName, std::ios::binary);
+    if (!log) return "";
+    log.seekg(0, std::ios::end);
+    const std::streamoff size = log.tellg();
+    const std::streamoff tail = 64 * 1024;
+    log.seekg(size > tail ? size - tail : 0);
+    std::string found;
+    const std::size_t n = std::strlen(prefix);
+    for (std::string line; std::getline(log, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.compare(0, n, prefix) == 0) found = line;
+    }
+    return found;
+}
+
+std::string runVerdictText() {
+    auto logged = [](const char* prefix, const char* otherwise) {
+        const std::string line = lastLogLineStarting(prefix);
+        return line.empty() ? std::string(otherwise) : line;
+    };
+    switch (lastFlowOutcome()) {
+    case FlowOutcome::Converged: return "Solution converged";
+    case FlowOutcome::NotConverged: return logged("Solution not converged", "Solution not converged");
+    case FlowOutcome::Diverged: return logged("Solution diverged", "Solution diverged");
+    case FlowOutcome::StoppedOnError: return logged("Error", "The run stopped on an error, see the log 'ravavu'");
+    case FlowOutcome::Halted: return "Halted: " + lastHaltText();
+    case FlowOutcome::Completed: return "All time steps computed";
+    case FlowOutcome::None:
+    case FlowOutcome::Running: break;
+    }
+    return "";
+}
