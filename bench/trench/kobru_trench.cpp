@@ -523,8 +523,9 @@ TrenchResult report(const Case& k, const char* when, const std::vector<double>& 
     TrenchResult r;
     // Depth below the mean of the approach bed from 2 m before the trench
     // back over 4 m; the deepest point between 2 m before the trench and 2 m
-    // before the outlet; the upstream slope's crossing of half the original
-    // depth.
+    // before the outlet; the upstream slope's crossing of half the trench's
+    // depth (its depth now: a trench that filled to less than half its
+    // original depth still has an upstream slope).
     double approach = 0;
     int n = 0;
     for (int i = 0; i <= k.nx; ++i)
@@ -536,7 +537,7 @@ TrenchResult report(const Case& k, const char* when, const std::vector<double>& 
         if (x < f.approach - 2 || x > f.length() - 2) continue;
         if (deepest < 0 || z[i] < z[deepest]) deepest = i;
     }
-    const double half = approach - f.trenchDepth / 2;
+    const double half = approach - (approach - z[deepest]) / 2;
     for (int i = 1; i <= deepest; ++i)
         if (k.dx * i > f.approach - 2 && z[i - 1] >= half && z[i] < half)
             r.crossing = k.dx * (i - 1 + (z[i - 1] - half) / (z[i - 1] - z[i]));
@@ -563,8 +564,12 @@ TrenchResult report(const Case& k, const char* when, const std::vector<double>& 
         std::printf(" (the experiment's shape after 15 h: %.3f m3, %.4f kg/s at this F 26)", measuredCaught,
                     measuredCaught * solid * SandDensity / (MeasuredHours * 3600));
     std::printf("\ntrench depth %.4f m below the approach bed (%+.4f m); deepest at x = %.2f m (trench bottom began "
-                "at %.2f m); upstream slope at half depth x = %.2f m (at start %.2f m)\n",
+                "at %.2f m); upstream slope at half the trench's depth x = %.2f m (at start %.2f m",
                 r.depth, approach, r.deepest, f.approach + f.sideRun, r.crossing, f.approach + f.sideRun / 2);
+    if (f.experiment())
+        std::printf("; the experiment's shape after 15 h: %.2f m", f.approach + MeasuredAdvance + f.sideRun / 2 *
+                                                                       MeasuredDepth / f.trenchDepth);
+    std::printf(")\n");
     if (f.experiment() && std::fabs(hours - MeasuredHours) < 1e-6) {
         double sum = 0, start = 0, flat = 0;
         int count = 0;
