@@ -42,8 +42,10 @@
 //   --fixed-levels (grid levels fixed in space every 0.05 m, F 64 1),
 //   --probe-only (steps 1 and 2), --flat-only (steps 1 to 3), --example DIR
 //   (writes the trench case there), --check (exit 1 unless the flat flume
-//   keeps its bed within 1 cm and the trench is 0.06-0.10 m deep with its
-//   deepest point beyond where its bottom began).
+//   keeps its bed within 1 cm, and with the trench the reach before it
+//   within 1 cm, no grid point held while both neighbours move, and the
+//   trench 0.06-0.10 m deep with its deepest point beyond where its bottom
+//   began).
 // Every other argument is a data set added to the sediment runs, e.g. the
 // settings docs/sediment.md recommends for a trench.
 #include "bench/bench_folder.h"
@@ -818,6 +820,7 @@ int main(int argc, char** argv) {
                 "from the neighbours' mean %.2f mm at %.2f m\n",
                 points.held, points.heldAt, 1000 * points.spike, points.spikeAt);
     nearBed(k);
-    ok = ok && end.depth >= 0.06 && end.depth <= 0.10 && end.deepest > f.approach + f.sideRun;
+    ok = ok && std::fabs(upstream.worst) <= 0.01 && points.held == 0 && end.depth >= 0.06 && end.depth <= 0.10 &&
+         end.deepest > f.approach + f.sideRun;
     return check && !ok ? 1 : 0;
 }
