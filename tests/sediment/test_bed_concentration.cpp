@@ -617,15 +617,17 @@ TEST_F(ConcRijn, ShieldsCurveWithoutANumberWarnsOnce) {
 // suspension than the flat bed beside it under a higher shear; otherwise the
 // deposit stops where it meets a grid level. Fine sand (0.16 mm, ws 0.013
 // m/s) under 0.4 m of water; each column has two cells whose bottom one is z
-// high (half height z / 2), the depth staying as given. With the reference
+// high (half height z / 2), the depth staying as given, its speed that of the
+// log law of its shear at its centre (a thinner cell flows slower). With the reference
 // level of d90, the bed forms and the depth (F 60 1), the concentration at
 // that level, read back from the bottom-cell value through the Rouse profile
 // the formula carries it with, is the same for every bottom-cell height and
 // follows the shear; the bottom-cell value itself follows the one profile.
 // So for van Rijn's reference concentration and for the bed-load rows (van
 // Rijn's bed load, Meyer-Peter and Mueller), which spread their load over
-// twice that level. The default level (the bottom cell's half height) is
-// printed for the record.
+// twice that level at the speed there (at the bottom cell's own speed a 5 mm
+// cell drew 2.1 times what a 40 mm cell draws). The default level (the
+// bottom cell's half height) is printed for the record.
 TEST_F(ConcRijn, ReferenceConcentrationDoesNotFollowTheBottomCellHeight) {
     for (int formula : {0, 1, 5}) {
         SCOPED_TRACE(formula);
@@ -651,6 +653,7 @@ TEST_F(ConcRijn, ReferenceConcentrationDoesNotFollowTheBottomCellHeight) {
                 Ckdist[c] = col.cell / 2;
                 Ckdist[Ccellt[c]] = (col.depth - col.cell) / 2;
                 Ckinen[c] = col.shear / 300;
+                Cxvel[c] = std::sqrt(col.shear / 1000) / 0.4 * std::log(30 * Ckdist[c] / Croughness[c]);
                 Bformheight[b] = 0;
             }
             concRijn();
