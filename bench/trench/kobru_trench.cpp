@@ -1,26 +1,54 @@
 // The migrating trench of van Rijn's sand-trap flume: a flume 0.5 m wide,
 // 0.4 m of water over the flat bed at 0.55 m/s, sand of 0.16 mm (fall velocity
 // 0.013 m/s) and a trench 0.15 m deep with 1:10 side slopes and a 3 m flat
-// bottom, fed with sand at the flume's equilibrium rate. The feed is measured
-// in the fed flume itself: the flat flume's recirculated load gives its
-// vertical profile and a first guess, then the flat flume fed through an
-// inspace profile for the whole run gives the feed that keeps the bed at the
-// trench site at its level. Prints the bed of the centre line at half time and
-// at the end, the sand the trench caught against the experiment's rate, the
-// trench's depth, its deepest point, where its upstream slope crosses
-// mid-depth, the downstream crest at grid resolution and the near-bed state,
-// and after 15 hours the rms difference of the bed from the measured shape.
-// Measured after 15 hours: about 0.08 m deep, filled from upstream and moved
-// downstream, the upstream slope advancing about 0.35 m per hour.
+// bottom, fed with sand at the flume's own equilibrium load. Measured after
+// 15 hours: about 0.08 m deep, filled from upstream and moved downstream, the
+// upstream slope advancing about 0.35 m per hour.
 //
-//     build/bench/kobru_trench [HOURS [DX [LAYERS [DT]]]] ["F 60 1 0" ...]
+// The flume: two columns across with the side walls' wall law, the outflow by
+// the velocity of the outlet cells (F 263 2 1: the water leaves as it
+// arrives), the vertical layers counted from one depth in every run (F 209:
+// the trench's depth and a margin, so that the flat and the trench flume are
+// layered alike where they are alike). The feed is the flume's own, taken the
+// way docs/sediment.md (feeding a flume at its own equilibrium) tells a user
+// to take it:
+//   1. the flat flume with its flow recirculated (F 174 1) to a developed flow;
+//   2. the flat flume with its load recirculated as well (F 174 1 1), the grid
+//      fixed (F 255 2), two hours: the flow two metres before the outlet, by
+//      level, becomes the inflow of every later run (the file "cyclic"), its
+//      concentration profile, fitted as a quadratic in the depth below the
+//      surface, the sand inflow (the file "inspace"); the flat flume fed so,
+//      the grid fixed, two hours, gives both again (twice);
+//   3. the flat flume fed through "cyclic" and "inspace" with the bed free
+//      over the whole run: its bed must stay where it was (printed along the
+//      whole flume, the inlet and the outlet at grid resolution);
+//   4. the trench flume fed the same way.
+// Printed for the trench: the bed of the whole flume at half time and at the
+// end, the downstream crest at grid resolution, the net sand caught, depth,
+// deepest point, where the upstream slope crosses mid-depth, the largest
+// change of the flat parts, grid points that stay while both neighbours move,
+// the bed change and the load over the last hour, the near-bed state, and
+// after 15 hours the rms difference from the experiment's shape.
 //
-// (default 15 0.1 10 30, the grid of examples/trench); every further argument
-// is a data set added to the control file of every sediment run, e.g. the
-// settings docs/sediment.md recommends for a trench: "F 60 1 0" "F 90 4"
-// "F 11 2.65 0.0573" "F 26 0.6" "F 37 1" "F 84 5" "F 103 2".
+//     build/bench/kobru_trench [options] [data set ...]
+//
+// options: --hours H (15), --dx DX (0.1), --layers N (11: layers at the
+//   deepest water), --dt S (30), --across N (columns across, 2), --depth H
+//   (0.4), --velocity U (0.55), --sand D WS (0.00016 0.013), --trench-depth T
+//   (0.15), --all "DATA SET" (added to every run, flow runs too: side walls as
+//   symmetry planes "F 70 1", ...), --uniform-inflow (no cyclic file),
+//   --fit least-squares | uniform | recirculate (the feed: the fitted
+//   quadratic, its mean evenly, or the recirculated load), --refine N (2),
+//   --fixed-levels (grid levels fixed in space every 0.05 m, F 64 1),
+//   --probe-only (steps 1 and 2), --flat-only (steps 1 to 3), --example DIR
+//   (writes the trench case there), --check (exit 1 unless the flat flume
+//   keeps its bed within 1 cm, and with the trench the reach before it
+//   within 1 cm, no grid point held while both neighbours move, and the
+//   trench 0.06-0.10 m deep with its deepest point beyond where its bottom
+//   began).
+// Every other argument is a data set added to the sediment runs, e.g. the
+// settings docs/sediment.md recommends for a trench.
 #include "bench/bench_folder.h"
-#include "core/grid/added_blocks.h"
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -47,20 +75,40 @@
 
 namespace {
 
-constexpr double Width = 0.5, Depth = 0.4, Velocity = 0.55;
-constexpr double Upstream = 10.0;                   // flat bed before the trench (m)
-constexpr double TrenchDepth = 0.15, SideRun = 1.5;  // 1:10 slopes
-constexpr double TrenchBottom = 3.0;
-constexpr double Downstream = 10.0;
-constexpr double Length = Upstream + 2 * SideRun + TrenchBottom + Downstream;
+constexpr double SandDensity = 2650.0;
 
-double trenchBed(double x) {
-    const double a = Upstream, b = a + SideRun, c = b + TrenchBottom, d = c + SideRun;
-    if (x <= a || x >= d) return 0.0;
-    if (x < b) return -TrenchDepth * (x - a) / SideRun;
-    if (x <= c) return -TrenchDepth;
-    return -TrenchDepth * (d - x) / SideRun;
-}
+// Options of the feed (see main).
+int Refine = 2;  // --refine N
+bool ProbeOnly = false;  // --probe-only: steps 1 and 2
+std::string ExampleFolder;  // --example DIR: the trench case files written there
+
+struct Flume {
+    double width = 0.5, depth = 0.4, velocity = 0.55;
+    double d50 = 0.00016, ws = 0.013;
+    double approach = 10.0, trenchDepth = 0.15, sideRun = 1.5, bottom = 3.0, downstream = 10.0;
+
+    double length() const { return approach + 2 * sideRun + bottom + downstream; }
+    // The depth the vertical layers are counted from in every run (F 209): the
+    // trench's and a margin for scour, so that the flat flume and the trench
+    // flume are layered alike where their depths are alike, and a scour does
+    // not relayer the whole flume.
+    double layeringDepth() const { return depth + trenchDepth + 0.05; }
+    double discharge() const { return width * depth * velocity; }
+    double trenchEnd() const { return approach + 2 * sideRun + bottom; }
+    double bed(double x) const {
+        const double a = approach, b = a + sideRun, c = b + bottom, d = c + sideRun;
+        if (x <= a || x >= d) return 0.0;
+        if (x < b) return -trenchDepth * (x - a) / sideRun;
+        if (x <= c) return -trenchDepth;
+        return -trenchDepth * (d - x) / sideRun;
+    }
+    // The experiment's flume, for which a measured shape exists.
+    bool experiment() const {
+        const Flume e;
+        return depth == e.depth && velocity == e.velocity && d50 == e.d50 && ws == e.ws &&
+               trenchDepth == e.trenchDepth && width == e.width;
+    }
+};
 
 // The experiment's bed after 15 hours as far as its description gives it:
 // the trench 0.08 m deep with 1:10 side slopes, moved downstream by what the
@@ -68,63 +116,62 @@ double trenchBed(double x) {
 // 16 m at the start) shifted by that much, the bed beyond them flat at the
 // level of the start. The bottom of the moved trench is 4.4 m long.
 constexpr double MeasuredHours = 15.0, MeasuredDepth = 0.08, MeasuredAdvance = 0.35 * MeasuredHours;
-constexpr double MeasuredFrom = 8.0, MeasuredTo = Upstream + 2 * SideRun + TrenchBottom + MeasuredAdvance + 2.0;
 
-double measuredBed(double x) {
-    const double a = Upstream + MeasuredAdvance, d = a + 2 * SideRun + TrenchBottom;
-    const double run = MeasuredDepth / TrenchDepth * SideRun;
-    if (x <= a || x >= d) return 0.0;
-    if (x < a + run) return -MeasuredDepth * (x - a) / run;
-    if (x <= d - run) return -MeasuredDepth;
-    return -MeasuredDepth * (d - x) / run;
-}
-
-// Root-mean-square difference of a bed (one level per grid line) from the
-// measured shape over the grid lines from 2 m before the trench to 2 m beyond
-// the moved trench (8 to 23.25 m).
-double rmsFromMeasured(const std::vector<double>& z, int nx, double (*bed)(double)) {
-    const double dx = Length / nx;
-    double sum = 0;
-    int n = 0;
-    for (std::size_t i = 0; i < z.size(); ++i) {
-        const double x = dx * i;
-        if (x < MeasuredFrom - 1e-9 || x > MeasuredTo + 1e-9) continue;
-        const double diff = (bed ? bed(x) : z[i]) - measuredBed(x);
-        sum += diff * diff, ++n;
+struct Measured {
+    const Flume& f;
+    double from() const { return f.approach - 2.0; }
+    double to() const { return f.trenchEnd() + MeasuredAdvance + 2.0; }
+    double bed(double x) const {
+        const double a = f.approach + MeasuredAdvance, d = a + 2 * f.sideRun + f.bottom;
+        const double run = MeasuredDepth / f.trenchDepth * f.sideRun;
+        if (x <= a || x >= d) return 0.0;
+        if (x < a + run) return -MeasuredDepth * (x - a) / run;
+        if (x <= d - run) return -MeasuredDepth;
+        return -MeasuredDepth * (d - x) / run;
     }
-    return std::sqrt(sum / std::max(n, 1));
-}
+};
 
 struct Case {
-    int nx = 0, layers = 10;
-    double dt = 30;
-    std::string extra;
+    Flume flume;
+    int nx = 0, across = 2, layers = 11;
+    double dx = 0.1, dt = 30, hours = 15;
+    bool developedInflow = true;
+    std::string all, sediment;
 };
 
 std::string koosurf(const Case& k, bool trench) {
     std::string text;
     char line[160];
+    const Flume& f = k.flume;
     for (int i = 1; i <= k.nx + 1; ++i)
-        for (int j = 1; j <= 3; ++j) {
-            const double x = Length * (i - 1) / k.nx, y = Width * (j - 1) / 2;
-            std::snprintf(line, sizeof line, "%d %d %.6f %.6f %.6f %.6f\n", i, j, x, y, trench ? trenchBed(x) : 0.0,
-                          Depth);
+        for (int j = 1; j <= k.across + 1; ++j) {
+            const double x = f.length() * (i - 1) / k.nx, y = f.width * (j - 1) / k.across;
+            std::snprintf(line, sizeof line, "%d %d %.6f %.6f %.6f %.6f\n", i, j, x, y, trench ? f.bed(x) : 0.0,
+                          f.depth);
             text += line;
         }
     return text;
 }
 
-std::string control(const Case& k, const char* letters, int iterations, const std::string& sediment) {
-    const double q = Width * Depth * Velocity;
+// `inflow`: the data sets of the inflow (recirculation, cyclic profile).
+std::string control(const Case& k, const char* letters, int iterations, const std::string& inflow,
+                    const std::string& sediment) {
+    const double q = k.flume.discharge();
     std::ostringstream c;
-    c << "T   Trench in a sand flume\nF 2 " << letters << "\nG 1 " << k.nx + 3 << " 5 " << k.layers + 2 << " 1\n"
-      << "W 1 50.0 " << q << ' ' << Depth << "\nF 16 0.01\nF 64 11\nF 314 1 1\nF 237 1 " << q << "\nF 237 2 " << q
-      << "\nK 1 " << iterations << " 100\n";
+    c << "T   Trench in a sand flume\nF 2 " << letters << "\nG 1 " << k.nx + 3 << ' ' << k.across + 3 << ' '
+      << k.layers + 2 << " 1\n"
+      << "W 1 50.0 " << q << ' ' << k.flume.depth << "\nF 16 0.01\nF 64 11\nF 209 " << k.flume.layeringDepth()
+      << "\nF 314 1 1\nF 263 2 1\nF 237 1 " << q
+      << "\nF 237 2 " << q << "\nK 1 " << iterations << " 100\n"
+      << inflow << k.all;
     if (std::strchr(letters, 'S'))
-        c << "S 1 0.00016 0.013\nN 0 1 1.0\nF 222 0\nF 26 0.5\nF 37 2\nF 33 " << k.dt << " 3\n" << sediment
-          << k.extra;
-    const long cells = static_cast<long>(k.nx) * 2 * k.layers;
-    if (cells > 40000) c << "F 65 " << 2 * cells << ' ' << 7 * cells << ' ' << 4 * (k.nx + 1) * (k.layers + 1) << "\n";
+        c << "S 1 " << k.flume.d50 << ' ' << k.flume.ws << "\nN 0 1 1.0\nF 26 0.5\nF 37 2\nF 33 " << k.dt
+          << " 3\n"
+          << sediment << k.sediment;
+    const long cells = static_cast<long>(k.nx) * k.across * k.layers;
+    if (cells > 40000)
+        c << "F 65 " << 2 * cells << ' ' << 7 * cells << ' ' << 4 * (k.nx + 1) * (k.across + 1) * (k.layers + 1)
+          << "\n";
     return c.str();
 }
 
@@ -143,58 +190,422 @@ void resetCase() {
 
 bool run(const std::string& controlText, const std::string& koosurfText) {
     resetCase();
+    resetSedimentInflowState();
     std::ofstream("control", std::ios::trunc) << controlText;
     std::ofstream("koosurf", std::ios::trunc) << koosurfText;
     initial();
     std::stringstream log;
     log << std::ifstream("ravavu").rdbuf();
-    return log.str().find("Error") == std::string::npos;
+    if (log.str().find("Error") == std::string::npos) return true;
+    std::fprintf(stderr, "the run failed, see %s/ravavu\n", std::filesystem::current_path().c_str());
+    return false;
 }
 
-// The bed of the centre line (mean of the three grid points across) per grid line.
-std::vector<double> centreBed() {
+// Bed level of every grid point of grid line i (i = 0 .. nx).
+std::vector<double> lineLevels(int i, int across) {
     std::vector<double> z;
-    for (int i = 1; i <= ni - 2; ++i) z.push_back((zval[i][1][1] + zval[i][2][1] + zval[i][3][1]) / 3);
+    for (int j = 1; j <= across + 1; ++j) z.push_back(zval[i + 1][j][1]);
     return z;
 }
 
-// The centre of the column line nearest to x.
-double nearestLine(double x) {
+// The bed of the flume per grid line: the mean over the points across.
+std::vector<double> meanBed(const Case& k) {
+    std::vector<double> z;
+    for (int i = 0; i <= k.nx; ++i) {
+        const std::vector<double> l = lineLevels(i, k.across);
+        double s = 0;
+        for (double v : l) s += v;
+        z.push_back(s / l.size());
+    }
+    return z;
+}
+
+// The bed of the grid line along the middle of the flume (an even number of
+// columns across) or nearest to it.
+std::vector<double> centreBed(const Case& k) {
+    std::vector<double> z;
+    for (int i = 0; i <= k.nx; ++i) z.push_back(zval[i + 1][k.across / 2 + 1][1]);
+    return z;
+}
+
+// The cells of the column line whose centres lie nearest to x, by height.
+std::vector<int> lineCells(double x) {
     double best = 1e30;
     for (int c = 1; c <= NoCells; ++c)
         if (std::fabs(Cxcenter[c] - x) < std::fabs(best - x)) best = Cxcenter[c];
-    return best;
-}
-
-// Sediment carried through the column line nearest to x (m3 of solids per
-// second): concentration times velocity times the cell's section area.
-double sectionLoad(double x, int nx) {
-    const double line = nearestLine(x), dx = Length / nx;
-    double load = 0;
+    std::vector<int> cells;
     for (int c = 1; c <= NoCells; ++c)
-        if (std::fabs(Cxcenter[c] - line) < 1e-6) load += Cconc[1][c] * Cxvel[c] * Cvol[c] / dx;
-    return load;
+        if (std::fabs(Cxcenter[c] - best) < 1e-6) cells.push_back(c);
+    return cells;
 }
 
-// Near-bed state at a few places of the column line: depth, bottom cell
-// height, bed shear 300 k and by the log law of the bottom cell's speed, that
-// speed, roughness, reference and bottom-cell concentration.
-int nearBedColumns = 1;
+int levelOf(int c) {
+    int l = 1;
+    for (int m = Ccellb[c]; m > 0; m = Ccellb[m]) ++l;
+    return l;
+}
 
-void nearBed() {
+// Sediment carried through the column line nearest to x (kg/s per metre of
+// width): concentration times velocity times the cells' section areas.
+double sectionLoad(const Case& k, double x) {
+    double load = 0;
+    for (int c : lineCells(x)) load += Cconc[1][c] * Cxvel[c] * Cvol[c] / k.dx;
+    return load * SandDensity / k.flume.width;
+}
+
+// Per level from the bed: the section means of the column line nearest to x.
+struct LevelProfile {
+    std::vector<double> u, kin, eps, conc, d, height;  // conc flux-weighted; d below the surface
+    double mean() const {  // flux-weighted
+        double s = 0, q = 0;
+        for (std::size_t l = 0; l < u.size(); ++l) s += u[l] * height[l] * conc[l], q += u[l] * height[l];
+        return q > 0 ? s / q : 0.0;
+    }
+};
+
+LevelProfile levelProfile(double x) {
+    const std::vector<int> cells = lineCells(x);
+    int levels = 0;
+    for (int c : cells) levels = std::max(levels, levelOf(c));
+    LevelProfile p;
+    std::vector<double> area(levels, 0.0), flux(levels, 0.0);
+    p.u.assign(levels, 0.0), p.kin = p.eps = p.conc = p.d = p.height = p.u;
+    double top = -1e30;
+    for (int c : cells) top = std::max(top, Czcenter[c] + Ckdist[c]);
+    for (int c : cells) {
+        const int l = levelOf(c) - 1;
+        const double a = Cvol[c] / (2 * Cidist[c]);
+        area[l] += a;
+        flux[l] += a * Cxvel[c];
+        p.u[l] += a * Cxvel[c];
+        p.kin[l] += a * Ckinen[c];
+        p.eps[l] += a * Cepsilon[c];
+        p.conc[l] += a * Cxvel[c] * (Cconc ? Cconc[1][c] : 0.0);
+        p.d[l] += a * (top - Czcenter[c]);
+        p.height[l] += a * 2 * Ckdist[c];
+    }
+    for (int l = 0; l < levels; ++l) {
+        p.u[l] /= area[l], p.kin[l] /= area[l], p.eps[l] /= area[l], p.d[l] /= area[l], p.height[l] /= area[l];
+        p.conc[l] /= flux[l];
+    }
+    return p;
+}
+
+// The column nearest to (x, the centre line) by level from the bed: U, k,
+// epsilon, C and the load it carries per metre of width; the bed shear 300 k
+// of its bottom cell.
+void printCentre(const Case& k, double x) {
+    std::vector<int> cells;
+    double best = 1e30;
+    for (int c : lineCells(x)) best = std::min(best, std::fabs(Cycenter[c] - k.flume.width / 2));
+    for (int c : lineCells(x))
+        if (std::fabs(std::fabs(Cycenter[c] - k.flume.width / 2) - best) < 1e-6 && Cycenter[c] <= k.flume.width / 2)
+            cells.push_back(c);
+    std::sort(cells.begin(), cells.end(), [](int a, int b) { return Czcenter[a] < Czcenter[b]; });
+    double load = 0;
+    std::printf("centre column at %.2f m, y %.3f m (z m, U m/s, k, epsilon, nu_t m2/s, C):", x,
+                cells.empty() ? 0.0 : Cycenter[cells[0]]);
+    for (std::size_t l = 0; l < cells.size(); ++l) {
+        const int c = cells[l];
+        const double conc = Cconc ? Cconc[1][c] : 0.0;
+        load += conc * Cxvel[c] * 2 * Ckdist[c];
+        std::printf("%s %.3f %.3f %.2e %.2e %.2e %.2e;", l % 3 ? "" : "\n ", Czcenter[c], Cxvel[c], Ckinen[c],
+                    Cepsilon[c], 0.09 * Ckinen[c] * Ckinen[c] / (Cepsilon[c] + 1e-30), conc);
+    }
+    std::printf("\n  bed shear 300 k %.3f Pa; load of the column %.4f kg/s per metre of width\n",
+                cells.empty() ? 0.0 : 300 * Ckinen[cells[0]], load * SandDensity);
+}
+
+// The inflow profile of a developed flume: U, k and epsilon by level.
+// Levels above the flume's own (a column that scours and gains a layer) take
+// the values of its top level.
+void writeCyclic(const LevelProfile& p, int levels) {
+    std::ofstream out("cyclic", std::ios::trunc);
+    char line[120];
+    for (int l = 0; l < levels && !p.u.empty(); ++l) {
+        const std::size_t m = std::min<std::size_t>(l, p.u.size() - 1);
+        std::snprintf(line, sizeof line, "%d %.8g %.8g %.8g\n", l + 1, p.u[m], p.kin[m], p.eps[m]);
+        out << line;
+    }
+}
+
+// The concentration profile as a quadratic in the depth below the surface,
+// C = a1 + a4 d + a7 d^2: the inspace coefficients of the flume's own feed.
+// A quadratic cannot follow the profile near the bed, where the sand is
+// richest, so it is fitted to the load: the bed of a flume takes up or gives
+// off sand until its own load meets what the water brings, and it does so
+// where the water carrying the error meets the bed. Sand fed in error in the
+// bottom cell moves the inflow column, in the layers near the bed the first
+// metres, over the whole depth the whole flume, each by about the same
+// fraction of the depth for the same fraction of its load. So the fit makes
+// the largest error of the load carried between the bed and each level of the
+// lower half, and of the load of the whole depth, as small as a quadratic
+// can, and stays above a hundredth of the mean over the whole depth.
+struct Feed {
+    double a1 = 0, a4 = 0, a7 = 0;
+    double at(double d) const { return a1 + a4 * d + a7 * d * d; }
+};
+
+Feed fitFeed(const LevelProfile& p) {
+    const std::size_t n = p.conc.size();
+    Feed f;
+    if (n < 3) {
+        f.a1 = p.mean();
+        return f;
+    }
+    double depth = 0;
+    for (double h : p.height) depth += h;
+    std::vector<double> q(n), own(n);  // water per level; the load from the bed up to each level
+    double sum = 0;
+    for (std::size_t l = 0; l < n; ++l) {
+        q[l] = p.u[l] * p.height[l];
+        own[l] = (sum += q[l] * p.conc[l]);
+    }
+    const double floor = 0.01 * p.mean();
+    // The largest error of the loads from the bed up to each level of the
+    // lower half and over the whole depth.
+    auto misfit = [&](const Feed& g) {
+        double s = 0, fed = 0;
+        for (std::size_t l = 0; l < n; ++l) {
+            fed += q[l] * g.at(p.d[l]);
+            if (2 * p.d[l] > depth || l + 1 == n) s = std::max(s, std::fabs(fed / own[l] - 1));
+        }
+        return s;
+    };
+    auto positive = [&](const Feed& g) {
+        for (int m = 0; m <= 100; ++m)
+            if (g.at(depth * m / 100) < floor) return false;
+        return true;
+    };
+    // Coarse to fine: a grid of 41 x 41 x 41 around the best so far, its span
+    // shrinking by 4 each round.
+    const double mean = p.mean();
+    double c1 = mean, c4 = 0, c7 = 0, span1 = 20 * mean, span4 = 50 * mean / depth,
+           span7 = 50 * mean / (depth * depth);
+    f = Feed{mean, 0, 0};
+    double best = misfit(f);
+    for (int round = 0; round < 12; ++round) {
+        const double b1 = c1, b4 = c4, b7 = c7;
+        for (int i1 = -20; i1 <= 20; ++i1)
+            for (int i4 = -20; i4 <= 20; ++i4)
+                for (int i7 = -20; i7 <= 20; ++i7) {
+                    const Feed g{b1 + span1 * i1 / 20.0, b4 + span4 * i4 / 20.0, b7 + span7 * i7 / 20.0};
+                    if (!positive(g)) continue;
+                    const double m = misfit(g);
+                    if (m < best) best = m, f = g, c1 = g.a1, c4 = g.a4, c7 = g.a7;
+                }
+        span1 /= 4, span4 /= 4, span7 /= 4;
+    }
+    return f;
+}
+
+void writeInspace(const Feed& f) {
+    char line[200];
+    std::snprintf(line, sizeof line, "A 1\nB 1 %.6e 0 0 %.6e 0 0 %.6e 0 0 0\n", f.a1, f.a4, f.a7);
+    std::ofstream("inspace", std::ios::trunc) << line;
+}
+
+std::string inflowSets(const Case& k, int recirculateLoad) {
+    std::string s = k.developedInflow ? "F 174 1" : (recirculateLoad ? "F 174 0" : "");
+    if (!s.empty()) s += recirculateLoad ? " 1\n" : "\n";
+    return s;
+}
+
+// The inflow the run's continuity books, as a mean rate per metre of width.
+double bookedInflow(const Case& k, double hours) { return SedInflowMass / (hours * 3600) / k.flume.width; }
+
+int Steps = 0, HalfStep = 0, LastHourStep = 0;
+std::string FeedFit = "least-squares";  // --fit least-squares | uniform | recirculate
+std::vector<double> HalfBed, LastHourBed;
+const Case* Current = nullptr;
+
+void atStage(const char* stage) {
+    if (std::strcmp(stage, "writePeriodicOutputs") != 0) return;
+    if (++Steps == HalfStep) HalfBed = meanBed(*Current);
+    if (Steps == LastHourStep) LastHourBed = meanBed(*Current);
+}
+
+// The rate of bed change over the last hour from the trench bottom to the
+// outlet, with the load carried (kg/s per metre of width) every 0.5 m.
+void printLastHour(const Case& k, const std::vector<double>& z) {
+    if (LastHourBed.size() != z.size()) return;
+    std::printf("bed change over the last hour (x m, mm/h, load kg/s/m), from the trench bottom on:");
+    int column = 0;
+    for (int i = 0; i <= k.nx; ++i) {
+        const double x = k.dx * i;
+        const double step = std::fmod(x + 1e-9, 0.5);
+        if (x < k.flume.approach + k.flume.sideRun - 1e-9 || !(step < k.dx * 0.5 || step > 0.5 - k.dx * 0.5)) continue;
+        std::printf("%s %.2f %+.1f %.4f;", column++ % 5 ? "" : "\n ", x, 1000 * (z[i] - LastHourBed[i]),
+                    sectionLoad(k, x));
+    }
+    std::printf("\n");
+}
+
+// The bed of the whole flume every 0.5 m (change from the start beside it).
+void printBed(const Case& k, const char* when, const std::vector<double>& z, bool trench) {
+    std::printf("\nbed after %s (x m, z m, change m), every 0.5 m:\n", when);
+    int column = 0;
+    for (int i = 0; i <= k.nx; ++i) {
+        const double x = k.dx * i;
+        const double step = std::fmod(x + 1e-9, 0.5);
+        if (!(step < k.dx * 0.5 || step > 0.5 - k.dx * 0.5)) continue;
+        std::printf("  %6.2f %8.4f %+8.4f%s", x, z[i], z[i] - (trench ? k.flume.bed(x) : 0.0),
+                    ++column % 4 ? "" : "\n");
+    }
+    if (column % 4) std::printf("\n");
+}
+
+// The first and the last 1.5 m at grid resolution (change from the start).
+void printEnds(const Case& k, const std::vector<double>& z, bool trench) {
+    std::printf("inlet and outlet at grid resolution (x m, change mm):");
+    for (int i = 0; i <= k.nx; ++i) {
+        const double x = k.dx * i;
+        if (x > 1.5 + 1e-9 && x < k.flume.length() - 1.5 - 1e-9) continue;
+        std::printf(" %.2f %+.1f;", x, 1000 * (z[i] - (trench ? k.flume.bed(x) : 0.0)));
+    }
+    std::printf("\n");
+}
+
+// Grid points that stay (within 0.5 mm of their start) while both
+// neighbours along the flume moved the same way by more than 5 mm; and the
+// largest departure of a point from the mean of its two neighbours beyond
+// what the start had.
+struct Points {
+    int held = 0;
+    double heldAt = -1, spike = 0, spikeAt = -1;
+};
+
+Points pointCheck(const Case& k, bool trench) {
+    Points r;
+    const Flume& f = k.flume;
+    for (int j = 1; j <= k.across + 1; ++j)
+        for (int i = 1; i < k.nx; ++i) {
+            const double x = k.dx * i;
+            auto change = [&](int m) { return zval[m + 1][j][1] - (trench ? f.bed(k.dx * m) : 0.0); };
+            const double a = change(i - 1), b = change(i), c = change(i + 1);
+            if (std::fabs(b) < 5e-4 && ((a > 5e-3 && c > 5e-3) || (a < -5e-3 && c < -5e-3))) ++r.held, r.heldAt = x;
+            const double s = std::fabs(b - 0.5 * (a + c));
+            if (s > r.spike) r.spike = s, r.spikeAt = x;
+        }
+    return r;
+}
+
+struct FlatResult {
+    double worst = 0, worstAt = 0;
+};
+
+// Largest change of any grid point over the whole flume.
+FlatResult flatChange(const Case& k, double from, double to, bool trench) {
+    FlatResult r;
+    for (int i = 0; i <= k.nx; ++i) {
+        const double x = k.dx * i;
+        if (x < from - 1e-9 || x > to + 1e-9) continue;
+        for (double z : lineLevels(i, k.across)) {
+            const double d = z - (trench ? k.flume.bed(x) : 0.0);
+            if (std::fabs(d) > std::fabs(r.worst)) r.worst = d, r.worstAt = x;
+        }
+    }
+    return r;
+}
+
+struct TrenchResult {
+    double depth = 0, deepest = 0, crossing = -1, rms = -1, caught = 0;
+};
+
+TrenchResult report(const Case& k, const char* when, const std::vector<double>& z, double hours) {
+    const Flume& f = k.flume;
+    printBed(k, when, z, true);
+    std::printf("downstream crest (x m, z m, change m):");
+    for (int i = 0; i <= k.nx; ++i) {
+        const double x = k.dx * i;
+        if (x >= f.trenchEnd() - 1.0 - 1e-9 && x <= f.trenchEnd() + 1.0 + 1e-9)
+            std::printf(" %.2f %.4f %+.4f;", x, z[i], z[i] - f.bed(x));
+    }
+    std::printf("\n");
+    TrenchResult r;
+    // Depth below the mean of the approach bed from 2 m before the trench
+    // back over 4 m; the deepest point between 2 m before the trench and 2 m
+    // before the outlet; the upstream slope's crossing of half the trench's
+    // depth (its depth now: a trench that filled to less than half its
+    // original depth still has an upstream slope).
+    double approach = 0;
+    int n = 0;
+    for (int i = 0; i <= k.nx; ++i)
+        if (k.dx * i >= f.approach - 6 && k.dx * i <= f.approach - 1) approach += z[i], ++n;
+    approach /= std::max(n, 1);
+    int deepest = -1;
+    for (int i = 0; i <= k.nx; ++i) {
+        const double x = k.dx * i;
+        if (x < f.approach - 2 || x > f.length() - 2) continue;
+        if (deepest < 0 || z[i] < z[deepest]) deepest = i;
+    }
+    const double half = approach - (approach - z[deepest]) / 2;
+    for (int i = 1; i <= deepest; ++i)
+        if (k.dx * i > f.approach - 2 && z[i - 1] >= half && z[i] < half)
+            r.crossing = k.dx * (i - 1 + (z[i - 1] - half) / (z[i - 1] - z[i]));
+    r.depth = approach - z[deepest];
+    r.deepest = k.dx * deepest;
+    // Net sand caught from 2 m before the trench to 2 m before the outlet (the
+    // trench's rise less the erosion behind it), as a rate, beside the net rise
+    // of the experiment's shape (from 2 m before the trench to 2 m beyond the
+    // moved trench, flat beyond).
+    const Measured m{f};
+    double caught = 0, measuredCaught = 0;
+    for (int i = 0; i <= k.nx; ++i) {
+        const double x = k.dx * i;
+        if (x < f.approach - 2 || x > f.length() - 2) continue;
+        caught += (z[i] - f.bed(x)) * k.dx;
+        measuredCaught += (m.bed(x) - f.bed(x)) * k.dx;
+    }
+    const double solid = Freal(26);
+    r.caught = caught * solid * SandDensity / (hours * 3600);
+    std::printf("net sand caught from %.1f to %.1f m: %.4f m3 of bed per metre of width, %.4f kg/s per metre of "
+                "width",
+                f.approach - 2, f.length() - 2, caught, r.caught);
+    if (f.experiment())
+        std::printf(" (the experiment's shape after 15 h: %.3f m3, %.4f kg/s at this F 26)", measuredCaught,
+                    measuredCaught * solid * SandDensity / (MeasuredHours * 3600));
+    std::printf("\ntrench depth %.4f m below the approach bed (%+.4f m); deepest at x = %.2f m (trench bottom began "
+                "at %.2f m); upstream slope at half the trench's depth x = %.2f m (at start %.2f m",
+                r.depth, approach, r.deepest, f.approach + f.sideRun, r.crossing, f.approach + f.sideRun / 2);
+    if (f.experiment())
+        std::printf("; the experiment's shape after 15 h: %.2f m", f.approach + MeasuredAdvance + f.sideRun / 2 *
+                                                                       MeasuredDepth / f.trenchDepth);
+    std::printf(")\n");
+    if (f.experiment() && std::fabs(hours - MeasuredHours) < 1e-6) {
+        double sum = 0, start = 0, flat = 0;
+        int count = 0;
+        for (int i = 0; i <= k.nx; ++i) {
+            const double x = k.dx * i;
+            if (x < m.from() - 1e-9 || x > m.to() + 1e-9) continue;
+            const double target = m.bed(x);
+            sum += (z[i] - target) * (z[i] - target), start += (f.bed(x) - target) * (f.bed(x) - target);
+            flat += target * target, ++count;
+        }
+        r.rms = std::sqrt(sum / std::max(count, 1));
+        std::printf("rms difference from the measured bed after %.0f h (%.2f to %.2f m): %.4f m (the bed at the "
+                    "start: %.4f m, a flat bed: %.4f m)\n",
+                    MeasuredHours, m.from(), m.to(), r.rms, std::sqrt(start / std::max(count, 1)),
+                    std::sqrt(flat / std::max(count, 1)));
+    }
+    return r;
+}
+
+// Near-bed state at a few places: depth, bottom cell height, bed shear
+// 300 k and by the log law of the bottom cell's speed, that speed,
+// roughness, reference and bottom-cell concentration.
+void nearBed(const Case& k) {
+    const Flume& f = k.flume;
     std::printf("   x m   depth m  cell m  300k Pa  log-law Pa  u m/s  ks m    Bconc     C bottom\n");
-    const double crest = Upstream + 2 * SideRun + TrenchBottom;
-    std::vector<double> xs = {0.1, 1.0, 4.0, 8.0, Upstream + SideRun / 2, Upstream + SideRun + 0.5,
-                              Upstream + SideRun + TrenchBottom / 2};
-    // Every column line of the downstream slope and a metre beyond its crest.
-    for (double x = crest - SideRun - 0.5; x <= crest + 1.0 + 1e-9; x += Length / nearBedColumns) xs.push_back(x);
-    xs.push_back(20.0);
+    std::vector<double> xs = {0.1, 1.0, 4.0, 8.0, f.approach + f.sideRun / 2, f.approach + f.sideRun + 0.5,
+                              f.approach + f.sideRun + f.bottom / 2};
+    for (double x = f.trenchEnd() - f.sideRun - 0.5; x <= f.trenchEnd() + 1.0 + 1e-9; x += 0.25) xs.push_back(x);
+    xs.push_back(f.length() - 4);
+    xs.push_back(f.length() - 0.1);
     for (double x : xs) {
-        const double line = nearestLine(x);
-        for (int b = 1; b <= NoBedCells; ++b) {
-            const int c = Bcellb[b];
-            if (c <= 0 || std::fabs(Cxcenter[c] - line) > 1e-6) continue;
-            // The log-law shear of the bottom cell's speed (what F 499 2 takes).
+        for (int c : lineCells(x)) {
+            if (Ccellb[c] != 0 || !Cbedcell) continue;
+            const int b = Cbedcell[c];
             const double speed2 = Cxvel[c] * Cxvel[c] + Cyvel[c] * Cyvel[c];
             const double logLaw = 1000 * speed2 * std::pow(0.4 / std::log(30 * Ckdist[c] / Croughness[c]), 2);
             std::printf("  %6.2f  %6.3f  %6.4f  %7.3f  %7.3f  %6.3f  %7.4f  %9.3e  %9.3e\n", Cxcenter[c], Bdepth[b],
@@ -205,241 +616,211 @@ void nearBed() {
     }
 }
 
-// The suspended profile of the column line nearest to x as a quadratic in
-// the depth below the surface, C = a1 + a4 d + a7 d^2 (least squares over
-// the cells of one column), scaled to the area-mean concentration `mean`:
-// the inspace coefficients of a feed with that profile. Where the fit turns
-// negative in the column it is lifted to a hundredth of the mean there (the
-// feed must stay positive), then scaled again.
-struct Profile {
-    double a1 = 0, a4 = 0, a7 = 0;
-};
-
-Profile feedProfile(double x, double mean) {
-    const double line = nearestLine(x);
-    std::vector<double> d, conc, area;
-    double top = -1e30;
-    for (int c = 1; c <= NoCells; ++c)
-        if (std::fabs(Cxcenter[c] - line) < 1e-6 && Cycenter[c] < Width / 2) top = std::max(top, Czcenter[c] + Ckdist[c]);
-    for (int c = 1; c <= NoCells; ++c)
-        if (std::fabs(Cxcenter[c] - line) < 1e-6 && Cycenter[c] < Width / 2) {
-            d.push_back(top - Czcenter[c]);
-            conc.push_back(Cconc[1][c]);
-            area.push_back(2 * Ckdist[c]);
+bool parse(int argc, char** argv, Case& k, bool& flatOnly, bool& check) {
+    for (int a = 1; a < argc; ++a) {
+        const std::string s = argv[a];
+        auto value = [&](double& v) {
+            if (a + 1 >= argc) return false;
+            v = std::atof(argv[++a]);
+            return true;
+        };
+        double v = 0;
+        if (s == "--hours") {
+            if (!value(k.hours)) return false;
+        } else if (s == "--dx") {
+            if (!value(k.dx)) return false;
+        } else if (s == "--dt") {
+            if (!value(k.dt)) return false;
+        } else if (s == "--layers") {
+            if (!value(v)) return false;
+            k.layers = static_cast<int>(v);
+        } else if (s == "--across") {
+            if (!value(v)) return false;
+            k.across = static_cast<int>(v);
+        } else if (s == "--depth") {
+            if (!value(k.flume.depth)) return false;
+        } else if (s == "--velocity") {
+            if (!value(k.flume.velocity)) return false;
+        } else if (s == "--trench-depth") {
+            if (!value(k.flume.trenchDepth)) return false;
+        } else if (s == "--sand") {
+            if (!value(k.flume.d50) || !value(k.flume.ws)) return false;
+        } else if (s == "--all") {
+            if (a + 1 >= argc) return false;
+            k.all += std::string(argv[++a]) + "\n";
+        } else if (s == "--refine") {
+            if (!value(v)) return false;
+            Refine = static_cast<int>(v);
+        } else if (s == "--fit") {
+            if (a + 1 >= argc) return false;
+            FeedFit = argv[++a];
+        } else if (s == "--uniform-inflow") {
+            k.developedInflow = false;
+        } else if (s == "--fixed-levels") {
+            // Grid levels fixed in space every 0.05 m from 0.2 m below the
+            // flat bed to the surface (F 64 1).
+            k.layers = static_cast<int>(std::lround((k.flume.depth + 0.2) / 0.05)) - 1;
+            k.all += "F 64 1\nG 3";
+            for (int l = 0; l <= k.layers + 1; ++l) k.all += " " + std::to_string(-0.2 + 0.05 * l);
+            k.all += "\n";
+        } else if (s == "--example") {
+            if (a + 1 >= argc) return false;
+            ExampleFolder = std::filesystem::absolute(argv[++a]).string();
+        } else if (s == "--probe-only") {
+            ProbeOnly = true;
+        } else if (s == "--flat-only") {
+            flatOnly = true;
+        } else if (s == "--check") {
+            check = true;
+        } else if (s.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            k.sediment += s + "\n";
         }
-    Profile p;
-    if (d.size() < 3) {
-        p.a1 = mean;
-        return p;
     }
-    double m[3][4] = {};  // normal equations of 1, d, d^2
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        const double f[3] = {1, d[i], d[i] * d[i]};
-        for (int r = 0; r < 3; ++r) {
-            for (int q = 0; q < 3; ++q) m[r][q] += f[r] * f[q];
-            m[r][3] += f[r] * conc[i];
-        }
-    }
-    for (int r = 0; r < 3; ++r)
-        for (int q = r + 1; q < 3; ++q) {
-            const double t = m[q][r] / m[r][r];
-            for (int e = r; e < 4; ++e) m[q][e] -= t * m[r][e];
-        }
-    double a[3] = {};
-    for (int r = 2; r >= 0; --r) {
-        double v = m[r][3];
-        for (int q = r + 1; q < 3; ++q) v -= m[r][q] * a[q];
-        a[r] = v / m[r][r];
-    }
-    auto areaMean = [&] {
-        double sum = 0, weight = 0;
-        for (std::size_t i = 0; i < d.size(); ++i) sum += (a[0] + a[1] * d[i] + a[2] * d[i] * d[i]) * area[i], weight += area[i];
-        return sum / weight;
-    };
-    double least = 1e30;
-    for (double depth = 0; depth <= top + 1e-9; depth += top / 50) least = std::min(least, a[0] + a[1] * depth + a[2] * depth * depth);
-    const double floor = 0.01 * areaMean();
-    if (least < floor) a[0] += floor - least;
-    const double scale = mean / areaMean();
-    p.a1 = a[0] * scale, p.a4 = a[1] * scale, p.a7 = a[2] * scale;
-    return p;
-}
-
-void writeInspace(const Profile& p, double scale) {
-    std::ofstream("inspace", std::ios::trunc) << "A 1\nB 1 " << p.a1 * scale << " 0 0 " << p.a4 * scale << " 0 0 "
-                                              << p.a7 * scale << " 0 0 0\n";
-}
-
-// The inflow the run's continuity books, as a mean rate per metre of width,
-// beside the feed: the inspace profile is a function of the depth below the
-// surface, so the sand that enters follows the inlet bed as it scours or
-// fills; the feed figure is that of the flume as it starts.
-std::string booked(double feedConc, double hours) {
-    const double rate = SedInflowMass / (hours * 3600) / Width, fed = feedConc * Depth * Velocity * 2650;
-    char text[120];
-    std::snprintf(text, sizeof text, "inflow booked %.4f kg/s/m (%.2f of the feed)", rate, rate / fed);
-    return text;
-}
-
-int Steps = 0, HalfStep = 0;
-std::vector<double> HalfBed;
-
-void atStage(const char* stage) {
-    if (std::strcmp(stage, "writePeriodicOutputs") != 0) return;
-    if (++Steps == HalfStep) HalfBed = centreBed();
-}
-
-void report(const char* when, const std::vector<double>& z, int nx, double hours) {
-    const double dx = Length / nx;
-    std::printf("\nbed after %s (x m, z m), every 0.5 m from 8 m:\n", when);
-    for (std::size_t i = 0; i < z.size(); ++i) {
-        const double x = dx * i;
-        if (x < 8.0 - 1e-9) continue;
-        const double step = std::fmod(x + 1e-9, 0.5);
-        if (step < dx * 0.5 || step > 0.5 - dx * 0.5) std::printf("  %6.2f %8.4f\n", x, z[i]);
-    }
-    // The downstream crest at grid resolution (a ridge one column wide would
-    // not show at 0.5 m spacing).
-    const double crest = Upstream + 2 * SideRun + TrenchBottom;
-    std::printf("downstream crest (x m, z m, change m):");
-    for (std::size_t i = 0; i < z.size(); ++i) {
-        const double x = dx * i;
-        if (x >= crest - 1.0 - 1e-9 && x <= crest + 1.0 + 1e-9)
-            std::printf(" %.2f %.4f %+.4f;", x, z[i], z[i] - trenchBed(x));
-    }
-    std::printf("\n");
-    // Depth below the mean of the approach bed 5..9 m; the deepest point; the
-    // upstream slope's crossing of half the original depth.
-    double approach = 0;
-    int n = 0;
-    for (std::size_t i = 0; i < z.size(); ++i)
-        if (dx * i >= 5 && dx * i <= 9) approach += z[i], ++n;
-    approach /= std::max(n, 1);
-    // The inlet (where the fed load enters evenly mixed) and the outlet are
-    // left out of the search.
-    const std::size_t from = static_cast<std::size_t>((Upstream - 2) / dx);
-    const std::size_t to = std::min(z.size(), static_cast<std::size_t>((Length - 2) / dx));
-    std::size_t deepest = from;
-    for (std::size_t i = from; i < to; ++i)
-        if (z[i] < z[deepest]) deepest = i;
-    double crossing = -1;
-    for (std::size_t i = from + 1; i <= deepest; ++i)
-        if (z[i - 1] >= approach - TrenchDepth / 2 && z[i] < approach - TrenchDepth / 2) {
-            const double t = (z[i - 1] - (approach - TrenchDepth / 2)) / (z[i - 1] - z[i]);
-            crossing = dx * (i - 1 + t);
-        }
-    // Sand caught by the trench (its slopes and half a metre on either side),
-    // as a mean rate, beside the rate an upstream slope advancing 0.35 m/h
-    // through the 0.15 m of depth catches, both with the run's solid fraction
-    // of deposits (F 26).
-    const double solid = Freal(26);
-    double caught = 0;
-    for (std::size_t i = 0; i < z.size(); ++i) {
-        const double x = dx * i;
-        if (x >= Upstream - 0.5 && x <= Upstream + 2 * SideRun + TrenchBottom + 0.5)
-            caught += (z[i] - trenchBed(x)) * dx;
-    }
-    std::printf("trench caught %.4f m3 of bed per metre of width: %.4f kg/s per metre of width (the experiment's "
-                "slope advance: %.4f)\n",
-                caught, caught * solid * 2650 / (hours * 3600), 0.35 * TrenchDepth * solid * 2650 / 3600);
-    std::printf("trench depth %.4f m below the approach bed (%.4f m); deepest at x = %.2f m "
-                "(trench bottom began at %.2f m); upstream slope at half depth x = %.2f m (at start %.2f m)\n",
-                approach - z[deepest], approach, dx * deepest, Upstream + SideRun, crossing, Upstream + SideRun / 2);
-    if (std::fabs(hours - MeasuredHours) < 1e-6)
-        std::printf("rms difference from the measured bed after %.0f h (%.2f to %.2f m): %.4f m (the bed at the start: "
-                    "%.4f m, a flat bed: %.4f m)\n",
-                    MeasuredHours, MeasuredFrom, MeasuredTo, rmsFromMeasured(z, nx, nullptr),
-                    rmsFromMeasured(z, nx, trenchBed), rmsFromMeasured(z, nx, [](double) { return 0.0; }));
+    k.nx = static_cast<int>(std::lround(k.flume.length() / k.dx));
+    k.dx = k.flume.length() / k.nx;
+    return k.hours > 0 && k.nx >= 10 && k.layers >= 2 && k.dt > 0 && k.across >= 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     chooseOpenMPWait(argv);
-    const double hours = argc > 1 ? std::atof(argv[1]) : 15.0;
-    const double dx = argc > 2 ? std::atof(argv[2]) : 0.1;
     Case k;
-    k.layers = argc > 3 ? std::atoi(argv[3]) : 10;
-    k.dt = argc > 4 ? std::atof(argv[4]) : 30.0;
-    for (int a = 5; a < argc; ++a) k.extra += std::string(argv[a]) + "\n";
-    k.nx = static_cast<int>(std::lround(Length / dx));
-    if (hours <= 0 || k.nx < 10 || k.layers < 2 || k.dt <= 0) {
-        std::fprintf(stderr, "usage: kobru_trench [HOURS [DX [LAYERS [DT]]]] [data set ...]\n");
+    bool flatOnly = false, check = false;
+    if (!parse(argc, argv, k, flatOnly, check)) {
+        std::fprintf(stderr, "usage: kobru_trench [--hours H] [--dx DX] [--layers N] [--dt S] [--across N] "
+                             "[--depth H] [--velocity U] [--sand D WS] [--trench-depth T] [--all \"DATA SET\"] "
+                             "[--uniform-inflow] [--flat-only] [--check] [data set ...]\n");
         return 2;
     }
     if (!enterBenchFolder(("kobru_trench_" + std::to_string(getpid())).c_str())) return 2;
-    std::printf("case folder %s\n", std::filesystem::current_path().c_str());
-
-    // 1. The feed: a first guess from the flat flume carrying its own
-    // outflow concentration (recirculated, an hour, grid fixed); then the flat
-    // flume fed exactly as the trench flume will be (M 1 1, the bed free to
-    // move) for the whole run, the feed adjusted (secant) until the bed where
-    // the trench will lie keeps its mean level within 0.2 mm per hour. The feed enters evenly
-    // mixed over the depth, so the inlet scours and the load is not yet
-    // adapted at the trench site: the flume's own equilibrium load there is
-    // what this measures.
-    if (!run(control(k, "YWM", 6000, ""), koosurf(k, false))) return 1;
-    std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
-    const int loadSteps = static_cast<int>(3600 / k.dt);
-    const int steps = static_cast<int>(std::lround(hours * 3600 / k.dt));
-    resetSedimentInflowState();
-    if (!run(control(k, "YRS", loadSteps, "F 174 0 1\nF 255 2\n"), koosurf(k, false))) return 1;
-    const double equilibriumConc = sectionLoad(0.75 * Length, k.nx) / (Width * Depth * Velocity);
-    const Profile profile = feedProfile(0.75 * Length, 1.0);
-    std::printf("recirculated flat flume: load %.4f kg/s per metre of width (concentration %.4e); profile "
-                "C / mean = %.3f %+.3f d %+.3f d^2 (d below the surface, m)\n",
-                equilibriumConc * Depth * Velocity * 2650, equilibriumConc, profile.a1, profile.a4, profile.a7);
-    const double site = Upstream + SideRun + TrenchBottom / 2;
-    double feedConc = equilibriumConc, lastConc = 0, lastChange = 0, siteLoad = 0;
-    for (int pass = 1; pass <= 6; ++pass) {
-        resetSedimentInflowState();
-        writeInspace(profile, feedConc);
-        if (!run(control(k, "YRS", steps, ""), koosurf(k, false))) return 1;
-        const std::vector<double> z = centreBed();
-        double change = 0, inletLow = 0, inletHigh = 0;
-        int n = 0;
-        for (std::size_t i = 0; i < z.size(); ++i) {
-            const double x = Length / k.nx * i;
-            if (x >= Upstream && x <= Upstream + 2 * SideRun + TrenchBottom) change += z[i], ++n;
-            if (x <= 2) inletLow = std::min(inletLow, z[i]), inletHigh = std::max(inletHigh, z[i]);
-        }
-        change /= std::max(n, 1);
-        siteLoad = sectionLoad(site, k.nx) / Width * 2650;
-        std::printf("fed flat flume, pass %d: feed %.4e (%.4f kg/s/m), at the end load %.4f kg/s/m at %.1f m, "
-                    "%.4f at 5 m, %.4f at %.0f m; bed change over the trench site %+.2f mm, inlet (first 2 m) "
-                    "%+.1f to %+.1f mm; %s\n",
-                    pass, feedConc, feedConc * Depth * Velocity * 2650, siteLoad, site,
-                    sectionLoad(5, k.nx) / Width * 2650, sectionLoad(Length - 5, k.nx) / Width * 2650, Length - 5,
-                    1000 * change, 1000 * inletLow, 1000 * inletHigh, booked(feedConc, hours).c_str());
-        if (std::fabs(change) < 2e-4 * std::max(1.0, hours)) break;
-        double next = feedConc * (change > 0 ? 0.8 : 1.25);
-        if (pass > 1 && std::fabs(change - lastChange) > 1e-9)
-            next = feedConc - change * (feedConc - lastConc) / (change - lastChange);
-        lastConc = feedConc, lastChange = change;
-        feedConc = std::clamp(next, 0.3 * feedConc, 3.0 * feedConc);
-    }
-    const double meanConc = feedConc;
-    std::printf("feed of the trench flume: concentration %.4e, load %.4f kg/s per metre of width fed, %.4f at "
-                "the trench site\n",
-                meanConc, meanConc * Depth * Velocity * 2650, siteLoad);
-
-    // 2. The trench under that load.
+    std::filesystem::remove("cyclic");
     std::filesystem::remove("inspace");
-    if (!run(control(k, "YWM", 6000, ""), koosurf(k, true))) return 1;
+    std::printf("case folder %s\nflume %.2f m long, %.2f m wide, %.3f m deep, %.3f m/s; sand %.3g m, ws %.4g m/s; "
+                "grid %.3f m x %d across x %d layers, step %g s\n",
+                std::filesystem::current_path().c_str(), k.flume.length(), k.flume.width, k.flume.depth,
+                k.flume.velocity, k.flume.d50, k.flume.ws, k.dx, k.across, k.layers, k.dt);
+    const Flume& f = k.flume;
+    const int steps = static_cast<int>(std::lround(k.hours * 3600 / k.dt));
+    const double probe = f.length() - 2.0;  // the profiles: away from the outlet, the flume developed
+
+    // 1. Developed flow of the flat flume (its flow recirculated).
+    if (!run(control(k, "YWM", 6000, k.developedInflow ? "F 174 1\n" : "", ""), koosurf(k, false))) return 1;
     std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
-    HalfStep = steps / 2;
-    resetSedimentInflowState();
-    writeInspace(profile, meanConc);
+    auto printFlow = [&](const char* what, const LevelProfile& p) {
+        std::printf("%s at %.1f m, by level from the bed (U m/s, k m2/s2, epsilon m2/s3):", what, probe);
+        for (std::size_t l = 0; l < p.u.size(); ++l)
+            std::printf("%s %.3f %.2e %.2e;", l % 4 ? "" : "\n ", p.u[l], p.kin[l], p.eps[l]);
+        std::printf("\n");
+    };
+    printFlow("flat flume flow", levelProfile(probe));
+
+    // 2. Its load in equilibrium: flow and load recirculated, the grid fixed,
+    // two hours. The flow at its end (over the bed roughness of the sediment
+    // run) becomes the inflow of every later run ("cyclic"). The recirculated
+    // load enters evenly mixed over the depth, and the water two metres before
+    // the outlet still carries some of that: the flume fed with the profile
+    // found, the grid fixed, two hours, gives it again, closer to the flume's
+    // own (`Refine` times).
+    const int loadSteps = static_cast<int>(std::lround(2 * 3600 / k.dt));
+    if (!run(control(k, "YRS", loadSteps, inflowSets(k, 1), "F 255 2\n"), koosurf(k, false))) return 1;
+    if (k.developedInflow) writeCyclic(levelProfile(probe), k.layers + 2);
+    double ownLoad = 0;
+    Feed feed;
+    for (int pass = 0; pass <= Refine; ++pass) {
+        if (pass > 0) {
+            writeInspace(feed);
+            if (!run(control(k, "YRS", loadSteps, inflowSets(k, 0), "F 255 2\n"), koosurf(k, false))) return 1;
+        }
+        const LevelProfile load = levelProfile(probe);
+        if (k.developedInflow) writeCyclic(load, k.layers + 2);
+        if (pass == Refine) printFlow("flow of the sediment run", load);
+        feed = fitFeed(load);
+        if (FeedFit == "uniform") feed = Feed{load.mean(), 0, 0};
+        ownLoad = sectionLoad(k, probe);
+        std::printf("%s flat flume, grid fixed, 2 h: load %.4f kg/s per metre of width at %.1f m, %.4f at %.1f m; "
+                    "profile by level (d below the surface m, C, fitted C):",
+                    pass ? "fed" : "recirculated", ownLoad, probe, sectionLoad(k, f.length() / 2), f.length() / 2);
+        for (std::size_t l = 0; l < load.conc.size(); ++l)
+            std::printf("%s %.3f %.3e %.3e;", l % 4 ? "" : "\n ", load.d[l], load.conc[l], feed.at(load.d[l]));
+        double fedLoad = 0, ownFlux = 0;
+        for (std::size_t l = 0; l < load.conc.size(); ++l) {
+            fedLoad += load.u[l] * load.height[l] * feed.at(load.d[l]);
+            ownFlux += load.u[l] * load.height[l] * load.conc[l];
+        }
+        std::printf("\ninspace: C = %.4e %+.4e d %+.4e d^2 (load %.3f of the flume's)\n", feed.a1, feed.a4, feed.a7,
+                    fedLoad / ownFlux);
+        if (FeedFit == "recirculate") break;
+    }
+    if (FeedFit != "recirculate") writeInspace(feed);
+    printCentre(k, probe);
+    if (ProbeOnly) return 0;
+    std::printf("load along the flat flume (x m, kg/s/m):");
+    for (double x : {1.0, 3.0, 6.0, 10.0, 14.0, 18.0, 22.0, f.length() - 1.0}) std::printf(" %.1f %.4f;", x, sectionLoad(k, x));
+    std::printf("\n");
+    const int feedLoad = FeedFit == "recirculate" ? 1 : 0;
+
+    // 3. The flat flume fed its own load, the bed free.
+    HalfStep = steps / 2, Steps = 0, Current = &k;
+    LastHourStep = steps - static_cast<int>(std::lround(3600 / k.dt));
     setMorphologyTscStageObserver(atStage);
-    if (!run(control(k, "YRS", steps, ""), koosurf(k, true))) return 1;
+    if (!run(control(k, "YRS", steps, inflowSets(k, feedLoad), ""), koosurf(k, false))) return 1;
+    const FlatResult flat = flatChange(k, 0, f.length(), false);
+    std::printf("\nfed flat flume: inflow booked %.4f kg/s/m (own load %.4f); at the end load %.4f kg/s/m at 5 m, "
+                "%.4f at %.1f m; largest change of a grid point %+.2f mm at %.2f m\n",
+                bookedInflow(k, k.hours), ownLoad, sectionLoad(k, 5), sectionLoad(k, probe), probe,
+                1000 * flat.worst, flat.worstAt);
+    if (!HalfBed.empty()) printBed(k, "half the run", HalfBed, false);
+    printBed(k, "the run", meanBed(k), false);
+    printEnds(k, meanBed(k), false);
+    nearBed(k);
+    bool ok = std::fabs(flat.worst) <= 0.01;
+    if (flatOnly) return check && !ok ? 1 : 0;
+
+    // 4. The trench under that feed.
+    if (!ExampleFolder.empty()) {
+        // The case of the trench as a user runs it (examples/trench).
+        namespace fs = std::filesystem;
+        const fs::path to = ExampleFolder;
+        fs::create_directories(to);
+        std::ofstream(to / "control.flow") << control(k, "YWMX", 6000, k.developedInflow ? "F 174 1\n" : "", "");
+        std::ofstream(to / "control") << control(k, "YRSX", steps, inflowSets(k, feedLoad), "");
+        std::ofstream(to / "koosurf") << koosurf(k, true);
+        for (const char* name : {"cyclic", "inspace"})
+            if (fs::exists(name)) fs::copy_file(name, to / name, fs::copy_options::overwrite_existing);
+    }
+    if (!run(control(k, "YWM", 6000, k.developedInflow ? "F 174 1\n" : "", ""), koosurf(k, true))) return 1;
+    std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
+    HalfBed.clear(), Steps = 0;
+    if (!run(control(k, "YRS", steps, inflowSets(k, feedLoad), ""), koosurf(k, true))) return 1;
     setMorphologyTscStageObserver(nullptr);
-    std::printf("trench flume: %s\n", booked(meanConc, hours).c_str());
+    std::printf("\ntrench flume: inflow booked %.4f kg/s/m\n", bookedInflow(k, k.hours));
     char when[64];
-    std::snprintf(when, sizeof when, "%.2f h", hours / 2);
-    if (!HalfBed.empty()) report(when, HalfBed, k.nx, hours / 2);
-    std::snprintf(when, sizeof when, "%.2f h", hours);
-    report(when, centreBed(), k.nx, hours);
-    nearBedColumns = k.nx;
-    nearBed();
-    return 0;
+    std::snprintf(when, sizeof when, "%.2f h", k.hours / 2);
+    if (!HalfBed.empty()) report(k, when, HalfBed, k.hours / 2);
+    std::snprintf(when, sizeof when, "%.2f h", k.hours);
+    const TrenchResult end = report(k, when, meanBed(k), k.hours);
+    printEnds(k, meanBed(k), true);
+    printLastHour(k, meanBed(k));
+    if (k.across > 2) {
+        std::printf("\nalong the middle of the flume:");
+        report(k, when, centreBed(k), k.hours);
+    }
+    const FlatResult upstream = flatChange(k, 0, f.approach - 0.5, true);
+    const double beyond = f.experiment() ? Measured{f}.to() - 1.5 : f.trenchEnd() + 0.5;
+    const FlatResult downstream = flatChange(k, beyond, f.length(), true);
+    const Points points = pointCheck(k, true);
+    std::printf("flat parts: upstream (0 to %.1f m) largest change %+.2f mm at %.2f m, downstream (%.2f m to the "
+                "outlet) %+.2f mm at %.2f m\n",
+                f.approach - 0.5, 1000 * upstream.worst, upstream.worstAt, beyond, 1000 * downstream.worst,
+                downstream.worstAt);
+    std::printf("grid points held while both neighbours moved more than 5 mm: %d (last at %.2f m); largest step "
+                "from the neighbours' mean %.2f mm at %.2f m\n",
+                points.held, points.heldAt, 1000 * points.spike, points.spikeAt);
+    nearBed(k);
+    ok = ok && std::fabs(upstream.worst) <= 0.01 && points.held == 0 && end.depth >= 0.06 && end.depth <= 0.10 &&
+         end.deepest > f.approach + f.sideRun;
+    return check && !ok ? 1 : 0;
 }

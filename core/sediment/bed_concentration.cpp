@@ -7,6 +7,11 @@
 // Every option that selects a variant (formula, hiding, slope factor) is read
 // once per call. Dry cells and inactive blocks keep their values. A value that
 // is not finite is stored as the upper limit F 256.
+//
+// Mend: with F 60 1 the bed-load rows (van Rijn's bed load, Wu, Meyer-Peter
+// and Mueller) spread their load over twice the reference level and carry it
+// to the bottom cell's centre as van Rijn's value is carried, not over the
+// bottom cell's height.
 #include "core/sediment/bed_concentration.h"
 
 #include "core/grid/cell_walks.h"
@@ -165,6 +170,7 @@ struct Cell {
     double r, phi6, Z, H;
     bool slopeActs;
     double a;                // reference level
+    double bedLoadFlux;      // water flux per unit width the bed-load rows spread their load over
     double cohesionEH;       // cohesion term of the Engelund-Hansen denominator
     double criticalAddend;   // cohesion and bank shear added to every size
     double f[MaxSizes];      // shares of the top layer
@@ -350,21 +356,42 @@ void slopeFactor(Cell& c, SlopeFn fn, const Options& o) {
 
 using FormulaFn = double (*)(const Cell&, const Size&, const Options&);
 
-double vanRijnAtLevel(const Cell& c, const Size& z, const Options& o) {
-    double u = o.a1 * z.D * std::pow(z.T, o.a2) / (c.a * std::pow(z.Dstar, o.a3));
-    if (!o.referenceFromForms) return u;
-    // Carried from the reference level to the bottom cell's centre on the Rouse profile.
+// The factor that carries a concentration from the reference level a to the
+// bottom cell's centre on the Rouse profile (F 60 1; 1 otherwise).
+double rouseCarry(const Cell& c, const Size& z, const Options& o) {
+    if (!o.referenceFromForms) return 1.0;
     const double zeta = std::min(o.rouseMax, 2.5 * z.ws / std::sqrt(0.001 * c.tau + 1e-20));
     const double zc = c.zc, a = c.a, h = c.h;
-    if (zc - a > 1e-5)
-        u *= std::max(o.rouseMin, std::min(1.0, std::pow((h - zc) / zc * a / (h - a), zeta)));
-    else if (zc - a < -1e-5)
-        u /= std::max(o.rouseMin, std::min(1.0, std::pow((h - a) / a * zc / (h - zc), zeta)));
-    return u;
+    if (zc - a > 1e-5) return std::max(o.rouseMin, std::min(1.0, std::pow((h - zc) / zc * a / (h - a), zeta)));
+    if (zc - a < -1e-5) return 1.0 / std::max(o.rouseMin, std::min(1.0, std::pow((h - a) / a * zc / (h - zc), zeta)));
+    return 1.0;
+}
+
+// The water flux per unit width the bed-load rows spread their load over:
+// the bottom cell's height at its speed, or with F 60 1 twice the reference
+// level at the speed there, the bottom cell's carried down the log law, the
+// concentration then carried to the cell's centre like van Rijn's (the same
+// value where the centre lies at the reference level). Spread over the cell,
+// the load's concentration grew as the cell thinned, and a bed that rose
+// towards a grid level, under a thinning cell, drew more sand than the bed
+// beside it and stopped there; at the cell's own speed it still grew as the
+// cell's speed fell with its height (a quarter more in a 2 cm than in a 4 cm
+// cell). The logarithms are held at 1 or more: a centre or a level within
+// the roughness height has no log-law speed.
+double bedLoadFluxOf(const Cell& c, const Options& o) {
+    if (!o.referenceFromForms) return 2 * c.zc * c.speed;
+    const double ks = std::max(c.ks, 1e-6);
+    const double atLevel = std::log(std::max(30 * c.a / ks, std::exp(1.0)));
+    const double atCentre = std::log(std::max(30 * c.zc / ks, std::exp(1.0)));
+    return 2 * c.a * c.speed * atLevel / atCentre;
+}
+
+double vanRijnAtLevel(const Cell& c, const Size& z, const Options& o) {
+    return o.a1 * z.D * std::pow(z.T, o.a2) / (c.a * std::pow(z.Dstar, o.a3)) * rouseCarry(c, z, o);
 }
 double vanRijnBedLoad(const Cell& c, const Size& z, const Options& o) {
     return std::pow(z.D, o.b4) * o.b1 * std::pow(z.T, o.b2) * o.gPrime /
-           (std::pow(z.Dstar, o.b3) * 2 * c.zc * c.speed + 1e-20);
+           (std::pow(z.Dstar, o.b3) * c.bedLoadFlux + 1e-20) * rouseCarry(c, z, o);
 }
 double formulaVanRijn(const Cell& c, const Size& z, const Options& o) { return vanRijnAtLevel(c, z, o); }
 double formulaBedLoad(const Cell& c, const Size& z, const Options& o) { return vanRijnBedLoad(c, z, o); }
@@ -372,12 +399,14 @@ double formulaVanRijnAndBedLoad(const Cell& c, const Size& z, const Options& o) 
     return vanRijnAtLevel(c, z, o) + vanRijnBedLoad(c, z, o);
 }
 double formulaWu(const Cell& c, const Size& z, const Options& o) {
-    return 0.0053 * std::pow(z.T, 2.2) * std::sqrt(z.D * z.D * z.D * (o.s - 1) * Gravity) / (c.speed * 2 * c.zc);
+    return 0.0053 * std::pow(z.T, 2.2) * std::sqrt(z.D * z.D * z.D * (o.s - 1) * Gravity) /
+           c.bedLoadFlux * rouseCarry(c, z, o);
 }
 double formulaLinear(const Cell&, const Size& z, const Options& o) { return z.T * o.b1; }
 double formulaMeyerPeterMuller(const Cell& c, const Size& z, const Options& o) {
     return std::pow(z.E, 1.5) /
-           (std::pow(10 * o.f442, 1.5) * ((o.s - 1) / o.s) * Gravity * 1000 * o.s * c.speed * 2 * c.zc);
+           (std::pow(10 * o.f442, 1.5) * ((o.s - 1) / o.s) * Gravity * 1000 * o.s * c.bedLoadFlux) *
+           rouseCarry(c, z, o);
 }
 double formulaEngelundHansen(const Cell&, const Size& z, const Options&) { return z.uEH; }
 double formulaZero(const Cell&, const Size&, const Options&) { return 0.0; }
@@ -552,6 +581,7 @@ void referenceCell(Cell& c, const Options& o, HidingFn hiding, SlopeFn slope, Fo
     }
     c.phi6 = o.f90 == 6 ? std::pow(std::min(1.0, 3 * c.d90 / c.ks), 0.25) : 1.0;
     c.a = o.referenceFromForms ? std::max({3 * c.d90, c.delta / 2, 0.01 * c.h}) : c.zc;
+    c.bedLoadFlux = bedLoadFluxOf(c, o);
 
     if (hiding == hidingDa || hiding == hidingExposureLayers) hidingWalk(c, o);
     slopeFactor(c, slope, o);

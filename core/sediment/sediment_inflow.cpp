@@ -13,7 +13,9 @@
 // run); a logarithmic profile without a bottom cell or a roughness height
 // falls back to the uniform terms; the line that closes the last window of
 // F 537 belongs to it, and a window without lines averages to 0; an "outconc"
-// that cannot be opened is logged once per run.
+// that cannot be opened is logged once per run; the even and the inspace
+// inflow enter with the water the flow brings in through each face (the
+// area share of the discharge only where the flow's own profile is even).
 #include "core/sediment/sediment_inflow.h"
 
 #include "core/flow/flow_sources.h"
@@ -279,14 +281,50 @@ struct Terms {
 
 double unitDischarge(const DischargeGroup& d, int g) { return GroupDischarge[g] / (d.area + 1e-30); }
 
-// Uniform inflow: every face its area's share of the discharge.
+// The water an inflow face brings into its cell. The flow spreads a group's
+// discharge over its faces by its own profile (even, cyclic, the inflow file,
+// depth-weighted); the sediment must enter with the same water, or the inflow
+// cell takes in more water in its equation than passes through it and the
+// sand is not conserved there. So a face carries the water the flow brings
+// into its cell (what its face fluxes carry out beyond what they bring in),
+// shared among the cell's inflow faces by area. Before the flow has put water
+// through the group (no face fluxes yet), the area share of the discharge.
+class InflowWater {
+public:
+    void start(const Groups& gr) {
+        area_.assign(static_cast<std::size_t>(NoCells) + 1, 0.0);
+        double real = 0.0, given = 0.0;
+        for (int g = 1; g <= LastGroup; ++g) {
+            const DischargeGroup& d = DischargeGroups[g];
+            if (gr.faces[g] <= 0 || d.inflow != 1) continue;
+            given += std::max(0.0, GroupDischarge[g]);
+            for (int k = 0; k < gr.faces[g]; ++k)
+                if (const int c = faceCell(d.surflist[k])) area_[c] += Fareas[d.surflist[k]];
+        }
+        for (int c = 1; c <= NoCells; ++c)
+            if (area_[c] > 0.0) real += std::max(0.0, -waterLeavingCell(c));
+        fromFlow_ = Fflux && given > 0.0 && real > 0.5 * given;
+    }
+    double operator()(int f, int c, double q) const {
+        if (!fromFlow_ || !(area_[c] > 0.0)) return Fareas[f] * q;
+        return std::max(0.0, -waterLeavingCell(c)) * Fareas[f] / area_[c];
+    }
+
+private:
+    std::vector<double> area_;  // per cell: the area of its faces in inflow groups
+    bool fromFlow_ = false;
+};
+
+InflowWater FaceWater;
+
+// Uniform inflow: every face the water the flow brings in through it.
 void uniformTerms(const DischargeGroup& d, int n, int g, double conc, Terms& t) {
     const double q = unitDischarge(d, g);
     for (int k = 0; k < n; ++k) {
         const int f = d.surflist[k];
         const int c = faceCell(f);
         if (!c) continue;
-        const double flux = Fareas[f] * q;
+        const double flux = FaceWater(f, c, q);
         t.add(c, flux, conc);
         t.water(c, flux);
     }
@@ -444,7 +482,7 @@ void inspaceTerms(const DischargeGroup& d, int nfaces, int g, int n, Terms& t) {
         const double C = a[1] + a[2] * x + a[3] * y + a[4] * z + a[5] * x * x + a[6] * y * y + a[7] * z * z +
                          a[8] * x * y + a[9] * x * z + a[10] * y * z;
         if (C > 1.0 || C < -1e-7) inspaceError(n, C, c);
-        const double flux = Fareas[f] * q;
+        const double flux = FaceWater(f, c, q);
         t.add(c, flux, C * factor);
         t.water(c, flux);
     }
@@ -463,6 +501,7 @@ void forInflowGroups(const Groups& gr, Apply apply) {
 
 void addTerms(Rule rule, const Groups& gr, int n, Terms& t) {
     const int H = Fint(455);
+    if (rule == Rule::Uniform || rule == Rule::Inspace) FaceWater.start(gr);
     forInflowGroups(gr, [&](const DischargeGroup& d, int faces, int g, double conc) {
         switch (rule) {
         case Rule::Uniform: uniformTerms(d, faces, g, conc, t); break;

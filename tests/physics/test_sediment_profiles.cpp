@@ -179,9 +179,8 @@ class EquilibriumLoad : public CaseFolderTest {};
 // depth and settles out of the upper water over the first 60 m, scouring the
 // inlet; so are the last columns, where the outflow draws the flow down. The
 // whole profile is printed. Cases: the default bed boundary (a pick-up
-// source), and the settings docs/sediment.md recommends for a trench (the bottom
-// cell held at Meyer-Peter and Mueller's concentration, bed forms that grow
-// over hours).
+// source), and the settings docs/sediment.md recommends for a trench (the
+// bottom cell held at Meyer-Peter and Mueller's concentration).
 TEST_F(EquilibriumLoad, FlatBedStaysWithinAMillimetreOverAnHour) {
     const FlumeShape s = profileFlume();
     struct Setting {
@@ -190,7 +189,7 @@ TEST_F(EquilibriumLoad, FlatBedStaysWithinAMillimetreOverAnHour) {
     };
     const Setting settings[] = {
         {"pick-up source", "F 37 2\n"},
-        {"trench settings", "F 37 1\nF 84 5\nF 103 2\nF 60 1 0\nF 90 4\nF 11 2.65 0.0573\nF 26 0.6\n"},
+        {"trench settings", "F 37 1\nF 84 5\nF 60 1 0\nF 90 4\nF 11 2.65 0.0573\nF 26 0.6\n"},
     };
     bool flowReady = false;
     for (const Setting& setting : settings) {

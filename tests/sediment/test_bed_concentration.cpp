@@ -617,58 +617,72 @@ TEST_F(ConcRijn, ShieldsCurveWithoutANumberWarnsOnce) {
 // suspension than the flat bed beside it under a higher shear; otherwise the
 // deposit stops where it meets a grid level. Fine sand (0.16 mm, ws 0.013
 // m/s) under 0.4 m of water; each column has two cells whose bottom one is z
-// high (half height z / 2), the depth staying as given. With the reference
+// high (half height z / 2), the depth staying as given, its speed that of the
+// log law of its shear at its centre (a thinner cell flows slower). With the reference
 // level of d90, the bed forms and the depth (F 60 1), the concentration at
 // that level, read back from the bottom-cell value through the Rouse profile
 // the formula carries it with, is the same for every bottom-cell height and
 // follows the shear; the bottom-cell value itself follows the one profile.
-// The default level (the bottom cell's half height) is printed for the record.
+// So for van Rijn's reference concentration and for the bed-load rows (van
+// Rijn's bed load, Meyer-Peter and Mueller), which spread their load over
+// twice that level at the speed there (at the bottom cell's own speed a 5 mm
+// cell drew 2.1 times what a 40 mm cell draws). The default level (the
+// bottom cell's half height) is printed for the record.
 TEST_F(ConcRijn, ReferenceConcentrationDoesNotFollowTheBottomCellHeight) {
-    shape.nx1 = 6;
-    shape.ny = 1;
-    build(1);
-    Diameter[1] = 0.00016;
-    FallVelocity[1] = 0.013;
-    struct Column {
-        double cell, depth, shear;  // bottom-cell height (m), depth (m), bed shear (Pa)
-    };
-    const Column flat{0.04, 0.4, 2.0};
-    const Column columns[] = {flat, {0.02, 0.38, 1.7}, {0.005, 0.4, 2.0}, {0.01, 0.4, 2.0}, {0.1, 0.4, 2.0},
-                              {0.02, 0.4, 2.0}};
-    auto run = [&](int f60) {
-        Fint(60, 1) = f60;
+    for (int formula : {0, 1, 5}) {
+        SCOPED_TRACE(formula);
+        resetCaseState();
+        shape.nx1 = 6;
+        shape.ny = 1;
+        build(1);
+        Diameter[1] = 0.00016;
+        FallVelocity[1] = 0.013;
+        struct Column {
+            double cell, depth, shear;  // bottom-cell height (m), depth (m), bed shear (Pa)
+        };
+        const Column flat{0.04, 0.4, 2.0};
+        const Column columns[] = {flat, {0.02, 0.38, 1.7}, {0.005, 0.4, 2.0}, {0.01, 0.4, 2.0}, {0.1, 0.4, 2.0},
+                                  {0.02, 0.4, 2.0}};
+        Fint(84) = formula;
+        Freal(11, 2) = 0.0573;  // the stage is positive for every formula at these shears
+        auto run = [&](int f60) {
+            Fint(60, 1) = f60;
+            for (int ix = 0; ix < 6; ++ix) {
+                const Column& col = columns[ix];
+                const int c = bottom(ix, 0), b = bed(ix, 0);
+                Ckdist[c] = col.cell / 2;
+                Ckdist[Ccellt[c]] = (col.depth - col.cell) / 2;
+                Ckinen[c] = col.shear / 300;
+                Cxvel[c] = std::sqrt(col.shear / 1000) / 0.4 * std::log(30 * Ckdist[c] / Croughness[c]);
+                Bformheight[b] = 0;
+            }
+            concRijn();
+        };
+        run(0);
+        std::printf("default reference level: flat bed (%.2f m cell, %.1f Pa) %.3e, "
+                    "raised bed (%.2f m cell, %.1f Pa) %.3e\n",
+                    flat.cell, flat.shear, Bconc[1][bed(0, 0)], columns[1].cell, columns[1].shear,
+                    Bconc[1][bed(1, 0)]);
+        run(1);
+        double referenceValue[6];
         for (int ix = 0; ix < 6; ++ix) {
             const Column& col = columns[ix];
-            const int c = bottom(ix, 0), b = bed(ix, 0);
-            Ckdist[c] = col.cell / 2;
-            Ckdist[Ccellt[c]] = (col.depth - col.cell) / 2;
-            Ckinen[c] = col.shear / 300;
-            Bformheight[b] = 0;
+            const int b = bed(ix, 0);
+            const double h = col.depth, z = col.cell / 2;
+            const double a = std::max({3 * Bd90[b], 0.01 * h});
+            const double zeta = std::min(Freal(110, 1), 2.5 * FallVelocity[1] / std::sqrt(0.001 * col.shear));
+            const double profile = std::pow((h - z) / z * a / (h - a), zeta);  // C(z) / C(a)
+            const double lower = Freal(110, 2);
+            const double carried = z > a ? std::max(lower, std::min(1.0, profile))
+                                         : 1 / std::max(lower, std::min(1.0, 1 / profile));
+            referenceValue[ix] = Bconc[1][b] / carried;
+            EXPECT_GT(Bconc[1][b], 0.0);
         }
-        concRijn();
-    };
-    run(0);
-    std::printf("default reference level: flat bed (%.2f m cell, %.1f Pa) %.3e, "
-                "raised bed (%.2f m cell, %.1f Pa) %.3e\n",
-                flat.cell, flat.shear, Bconc[1][bed(0, 0)], columns[1].cell, columns[1].shear, Bconc[1][bed(1, 0)]);
-    run(1);
-    double referenceValue[6];
-    for (int ix = 0; ix < 6; ++ix) {
-        const Column& col = columns[ix];
-        const int b = bed(ix, 0);
-        const double h = col.depth, z = col.cell / 2;
-        const double a = std::max({3 * Bd90[b], 0.01 * h});
-        const double zeta = std::min(Freal(110, 1), 2.5 * FallVelocity[1] / std::sqrt(0.001 * col.shear));
-        const double profile = std::pow((h - z) / z * a / (h - a), zeta);  // C(z) / C(a)
-        const double lower = Freal(110, 2);
-        const double carried = z > a ? std::max(lower, std::min(1.0, profile))
-                                     : 1 / std::max(lower, std::min(1.0, 1 / profile));
-        referenceValue[ix] = Bconc[1][b] / carried;
-        EXPECT_GT(Bconc[1][b], 0.0);
+        EXPECT_LT(referenceValue[1], referenceValue[0]) << "the raised bed at lower shear draws more";
+        for (int ix = 2; ix < 6; ++ix)
+            EXPECT_NEAR(referenceValue[ix], referenceValue[0], 1e-9 * referenceValue[0]) << ix;
+        // The bottom-cell values at equal shear and depth lie on one profile: a
+        // thinner cell sees a higher value, but less than in proportion to 1 / z.
+        EXPECT_LT(Bconc[1][bed(2, 0)] * 0.005, Bconc[1][bed(4, 0)] * 0.1);
     }
-    EXPECT_LT(referenceValue[1], referenceValue[0]) << "the raised bed at lower shear draws more";
-    for (int ix = 2; ix < 6; ++ix) EXPECT_NEAR(referenceValue[ix], referenceValue[0], 1e-9 * referenceValue[0]) << ix;
-    // The bottom-cell values at equal shear and depth lie on one profile: a
-    // thinner cell sees a higher value, but less than in proportion to 1 / z.
-    EXPECT_LT(Bconc[1][bed(2, 0)] * 0.005, Bconc[1][bed(4, 0)] * 0.1);
 }

@@ -118,6 +118,44 @@ TEST_F(SedimentInflow, UniformInflowOfTwoFaces) {
     }
 }
 
+// The flow puts 30 % of the discharge through cell 1 and 70 % through cell 2
+// (a cyclic or inflow-file profile): the sediment enters with that water, even
+// and inspace alike, and the mass is the discharge's; before the flow has put
+// water through the group the area share stands.
+TEST_F(SedimentInflow, InflowTakesTheWaterTheFlowBringsIn) {
+    for (bool inspace : {false, true}) {
+        SCOPED_TRACE(inspace);
+        resetCaseState();
+        build(1, 1);
+        group(1, 1, West, {1, 2}, 2000.0);
+        if (inspace) {
+            InspaceMode = 1;
+            InspaceFixed[1][1] = 0.002;
+            GroupDischarge[1] = 2000.0;
+        } else {
+            mValue(1, 1, 0.002);
+        }
+        std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
+        Fflux[Csurfe[1]] = 600.0;  // out of 1 and 2 into their east neighbours
+        Fflux[Csurfe[2]] = 1400.0;
+        SedInflowMass = FractionInflowMass[1] = 0;
+        inflowConc();
+        EXPECT_NEAR(Cap[1], 600.0, 1e-9);
+        EXPECT_NEAR(Cap[2], 1400.0, 1e-9);
+        EXPECT_NEAR(Csource[1], 1.2, 1e-12);
+        EXPECT_NEAR(Csource[2], 2.8, 1e-12);
+        EXPECT_NEAR(Binflow[1], 600.0, 1e-9);
+        EXPECT_NEAR(SedInflowMass, 106.0, 1e-9);
+
+        std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
+        clearEquation();
+        inflowConc();
+        EXPECT_DOUBLE_EQ(Cap[1], 1000.0);
+        EXPECT_DOUBLE_EQ(Cap[2], 1000.0);
+        InspaceMode = 0;
+    }
+}
+
 // Groups 1 and 3 inflow (the first and second inflow group), group 2 outflow
 // between them; two fractions, so group 3's columns are 3 and 4.
 TEST_F(SedimentInflow, ConcentrationsAndDischargesInTime) {
