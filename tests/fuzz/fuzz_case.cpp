@@ -24,12 +24,31 @@ struct FatalEndReached {
     int code;
 };
 
-// An exception cannot leave a parallel region: a fatal end met inside one
-// ends the process as in the program (the fuzzer counts the exit, the replay
-// fails on it).
+// The input being run, kept for the one way out the fuzzer cannot see.
+const std::uint8_t* inputData = nullptr;
+std::size_t inputSize = 0;
+
+// A fatal end met inside a parallel region ends the process, as it does in the
+// program (an exception cannot leave the region; the windows end there too).
+// The input is kept as "exit-<code>-<hash>" in the folder KOBRU_FUZZ_EXITS
+// names, when it names one: the process ends without the fuzzer's report.
+void keepInputOfTheExit(int code) {
+    const char* folder = std::getenv("KOBRU_FUZZ_EXITS");
+    if (!folder || !*folder || !inputData) return;
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (std::size_t k = 0; k < inputSize; ++k) hash = (hash ^ inputData[k]) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "/exit-%d-%016llx", code, static_cast<unsigned long long>(hash));
+    if (std::FILE* f = std::fopen((std::string(folder) + name).c_str(), "wb")) {
+        std::fwrite(inputData, 1, inputSize, f);
+        std::fclose(f);
+    }
+}
+
 void escapeFatal(int code, const char*) {
     if (omp_get_level() > 0) {
         std::fprintf(stderr, "fuzz case: fatal end %d inside a parallel region ends the process\n", code);
+        keepInputOfTheExit(code);
         return;
     }
     throw FatalEndReached{code};
@@ -113,6 +132,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 int runFuzzCase(const FuzzFrame* frames, std::size_t count, const std::uint8_t* data, std::size_t size) {
+    inputData = data;
+    inputSize = size;
     std::size_t pick = 0;
     if (count > 1) {
         if (size == 0) return 0;

@@ -5,26 +5,30 @@
 # targets at a time (one process each), from the seeds in seeds/<target> and
 # the kept inputs in regressions/<target>.
 #
-#   tests/fuzz/run_campaign.sh [-t seconds] [-j jobs] [-o folder] [target ...]
+#   tests/fuzz/run_campaign.sh [-t seconds] [-j jobs] [-o folder] [-s] [target ...]
 #
 # Defaults: 1800 seconds per target, 4 at a time, every target, the folder
 # fuzz-campaign/ of the checkout. In the folder: corpus/<target> (the corpus
-# grown, kept for the next campaign), findings/<target> (the crashing inputs,
-# crash-*, and those that hit a timeout or the memory limit), logs/<target>.log
-# (libFuzzer's log; its last "#N ... cov: ... ft: ... corp: ..." line gives the
-# runs, coverage and corpus size) and summary.txt (those figures per target).
+# grown, kept for the next campaign), findings/<target> (the inputs that
+# crashed, hit the timeout or the memory limit, or ended the process),
+# logs/<target>/run-<n>.log (libFuzzer's log of each start; its "#N ... cov:
+# ... ft: ... corp: ..." lines give the runs, coverage and corpus size) and
+# summary.txt (those figures per target; `run_campaign.sh -s` prints them
+# again, also while the campaign runs).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=1800
 jobs=4
 out=$root/fuzz-campaign
-while getopts "t:j:o:" opt; do
+summary_only=0
+while getopts "t:j:o:s" opt; do
   case $opt in
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
     o) out=$OPTARG ;;
-    *) sed -n '2,16p' "$0"; exit 2 ;;
+    s) summary_only=1 ;;
+    *) sed -n '2,20p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -36,28 +40,69 @@ done
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-build=$root/build-fuzz
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRU_FUZZ=ON \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang > "$out/configure.log"
-cmake --build "$build" -j "$jobs" > "$out/build.log"
-
-# Crashes are kept and the campaign goes on (fork mode): a refused file that
-# ends the process from inside a parallel region, a timeout or an input
-# asking for more memory than the limit is counted, not a reason to stop.
-# Leaks are not looked for: the fatal ends unwind past what the process would
-# have freed at its exit.
+# A target that stops (a crash, a timeout, an input over the memory limit, or
+# a refused file that ends the process from inside a parallel region) is
+# started again on its grown corpus until its time is up; the input is kept in
+# findings/<target> (crash-*, timeout-*, oom-*, exit-<code>-*). A target that
+# stops before it has run its corpus (a seed or kept input that crashes) is
+# not started again. Leaks are not looked for: a refused file unwinds past
+# what the process would have freed at its exit.
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0:${ASAN_OPTIONS:-}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}
 fuzz_one() {
-  local t=$1
-  mkdir -p "$out/corpus/$t" "$out/findings/$t" "$out/logs" "$out/tmp/$t"
+  local t=$1 end=$((SECONDS + seconds)) run=0
+  rm -rf "$out/logs/$t" "$scratch/$t"
+  mkdir -p "$out/corpus/$t" "$out/findings/$t" "$out/logs/$t" "$scratch/$t"
   local inputs=("$out/corpus/$t")
   for d in "$here/seeds/$t" "$here/regressions/$t"; do [ -d "$d" ] && inputs+=("$d"); done
-  TMPDIR=$out/tmp/$t "$build/tests/fuzz/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -malloc_limit_mb=2048 -detect_leaks=0 \
-    -artifact_prefix="$out/findings/$t/" "${inputs[@]}" > "$out/logs/$t.log" 2>&1 || true
-  rm -rf "$out/tmp/$t"
+  while [ "$SECONDS" -lt "$end" ]; do
+    run=$((run + 1))
+    local log=$out/logs/$t/run-$run.log
+    TMPDIR=$scratch/$t KOBRU_FUZZ_EXITS=$out/findings/$t "$build/tests/fuzz/fuzz_$t" \
+      -max_total_time=$((end - SECONDS)) -timeout=30 -rss_limit_mb=2048 -malloc_limit_mb=2048 -detect_leaks=0 \
+      -print_final_stats=1 -artifact_prefix="$out/findings/$t/" "${inputs[@]}" > "$log" 2>&1 || true
+    rm -rf "${scratch:?}/$t"/*
+    if ! grep -q -a INITED "$log"; then
+      echo "$t: stopped before its corpus had run, see $log" >&2
+      break
+    fi
+  done
+  rm -rf "${scratch:?}/$t"
 }
+
+# The figures of a target: runs summed over its starts, the last coverage,
+# features and corpus, the starts and the findings.
+figures() {
+  local t=$1 execs=0 last="" n
+  for log in $(ls -v "$out/logs/$t"/run-*.log 2>/dev/null); do
+    n=$(grep -a -E '^#[0-9]+' "$log" | tail -1 | sed -E 's/^#([0-9]+).*/\1/')
+    execs=$((execs + ${n:-0}))
+    last=$(grep -a -E '^#[0-9]+.*cov:' "$log" | tail -1 || true)
+  done
+  local cov ft corp
+  cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<< "$last")
+  ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<< "$last")
+  corp=$(sed -nE 's/.* corp: ([0-9]+\/[0-9a-zA-Z]+).*/\1/p' <<< "$last")
+  printf '%-15s runs %9d  cov %6s  ft %6s  corpus %-12s starts %3d  findings %d\n' "$t" "$execs" "${cov:-?}" \
+    "${ft:-?}" "${corp:-?}" "$(ls "$out/logs/$t" | wc -l)" "$(find "$out/findings/$t" -type f | wc -l)"
+}
+
+if [ "$summary_only" = 1 ]; then
+  for t in $targets; do figures "$t"; done
+  exit 0
+fi
+
+build=$root/build-fuzz
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBRU_FUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang "${launcher[@]}" > "$out/configure.log"
+cmake --build "$build" -j "$((jobs < 3 ? jobs : 3))" > "$out/build.log"
+
+# The case folders of the targets' processes, in memory where that can be had
+# (the program opens and closes its log for every line).
+scratch=$(mktemp -d /dev/shm/kobru-fuzz-campaign-XXXXXX 2> /dev/null || mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 running=0
 for t in $targets; do
   if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
@@ -67,10 +112,4 @@ for t in $targets; do
 done
 wait
 
-{
-  echo "target  last libFuzzer status line  /  findings (files in findings/<target>)"
-  for t in $targets; do
-    line=$(grep -a -E '^#[0-9]+' "$out/logs/$t.log" | tail -1 || true)
-    echo "$t: ${line:-no status line}  /  findings: $(find "$out/findings/$t" -type f | wc -l)"
-  done
-} | tee "$out/summary.txt"
+for t in $targets; do figures "$t"; done | tee "$out/summary.txt"
