@@ -5,8 +5,9 @@
 // takes W from continuity.
 //
 // There is no convergence exit: each call runs the outer iterations up to
-// K 1 and stops early only on divergence (a residual that is not a number
-// included) or on a vanishing U diagonal. A steady run of its own is judged
+// K 1 (in a sediment run the one of its present step) and stops early only on
+// divergence (a residual that is not a number included) or on a vanishing U
+// diagonal. A steady run of its own is judged
 // at its end by the last residual of the 2D loop: converged below the flow
 // monitor's criterion, else not converged.
 #include "core/flow/column_pairs.h"
@@ -283,6 +284,10 @@ int depthAveragedFlow(Driver d) {
     FlowRunScope run(Fint(37) == 0, !transient);
     LastResidual last;
     const int firstIter = Iter.load();
+    // A sediment run asks for the flow of its present step only, as of every
+    // single-level driver, and counts its steps itself: running on to K 1 here
+    // would leave the sediment run one step of a flow K 1 steps ahead.
+    const bool oneStep = Fint(37) > 0;
     while (Iter.load() <= Kint(1, 1)) {
         if (Fint(37) == 0) setReportSwitch(hydrostatic ? HundredsWithJ::Report : HundredsWithJ::Ignore);
         setRange(1, NoCells, 1, NoSurfaces);
@@ -301,6 +306,7 @@ int depthAveragedFlow(Driver d) {
         }
         if (Pint(10) != 0 && isMultiple(Iter.load(), Pint(10))) writeOutputFiles();
         if (timeoDue(d)) writeTimeo();
+        if (oneStep) break;
         Iter.fetch_add(1);
     }
     FlowRunning = 0;

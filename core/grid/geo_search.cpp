@@ -54,9 +54,11 @@ bool GeoPointIndex::build(const GeoPointSet& points) {
     if (!std::isfinite(width) || !std::isfinite(height)) return false;
 
     // About two points per bucket, and never more buckets along one side than
-    // that target count, so the table stays within a few ints per point.
+    // that target count, so the table stays within a few ints per point. The
+    // square root is taken of each side: a file with points at 1e160 has a
+    // finite extent whose area is no double.
     const double target = std::max(1.0, points.count / 2.0);
-    double h = std::sqrt(width * height / target);
+    double h = std::sqrt(width) * std::sqrt(height / target);
     h = std::max({h, width / target, height / target});
     if (!(h > 0) || !std::isfinite(h)) h = 1.0;
     x0_ = xmin;
@@ -64,8 +66,11 @@ bool GeoPointIndex::build(const GeoPointSet& points) {
     size_ = h;
     nx_ = bucketCoordinate(xmax, x0_) + 1;
     ny_ = bucketCoordinate(ymax, y0_) + 1;
+    // The count is compared in double before the product is formed in long:
+    // either side may reach the clamp of a bucket coordinate.
+    const double limit = 4.0 * target + 16;
+    if (nx_ < 1 || ny_ < 1 || static_cast<double>(nx_) * static_cast<double>(ny_) > limit) return false;
     const long buckets = nx_ * ny_;
-    if (nx_ < 1 || ny_ < 1 || buckets > 4L * static_cast<long>(target) + 16) return false;
 
     try {
         start_.assign(static_cast<std::size_t>(buckets) + 1, 0);

@@ -56,3 +56,7 @@ int checkBlockBounds(const BlockRecord& b) {
     if (b.istart < 1 || b.iend >= ni) return -55;
     return 0;
 }
+
+bool bedAccountBlock(const BlockRecord& b) {
+    return b.kind == 0 && b.derived == 0 && b.slide == 0 && checkBlockBounds(b) == 0;
+}

@@ -72,3 +72,9 @@ int readBlockLine(std::FILE* f, BlockRecord& b);
 // the j range does not fit, -55 when the i range does not (the j range is
 // tested first).
 int checkBlockBounds(const BlockRecord& b);
+
+// Whether a block's bed is a stretch of the structured grid that the bed
+// accounts sum over: an ordinary block (kind 0, not a coarse level, not the
+// slide body) whose columns fit the structured arrays. The depth-averaged
+// layer (kind 1) is not: it holds no columns of its own.
+bool bedAccountBlock(const BlockRecord& b);

@@ -85,9 +85,9 @@ void bedStatistics(LogScope& log) {
 // F 236: the slide movement of the ordinary blocks, signed and absolute.
 void slideVolumeLine(LogScope& log) {
     double change = 0, absolute = 0;
-    for (int bl = 1; bl <= NoBlocks; ++bl) {
+    for (int bl = 1; bl <= std::min(NoBlocks, MaxBlocks); ++bl) {
         const BlockRecord& r = BlockTable[bl];
-        if (r.derived != 0 || r.slide != 0) continue;
+        if (!bedAccountBlock(r)) continue;
         for (int i = r.istart; i <= r.iend; ++i)
             for (int j = r.jstart; j <= r.jend; ++j) {
                 const double a = 0.25 * areaij[i][j];

@@ -309,13 +309,15 @@ void continuityAccount() {
 }
 
 void writeContinuityEndLines() {
-    // Bed volume change of every plain block: bed level minus the initial bed
-    // (Surfaces[0]) at the four corners of each column.
+    // Bed volume change of every block with a bed of grid columns: bed level
+    // minus the initial bed (Surfaces[0]) at the four corners of each column.
+    // The depth-averaged layer (F 68, F 311) has none: its range is empty or
+    // block 1's again.
     double volume = 0;
     if (Surfaces && areaij)
-        for (int n = 1; n <= NoBlocks; ++n) {
+        for (int n = 1; n <= std::min(NoBlocks, MaxBlocks); ++n) {
             const BlockRecord& block = BlockTable[n];
-            if (block.derived != 0 || block.slide != 0) continue;
+            if (!bedAccountBlock(block)) continue;
             for (int i = block.istart; i <= block.iend; ++i)
                 for (int j = block.jstart; j <= block.jend; ++j) {
                     double corners = 0;

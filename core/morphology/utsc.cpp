@@ -102,6 +102,25 @@ const char* const FormulaLines[] = {
     "Using Engelund-Hansens formula modified for d50\n\n",
 };
 
+// Step 7's flow driver, chosen once per run in this order: F 328 1, F 170
+// above 0, F 68 0 with F 152 0, F 152 above 0, then F 68 1 to 4. Any other
+// F 68 leaves the run with no flow at all (None), which the start refuses.
+enum class SedimentFlow { New, Fast, Main, MultiLevel, Hydrostatic, NoFlow, DepthAveraged, DepthAveragedThenMain, None };
+
+SedimentFlow sedimentFlow(int f68) {
+    if (Fint(328) == 1) return SedimentFlow::New;
+    if (Fint(170) > 0) return SedimentFlow::Fast;
+    if (f68 == 0 && Fint(152) == 0) return SedimentFlow::Main;
+    if (Fint(152) > 0) return SedimentFlow::MultiLevel;
+    switch (f68) {
+    case 1: return SedimentFlow::Hydrostatic;
+    case 2: return SedimentFlow::NoFlow;
+    case 3: return SedimentFlow::DepthAveraged;
+    case 4: return SedimentFlow::DepthAveragedThenMain;
+    default: return SedimentFlow::None;
+    }
+}
+
 // The case options of the run, read once.
 struct Options {
     int nf, variant;  // G 1 fourth integer, F 37
@@ -116,6 +135,7 @@ struct Options {
     bool haltOnBadConc;                   // F 369 1
     int bedChange;                        // F 255
     int hydrostatic;                      // F 68
+    SedimentFlow flow;                    // step 7's driver
     bool trace;                           // F 521 1
 };
 
@@ -135,6 +155,7 @@ Options readOptions() {
     o.haltOnBadConc = Fint(369) == 1;
     o.bedChange = Fint(255);
     o.hydrostatic = Fint(68);
+    o.flow = sedimentFlow(o.hydrostatic);
     o.trace = Fint(521) == 1;
     return o;
 }
@@ -239,6 +260,13 @@ void checkCase(const Options& o) {
     if (Fint(277) == 2 && Fint(453) == 0)
         fatalLog(-5,
                  "Error in control file: If you use F 277 2, you also have to use F 453 with an integer above zero\n");
+    // A run with no flow solver would move sediment on the flow it started
+    // from, step after step, as if it were the river's.
+    if (o.flow == SedimentFlow::None)
+        fatalLog(1,
+                 "Error in control file: a sediment computation (F 37) has no flow solver for F 68 %d; use F 68 0 "
+                 "to 4\n\n",
+                 o.hydrostatic);
     if (o.rangeChoice < -1 || o.rangeChoice > NoBlocks)
         fatalLog(-1, "Error for F 188 in control: block %d does not exist\n", o.rangeChoice);
     checkSedimentInputs(o);
@@ -302,22 +330,28 @@ void setHydrostaticPressure() {
 
 // Step 7: the flow driver of the case for the current block group.
 void solveFlow(const Options& o) {
-    if (Fint(328) == 1) {
+    switch (o.flow) {
+    case SedimentFlow::New:
         WaterSolveNew();
         stage("WaterSolveNew");
-    } else if (Fint(170) > 0) {
+        break;
+    case SedimentFlow::Fast:
         watersolve_fast();
         stage("watersolve_fast");
-    } else if (o.hydrostatic == 0 && Fint(152) == 0) {
+        break;
+    case SedimentFlow::Main:
         WaterSolve();
         stage("WaterSolve");
-    } else if (Fint(152) > 0) {
+        break;
+    case SedimentFlow::MultiLevel:
         WaterSolveMultiLevel();
         stage("WaterSolveMultiLevel");
-    } else if (o.hydrostatic == 1) {
+        break;
+    case SedimentFlow::Hydrostatic:
         WaterSolveHystat();
         stage("WaterSolveHystat");
-    } else if (o.hydrostatic == 2) {
+        break;
+    case SedimentFlow::NoFlow:
         // No flow: the discharge areas follow the present faces.
         ensureDischargeGroups();
         for (int g = 1; g <= 9; ++g) {
@@ -328,14 +362,19 @@ void solveFlow(const Options& o) {
                 if (isFace(d.surflist[n])) area += Fareas[d.surflist[n]];
             d.area = area;
         }
-    } else if (o.hydrostatic == 3) {
+        break;
+    case SedimentFlow::DepthAveraged:
         WaterSolve2D();
         stage("WaterSolve2D");
-    } else if (o.hydrostatic == 4) {
+        break;
+    case SedimentFlow::DepthAveragedThenMain:
         WaterSolve2D();
         stage("WaterSolve2D");
         WaterSolve();
         stage("WaterSolve");
+        break;
+    case SedimentFlow::None:
+        break;  // refused at the start
     }
 }
 

@@ -215,18 +215,22 @@ TEST_F(DepthAveraged, HydrostaticDriverGivesTheColumnsThePressureOnly) {
     EXPECT_EQ(ActivityText.get(), " MB-Flow 3D-Hystat    ");
 }
 
-TEST_F(DepthAveraged, SedimentRunStartsFromItsOwnIterationAndTime) {
+// Inside a sediment run each call is the flow of the run's present step: one
+// time step from the run's own time, the step count left to the run.
+TEST_F(DepthAveraged, SedimentRunGetsOneTimeStepAtItsOwnIterationAndTime) {
     build(2, 2, 2);
     Kint(1, 1) = 5;
     Fint(33, 2) = 1;
     Fint(37) = 1;
     Freal(17) = 2.0;
-    Iter = 4;
-    stimet = 100.0;
     FlowInitialized = 1;
-    EXPECT_EQ(WaterSolve2D(), 0);
-    EXPECT_EQ(Iter.load(), 6);
-    EXPECT_DOUBLE_EQ(stimet, 104.0);
+    for (int (*driver)() : {WaterSolve2D, WaterSolveHystat}) {
+        Iter = 4;
+        stimet = 100.0;
+        EXPECT_EQ(driver(), 0);
+        EXPECT_EQ(Iter.load(), 4);
+        EXPECT_DOUBLE_EQ(stimet, 102.0);
+    }
 }
 
 TEST_F(DepthAveraged, WithoutTheLayerNothingIsComputed) {

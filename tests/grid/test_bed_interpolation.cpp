@@ -149,6 +149,33 @@ TEST(GeoSearch, IndexOnARiverBandAtSurveyCoordinates) {
     expectSameAsFullScan(pts, queries);
 }
 
+TEST(GeoSearch, IndexWithPointsFarOffTheGrid) {
+    // A survey file with a few points at absurd coordinates (a slipped decimal
+    // point, a wrong unit): the bucket sizes stay in range, the index is built
+    // and finds what the full scan finds, near the grid and far from it.
+    std::mt19937 rng(11);
+    const std::vector<Point> near = latticePoints(rng, 60, 20);
+    const struct {
+        const char* what;
+        std::vector<Point> far;
+    } cases[] = {
+        {"2e12 on both sides", {{2e12, 2e12, 1}, {-2e12, 5, 2}, {3, -2e12, 3}}},
+        {"1e160, whose extent squared is no double", {{1e160, 1e160, 1}, {-1e160, -1e160, 2}}},
+        {"1e300 in x, 2e12 in y", {{1e300, 2e12, 1}, {-1e300, -2e12, 2}, {4, 1e300, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Point> pts = near;
+        pts.insert(pts.begin() + 7, c.far.begin(), c.far.end());
+        std::vector<std::pair<double, double>> queries = {{0, 0}, {5.25, 3.5}, {-3, 12}, {25, 25}, {2e12, 2e12},
+                                                          {-2e12, 0}, {1e160, -1e160}, {3, 1e300}};
+        for (const Point& p : c.far) queries.push_back({p.x, p.y});
+        expectSameAsFullScan(pts, queries);
+        // The far points alone.
+        expectSameAsFullScan(c.far, queries);
+    }
+}
+
 TEST(GeoSearch, QuadrantsAndTheStrictSouthEastWithARadius) {
     // Straight below the grid point: SE without a radius, no quadrant with one.
     const double x[] = {0, 1, -1, -1, 3};

@@ -337,5 +337,63 @@ TEST_F(KobruRunOutcome, SedimentRunWhoseFlowDivergesEndsWithFour) {
     EXPECT_TRUE(contains(text, "Written from morphology due to ErrorBreak 1 in a WaterSolve function\n")) << tail(text);
 }
 
+// A sediment run under every F 68: the values with a flow solver (0 the main
+// loop, 1 hydrostatic, 2 none, 3 depth-averaged, 4 depth-averaged then the
+// main loop) go through every step of K 1 and end with the end report; the
+// values without one are refused before the first step. The 6 x 3 column
+// flume of 3 layers the fuzzing found the crash on. Each step is one flow
+// time step of 1 s (F 68 4 runs two drivers, each of which advances the
+// time: not checked).
+TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
+    FlumeShape shape;
+    shape.length = 6.0;
+    shape.width = 1.5;
+    shape.columnsX = 6;
+    shape.columnsY = 3;
+    shape.layers = 3;
+    shape.slope = 0.001;
+    shape.discharge = 0.1;
+    shape.iterations = 3;
+    writeFile("koosurf", flumeKoosurf(shape, [](double) { return 0.4; }));
+    const std::string refused =
+        "Error in control file: a sediment computation (F 37) has no flow solver for F 68 %d; use F 68 0 to 4\n\n";
+    const struct {
+        int f68;
+        int status;
+        const char* endTime;
+    } cases[] = {{0, 0, "Time: 3.000000 seconds\n"},
+                 {1, 0, "Time: 3.000000 seconds\n"},
+                 {2, 0, "Time: 3.000000 seconds\n"},
+                 {3, 0, "Time: 3.000000 seconds\n"},
+                 {4, 0, "Time: "},
+                 {5, 1, nullptr},
+                 {7, 1, nullptr},
+                 {10, 1, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("F 68 " + std::to_string(c.f68));
+        std::string control = flumeControl(shape, 0.4,
+                                           "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nS 1 0.001 0.1\nF 521 1\nF 68 " +
+                                               std::to_string(c.f68) + "\n");
+        control.replace(control.find("F 2 YW"), 6, "F 2 YS");
+        writeFile("control", control);
+        std::remove("ravavu");
+        std::string output;
+        EXPECT_EQ(runKobruRun(&output, 120), c.status) << output << tail(log());
+        const std::string text = log();
+        if (c.status == 0) {
+            for (int step = 1; step <= 3; ++step)
+                EXPECT_EQ(occurrences(text, "Start Iter = " + std::to_string(step) + ","), 1) << tail(text);
+            EXPECT_TRUE(contains(text, c.endTime)) << tail(text);
+            EXPECT_TRUE(contains(text, "Total change in bed levels: ")) << tail(text);
+            EXPECT_TRUE(contains(text, "Have written con2res file \n")) << tail(text);
+        } else {
+            char message[160];
+            std::snprintf(message, sizeof message, refused.c_str(), c.f68);
+            EXPECT_TRUE(endsWith(text, message)) << tail(text);
+            EXPECT_FALSE(contains(text, "In morphology_tsc")) << tail(text);
+        }
+    }
+}
+
 }  // namespace kobru_run_outcomes_test
 }  // namespace
