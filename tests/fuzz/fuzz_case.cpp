@@ -108,7 +108,9 @@ const char* const FlumeKoosurf = flumeKoosurf.c_str();
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // One thread: the machine's cores go to parallel fuzzer processes, and a
-    // control file asking for more threads must not change that.
+    // control file asking for more threads must not change that. (An OpenMP
+    // runtime that read its environment when the program was loaded takes it
+    // from the caller: the campaign and the replay tests set it.)
     setenv("OMP_THREAD_LIMIT", "1", 1);
     omp_set_num_threads(1);
     // A case folder per process, under TMPDIR (a campaign's own folder) or in

@@ -49,6 +49,7 @@ out=$(cd "$out" && pwd)
 # what the process would have freed at its exit.
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0:${ASAN_OPTIONS:-}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}
+export OMP_THREAD_LIMIT=1
 fuzz_one() {
   local t=$1 end=$((SECONDS + seconds)) run=0
   rm -rf "$out/logs/$t" "$scratch/$t"
