@@ -32,14 +32,15 @@ std::size_t inputSize = 0;
 // program (an exception cannot leave the region; the windows end there too).
 // The input is kept as "exit-<code>-<hash>" in the folder KOBRU_FUZZ_EXITS
 // names, when it names one: the process ends without the fuzzer's report.
+std::string exitsFolder;  // absolute; empty: none
+
 void keepInputOfTheExit(int code) {
-    const char* folder = std::getenv("KOBRU_FUZZ_EXITS");
-    if (!folder || !*folder || !inputData) return;
+    if (exitsFolder.empty() || !inputData) return;
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
     for (std::size_t k = 0; k < inputSize; ++k) hash = (hash ^ inputData[k]) * 1099511628211ull;
     char name[64];
     std::snprintf(name, sizeof name, "/exit-%d-%016llx", code, static_cast<unsigned long long>(hash));
-    if (std::FILE* f = std::fopen((std::string(folder) + name).c_str(), "wb")) {
+    if (std::FILE* f = std::fopen((exitsFolder + name).c_str(), "wb")) {
         std::fwrite(inputData, 1, inputSize, f);
         std::fclose(f);
     }
@@ -96,6 +97,19 @@ void closeDescriptorsLeftOpen() {
         if (!descriptorsAtStart.count(fd)) close(fd);
 }
 
+// The case folder of this process; the program reads and writes its files in
+// the current folder, which is the case folder while an input runs (the
+// fuzzer's own paths stay relative to where it was started).
+std::string caseFolder;
+fs::path startFolder;
+
+void enterFolder(const fs::path& folder) {
+    if (chdir(folder.c_str()) != 0) {
+        std::perror(folder.c_str());
+        std::abort();
+    }
+}
+
 // What an earlier input left (the log, result files) must not reach this one.
 void emptyCaseFolder() {
     std::error_code ec;
@@ -103,8 +117,6 @@ void emptyCaseFolder() {
 }
 
 }  // namespace
-
-const char* const FlumeKoosurf = flumeKoosurf.c_str();
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // One thread: the machine's cores go to parallel fuzzer processes, and a
@@ -117,16 +129,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // memory where that can be had: the log is opened and closed for every line.
     const char* tmp = std::getenv("TMPDIR");
     const fs::path base = tmp && *tmp ? fs::path(tmp) : fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::path("/tmp");
-    std::string folder = (base / "kobru-fuzz-XXXXXX").string();
-    if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) {
+    caseFolder = (base / "kobru-fuzz-XXXXXX").string();
+    if (!mkdtemp(caseFolder.data())) {
         std::perror("fuzz case folder");
         std::abort();
     }
+    startFolder = fs::current_path();
+    if (const char* exits = std::getenv("KOBRU_FUZZ_EXITS"); exits && *exits)
+        exitsFolder = fs::absolute(exits).string();
     // The folder goes with the process (it must not pile up over a campaign).
-    static const std::string kept = folder;
     std::atexit([] {
         std::error_code ec;
-        fs::remove_all(kept, ec);
+        fs::remove_all(caseFolder, ec);
     });
     setFatalEscape(escapeFatal);
     descriptorsAtStart = openDescriptors();
@@ -145,6 +159,7 @@ int runFuzzCase(const FuzzFrame* frames, std::size_t count, const std::uint8_t* 
     }
     const FuzzFrame& frame = frames[pick];
     const std::string fuzzed = frame.fuzzedFile;
+    enterFolder(caseFolder);
     emptyCaseFolder();
     resetProgramState();
     if (fuzzed != "control") writeFile("control", frame.control);
@@ -156,5 +171,6 @@ int runFuzzCase(const FuzzFrame* frames, std::size_t count, const std::uint8_t* 
         closeDescriptorsLeftOpen();
     }
     releaseCaseArrays();
+    enterFolder(startFolder);
     return 0;
 }

@@ -16,14 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// Every frame's case has the small flume's "koosurf" (11 x 6 points, 13 x 8
+// grid lines with the ghost lines) unless it fuzzes that file.
 struct FuzzFrame {
     const char* fuzzedFile;  // the file the input becomes
     const char* control;     // the control file; ignored when the fuzzed file is "control"
 };
-
-// The small flume's grid points (11 x 6 points, 13 x 8 grid lines with the
-// ghost lines): "koosurf" of every frame but the one that fuzzes it.
-extern const char* const FlumeKoosurf;
 
 // Runs the start-up run of the frame chosen by the input (by its first byte
 // when there are several frames). Returns 0.

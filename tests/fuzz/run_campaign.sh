@@ -85,7 +85,8 @@ figures() {
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<< "$last")
   corp=$(sed -nE 's/.* corp: ([0-9]+\/[0-9a-zA-Z]+).*/\1/p' <<< "$last")
   printf '%-15s runs %9d  cov %6s  ft %6s  corpus %-12s starts %3d  findings %d\n' "$t" "$execs" "${cov:-?}" \
-    "${ft:-?}" "${corp:-?}" "$(ls "$out/logs/$t" | wc -l)" "$(find "$out/findings/$t" -type f | wc -l)"
+    "${ft:-?}" "${corp:-?}" "$(ls "$out/logs/$t" 2> /dev/null | wc -l)" \
+    "$(find "$out/findings/$t" -type f 2> /dev/null | wc -l)"
 }
 
 if [ "$summary_only" = 1 ]; then
