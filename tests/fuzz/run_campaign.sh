@@ -43,7 +43,8 @@ out=$(cd "$out" && pwd)
 # A target that stops (a crash, a timeout, an input over the memory limit, or
 # a refused file that ends the process from inside a parallel region) is
 # started again on its grown corpus until its time is up; the input is kept in
-# findings/<target> (crash-*, timeout-*, oom-*, exit-<code>-*). A target that
+# findings/<target> (crash-*, timeout-*, oom-*, exit-<code>-*; slow-unit-* is
+# the slowest input so far, over 10 s, which is no finding). A target that
 # stops before it has run its corpus (a seed or kept input that crashes) is
 # not started again. Leaks are not looked for: a refused file unwinds past
 # what the process would have freed at its exit.
@@ -86,7 +87,7 @@ figures() {
   corp=$(sed -nE 's/.* corp: ([0-9]+\/[0-9a-zA-Z]+).*/\1/p' <<< "$last")
   printf '%-15s runs %9d  cov %6s  ft %6s  corpus %-12s starts %3d  findings %d\n' "$t" "$execs" "${cov:-?}" \
     "${ft:-?}" "${corp:-?}" "$(ls "$out/logs/$t" 2> /dev/null | wc -l)" \
-    "$(find "$out/findings/$t" -type f 2> /dev/null | wc -l)"
+    "$(find "$out/findings/$t" -type f ! -name 'slow-unit-*' 2> /dev/null | wc -l)"
 }
 
 if [ "$summary_only" = 1 ]; then
