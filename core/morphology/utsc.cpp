@@ -105,7 +105,17 @@ const char* const FormulaLines[] = {
 // Step 7's flow driver, chosen once per run in this order: F 328 1, F 170
 // above 0, F 68 0 with F 152 0, F 152 above 0, then F 68 1 to 4. Any other
 // F 68 leaves the run with no flow at all (None), which the start refuses.
-enum class SedimentFlow { New, Fast, Main, MultiLevel, Hydrostatic, NoFlow, DepthAveraged, DepthAveragedThenMain, None };
+enum class SedimentFlow {
+    New,
+    Fast,
+    Main,
+    MultiLevel,
+    Hydrostatic,
+    NoFlow,
+    DepthAveraged,
+    DepthAveragedThenMain,
+    None
+};
 
 SedimentFlow sedimentFlow(int f68) {
     if (Fint(328) == 1) return SedimentFlow::New;

@@ -12,6 +12,7 @@
 #include "support/text_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -318,6 +319,14 @@ TEST_F(KobruRunOutcome, HaltPointEndsTheRunWithFive) {
     }
 }
 
+// The flume's control file for a sediment run (letters Y S) of one sand size
+// on a bed of it, with the time step and the data sets of `extra`.
+std::string sedimentFlumeControl(const FlumeShape& shape, double startLevel, const std::string& extra) {
+    std::string control = flumeControl(shape, startLevel, "F 37 1\nN 0 1 1.0\n" + extra);
+    control.replace(control.find("F 2 YW"), 6, "F 2 YS");
+    return control;
+}
+
 // A sediment run whose flow step diverges breaks off: 4, not the 0 of a run
 // that went through its time steps.
 TEST_F(KobruRunOutcome, SedimentRunWhoseFlowDivergesEndsWithFour) {
@@ -327,9 +336,7 @@ TEST_F(KobruRunOutcome, SedimentRunWhoseFlowDivergesEndsWithFour) {
     shape.layers = 4;
     shape.iterations = 3;
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return 1.0; }));
-    std::string control = flumeControl(shape, 1.0, "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nS 1 0.0003 0.03\nF 301 1e-9\n");
-    control.replace(control.find("F 2 YW"), 6, "F 2 YS");
-    writeFile("control", control);
+    writeFile("control", sedimentFlumeControl(shape, 1.0, "F 33 1.0 3\nS 1 0.0003 0.03\nF 301 1e-9\n"));
     std::string output;
     EXPECT_EQ(runKobruRun(&output, 120), 4) << output << tail(log());
     const std::string text = log();
@@ -371,11 +378,9 @@ TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
                  {10, 1, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE("F 68 " + std::to_string(c.f68));
-        std::string control = flumeControl(shape, 0.4,
-                                           "F 33 1.0 3\nF 37 1\nN 0 1 1.0\nS 1 0.001 0.1\nF 521 1\nF 68 " +
-                                               std::to_string(c.f68) + "\n");
-        control.replace(control.find("F 2 YW"), 6, "F 2 YS");
-        writeFile("control", control);
+        writeFile("control", sedimentFlumeControl(shape, 0.4,
+                                                  "F 33 1.0 3\nS 1 0.001 0.1\nF 521 1\nF 68 " +
+                                                      std::to_string(c.f68) + "\n"));
         std::remove("ravavu");
         std::string output;
         EXPECT_EQ(runKobruRun(&output, 120), c.status) << output << tail(log());
@@ -392,6 +397,40 @@ TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
             EXPECT_TRUE(endsWith(text, message)) << tail(text);
             EXPECT_FALSE(contains(text, "In morphology_tsc")) << tail(text);
         }
+    }
+}
+
+// The end report's bed volume ("Total change in bed levels", in kg) is the
+// bed change the balance booked step by step ("Continuity: Bedchange"), also
+// with a 2D layer among the blocks: that of F 68 1, a block without columns
+// of its own, and that of F 311 1, which repeats block 1's columns.
+TEST_F(KobruRunOutcome, SedimentEndReportCountsTheBedOnceBesideA2DLayer) {
+    FlumeShape shape;
+    shape.columnsX = 10;
+    shape.columnsY = 2;
+    shape.layers = 5;
+    shape.slope = 0.002;
+    shape.discharge = 0.3;
+    shape.iterations = 4;
+    writeFile("koosurf", flumeKoosurf(shape, [](double) { return 0.6; }));
+    for (const char* layer : {"F 311 1\n", "F 68 1\n"}) {
+        SCOPED_TRACE(layer);
+        writeFile("control",
+                  sedimentFlumeControl(shape, 0.6, std::string("F 33 5.0 4\nS 1 0.0005 0.06\n") + layer));
+        std::remove("ravavu");
+        ASSERT_EQ(runKobruRun(nullptr, 120), 0) << tail(log());
+        const std::string text = log();
+        const std::size_t balanceAt = text.rfind("Continuity: Bedchange ");
+        const std::size_t reportAt = text.rfind("Total change in bed levels: ");
+        ASSERT_NE(balanceAt, std::string::npos) << tail(text);
+        ASSERT_NE(reportAt, std::string::npos) << tail(text);
+        double booked = 0, volume = 0, reported = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + balanceAt, "Continuity: Bedchange %lg kg", &booked), 1);
+        ASSERT_EQ(std::sscanf(text.c_str() + reportAt, "Total change in bed levels: %le qubic meters or %le kg",
+                              &volume, &reported),
+                  2);
+        EXPECT_GT(std::fabs(booked), 0.005) << "the flume's bed must change for the comparison to tell";
+        EXPECT_NEAR(reported, booked, 1e-4 * std::fabs(booked)) << tail(text);
     }
 }
 
