@@ -210,6 +210,12 @@ void checkCap(int c) {
     // first one writes and ends the process.
     if (capReported.exchange(true))
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The windows' escape unwinds the end below and the program goes on: the
+    // next run that meets a bad cell must report it too, not wait here for
+    // ever with the computation guard taken.
+    struct ReleaseOnEscape {
+        ~ReleaseOnEscape() { capReported = false; }
+    } release;
     const bool valid = c >= 1 && c <= NoCells;
     const double cap = valid ? Cap[c] : 0.0;
     {

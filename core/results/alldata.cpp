@@ -331,6 +331,7 @@ void readAlldata() {
         for (double* a : fields) a[c] = r.readReal();
         for (int m = 0; m <= nfractions; ++m) Cconc[m][c] = r.readReal();
     }
+    checkCellColumns(r, n.cells);
     readFaceSection(r, n);
     readBlockSection(r, n);
     const BlockRecord& first = BlockTable[1];

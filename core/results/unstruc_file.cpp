@@ -474,6 +474,22 @@ void readCellTopology(GridFileReader& r, int c, const GridFileCounts& n) {
     for (int* a : cells) a[c] = r.readIndex(0, n.cells, "neighbour cell");
 }
 
+void checkCellColumns(const GridFileReader& r, int cells) {
+    const struct {
+        const int* next;
+        const char* where;
+    } chains[2] = {{Ccellb, "below"}, {Ccellt, "above"}};
+    for (const auto& chain : chains)
+        for (int c = 1; c <= cells; ++c) {
+            // A chain of more cells than the grid holds passes a cell twice.
+            int steps = 0;
+            for (int m = chain.next[c]; m > 0; m = chain.next[m])
+                if (++steps > cells)
+                    fatalLog(-1, "Error reading the %s file: the cells %s cell %d form a loop\n", r.name, chain.where,
+                             c);
+        }
+}
+
 void readFaceSection(GridFileReader& r, const GridFileCounts& n) {
     for (int s = 1; s <= n.faces; ++s) {
         Fpoint1[s] = r.readIndex(0, n.points, "face corner point");

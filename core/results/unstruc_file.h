@@ -115,6 +115,10 @@ private:
 void readPointSection(GridFileReader& r, int points);
 void readCellTopology(GridFileReader& r, int c, const GridFileCounts& n);
 void readFaceSection(GridFileReader& r, const GridFileCounts& n);
+// After the cells: every chain of neighbours below (Ccellb) and above
+// (Ccellt) a cell ends, or the end of the process with -1 ("... the cells
+// below cell %d form a loop"): the flow walks the columns to their ends.
+void checkCellColumns(const GridFileReader& r, int cells);
 // One block line into b: istart and jstart from grid line 2 on (the grid
 // lines before a block are read and written), iend and jend not negative,
 // the cell, face and point ranges within the counts. Whether iend and jend

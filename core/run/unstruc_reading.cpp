@@ -338,6 +338,7 @@ int ReadUnstructure() {
         if (UnstrucType != 4) {
             readPointSection(r, n.points);
             for (int c = 1; c <= n.cells; ++c) readCellTopology(r, c, n);
+            checkCellColumns(r, n.cells);
             readFaceSection(r, n);
         }
         const int blocks = readBlocks(r, n);

@@ -11,6 +11,7 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/fatal_notice.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -22,6 +23,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -432,6 +436,39 @@ TEST_F(CoefficientTreatments, CheckCapFromSeveralThreadsReportsOnce) {
     const std::string text = log();
     EXPECT_EQ(occurrences(text, "Error 2, Cap("), 1);
     EXPECT_EQ(occurrences(text, "Water level: "), 1);
+}
+
+// The windows' escape unwinds the end of a run that met a bad cell and the
+// program goes on: the next bad cell is reported and ends its run the same
+// way (it waited for ever for the report of the first).
+TEST_F(CoefficientTreatments, CheckCapReportsAgainAfterAnEscapedEnd) {
+    build({2, 0, 2, 2});
+    for (int k = 1; k <= NoCells; ++k) Cap[k] = 1.0;
+    Cap[1] = 1e-40;
+    struct Escaped {};
+    setFatalEscape([](int, const char*) { throw Escaped{}; });
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        // In a thread of its own: a report that waits for ever fails the test.
+        auto promise = std::make_shared<std::promise<bool>>();
+        std::future<bool> ended = promise->get_future();
+        std::thread([promise] {
+            try {
+                checkCap(1);
+            } catch (const Escaped&) {
+                promise->set_value(true);
+                return;
+            }
+            promise->set_value(false);
+        }).detach();
+        if (ended.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            setFatalEscape(nullptr);
+            FAIL() << "the report waits for an earlier one";
+        }
+        EXPECT_TRUE(ended.get());
+    }
+    setFatalEscape(nullptr);
+    EXPECT_EQ(occurrences(log(), "Error 2, Cap(1) = "), 2);
 }
 
 // --- transient term --------------------------------------------------------

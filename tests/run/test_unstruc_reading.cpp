@@ -317,8 +317,9 @@ TEST_F(UnstrucReading, ColumnRowsEndAtALineEndAndAtTheEndOfTheFile) {
         for (int j = 1; j <= nj + 1; ++j) ASSERT_EQ(zval[i][j][0], 0.0) << i << " " << j;
 }
 
-// A cell chain longer than a column's nk + 1 cells is a damaged grid.
-TEST_F(UnstrucReading, ColumnChainLongerThanTheLevelsEndsTheRun) {
+// A cell chain that loops is a damaged grid, found right after the cells
+// (the walks of the flow down or up the column would never end).
+TEST_F(UnstrucReading, ColumnChainInALoopEndsTheRun) {
     std::vector<std::string> lines = writtenBox(BoxGridShape(), 2);
     Ccellt[2] = 1;  // cell 1 over cell 2 over cell 1 ...
     std::vector<std::string> cells;
@@ -332,7 +333,7 @@ TEST_F(UnstrucReading, ColumnChainLongerThanTheLevelsEndsTheRun) {
     writeFile("unstruc", joinLines(lines));
     std::remove("ravavu");
     EXPECT_EXIT(ReadUnstructure(), ExitedWithCode(exitStatus(-1)), "");
-    EXPECT_TRUE(contains(log(), "cells in a column")) << log();
+    EXPECT_TRUE(endsWith(log(), "Error reading the unstruc file: the cells above cell 1 form a loop\n")) << log();
 }
 
 // --- after the file ------------------------------------------------------------

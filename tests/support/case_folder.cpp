@@ -12,6 +12,7 @@
 #include "core/model/sediment_inflow_state.h"
 #include "core/model/stone_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/flow/vegetation.h"
 #include "core/morphology/groundwater.h"
 
 #include <algorithm>
@@ -63,6 +64,19 @@ void resetCaseState() {
     clearBalanceFractions();
     // A file an earlier test failed to write is no failure of this one.
     clearWriteFailures();
+}
+
+void resetProgramState() {
+    resetCaseState();
+    // Program-wide state, kept across resetCaseState within a test.
+    resetSedimentInflowState();
+    resetGroundwaterRun();
+    resetDuneState();
+    resetStoneState();
+    resetVegetation();
+    // The run does not clear this sum at its start: a test that moved the bed
+    // through an outflow would leave it to the next.
+    BedOutflowMoveDefect = 0;
 }
 
 void fitCapacities(int cells, int faces, int points) {
@@ -246,15 +260,7 @@ void CaseFolderTest::SetUp() {
     for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     watchForkedDeathTests(folder_);
-    resetCaseState();
-    // Program-wide state, kept across resetCaseState within a test.
-    resetSedimentInflowState();
-    resetGroundwaterRun();
-    resetDuneState();
-    resetStoneState();
-    // The run does not clear this sum at its start: a test that moved the bed
-    // through an outflow would leave it to the next.
-    BedOutflowMoveDefect = 0;
+    resetProgramState();
 }
 
 void CaseFolderTest::TearDown() {

@@ -48,6 +48,11 @@ constexpr int TestPointCapacity = 6000;
 // would not fit.
 void fitCapacities(int cells, int faces, int points);
 
+// resetCaseState and the program-wide state a fresh program starts with (the
+// sediment inflow, the groundwater run, dunes, stones, vegetation, the bed's
+// outflow defect): one program run per test, or per fuzz input.
+void resetProgramState();
+
 // Polls until cond holds (a run in another thread reaching a point); false
 // after a generous deadline, so a hung run fails the test instead of hanging it.
 template <class Cond>
