@@ -27,7 +27,8 @@
 // end, the downstream crest at grid resolution, the net sand caught, depth,
 // deepest point, where the upstream slope crosses mid-depth, the largest
 // change of the flat parts, grid points that stay while both neighbours move,
-// the bed change and the load over the last hour, the near-bed state, and
+// the bed change and the load over the last hour (and the bottom cells'
+// part of it), the near-bed state, and
 // after 15 hours the rms difference from the experiment's shape.
 //
 //     build/bench/kobru_trench [options] [data set ...]
@@ -247,9 +248,10 @@ int levelOf(int c) {
 
 // Sediment carried through the column line nearest to x (kg/s per metre of
 // width): concentration times velocity times the cells' section areas.
-double sectionLoad(const Case& k, double x) {
+double sectionLoad(const Case& k, double x, bool bottomOnly = false) {
     double load = 0;
-    for (int c : lineCells(x)) load += Cconc[1][c] * Cxvel[c] * Cvol[c] / k.dx;
+    for (int c : lineCells(x))
+        if (!bottomOnly || Ccellb[c] == 0) load += Cconc[1][c] * Cxvel[c] * Cvol[c] / k.dx;
     return load * SandDensity / k.flume.width;
 }
 
@@ -426,17 +428,22 @@ void atStage(const char* stage) {
 }
 
 // The rate of bed change over the last hour from the trench bottom to the
-// outlet, with the load carried (kg/s per metre of width) every 0.5 m.
+// outlet, with the load carried (kg/s per metre of width) every 0.5 m and the
+// part of it the bottom cells carry (the bed load held there and the
+// suspension nearest the bed): what the water above them carries settles out
+// and is taken up again over metres, the bottom cells' part where the shear
+// changes.
 void printLastHour(const Case& k, const std::vector<double>& z) {
     if (LastHourBed.size() != z.size()) return;
-    std::printf("bed change over the last hour (x m, mm/h, load kg/s/m), from the trench bottom on:");
+    std::printf("bed change over the last hour (x m, mm/h, load kg/s/m, of it in the bottom cells), from the trench "
+                "bottom on:");
     int column = 0;
     for (int i = 0; i <= k.nx; ++i) {
         const double x = k.dx * i;
         const double step = std::fmod(x + 1e-9, 0.5);
         if (x < k.flume.approach + k.flume.sideRun - 1e-9 || !(step < k.dx * 0.5 || step > 0.5 - k.dx * 0.5)) continue;
-        std::printf("%s %.2f %+.1f %.4f;", column++ % 5 ? "" : "\n ", x, 1000 * (z[i] - LastHourBed[i]),
-                    sectionLoad(k, x));
+        std::printf("%s %.2f %+.1f %.4f %.4f;", column++ % 5 ? "" : "\n ", x, 1000 * (z[i] - LastHourBed[i]),
+                    sectionLoad(k, x), sectionLoad(k, x, true));
     }
     std::printf("\n");
 }
