@@ -35,6 +35,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/grid/bed_blocks.h"
 #include "core/morphology/bed_layers.h"
+#include "core/sediment/sediment_equations.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ double bedMass() { return 1000 * Freal(11) * Freal(26); }
 // ---------------------------------------------------------------------------
 // The bed change of one bed cell from the step's exchange.
 
-enum class Exchange { NetFlux, NetFluxSides, Settling };
+// NetFluxSecond: the net flux with the second-neighbour terms of the
+// second-order scheme (one fraction).
+enum class Exchange { NetFlux, NetFluxSecond, NetFluxSides, Settling };
 
 // Σ_i a[c][i] C[f + i] over the neighbours f, f + 1, ... of one non-conformal side.
 double sideFlux(const double* conc, int c, const int* count, int* const* first, double* const* coef) {
@@ -82,6 +85,7 @@ double exchange(int k, int b, int c, const double* top) {
     if (E == Exchange::Settling) return conc[c] * Faz[Csurfb[c]] * FallVelocity[k] * 1000 - Bsource[k][b];
     double q = Can[c] * conc[Ccelln[c]] + Cas[c] * conc[Ccells[c]] + Caw[c] * conc[Ccellw[c]] +
                Cae[c] * conc[Ccelle[c]] + top[c] * conc[Ccellt[c]] + Bsource[k][b] - Bfrac1[k][b] * conc[c];
+    if (E == Exchange::NetFluxSecond) q += secondNeighbourInflow(c, conc);
     if (E == Exchange::NetFluxSides && CnoEast && CnbEast && CaEast) {
         q += sideFlux(conc, c, CnoEast, CnbEast, CaEast);
         q += sideFlux(conc, c, CnoWest, CnbWest, CaWest);
@@ -493,7 +497,10 @@ void TSC1(double a) {
     }
 }
 
-void morphology1_fractions(double a) { twoLayerUpdate<Exchange::NetFlux, 1>(a, false); }
+void morphology1_fractions(double a) {
+    if (sedimentSecondOrder()) twoLayerUpdate<Exchange::NetFluxSecond, 1>(a, false);
+    else twoLayerUpdate<Exchange::NetFlux, 1>(a, false);
+}
 
 void morphology2_fractions(double a) { twoLayerUpdate<Exchange::Settling, 2>(a, sizes() == 1); }
 
