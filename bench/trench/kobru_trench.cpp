@@ -449,13 +449,14 @@ void atStage(const char* stage) {
     if (HourSteps > 0 && Steps % HourSteps == 0) FormHistory.push_back(meanFormHeight(*Current));
 }
 
-// The bed file of the spun-up flat flume with the trench's levels: the bed
-// cells (roughness, bed-form height, layers) as the flat flume left them,
-// the grid rebuilt from the trench's bed. Its column lines come first, each
-// "i j level0 bed surface non-erodible level1"; the bed-cell lines write the
+// The bed file "bedres" of later runs from the one the spin-up wrote
+// ("bedres.t"): its bed cells (roughness, bed-form height, layers) as the
+// spin-up left them, the grid rebuilt from the flat or the trench's bed, the
+// bed change counted from none. Its column lines come first, each "i j
+// level0 bed surface non-erodible change"; the bed-cell lines write the
 // roughness with an exponent.
-bool writeTrenchBedres(const Case& k) {
-    std::ifstream in("bedres");
+bool writeBedres(const Case& k, bool trench) {
+    std::ifstream in("bedres.spin-up");
     if (!in) return false;
     std::ostringstream out;
     std::string line;
@@ -474,10 +475,11 @@ bool writeTrenchBedres(const Case& k) {
             out << line << '\n';
             continue;
         }
-        const int i = std::atoi(v[0].c_str());
+        const double x = k.flume.length() * (std::atoi(v[0].c_str()) - 1) / k.nx;
         char level[40];
-        std::snprintf(level, sizeof level, "%.14f", k.flume.bed(k.flume.length() * (i - 1) / k.nx));
+        std::snprintf(level, sizeof level, "%.14f", trench ? k.flume.bed(x) : 0.0);
         v[3] = level;
+        v[6] = "0";
         for (std::size_t m = 0; m < v.size(); ++m) out << (m ? " " : "") << v[m];
         out << '\n';
     }
@@ -763,7 +765,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!enterBenchFolder(("kobru_trench_" + std::to_string(getpid())).c_str())) return 2;
-    for (const char* name : {"cyclic", "inspace", "bedres"}) std::filesystem::remove(name);
+    for (const char* name : {"cyclic", "inspace", "bedres", "bedres.spin-up"}) std::filesystem::remove(name);
     std::printf("case folder %s\nflume %.2f m long, %.2f m wide, %.3f m deep, %.3f m/s; sand %.3g m, ws %.4g m/s; "
                 "grid %.3f m x %d across x %d layers, step %g s\n",
                 std::filesystem::current_path().c_str(), k.flume.length(), k.flume.width, k.flume.depth,
@@ -803,7 +805,8 @@ int main(int argc, char** argv) {
         std::printf("\n  load %.4f kg/s per metre of width at %.1f m\n", sectionLoad(k, probe), probe);
         namespace fs = std::filesystem;
         fs::copy_file("result.end", "result", fs::copy_options::overwrite_existing);
-        fs::copy_file("bedres.t", "bedres", fs::copy_options::overwrite_existing);
+        fs::copy_file("bedres.t", "bedres.spin-up", fs::copy_options::overwrite_existing);
+        if (!writeBedres(k, false)) return 1;
     }
 
     // 2. Its load in equilibrium: flow and load recirculated, the grid fixed,
@@ -881,7 +884,7 @@ int main(int argc, char** argv) {
 
     // 4. The trench under that feed (after a spin-up, from the flat flume's
     // bed cells with the trench's levels).
-    if (SpinUpHours > 0 && !writeTrenchBedres(k)) return 1;
+    if (SpinUpHours > 0 && !writeBedres(k, true)) return 1;
     if (!ExampleFolder.empty()) {
         // The case of the trench as a user runs it (examples/trench).
         namespace fs = std::filesystem;

@@ -170,6 +170,16 @@ double lineBed(int i) {
 
 class EquilibriumLoad : public CaseFolderTest {};
 
+// The two bottom boundaries of a sediment run on the flume.
+struct BottomBoundary {
+    const char* name;
+    const char* extra;
+};
+const BottomBoundary BottomBoundaries[] = {
+    {"pick-up source", "F 37 2\n"},
+    {"trench settings", "F 37 1\nF 84 5\nF 60 1 0\nF 90 4\nF 11 2.65 0.0573\nF 26 0.6\n"},
+};
+
 // A flat sand bed under the load it carries itself (the outflow concentration
 // recirculated into the inflow) neither aggrades nor degrades: over an hour
 // the bed of the uniform reach stays within 1 mm of where it started (the
@@ -183,16 +193,8 @@ class EquilibriumLoad : public CaseFolderTest {};
 // bottom cell held at Meyer-Peter and Mueller's concentration).
 TEST_F(EquilibriumLoad, FlatBedStaysWithinAMillimetreOverAnHour) {
     const FlumeShape s = profileFlume();
-    struct Setting {
-        const char* name;
-        const char* extra;
-    };
-    const Setting settings[] = {
-        {"pick-up source", "F 37 2\n"},
-        {"trench settings", "F 37 1\nF 84 5\nF 60 1 0\nF 90 4\nF 11 2.65 0.0573\nF 26 0.6\n"},
-    };
     bool flowReady = false;
-    for (const Setting& setting : settings) {
+    for (const BottomBoundary& setting : BottomBoundaries) {
         SCOPED_TRACE(setting.name);
         ASSERT_TRUE(runSediment(s, 180, 20.0, std::string("S 1 0.00016 0.013\nF 174 0 1\n") + setting.extra,
                                 flowReady))
@@ -284,16 +286,8 @@ TEST_F(EquilibriumLoad, RecommendedSettingsCarryVanRijnsLoad) {
 // bottom boundaries.
 TEST_F(EquilibriumLoad, SecondOrderSchemeCarriesAboutTheFirstOrderLoad) {
     const FlumeShape s = profileFlume();
-    struct Setting {
-        const char* name;
-        const char* extra;
-    };
-    const Setting settings[] = {
-        {"pick-up source", "F 37 2\n"},
-        {"trench settings", "F 37 1\nF 84 5\nF 60 1 0\nF 90 4\nF 11 2.65 0.0573\nF 26 0.6\n"},
-    };
     bool flowReady = false;
-    for (const Setting& setting : settings) {
+    for (const BottomBoundary& setting : BottomBoundaries) {
         SCOPED_TRACE(setting.name);
         double loads[2] = {};
         for (int scheme = 0; scheme < 2; ++scheme) {
