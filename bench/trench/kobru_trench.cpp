@@ -27,7 +27,8 @@
 // end, the downstream crest at grid resolution, the net sand caught, depth,
 // deepest point, where the upstream slope crosses mid-depth, the largest
 // change of the flat parts, grid points that stay while both neighbours move,
-// the bed change and the load over the last hour, the near-bed state, and
+// the bed change and the load over the last hour (and the bottom cells'
+// part of it), the near-bed state, and
 // after 15 hours the rms difference from the experiment's shape.
 //
 //     build/bench/kobru_trench [options] [data set ...]
@@ -40,6 +41,10 @@
 //   --fit least-squares | uniform | recirculate (the feed: the fitted
 //   quadratic, its mean evenly, or the recirculated load), --refine N (2),
 //   --fixed-levels (grid levels fixed in space every 0.05 m, F 64 1),
+//   --spin-up H (before step 2 the flat flume runs H hours with its flow and
+//   load recirculated, the grid held, so that what grows over hours, the bed
+//   forms of F 103, has grown; every later run restarts from its bed file,
+//   the trench's with the trench's levels),
 //   --probe-only (steps 1 and 2), --flat-only (steps 1 to 3), --example DIR
 //   (writes the trench case there), --check (exit 1 unless the flat flume
 //   keeps its bed within 1 cm, and with the trench the reach before it
@@ -79,6 +84,7 @@ constexpr double SandDensity = 2650.0;
 
 // Options of the feed (see main).
 int Refine = 2;  // --refine N
+double SpinUpHours = 0;  // --spin-up H
 bool ProbeOnly = false;  // --probe-only: steps 1 and 2
 std::string ExampleFolder;  // --example DIR: the trench case files written there
 
@@ -247,9 +253,10 @@ int levelOf(int c) {
 
 // Sediment carried through the column line nearest to x (kg/s per metre of
 // width): concentration times velocity times the cells' section areas.
-double sectionLoad(const Case& k, double x) {
+double sectionLoad(const Case& k, double x, bool bottomOnly = false) {
     double load = 0;
-    for (int c : lineCells(x)) load += Cconc[1][c] * Cxvel[c] * Cvol[c] / k.dx;
+    for (int c : lineCells(x))
+        if (!bottomOnly || Ccellb[c] == 0) load += Cconc[1][c] * Cxvel[c] * Cvol[c] / k.dx;
     return load * SandDensity / k.flume.width;
 }
 
@@ -418,25 +425,85 @@ int Steps = 0, HalfStep = 0, LastHourStep = 0;
 std::string FeedFit = "least-squares";  // --fit least-squares | uniform | recirculate
 std::vector<double> HalfBed, LastHourBed;
 const Case* Current = nullptr;
+int HourSteps = 0;  // > 0: the bed forms are recorded every hour
+std::vector<double> FormHistory;
+
+// The mean bed-form height (m) of the bed cells from 5 m to 2 m before the
+// outlet, away from the inlet and the outlet.
+double meanFormHeight(const Case& k) {
+    if (!Bformheight || !Bcellb) return 0.0;
+    double s = 0;
+    int n = 0;
+    for (int b = 1; b <= NoBedCells; ++b) {
+        const int c = Bcellb[b];
+        if (c < 1 || c > NoCells || Cxcenter[c] < 5.0 || Cxcenter[c] > k.flume.length() - 2.0) continue;
+        s += Bformheight[b], ++n;
+    }
+    return n ? s / n : 0.0;
+}
 
 void atStage(const char* stage) {
     if (std::strcmp(stage, "writePeriodicOutputs") != 0) return;
     if (++Steps == HalfStep) HalfBed = meanBed(*Current);
     if (Steps == LastHourStep) LastHourBed = meanBed(*Current);
+    if (HourSteps > 0 && Steps % HourSteps == 0) FormHistory.push_back(meanFormHeight(*Current));
+}
+
+// The bed file "bedres" of later runs from the one the spin-up wrote
+// ("bedres.t"): its bed cells (roughness, bed-form height, layers) as the
+// spin-up left them, the grid rebuilt from the flat or the trench's bed, the
+// bed change counted from none. Its column lines come first, each "i j
+// level0 bed surface non-erodible change"; the bed-cell lines write the
+// roughness with an exponent.
+bool writeBedres(const Case& k, bool trench) {
+    std::ifstream in("bedres.spin-up");
+    if (!in) return false;
+    std::ostringstream out;
+    std::string line;
+    int n = 0;
+    bool columns = true;
+    while (std::getline(in, line)) {
+        if (++n <= 2 || !columns) {
+            out << line << '\n';
+            continue;
+        }
+        std::istringstream t(line);
+        std::vector<std::string> v;
+        for (std::string w; t >> w;) v.push_back(w);
+        if (v.size() < 7 || v[2].find_first_of("eE") != std::string::npos) {
+            columns = false;
+            out << line << '\n';
+            continue;
+        }
+        const double x = k.flume.length() * (std::atoi(v[0].c_str()) - 1) / k.nx;
+        char level[40];
+        std::snprintf(level, sizeof level, "%.14f", trench ? k.flume.bed(x) : 0.0);
+        v[3] = level;
+        v[6] = "0";
+        for (std::size_t m = 0; m < v.size(); ++m) out << (m ? " " : "") << v[m];
+        out << '\n';
+    }
+    std::ofstream("bedres", std::ios::trunc) << out.str();
+    return true;
 }
 
 // The rate of bed change over the last hour from the trench bottom to the
-// outlet, with the load carried (kg/s per metre of width) every 0.5 m.
+// outlet, with the load carried (kg/s per metre of width) every 0.5 m and the
+// part of it the bottom cells carry (the bed load held there and the
+// suspension nearest the bed): what the water above them carries settles out
+// and is taken up again over metres, the bottom cells' part where the shear
+// changes.
 void printLastHour(const Case& k, const std::vector<double>& z) {
     if (LastHourBed.size() != z.size()) return;
-    std::printf("bed change over the last hour (x m, mm/h, load kg/s/m), from the trench bottom on:");
+    std::printf("bed change over the last hour (x m, mm/h, load kg/s/m, of it in the bottom cells), from the trench "
+                "bottom on:");
     int column = 0;
     for (int i = 0; i <= k.nx; ++i) {
         const double x = k.dx * i;
         const double step = std::fmod(x + 1e-9, 0.5);
         if (x < k.flume.approach + k.flume.sideRun - 1e-9 || !(step < k.dx * 0.5 || step > 0.5 - k.dx * 0.5)) continue;
-        std::printf("%s %.2f %+.1f %.4f;", column++ % 5 ? "" : "\n ", x, 1000 * (z[i] - LastHourBed[i]),
-                    sectionLoad(k, x));
+        std::printf("%s %.2f %+.1f %.4f %.4f;", column++ % 5 ? "" : "\n ", x, 1000 * (z[i] - LastHourBed[i]),
+                    sectionLoad(k, x), sectionLoad(k, x, true));
     }
     std::printf("\n");
 }
@@ -648,6 +715,8 @@ bool parse(int argc, char** argv, Case& k, bool& flatOnly, bool& check) {
         } else if (s == "--all") {
             if (a + 1 >= argc) return false;
             k.all += std::string(argv[++a]) + "\n";
+        } else if (s == "--spin-up") {
+            if (!value(SpinUpHours)) return false;
         } else if (s == "--refine") {
             if (!value(v)) return false;
             Refine = static_cast<int>(v);
@@ -692,12 +761,11 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, k, flatOnly, check)) {
         std::fprintf(stderr, "usage: kobru_trench [--hours H] [--dx DX] [--layers N] [--dt S] [--across N] "
                              "[--depth H] [--velocity U] [--sand D WS] [--trench-depth T] [--all \"DATA SET\"] "
-                             "[--uniform-inflow] [--flat-only] [--check] [data set ...]\n");
+                             "[--uniform-inflow] [--spin-up H] [--flat-only] [--check] [data set ...]\n");
         return 2;
     }
     if (!enterBenchFolder(("kobru_trench_" + std::to_string(getpid())).c_str())) return 2;
-    std::filesystem::remove("cyclic");
-    std::filesystem::remove("inspace");
+    for (const char* name : {"cyclic", "inspace", "bedres", "bedres.spin-up"}) std::filesystem::remove(name);
     std::printf("case folder %s\nflume %.2f m long, %.2f m wide, %.3f m deep, %.3f m/s; sand %.3g m, ws %.4g m/s; "
                 "grid %.3f m x %d across x %d layers, step %g s\n",
                 std::filesystem::current_path().c_str(), k.flume.length(), k.flume.width, k.flume.depth,
@@ -716,6 +784,30 @@ int main(int argc, char** argv) {
         std::printf("\n");
     };
     printFlow("flat flume flow", levelProfile(probe));
+
+    // 1a. Spin-up: the flat flume with its flow and load recirculated, the
+    // grid held, until what grows over hours has grown. Every later run
+    // restarts from its flow and its bed file (bed forms, roughness, layers).
+    if (SpinUpHours > 0) {
+        const int spinSteps = static_cast<int>(std::lround(SpinUpHours * 3600 / k.dt));
+        Current = &k, Steps = 0, HalfStep = LastHourStep = -1;
+        HourSteps = static_cast<int>(std::lround(3600 / k.dt));
+        FormHistory.clear();
+        setMorphologyTscStageObserver(atStage);
+        if (!run(control(k, "YRS", spinSteps, inflowSets(k, 1), "F 255 2\n"), koosurf(k, false))) return 1;
+        setMorphologyTscStageObserver(nullptr);
+        HourSteps = 0;
+        std::printf("spin-up, %g h, load recirculated, grid held: mean bed-form height from 5 m to %.1f m every "
+                    "hour (mm):",
+                    SpinUpHours, f.length() - 2);
+        for (std::size_t h = 0; h < FormHistory.size(); ++h)
+            std::printf("%s %.2f", h % 10 ? "" : "\n ", 1000 * FormHistory[h]);
+        std::printf("\n  load %.4f kg/s per metre of width at %.1f m\n", sectionLoad(k, probe), probe);
+        namespace fs = std::filesystem;
+        fs::copy_file("result.end", "result", fs::copy_options::overwrite_existing);
+        fs::copy_file("bedres.t", "bedres.spin-up", fs::copy_options::overwrite_existing);
+        if (!writeBedres(k, false)) return 1;
+    }
 
     // 2. Its load in equilibrium: flow and load recirculated, the grid fixed,
     // two hours. The flow at its end (over the bed roughness of the sediment
@@ -765,9 +857,20 @@ int main(int argc, char** argv) {
     // 3. The flat flume fed its own load, the bed free.
     HalfStep = steps / 2, Steps = 0, Current = &k;
     LastHourStep = steps - static_cast<int>(std::lround(3600 / k.dt));
+    HourSteps = static_cast<int>(std::lround(3600 / k.dt));
+    FormHistory.clear();
     setMorphologyTscStageObserver(atStage);
     if (!run(control(k, "YRS", steps, inflowSets(k, feedLoad), ""), koosurf(k, false))) return 1;
+    HourSteps = 0;
     const FlatResult flat = flatChange(k, 0, f.length(), false);
+    double grown = 0;
+    for (double h : FormHistory) grown = std::max(grown, h);
+    if (grown > 0) {
+        std::printf("fed flat flume: mean bed-form height from 5 m to %.1f m every hour (mm):", f.length() - 2);
+        for (std::size_t h = 0; h < FormHistory.size(); ++h)
+            std::printf("%s %.2f", h % 10 ? "" : "\n ", 1000 * FormHistory[h]);
+        std::printf("\n");
+    }
     std::printf("\nfed flat flume: inflow booked %.4f kg/s/m (own load %.4f); at the end load %.4f kg/s/m at 5 m, "
                 "%.4f at %.1f m; largest change of a grid point %+.2f mm at %.2f m\n",
                 bookedInflow(k, k.hours), ownLoad, sectionLoad(k, 5), sectionLoad(k, probe), probe,
@@ -779,7 +882,9 @@ int main(int argc, char** argv) {
     bool ok = std::fabs(flat.worst) <= 0.01;
     if (flatOnly) return check && !ok ? 1 : 0;
 
-    // 4. The trench under that feed.
+    // 4. The trench under that feed (after a spin-up, from the flat flume's
+    // bed cells with the trench's levels).
+    if (SpinUpHours > 0 && !writeBedres(k, true)) return 1;
     if (!ExampleFolder.empty()) {
         // The case of the trench as a user runs it (examples/trench).
         namespace fs = std::filesystem;
@@ -788,7 +893,7 @@ int main(int argc, char** argv) {
         std::ofstream(to / "control.flow") << control(k, "YWMX", 6000, k.developedInflow ? "F 174 1\n" : "", "");
         std::ofstream(to / "control") << control(k, "YRSX", steps, inflowSets(k, feedLoad), "");
         std::ofstream(to / "koosurf") << koosurf(k, true);
-        for (const char* name : {"cyclic", "inspace"})
+        for (const char* name : {"cyclic", "inspace", "bedres"})
             if (fs::exists(name)) fs::copy_file(name, to / name, fs::copy_options::overwrite_existing);
     }
     if (!run(control(k, "YWM", 6000, k.developedInflow ? "F 174 1\n" : "", ""), koosurf(k, true))) return 1;

@@ -38,15 +38,27 @@ int stairLevels(double* z, int& belowLowest) {
     return count;
 }
 
-// F 64 1 / 31: the G 3 levels above the bed (1e-6) stay, the ones below lie
-// on the bed; level 1 keeps the bed. Returns the number of levels.
+// A G 3 level closer above the bed than this share of the layer over it is
+// laid on the bed with the levels below it. Kept, it made the lowest cell a
+// sliver as thin as the bed's distance below the level: a bed that eroded
+// from a level (a flat bed on one to begin with) got lowest cells a fraction
+// of a millimetre high, whose faces carried next to none of the bed load held
+// in them, and grid points locked onto the level while their neighbours
+// moved. With it the lowest cell lies between a quarter and one and a
+// quarter layers high.
+constexpr double LeastBottomLayer = 0.25;
+
+// F 64 1 / 31: the G 3 levels above the bed stay (those within 1e-6 or within
+// LeastBottomLayer of the layer above them do not), the others lie on the
+// bed; level 1 keeps the bed. Returns the number of levels.
 int bedLevels(double* z) {
     const double bed = z[1];
     int count = 0, stop = 0;
     for (int k = nk; k >= 2; --k) {
         z[k] = G3Level[k];
         ++count;
-        if (G3Level[k] < bed + 1e-6) {
+        const double least = k < nk ? LeastBottomLayer * (G3Level[k + 1] - G3Level[k]) : 0.0;
+        if (G3Level[k] < bed + std::max(1e-6, least)) {
             stop = k;
             break;
         }

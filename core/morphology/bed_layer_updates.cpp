@@ -35,6 +35,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/grid/bed_blocks.h"
 #include "core/morphology/bed_layers.h"
+#include "core/sediment/sediment_equations.h"
 
 namespace {
 
@@ -62,7 +63,13 @@ double bedMass() { return 1000 * Freal(11) * Freal(26); }
 // ---------------------------------------------------------------------------
 // The bed change of one bed cell from the step's exchange.
 
-enum class Exchange { NetFlux, NetFluxSides, Settling };
+// The net flux (with the non-conformal sides: Sides), with the
+// second-neighbour terms of the second-order scheme (one fraction: Second),
+// or the settling form.
+enum class Exchange { NetFlux, NetFluxSecond, NetFluxSides, NetFluxSidesSecond, Settling };
+
+constexpr bool withSides(Exchange e) { return e == Exchange::NetFluxSides || e == Exchange::NetFluxSidesSecond; }
+constexpr bool withSecond(Exchange e) { return e == Exchange::NetFluxSecond || e == Exchange::NetFluxSidesSecond; }
 
 // Σ_i a[c][i] C[f + i] over the neighbours f, f + 1, ... of one non-conformal side.
 double sideFlux(const double* conc, int c, const int* count, int* const* first, double* const* coef) {
@@ -82,7 +89,8 @@ double exchange(int k, int b, int c, const double* top) {
     if (E == Exchange::Settling) return conc[c] * Faz[Csurfb[c]] * FallVelocity[k] * 1000 - Bsource[k][b];
     double q = Can[c] * conc[Ccelln[c]] + Cas[c] * conc[Ccells[c]] + Caw[c] * conc[Ccellw[c]] +
                Cae[c] * conc[Ccelle[c]] + top[c] * conc[Ccellt[c]] + Bsource[k][b] - Bfrac1[k][b] * conc[c];
-    if (E == Exchange::NetFluxSides && CnoEast && CnbEast && CaEast) {
+    if (withSecond(E)) q += secondNeighbourInflow(c, conc);
+    if (withSides(E) && CnoEast && CnbEast && CaEast) {
         q += sideFlux(conc, c, CnoEast, CnbEast, CaEast);
         q += sideFlux(conc, c, CnoWest, CnbWest, CaWest);
         q += sideFlux(conc, c, CnoNorth, CnbNorth, CaNorth);
@@ -481,6 +489,7 @@ void TSC1(double a) {
     const int nf = sizes();
     if (nf > 1 && !Cfrac2) return;
     clearEntryZero();
+    const bool second = sedimentSecondOrder();
     double dz[Slots];
     for (int b = r.first; b <= r.last; ++b) {
         const int c = Bcellb[b];
@@ -488,12 +497,16 @@ void TSC1(double a) {
             Bedmove[b] = 0;
             continue;
         }
-        bedChange<Exchange::NetFluxSides>(b, c, Barea[b], dz);
+        if (second) bedChange<Exchange::NetFluxSidesSecond>(b, c, Barea[b], dz);
+        else bedChange<Exchange::NetFluxSides>(b, c, Barea[b], dz);
         if (nf > 1) tsc1Layers(b, c, dz, a);
     }
 }
 
-void morphology1_fractions(double a) { twoLayerUpdate<Exchange::NetFlux, 1>(a, false); }
+void morphology1_fractions(double a) {
+    if (sedimentSecondOrder()) twoLayerUpdate<Exchange::NetFluxSecond, 1>(a, false);
+    else twoLayerUpdate<Exchange::NetFlux, 1>(a, false);
+}
 
 void morphology2_fractions(double a) { twoLayerUpdate<Exchange::Settling, 2>(a, sizes() == 1); }
 

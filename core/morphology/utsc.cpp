@@ -463,6 +463,10 @@ void bedSources(const Options& o) {
         stage("inflowConc");
         couple(7);
         sources(1, Csource, Cab);
+        if (o.variant == 1 && sedimentSecondOrder()) {
+            for (int b = first; b <= last; ++b)
+                if (isCell(Bcellb[b])) Bfrac1[1][b] += secondNeighbourOutflow(Bcellb[b]);
+        }
         if (o.variant == 1) {
             inflowSediment(1);
             stage("inflowSediment");

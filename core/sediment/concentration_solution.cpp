@@ -26,6 +26,7 @@
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/model/upward_calls.h"
+#include "core/sediment/sediment_equations.h"
 #include "core/sediment/sediment_helpers.h"
 
 #include <algorithm>
@@ -278,6 +279,7 @@ double nonConformalTerms(int c, const double* conc) {
 
 // F 37 1: fixes every bottom cell of fraction k between the deposition-only
 // and the supply-limited value, at most the equilibrium value.
+template <bool SecondNeighbours>
 void pinBottomCells(int k, const Options& o, double* cap, double* source, const double* top, bool ownShare) {
     double* conc = Cconc[k];
     conc[0] = 0.0;
@@ -288,6 +290,7 @@ void pinBottomCells(int k, const Options& o, double* cap, double* source, const 
         double s = Can[c] * conc[Ccelln[c]] + Cas[c] * conc[Ccells[c]] + Caw[c] * conc[Ccellw[c]] +
                    Cae[c] * conc[Ccelle[c]] + top[c] * conc[Ccellt[c]] + Bsource[k][b];
         if (o.f137 > 0) s += nonConformalTerms(c, conc);
+        if (SecondNeighbours) s += secondNeighbourInflow(c, conc);
         const double w = Bfrac1[k][b];
         const double deposition = s / (ws * bc.az * WaterDensity + w + 1e-20);
         const double supplied = bc.tau < o.critical[k] ? s / (w + 1e-20)
@@ -495,11 +498,12 @@ void concSolve1() {
     const Options o = readOptions();
     gatherBottomCells();
     gatherSupply(o, SupplyForm::Layer);
+    const auto pin = sedimentSecondOrder() ? &pinBottomCells<true> : &pinBottomCells<false>;
     for (int pass = 0; pass < o.passes; ++pass) {
         beginPass();
         StatusText.format("Iter, %d   ", pass);
         solveOne();
-        pinBottomCells(1, o, Cap, Csource, Cat, false);
+        pin(1, o, Cap, Csource, Cat, false);
     }
 }
 
@@ -537,7 +541,7 @@ void concSolve1_fractions() {
             if (sidewaysAt(o, pass, BothCases)) bedloadDirection(k);
             if (last >= first) std::fill(Csource + first, Csource + last + 1, 0.0);
             solveFraction(k, Solvers->fraction);
-            pinBottomCells(k, o, Capm[k], Csourcem[k], Cfrac2[k], true);
+            pinBottomCells<false>(k, o, Capm[k], Csourcem[k], Cfrac2[k], true);
         }
     }
 }

@@ -234,8 +234,14 @@ void secondOrderConvection(int first, int last, const SideTable& side, double ws
         const double flux = settles(f) ? Fflux[f] - settling * Faz[f] : Fflux[f];
         const double m = std::fabs(flux);
         if (flux < 0.0) {
-            // From the second cell (U) into the first (D).
-            if (c2 <= 0) continue;
+            // From the second cell (U) into the first (D). Above a surface
+            // cell there is no cell: the clear water settling into it stands
+            // for the sand it gives to the cell below, as in the first-order
+            // scheme, or that sand would come from nowhere.
+            if (c2 <= 0) {
+                if (!LateralOnly && t1 == 6 && c1 > 0) at[c1] += m;
+                continue;
+            }
             if (t1 == 2 && Ccelle[c1]) {
                 upwindTerms(ae, Caee, ae, c1, c2, Ccelle[c2], t2 == 4 ? Cidist : Cjdist, m);
             } else if (t1 == 3 && Ccelln[c1]) {
@@ -295,9 +301,11 @@ void sedimentCoefficients(int first, int last) {
     const int mask = diffusionMask();
     const SideTable side = oneFractionSides();
     if (mask & PowerLawEverywhere) {
-        // Both passes use the face flux without settling.
-        FractionFacesTable[mask](first, last, o, side, 0.0);
-        secondOrderConvection<false>(first, last, side, 0.0);
+        // The sand settles in this scheme as in the first-order one: without
+        // the fall velocity in the horizontal faces it would rise through the
+        // whole depth from the bed.
+        FractionFacesTable[mask](first, last, o, side, FallVelocity[1]);
+        secondOrderConvection<false>(first, last, side, FallVelocity[1]);
     } else {
         FractionFacesTable[mask](first, last, o, side, FallVelocity[1]);
         const double factor = relaxationFactor();
@@ -421,15 +429,72 @@ void deflectNearBedVelocities() {
     }
 }
 
+bool sedimentSecondOrder() {
+    return oneFractionCase() && secondOrder() && Caee && Caww && Cann && Cass && Catt && Cabb;
+}
+
+namespace {
+
+// The neighbour of c two cells away through next, 0 where there is none.
+inline int twoAway(const int* next, int c) {
+    const int n = next[c];
+    return n >= 1 && n <= NoCells ? next[n] : 0;
+}
+
+inline bool cellIndex(int c) { return c >= 1 && c <= NoCells; }
+
+}  // namespace
+
+double secondNeighbourInflow(int c, const double* conc) {
+    const double* const coef[5] = {Caee, Caww, Cann, Cass, Catt};
+    const int* const next[5] = {Ccelle, Ccellw, Ccelln, Ccells, Ccellt};
+    double q = 0.0;
+    for (int s = 0; s < 5; ++s) {
+        const int far = twoAway(next[s], c);
+        if (cellIndex(far)) q += coef[s][c] * conc[far];
+    }
+    return q;
+}
+
+double secondNeighbourOutflow(int c) {
+    // The cell two away on each side holds c as its second neighbour on the
+    // opposite side.
+    const double* const coef[5] = {Caww, Caee, Cass, Cann, Cabb};
+    const int* const next[5] = {Ccelle, Ccellw, Ccelln, Ccells, Ccellt};
+    double w = 0.0;
+    for (int s = 0; s < 5; ++s) {
+        const int far = twoAway(next[s], c);
+        if (cellIndex(far)) w += coef[s][far];
+    }
+    return w;
+}
+
+namespace {
+
+// One fraction. In the second-order scheme the central coefficient takes the
+// second-neighbour coefficients too (negative, (1 - r)|F|), as the flow
+// equations do: the water leaving a cell carries its face value, not the
+// cell's, and without them a uniform concentration in a uniform flow would
+// lose (r - 1)|F| of itself at every face.
+template <bool SecondNeighbours>
+void assembleOneFraction(double timeFactor) {
+    const double* old = Cconc_old[1];
+    for (int c = CellFirst; c <= CellLast; ++c) {
+        const double t = timeFactor * Cvol[c];
+        double ap = t + Cae[c] + Caw[c] + Cab[c] + Cat[c] + Can[c] + Cas[c];
+        if (SecondNeighbours) ap += Caee[c] + Caww[c] + Cann[c] + Cass[c] + Catt[c] + Cabb[c];
+        Cap[c] = ap;
+        Csource[c] = t * old[c];
+    }
+}
+
+}  // namespace
+
 void assembleSedimentCentral() {
     const double timeFactor = WaterDensity / Freal(17);
     if (oneFractionCase()) {
-        const double* old = Cconc_old[1];
-        for (int c = CellFirst; c <= CellLast; ++c) {
-            const double t = timeFactor * Cvol[c];
-            Cap[c] = t + Cae[c] + Caw[c] + Cab[c] + Cat[c] + Can[c] + Cas[c];
-            Csource[c] = t * old[c];
-        }
+        if (sedimentSecondOrder()) assembleOneFraction<true>(timeFactor);
+        else assembleOneFraction<false>(timeFactor);
         return;
     }
     const bool perFraction = settlingVariant();

@@ -43,9 +43,21 @@ void deflectNearBedVelocities();
 double deflectionFactor(int bedCell);
 
 // Central coefficients and sources over CellFirst..CellLast: the time term
-// 1000 Cvol / F 17 plus the neighbour coefficients, source time term x
-// Cconc_old.
+// 1000 Cvol / F 17 plus the neighbour coefficients (in the second-order
+// scheme the second-neighbour ones too), source time term x Cconc_old.
 void assembleSedimentCentral();
+
+// The second-order scheme of one fraction (F 63 1) is in use and its
+// second-neighbour arrays exist.
+bool sedimentSecondOrder();
+// The second-order scheme's share of a bottom cell's balance (F 37 1): what
+// cell c receives through its own second-neighbour coefficients, and the
+// second-neighbour coefficients the cells two away hold for c (its outflow
+// towards them, usually negative). Without them the bed under a suspension
+// that thins upwards takes the settling of the cell above at 1.5 times its
+// concentration, less nothing for the cell above that.
+double secondNeighbourInflow(int c, const double* conc);
+double secondNeighbourOutflow(int c);
 
 // F 417 1: the settling of rising fractions (negative fall velocity) moved
 // between the top and the bottom cells' central coefficients.

@@ -274,7 +274,9 @@ TEST_F(UnstructureGrid, BedOnAG3LevelWithinTheTolerance) {
     struct Case { int f64; double bed, bedAfter; std::size_t cells; };
     const Case cases[] = {
         {0, 3.0, 3.0, 7},        {0, 3.0 - 5e-9, 3.0, 7}, {0, 3.0 - 2e-8, 2.0, 8}, {0, 3.0 + 5e-9, 3.0, 7},
-        {1, 3.0, 3.0, 7},        {1, 3.0 - 5e-7, 3.0 - 5e-7, 7},                  {1, 3.0 - 2e-6, 3.0 - 2e-6, 8},
+        {1, 3.0, 3.0, 7},        {1, 3.0 - 5e-7, 3.0 - 5e-7, 7},                  {1, 3.0 - 2e-6, 3.0 - 2e-6, 7},
+        // A kept bed lower than a quarter layer under a level takes that level.
+        {1, 2.8, 2.8, 7},        {1, 2.7, 2.7, 8},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE("F 64 " + std::to_string(t.f64) + ", bed " + std::to_string(t.bed));
@@ -285,6 +287,31 @@ TEST_F(UnstructureGrid, BedOnAG3LevelWithinTheTolerance) {
         ASSERT_EQ(cells.size(), t.cells);
         EXPECT_TRUE(faceIsLevel(Csurfb[cells[0]], t.bedAfter));
         EXPECT_TRUE(faceIsLevel(Csurft[cells[0]], 11.0 - t.cells));
+    }
+}
+
+TEST_F(UnstructureGrid, KeptBedGivesNoSliverCells) {
+    // A bed that crosses the levels 1 m apart at every distance below them: the
+    // lowest cell of every column is at each corner either closed (the corner
+    // lies under a cell of its neighbour's count) or a quarter layer high.
+    const Bed bed = [](double x, double y) { return 3.2 - 0.013 * x + 0.25 * std::fabs(y - 5.0); };
+    for (int f64 : {1, 31}) {
+        SCOPED_TRACE("F 64 " + std::to_string(f64));
+        makeM2(f64, bed);
+        ASSERT_EQ(Unstructure(), 1);
+        const int* low[4] = {Cpoint1, Cpoint2, Cpoint3, Cpoint4};
+        const int* high[4] = {Cpoint5, Cpoint6, Cpoint7, Cpoint8};
+        double thinnest = 1e9;
+        for (int i = 2; i <= 11; ++i)
+            for (int j = 2; j <= 6; ++j) {
+                const int c = columnCells(i, j).front();
+                for (int m = 0; m < 4; ++m) {
+                    const double h = Pz[high[m][c]] - Pz[low[m][c]];
+                    if (h > 1e-12) thinnest = std::min(thinnest, h);
+                }
+            }
+        EXPECT_GE(thinnest, 0.25);
+        expectSoundGrid();
     }
 }
 

@@ -170,6 +170,16 @@ double lineBed(int i) {
 
 class EquilibriumLoad : public CaseFolderTest {};
 
+// The two bottom boundaries of a sediment run on the flume.
+struct BottomBoundary {
+    const char* name;
+    const char* extra;
+};
+const BottomBoundary BottomBoundaries[] = {
+    {"pick-up source", "F 37 2\n"},
+    {"trench settings", "F 37 1\nF 84 5\nF 60 1 0\nF 90 4\nF 11 2.65 0.0573\nF 26 0.6\n"},
+};
+
 // A flat sand bed under the load it carries itself (the outflow concentration
 // recirculated into the inflow) neither aggrades nor degrades: over an hour
 // the bed of the uniform reach stays within 1 mm of where it started (the
@@ -183,16 +193,8 @@ class EquilibriumLoad : public CaseFolderTest {};
 // bottom cell held at Meyer-Peter and Mueller's concentration).
 TEST_F(EquilibriumLoad, FlatBedStaysWithinAMillimetreOverAnHour) {
     const FlumeShape s = profileFlume();
-    struct Setting {
-        const char* name;
-        const char* extra;
-    };
-    const Setting settings[] = {
-        {"pick-up source", "F 37 2\n"},
-        {"trench settings", "F 37 1\nF 84 5\nF 60 1 0\nF 90 4\nF 11 2.65 0.0573\nF 26 0.6\n"},
-    };
     bool flowReady = false;
-    for (const Setting& setting : settings) {
+    for (const BottomBoundary& setting : BottomBoundaries) {
         SCOPED_TRACE(setting.name);
         ASSERT_TRUE(runSediment(s, 180, 20.0, std::string("S 1 0.00016 0.013\nF 174 0 1\n") + setting.extra,
                                 flowReady))
@@ -272,6 +274,38 @@ TEST_F(EquilibriumLoad, RecommendedSettingsCarryVanRijnsLoad) {
     }
     EXPECT_NEAR(loads[1], expected, 0.25 * expected);
     EXPECT_GT(loads[0], 1.5 * loads[1]) << "the Shields curve should read a lower critical shear for fine sand";
+}
+
+// The second-order scheme for the sediment (F 63 1) on the same flume as the
+// first-order one, an hour, load recirculated, the grid following the bed. It
+// settles the sand through a face at the concentration extrapolated from the
+// two cells above instead of the one above: in the upper water its profile
+// thins by exp(-ws dz / nu) per layer where upwinding gives 1 / (1 + ws dz /
+// nu), so it carries somewhat less (about a tenth here), not a different
+// load; and the flat bed under that load stays where it is. Cases: the two
+// bottom boundaries.
+TEST_F(EquilibriumLoad, SecondOrderSchemeCarriesAboutTheFirstOrderLoad) {
+    const FlumeShape s = profileFlume();
+    bool flowReady = false;
+    for (const BottomBoundary& setting : BottomBoundaries) {
+        SCOPED_TRACE(setting.name);
+        double loads[2] = {};
+        for (int scheme = 0; scheme < 2; ++scheme) {
+            // F 63 copies into the equation's scheme only after F 37.
+            const std::string extra =
+                std::string("S 1 0.00016 0.013\nF 174 0 1\n") + setting.extra + (scheme ? "F 63 1\n" : "");
+            ASSERT_TRUE(runSediment(s, 180, 20.0, extra, flowReady)) << readFolderFile("ravavu").substr(0, 3000);
+            flowReady = true;
+            loads[scheme] = sectionLoad(3 * s.columnsX / 4 + 1) / s.width * 2650;
+            double worst = 0;
+            for (int i = s.columnsX / 4 + 1; i < s.columnsX - 3; ++i)
+                worst = std::max(worst, std::fabs(1000 * lineBed(i)));
+            std::printf("%s, %s scheme: load %.4f kg/s per metre of width, uniform reach within %.2f mm\n",
+                        setting.name, scheme ? "second-order" : "first-order", loads[scheme], worst);
+            EXPECT_LT(worst, 1.0) << (scheme ? "second-order" : "first-order");
+        }
+        EXPECT_NEAR(loads[1] / loads[0], 1.0, 0.2);
+    }
 }
 
 }  // namespace

@@ -241,6 +241,51 @@ TEST_F(SedimentEquations, SecondOrderSchemeOnUnequalCells) {
     }
 }
 
+// A still column of four cells with settling and diffusion, in both schemes:
+// the sand the assembled equations take out of the column (each cell's
+// (central - time term) C less its neighbours' terms, at one set of
+// concentrations) is what settles from the bottom cell onto the bed, 1000 ws
+// Az C_bottom: the faces between cells pass it on and the surface lets none
+// in. And the net flux the bottom cell's balance (F 37 1) books onto the bed
+// with the second-order terms is what the cells above it give up.
+TEST_F(SedimentEquations, StillColumnLosesOnlyWhatSettlesOnTheBed) {
+    for (int scheme : {0, 1}) {
+        SCOPED_TRACE(scheme ? "second order" : "first order");
+        Fint(63) = 1;  // the second-neighbour arrays, used by the second-order scheme only
+        build({1, 0, 1, 4, 1.0, 1.0, 0.25}, 1, 1, 0.002);
+        K6Scheme[7] = scheme;
+        FallVelocity[1] = 0.01;  // 10 kg/s per unit concentration through 1 m2
+        const double conc[5] = {0.0, 3e-3, 1.6e-3, 1.1e-3, 0.4e-3};
+        int col[5] = {0};
+        for (int l = 1; l <= 4; ++l) col[l] = cell(0, 0, l - 1);
+        for (int l = 1; l <= 4; ++l) Cconc_old[1][col[l]] = conc[l];
+        for (double* a : {Caee, Caww, Cass, Cann, Catt, Cabb})
+            for (int c = 0; c <= NoCells; ++c) a[c] = 0.0;
+        sedimentCoefficients(1, NoSurfaces);
+        CellFirst = 1;
+        CellLast = NoCells;
+        assembleSedimentCentral();
+        ASSERT_EQ(sedimentSecondOrder(), scheme == 1);
+        const double* c = Cconc_old[1];
+        auto taken = [&](int l) {
+            const int m = col[l];
+            double r = (Cap[m] - 1000.0 * Cvol[m] / Freal(17)) * c[m] - Cat[m] * c[Ccellt[m]] - Cab[m] * c[Ccellb[m]];
+            if (scheme) r -= secondNeighbourInflow(m, c);
+            return r;
+        };
+        double column = 0, above = 0;
+        for (int l = 1; l <= 4; ++l) column += taken(l);
+        for (int l = 2; l <= 4; ++l) above += taken(l);
+        EXPECT_NEAR(column, 10.0 * conc[1], 1e-12);
+        // The bottom cell's balance: what enters through its top, less what
+        // its concentration gives back to the cells above.
+        const int b = col[1];
+        double booked = Cat[b] * c[col[2]] - Cab[col[2]] * c[b];
+        if (scheme) booked += secondNeighbourInflow(b, c) - secondNeighbourOutflow(b) * c[b];
+        EXPECT_NEAR(booked, above, 1e-12);
+    }
+}
+
 // The near-bed velocities turned by the transverse slope: bed sloping along
 // x, flow along y.
 TEST_F(SedimentEquations, NearBedDeflection) {
