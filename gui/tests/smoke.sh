@@ -18,12 +18,13 @@ shot() { xwd -root -silent | convert xwd:- "$1"; }
 # Share of dark pixels (0..1) in a screen rectangle WxH+X+Y.
 darkShare() { convert "$1" -crop "$2" +repage -colorspace Gray -threshold 50% -format '%[fx:1-mean]' info:; }
 
-# Starts the program in folder $1; sets pid and wid.
+# Starts the program in folder $1; sets pid and wid. The wait is long because
+# on a loaded machine (CI, tests side by side) the window can take half a minute.
 start() {
     cd "$1" || exit 1
     "$kobru" >stdout.txt 2>stderr.txt &
     pid=$!
-    wid=$(timeout 30 xdotool search --sync --name '^KOBRU 2wx main window case' | head -1)
+    wid=$(timeout 90 xdotool search --sync --name '^KOBRU 2wx main window case' | head -1)
     [ -n "$wid" ]
 }
 

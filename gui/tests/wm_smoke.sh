@@ -20,7 +20,7 @@ sed -i 's/^F 2 .*/F 2 Y/' control
 pid=$!
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-main=$(timeout 30 xdotool search --sync --name '^KOBRU 2wx main window case' | head -1)
+main=$(timeout 90 xdotool search --sync --name '^KOBRU 2wx main window case' | head -1)
 if [ -z "$main" ]; then
     fail "no main window"
 else
