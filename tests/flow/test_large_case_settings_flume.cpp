@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 namespace large_case_settings_test {
@@ -110,7 +111,23 @@ protected:
         r.downstreamPressure = sectionPressure(sectionAt(shape, 0.75 * shape.length));
         return r;
     }
+
+    // The flume run with the previous lines for large cases, then with `other`.
+    std::pair<FlumeResult, FlumeResult> againstEarlierLines(const std::string& other, const FlumeCase& flume) {
+        const FlumeResult earlier = run(EarlierLines, flume);
+        const FlumeResult next = run(other, flume);
+        std::printf("earlier lines: %d iterations (%s), pressure fall %.6g Pa; other lines: %d (%s), %.6g Pa\n",
+                    earlier.iterations, earlier.converged ? "converged" : "not converged", earlier.fall(),
+                    next.iterations, next.converged ? "converged" : "not converged", next.fall());
+        return {earlier, next};
+    }
 };
+
+// The same answer within the convergence criterion.
+void expectSameFall(const FlumeResult& reference, const FlumeResult& other) {
+    EXPECT_GT(reference.fall(), 0.0);
+    EXPECT_NEAR(other.fall(), reference.fall(), 1e-4 * reference.fall());
+}
 
 }  // namespace large_case_settings_test
 }  // namespace
@@ -140,18 +157,13 @@ TEST_F(LargeCaseSettings, PlanMultigridOfThePressureCorrectionConvergesAWideFlat
 // On a long grid the relaxed iteration carries the developing flow along the
 // reach a few cells per outer iteration: relaxing less (with two more sweeps
 // of the pressure correction, which the weaker pressure relaxation needs)
-// takes it further each time. 154 and 86 outer iterations when this was
+// takes it further each time. 153 and 86 outer iterations when this was
 // written; the same pressure fall within the convergence criterion.
 TEST_F(LargeCaseSettings, StrongerRelaxationCarriesTheFlowAlongALongGridSooner) {
-    const FlumeResult earlier = run(EarlierLines, Long);
-    ASSERT_TRUE(earlier.converged);
-    const FlumeResult stronger = run(StrongRelaxation, Long);
-    ASSERT_TRUE(stronger.converged);
-    std::printf("earlier lines: %d iterations, pressure fall %.6g Pa; stronger relaxation: %d, %.6g Pa\n",
-                earlier.iterations, earlier.fall(), stronger.iterations, stronger.fall());
+    const auto [earlier, stronger] = againstEarlierLines(StrongRelaxation, Long);
+    ASSERT_TRUE(earlier.converged && stronger.converged);
     EXPECT_LT(stronger.iterations, 0.7 * earlier.iterations);
-    EXPECT_GT(earlier.fall(), 0.0);
-    EXPECT_NEAR(stronger.fall(), earlier.fall(), 1e-4 * earlier.fall());
+    expectSameFall(earlier, stronger);
 }
 
 // Cells 40 times as long as high over a rough bed: with k and epsilon relaxed
@@ -159,13 +171,8 @@ TEST_F(LargeCaseSettings, StrongerRelaxationCarriesTheFlowAlongALongGridSooner) 
 // converges, sooner than with the earlier lines (131 and 175 when
 // this was written), to their answer.
 TEST_F(LargeCaseSettings, ThinLayerRelaxationConvergesToTheEarlierLinesAnswer) {
-    const FlumeResult earlier = run(EarlierLines, ThinLayers);
-    ASSERT_TRUE(earlier.converged);
-    const FlumeResult thin = run(ThinLayerRelaxation, ThinLayers);
-    ASSERT_TRUE(thin.converged);
-    std::printf("earlier lines: %d iterations, pressure fall %.6g Pa; thin-layer relaxation: %d, %.6g Pa\n",
-                earlier.iterations, earlier.fall(), thin.iterations, thin.fall());
+    const auto [earlier, thin] = againstEarlierLines(ThinLayerRelaxation, ThinLayers);
+    ASSERT_TRUE(earlier.converged && thin.converged);
     EXPECT_LT(thin.iterations, earlier.iterations);
-    EXPECT_GT(earlier.fall(), 0.0);
-    EXPECT_NEAR(thin.fall(), earlier.fall(), 1e-4 * earlier.fall());
+    expectSameFall(earlier, thin);
 }
