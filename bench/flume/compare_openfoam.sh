@@ -69,7 +69,7 @@ if [ -z "$k0" ]; then
         printf "%.3g %.3g\n", us * us / (2 * sqrt(0.09)), us * us * u / r }')"
 fi
 if [ ${#lines[@]} -eq 0 ]; then
-    lines=("K 3 0.8 0.8 0.8 0.4 0.8 0.8" "K 4 2 2 2 2 3 3" "K 5 0 0 0 1 0 0" "F 168 4" "F 541 0")
+    lines=("K 3 0.9 0.9 0.9 0.2 0.9 0.9" "K 4 2 2 2 4 3 3" "K 5 0 0 0 1 0 0" "F 168 4" "F 541 0")
 fi
 lines+=("G 18 $vel 0 0 0 $k0 $eps0")
 kobruArgs=("$nx" "$ny" "$nz" --flume "${flume[@]}" --ks "$ks" --velocity "$vel" --threads "$ncores" --iters "$iters")

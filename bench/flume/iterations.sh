@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
         *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 64 ;;
     esac
 done
-[ ${#lines[@]} -gt 0 ] || lines=("K 3 0.8 0.8 0.8 0.4 0.8 0.8" "K 4 2 2 2 2 3 3" "K 5 0 0 0 1 0 0" "F 168 4" "F 541 0")
+[ ${#lines[@]} -gt 0 ] || lines=("K 3 0.9 0.9 0.9 0.2 0.9 0.9" "K 4 2 2 2 4 3 3" "K 5 0 0 0 1 0 0" "F 168 4" "F 541 0")
 mkdir -p "$work"
 
 # name  L B H  ks  U  NX NY NZ
