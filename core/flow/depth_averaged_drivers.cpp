@@ -297,6 +297,9 @@ int depthAveragedFlow(Driver d) {
 
         transferToColumns(!hydrostatic);
         setRange(1, std::min(threeDCells, NoCells), 1, std::min(threeDFaces, NoSurfaces));
+        // The 3D faces carry the flow the columns were given (a sediment run
+        // moves its sand by them), as the hydrostatic branch forms them below.
+        if (!hydrostatic) faceFluxes(FaceFirst, FaceLast);
         if (hydrostatic) {
             if (!hydrostaticIterations(entry)) return 0;
             if (Fint(50) > 0) {
@@ -310,7 +313,11 @@ int depthAveragedFlow(Driver d) {
         Iter.fetch_add(1);
     }
     FlowRunning = 0;
-    if (run.owner() && !transient && last.value < ConvergedResidual) recordFlowOutcome(FlowOutcome::Converged);
+    if (run.owner() && !transient && last.value < ConvergedResidual) {
+        logPrintf("Solution converged\n");
+        StatusText.set("Solution converged  ");
+        recordFlowOutcome(FlowOutcome::Converged);
+    }
     run.setFigures(Iter.load() - firstIter, last.value, last.equation);
     return 0;
 }

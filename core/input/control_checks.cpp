@@ -82,6 +82,14 @@ void checkControlFirstGroup() {
 }
 
 void checkControlSecondGroup() {
+    // F 68 4 would give each sediment step the depth-averaged flow and then a
+    // few rounds of the 3D flow started from it: that flow does not carry the
+    // inflow's discharge (some 40 % more water leaves the inflow cells), so the
+    // sand it brings in and carries out is not the river's. The F 328, F 170
+    // and F 152 drivers come first.
+    if (Fint(37) > 0 && Fint(68) == 4 && Fint(328) != 1 && Fint(170) <= 0 && Fint(152) == 0)
+        refuse("Error in control file: F 68 4 cannot be used with F 37 (sediment computation): its flow steps do not "
+               "carry the inflow's discharge; use F 68 0, 1, 2 or 3\n\n");
     if (Fint(37) > 0 && Fint(64) == 0)
         fatalLog(-1, "Error in control file: When the F 37 data set is used, the F 64 data set must also be given\n"
                      "Often F 64 11 is used in combination with F 37\n");

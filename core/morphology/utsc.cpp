@@ -19,6 +19,7 @@
 // keeps the sediment of the water it holds back.
 #include "core/morphology/utsc.h"
 
+#include "core/flow/column_pairs.h"
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_run.h"
 #include "core/flow/flow_sources.h"
@@ -174,11 +175,31 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The depth-averaged layer of F 68 1, 3 and 4 (0 without one). Its cells
+// stand over the 3D columns and hold the same water again: the sand is solved
+// and booked in the 3D cells, which the flow drivers give the flow.
+int sandFreeLayer() { return Fint(68) == 0 || Fint(68) == 2 ? 0 : depthAveragedBlock(); }
+
+// Below the layer's first cell and face lie the 3D grid's (the layer is the
+// last block); the layer keeps no concentration of its own.
+void leaveOutLayer() {
+    const int layer = sandFreeLayer();
+    if (layer == 0) return;
+    const BlockRecord& r = BlockTable[layer];
+    CellLast = std::min(CellLast, r.cellstart - 1);
+    FaceLast = std::min(FaceLast, r.surfstart - 1);
+    for (int k = 0; k <= std::min(nfractions, MaxSedimentFractions); ++k) {
+        std::fill(Cconc[k] + r.cellstart, Cconc[k] + r.cellend + 1, 0.0);
+        if (Cconc_old) std::fill(Cconc_old[k] + r.cellstart, Cconc_old[k] + r.cellend + 1, 0.0);
+    }
+}
+
 void wholeGrid() {
     CellFirst = FaceFirst = BedCellFirst = 1;
     CellLast = NoCells;
     FaceLast = NoSurfaces;
     BedCellLast = NoBedCells;
+    leaveOutLayer();
 }
 
 void activateUnderivedBlocks() {
@@ -275,7 +296,7 @@ void checkCase(const Options& o) {
     if (o.flow == SedimentFlow::None)
         fatalLog(1,
                  "Error in control file: a sediment computation (F 37) has no flow solver for F 68 %d; use F 68 0 "
-                 "to 4\n\n",
+                 "to 3\n\n",
                  o.hydrostatic);
     if (o.rangeChoice < -1 || o.rangeChoice > NoBlocks)
         fatalLog(-1, "Error for F 188 in control: block %d does not exist\n", o.rangeChoice);
@@ -875,6 +896,8 @@ int morphology_tsc() {
         stamp(3, o.timing);
         changeBed(o, stimet != stepStartTime);
         stamp(4, o.timing);
+        // A grid rebuild leaves the range on the rebuilt depth-averaged layer.
+        if (sandFreeLayer() != 0) setSedimentRanges(o, nestedWarned);
         if (Fint(467) == 1) {
             scaleConcGridMove2();
             stage("scaleConcGridMove2");

@@ -345,12 +345,12 @@ TEST_F(KobruRunOutcome, SedimentRunWhoseFlowDivergesEndsWithFour) {
 }
 
 // A sediment run under every F 68: the values with a flow solver (0 the main
-// loop, 1 hydrostatic, 2 none, 3 depth-averaged, 4 depth-averaged then the
-// main loop) go through every step of K 1 and end with the end report; the
-// values without one are refused before the first step. The 6 x 3 column
-// flume of 3 layers the fuzzing found the crash on. Each step is one flow
-// time step of 1 s (F 68 4 runs two drivers, each of which advances the
-// time: not checked).
+// loop, 1 hydrostatic, 2 none, 3 depth-averaged) go through every step of K 1
+// and end with the end report; 4 (depth-averaged then a few rounds of the main
+// loop, whose flow does not carry the inflow) is refused at reading, the
+// values without a flow solver before the first step. The 6 x 3 column flume
+// of 3 layers the fuzzing found the crash on. Each step is one flow time step
+// of 1 s.
 TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
     FlumeShape shape;
     shape.length = 6.0;
@@ -363,7 +363,10 @@ TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
     shape.iterations = 3;
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return 0.4; }));
     const std::string refused =
-        "Error in control file: a sediment computation (F 37) has no flow solver for F 68 %d; use F 68 0 to 4\n\n";
+        "Error in control file: a sediment computation (F 37) has no flow solver for F 68 %d; use F 68 0 to 3\n\n";
+    const std::string refusedAtReading = "Error in control file: F 68 4 cannot be used with F 37 (sediment "
+                                         "computation): its flow steps do not carry the inflow's discharge; use F 68 "
+                                         "0, 1, 2 or 3\n\n";
     const struct {
         int f68;
         int status;
@@ -372,7 +375,7 @@ TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
                  {1, 0, "Time: 3.000000 seconds\n"},
                  {2, 0, "Time: 3.000000 seconds\n"},
                  {3, 0, "Time: 3.000000 seconds\n"},
-                 {4, 0, "Time: "},
+                 {4, 1, nullptr},
                  {5, 1, nullptr},
                  {7, 1, nullptr},
                  {10, 1, nullptr}};
@@ -394,7 +397,7 @@ TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
         } else {
             char message[160];
             std::snprintf(message, sizeof message, refused.c_str(), c.f68);
-            EXPECT_TRUE(endsWith(text, message)) << tail(text);
+            EXPECT_TRUE(endsWith(text, c.f68 == 4 ? refusedAtReading : std::string(message))) << tail(text);
             EXPECT_FALSE(contains(text, "In morphology_tsc")) << tail(text);
         }
     }
