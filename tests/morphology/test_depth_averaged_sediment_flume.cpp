@@ -154,10 +154,11 @@ SedimentRun runFlume(int f68, bool erode) {
     run.rows = tableRows(run.log);
     run.inlet = sectionConcentration(2);
     run.outlet = sectionConcentration(s.columnsX + 1);
-    std::printf("F 68 %d, %s: in %.2f kg, out %.2f kg (%.4f kg/s), suspended %.2f kg, bed %.2f kg; balance %.2e %%; "
+    std::printf("F 68 %d, %s: in %.2f kg (c Q T %.2f kg), out %.2f kg (%.4f kg/s), suspended %.2f kg, bed %.2f kg; balance %.2e %%; "
                 "the table's suspension %.2f kg, Defect %.2e %%; concentration in the first column %.2e, in the last "
                 "%.2e\n",
-                f68, erode ? "erode" : "deposit", run.in, run.out, run.out / run.seconds, run.suspended, run.bed,
+                f68, erode ? "erode" : "deposit", run.in, (erode ? 0.0 : 0.002) * s.discharge * run.seconds * SandDensity,
+                run.out, run.out / run.seconds, run.suspended, run.bed,
                 100 * run.balance() / run.largest(), run.rows.empty() ? 0.0 : run.rows.back().suspension,
                 run.rows.empty() ? 0.0 : 100 * run.rows.back().defect / run.largest(), run.inlet, run.outlet);
     return run;
