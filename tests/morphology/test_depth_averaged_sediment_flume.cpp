@@ -119,6 +119,7 @@ struct SedimentRun {
     double in = 0, out = 0, suspended = 0, bed = 0, seconds = 0;
     std::vector<Row> rows;
     double inlet = 0, outlet = 0;  // concentration of the first and last columns
+    double sections = 0;           // the largest section discharge over the inflow
     double largest() const { return std::max({std::fabs(in), std::fabs(out), std::fabs(suspended), std::fabs(bed)}); }
     double balance() const { return in - out - suspended - bed; }
 };
@@ -152,15 +153,17 @@ SedimentRun runFlume(int f68, bool erode) {
     run.bed = measuredBedVolume() * SandDensity * SolidFraction;
     run.seconds = stimet;
     run.rows = tableRows(run.log);
+    for (int i = 2; i <= s.columnsX; ++i)
+        run.sections = std::max(run.sections, std::fabs(sectionFlux(i)) / (1000 * s.discharge));
     run.inlet = sectionConcentration(2);
     run.outlet = sectionConcentration(s.columnsX + 1);
     std::printf("F 68 %d, %s: in %.2f kg (c Q T %.2f kg), out %.2f kg (%.4f kg/s), suspended %.2f kg, bed %.2f kg; balance %.2e %%; "
                 "the table's suspension %.2f kg, Defect %.2e %%; concentration in the first column %.2e, in the last "
-                "%.2e\n",
+                "%.2e; sections carry at most %.2f Q\n",
                 f68, erode ? "erode" : "deposit", run.in, (erode ? 0.0 : 0.002) * s.discharge * run.seconds * SandDensity,
                 run.out, run.out / run.seconds, run.suspended, run.bed,
                 100 * run.balance() / run.largest(), run.rows.empty() ? 0.0 : run.rows.back().suspension,
-                run.rows.empty() ? 0.0 : 100 * run.rows.back().defect / run.largest(), run.inlet, run.outlet);
+                run.rows.empty() ? 0.0 : 100 * run.rows.back().defect / run.largest(), run.inlet, run.outlet, run.sections);
     return run;
 }
 
