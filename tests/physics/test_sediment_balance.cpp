@@ -284,3 +284,69 @@ INSTANTIATE_TEST_SUITE_P(Flume, SedimentBalanceDredging,
                          [](const ::testing::TestParamInfo<DredgeWindow>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace sediment_balance_inflow {
+
+// The heavy-deposit flume at 0.1 m/s (Q = 100 kg/s over 2 m x 0.5 m), sand
+// fed at volume concentration c for 120 steps of 5 s, the grid following
+// the bed every step: the inflow booked is the c Q T the boundary brings,
+// and the balance closes with it, with and without the rescaling of the
+// concentrations after each grid move.
+struct InflowCase {
+    const char* name;
+    double conc;
+    int rescale;  // F 467
+};
+
+class SedimentBalanceInflow : public CaseFolderTest, public ::testing::WithParamInterface<InflowCase> {};
+
+TEST_P(SedimentBalanceInflow, BookedInflowIsWhatTheBoundaryBrings) {
+    const InflowCase& p = GetParam();
+    FlumeShape s = balanceFlume(0.0);
+    s.discharge = 0.1;
+    convergedFlow(s, 0.0);
+    if (HasFatalFailure()) return;
+    FlumeShape sediment = s;
+    sediment.iterations = 120;
+    char extra[200];
+    std::snprintf(extra, sizeof extra,
+                  "F 33 5 3\nF 454 1000\nS 1 0.0003 0.04\nN 0 1 1.0\nF 222 0\nF 1 D\nF 26 0.5\nF 37 2\n"
+                  "M 1 1 %g\nF 467 %d\n",
+                  p.conc, p.rescale);
+    std::string control = flumeControl(sediment, Depth, extra);
+    control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
+    runCaseInFolder(control, flumeKoosurf(sediment, [](double) { return Depth; }));
+    const std::string log = readFolderFile("ravavu");
+    ASSERT_NE(log.find("Total change in bed levels"), std::string::npos) << log.substr(log.size() - 2000);
+
+    const double given = p.conc * 1000 * s.discharge * 120 * 5 * Freal(11);  // c Q T (kg)
+    const double in = FractionInflowMass[1], out = FractionOutflowMass[1];
+    const double suspended = suspendedMass() - InitialSuspendedMass[1];
+    const double bedMass = measuredBedVolume(0.0) * SandDensity * SolidFraction;
+    const double largest = std::max({given, std::fabs(out), std::fabs(suspended), std::fabs(bedMass)});
+    const double balance = (given - out - suspended - bedMass) / largest;
+    const std::vector<ContinuityRow> rows = continuityRows(log);
+    ASSERT_FALSE(rows.empty());
+    double worst = 0;
+    for (const ContinuityRow& r : rows) worst = std::max(worst, std::fabs(r.percent));
+    // The water the first column passes on, against Q.
+    const double firstColumn = sectionFlux(2) / (1000 * s.discharge);
+    double highest = -1e9;
+    for (int i = 0; i <= ni; ++i)
+        for (int j = 0; j <= nj; ++j) highest = std::max(highest, zval[i][j][1]);
+    std::printf("%s: booked %.3f kg of c Q T %.3f kg (%+.4f %%); independent balance %+.4f %%; the table's "
+                "Def,PST %.2e %% at its worst; first section %.5f Q; bed at most %.3f m\n",
+                p.name, in, given, 100 * (in / given - 1), 100 * balance, worst, firstColumn, highest);
+    EXPECT_NEAR(in, given, 1e-4 * given) << "booked inflow against c Q T";
+    EXPECT_LT(std::fabs(balance), 1e-3) << "in " << given << " out " << out << " suspended " << suspended << " bed "
+                                        << bedMass;
+    EXPECT_LT(worst, 0.1) << "the table's Def,PST at its worst step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flume, SedimentBalanceInflow,
+                         ::testing::Values(InflowCase{"Light", 0.0005, 1}, InflowCase{"LightNoRescaling", 0.0005, 0},
+                                           InflowCase{"Medium", 0.002, 1}, InflowCase{"MediumNoRescaling", 0.002, 0},
+                                           InflowCase{"Heavy", 0.006, 1}, InflowCase{"HeavyNoRescaling", 0.006, 0}),
+                         [](const ::testing::TestParamInfo<InflowCase>& info) { return std::string(info.param.name); });
+
+}  // namespace sediment_balance_inflow
