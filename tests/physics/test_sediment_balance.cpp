@@ -314,11 +314,14 @@ namespace sediment_balance_inflow {
 // fed at volume concentration c for 120 steps of 5 s, the grid following
 // the bed every step: the inflow booked is the c Q T the boundary brings,
 // and the balance closes with it, with and without the rescaling of the
-// concentrations after each grid move.
+// concentrations after each grid move, with the flow of the first step
+// (the rebuilt grid gave inlet cells faces of no area) and with the flow
+// solved every step (its first column passes up to 2 % more than Q).
 struct InflowCase {
     const char* name;
     double conc;
     int rescale;  // F 467
+    const char* extra = "F 454 1000\n";  // the flow solved at the first step only
 };
 
 class SedimentBalanceInflow : public CaseFolderTest, public ::testing::WithParamInterface<InflowCase> {};
@@ -333,9 +336,9 @@ TEST_P(SedimentBalanceInflow, BookedInflowIsWhatTheBoundaryBrings) {
     sediment.iterations = 120;
     char extra[200];
     std::snprintf(extra, sizeof extra,
-                  "F 33 5 3\nF 454 1000\nS 1 0.0003 0.04\nN 0 1 1.0\nF 222 0\nF 1 D\nF 26 0.5\nF 37 2\n"
+                  "F 33 5 3\n%sS 1 0.0003 0.04\nN 0 1 1.0\nF 222 0\nF 1 D\nF 26 0.5\nF 37 2\n"
                   "M 1 1 %g\nF 467 %d\n",
-                  p.conc, p.rescale);
+                  p.extra, p.conc, p.rescale);
     std::string control = flumeControl(sediment, Depth, extra);
     control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
     runCaseInFolder(control, flumeKoosurf(sediment, [](double) { return Depth; }));
@@ -357,7 +360,7 @@ TEST_P(SedimentBalanceInflow, BookedInflowIsWhatTheBoundaryBrings) {
     double highest = -1e9;
     for (int i = 0; i <= ni; ++i)
         for (int j = 0; j <= nj; ++j) highest = std::max(highest, zval[i][j][1]);
-    std::printf("%s: booked %.3f kg of c Q T %.3f kg (%+.4f %%); independent balance %+.4f %%; the table's "
+    std::printf("%s: booked %.3f kg of c Q T %.3f kg (%+.2e %%); independent balance %+.2e %%; the table's "
                 "Def,PST %.2e %% at its worst; first section %.5f Q; bed at most %.3f m\n",
                 p.name, in, given, 100 * (in / given - 1), 100 * balance, worst, firstColumn, highest);
     EXPECT_NEAR(in, given, 1e-4 * given) << "booked inflow against c Q T";
@@ -369,7 +372,14 @@ TEST_P(SedimentBalanceInflow, BookedInflowIsWhatTheBoundaryBrings) {
 INSTANTIATE_TEST_SUITE_P(Flume, SedimentBalanceInflow,
                          ::testing::Values(InflowCase{"Light", 0.0005, 1}, InflowCase{"LightNoRescaling", 0.0005, 0},
                                            InflowCase{"Medium", 0.002, 1}, InflowCase{"MediumNoRescaling", 0.002, 0},
-                                           InflowCase{"Heavy", 0.006, 1}, InflowCase{"HeavyNoRescaling", 0.006, 0}),
+                                           InflowCase{"Heavy", 0.006, 1}, InflowCase{"HeavyNoRescaling", 0.006, 0},
+                                           // The flow solved at every step, as by default.
+                                           InflowCase{"LightFlowEveryStep", 0.0005, 1, ""},
+                                           InflowCase{"LightFlowEveryStepNoRescaling", 0.0005, 0, ""},
+                                           InflowCase{"MediumFlowEveryStep", 0.002, 1, ""},
+                                           InflowCase{"MediumFlowEveryStepNoRescaling", 0.002, 0, ""},
+                                           InflowCase{"HeavyFlowEveryStep", 0.006, 1, ""},
+                                           InflowCase{"HeavyFlowEveryStepNoRescaling", 0.006, 0, ""}),
                          [](const ::testing::TestParamInfo<InflowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace sediment_balance_inflow
