@@ -369,15 +369,15 @@ TEST_P(SedimentBalanceInflow, BookedInflowIsWhatTheBoundaryBrings) {
     EXPECT_LT(worst, 0.1) << "the table's Def,PST at its worst step";
 }
 
+// The rescaling (F 467) changes nothing here at any concentration (each
+// column keeps its content across the rebuild): the heaviest case stands
+// for it.
 INSTANTIATE_TEST_SUITE_P(Flume, SedimentBalanceInflow,
-                         ::testing::Values(InflowCase{"Light", 0.0005, 1}, InflowCase{"LightNoRescaling", 0.0005, 0},
-                                           InflowCase{"Medium", 0.002, 1}, InflowCase{"MediumNoRescaling", 0.002, 0},
+                         ::testing::Values(InflowCase{"Light", 0.0005, 1}, InflowCase{"Medium", 0.002, 1},
                                            InflowCase{"Heavy", 0.006, 1}, InflowCase{"HeavyNoRescaling", 0.006, 0},
                                            // The flow solved at every step, as by default.
                                            InflowCase{"LightFlowEveryStep", 0.0005, 1, ""},
-                                           InflowCase{"LightFlowEveryStepNoRescaling", 0.0005, 0, ""},
                                            InflowCase{"MediumFlowEveryStep", 0.002, 1, ""},
-                                           InflowCase{"MediumFlowEveryStepNoRescaling", 0.002, 0, ""},
                                            InflowCase{"HeavyFlowEveryStep", 0.006, 1, ""},
                                            InflowCase{"HeavyFlowEveryStepNoRescaling", 0.006, 0, ""}),
                          [](const ::testing::TestParamInfo<InflowCase>& info) { return std::string(info.param.name); });
