@@ -151,7 +151,10 @@ void defineRowsF1() {
     defineRow('F', 56, "df", {0, 1})
         .allRead().atLeast(1, 0).range(2, 0.01, 50)
         .check([](const DataSetValues& v, int) { return v.i[1] < 202 || v.i[1] > 205 || Fint(37) == 3; })
-        .orElse("Error for F 56/F 37 data sets: F 56 204/205 should only be used with F 37 3\n\n");
+        .orElse([](const DataSetValues& v, int) {
+            // Name the value given: 202 and 203 are refused as 204 and 205 are.
+            logPrintf("Error for F 56/F 37 data sets: F 56 %d should only be used with F 37 3\n\n", v.i[1]);
+        });
     defineRow('F', 58, "ddddffffff", {1, 0, 0, 1, 0.02, 2, 2, 0, 1, 0})
         .range(1, 0, 1).range(2, 0, 1).range(3, 0, 1).range(4, 0, 1)
         .atLeast(5, 0).range(6, 0, 5).range(7, 0, 5).range(8, -0.0001, 5).range(9, -0.0001, 5).atLeast(10, 0);

@@ -12,8 +12,11 @@
 // feeds per step in the units of the plain bed source (F 386 2); dredging
 // after the bed-layer update takes its material out of the layers, and on a
 // bed of moving grid points lowers only the points inside its windows, and
-// says once per window when those give less than its K levels ask for; the
-// dredged and the fed masses are booked for the continuity account.
+// under the layer levels' bed change (F 255 5) takes material only from the
+// columns whose neighbours all lie in its windows, so that no column outside
+// is lowered; at every step where a window takes less than its K levels ask
+// for on the bed of that time, the log says once per window what it took and
+// why; the dredged and the fed masses are booked for the continuity account.
 #include "core/morphology/dredging.h"
 
 #include "core/model/arrays.h"
@@ -45,10 +48,6 @@ constexpr double MixFloor = 1e-5;       // thinner feeds are not mixed into the 
 constexpr double ShareSumLow = 0.99, ShareSumHigh = 1.01;
 constexpr double ThinTopLayer = 1e-7;   // top layers this thin are not checked
 constexpr double WaterDensity = 1000.0;
-
-// Whether the operation's windows have been reported in this reading of
-// "bagger" (a new reading reports them again).
-bool WindowsReported[MaxBaggerOperations] = {};
 
 enum Kind { KindLevels = 0, KindUniform = 2, KindThickness = 4, KindThicknessE = 5 };
 
@@ -200,7 +199,6 @@ void readOperations() {
     }
 
     LastBaggerT = -1;
-    std::fill(WindowsReported, WindowsReported + MaxBaggerOperations, false);
     std::fill(BaggerWindowCount, BaggerWindowCount + MaxBaggerOperations, 0);
     std::fill(BaggerKind, BaggerKind + MaxBaggerOperations, static_cast<int>(KindLevels));
     // Whole fields, not only block 1: windows may lie anywhere in the grid,
@@ -388,42 +386,54 @@ struct WindowColumns {
         return p >= 1 && q >= 1 && p < ni && q < nj && column(p, q) && column(p + 1, q) && column(p, q + 1) &&
                column(p + 1, q + 1);
     }
+    // A column whose four corners may all be lowered: its eight neighbours
+    // lie in the windows too.
+    bool innerColumn(int i, int j) const {
+        return movablePoint(i - 1, j - 1) && movablePoint(i, j - 1) && movablePoint(i - 1, j) && movablePoint(i, j);
+    }
 };
 
-// Once per window, at the operation's first step on the grid points: what
-// its K levels ask for (the columns' mean bed above their mean level, times
-// their area) against what its points can give (the movable points above
-// their level, times a quarter of the area of their four columns), logged
-// when the points give less. A column or point shared by two windows counts
-// in the first.
-void reportWindowShares(int op, const WindowColumns& w) {
-    if (WindowsReported[op]) return;
-    WindowsReported[op] = true;
-    std::vector<char> counted(w.in.size(), 0), pointCounted(w.in.size(), 0);
-    for (int n = 0; n < BaggerWindowCount[op]; ++n) {
-        const int* r = BaggerWindows[op][n];
-        double plan = 0.0, share = 0.0;
-        for (int i = r[0] + 1; i <= r[1]; ++i)
-            for (int j = r[2] + 1; j <= r[3]; ++j) {
+// The factor of a dredging step on what lies above the K levels: the share
+// of the operation's time gone, all of it in the last step.
+double dredgeFactor(const Step& s) {
+    return s.t2 - s.t >= s.dt ? std::min((s.t - s.t1) / (s.t2 - s.t1 + 1e-20), 1.0) : 1.0;
+}
+
+// Why a window of a dredger on moving grid points takes less than its plan.
+constexpr const char* PointsReason =
+    "the bed is lowered at the grid points whose four columns all lie in the dredged windows, so that no column "
+    "outside changes; the edge columns of a window keep their outer corners, and a window one column wide has no "
+    "such point";
+constexpr const char* LayerLevelsReason =
+    "the grid levels are the means of the layer levels of the columns around each point, so only the columns whose "
+    "eight neighbours all lie in the dredged windows give material, so that no column outside changes; a window "
+    "less than three columns wide has no such column";
+
+// At every dredging step, once per window: what its K levels ask for in
+// this step (the factor of the step times its columns' bed above their level
+// at this time, times their area) against what the step took from its
+// columns, logged when it took less. `taken`(i, j, b) is the volume taken
+// from window column (i, j). A column shared by two windows counts in the
+// first.
+template <class Taken>
+void reportStepShares(const Step& s, const WindowColumns& w, const char* reason, Taken taken) {
+    const double r = dredgeFactor(s);
+    std::vector<char> counted(w.in.size(), 0);
+    for (int n = 0; n < BaggerWindowCount[s.op]; ++n) {
+        const int* rec = BaggerWindows[s.op][n];
+        double plan = 0.0, took = 0.0;
+        for (int i = rec[0] + 1; i <= rec[1]; ++i)
+            for (int j = rec[2] + 1; j <= rec[3]; ++j) {
                 const int b = wetBedCell(i, j);
                 if (!b || counted[i * w.rows + j]) continue;
                 counted[i * w.rows + j] = 1;
-                plan += std::max(bedLevel(i, j) - cornerMean(BaggerLevel[op], i, j), 0.0) * Barea[b];
+                plan += r * std::max(bedLevel(i, j) - cornerMean(BaggerLevel[s.op], i, j), 0.0) * Barea[b];
+                took += taken(i, j, b);
             }
-        for (int p = r[0]; p <= r[1]; ++p)
-            for (int q = r[2]; q <= r[3]; ++q) {
-                if (!w.movablePoint(p, q) || pointCounted[p * w.rows + q]) continue;
-                pointCounted[p * w.rows + q] = 1;
-                const double area =
-                    0.25 * (areaij[p][q] + areaij[p + 1][q] + areaij[p][q + 1] + areaij[p + 1][q + 1]);
-                share += std::max(zval[p][q][1] - BaggerLevel[op][p][q], 0.0) * area;
-            }
-        if (!(plan > 0.0) || share >= plan * (1.0 - 1e-9)) continue;
-        logPrintf("Warning: dredging no. %d, window %d (grid lines i %d to %d, j %d to %d) can take %lf m3 of the "
-                  "%lf m3 its K levels ask for (%.1lf %%): the bed is lowered at the grid points whose four columns "
-                  "all lie in the dredged windows, so that no column outside changes; the edge columns of a window "
-                  "keep their outer corners, and a window one column wide has no such point\n",
-                  op + 1, n + 1, r[0], r[1], r[2], r[3], share, plan, 100.0 * share / plan);
+        if (!(plan > 1e-12) || took >= plan * (1.0 - 1e-6)) continue;
+        logPrintf("Warning: dredging no. %d, window %d (grid lines i %d to %d, j %d to %d) took %.6lg m3 of the %.6lg "
+                  "m3 its K levels ask for at time %lf (%.1lf %%): %s\n",
+                  s.op + 1, n + 1, rec[0], rec[1], rec[2], rec[3], took, plan, s.t, 100.0 * took / plan, reason);
     }
 }
 
@@ -437,18 +447,27 @@ void reportWindowShares(int op, const WindowColumns& w) {
 // window column then loses the mean of its corner moves from its layers,
 // and Bedmove stays as the layer update left it, so that the bed change
 // does not spread the dredging a second time. What a window cannot take this
-// way is logged once per window (reportWindowShares).
+// way is logged at every step (reportStepShares).
 double dredgeGridPoints(const Step& s) {
-    const double r = s.t2 - s.t >= s.dt ? std::min((s.t - s.t1) / (s.t2 - s.t1 + 1e-20), 1.0) : 1.0;
+    const double r = dredgeFactor(s);
     const WindowColumns w(s.op);
     const long rows = w.rows;
-    reportWindowShares(s.op, w);
     std::vector<double> move((ni + 2L) * rows, 0.0);
     for (int p = 1; p < ni; ++p)
         for (int q = 1; q < nj; ++q) {
             if (!w.movablePoint(p, q)) continue;
-            const double m = r * std::min(BaggerLevel[s.op][p][q] - zval[p][q][1], 0.0);
-            move[p * rows + q] = m;
+            move[p * rows + q] = r * std::min(BaggerLevel[s.op][p][q] - zval[p][q][1], 0.0);
+        }
+    auto columnMove = [&](int i, int j) {
+        return 0.25 * (move[(i - 1) * rows + j - 1] + move[i * rows + j - 1] + move[i * rows + j] +
+                       move[(i - 1) * rows + j]);
+    };
+    // Against the bed before this step's moves.
+    reportStepShares(s, w, PointsReason, [&](int i, int j, int b) { return -columnMove(i, j) * Barea[b]; });
+    for (int p = 1; p < ni; ++p)
+        for (int q = 1; q < nj; ++q) {
+            const double m = move[p * rows + q];
+            if (m == 0.0) continue;
             zval[p][q][1] += m;
             if (Surfaces) Surfaces[1][p][q] += m;
         }
@@ -457,8 +476,7 @@ double dredgeGridPoints(const Step& s) {
         for (int j = 1; j <= nj; ++j) {
             if (!w.column(i, j)) continue;
             const int b = wetBedCell(i, j);
-            const double dz = 0.25 * (move[(i - 1) * rows + j - 1] + move[i * rows + j - 1] + move[i * rows + j] +
-                                      move[(i - 1) * rows + j]);
+            const double dz = columnMove(i, j);
             dredgeFromLayers(b, -dz);
             // The layers lost dz without Bedmove: the F 277 layer defect
             // must not see it as a mismatch of the layers and the grid.
@@ -469,6 +487,36 @@ double dredgeGridPoints(const Step& s) {
     // The two-layer model books its bed change from Bedmove, which this
     // dredging leaves alone.
     if (Fint(37) == 1 || Fint(37) == 2) BedChangeMass += mass;
+    return volume;
+}
+
+// Dredging for the bed change that rebuilds every grid point as the mean of
+// the layer levels of the columns around it (F 255 5): a column taken down
+// in its layers lowers its four corners, which its eight neighbours share.
+// Dredged at every window column, the window's edge columns lowered the
+// columns outside it. Here only the columns whose eight neighbours all lie
+// in the windows give material, each what lies above its K level at the
+// factor of the step; the grid then loses as much volume as the layers, and
+// no column outside changes. What a window cannot take this way is logged
+// at every step (reportStepShares).
+double dredgeInnerColumns(const Step& s) {
+    const double r = dredgeFactor(s);
+    const WindowColumns w(s.op);
+    auto take = [&](int i, int j) {
+        return w.innerColumn(i, j) ? r * std::max(bedLevel(i, j) - cornerMean(BaggerLevel[s.op], i, j), 0.0) : 0.0;
+    };
+    reportStepShares(s, w, LayerLevelsReason, [&](int i, int j, int b) { return take(i, j) * Barea[b]; });
+    double volume = 0.0;
+    for (int i = 1; i <= ni; ++i)
+        for (int j = 1; j <= nj; ++j) {
+            if (!w.column(i, j)) continue;
+            const int b = wetBedCell(i, j);
+            const double h = take(i, j);
+            if (!(h > 0.0)) continue;
+            Bedmove[b] -= h;
+            dredgeFromLayers(b, h);
+            volume -= h * Barea[b];
+        }
     return volume;
 }
 
@@ -588,10 +636,14 @@ Treatment treatmentFor(int op, int family, int variant) {
     const bool layers = BSedDistrib && BlayerTop;
     if (kind == KindLevels) {
         if (!(family == 1 && layers)) return dredgeToLevels<false>;
-        // The plain bed change (F 255 0) moves the grid points; the other
-        // variants and the path without a grid move keep their column moves.
-        const bool pointBed = Fint(255) == 0 && Fint(68) != 2;
-        return pointBed ? dredgeGridPoints : dredgeToLevels<true>;
+        // The plain bed change (F 255 0) moves the grid points, the layer
+        // levels' bed change (F 255 5) rebuilds them from the columns' layers;
+        // the other variants and the path without a grid move keep their
+        // column moves.
+        if (Fint(68) == 2) return dredgeToLevels<true>;
+        if (Fint(255) == 0) return dredgeGridPoints;
+        if (Fint(255) == 5) return dredgeInnerColumns;
+        return dredgeToLevels<true>;
     }
     if (op >= fieldSlots()) return nullptr;
     const bool change = Bbedchange != nullptr;

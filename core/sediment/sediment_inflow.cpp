@@ -287,32 +287,46 @@ double unitDischarge(const DischargeGroup& d, int g) { return GroupDischarge[g] 
 // cell takes in more water in its equation than passes through it and the
 // sand is not conserved there. So a face carries the water the flow brings
 // into its cell (what its face fluxes carry out beyond what they bring in),
-// shared among the cell's inflow faces by area. Before the flow has put water
-// through the group (no face fluxes yet), the area share of the discharge.
+// shared among the cell's inflow faces by area, evenly where those have no
+// area: under a rising bed the rebuilt grid may give a cell that still passes
+// water on an inflow face of zero area, and its water, with its sand, was lost
+// to the boundary. The water of all inflow cells is then scaled to the
+// discharge the groups give, so that the boundary brings c Q dt per step
+// whatever the grid move did to the flow's fluxes. Before the flow has put
+// water through the group (no face fluxes yet), the area share of the
+// discharge.
 class InflowWater {
 public:
     void start(const Groups& gr) {
         area_.assign(static_cast<std::size_t>(NoCells) + 1, 0.0);
+        faces_.assign(static_cast<std::size_t>(NoCells) + 1, 0);
         double real = 0.0, given = 0.0;
         for (int g = 1; g <= LastGroup; ++g) {
             const DischargeGroup& d = DischargeGroups[g];
             if (gr.faces[g] <= 0 || d.inflow != 1) continue;
             given += std::max(0.0, GroupDischarge[g]);
             for (int k = 0; k < gr.faces[g]; ++k)
-                if (const int c = faceCell(d.surflist[k])) area_[c] += Fareas[d.surflist[k]];
+                if (const int c = faceCell(d.surflist[k])) {
+                    area_[c] += Fareas[d.surflist[k]];
+                    ++faces_[c];
+                }
         }
         for (int c = 1; c <= NoCells; ++c)
-            if (area_[c] > 0.0) real += std::max(0.0, -waterLeavingCell(c));
+            if (faces_[c] > 0) real += std::max(0.0, -waterLeavingCell(c));
         fromFlow_ = Fflux && given > 0.0 && real > 0.5 * given;
+        scale_ = fromFlow_ ? given / real : 1.0;
     }
     double operator()(int f, int c, double q) const {
-        if (!fromFlow_ || !(area_[c] > 0.0)) return Fareas[f] * q;
-        return std::max(0.0, -waterLeavingCell(c)) * Fareas[f] / area_[c];
+        if (!fromFlow_ || faces_[c] <= 0) return Fareas[f] * q;
+        const double share = area_[c] > 0.0 ? Fareas[f] / area_[c] : 1.0 / faces_[c];
+        return scale_ * std::max(0.0, -waterLeavingCell(c)) * share;
     }
 
 private:
     std::vector<double> area_;  // per cell: the area of its faces in inflow groups
+    std::vector<int> faces_;    // per cell: the number of those faces
     bool fromFlow_ = false;
+    double scale_ = 1.0;        // the groups' discharge over the water of the flow's fluxes
 };
 
 InflowWater FaceWater;

@@ -221,7 +221,11 @@ TEST_F(RowsF1, RejectedDataSets) {
         {"F 65 100000 200000 100000\n", "Error for F 65 in control: Have only read 3 numbers."},
         {"F 82 -0.5 10 -1.5\n", "Error for F 82 in control, have read 3 of 5 floating point numbers,"},
         {"F 82 1 10 -1.5 3 0\n", "Error for F 82 in control, have read 5 of 5 floating point numbers,"},
-        {"F 56 204 1\n", "Error for F 56/F 37 data sets: F 56 204/205 should only be used with F 37 3\n\n"},
+        // The refusal names the value given.
+        {"F 56 202 1\n", "Error for F 56/F 37 data sets: F 56 202 should only be used with F 37 3\n\n"},
+        {"F 56 203 1\n", "Error for F 56/F 37 data sets: F 56 203 should only be used with F 37 3\n\n"},
+        {"F 56 204 1\n", "Error for F 56/F 37 data sets: F 56 204 should only be used with F 37 3\n\n"},
+        {"F 56 205 1\n", "Error for F 56/F 37 data sets: F 56 205 should only be used with F 37 3\n\n"},
         {"F 99 0\n", "Error for F 99 in control"},
         // F 26 is a solid volume fraction: nothing near 0, nothing at 1 or above.
         {"F 26 0\n", "the solid volume fraction of the deposited bed is 0; it must lie between 0.05 and 0.99\n"},

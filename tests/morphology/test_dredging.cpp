@@ -574,6 +574,91 @@ TEST_F(Dredging, DredgesTheWindowToItsLevelAndNoFurther) {
     for (int b = 1; b <= NoBedCells; ++b) EXPECT_NEAR(Bdefect[b], 0.0, 1e-12) << b;
 }
 
+// With the layer levels' bed change (F 255 5, F 37 3) every grid point is
+// rebuilt as the mean of the layer levels of its four columns. A window of
+// 5 x 3 columns of 0.25 m2 (grid lines 3..8 x 3..6) dredged from 0 to -0.1
+// over T 0 100: at t = 30 (share 0.3) only its columns whose eight
+// neighbours lie in the window, (5..7, 5), give 0.03 m from their layers; so
+// every grid point a column outside shares moves by nothing, and the grid
+// loses what the layers lose (3 x 0.03 x 0.25 = 0.0225 m3). The log says that
+// the window took 0.0225 of the 0.1125 m3 its K levels ask for (15 columns x
+// 0.3 x 0.1 x 0.25), and says it again at the next step on the bed of that
+// time. A window one column wide takes nothing and says so at every step.
+TEST_F(Dredging, UnderLayerLevelsOnlyColumnsInsideTheWindowGive) {
+    struct Case {
+        const char* name;
+        int j2;             // N 3 8 3 j2
+        double took, plan;  // m3 at t = 30
+    };
+    for (const Case& c : {Case{"three columns wide", 6, 0.0225, 0.1125}, Case{"one column wide", 4, 0.0, 0.0375}}) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        std::filesystem::remove("ravavu");
+        build(1, 3, 2, 10, 8, 0.5);
+        Fint(255) = 5;
+        std::string file = "T 0 100 N 3 8 3 " + std::to_string(c.j2) + "\n";
+        for (int i = 3; i <= 8; ++i)
+            for (int j = 3; j <= c.j2; ++j) file += "K " + std::to_string(i) + " " + std::to_string(j) + " 0 0 -0.1\n";
+        read(file);
+        std::vector<double> before(NoBedCells + 1);
+        for (int b = 1; b <= NoBedCells; ++b) before[b] = BSedDistrib[0][0][b] + BSedDistrib[1][0][b];
+        at(30);
+        // The change of each column's layer level, and of each grid point by
+        // the rule of the layer levels' bed change.
+        auto change = [&](int i, int j) {
+            const int b = bed(i, j);
+            return b ? BSedDistrib[0][0][b] + BSedDistrib[1][0][b] - before[b] : 0.0;
+        };
+        auto point = [&](int p, int q) { return 0.25 * (change(p, q) + change(p + 1, q) + change(p, q + 1) + change(p + 1, q + 1)); };
+        double grid = 0;
+        for (int i = 2; i <= ni; ++i)
+            for (int j = 2; j <= nj; ++j) {
+                const bool inner = c.j2 == 6 && i >= 5 && i <= 7 && j == 5;
+                EXPECT_NEAR(change(i, j), inner ? -0.03 : 0.0, 1e-12) << i << " " << j;
+                EXPECT_NEAR(Bedmove[bed(i, j)], inner ? -0.03 : 0.0, 1e-12) << i << " " << j;
+                const double level = 0.25 * (point(i - 1, j - 1) + point(i, j - 1) + point(i, j) + point(i - 1, j));
+                const bool inside = i >= 4 && i <= 8 && j >= 4 && j <= c.j2;
+                if (!inside) {
+                    EXPECT_EQ(level, 0.0) << "column outside " << i << " " << j;
+                }
+                grid -= level * 0.25;
+            }
+        EXPECT_NEAR(-volumes().back().second, c.took, 1e-6);
+        EXPECT_NEAR(grid, c.took, 1e-12);
+        char line[200];
+        std::snprintf(line, sizeof line, "took %.6lg m3 of the %.6lg m3 its K levels ask for at time 30.000000", c.took,
+                      c.plan);
+        EXPECT_EQ(occurrences(log(), line), 1) << log();
+        at(60);
+        EXPECT_EQ(occurrences(log(), "Warning: dredging no. 1, window 1 "), 2) << "said at each step";
+        EXPECT_TRUE(contains(log(), "at time 60.000000")) << log();
+    }
+}
+
+// The plan a deposit makes during the operation is reported: a window one
+// column wide (grid lines 3..8 x 3..4, 5 columns of 0.25 m2) held at 0 over
+// T 0 100 on the grid points (F 255 0) asks for nothing while the bed lies
+// at 0; once the sand has raised the bed by 0.04 m the step at t = 60 (share
+// 0.6) asks for 5 x 0.6 x 0.04 x 0.25 = 0.03 m3, takes none of it (the
+// window has no point it may lower) and says so.
+TEST_F(Dredging, ShareIsFormedAgainstTheBedOfTheStep) {
+    build(1, 1, 2, 10, 8, 0.5);
+    std::string file = "T 0 100 N 3 8 3 4\n";
+    for (int i = 3; i <= 8; ++i)
+        for (int j = 3; j <= 4; ++j) file += "K " + std::to_string(i) + " " + std::to_string(j) + " 0 0 0.0\n";
+    read(file);
+    at(30);
+    EXPECT_FALSE(contains(log(), "Warning: dredging")) << log();
+    for (int i = 0; i <= ni; ++i)
+        for (int j = 0; j <= nj; ++j) zval[i][j][1] += 0.04;
+    at(60);
+    EXPECT_EQ(occurrences(log(), "Warning: dredging no. 1, window 1 (grid lines i 3 to 8, j 3 to 4) took 0 m3 of the "
+                                 "0.03 m3 its K levels ask for at time 60.000000 (0.0 %): "),
+              1)
+        << log();
+    EXPECT_EQ(volumes().back().second, 0.0);
+}
+
 // ---- failures ------------------------------------------------------------------
 
 TEST_F(Dredging, BadFilesEndTheRunWithTheirMessage) {

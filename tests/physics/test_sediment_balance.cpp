@@ -7,10 +7,12 @@
 // takes the lowest cells of the columns near the inlet, with or without the
 // rescaling of the concentrations after a grid move, and with the flow solved
 // every step; the rebuilt grid carries the converged flow's discharge through
-// every section. A dredger on a gravel bed is booked as dredged mass and leaves
-// the columns around its window alone; a window whose grid points cannot give
-// what its K levels ask for says so once, and gives what it says. Each case
-// runs in a few seconds.
+// every section. On the heavy-deposit flume at 0.1 m/s the inflow booked is
+// the c Q T the boundary brings. A dredger on a gravel bed or under a growing
+// deposit is booked as dredged mass and leaves the columns around its window
+// alone; a window whose grid points or columns cannot give what its K levels
+// ask for says so at every such step, and gives what it says. Each case runs
+// in a few seconds.
 #include "physics/flume_physics.h"
 
 #include "support/case_folder.h"
@@ -201,11 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
 // reach -0.1 and no lower, the points it shares with the columns around it
 // hold, so every column outside keeps its bed. The K levels ask for the
 // window's columns times 0.1 m (0.25 m2 each); the points can give their
-// quarter areas of the four columns around them (0.25 m2) times 0.1 m, and
-// the log says so once: a window of 5 x 2 columns has 4 such points (40 % of
-// its plan), one a column wide none, one three columns wide 18 of 30 (60 %).
-// "bag_res" books what the points gave, the continuity table books it as
-// dredged mass, and its Defect stays within 0.1 % of it.
+// quarter areas of the four columns around them (0.25 m2) times 0.1 m: a
+// window of 5 x 2 columns has 4 such points (40 % of its plan), one a column
+// wide none, one three columns wide 18 of 30 (60 %). At every step the log
+// says once what the window took of what its K levels asked for, and that is
+// what "bag_res" books for the step; "bag_res" books what the points gave,
+// the continuity table books it as dredged mass, and its Defect stays within
+// 0.1 % of it.
 struct DredgeWindow {
     const char* name;
     int i1, i2, j1, j2;  // N record: grid lines of the window
@@ -237,22 +241,40 @@ TEST_P(SedimentBalanceDredging, WindowGivesWhatItSaysAndTheTableBooksIt) {
     const double area = 0.25, depth = 0.1;  // of a column; the dredged depth
     const double plan = w.columns * area * depth, share = w.points * area * depth;
     const std::string warning = "Warning: dredging no. 1, window 1 ";
-    ASSERT_EQ(occurrences(log, warning), 1) << "the window's share is said once";
-    double said = -1, asked = -1;
-    const std::size_t at = log.find("can take ", log.find(warning));
-    ASSERT_EQ(std::sscanf(log.c_str() + at, "can take %lf m3 of the %lf m3", &said, &asked), 2);
-    EXPECT_NEAR(asked, plan, 1e-6);
-    EXPECT_NEAR(said, share, 1e-6);
-
+    std::vector<std::pair<double, double>> steps;  // time, volume "bag_res" books
     double booked = 0;
     {
         std::ifstream in("bag_res");
         std::string line;
         while (std::getline(in, line)) {
             double t, v;
-            if (std::sscanf(line.c_str(), "%lf, %lf", &t, &v) == 2) booked -= v;
+            if (std::sscanf(line.c_str(), "%lf, %lf", &t, &v) == 2) {
+                booked -= v;
+                steps.emplace_back(t, -v);
+            }
         }
     }
+    // Each step's line: what it took is what "bag_res" books for the step,
+    // and what the K levels ask for is the step's share of what lies above.
+    double said = 0, asked = 0;
+    int lines = 0;
+    for (std::size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) {
+        double took = -1, wanted = -1, t = -1;
+        ASSERT_EQ(std::sscanf(log.c_str() + log.find(" took ", at),
+                              " took %lf m3 of the %lf m3 its K levels ask for at time %lf", &took, &wanted, &t),
+                  3);
+        ++lines;
+        said += took;
+        asked += wanted;
+        double step = -1;
+        for (const auto& v : steps)
+            if (std::fabs(v.first - t) < 1e-6) step = v.second;
+        EXPECT_NEAR(took, step, 0.01 * took + 1e-6) << "at time " << t;
+        EXPECT_LT(took, wanted);
+    }
+    EXPECT_GE(lines, 1) << "the window's share is said";
+    EXPECT_LE(lines, static_cast<int>(steps.size())) << "more than once per step";
+    EXPECT_NEAR(said, booked, 0.01 * booked + 1e-5);
     EXPECT_NEAR(booked, share, 0.01 * share + 1e-12);
     EXPECT_NEAR(measuredBedVolume(0.0), -booked, 1e-3 * booked + 1e-12);
     double lowest = 0, outside = 0;
@@ -273,8 +295,9 @@ TEST_P(SedimentBalanceDredging, WindowGivesWhatItSaysAndTheTableBooksIt) {
     ASSERT_FALSE(rows.empty());
     EXPECT_LT(std::fabs(rows.back().defect), 1e-3 * dredged + 1e-9) << "BedLayerCh " << rows.back().bedLayerChange;
     EXPECT_LT(tablePercents(log).worst, 0.1);
-    std::printf("%s: the log says %.4f m3 of %.4f m3, \"bag_res\" books %.4f m3; the table's Defect %.2e kg\n",
-                w.name, said, asked, booked, rows.back().defect);
+    std::printf("%s: the log says %.4f m3 taken of %.4f m3 asked in %d lines, \"bag_res\" books %.4f m3 (plan "
+                "%.4f m3); the table's Defect %.2e kg\n",
+                w.name, said, asked, lines, booked, plan, rows.back().defect);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flume, SedimentBalanceDredging,
@@ -284,3 +307,220 @@ INSTANTIATE_TEST_SUITE_P(Flume, SedimentBalanceDredging,
                          [](const ::testing::TestParamInfo<DredgeWindow>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace sediment_balance_inflow {
+
+// The heavy-deposit flume at 0.1 m/s (Q = 100 kg/s over 2 m x 0.5 m), sand
+// fed at volume concentration c for 120 steps of 5 s, the grid following
+// the bed every step: the inflow booked is the c Q T the boundary brings,
+// and the balance closes with it, with and without the rescaling of the
+// concentrations after each grid move, with the flow of the first step
+// (the rebuilt grid gave inlet cells faces of no area) and with the flow
+// solved every step (its first column passes up to 2 % more than Q).
+struct InflowCase {
+    const char* name;
+    double conc;
+    int rescale;  // F 467
+    const char* extra = "F 454 1000\n";  // the flow solved at the first step only
+};
+
+class SedimentBalanceInflow : public CaseFolderTest, public ::testing::WithParamInterface<InflowCase> {};
+
+TEST_P(SedimentBalanceInflow, BookedInflowIsWhatTheBoundaryBrings) {
+    const InflowCase& p = GetParam();
+    FlumeShape s = balanceFlume(0.0);
+    s.discharge = 0.1;
+    convergedFlow(s, 0.0);
+    if (HasFatalFailure()) return;
+    FlumeShape sediment = s;
+    sediment.iterations = 120;
+    char extra[200];
+    std::snprintf(extra, sizeof extra,
+                  "F 33 5 3\n%sS 1 0.0003 0.04\nN 0 1 1.0\nF 222 0\nF 1 D\nF 26 0.5\nF 37 2\n"
+                  "M 1 1 %g\nF 467 %d\n",
+                  p.extra, p.conc, p.rescale);
+    std::string control = flumeControl(sediment, Depth, extra);
+    control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
+    runCaseInFolder(control, flumeKoosurf(sediment, [](double) { return Depth; }));
+    const std::string log = readFolderFile("ravavu");
+    ASSERT_NE(log.find("Total change in bed levels"), std::string::npos) << log.substr(log.size() - 2000);
+
+    const double given = p.conc * 1000 * s.discharge * 120 * 5 * Freal(11);  // c Q T (kg)
+    const double in = FractionInflowMass[1], out = FractionOutflowMass[1];
+    const double suspended = suspendedMass() - InitialSuspendedMass[1];
+    const double bedMass = measuredBedVolume(0.0) * SandDensity * SolidFraction;
+    const double largest = std::max({given, std::fabs(out), std::fabs(suspended), std::fabs(bedMass)});
+    const double balance = (given - out - suspended - bedMass) / largest;
+    const std::vector<ContinuityRow> rows = continuityRows(log);
+    ASSERT_FALSE(rows.empty());
+    double worst = 0;
+    for (const ContinuityRow& r : rows) worst = std::max(worst, std::fabs(r.percent));
+    // The water the first column passes on, against Q.
+    const double firstColumn = sectionFlux(2) / (1000 * s.discharge);
+    double highest = -1e9;
+    for (int i = 0; i <= ni; ++i)
+        for (int j = 0; j <= nj; ++j) highest = std::max(highest, zval[i][j][1]);
+    std::printf("%s: booked %.3f kg of c Q T %.3f kg (%+.2e %%); independent balance %+.2e %%; the table's "
+                "Def,PST %.2e %% at its worst; first section %.5f Q; bed at most %.3f m\n",
+                p.name, in, given, 100 * (in / given - 1), 100 * balance, worst, firstColumn, highest);
+    EXPECT_NEAR(in, given, 1e-4 * given) << "booked inflow against c Q T";
+    EXPECT_LT(std::fabs(balance), 1e-3) << "in " << given << " out " << out << " suspended " << suspended << " bed "
+                                        << bedMass;
+    EXPECT_LT(worst, 0.1) << "the table's Def,PST at its worst step";
+}
+
+// The rescaling (F 467) changes nothing here at any concentration (each
+// column keeps its content across the rebuild): the heaviest case stands
+// for it.
+INSTANTIATE_TEST_SUITE_P(Flume, SedimentBalanceInflow,
+                         ::testing::Values(InflowCase{"Light", 0.0005, 1}, InflowCase{"Medium", 0.002, 1},
+                                           InflowCase{"Heavy", 0.006, 1}, InflowCase{"HeavyNoRescaling", 0.006, 0},
+                                           // The flow solved at every step, as by default.
+                                           InflowCase{"LightFlowEveryStep", 0.0005, 1, ""},
+                                           InflowCase{"MediumFlowEveryStep", 0.002, 1, ""},
+                                           InflowCase{"HeavyFlowEveryStep", 0.006, 1, ""},
+                                           InflowCase{"HeavyFlowEveryStepNoRescaling", 0.006, 0, ""}),
+                         [](const ::testing::TestParamInfo<InflowCase>& info) { return std::string(info.param.name); });
+
+}  // namespace sediment_balance_inflow
+
+namespace sediment_balance_dredging_deposit {
+
+// A dredger keeps a window of the heavy-deposit flume (0.1 m/s, c 0.006,
+// 120 steps of 5 s) at level 0 over T 0 600 while the sand settles in it,
+// with the plain bed change on the grid points (F 255 0) and with the bed
+// layers' levels (F 37 3, F 255 5). Each window either reaches its level
+// or says at every step how much of what its K levels ask for it took, and
+// what it says is what "bag_res" books; the columns outside the window end
+// as they end without the dredger; the continuity table closes.
+struct DepositWindow {
+    const char* name;
+    int j2;             // N 2 12 2 j2: one column across (3) or three (5)
+    const char* model;  // data sets of the bed model
+};
+
+constexpr int Steps = 120;
+
+std::string depositControl(const FlumeShape& s, const char* model, bool dredger) {
+    FlumeShape sediment = s;
+    sediment.iterations = Steps;
+    std::string control =
+        flumeControl(sediment, Depth,
+                     std::string("F 33 5 3\nF 454 1000\nS 1 0.0003 0.04\nN 0 1 1.0\nF 222 0\nF 1 D\nF 26 0.5\n"
+                                 "M 1 1 0.006\n") +
+                         model + (dredger ? "F 386 1 2\n" : ""));
+    control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
+    return control;
+}
+
+// Mean bed level of every column of block 1, by (i, j).
+std::vector<std::vector<double>> columnLevels() {
+    const BlockRecord& r = BlockTable[1];
+    std::vector<std::vector<double>> level(r.iend + 1, std::vector<double>(r.jend + 1, 0.0));
+    for (int i = r.istart; i <= r.iend; ++i)
+        for (int j = r.jstart; j <= r.jend; ++j)
+            level[i][j] = 0.25 * (zval[i - 1][j - 1][1] + zval[i][j - 1][1] + zval[i][j][1] + zval[i - 1][j][1]);
+    return level;
+}
+
+class SedimentBalanceDredgingDeposit : public CaseFolderTest, public ::testing::WithParamInterface<DepositWindow> {};
+
+TEST_P(SedimentBalanceDredgingDeposit, WindowReachesItsLevelOrSaysWhatItTook) {
+    const DepositWindow& w = GetParam();
+    FlumeShape s = balanceFlume(0.0);
+    s.discharge = 0.1;
+    convergedFlow(s, 0.0);
+    if (HasFatalFailure()) return;
+    const int i1 = 2, i2 = 12, j1 = 2;
+
+    // Without the dredger.
+    runCaseInFolder(depositControl(s, w.model, false), flumeKoosurf(s, [](double) { return Depth; }));
+    ASSERT_NE(readFolderFile("ravavu").find("Total change in bed levels"), std::string::npos);
+    const std::vector<std::vector<double>> undredged = columnLevels();
+
+    std::string bagger = "T 0 600\nN 2 12 2 " + std::to_string(w.j2) + "\n";
+    for (int i = i1; i <= i2; ++i)
+        for (int j = j1; j <= w.j2; ++j) bagger += "K " + std::to_string(i) + " " + std::to_string(j) + " 0 0 0.0\n";
+    std::ofstream("bagger") << bagger;
+    runCaseInFolder(depositControl(s, w.model, true), flumeKoosurf(s, [](double) { return Depth; }));
+    const std::string log = readFolderFile("ravavu");
+    ASSERT_NE(log.find("Total change in bed levels"), std::string::npos) << log.substr(log.size() - 2000);
+
+    // The volumes "bag_res" books per step, by time.
+    std::vector<std::pair<double, double>> booked;
+    {
+        std::ifstream in("bag_res");
+        std::string line;
+        while (std::getline(in, line)) {
+            double t, v;
+            if (std::sscanf(line.c_str(), "%lf, %lf", &t, &v) == 2) booked.emplace_back(t, -v);
+        }
+    }
+    ASSERT_FALSE(booked.empty());
+    double dredged = 0;
+    for (const auto& b : booked) dredged += b.second;
+
+    // Every warning: what the step took equals what "bag_res" books for it.
+    const std::string warning = "Warning: dredging no. 1, window 1 ";
+    int warnings = 0;
+    double said = 0, asked = 0;
+    bool lastStepShort = false;
+    for (std::size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) {
+        double took = -1, plan = -1, t = -1;
+        const std::size_t from = log.find(" took ", at);
+        ASSERT_EQ(std::sscanf(log.c_str() + from, " took %lf m3 of the %lf m3 its K levels ask for at time %lf", &took,
+                              &plan, &t),
+                  3);
+        ++warnings;
+        said += took;
+        asked += plan;
+        double step = -1;
+        for (const auto& b : booked)
+            if (std::fabs(b.first - t) < 1e-6) step = b.second;
+        // "bag_res" writes six decimals.
+        EXPECT_NEAR(took, step, 0.01 * plan + 1e-6) << "at time " << t;
+        if (std::fabs(t - booked.back().first) < 1e-6) lastStepShort = true;
+    }
+
+    const std::vector<std::vector<double>> level = columnLevels();
+    const BlockRecord& r = BlockTable[1];
+    double outside = 0, inside = 0;
+    for (int i = r.istart; i <= r.iend; ++i)
+        for (int j = r.jstart; j <= r.jend; ++j) {
+            if (i <= i1 || i > i2 || j <= j1 || j > w.j2) {
+                outside = std::max(outside, std::fabs(level[i][j] - undredged[i][j]));
+            }
+            else
+                inside = std::max(inside, level[i][j]);
+        }
+    // The dredger moves no corner of a column outside; the deeper window
+    // changes the concentrations around it, and with them the deposit of the
+    // columns beside it, by about a millimetre of their 0.24 m.
+    EXPECT_LT(outside, 2e-3) << "a column outside the window moved with the dredging";
+    // A window that took its plan at the last step stands at its level.
+    if (!lastStepShort) {
+        EXPECT_LT(inside, 1e-3) << "no warning at the last step, but the window stands above its level";
+    }
+    const std::vector<ContinuityRow> rows = continuityRows(log);
+    ASSERT_FALSE(rows.empty());
+    double worst = 0;
+    for (const ContinuityRow& row : rows) worst = std::max(worst, std::fabs(row.percent));
+    EXPECT_LT(worst, 0.1) << "the table's Def,PST at its worst step";
+    if (warnings > 0) {
+        EXPECT_NEAR(said, dredged, 0.01 * dredged + 1e-5) << "the lines say what \"bag_res\" books";
+    }
+    std::printf("%s: dredged %.5f m3; %d warnings saying %.5f m3 taken of %.5f m3 asked; window at most %.4f m "
+                "high, %s; columns outside moved at most %.2e m; table's Def,PST %.2e %% at its worst\n",
+                w.name, dredged, warnings, said, asked, inside,
+                lastStepShort ? "short at the last step" : "took its plan at the last step", outside, worst);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flume, SedimentBalanceDredgingDeposit,
+    ::testing::Values(DepositWindow{"OneColumnGridPoints", 3, "F 37 2\n"},
+                      DepositWindow{"ThreeColumnsGridPoints", 5, "F 37 2\n"},
+                      DepositWindow{"OneColumnLayerLevels", 3, "F 37 3\nF 255 5\n"},
+                      DepositWindow{"ThreeColumnsLayerLevels", 5, "F 37 3\nF 255 5\n"}),
+    [](const ::testing::TestParamInfo<DepositWindow>& info) { return std::string(info.param.name); });
+
+}  // namespace sediment_balance_dredging_deposit
