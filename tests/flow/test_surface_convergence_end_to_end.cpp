@@ -11,6 +11,17 @@
 #include "support/kobru_run.h"
 #include "support/text_search.h"
 
+#include "core/flow/flow_drivers.h"
+#include "core/grid/bed_cells.h"
+#include "core/grid/metric.h"
+#include "core/grid/unstructure.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/run/run_control.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -127,8 +138,9 @@ TEST_P(SurfaceConvergence, ReReadRunEndsOnTheSurfaceOfAFreshRun) {
         ASSERT_EQ(reread.size(), fresh.size());
         std::printf("%s, %s m3/s: inlet level fresh %.6f m, re-read %.6f m\n", GetParam().name, tag.c_str(),
                     inletLevel(fresh), inletLevel(reread));
-        // The water moved off the start surface (1.0 m) the way the discharge asks.
-        EXPECT_GT(std::fabs(inletLevel(fresh) - 1.0), 0.02);
+        // The settings change the path, not the surface: the inlet level of
+        // the sample's own lines (1.2091 m at 15 m3/s, 1.0257 m at 5 m3/s).
+        EXPECT_NEAR(inletLevel(fresh), q > 10 ? 1.2091 : 1.0257, 0.002);
         EXPECT_NEAR(inletLevel(reread), inletLevel(fresh), 0.002);
         for (const auto& [point, level] : fresh)
             EXPECT_NEAR(reread.at(point), level, 0.002) << "point " << point.first << " " << point.second;
@@ -185,6 +197,32 @@ TEST_F(SurfaceVerdict, FlowConvergedWithoutASurfaceUpdateIsNotConverged) {
     EXPECT_TRUE(contains(text, "Flow converged at iteration ")) << text;
     EXPECT_TRUE(contains(text, "Solution not converged after 300 iterations: the flow converged")) << text;
     EXPECT_TRUE(contains(text, "but the water surface (F 36 0 with G 6) was not updated in the run")) << text;
+}
+
+// A level edit between runs (the coordinate box of the grid editor and a new
+// grid under it): the inflow line raised by 5 cm, the next water-flow run
+// must bring the surface back to where the first run left it, not keep the
+// edited one because the flow meets its test before the first update.
+TEST_F(SurfaceVerdict, LevelEditAndReRunEndOnTheSettledSurface) {
+    fs::copy_file(fs::path(KOBRU_EXAMPLES_DIR) / "channel" / "koosurf", "koosurf");
+    writeFile("control", sampleControl(10.0, "YW", SettingsCase{"", {}, false}, 10.0));
+    initial();
+    ASSERT_EQ(lastFlowOutcome(), FlowOutcome::Converged);
+    const BlockRecord& b = BlockTable[1];
+    const int inlet = b.istart - 1;
+    std::vector<double> settled;
+    for (int j = b.jstart - 1; j <= b.jend; ++j) settled.push_back(zval[inlet][j][nk]);
+
+    for (int j = b.jstart - 1; j <= b.jend; ++j) zval[inlet][j][nk] = zval[inlet][j][nk + 1] = zval[inlet][j][nk] + 0.05;
+    ASSERT_GE(generateGrid(), 0);
+    metric();
+    BedMake();
+    WaterSolve();
+    EXPECT_EQ(lastFlowOutcome(), FlowOutcome::Converged) << log().substr(log().size() > 1500 ? log().size() - 1500 : 0);
+    std::printf("re-run after the level edit: %d iterations\n", Iter.load());
+    EXPECT_GT(Iter.load(), 100) << "the edited surface needs its updates";
+    for (int j = b.jstart - 1; j <= b.jend; ++j)
+        EXPECT_NEAR(zval[inlet][j][nk], settled[j - b.jstart + 1], 0.002) << "grid point " << inlet << " " << j;
 }
 
 }  // namespace surface_convergence_end_to_end_test
