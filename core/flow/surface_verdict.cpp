@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -142,14 +143,7 @@ double meanDepth() {
     return n > 0 ? sum / n : 0;
 }
 
-const char* methodName() {
-    static char text[40];
-    if (Fint(36) == 0)
-        std::snprintf(text, sizeof text, "F 36 0 with G 6");
-    else
-        std::snprintf(text, sizeof text, "F 36 %d", Fint(36));
-    return text;
-}
+std::string methodName() { return Fint(36) == 0 ? "F 36 0 with G 6" : "F 36 " + std::to_string(Fint(36)); }
 
 }  // namespace
 
@@ -191,12 +185,10 @@ void startSurfaceWatch() {
     Watch.waitSaid = false;
     logPrintf("Surface tolerance %.5f m (%s): the run converges only on a water surface whose last update, made on "
               "the converged flow, moved it by less than that\n",
-              Watch.tolerance, methodName());
+              Watch.tolerance, methodName().c_str());
 }
 
 void endSurfaceWatch() { Watch.active = false; }
-
-bool surfaceWatched() { return Watch.active; }
 
 void beginSurfaceUpdate(double flowResidual) {
     if (!Watch.active) return;
@@ -236,7 +228,7 @@ bool surfaceNotSettledLine(int iterations, double residual, char* text, std::siz
     const int n = std::snprintf(text, size,
                                 "Solution not converged after %d iterations: the flow converged (largest residual %e), "
                                 "but the water surface (%s) ",
-                                iterations, residual, methodName());
+                                iterations, residual, methodName().c_str());
     if (n < 0 || static_cast<std::size_t>(n) >= size) return true;
     char* rest = text + n;
     const std::size_t left = size - n;
@@ -251,9 +243,3 @@ bool surfaceNotSettledLine(int iterations, double residual, char* text, std::siz
         std::snprintf(rest, left, "was updated before the case changed");
     return true;
 }
-
-double lastSurfaceMove() { return Watch.lastMove; }
-
-bool surfaceVerified() { return Verified.ok; }
-
-void forgetSurfaceVerdict() { Verified = VerifiedSurface{}; }

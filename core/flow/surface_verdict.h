@@ -36,7 +36,6 @@ double surfaceTolerance();
 // tolerance. Called by FlowRunScope::watchSurface.
 void startSurfaceWatch();
 void endSurfaceWatch();
-bool surfaceWatched();
 
 // A surface update of the flow loop. `flowResidual` is the largest residual of
 // the flow the update is made from. Runs `update` and records how far it
@@ -63,10 +62,3 @@ bool surfaceAllowsConvergence(LogScope& log);
 // verified: fills text, naming the surface method and what its last update
 // did, and returns true; false when the surface is not what held the run.
 bool surfaceNotSettledLine(int iterations, double residual, char* text, std::size_t size);
-
-// Test hooks: the move of the last update (m; negative before any update of
-// the current watch), whether it verified the surface, and the forgetting of
-// the verified state (a new case).
-double lastSurfaceMove();
-bool surfaceVerified();
-void forgetSurfaceVerdict();
