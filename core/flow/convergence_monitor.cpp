@@ -1,5 +1,6 @@
 #include "core/flow/convergence_monitor.h"
 
+#include "core/flow/surface_verdict.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
@@ -234,7 +235,12 @@ int watersolver(int m) {
         StatusText.format("%d ResMax: %8.2e for eq: %d", Iter.load(), ResMax, eq);
 
         bool flushed = false;
-        if (!notNumber && ResMax < 0.001 && (Freal(17) < 1e-8 || Fint(221) == 1) && Fint(308) == 0) {
+        // A flow converged on a surface that its update has not yet
+        // confirmed goes on to the next update (surface_verdict.h); the
+        // continuity test, which a converged flow never reaches, stays silent.
+        const bool flowConverged = !notNumber && ResMax < 0.001 && (Freal(17) < 1e-8 || Fint(221) == 1) && Fint(308) == 0;
+        const bool surfaceWaits = flowConverged && !surfaceAllowsConvergence(log);
+        if (flowConverged && !surfaceWaits) {
             // 5. Converged.
             log.printf("Solution converged\n");
             StatusText.set("Solution converged  ");
@@ -268,7 +274,7 @@ int watersolver(int m) {
             stop = 1;
             diagnostics = true;
         }
-        if (!stop && continuityBroken()) {
+        if (!stop && !surfaceWaits && continuityBroken()) {
             // 8. Continuity broken with a fixed surface: inflow that is neither
             // let out nor stored.
             log.printf("Error in continuity, WaterSolve. Defect = %lf l/s\n", unstoredInflow());

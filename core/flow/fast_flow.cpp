@@ -47,6 +47,7 @@
 #include "core/results/output_files.h"
 #include "core/results/restart_files.h"
 #include "core/results/timeo_file.h"
+#include "core/flow/surface_verdict.h"
 #include "core/surface/surface_update.h"
 
 #include <cmath>
@@ -233,6 +234,8 @@ Verdict judge(int inner, int lastInner, double& resMax, int& equation) {
 
     const bool notNumber = std::isnan(resMax);
     if (!notNumber && resMax < Converged && Freal(17) < 1e-8) {
+        // A surface its update has not yet confirmed: on to the next update.
+        if (!surfaceAllowsConvergence(log)) return Verdict::GoOn;
         log.printf("Solution converged\n");
         StatusText.set("Solution converged  ");
         recordFlowOutcome(FlowOutcome::Converged);
@@ -388,6 +391,7 @@ int watersolve_fast() {
     int resEquation = 0;
     // A steady run of its own that uses up its outer iterations is not converged.
     FlowRunScope run(Fint(37) == 0, !transient);
+    run.watchSurface(SurfaceSchedule::FastDriver);
     for (int j = 1; j <= outerCount; ++j) {
         if (Fint(37) == 0 && Fint(152) == 0) Iter = j;
         if (Fint(152) == 0) wholeRange();
@@ -481,7 +485,7 @@ int watersolve_fast() {
             }
             if (f36 == 0 && isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) >= 1 && resMax < Greal(6, 5) &&
                 Kint(2, 2) == 1)
-                surface();
+                watchedSurfaceUpdate(resMax, [] { surface(); });
             if (transient && resMax < Freal(54)) break;
         }
         InnerIterationsDone = innerMade;
@@ -489,7 +493,7 @@ int watersolve_fast() {
         if (Fint(143) >= 1) f143Sums();
         if (scheduledSurfaceMethod(f36) && resMax < HandOverLimit && Kint(2, 2) == 1 &&
             (Fint(37) == 0 || (Iter.load() != 0 && isMultiple(Iter.load(), Fint(105)))))
-            surface();
+            watchedSurfaceUpdate(resMax, [] { surface(); });
     }
     FlowRunning = 0;
     return outerCount;

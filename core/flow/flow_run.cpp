@@ -4,6 +4,8 @@
 #include "core/flow/flow_run.h"
 
 #include "core/flow/convergence_monitor.h"
+#include "core/flow/surface_verdict.h"
+#include "core/model/case_params.h"
 #include "core/model/flow_outcome.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
@@ -23,6 +25,14 @@ FlowRunScope::FlowRunScope(bool ownRun, bool steady) : owner_(ownRun && OpenRuns
 
 FlowRunScope::~FlowRunScope() {
     --OpenRuns;
+    // Ended here whatever the verdict; the not-converged line below still
+    // reads what the watch saw.
+    struct EndWatch {
+        bool on;
+        ~EndWatch() {
+            if (on) endSurfaceWatch();
+        }
+    } endWatch{watching_};
     if (!owner_ || lastFlowOutcome() != FlowOutcome::Running) return;
     // Left by a fatal error that the windows unwind: the error's own log
     // line says why the run stopped.
@@ -37,9 +47,10 @@ FlowRunScope::~FlowRunScope() {
     const int iterations = figuresSet_ ? iterations_ : Iter.load();
     const double residual = figuresSet_ ? residual_ : ResMax;
     const int equation = figuresSet_ ? equation_ : ResMaxEquation;
-    char text[160];
-    std::snprintf(text, sizeof text, "Solution not converged after %d iterations, largest residual %e for equation %d",
-                  iterations, residual, equation);
+    char text[320];
+    if (!watching_ || !surfaceNotSettledLine(iterations, residual, text, sizeof text))
+        std::snprintf(text, sizeof text, "Solution not converged after %d iterations, largest residual %e for equation %d",
+                      iterations, residual, equation);
     logPrintf("%s\n", text);
     StatusText.set(text);
     recordFlowOutcome(FlowOutcome::NotConverged);
@@ -47,6 +58,14 @@ FlowRunScope::~FlowRunScope() {
 
 void FlowRunScope::stoppedOnError() {
     if (owner_ && lastFlowOutcome() == FlowOutcome::Running) recordFlowOutcome(FlowOutcome::StoppedOnError);
+}
+
+void FlowRunScope::watchSurface(SurfaceSchedule schedule) {
+    // The convergence tests pass only in a steady run (or with F 221 1) and without F 308.
+    const bool canConverge = steady_ || (schedule != SurfaceSchedule::FastDriver && Fint(221) == 1);
+    if (!owner_ || watching_ || !canConverge || Fint(308) != 0 || !surfaceMovesDuringRun(schedule)) return;
+    watching_ = true;
+    startSurfaceWatch();
 }
 
 void FlowRunScope::setFigures(int iterations, double residual, int equation) {

@@ -7,6 +7,8 @@
 // around them.
 #pragma once
 
+enum class SurfaceSchedule;
+
 class FlowRunScope {
 public:
     // ownRun: the driver runs as a run of its own (not as a step of a
@@ -29,10 +31,15 @@ public:
     // The figures of the not-converged line when they are not the convergence
     // monitor's (Iter, ResMax, ResMaxEquation).
     void setFigures(int iterations, double residual, int equation);
+    // A run of its own that can converge and whose surface the driver moves
+    // (core/flow/surface_verdict.h): its convergence waits for the surface,
+    // and its not-converged line says when the surface was what held it.
+    void watchSurface(SurfaceSchedule schedule);
 
 private:
     bool owner_;
     bool steady_;
+    bool watching_ = false;
     bool figuresSet_ = false;
     int iterations_ = 0;
     double residual_ = 0;

@@ -14,6 +14,7 @@
 #include "core/flow/flow_run.h"
 #include "core/flow/limiters.h"
 #include "core/flow/stratification.h"
+#include "core/flow/surface_verdict.h"
 #include "core/flow/turbulence_sources.h"
 #include "core/flow/velocity_step.h"
 #include "core/flow/water_balance.h"
@@ -164,6 +165,7 @@ int WaterSolve() {
     // leaves); one step of the sediment run or of the multi-level driver
     // belongs to its caller.
     FlowRunScope run(Fint(37) == 0 && Fint(152) == 0, !transient);
+    run.watchSurface(SurfaceSchedule::MainLoop);
     // A transient run of its own logs its water balance step by step.
     const bool balance = transient && Fint(37) == 0 && Fint(152) == 0;
     if (balance) startWaterBalance();
@@ -229,7 +231,7 @@ int WaterSolve() {
 
             if (isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && iterRes < Greal(6, 5) && f36 == 0 &&
                 Kint(2, 2) == 1)
-                surface();
+                watchedSurfaceUpdate(iterRes, [] { surface(); });
             if (transient && iterRes < Freal(54) && Fint(308) == 0) break;
         }
 

@@ -29,6 +29,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/results/output_files.h"
 #include "core/results/timeo_file.h"
+#include "core/flow/surface_verdict.h"
 #include "core/surface/surface_update.h"
 
 #include <omp.h>
@@ -106,6 +107,7 @@ int WaterSolveNew() {
     if (!sedimentStep && transient) stimet = 0;
     // A steady run of its own that uses up its outer iterations is not converged.
     FlowRunScope run(!sedimentStep, !transient);
+    run.watchSurface(SurfaceSchedule::NewDriver);
     if (Fint(168) > 0 && BlockTable[NoBlocks].kind == 0) buildMultigridLevels();
     if (!sedimentStep) WallStart[0] = omp_get_wtime();
 
@@ -160,7 +162,7 @@ int WaterSolveNew() {
 
             if (Fint(36) == 0 && isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && iterRes < Greal(6, 5) &&
                 Kint(2, 2) == 1)
-                surface();
+                watchedSurfaceUpdate(iterRes, [] { surface(); });
             if (transient && iterRes < Freal(54) && Fint(308) == 0) break;
         }
 

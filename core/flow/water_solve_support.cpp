@@ -1,6 +1,7 @@
 #include "core/flow/water_solve_support.h"
 
 #include "core/flow/convergence_monitor.h"
+#include "core/flow/surface_verdict.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -267,15 +268,18 @@ void surfaceUpdates(double iterRes, SurfaceRule rule) {
         const bool allowed = Freal(224) > iterRes || (Freal(224) < 0 && MaxResidual[4] < 0.001) || Fint(308) > 0 ||
                              (mainLoop && f36 == 3);
         if (allowed) {
-            if (mainLoop && Fint(481) > 0) subtractReferencePressure();
-            surface();
+            watchedSurfaceUpdate(iterRes, [mainLoop] {
+                if (mainLoop && Fint(481) > 0) subtractReferencePressure();
+                surface();
+            });
             SurfaceUpdates += 1;
         } else {
             SurfaceUpdateFailures += 1;
         }
     }
-    if ((f36 == 1 || (f36 >= 11 && f36 <= 19)) && Kint(2, 2) == 1 && it != 0 && Fint(236, 1) <= 1) surface_tfs(0, 1);
-    if (f36 == 50 && isMultiple(it, Fint(105))) surfaceFromLevelChange();
+    if ((f36 == 1 || (f36 >= 11 && f36 <= 19)) && Kint(2, 2) == 1 && it != 0 && Fint(236, 1) <= 1)
+        watchedSurfaceUpdate(iterRes, [] { surface_tfs(0, 1); });
+    if (f36 == 50 && isMultiple(it, Fint(105))) watchedSurfaceUpdate(iterRes, [] { surfaceFromLevelChange(); });
 }
 
 void endOfRunRestore() {
