@@ -4,6 +4,7 @@
 // log's last paragraph.
 #include "support/case_folder.h"
 
+#include "core/model/exit_status.h"
 #include "core/model/fatal_notice.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
@@ -25,11 +26,11 @@ void printNotice(int code, const char* reason) {
 
 TEST_F(FatalNoticeTest, TheNoticeHearsTheReasonBeforeTheProcessEnds) {
     setFatalNotice(printNotice);
-    EXPECT_EXIT(fatalLog(-7, "Error in control file: %s\n", "no grain sizes"), ::testing::ExitedWithCode(249),
+    EXPECT_EXIT(fatalLog(-7, "Error in control file: %s\n", "no grain sizes"), ::testing::ExitedWithCode(processStatus(-7)),
                 "notice -7: Error in control file: no grain sizes\n\\|");
-    EXPECT_EXIT(fatalExit(-5), ::testing::ExitedWithCode(251), "notice -5: \\(log\\)\\|");
+    EXPECT_EXIT(fatalExit(-5), ::testing::ExitedWithCode(processStatus(-5)), "notice -5: \\(log\\)\\|");
     setFatalNotice(nullptr);
-    EXPECT_EXIT(fatalExit(-5), ::testing::ExitedWithCode(251), "^$");
+    EXPECT_EXIT(fatalExit(-5), ::testing::ExitedWithCode(processStatus(-5)), "^$");
 }
 
 TEST_F(FatalNoticeTest, TheBoxQuotesTheReasonOrTheLogsLastParagraph) {
@@ -75,8 +76,8 @@ TEST_F(FatalNoticeTest, AWindowCommandStopsAtAFatalErrorTheProgramGoesOn) {
     EXPECT_FALSE(runCatchingFatal([] { fatalStatus(-3, "cannot open file 'ravavu' "); }));
     EXPECT_TRUE(runCatchingFatal([] {}));
 
-    EXPECT_EXIT(fatalLog(-7, "outside a command\n"), ::testing::ExitedWithCode(249), "");
-    EXPECT_EXIT(runCatchingFatal(fatalInParallelLoop), ::testing::ExitedWithCode(249), "");
+    EXPECT_EXIT(fatalLog(-7, "outside a command\n"), ::testing::ExitedWithCode(processStatus(-7)), "");
+    EXPECT_EXIT(runCatchingFatal(fatalInParallelLoop), ::testing::ExitedWithCode(processStatus(-7)), "");
     setFatalEscape(nullptr);
 }
 
