@@ -89,7 +89,7 @@ TEST_F(RowsF1, RunLettersAndRunOptions) {
 
     const char* bad[] = {"F 7 PS\n", "F 7  F\n"};
     for (const char* text : bad) {
-        EXPECT_EXIT(readControl(SmallGrid + text), ExitedWithCode(exitStatus(-1)), "") << text;
+        EXPECT_EXIT(readControl(SmallGrid + text), ExitedWithCode(InputErrorExit), "") << text;
         EXPECT_TRUE(endsWith(log(), "Error for F 7 data set in control file\n"
                                     "Use 10 spaces after the letters on the F 7 data set\n"))
             << text << log();
@@ -187,9 +187,11 @@ TEST_F(RowsF1, F63AndF64SetTheirFlags) {
     struct Case { int algorithm, flag; };
     const Case cases[] = {{0, 1}, {2, 1}, {3, 0}, {4, 0}, {8, 0}, {9, 1}, {12, 0}, {13, 0}, {14, 1}, {20, 1},
                           {33, 0}, {37, 1}, {38, 0}, {39, 1}, {99, 1}, {100, 0}, {500, 0}};
+    // The data set alone: the checks after reading refuse 20, 39 and 99 (no
+    // vertical algorithm) unless F 137 or F 488 builds the grid.
     for (const Case& c : cases) {
         resetCaseState();
-        readControl(SmallGrid + "F 64 " + std::to_string(c.algorithm) + "\n");
+        feedDataSets("F 64 " + std::to_string(c.algorithm) + "\n");
         EXPECT_EQ(F64Flag, c.flag) << c.algorithm;
     }
 }
