@@ -140,6 +140,6 @@ void checkControlSecondGroup() {
     double sum = 0.0;
     for (int s = 1; s <= sizes; ++s) sum += NDistribution[0][s];
     if (!(std::fabs(sum - 1.0) <= 1e-4))
-        fatalLog(InputErrorExit, "Error, N - data sets : Sum of fractions = %e\nNumber of N data sets read: %d\n\n", sum,
-                 NCount);
+        fatalLog(InputErrorExit,
+                 "Error, N - data sets : Sum of fractions = %e\nNumber of N data sets read: %d\n\n", sum, NCount);
 }

@@ -181,7 +181,8 @@ void readG22(ControlReader& in, const DataSetRow&) {
 void readG28(ControlReader& in, const DataSetRow&) {
     const int occurrence = G28Count + 1;
     // The list holds 20 rating curves; a 21st is refused.
-    if (G28Count >= MaxG28) rejectDataSet(InputErrorExit, "Error for G 28 in the control file, %d occurrence\n", occurrence);
+    if (G28Count >= MaxG28)
+        rejectDataSet(InputErrorExit, "Error for G 28 in the control file, %d occurrence\n", occurrence);
     G28Record& g = G28List[G28Count];
     int got = readInts(in, {&g.ifirst, &g.ilast, &g.jfirst, &g.jlast});
     if (got == 4) got += readReals(in, {&g.a, &g.b, &g.c});
@@ -269,10 +270,12 @@ void readG27(ControlReader& in, const DataSetRow&) {
     if (n < 2)
         rejectDataSet(InputErrorExit, "Error for G 27 data set in control file. The F 308 data set\n"
                           "must be present in the control file and have an integer above 1\n\n");
-    if (n > MaxG27Partitions) rejectDataSet(InputErrorExit, "Error for MPI parameters: recompile with increased divisionMPI array\n\n");
+    if (n > MaxG27Partitions)
+        rejectDataSet(InputErrorExit, "Error for MPI parameters: recompile with increased divisionMPI array\n\n");
     for (int k = 0; k < n; ++k) {
         if (!in.readInt(G27Partition[k]))
-            rejectDataSet(InputErrorExit, "Error for G 27 data set: only %d integers are present.Required number of integers are %d\n\n",
+            rejectDataSet(InputErrorExit,
+                          "Error for G 27 data set: only %d integers are present.Required number of integers are %d\n\n",
                           k, n);
         if (k > 0 && G27Partition[k] < G27Partition[k - 1])
             rejectDataSet(InputErrorExit, "Error in G 27 data set: integers have to be givein in rising order\n\n");

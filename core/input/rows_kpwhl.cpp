@@ -47,7 +47,8 @@ void readP17(ControlReader& in, const DataSetRow&) {
 
 void readP18(ControlReader& in, const DataSetRow&) {
     int n = 0;
-    if (!in.readInt(n) || n < 1 || n > MaxP18Entries) rejectDataSet(InputErrorExit, "Error for P 18 data set in control file\n\n");
+    if (!in.readInt(n) || n < 1 || n > MaxP18Entries)
+        rejectDataSet(InputErrorExit, "Error for P 18 data set in control file\n\n");
     for (int k = 1; k <= n; ++k) {
         int x = 0;
         if (!in.readInt(x) || x < 1 || x > ni - 3)

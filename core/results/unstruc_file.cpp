@@ -485,8 +485,8 @@ void checkCellColumns(const GridFileReader& r, int cells) {
             int steps = 0;
             for (int m = chain.next[c]; m > 0; m = chain.next[m])
                 if (++steps > cells)
-                    fatalLog(r.exitCode, "Error reading the %s file: the cells %s cell %d form a loop\n", r.name, chain.where,
-                             c);
+                    fatalLog(r.exitCode, "Error reading the %s file: the cells %s cell %d form a loop\n", r.name,
+                             chain.where, c);
         }
 }
 

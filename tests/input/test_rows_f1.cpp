@@ -7,9 +7,11 @@
 #include "core/model/case_params.h"
 #include "core/model/run_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,6 +122,16 @@ TEST_F(RowsF1, UnknownNumbersAndLettersWithoutNumberChangeNothing) {
     readControl(SmallGrid + "F 8 0.2\nG 3 0 1 2 3 4 5 6 7 8 9 10\nF 29 5\nF 600 1\nF 0 3\nF -4 2\nF 97 1\n"
                 "F .5\nG .7\nG 8 3\n");
     EXPECT_TRUE(snapshot() == before);
+    // Each number is said once with its line; a letter without one is not.
+    const long grid = static_cast<long>(std::count(SmallGrid.begin(), SmallGrid.end(), '\n'));
+    std::string said;
+    const std::pair<const char*, long> unknown[] = {{"F 29", 3}, {"F 600", 4}, {"F 0", 5},
+                                                    {"F -4", 6}, {"F 97", 7},  {"G 8", 10}};
+    for (const auto& [dataSet, line] : unknown)
+        said += "Warning: data set " + std::string(dataSet) + " on line " + std::to_string(grid + line) +
+                " is not used by this program\n";
+    EXPECT_TRUE(contains(log(), said)) << said << log();
+    EXPECT_EQ(occurrences(log(), "Warning: data set"), 6) << log();
 
     // Values stop at the next data set.
     readControl("F 6 0.02\n" + SmallGrid);
