@@ -12,14 +12,16 @@
 // process ends; 6 when a file could not be written (a full disk, a file-size
 // limit), before all of these, or when the case folder cannot be written to.
 // Letter X ends the process with the same status, as the run stands there.
-// The codes of the program's own exits pass through unchanged,
-// as the shell sees them (exit -1 is 255, -4 is 252): 1 for a data set the
-// control-file reader rejects, the codes of the input and size errors, 255
-// for a letter whose work cannot be done (W or S without a grid, H when
-// "unstruc" cannot be written).
+// The program's own error exits end with their code turned into a status
+// below 128 (core/model/exit_status.h): 1 for the control file (a data set
+// the reader rejects, every "Error in control file: ..."), 2 when letter U
+// cannot read the grid, 20 + n for the code -n of an input or size error (-1
+// for a letter whose work cannot be done: W or S without a grid, H when
+// "unstruc" cannot be written), 120 for the others (koosurf.nes).
 #include "core/run/openmp_wait.h"
 #include "core/run/run_control.h"
 #include "core/run/run_letters.h"
+#include "core/model/exit_status.h"
 #include "core/model/flow_outcome.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
@@ -30,23 +32,18 @@
 
 namespace {
 
-constexpr int ExitEndedEarly = 2;
-constexpr int ExitNotConverged = 3;
-constexpr int ExitStoppedOnError = 4;
-constexpr int ExitHalted = 5;
-
 [[noreturn]] void endAtHalt(int point, const char* text) {
     logPrintf("Halted at pause point %d: %s\n", point, text);
     std::printf("%s\n", text);
-    fatalExit(fileWriteFailed() ? WriteFailedExit : ExitHalted);
+    fatalExit(fileWriteFailed() ? WriteFailedExit : HaltedExit);
 }
 
 int outcomeStatus(FlowOutcome outcome) {
     switch (outcome) {
-    case FlowOutcome::NotConverged: return ExitNotConverged;
+    case FlowOutcome::NotConverged: return NotConvergedExit;
     case FlowOutcome::Diverged:
-    case FlowOutcome::StoppedOnError: return ExitStoppedOnError;
-    case FlowOutcome::Halted: return ExitHalted;
+    case FlowOutcome::StoppedOnError: return StoppedOnErrorExit;
+    case FlowOutcome::Halted: return HaltedExit;
     default: return 0;
     }
 }
@@ -56,7 +53,7 @@ int outcomeStatus(FlowOutcome outcome) {
 // that ended early, then how the last flow run ended.
 int runStatus(bool lettersDone) {
     if (fileWriteFailed()) return WriteFailedExit;
-    if (!lettersDone) return ExitEndedEarly;
+    if (!lettersDone) return EndedEarlyExit;
     return outcomeStatus(lastFlowOutcome());
 }
 

@@ -187,7 +187,8 @@ int generateCells() {
     case 14: case 15:
         return generateDirectTopology();
     default:
-        return v > 99 ? generateAdaptiveLevels() : 0;
+        // The control-file reader refuses the values that name no algorithm.
+        return f64NamesAlgorithm(v) ? generateAdaptiveLevels() : 0;
     }
 }
 

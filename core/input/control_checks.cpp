@@ -91,31 +91,43 @@ void checkControlSecondGroup() {
         refuse("Error in control file: F 68 4 cannot be used with F 37 (sediment computation): its flow steps do not "
                "carry the inflow's discharge; use F 68 0, 1, 2 or 3\n\n");
     if (Fint(37) > 0 && Fint(64) == 0)
-        fatalLog(-1, "Error in control file: When the F 37 data set is used, the F 64 data set must also be given\n"
-                     "Often F 64 11 is used in combination with F 37\n");
+        fatalLog(InputErrorExit,
+                 "Error in control file: When the F 37 data set is used, the F 64 data set must also be given\n"
+                 "Often F 64 11 is used in combination with F 37\n");
     if (Fint(255) > 0 && (Fint(205, 1) > 0 || Fint(266, 1) > 0 || Fint(144, 1) > 0))
         logPrintf("Warning: possible problem in control file: combination of the F 255 data with one of the F 144, "
                   "F 205 or F 266 data sets\n\n");
-    if (Fint(255) == 0 && Fint(37) == 3) fatalLog(-1, "Error: Use F 255 5 data set with F 37 3\n");
+    if (Fint(255) == 0 && Fint(37) == 3) fatalLog(InputErrorExit, "Error: Use F 255 5 data set with F 37 3\n");
     if (Fint(202, 1) > 0 && Fint(524) > 0)
-        fatalLog(-1, "Error: Both F 524 and F 202 are used in the control file. Only one can be used\n\n");
+        fatalLog(InputErrorExit,
+                 "Error: Both F 524 and F 202 are used in the control file. Only one can be used\n\n");
+    // A value that names no vertical algorithm would give a grid without cells
+    // and a run that stops later on "no grid in memory". F 137 and F 488 grids
+    // do not read F 64's algorithm.
+    if (!f64NamesAlgorithm(Fint(64)) && Fint(137) <= 0 && Fint(488) <= 0)
+        fatalLog(InputErrorExit,
+                 "Error in control file: F 64 %d names no vertical grid algorithm, so the grid would get no cells. "
+                 "Use F 64 0 to 15, 30 to 33, 35 to 38 or 100 to 500\n\n",
+                 Fint(64));
     // The refined block replaces its parent cells through the blocked-column
     // marks, and its coarse ring matches the parent cell to cell only where
     // every column has the same horizontal layers: the stair-step fixed levels.
     // Other vertical grids keep the cut-out cells or twist the ring's corners.
     // The shared-point-column generator (F 488) makes no refined block at all.
     if (Fint(130, 1) > 0 && Fint(137) > 0)
-        fatalLog(-1, "Error in control file: the refined block of F 130 does not work with F 137\n\n");
+        fatalLog(InputErrorExit, "Error in control file: the refined block of F 130 does not work with F 137\n\n");
     if (Fint(130, 1) > 0 && Fint(488) > 0)
-        fatalLog(-1, "Error in control file: the refined block of F 130 does not work with F 488\n\n");
+        fatalLog(InputErrorExit, "Error in control file: the refined block of F 130 does not work with F 488\n\n");
     if (Fint(130, 1) > 0 && Fint(64) != 0 && Fint(64) != 30)
-        fatalLog(-1, "Error in control file: the refined block of F 130 needs F 64 0 or F 64 30 (fixed horizontal "
-                     "levels); F 64 is %d\n\n", Fint(64));
+        fatalLog(InputErrorExit,
+                 "Error in control file: the refined block of F 130 needs F 64 0 or F 64 30 (fixed horizontal "
+                 "levels); F 64 is %d\n\n",
+                 Fint(64));
     // Those fixed levels put the water surface back at the top G 3 level at
     // every rebuild, so a surface method would run, converge and leave the
     // level where G 3 puts it.
     if (Fint(130, 1) > 0 && surfaceMoves())
-        fatalLog(-1,
+        fatalLog(InputErrorExit,
                  "Error in control file: the refined block of F 130 cannot be used with a moving water surface "
                  "(F 36 %d, G 6 1st %d, K 2 2nd %d): its fixed levels (F 64 0 or 30) put the surface back at the top "
                  "G 3 level at every grid rebuild. Use a rigid lid (K 2 2nd value 0, or F 36 0 without G 6) with "
@@ -136,5 +148,6 @@ void checkControlSecondGroup() {
     double sum = 0.0;
     for (int s = 1; s <= sizes; ++s) sum += NDistribution[0][s];
     if (!(std::fabs(sum - 1.0) <= 1e-4))
-        fatalLog(-4, "Error, N - data sets : Sum of fractions = %e\nNumber of N data sets read: %d\n\n", sum, NCount);
+        fatalLog(InputErrorExit,
+                 "Error, N - data sets : Sum of fractions = %e\nNumber of N data sets read: %d\n\n", sum, NCount);
 }

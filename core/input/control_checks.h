@@ -1,7 +1,8 @@
 // Combination checks after the first pass over the control file: tests of
-// data sets that may come in any order. Some stop the run with an error code
-// (a combination the system does not run ends with the reader's input-error
-// code InputErrorExit, the others with their own), some only write a warning.
+// data sets that may come in any order. Some stop the run with the reader's
+// input-error code InputErrorExit (every refused combination, an F 64 that
+// names no vertical algorithm, N fractions that do not sum to 1), some only
+// write a warning.
 #pragma once
 
 // Before the structured arrays are allocated.

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "core/model/case_params.h"
+#include "core/model/exit_status.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -58,9 +59,9 @@ private:
     void noteFailedNumber(bool newLine);
 };
 
-// The exit code of a data set the reader rejects (the default of every row
-// check), and of a combination of data sets the program refuses to run.
-constexpr int InputErrorExit = 1;
+// InputErrorExit (core/model/exit_status.h) is the exit code of a data set
+// the reader rejects (the default of every row check), and of a combination
+// of data sets the program refuses to run.
 
 // Writes the message to the log and ends the process with the exit code.
 [[noreturn]] void rejectDataSet(int exitCode, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

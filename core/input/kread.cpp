@@ -202,10 +202,40 @@ bool readDataSetNumber(ControlReader& in, bool skipBlanksAfter) {
     return true;
 }
 
+namespace {
+// The line of the file position: the lines counted from the start. Only for
+// a warning, so the file is read again up to it.
+long lineAt(std::FILE* f, long pos) {
+    if (pos < 0 || std::fseek(f, 0, SEEK_SET) != 0) return 0;
+    long line = 1;
+    for (long k = 0; k < pos; ++k) {
+        const int c = std::getc(f);
+        if (c == EOF) break;
+        if (c == '\n') ++line;
+    }
+    std::fseek(f, pos, SEEK_SET);
+    return line;
+}
+}  // namespace
+
+void warnUnusedDataSet(ControlReader& in, char letter, long letterPos) {
+    const long here = std::ftell(in.file);
+    logPrintf("Warning: data set %c %d on line %ld is not used by this program\n", letter, in.dataSetNumber,
+              lineAt(in.file, letterPos));
+    std::fseek(in.file, here, SEEK_SET);
+}
+
 void handleNumbered(ControlReader& in, char letter, bool skipBlanksAfter) {
+    // The letter was the character read last: its line is that of the data set.
+    const long letterPos = std::ftell(in.file) - 1;
     if (!readDataSetNumber(in, skipBlanksAfter)) return;
     const DataSetRow* row = findRow(letter, in.dataSetNumber);
-    if (row) readRowValues(in, *row);
+    // A typo in a number (F 273 for F 237) would give another case with no word.
+    if (!row) {
+        warnUnusedDataSet(in, letter, letterPos);
+        return;
+    }
+    readRowValues(in, *row);
 }
 
 void handleF(ControlReader& in) { handleNumbered(in, 'F', false); }

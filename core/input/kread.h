@@ -52,5 +52,10 @@ void handleQ(ControlReader& in);
 // (a stale number from an earlier data set is never reused).
 bool readDataSetNumber(ControlReader& in, bool skipBlanksAfter);
 
-// Number, then the row's values; unknown numbers are ignored.
+// Number, then the row's values; a number no row reads gets one warning
+// line (warnUnusedDataSet) and is otherwise passed over.
 void handleNumbered(ControlReader& in, char letter, bool skipBlanksAfter);
+// One log line for a data-set number no row reads ("Warning: data set F 999
+// on line 12 is not used by this program"); letterPos is the file position of
+// its letter. The reading goes on where it stood.
+void warnUnusedDataSet(ControlReader& in, char letter, long letterPos);

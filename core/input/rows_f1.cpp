@@ -52,7 +52,7 @@ void readRunOptions(ControlReader& in, const DataSetRow&) {
         case 'G': F7LetterPG = 2; break;
         case 'S':
         case 'F':
-            rejectDataSet(-1, "Error for F 7 data set in control file\n"
+            rejectDataSet(InputErrorExit, "Error for F 7 data set in control file\n"
                               "Use 10 spaces after the letters on the F 7 data set\n");
         default: break;
         }

@@ -125,7 +125,7 @@ void readF330(ControlReader& in, const DataSetRow&) {
 // Discharge per group and block of a partitioned run.
 void readF337(ControlReader& in, const DataSetRow&) {
     if (Fint(308) == 0)
-        rejectDataSet(-1, "Error in control file. The F 337 data set can only be used\n"
+        rejectDataSet(InputErrorExit, "Error in control file. The F 337 data set can only be used\n"
                           "when preceded by an F 308 (MPI) data set\n\n");
     int group = 0, block = 0;
     double q = 0;

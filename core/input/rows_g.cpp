@@ -157,7 +157,7 @@ void readG14(ControlReader& in, const DataSetRow&) {
 }
 
 void readG18(ControlReader& in, const DataSetRow&) {
-    if (G18Count + 1 > MaxG18) rejectDataSet(-2, "Increase array for G 18 and recompile\n");
+    if (G18Count + 1 > MaxG18) rejectDataSet(InputErrorExit, "Increase array for G 18 and recompile\n");
     G18Record& g = G18List[++G18Count];
     for (int k = 0; k < 6; ++k) {
         if (!in.readReal(g.value[k])) return;
@@ -181,14 +181,15 @@ void readG22(ControlReader& in, const DataSetRow&) {
 void readG28(ControlReader& in, const DataSetRow&) {
     const int occurrence = G28Count + 1;
     // The list holds 20 rating curves; a 21st is refused.
-    if (G28Count >= MaxG28) rejectDataSet(-1, "Error for G 28 in the control file, %d occurrence\n", occurrence);
+    if (G28Count >= MaxG28)
+        rejectDataSet(InputErrorExit, "Error for G 28 in the control file, %d occurrence\n", occurrence);
     G28Record& g = G28List[G28Count];
     int got = readInts(in, {&g.ifirst, &g.ilast, &g.jfirst, &g.jlast});
     if (got == 4) got += readReals(in, {&g.a, &g.b, &g.c});
     if (got == 7) in.skipBlanks();
     const bool ok = got == 7 && g.ifirst <= g.ilast && g.jfirst <= g.jlast && g.ilast <= ni - 2 && g.jlast <= nj - 2 &&
                     g.b >= 1 && g.b <= 3 && g.c >= 1 && g.c <= 3;
-    if (!ok) rejectDataSet(-1, "Error for G 28 in the control file, %d occurrence\n", occurrence);
+    if (!ok) rejectDataSet(InputErrorExit, "Error for G 28 in the control file, %d occurrence\n", occurrence);
     ++G28Count;
 }
 
@@ -267,15 +268,17 @@ void readG26(ControlReader& in, const DataSetRow&) {
 void readG27(ControlReader& in, const DataSetRow&) {
     const int n = Fint(308);
     if (n < 2)
-        rejectDataSet(-1, "Error for G 27 data set in control file. The F 308 data set\n"
+        rejectDataSet(InputErrorExit, "Error for G 27 data set in control file. The F 308 data set\n"
                           "must be present in the control file and have an integer above 1\n\n");
-    if (n > MaxG27Partitions) rejectDataSet(-1, "Error for MPI parameters: recompile with increased divisionMPI array\n\n");
+    if (n > MaxG27Partitions)
+        rejectDataSet(InputErrorExit, "Error for MPI parameters: recompile with increased divisionMPI array\n\n");
     for (int k = 0; k < n; ++k) {
         if (!in.readInt(G27Partition[k]))
-            rejectDataSet(-1, "Error for G 27 data set: only %d integers are present.Required number of integers are %d\n\n",
+            rejectDataSet(InputErrorExit,
+                          "Error for G 27 data set: only %d integers are present.Required number of integers are %d\n\n",
                           k, n);
         if (k > 0 && G27Partition[k] < G27Partition[k - 1])
-            rejectDataSet(-1, "Error in G 27 data set: integers have to be givein in rising order\n\n");
+            rejectDataSet(InputErrorExit, "Error in G 27 data set: integers have to be givein in rising order\n\n");
     }
 }
 
@@ -374,7 +377,7 @@ void defineRowsG() {
     defineRow('G', 29, "dddd", {0, 0, 0, 0})
         .allRead()
         .check([](const DataSetValues& v, int) { return inPlan(v.i[1], v.i[2], v.i[3], v.i[4]); })
-        .fails("Error for G 29 in control file\n\n", -1);
+        .fails("Error for G 29 in control file\n\n");
     defineRow('G', 30, "", {}).readBy(readG30);
     defineRow('G', 31, "df", {0, 0}).readBy(readG31);
     defineRow('G', 40, "d", {0}).readBy(readG40);

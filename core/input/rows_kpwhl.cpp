@@ -33,25 +33,26 @@ void readIndexList(ControlReader& in, int number, int* list, const char* countEr
 
 void readP17(ControlReader& in, const DataSetRow&) {
     const int no = P17Count + 1;
-    if (no > MaxP17Records) rejectDataSet(-99, "Error for reading P 17 data set no. %d\n\n", no);
+    if (no > MaxP17Records) rejectDataSet(InputErrorExit, "Error for reading P 17 data set no. %d\n\n", no);
     int x[6] = {0, 0, 0, 0, 0, 0};
     bool ok = true;
     for (int k = 0; k < 6 && ok; ++k) ok = in.readInt(x[k]);
     const P17Record r{x[0], x[1], x[3], x[4], x[2], x[5]};
     // A step below 1 would never advance the velocity filter's loops.
     if (!ok || r.ifirst > r.ilast || r.jfirst > r.jlast || r.istep < 1 || r.jstep < 1)
-        rejectDataSet(-99, "Error for reading P 17 data set no. %d\n\n", no);
+        rejectDataSet(InputErrorExit, "Error for reading P 17 data set no. %d\n\n", no);
     P17List[no] = r;
     P17Count = no;
 }
 
 void readP18(ControlReader& in, const DataSetRow&) {
     int n = 0;
-    if (!in.readInt(n) || n < 1 || n > MaxP18Entries) rejectDataSet(-99, "Error for P 18 data set in control file\n\n");
+    if (!in.readInt(n) || n < 1 || n > MaxP18Entries)
+        rejectDataSet(InputErrorExit, "Error for P 18 data set in control file\n\n");
     for (int k = 1; k <= n; ++k) {
         int x = 0;
         if (!in.readInt(x) || x < 1 || x > ni - 3)
-            rejectDataSet(-99, "Error for number %d on P 18 data set in control file\n\n", k);
+            rejectDataSet(InputErrorExit, "Error for number %d on P 18 data set in control file\n\n", k);
         P18List[k] = x;
     }
     P18Count = n;
@@ -175,14 +176,18 @@ void defineRowsKPWHL() {
 void handleP(ControlReader& in) {
     if (!readDataSetNumber(in, true)) return;
     if (in.dataSetNumber < 1)
-        rejectDataSet(-1, "Error in ravavu file: data set P %d does not exist\n\n", in.dataSetNumber);
+        rejectDataSet(InputErrorExit, "Error in ravavu file: data set P %d does not exist\n\n", in.dataSetNumber);
     if (const DataSetRow* row = findRow('P', in.dataSetNumber)) readRowValues(in, *row);
 }
 
 void handleH(ControlReader& in) {
+    const long letterPos = std::ftell(in.file) - 1;
     if (!readDataSetNumber(in, true)) return;
     const int h = in.dataSetNumber;
-    if (h >= NoHTables) return;
+    if (h >= NoHTables) {
+        warnUnusedDataSet(in, 'H', letterPos);
+        return;
+    }
     if (h < 0) rejectDataSet(1, "Input error for H %d in control\n", h);
     int n = 0;
     if (!in.readInt(n)) return;

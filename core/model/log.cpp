@@ -1,4 +1,5 @@
 #include "core/model/log.h"
+#include "core/model/exit_status.h"
 #include "core/model/fatal_notice.h"
 #include "core/model/output_file.h"
 #include "core/model/run_state.h"
@@ -50,9 +51,10 @@ private:
     FatalEscape escape_;
 };
 
+// The status the shell sees is that of the README's table (exit_status.h).
 [[noreturn]] void endProcess(int code) {
     std::fflush(nullptr);
-    std::_Exit(code);
+    std::_Exit(processStatus(code));
 }
 
 // Closes the log (the caller holds the lock); false when what was written is lost.

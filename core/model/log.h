@@ -43,7 +43,8 @@ private:
     bool locked_ = false;
 };
 
-// Ends the process with the code. Safe from any thread, also inside parallel
+// Ends the process with the code, as the status processStatus gives for it
+// (exit_status.h; the escape and the notice get the code). Safe from any thread, also inside parallel
 // loops: the first caller ends the process; later callers wait for it. An
 // installed escape (fatal_notice.h) is offered the end first, in each of the
 // three.

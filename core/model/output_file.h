@@ -15,12 +15,10 @@
 // warning, a result code): OutputFile only tells it (openError()).
 #pragma once
 
+#include "core/model/exit_status.h"
+
 #include <cstdio>
 #include <string>
-
-// The exit status of a process in which a file could not be written, or that
-// was started in a folder it cannot write to.
-constexpr int WriteFailedExit = 6;
 
 class OutputFile {
 public:

@@ -19,6 +19,10 @@ int f64FlagOf(int a) {
     }
 }
 
+bool f64NamesAlgorithm(int a) {
+    return (a >= 0 && a <= 15) || (a >= 30 && a <= 38 && a != 34) || a > 99;
+}
+
 void resetF1Params() {
     std::memset(RunLetters, 0, sizeof RunLetters);
     std::memset(RunOptions, 0, sizeof RunOptions);

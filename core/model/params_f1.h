@@ -28,6 +28,9 @@ extern int F93Flag;
 
 // F 64 flag of a grid-generation algorithm number.
 int f64FlagOf(int algorithm);
+// Whether an F 64 value names a vertical grid algorithm of the generator
+// (0 to 15, 30 to 33, 35 to 38, 100 and above); the others make no cells.
+bool f64NamesAlgorithm(int algorithm);
 
 // Sets the lists, tables and flags of this group to their defaults.
 void resetF1Params();

@@ -28,6 +28,7 @@
 #include "core/grid/cell_walks.h"
 #include "core/grid/ranges.h"
 #include "core/linsolve/equation_context.h"
+#include "core/model/exit_status.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grain_sizes.h"
@@ -255,7 +256,8 @@ void checkSedimentInputs(const Options& o) {
                      k, k, FallVelocity[k]);
     }
     if (Fint(385, 1) > 0 && Fint(134) < 2)
-        fatalLog(-1, "Error in control file: F 385 (cohesion) needs at least two bed layers, and F 134 is %d\n",
+        fatalLog(InputErrorExit,
+                 "Error in control file: F 385 (cohesion) needs at least two bed layers, and F 134 is %d\n",
                  Fint(134));
     for (int g = 1; g <= 9 && g < NoMInflowRecords; ++g)
         for (int k = 1; k <= nf && k < MInflowEntries; ++k)
@@ -283,18 +285,18 @@ void checkCase(const Options& o) {
         resetTimeoWarnings();
     }
     if (o.dt() < 1e-8)
-        fatalLog(-7,
+        fatalLog(InputErrorExit,
                  "Error in control file. To do a transient sediment computation you have\n"
                  "to include a time step in the control file, for example by using the \n"
                  "F 33 data set\n\n");
     if (o.nf > MaxRunFractions) fatalLog(1, "Error- Increase nsm in utsc and recompile\n");
     if (Fint(277) == 2 && Fint(453) == 0)
-        fatalLog(-5,
+        fatalLog(InputErrorExit,
                  "Error in control file: If you use F 277 2, you also have to use F 453 with an integer above zero\n");
     // A run with no flow solver would move sediment on the flow it started
     // from, step after step, as if it were the river's.
     if (o.flow == SedimentFlow::None)
-        fatalLog(1,
+        fatalLog(InputErrorExit,
                  "Error in control file: a sediment computation (F 37) has no flow solver for F 68 %d; use F 68 0 "
                  "to 3\n\n",
                  o.hydrostatic);

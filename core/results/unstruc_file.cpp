@@ -448,10 +448,10 @@ int GridFileReader::readIndex(int lo, int hi, const char* what) {
     return v;
 }
 
-void GridFileReader::failConversion() { fatalLog(-1, "Error reading the %s file at line %d\n", name, line); }
+void GridFileReader::failConversion() { fatalLog(exitCode, "Error reading the %s file at line %d\n", name, line); }
 
 void GridFileReader::failRange(const char* what, long long value, long long lo, long long hi) {
-    fatalLog(-1, "Error reading the %s file at line %d: %s %lld is not between %lld and %lld\n", name, line, what,
+    fatalLog(exitCode, "Error reading the %s file at line %d: %s %lld is not between %lld and %lld\n", name, line, what,
              value, lo, hi);
 }
 
@@ -485,8 +485,8 @@ void checkCellColumns(const GridFileReader& r, int cells) {
             int steps = 0;
             for (int m = chain.next[c]; m > 0; m = chain.next[m])
                 if (++steps > cells)
-                    fatalLog(-1, "Error reading the %s file: the cells %s cell %d form a loop\n", r.name, chain.where,
-                             c);
+                    fatalLog(r.exitCode, "Error reading the %s file: the cells %s cell %d form a loop\n", r.name,
+                             chain.where, c);
         }
 }
 

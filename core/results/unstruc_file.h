@@ -79,6 +79,9 @@ struct GridFileReader {
     std::FILE* file = nullptr;
     const char* name = "";
     int line = 1;  // line of the value read last
+    // The exit code of a damaged file: letter U's grid file ends the start-up
+    // run as its missing file does (EndedEarlyExit), the others with -1.
+    int exitCode = -1;
 
     GridFileReader(std::FILE* f, const char* fileName) : file(f), name(fileName) {}
 

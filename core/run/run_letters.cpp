@@ -15,6 +15,7 @@
 #include "core/input/timei.h"
 #include "core/run/unstruc_reading.h"
 #include "core/input/unstructured_allocation.h"
+#include "core/model/exit_status.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -70,7 +71,7 @@ int runFlowDriver() {
 int waterFlowLetter() {
     if (timeSeriesFailed()) return 1;
     if (Fint(37) > 0)
-        fatalLog(-5,
+        fatalLog(InputErrorExit,
                  "Error in control file. The F 37 data set should not be used\n"
                  "when computing only water flow (F 2 W)\n\n");
     setActiveRange();
@@ -154,14 +155,21 @@ int bedLetter() {
              name, use.read);
 }
 
-// Letter U: reads the saved grid. A missing "unstruc" (1) lets the run go on;
-// a negative result ends it with the reason in the status line.
+// Letter U: reads the saved grid. A missing "unstruc" (1) or a negative result
+// ends the start-up run with the reason in the status line (a damaged file
+// ends the process with the same status, EndedEarlyExit).
 int unstrucLetter() {
     const int result = ReadUnstructure();
     GridInMemory = 1;
-    if (result == 0) takeStartingBed();
-    if (result >= 0) return 0;
+    if (result == 0) {
+        takeStartingBed();
+        return 0;
+    }
+    // A missing file ends the run too: the letters after U would compute on
+    // no grid while the run reports success.
     switch (result) {
+    case 1:
+        break;  // ReadUnstructure has put "have not read 'unstruc' file" there
     case -58:
         StatusText.set(" Error in x or y values in koomin file       ");
         break;

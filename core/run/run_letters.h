@@ -4,7 +4,7 @@
 
 // Executes one run letter. Returns 0 to go on with the next letter, 1 when the
 // start-up run must end at once (a time-series reading error, a grid-reading
-// error of letter U; the reason is in StatusText). Letter X ends the process
+// error of letter U, its file missing too; the reason is in StatusText). Letter X ends the process
 // with the status of the letter-X rule below; a letter whose work cannot be done (W or S without a
 // grid, H when the grid file cannot be written) ends it with -1 after its
 // operation's log line, the reason in StatusText. Other characters do nothing.

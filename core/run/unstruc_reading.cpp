@@ -22,6 +22,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
+#include "core/model/exit_status.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
 #include "core/model/records.h"
@@ -58,7 +59,7 @@ bool arraysReady() {
         log.printf("data in the file. Increase the values on the F 65 data set in the control\n");
         log.printf("file and try again\n\n");
     }
-    fatalExit(-5);
+    fatalExit(EndedEarlyExit);
 }
 
 // The header: type, counts, and for type 2 the G 1 size the file was written
@@ -86,7 +87,7 @@ GridFileCounts readHeader(GridFileReader& r) {
                 log.printf("Error: The two first integers on the G 1 data set in the control file\n");
                 log.printf("must be the same as when the unstruc file was created (G 1 %d %d ..).\n", fileNi, fileNj);
             }
-            fatalExit(-1);
+            fatalExit(EndedEarlyExit);
         }
     }
 
@@ -334,6 +335,7 @@ int ReadUnstructure() {
     {
         CNumericScope numbers;
         GridFileReader r(f, name.c_str());
+        r.exitCode = EndedEarlyExit;
         const GridFileCounts n = readHeader(r);
         if (UnstrucType != 4) {
             readPointSection(r, n.points);

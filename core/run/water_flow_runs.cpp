@@ -3,6 +3,7 @@
 #include "core/flow/flow_drivers.h"
 #include "core/run/computation_guard.h"
 #include "core/run/run_letters.h"
+#include "core/model/exit_status.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
@@ -33,7 +34,8 @@ void waterFlowThread(void* arg) {
     (void)arg;
     if (timeSeriesFailed()) return;
     if (Fint(37) != 0)
-        fatalLog(-7, "Error in control file: Remove the F 37 data set when computing the water flow only\n");
+        fatalLog(InputErrorExit,
+                 "Error in control file: Remove the F 37 data set when computing the water flow only\n");
     RunState = 1;
     // F 68 = 3 runs no driver here, as F 68 = 2 does.
     int result = 0;

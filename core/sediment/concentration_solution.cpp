@@ -18,6 +18,7 @@
 #include "core/linsolve/equation_context.h"
 #include "core/linsolve/fraction_solvers.h"
 #include "core/linsolve/point_solvers.h"
+#include "core/model/exit_status.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -661,7 +662,7 @@ void solveVariant() {
     default:
         // No solution exists for this settling form; going on would move the
         // bed under concentrations nobody solved and report success.
-        fatalLog(-1,
+        fatalLog(InputErrorExit,
                  "Error in control file: F 303 %d has no concentration solution with F 37 2 and several "
                  "size fractions. Use F 303 0, 1 or 2\n\n",
                  Fint(303));

@@ -1,5 +1,6 @@
 #include "gui/main/fatal_catch.h"
 
+#include "core/model/exit_status.h"
 #include "core/model/fatal_notice.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
@@ -52,7 +53,8 @@ void escapeFatal(int code, const char* reason) {
 
 void tellStopped(int code, const std::string& reason) {
     char status[96];
-    std::snprintf(status, sizeof status, "Command stopped on an error (code %d), see the log '%s' ", code, LogFileName);
+    std::snprintf(status, sizeof status, "Command stopped on an error (code %d), see the log '%s' ", processStatus(code),
+                  LogFileName);
     StatusText.set(status);
     const std::string text = fatalNoticeText(code, reason.empty() ? nullptr : reason.c_str(), true);
     if (isGuiThread())
@@ -88,10 +90,10 @@ std::string fatalNoticeText(int code, const char* reason, bool goesOn) {
         std::snprintf(tail, sizeof tail,
                       "\n\nThe command stopped here (exit code %d of the batch program); KOBRU and its windows "
                       "stay open. The log \"%s\" holds the details.",
-                      code, LogFileName);
+                      processStatus(code), LogFileName);
     else
-        std::snprintf(tail, sizeof tail, "\n\nKOBRU ends with exit code %d; the log \"%s\" holds the details.", code,
-                      LogFileName);
+        std::snprintf(tail, sizeof tail, "\n\nKOBRU ends with exit code %d; the log \"%s\" holds the details.",
+                      processStatus(code), LogFileName);
     return text + tail;
 }
 

@@ -25,7 +25,8 @@ bool runCatchingFatal(const std::function<void()>& command);
 
 // The box's text: the reason, else the last paragraph of the log "ravavu" (up
 // to six lines before the end), and what follows: the exit code the process
-// ends with, or (goesOn) that only the command stopped.
+// ends with (the status of the README's table, exit_status.h), or (goesOn)
+// that only the command stopped.
 std::string fatalNoticeText(int code, const char* reason, bool goesOn = false);
 
 // The error box, in the GUI thread.

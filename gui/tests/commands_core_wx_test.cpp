@@ -152,8 +152,9 @@ public:
 // A fatal input error met by a window command stops that command alone: the
 // box quotes the log's reason, the status line says so, the run flags and the
 // guard are free again, and the next command runs. (The process ended with
-// the error's code.) The water flow on a case with F 37 ends with -7, the
-// sediment run without grain sizes with -8, both in their own thread.
+// the error's status.) The water flow on a case with F 37 ends with 1 (an
+// error in the control file), the sediment run without grain sizes with -8
+// (status 28), both in their own thread.
 TEST_F(WaterFlowCommand, FatalErrorsStopTheCommandNotTheProgram) {
     RecordingDialogs boxes;
     setDialogService(&boxes);
@@ -167,8 +168,8 @@ TEST_F(WaterFlowCommand, FatalErrorsStopTheCommandNotTheProgram) {
         int code;
         const char* logged;
     } cases[] = {
-        {ID_WATER_FLOW, -7, "Remove the F 37 data set when computing the water flow only"},
-        {ID_SEDIMENTS, -8, "it is necessary to specify the grain size distribution"},
+        {ID_WATER_FLOW, InputErrorExit, "Remove the F 37 data set when computing the water flow only"},
+        {ID_SEDIMENTS, processStatus(-8), "it is necessary to specify the grain size distribution"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

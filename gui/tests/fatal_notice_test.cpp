@@ -4,6 +4,7 @@
 // log's last paragraph.
 #include "support/case_folder.h"
 
+#include "core/model/exit_status.h"
 #include "core/model/fatal_notice.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
@@ -25,19 +26,20 @@ void printNotice(int code, const char* reason) {
 
 TEST_F(FatalNoticeTest, TheNoticeHearsTheReasonBeforeTheProcessEnds) {
     setFatalNotice(printNotice);
-    EXPECT_EXIT(fatalLog(-7, "Error in control file: %s\n", "no grain sizes"), ::testing::ExitedWithCode(249),
+    EXPECT_EXIT(fatalLog(-7, "Error in control file: %s\n", "no grain sizes"),
+                ::testing::ExitedWithCode(processStatus(-7)),
                 "notice -7: Error in control file: no grain sizes\n\\|");
-    EXPECT_EXIT(fatalExit(-5), ::testing::ExitedWithCode(251), "notice -5: \\(log\\)\\|");
+    EXPECT_EXIT(fatalExit(-5), ::testing::ExitedWithCode(processStatus(-5)), "notice -5: \\(log\\)\\|");
     setFatalNotice(nullptr);
-    EXPECT_EXIT(fatalExit(-5), ::testing::ExitedWithCode(251), "^$");
+    EXPECT_EXIT(fatalExit(-5), ::testing::ExitedWithCode(processStatus(-5)), "^$");
 }
 
 TEST_F(FatalNoticeTest, TheBoxQuotesTheReasonOrTheLogsLastParagraph) {
     EXPECT_EQ(fatalNoticeText(-7, "  Error: no grain sizes given \n"),
-              "Error: no grain sizes given\n\nKOBRU ends with exit code -7; the log \"ravavu\" holds the details.");
+              "Error: no grain sizes given\n\nKOBRU ends with exit code 27; the log \"ravavu\" holds the details.");
     writeFile("ravavu", "KOBRU output\nIn kread\n\nError in the S data sets:\n  line 3 has 2 values, needs 4\n\n\n");
     EXPECT_EQ(fatalNoticeText(-2, nullptr),
-              "Error in the S data sets:\nline 3 has 2 values, needs 4\n\nKOBRU ends with exit code -2; the log "
+              "Error in the S data sets:\nline 3 has 2 values, needs 4\n\nKOBRU ends with exit code 22; the log "
               "\"ravavu\" holds the details.");
     writeFile("ravavu", "");
     EXPECT_EQ(fatalNoticeText(-2, nullptr).rfind("A fatal error ended the computation.", 0), 0u);
@@ -68,21 +70,21 @@ TEST_F(FatalNoticeTest, AWindowCommandStopsAtAFatalErrorTheProgramGoesOn) {
     EXPECT_FALSE(after);
     EXPECT_EQ(RunState.load(), 0);
     EXPECT_EQ(SedimentRunActive.load(), 0);
-    EXPECT_EQ(StatusText.get(), "Command stopped on an error (code -8), see the log 'ravavu' ");
+    EXPECT_EQ(StatusText.get(), "Command stopped on an error (code 28), see the log 'ravavu' ");
     EXPECT_NE(readFile("ravavu").find("Error in input data: no grain sizes\n"), std::string::npos);
     // A second one in the same thread, by fatalExit and fatalStatus.
     EXPECT_FALSE(runCatchingFatal([] { fatalExit(-5); }));
     EXPECT_FALSE(runCatchingFatal([] { fatalStatus(-3, "cannot open file 'ravavu' "); }));
     EXPECT_TRUE(runCatchingFatal([] {}));
 
-    EXPECT_EXIT(fatalLog(-7, "outside a command\n"), ::testing::ExitedWithCode(249), "");
-    EXPECT_EXIT(runCatchingFatal(fatalInParallelLoop), ::testing::ExitedWithCode(249), "");
+    EXPECT_EXIT(fatalLog(-7, "outside a command\n"), ::testing::ExitedWithCode(processStatus(-7)), "");
+    EXPECT_EXIT(runCatchingFatal(fatalInParallelLoop), ::testing::ExitedWithCode(processStatus(-7)), "");
     setFatalEscape(nullptr);
 }
 
 TEST_F(FatalNoticeTest, TheStoppedCommandsBoxSaysTheProgramGoesOn) {
     EXPECT_EQ(fatalNoticeText(-8, "Error: no grain sizes given\n", true),
-              "Error: no grain sizes given\n\nThe command stopped here (exit code -8 of the batch program); KOBRU and "
+              "Error: no grain sizes given\n\nThe command stopped here (exit code 28 of the batch program); KOBRU and "
               "its windows stay open. The log \"ravavu\" holds the details.");
 }
 }  // namespace

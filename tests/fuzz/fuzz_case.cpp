@@ -27,6 +27,7 @@ struct FatalEndReached {
 // The input being run, kept for the one way out the fuzzer cannot see.
 const std::uint8_t* inputData = nullptr;
 std::size_t inputSize = 0;
+int fatalCode = NoFatalEnd;
 
 // A fatal end met inside a parallel region ends the process, as it does in the
 // program (an exception cannot leave the region; the windows end there too).
@@ -147,6 +148,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+int lastFatalCode() { return fatalCode; }
+
 int runFuzzCase(const FuzzFrame* frames, std::size_t count, const std::uint8_t* data, std::size_t size) {
     inputData = data;
     inputSize = size;
@@ -165,9 +168,11 @@ int runFuzzCase(const FuzzFrame* frames, std::size_t count, const std::uint8_t* 
     if (fuzzed != "control") writeFile("control", frame.control);
     if (fuzzed != "koosurf") writeFile("koosurf", flumeKoosurf);
     writeFile(fuzzed.c_str(), data, size);
+    fatalCode = NoFatalEnd;
     try {
         initial();
-    } catch (const FatalEndReached&) {
+    } catch (const FatalEndReached& end) {
+        fatalCode = end.code;
         closeDescriptorsLeftOpen();
     }
     releaseCaseArrays();

@@ -32,5 +32,10 @@ int runFuzzCase(const FuzzFrame (&frames)[N], const std::uint8_t* data, std::siz
     return runFuzzCase(frames, N, data, size);
 }
 
+// The exit code of the fatal end the last input met (a refused file, letter
+// X), or NoFatalEnd when its start-up run came to its end without one.
+constexpr int NoFatalEnd = -2147483647 - 1;
+int lastFatalCode();
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

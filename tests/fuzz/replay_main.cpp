@@ -2,14 +2,19 @@
 // argument is an input file or a folder of them (searched recursively; README
 // files are skipped). A fault shows as the sanitizers' report or a crash of
 // this process; a fatal end met in a parallel region ends it with the
-// program's code. Prints how many inputs ran.
+// program's code. A refused input whose process would end with a status above
+// 128 (which a shell reads as a signal) fails the replay. Prints how many
+// inputs ran, and the exit codes of their fatal ends with their statuses.
 #include "fuzz/fuzz_case.h"
+
+#include "core/model/exit_status.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,12 +45,24 @@ int main(int argc, char** argv) {
     }
     std::sort(inputs.begin(), inputs.end());
     LLVMFuzzerInitialize(&argc, &argv);
+    std::map<int, int> codes;  // exit code of the fatal end -> inputs
+    int aboveSignalLine = 0;
     for (const fs::path& p : inputs) {
         std::ifstream f(p, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         std::fprintf(stderr, "%s\n", p.c_str());
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        if (lastFatalCode() == NoFatalEnd) continue;
+        const int status = processStatus(lastFatalCode());
+        ++codes[lastFatalCode()];
+        if (status > 128) {
+            std::fprintf(stderr, "%s: exit code %d ends with status %d, above 128\n", p.c_str(), lastFatalCode(),
+                         status);
+            ++aboveSignalLine;
+        }
     }
-    std::printf("%zu inputs replayed\n", inputs.size());
-    return 0;
+    std::printf("%zu inputs replayed; fatal ends (code -> status, inputs):", inputs.size());
+    for (const auto& [code, count] : codes) std::printf(" %d->%d x%d", code, processStatus(code), count);
+    std::printf("\n");
+    return aboveSignalLine > 0 ? 1 : 0;
 }

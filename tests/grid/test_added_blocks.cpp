@@ -767,7 +767,7 @@ TEST_F(AddedBlocksRun, RefinedBlockNeedsHorizontalFixedLevels) {
     // meet the refined block cell to cell: the case stops at reading.
     for (const char* vertical : {"", "F 64 1\n"}) {
         SCOPED_TRACE(vertical);
-        EXPECT_EQ(run("YX", "G 1 17 20 11 1\n", std::string("F 130 4 6 3 4\n") + vertical), exitStatus(-1));
+        EXPECT_EQ(run("YX", "G 1 17 20 11 1\n", std::string("F 130 4 6 3 4\n") + vertical), InputErrorExit);
         EXPECT_TRUE(contains(log(), "Error in control file: the refined block of F 130 needs F 64 0 or F 64 30"))
             << log();
         EXPECT_FALSE(contains(log(), "End Unstructure"));
@@ -796,7 +796,7 @@ TEST_F(AddedBlocksRun, RefinedBlockRefusesAMovingSurface) {
         SCOPED_TRACE(c.name);
         const int status = run("YX", "G 1 17 20 11 1\n", std::string("F 130 4 6 3 4\n") + FixedLevels + c.surface);
         if (c.refused) {
-            EXPECT_EQ(status, exitStatus(-1));
+            EXPECT_EQ(status, InputErrorExit);
             EXPECT_TRUE(contains(log(), "Error in control file: the refined block of F 130 cannot be used with a "
                                         "moving water surface (F 36 "))
                 << log();

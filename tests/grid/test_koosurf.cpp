@@ -400,7 +400,8 @@ TEST_F(Koosurf, NestedFailuresEndTheProcess) {
             << c.content;
         EXPECT_TRUE(contains(log(), c.message)) << c.content << log();
     }
-    EXPECT_EQ(exitStatus(-9999999), 129);
+    // Not 129, which a shell reads as killed by signal 1.
+    EXPECT_EQ(exitStatus(-9999999), OtherCodeExit);
 }
 
 TEST_F(Koosurf, TheFiveHundredthOutblockedAreaEndsTheProcess) {

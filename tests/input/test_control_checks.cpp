@@ -57,26 +57,30 @@ const StopCase StopCases[] = {
      "Error in control file: F 373 data set will only work with F 206 > 0 and F 328 = 0\n\n"},
     {"F 202 with F 174", [] { Fint(202) = 1; Fint(174) = -1; }, checkControlFirstGroup, InputErrorExit,
      "Error in control file: F 202 and (F 174 1st integer != 0) must not be used together\n\n"},
-    {"F 37 without F 64", [] { Fint(37) = 1; Fint(64) = 0; }, checkControlSecondGroup, -1,
+    {"F 37 without F 64", [] { Fint(37) = 1; Fint(64) = 0; }, checkControlSecondGroup, InputErrorExit,
      "Error in control file: When the F 37 data set is used, the F 64 data set must also be given\n"
      "Often F 64 11 is used in combination with F 37\n"},
-    {"F 37 3 without F 255", [] { Fint(37) = 3; }, checkControlSecondGroup, -1,
+    {"F 37 3 without F 255", [] { Fint(37) = 3; }, checkControlSecondGroup, InputErrorExit,
      "Error: Use F 255 5 data set with F 37 3\n"},
-    {"F 202 with F 524", [] { Fint(202) = 1; Fint(524) = 1; }, checkControlSecondGroup, -1,
+    {"F 202 with F 524", [] { Fint(202) = 1; Fint(524) = 1; }, checkControlSecondGroup, InputErrorExit,
      "Error: Both F 524 and F 202 are used in the control file. Only one can be used\n\n"},
-    {"F 130 with the default F 64 11", [] { Fint(130, 1) = 3; }, checkControlSecondGroup, -1,
+    {"F 130 with the default F 64 11", [] { Fint(130, 1) = 3; }, checkControlSecondGroup, InputErrorExit,
      "Error in control file: the refined block of F 130 needs F 64 0 or F 64 30 (fixed horizontal levels); "
      "F 64 is 11\n\n"},
-    {"F 130 with F 64 1", [] { Fint(130, 1) = 3; Fint(64) = 1; }, checkControlSecondGroup, -1,
+    {"F 130 with F 64 1", [] { Fint(130, 1) = 3; Fint(64) = 1; }, checkControlSecondGroup, InputErrorExit,
      "needs F 64 0 or F 64 30 (fixed horizontal levels); F 64 is 1\n\n"},
-    {"F 130 with F 64 2", [] { Fint(130, 1) = 3; Fint(64) = 2; }, checkControlSecondGroup, -1, "F 64 is 2\n\n"},
-    {"F 130 with F 137", [] { Fint(130, 1) = 3; Fint(64) = 0; Fint(137) = 1; }, checkControlSecondGroup, -1,
+    {"F 130 with F 64 2", [] { Fint(130, 1) = 3; Fint(64) = 2; }, checkControlSecondGroup, InputErrorExit,
+     "F 64 is 2\n\n"},
+    {"F 64 39", [] { Fint(64) = 39; }, checkControlSecondGroup, InputErrorExit,
+     "Error in control file: F 64 39 names no vertical grid algorithm, so the grid would get no cells. Use F 64 0 "
+     "to 15, 30 to 33, 35 to 38 or 100 to 500\n\n"},
+    {"F 130 with F 137", [] { Fint(130, 1) = 3; Fint(64) = 0; Fint(137) = 1; }, checkControlSecondGroup, InputErrorExit,
      "Error in control file: the refined block of F 130 does not work with F 137\n\n"},
-    {"F 130 with F 488", [] { Fint(130, 1) = 3; Fint(64) = 0; Fint(488) = 1; }, checkControlSecondGroup, -1,
+    {"F 130 with F 488", [] { Fint(130, 1) = 3; Fint(64) = 0; Fint(488) = 1; }, checkControlSecondGroup, InputErrorExit,
      "Error in control file: the refined block of F 130 does not work with F 488\n\n"},
     {"N sum 0.8", [] { nfractions = 2; NCount = 2; NDistribution[0][1] = 0.5; NDistribution[0][2] = 0.3; },
-     checkControlSecondGroup, -4, "Error, N - data sets : Sum of fractions = 8.000000e-01\nNumber of N data sets read: 2\n\n"},
-    {"N sum of no fractions", [] { nfractions = 0; }, checkControlSecondGroup, -4,
+     checkControlSecondGroup, InputErrorExit, "Error, N - data sets : Sum of fractions = 8.000000e-01\nNumber of N data sets read: 2\n\n"},
+    {"N sum of no fractions", [] { nfractions = 0; }, checkControlSecondGroup, InputErrorExit,
      "Error, N - data sets : Sum of fractions = 0.000000e+00\nNumber of N data sets read: 0\n\n"},
 };
 }  // namespace
@@ -216,6 +220,6 @@ TEST_F(ControlChecks, RunInsideTheReader) {
     // Without fractions the N sum is 0.
     std::remove("fracres");
     resetCaseState();
-    EXPECT_EXIT(readControl("G 1 10 5 11 0\n"), ExitedWithCode(exitStatus(-4)), "");
+    EXPECT_EXIT(readControl("G 1 10 5 11 0\n"), ExitedWithCode(InputErrorExit), "");
     EXPECT_TRUE(endsWith(log(), "Sum of fractions = 0.000000e+00\nNumber of N data sets read: 0\n\n")) << log();
 }

@@ -7,9 +7,11 @@
 #include "core/model/case_params.h"
 #include "core/model/run_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,7 +91,7 @@ TEST_F(RowsF1, RunLettersAndRunOptions) {
 
     const char* bad[] = {"F 7 PS\n", "F 7  F\n"};
     for (const char* text : bad) {
-        EXPECT_EXIT(readControl(SmallGrid + text), ExitedWithCode(exitStatus(-1)), "") << text;
+        EXPECT_EXIT(readControl(SmallGrid + text), ExitedWithCode(InputErrorExit), "") << text;
         EXPECT_TRUE(endsWith(log(), "Error for F 7 data set in control file\n"
                                     "Use 10 spaces after the letters on the F 7 data set\n"))
             << text << log();
@@ -120,6 +122,16 @@ TEST_F(RowsF1, UnknownNumbersAndLettersWithoutNumberChangeNothing) {
     readControl(SmallGrid + "F 8 0.2\nG 3 0 1 2 3 4 5 6 7 8 9 10\nF 29 5\nF 600 1\nF 0 3\nF -4 2\nF 97 1\n"
                 "F .5\nG .7\nG 8 3\n");
     EXPECT_TRUE(snapshot() == before);
+    // Each number is said once with its line; a letter without one is not.
+    const long grid = static_cast<long>(std::count(SmallGrid.begin(), SmallGrid.end(), '\n'));
+    std::string said;
+    const std::pair<const char*, long> unknown[] = {{"F 29", 3}, {"F 600", 4}, {"F 0", 5},
+                                                    {"F -4", 6}, {"F 97", 7},  {"G 8", 10}};
+    for (const auto& [dataSet, line] : unknown)
+        said += "Warning: data set " + std::string(dataSet) + " on line " + std::to_string(grid + line) +
+                " is not used by this program\n";
+    EXPECT_TRUE(contains(log(), said)) << said << log();
+    EXPECT_EQ(occurrences(log(), "Warning: data set"), 6) << log();
 
     // Values stop at the next data set.
     readControl("F 6 0.02\n" + SmallGrid);
@@ -187,9 +199,11 @@ TEST_F(RowsF1, F63AndF64SetTheirFlags) {
     struct Case { int algorithm, flag; };
     const Case cases[] = {{0, 1}, {2, 1}, {3, 0}, {4, 0}, {8, 0}, {9, 1}, {12, 0}, {13, 0}, {14, 1}, {20, 1},
                           {33, 0}, {37, 1}, {38, 0}, {39, 1}, {99, 1}, {100, 0}, {500, 0}};
+    // The data set alone: the checks after reading refuse 20, 39 and 99 (no
+    // vertical algorithm) unless F 137 or F 488 builds the grid.
     for (const Case& c : cases) {
         resetCaseState();
-        readControl(SmallGrid + "F 64 " + std::to_string(c.algorithm) + "\n");
+        feedDataSets("F 64 " + std::to_string(c.algorithm) + "\n");
         EXPECT_EQ(F64Flag, c.flag) << c.algorithm;
     }
 }

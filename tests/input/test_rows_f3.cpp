@@ -239,7 +239,7 @@ TEST_F(RowsF3, RejectionsOfF301ToF399) {
         {"F 330 2 -1 1 5 5\n", 1, "Error for F 330 in control, 0 parameter\n"},
         {"F 330 2 0 1 5\n", 1, "Error for F 330 in control, 1 parameter\n"},
         {"F 330 1 0 2e8\n", 1, "Error for F 330 in control, 0 parameter\n"},
-        {"F 337 1 1 1\n", -1,
+        {"F 337 1 1 1\n", 1,
          "Error in control file. The F 337 data set can only be used\nwhen preceded by an F 308 (MPI) data set\n\n"},
         {"F 308 1\nF 337 1 1\n", 1, "Error for F 337 in control: have not read three numbers\n"},
         {"F 308 1\nF 337 100 1 1\n", 1, "Error for F 337 in control: 1st integer not between 0 and 99\n"},

@@ -110,10 +110,10 @@ TEST_F(RowsG, CountedListsStopAtTheirCapacity) {
         {"G 13 1 2 3 2 3 2 3\n", &G13Count, 499, nullptr,
          "Input error for G 13 in control\nData sets must not exceed 499\n", 1},
         {"G 14 1 2 2 2\n", &G14Count, 29, nullptr, "Input error for G 14 in control\nData sets must not exceed 29\n", 1},
-        {"G 18 1 2 3 4 5 6\n", &G18Count, 19, nullptr, "Increase array for G 18 and recompile\n", -2},
+        {"G 18 1 2 3 4 5 6\n", &G18Count, 19, nullptr, "Increase array for G 18 and recompile\n", 1},
         {"G 22 2 3 2 3 0 1 0.5\n", &G22Count, 19, nullptr,
          "Input error for G 22 in control\nNumber of data sets must not exceed 19\n", 1},
-        {"G 28 2 3 2 3 1.0 2.0 1.5\n", &G28Count, 20, nullptr, "Error for G 28 in the control file, 21 occurrence\n", -1},
+        {"G 28 2 3 2 3 1.0 2.0 1.5\n", &G28Count, 20, nullptr, "Error for G 28 in the control file, 21 occurrence\n", 1},
         {"G 41 0 2 1 0 0 1\n", &G41Count, 10, nullptr, "Input error for G 41 in control - too many data sets", 1},
         {"G 42 1 2\n", &G42Count, 20, nullptr, "Too many G 42 data sets\n", 1},
     };
@@ -223,9 +223,9 @@ TEST_F(RowsG, BadValuesAreRejected) {
         {"G 13 5 2 3 2 3 2 3\n", "Input error for G 13 in control", 1},
         {"G 14 1 2 2 13\n", "Input error for G 14 in control", 1},
         {"G 22 2 3 2 3 1 0 0.5\n", "Input error for G 22 in control\n", 1},
-        {"G 28 2 3 2 9 1 2 2\n", "Error for G 28 in the control file, 1 occurrence\n", -1},
-        {"G 28 2 3 2 3 1 2\n", "Error for G 28 in the control file, 1 occurrence\n", -1},
-        {"G 29 2 3 2\n", "Error for G 29 in control file\n\n", -1},
+        {"G 28 2 3 2 9 1 2 2\n", "Error for G 28 in the control file, 1 occurrence\n", 1},
+        {"G 28 2 3 2 3 1 2\n", "Error for G 28 in the control file, 1 occurrence\n", 1},
+        {"G 29 2 3 2\n", "Error for G 29 in control file\n\n", 1},
         {"G 31 21 1\n", "Input error for G 31 in control - first parameter", 1},
         {"G 31 3 -1\n", "Input error for G 31 in control - second parameter", 1},
         {"G 40 50\n", "Input error for G 40 in control", 1},
@@ -312,7 +312,7 @@ TEST_F(RowsG, G27PartitionsInRisingOrder) {
     };
     for (const Case& c : cases) {
         Fint(308) = c.partitions;
-        EXPECT_EXIT(feedDataSets(c.text), ExitedWithCode(exitStatus(-1)), "") << c.text;
+        EXPECT_EXIT(feedDataSets(c.text), ExitedWithCode(InputErrorExit), "") << c.text;
         EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
     }
 }

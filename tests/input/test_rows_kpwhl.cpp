@@ -174,8 +174,8 @@ TEST_F(KpwhlRows, BadPDataSetsAreRejected) {
     std::string p17Full = g;
     for (int n = 0; n < MaxP17Records + 1; ++n) p17Full += "P 17 1 2 1 1 2 1\n";
     expectRejections({
-        {g + "P 0 1\n", -1, "Error in ravavu file: data set P 0 does not exist\n\n"},
-        {g + "P -4\n", -1, "Error in ravavu file: data set P -4 does not exist\n\n"},
+        {g + "P 0 1\n", 1, "Error in ravavu file: data set P 0 does not exist\n\n"},
+        {g + "P -4\n", 1, "Error in ravavu file: data set P -4 does not exist\n\n"},
         {g + "P 3 2 2 0 1\n", 1, "Input error for P 3 in control"},
         {g + "P 3 2 2 13 1\n", 1, "Input error for P 3 in control"},
         {g + "P 3 0 2 2 1\n", 1, "Input error for P 3 in control"},
@@ -194,15 +194,15 @@ TEST_F(KpwhlRows, BadPDataSetsAreRejected) {
         {g + "P 16 0 12 1 1\n", 1, "Error reading P 16 data set\n"},
         {g + "P 16 0 1 0 1\n", 1, "Error reading P 16 data set\n"},
         {g + "P 16 0 1 1\n", 1, "Error reading P 16 data set\n"},
-        {g + "P 17 1 2 1 1 2 1\nP 17 5 4 1 1 2 1\n", -99, "Error for reading P 17 data set no. 2\n\n"},
-        {g + "P 17 1 2 1 3 2 1\n", -99, "Error for reading P 17 data set no. 1\n\n"},
-        {g + "P 17 1 2 0 1 2 1\n", -99, "Error for reading P 17 data set no. 1\n\n"},
-        {g + "P 17 1 2 1 1 2\n", -99, "Error for reading P 17 data set no. 1\n\n"},
-        {p17Full, -99, "Error for reading P 17 data set no. 1000\n\n"},
-        {g + "P 18 0\n", -99, "Error for P 18 data set in control file\n\n"},
-        {g + "P 18 1001 1\n", -99, "Error for P 18 data set in control file\n\n"},
-        {g + "P 18 3 1 8 2\n", -99, "Error for number 2 on P 18 data set in control file\n\n"},
-        {g + "P 18 2 0 1\n", -99, "Error for number 1 on P 18 data set in control file\n\n"},
+        {g + "P 17 1 2 1 1 2 1\nP 17 5 4 1 1 2 1\n", 1, "Error for reading P 17 data set no. 2\n\n"},
+        {g + "P 17 1 2 1 3 2 1\n", 1, "Error for reading P 17 data set no. 1\n\n"},
+        {g + "P 17 1 2 0 1 2 1\n", 1, "Error for reading P 17 data set no. 1\n\n"},
+        {g + "P 17 1 2 1 1 2\n", 1, "Error for reading P 17 data set no. 1\n\n"},
+        {p17Full, 1, "Error for reading P 17 data set no. 1000\n\n"},
+        {g + "P 18 0\n", 1, "Error for P 18 data set in control file\n\n"},
+        {g + "P 18 1001 1\n", 1, "Error for P 18 data set in control file\n\n"},
+        {g + "P 18 3 1 8 2\n", 1, "Error for number 2 on P 18 data set in control file\n\n"},
+        {g + "P 18 2 0 1\n", 1, "Error for number 1 on P 18 data set in control file\n\n"},
     });
 }
 

@@ -392,7 +392,7 @@ TEST_F(BedChange, OptionTwelveStopsAtTheFirstChange) {
     bedchange();  // no column changes: the step goes on
     EXPECT_EQ(occurrences(log(), "Option 12"), 0);
     setChange(4, 3, 0.01);
-    EXPECT_EXIT(bedchange(), ExitedWithCode(253), "");
+    EXPECT_EXIT(bedchange(), ExitedWithCode(exitStatus(-3)), "");
     EXPECT_NE(log().find("Error in F 205 data set. Option 12 is discontinued due to bug\n"), std::string::npos);
 }
 
@@ -506,7 +506,7 @@ TEST_F(BedChange, AFailedGenerationEndsTheRun) {
     Iter = 2;
     Fint(488) = 1;  // the alternative generator finds no arrays of its own here
     setEveryChange(0.01);
-    EXPECT_EXIT(bedchange(), ExitedWithCode(252), "");
+    EXPECT_EXIT(bedchange(), ExitedWithCode(exitStatus(-4)), "");
     EXPECT_NE(log().find("Grid generation failed, Unstructure returned -1\n"), std::string::npos);
 }
 
@@ -906,9 +906,9 @@ TEST_F(BedChangeVariants, LayerLevelNotANumberEndsTheRun) {
         setLayerLevel(c.i, c.j, std::numeric_limits<double>::quiet_NaN());
         logTruncate();
         if (c.variant == 4)
-            EXPECT_EXIT(bedchange4(1), ExitedWithCode(252), "");
+            EXPECT_EXIT(bedchange4(1), ExitedWithCode(exitStatus(-4)), "");
         else
-            EXPECT_EXIT(bedchange5(), ExitedWithCode(252), "");
+            EXPECT_EXIT(bedchange5(), ExitedWithCode(exitStatus(-4)), "");
         EXPECT_NE(log().find(c.line), std::string::npos) << log();
     }
 }

@@ -162,7 +162,7 @@ TEST_F(Cohesion, UnusableLineEndsTheRunNamingIt) {
         Freal(385, 2) = 4.0;
         build(3);
         writeFile("cohesion", c.file);
-        EXPECT_EXIT(readCohesion(), ExitedWithCode(255), "");
+        EXPECT_EXIT(readCohesion(), ExitedWithCode(exitStatus(-1)), "");
         EXPECT_TRUE(contains(log(), c.line)) << log();
     }
 }

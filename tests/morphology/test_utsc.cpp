@@ -347,7 +347,7 @@ TEST_F(SedimentRun, TimeAdvancesOncePerStepWithoutGridMove) {
 TEST_F(SedimentRun, SettlingFormWithoutSolutionStopsTheRun) {
     build(2, 2, 1);
     Fint(303) = 3;
-    EXPECT_EXIT(morphology_tsc(), ExitedWithCode(exitStatus(-1)), "");
+    EXPECT_EXIT(morphology_tsc(), ExitedWithCode(InputErrorExit), "");
     EXPECT_TRUE(contains(log(), "Error in control file: F 303 3 has no concentration solution with F 37 2 and "
                                 "several size fractions. Use F 303 0, 1 or 2\n"))
         << log();
@@ -836,10 +836,10 @@ TEST_F(SedimentRun, CasesThatCannotRunEndWithTheirMessage) {
           "Error in control file. To do a transient sediment computation you have\n"
           "to include a time step in the control file, for example by using the \n"
           "F 33 data set\n\n"},
-         -7},
+         InputErrorExit},
         {"50 sizes", 50, [] {}, {"Error- Increase nsm in utsc and recompile\n"}, 1},
         {"F 277 2 without F 453", 1, [] { Fint(277) = 2; },
-         {"Error in control file: If you use F 277 2, you also have to use F 453 with an integer above zero\n"}, -5},
+         {"Error in control file: If you use F 277 2, you also have to use F 453 with an integer above zero\n"}, InputErrorExit},
         {"F 56 204 on a 3D block", 1, [] { Fint(56) = 204; }, {"Error for F 56 203-206: is only coded for a 2D case\n\n"},
          1},
         {"timeo", 1, [] {
@@ -877,7 +877,8 @@ TEST_F(SedimentRun, CasesThatCannotRunEndWithTheirMessage) {
              Fint(385) = 1;
              Fint(134) = 1;
          },
-         {"Error in control file: F 385 (cohesion) needs at least two bed layers, and F 134 is 1\n"}, -1, true},
+         {"Error in control file: F 385 (cohesion) needs at least two bed layers, and F 134 is 1\n"}, InputErrorExit,
+         true},
     };
     spec.ny = 2;  // block 1 two columns wide in j
     for (const BadCase& c : cases) {

@@ -1,5 +1,6 @@
 // The bed-layer VTK files (line files, 3D file) and the bed continuity test
 // file on a box grid with hand-set layers.
+#include "support/case_folder.h"
 #include "support/text_search.h"
 
 #include "results/results_fixture.h"
@@ -260,7 +261,7 @@ TEST_F(BedVtkFiles, UnwritableNamesStopTheRun) {
         Pint(10) = c.p10;
         std::remove(c.name);  // left by an earlier case
         ASSERT_EQ(mkdir(c.name, 0755), 0);  // a directory cannot be opened for writing
-        EXPECT_EXIT(c.write(), ExitedWithCode(253), "");
+        EXPECT_EXIT(c.write(), ExitedWithCode(exitStatus(-3)), "");
         EXPECT_EQ(countOf(log(), std::string("cannot open file '") + c.name + "' "), 1);
     }
 }

@@ -1,5 +1,6 @@
 // The products along the interpolation points ("interres14" and the vertical
 // VTK sections) on a box grid with a hand-filled point list.
+#include "support/case_folder.h"
 #include "support/text_search.h"
 
 #include "results/results_fixture.h"
@@ -246,7 +247,7 @@ TEST_F(Sections, UnwritableNamesStopTheRun) {
         SCOPED_TRACE(c.name);
         Fint(48) = c.f48;
         ASSERT_EQ(mkdir(c.name, 0755), 0);
-        EXPECT_EXIT(writeSectionProducts(&p, 1), ExitedWithCode(253), "");
+        EXPECT_EXIT(writeSectionProducts(&p, 1), ExitedWithCode(exitStatus(-3)), "");
         EXPECT_EQ(countOf(log(), std::string("cannot open file '") + c.name + "' "), 1);
     }
 }

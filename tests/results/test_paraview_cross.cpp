@@ -1,4 +1,5 @@
 // The cross-section VTK file of one grid line, written on a box grid.
+#include "support/case_folder.h"
 #include "support/text_search.h"
 
 #include "results/results_fixture.h"
@@ -160,7 +161,7 @@ TEST_F(ParaCross, FileNames) {
 
 TEST_F(ParaCross, UnwritableNameStopsTheRun) {
     ASSERT_EQ(mkdir("ParaCross_1_12.vtk", 0755), 0);
-    EXPECT_EXIT(writeParaCross(1, 12), ExitedWithCode(253), "");
+    EXPECT_EXIT(writeParaCross(1, 12), ExitedWithCode(exitStatus(-3)), "");
     EXPECT_EQ(countOf(log(), "cannot open file 'ParaCross_1_12.vtk' "), 1);
 }
 

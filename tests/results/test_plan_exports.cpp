@@ -1,5 +1,6 @@
 // The plan-view exports (ParaView 2D structured grid, Tecplot plan zone) and
 // the Tecplot finite-element file, written on small box grids and read back.
+#include "support/case_folder.h"
 #include "support/text_search.h"
 
 #include "results/grid_file_case.h"
@@ -208,7 +209,7 @@ TEST_F(PlanExports, UnwritableNamesStopTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(mkdir(c.name, 0755), 0);  // a directory cannot be opened for writing
-        EXPECT_EXIT(c.write(), ExitedWithCode(253), "");
+        EXPECT_EXIT(c.write(), ExitedWithCode(exitStatus(-3)), "");
         EXPECT_NE(log().find(std::string("cannot open file '") + c.name + "' "), std::string::npos);
     }
 }

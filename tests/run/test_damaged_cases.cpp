@@ -1,7 +1,8 @@
 // Damaged case files run as a user runs them, through kobru_run in a scratch
 // folder: each must end with its own log line and exit status, never with a
 // crash or a run that reports success. The cases are the folders of
-// tests/regressions (see its README); valid edge cases there must end with 0.
+// tests/regressions (see its README); valid edge cases there must end with 0,
+// and no case with a status above 128.
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
 
@@ -48,6 +49,8 @@ TEST_P(DamagedCase, EndsWithItsLogLineAndExitStatus) {
     ASSERT_NE(status, -1000) << "kobru_run did not exit normally (signal), output:\n" << output;
     const std::string text = log();
     EXPECT_EQ(status, wantStatus) << output << "\nlog:\n" << text;
+    // A shell or a batch queue reads a status above 128 as a killed process.
+    EXPECT_LE(status, 128) << output;
     EXPECT_NE(text.find(wantLog), std::string::npos) << "expected in the log:\n" << wantLog << "\nlog:\n" << text;
     // A run that fails must not report that it finished.
     if (wantStatus != 0) {

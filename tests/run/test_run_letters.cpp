@@ -200,7 +200,7 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         {'R', 0, 0, "", "Warning: have not been able to open the file 'result' for reading "},
         {'S', 0, 0, "morphology_tsc"},
         {'T', 0, 0, ""},
-        {'U', 0, 0, "", "Error: can not open 'unstruc' file\n"},  // the run goes on
+        {'U', 0, 0, "", "Error: can not open 'unstruc' file\n"},  // the start-up run ends
         {'V', 0, 0, "", "Bed interpolation: 1 geodata points read, 1 usable"},  // the geodata point below
         {'W', 0, 0, "WaterSolve"},
         {'Z', 0, 0, ""},  // no "weir.txt": nothing written
@@ -213,7 +213,8 @@ TEST_F(RunLetters, EachLetterCallsItsOperation) {
         Fint(262) = c.f262;
         Fint(248) = c.f248;
         if (c.letter == 'U') std::remove("unstruc");  // letter H wrote one
-        EXPECT_EQ(runLetter(c.letter), 0) << c.letter;
+        // Without "unstruc" letter U ends the start-up run (1); every other goes on.
+        EXPECT_EQ(runLetter(c.letter), c.letter == 'U' ? 1 : 0) << c.letter;
         EXPECT_EQ(calls(), c.calls) << c.letter << " F 262 " << c.f262 << " F 248 " << c.f248;
         if (c.logLine) {
             EXPECT_TRUE(contains(log(), c.logLine)) << c.letter << log();
@@ -301,7 +302,7 @@ TEST_F(RunLetters, F37EndsAWaterFlowRun) {
             Fint(37) = 1;
             runLetter('W');
         },
-        ExitedWithCode(exitStatus(-5)), "");
+        ExitedWithCode(InputErrorExit), "");
     EXPECT_TRUE(contains(log(), "Error in control file. The F 37 data set should not be used\n"
                                 "when computing only water flow (F 2 W)\n\n"))
         << log();
@@ -312,7 +313,7 @@ TEST_F(RunLetters, F37EndsAWaterFlowRun) {
             Fint(37) = 1;
             waterFlowThread(nullptr);
         },
-        ExitedWithCode(exitStatus(-7)), "");
+        ExitedWithCode(InputErrorExit), "");
     EXPECT_TRUE(contains(log(), "Error in control file: Remove the F 37 data set when computing the water flow only\n"))
         << log();
     EXPECT_EQ(entries("WaterSolve"), 0);
@@ -361,7 +362,7 @@ TEST_F(RunLetters, UResultsAndTheirStatusTexts) {
         const char* koomin;      // nullptr: none
         bool failAllocation;
         bool file;
-        const char* status;  // nullptr: the status is left alone and the run goes on
+        const char* status;  // nullptr: the status is left alone and the run goes on; else it ends
     };
     const std::string channelBlock = ChannelFile().blocks;
     const Case cases[] = {
@@ -373,7 +374,7 @@ TEST_F(RunLetters, UResultsAndTheirStatusTexts) {
          " Error on 1st integer, G 1 data set "},
         {"arrays cannot be had", channelBlock, nullptr, true, true, " Error reading unstruc file  "},
         {"read", channelBlock, nullptr, false, true, nullptr},
-        {"no file", channelBlock, nullptr, false, false, nullptr},
+        {"no file", channelBlock, nullptr, false, false, "have not read 'unstruc' file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,8 +392,8 @@ TEST_F(RunLetters, UResultsAndTheirStatusTexts) {
         const int result = runLetter('U');
         injectUnstructuredFailure(nullptr);
         EXPECT_EQ(result, c.status ? 1 : 0);
-        // Reading goes on past a missing file and a complete one, and those
-        // leave their own texts (the files it went without).
+        // Reading goes on past a complete file, which leaves its own texts
+        // (the files it went without); a missing file ends it as a damaged one.
         if (c.status) {
             EXPECT_EQ(StatusText.get(), c.status);
         }
@@ -401,11 +402,12 @@ TEST_F(RunLetters, UResultsAndTheirStatusTexts) {
 }
 
 TEST_F(RunLetters, UInTheStartupRun) {
-    // Missing "unstruc": the next letter runs.
+    // Missing "unstruc": no further letter, the start-up run ends early.
     writeFile("control", SmallCase + "F 2 UM\n");
     initial();
-    EXPECT_EQ(calls(), "writeOutputFiles");
-    EXPECT_EQ(StatusText.get(), " Initial run finished       ");
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(StatusText.get(), "have not read 'unstruc' file");
+    EXPECT_EQ(StartupRunCompleted.load(), 0);
 
     // A grid too large for G 1: no further letter, the views may open.
     clearCalls();

@@ -191,34 +191,34 @@ TEST_F(UnstrucReading, DamagedFilesEndTheRunWithTheirLine) {
     const Case cases[] = {
         {"G 25 above the blocks", [](ChannelFile&) {}, "G 25 2 1 1\n", 1,
          {"Error on first integer on G 25 data set in control file\n"}},
-        {"type 2 of another grid size", header("2 0 0 1 0 0 0 0 12 8\n"), "", -1,
+        {"type 2 of another grid size", header("2 0 0 1 0 0 0 0 12 8\n"), "", EndedEarlyExit,
          {"Error: The two first integers on the G 1 data set in the control file\n",
           "must be the same as when the unstruc file was created (G 1 12 8 ..).\n"}},
-        {"more cells than F 65", header("4 2001 0 1 0 0 0 0\n"), "", -5, {tooSmall}},
-        {"connecting faces beyond their room", header("4 0 0 1 0 10 0 0\n"), "", -5, {tooSmall}},
-        {"more blocks than the table", header("4 0 0 100 0 0 0 0\n"), "", -1,
+        {"more cells than F 65", header("4 2001 0 1 0 0 0 0\n"), "", EndedEarlyExit, {tooSmall}},
+        {"connecting faces beyond their room", header("4 0 0 1 0 10 0 0\n"), "", EndedEarlyExit, {tooSmall}},
+        {"more blocks than the table", header("4 0 0 100 0 0 0 0\n"), "", EndedEarlyExit,
          {"Error reading the unstruc file at line 1: number of blocks 100 is not between 0 and 99\n"}},
-        {"more block connections than their room", header("4 0 0 1 201 0 0 0\n"), "", -1,
+        {"more block connections than their room", header("4 0 0 1 201 0 0 0\n"), "", EndedEarlyExit,
          {"number of block connections 201 is not between 0 and 200\n"}},
-        {"a negative count", header("4 0 0 1 0 0 -2 0\n"), "", -1,
+        {"a negative count", header("4 0 0 1 0 0 -2 0\n"), "", EndedEarlyExit,
          {"number of interface faces -2 is not between 0 and"}},
         {"a block from grid line 1", [](ChannelFile& f) { f.blocks = "1 11 2 6 0 1 11 1 0 1 0 0 0 0 0 0 0 0 0\n"; },
-         "", -1, {"Error reading the unstruc file at line 2: block first i 1 is not between 2 and 14\n"}},
+         "", EndedEarlyExit, {"Error reading the unstruc file at line 2: block first i 1 is not between 2 and 14\n"}},
         {"a block range beyond the cells", [](ChannelFile& f) { f.blocks = "2 11 2 6 0 1 11 1 0 1 1 5 0 0 0 0 0 0 0\n"; },
-         "", -1, {"block last cell 5 is not between 0 and 0\n"}},
-        {"a group face beyond the faces", [](ChannelFile& f) { f.setGroup(2, "1 0 0 1 151 1 0 0.0 0.0\n7"); }, "", -1,
+         "", EndedEarlyExit, {"block last cell 5 is not between 0 and 0\n"}},
+        {"a group face beyond the faces", [](ChannelFile& f) { f.setGroup(2, "1 0 0 1 151 1 0 0.0 0.0\n7"); }, "", EndedEarlyExit,
          {"Error reading the unstruc file at line 6: group face 7 is not between 0 and 0\n"}},
         {"more group faces than a group holds", [](ChannelFile& f) { f.setGroup(1, "1 0 0 1 151 1000001 0 0 0\n"); },
-         "", -1, {"number of group faces 1000001 is not between 0 and 1000000\n"}},
+         "", EndedEarlyExit, {"number of group faces 1000001 is not between 0 and 1000000\n"}},
         {"more side points than a group holds", [](ChannelFile& f) { f.setGroup(1, "1 0 0 1 151 0 5001 0 0\n"); }, "",
-         -1, {"number of group side points 5001 is not between 0 and 5000\n"}},
-        {"more load cells than a record holds", [](ChannelFile& f) { f.loads = "0 1001 0.0\n" + f.loads; }, "", -1,
+         EndedEarlyExit, {"number of group side points 5001 is not between 0 and 5000\n"}},
+        {"more load cells than a record holds", [](ChannelFile& f) { f.loads = "0 1001 0.0\n" + f.loads; }, "", EndedEarlyExit,
          {"number of load cells 1001 is not between 0 and 1000\n"}},
-        {"a column line beyond the cells", [](ChannelFile& f) { f.columns.replace(0, 1, "3"); }, "", -1,
+        {"a column line beyond the cells", [](ChannelFile& f) { f.columns.replace(0, 1, "3"); }, "", EndedEarlyExit,
          {"Error reading the unstruc file at line 31: lowest cell 3 is not between 0 and 0\n"}},
-        {"a value that does not convert", [](ChannelFile& f) { f.loads.replace(0, 1, "x"); }, "", -1,
+        {"a value that does not convert", [](ChannelFile& f) { f.loads.replace(0, 1, "x"); }, "", EndedEarlyExit,
          {"Error reading the unstruc file at line 21\n"}},
-        {"a file that ends early", [](ChannelFile& f) { f.columns = f.columns.substr(0, 200); }, "", -1,
+        {"a file that ends early", [](ChannelFile& f) { f.columns = f.columns.substr(0, 200); }, "", EndedEarlyExit,
          {"Error reading the unstruc file at line "}},
     };
     for (const Case& c : cases) {
@@ -332,7 +332,7 @@ TEST_F(UnstrucReading, ColumnChainInALoopEndsTheRun) {
     lines[firstCell + 1] = line;
     writeFile("unstruc", joinLines(lines));
     std::remove("ravavu");
-    EXPECT_EXIT(ReadUnstructure(), ExitedWithCode(exitStatus(-1)), "");
+    EXPECT_EXIT(ReadUnstructure(), ExitedWithCode(EndedEarlyExit), "");
     EXPECT_TRUE(endsWith(log(), "Error reading the unstruc file: the cells above cell 1 form a loop\n")) << log();
 }
 
@@ -573,7 +573,7 @@ TEST_F(UnstrucReadingRun, DamagedFilesStopTheRun) {
     const Case cases[] = {
         {"iend = ni", [](ChannelFile& f) { f.blocks = "2 13 2 6 0 1 11 1 0 1 0 0 0 0 0 0 0 0.0 0.0\n"; }, "", 2,
          " Error on 1st integer, G 1 data set ", nullptr},
-        {"a file that ends early", [](ChannelFile& f) { f.columns.resize(100); }, "", exitStatus(-1), nullptr,
+        {"a file that ends early", [](ChannelFile& f) { f.columns.resize(100); }, "", EndedEarlyExit, nullptr,
          "Error reading the unstruc file at line "},
         {"G 25 above the blocks", [](ChannelFile&) {}, "G 25 2 1 1\n", 1, nullptr,
          "Error on first integer on G 25 data set in control file\n"},

@@ -183,7 +183,7 @@ TEST_F(ConcentrationSolution, DispatchTable) {
         WriteSecond = -1e-3;
         Cconc[1][4] = Cconc[c.nf][4] = 0.5;  // not written by the double
         if (!c.solver) {
-            EXPECT_EXIT(solveConcentrations(), ::testing::ExitedWithCode(exitStatus(-1)), "");
+            EXPECT_EXIT(solveConcentrations(), ::testing::ExitedWithCode(InputErrorExit), "");
             EXPECT_TRUE(Solves.empty());
             continue;
         }

@@ -7,6 +7,8 @@
 // case arrays are released after it.
 #pragma once
 
+#include "core/model/exit_status.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,5 +67,5 @@ bool eventually(Cond cond) {
     return true;
 }
 
-// Exit status as Linux reports it: exit(-3) is seen as 253.
-inline int exitStatus(int code) { return code & 0xFF; }
+// The status a fatal end with the code leaves (the README's exit table).
+inline int exitStatus(int code) { return processStatus(code); }

@@ -296,7 +296,7 @@ TEST_F(BlockSolverTest, RatingCurvesPinTheirLines) {
 TEST_F(BlockSolverTest, RatingCurveOutsideTheGridEndsTheRun) {
     G28Count = 1;
     G28List[0] = {2, 40, 3, 3, 0.5, 2.0, 2.0};
-    EXPECT_EXIT(ratingCurves(), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(ratingCurves(), ::testing::ExitedWithCode(exitStatus(-1)), "");
     EXPECT_TRUE(logHas("Error for G 28 in the control file, 1 occurrence\n"));
     G28Count = 0;
 }
@@ -806,7 +806,7 @@ TEST_F(BlockSolverTest, RatingCurveSkipsDryColumnsAndChecksLowerBounds) {
     EXPECT_EQ(Csource[0], 0.0);
     EXPECT_GE(Cap[bottom(4, 3)], 1e30);
     G28List[0] = {0, 4, 3, 3, 0.5, 2.0, 1.0};
-    EXPECT_EXIT(ratingCurves(), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(ratingCurves(), ::testing::ExitedWithCode(exitStatus(-1)), "");
     EXPECT_TRUE(logHas("Error for G 28 in the control file, 1 occurrence\n"));
     G28Count = 0;
 }
