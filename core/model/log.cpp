@@ -1,4 +1,5 @@
 #include "core/model/log.h"
+#include "core/model/case_folder_lock.h"
 #include "core/model/fatal_notice.h"
 #include "core/model/output_file.h"
 #include "core/model/region_fatal.h"
@@ -95,6 +96,7 @@ private:
 };
 
 [[noreturn]] void endProcess(int code) {
+    releaseCaseFolder();
     std::fflush(nullptr);
     std::_Exit(code);
 }

@@ -4,6 +4,7 @@
 #include "core/run/run_letters.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/arrays.h"
+#include "core/model/case_folder_lock.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
@@ -55,6 +56,41 @@ void requireWritableFolder() {
     StatusText.set("Error: the case folder cannot be written ");
     fatalExit(WriteFailedExit);
 }
+
+// The log line of a lock taken over from a run that ended without giving the
+// folder up (killed), written once the log of this run has been begun.
+std::string takenOverNote;
+
+// One run per case folder: a second one would write into the first one's log
+// and results. It says so on stderr (the log is the other run's) and ends.
+void requireCaseFolder() {
+    const CaseFolderLock lock = lockCaseFolder();
+    switch (lock.state) {
+    case CaseFolderLock::Taken: break;
+    case CaseFolderLock::TakenOver: {
+        char note[512];
+        std::snprintf(note, sizeof note,
+                      "Took over the case folder from process %d, which ended without giving it up\n\n",
+                      lock.otherProcess);
+        takenOverNote = note;
+        break;
+    }
+    case CaseFolderLock::InUse:
+        if (lock.otherProcess > 0)
+            std::fprintf(stderr, "Error: the case folder '%s' is in use by another run of KOBRU (process %d)\n",
+                         lock.folder.c_str(), lock.otherProcess);
+        else
+            std::fprintf(stderr, "Error: the case folder '%s' is in use by another run of KOBRU\n",
+                         lock.folder.c_str());
+        StatusText.set("Error: the case folder is in use by another run ");
+        fatalExit(FolderInUseExit);
+    case CaseFolderLock::NotTaken:
+        // The run goes on unguarded, as before there were locks.
+        std::fprintf(stderr, "Warning: cannot make the lock file '%s' in the case folder '%s': %s\n",
+                     CaseFolderLockName, lock.folder.c_str(), lock.reason.c_str());
+        break;
+    }
+}
 }  // namespace
 
 void setRunLetterOperation(RunLetterOperation op) { letterOperation = op ? op : runLetter; }
@@ -68,6 +104,7 @@ int startComputationThread() {
     FlowRunning = 0;
     resetArrayPointers();
     requireWritableFolder();
+    requireCaseFolder();
     ensureControlFile();
 
     if (!tryBeginComputation()) {
@@ -111,6 +148,10 @@ void initial() {
     GridInMemory = 0;
     StartupRunCompleted = 0;
     kread();
+    if (!takenOverNote.empty()) {
+        logPrintf("%s", takenOverNote.c_str());
+        takenOverNote.clear();
+    }
     if (ensureUnstructuredArrays() < -0.01) {
         logPrintf("Error in allocation of arrays. The array size is probably\n");
         logPrintf("larger than what is available of memory on your computer\n\n");
