@@ -11,6 +11,7 @@
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 std::atomic<int> StartupRunFinished{1};
 std::atomic<int> StartupRunCompleted{0};
+std::atomic<int> StartupRunLetters{0};
 
 namespace {
 constexpr int RunLetterPositions = 10;
@@ -164,6 +166,13 @@ void initial() {
         if (RunLetters[k] == 'A') partitioning = 1;
     PartitioningRun = partitioning;
 
+    StartupRunLetters = 0;
+    if (std::none_of(RunLetters, RunLetters + RunLetterPositions, isRunLetter)) {
+        // A run that computes nothing must not pass for one that did.
+        const char* note = "No run letter in F 2 (its first ten characters hold no capital letter): nothing is computed\n";
+        logPrintf("%s\n", note);
+        std::fputs(note, stderr);
+    }
     const RunLetterOperation run = letterOperation.load();
     for (int repetition = 1; repetition <= Fint(20); ++repetition) {
         for (int k = 0; k < RunLetterPositions; ++k) {
@@ -171,11 +180,12 @@ void initial() {
             if (!isRunLetter(letter)) continue;
             // The unstructured grid is read once; later passes work on it.
             if (letter == 'U' && repetition > 1) continue;
+            ++StartupRunLetters;
             if (run(letter) != 0) return;
         }
     }
 
-    StatusText.set(" Initial run finished       ");
+    StatusText.set(StartupRunLetters.load() > 0 ? " Initial run finished       " : "No run letter in F 2, nothing computed ");
     GridInMemory = 1;
     StartupRunCompleted = 1;
 
