@@ -74,7 +74,9 @@ int main(int, char** argv) {
     setLetterXStatus(letterXStatus);
     startComputationThread();
     waitForStartupRun();
-    std::printf("%s\n", StatusText.get().c_str());
+    // A run that computed nothing must not read as one that finished.
+    const bool nothingRun = StartupRunCompleted.load() != 0 && StartupRunLetters.load() == 0;
+    std::printf("%s\n", nothingRun ? "No run letter in F 2, nothing computed" : StatusText.get().c_str());
     std::fflush(stdout);
     return runStatus(StartupRunCompleted.load() != 0);
 }

@@ -185,7 +185,7 @@ void initial() {
         }
     }
 
-    StatusText.set(StartupRunLetters.load() > 0 ? " Initial run finished       " : "No run letter in F 2, nothing computed ");
+    StatusText.set(" Initial run finished       ");
     GridInMemory = 1;
     StartupRunCompleted = 1;
 
