@@ -62,6 +62,8 @@ set(KOBRU_THREADED_TESTS
   "BedUpdate.ParallelUpdateEqualsTheSerialOneBitForBit" 4
   "BedUpdate.ALayerFailureInTheParallelUpdateEndsTheProcessOnce" 4
   "Stresses.ThreadedCellPassesEqualTheSerialOnes" 2
+  # run (kobru_run's own threads)
+  "KobruRunOutcome.OverflowingDiagonalEndsTheSameWayOnAnyThreadCount" 2
   # physics
   "ThreadedForces.*" 4
   "UniformFlowPhysics.WideFlumeCentreHasTheTurbulenceOfUniformFlow" 2

@@ -13,6 +13,7 @@
 #include "core/model/log.h"
 #include "core/model/parallel.h"
 #include "core/model/records.h"
+#include "core/model/region_fatal.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
@@ -23,14 +24,16 @@
 namespace {
 
 // Runs fn(first, last) on every non-empty chunk of the calling thread, in
-// ascending order.
+// ascending order. Each chunk is guarded: a fatal end met in it is raised by
+// the launcher after the region, and the thread still meets the region's
+// barriers.
 template <class Fn>
 inline void forMyChunks(const AssemblyChunks& chunks, Fn fn) {
     int firstChunk, count;
     chunksOfThread(chunks.count, omp_get_thread_num(), omp_get_num_threads(), firstChunk, count);
     for (int k = firstChunk; k < firstChunk + count; ++k) {
         const int a = chunks.ends[k - 1] + 1, b = chunks.ends[k];
-        if (a <= b) fn(a, b);
+        if (a <= b) guardedRegionBody([&] { fn(a, b); });
     }
 }
 
@@ -91,7 +94,7 @@ void coefficientBody(const CoefficientRecord& record) {
         forMyChunks(record.chunks, viscosity);
 #pragma omp barrier
 #pragma omp single
-        soilBodyViscosity();
+        guardedRegionBody(soilBodyViscosity);
         forMyChunks(record.chunks, rest);
     } else {
         forMyChunks(record.chunks, [&](int a, int b) {
@@ -184,7 +187,11 @@ void requireMomentumEquation() {
 }
 
 void momentumBody(RelaxationRecord& record) {
-    requireMomentumEquation();
+    // Equation is the same for the whole team: every thread leaves here.
+    if (Equation < 1 || Equation > 3) {
+        guardedRegionBody(requireMomentumEquation);
+        return;
+    }
     const int eq = Equation;
     const double* const phi = eq == 1 ? Cxvel : eq == 2 ? Cyvel : Czvel;
     const bool transient = Freal(17) > 1e-8;
@@ -219,7 +226,7 @@ void momentumBody(RelaxationRecord& record) {
         forMyChunks(record.chunks, assemble);
 #pragma omp barrier
 #pragma omp single
-        cornerCellDiagonal(rangeFirstOf(record.chunks), rangeLastOf(record.chunks));
+        guardedRegionBody([&] { cornerCellDiagonal(rangeFirstOf(record.chunks), rangeLastOf(record.chunks)); });
         forMyChunks(record.chunks, relaxChunk);
     } else {
         forMyChunks(record.chunks, [&](int a, int b) {
@@ -253,6 +260,7 @@ bool launchCoefficients(int g50Integer, bool wallLawsRun, void (*body)(const Coe
         }
         body(record);
     }
+    raiseRegionFatal();
     return true;
 }
 
@@ -265,6 +273,7 @@ bool launchRelaxation(int g50Integer, double relaxation, bool cornerStep, void (
     buildAssemblyChunks(record.chunks);
 #pragma omp parallel
     body(record);
+    raiseRegionFatal();
     if (Equation >= 0 && Equation < MaxEquations) MaxResidual[Equation] = record.residual;
     return true;
 }

@@ -60,6 +60,8 @@ struct RelaxationRecord {
 };
 
 // --- coefficient bodies (called by every thread of the region) ---
+// Each chunk is a guarded region body (region_fatal.h): whoever opens the
+// region calls raiseRegionFatal() after it, as the launchers below do.
 void turbulenceCoefficientChunks(const CoefficientRecord& record);         // turbulenceEquation, k or epsilon
 void momentumCoefficientChunks(const CoefficientRecord& record);           // momentumEquations, U
 void waterSolveMomentumCoefficientChunks(const CoefficientRecord& record); // WaterSolve, U

@@ -6,6 +6,7 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
+#include "core/model/region_fatal.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,7 +26,8 @@ std::atomic<bool> warnedFraction{false};
 std::atomic<bool> warnedOld2{false};
 std::atomic<bool> warnedOld{false};
 std::atomic<bool> warnedPseudoStep{false};
-std::atomic<bool> capReported{false};
+// Held while a bad cell is reported; a second thread that meets one waits.
+std::mutex capReportLock;
 
 // Outgoing interior face flux of every cell (kg/s), by prepareOutflowDiagonal.
 std::vector<double> cellOutflow;
@@ -206,16 +209,16 @@ void checkCoefficients() {
 }
 
 void checkCap(int c) {
-    // One report: a second thread that meets a bad cell waits here while the
-    // first one writes and ends the process.
-    if (capReported.exchange(true))
-        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-    // The windows' escape unwinds the end below and the program goes on: the
-    // next run that meets a bad cell must report it too, not wait here for
-    // ever with the computation guard taken.
-    struct ReleaseOnEscape {
-        ~ReleaseOnEscape() { capReported = false; }
-    } release;
+    // One report: a second thread that meets a bad cell waits while the first
+    // writes. The batch program ends in the first; inside a parallel region the
+    // first records the end and leaves, and the second leaves without a report
+    // of its own. The windows' escape unwinds the end, which frees the lock
+    // for the next run.
+    std::unique_lock<std::mutex> reporting(capReportLock);
+    if (regionFatalPending()) {
+        reporting.unlock();
+        fatalExit(-1);
+    }
     const bool valid = c >= 1 && c <= NoCells;
     const double cap = valid ? Cap[c] : 0.0;
     {
@@ -265,7 +268,8 @@ void checkCap(int c) {
     }
     StatusText.format("Error, Cap(%d) = %e\n", c, cap);
     ErrorBreak = 1;
-    fatalExit(-1);
+    // The error again after the cell's details, so that it is the log's last line.
+    fatalLog(-1, "Error, Cap(%d) = %e\n", c, cap);
 }
 
 void topCellTreatment(int firstCell, int lastCell) {
@@ -490,5 +494,4 @@ void resetCoefficientTreatments() {
     warnedOld2 = false;
     warnedOld = false;
     warnedPseudoStep = false;
-    capReported = false;
 }

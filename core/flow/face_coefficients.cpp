@@ -6,6 +6,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/region_fatal.h"
 #include "core/model/parallel.h"
 #include "core/model/unstructured_arrays.h"
 
@@ -536,12 +537,13 @@ void faceCoefficientsChunked() {
 #pragma omp parallel num_threads(chunks)
         {
             const IndexRange r = myThreadRange(first, last, chunks);
-            if (!r.empty()) secondOrderFirstPass(r.first, r.last);
+            if (!r.empty()) guardedRegionBody([&] { secondOrderFirstPass(r.first, r.last); });
 #pragma omp barrier
             // The second pass adds across face borders: one thread, in face order.
 #pragma omp single
-            secondOrderSecondPass(first, last);
+            guardedRegionBody([&] { secondOrderSecondPass(first, last); });
         }
+        raiseRegionFatal();
     } else {
         const double w = timeWeight();
         const int cells = NoCells;
@@ -571,8 +573,9 @@ void secondOrderCoefficientsChunked() {
 #pragma omp parallel num_threads(chunks)
     {
         const IndexRange r = myThreadRange(first, last, chunks);
-        if (!r.empty()) secondOrderFaces(r.first, r.last);
+        if (!r.empty()) guardedRegionBody([&] { secondOrderFaces(r.first, r.last); });
     }
+    raiseRegionFatal();
 }
 
 void checkedCoefficientsChunked() {
@@ -586,8 +589,9 @@ void checkedCoefficientsChunked() {
 #pragma omp parallel num_threads(chunks)
     {
         const IndexRange r = myThreadRange(first, last, chunks);
-        if (!r.empty()) checkedFaces(r.first, r.last);
+        if (!r.empty()) guardedRegionBody([&] { checkedFaces(r.first, r.last); });
     }
+    raiseRegionFatal();
 }
 
 void resetFaceCoefficients() {

@@ -20,6 +20,7 @@
 #include "core/linsolve/residuals.h"
 #include "core/linsolve/stencil.h"
 #include "core/model/case_params.h"
+#include "core/model/region_fatal.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -96,10 +97,13 @@ void parallelStart() {
 #pragma omp parallel for schedule(static)
     for (int k = 1; k <= count; ++k) {
         const int a = chunks.ends[k - 1] + 1, b = chunks.ends[k];
-        for (int c = a; c <= b; ++c) Cap[c] = Csource[c] = 0.0;
-        wallLaws(a, b);
-        pressureGradient(a, b);
+        guardedRegionBody([&] {
+            for (int c = a; c <= b; ++c) Cap[c] = Csource[c] = 0.0;
+            wallLaws(a, b);
+            pressureGradient(a, b);
+        });
     }
+    raiseRegionFatal();
 }
 
 void addNonConformal(bool second) {

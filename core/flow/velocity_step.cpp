@@ -34,6 +34,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/region_fatal.h"
 #include "core/model/params_f1.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -427,16 +428,17 @@ void parallelAssembly() {
         chunksOfThread(chunks.count, omp_get_thread_num(), omp_get_num_threads(), firstChunk, count);
         for (int k = firstChunk; k < firstChunk + count; ++k) {
             const int a = chunks.ends[k - 1] + 1, b = chunks.ends[k];
-            if (a <= b) assemblyStart(a, b, roughness);
+            if (a <= b) guardedRegionBody([&] { assemblyStart(a, b, roughness); });
         }
 #pragma omp barrier
         // On the computation thread, as outside the region: the steps may log
-        // or end the run.
+        // or end the run (raised after the region, as the chunks' errors).
 #pragma omp master
-        sourcesBetweenRegions(savedF114);
+        guardedRegionBody([&] { sourcesBetweenRegions(savedF114); });
 #pragma omp barrier
         waterSolveMomentumChunks(record);
     }
+    raiseRegionFatal();
     MaxResidual[Equation] = record.residual;
     if (Fint(261) >= 11 && Fint(261) <= 19) nestedBlockSources();
 }

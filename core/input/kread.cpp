@@ -276,6 +276,19 @@ void setCaseDefaults() {
     resetReferenceState();
 }
 
+// A control file saved as UTF-16 (or holding NUL bytes) reads as letters
+// between NULs: the reader would pass over most of it and run nothing.
+bool singleByteText(std::FILE* f) {
+    unsigned char head[2] = {0, 0};
+    const std::size_t n = std::fread(head, 1, 2, f);
+    if (n == 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) return false;
+    if ((n >= 1 && head[0] == 0) || (n == 2 && head[1] == 0)) return false;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;)
+        if (std::memchr(block, 0, got)) return false;
+    return true;
+}
+
 void kread() {
     logTruncate();
     std::FILE* control = std::fopen("control", "r");
@@ -287,6 +300,14 @@ void kread() {
     ActivityText.set(" In kread         ");
     logPrintf("KOBRU 2.586 output file. 4. June 2024.\n");
     logPrintf("In kread \n\n");
+    if (!singleByteText(control)) {
+        std::fclose(control);
+        StatusText.set("Error in control file: not plain text ");
+        rejectDataSet(InputErrorExit,
+                      "Error in control file: it is not plain single-byte text (UTF-16, or NUL bytes in it). "
+                      "Save it as plain text (ASCII)\n");
+    }
+    std::rewind(control);
 
     setCaseDefaults();
     readDataSets(control, FirstPassBudget);

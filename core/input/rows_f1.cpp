@@ -11,9 +11,11 @@
 
 namespace {
 // One character of a text value; a Windows line end (CR LF) counts as one
-// line end, so that a file saved on either system gives the same text.
+// line end, so that a file saved on either system gives the same text, and a
+// tab is a blank ("F<tab>2<tab>YWX" as a spreadsheet saves it).
 int textChar(ControlReader& in) {
     const int c = in.getChar();
+    if (c == '\t') return ' ';
     if (c != '\r') return c;
     const int next = in.getChar();
     if (next == '\n') return '\n';

@@ -62,7 +62,8 @@ void handleS(ControlReader& in) {
         rejectDataSet(1, "Input error for S in control: incorrect first integer\n");
     double d = 0, w = 0;
     const bool ok = in.readReal(d) && in.readReal(w);
-    if (!ok || !(d >= 0 && d <= 1e6) || !(w >= -1e6 && w <= 1e6))
+    // A negative fall velocity would lift the sediment out of the water surface.
+    if (!ok || !(d >= 0 && d <= 1e6) || !(w >= 0 && w <= 1e6))
         rejectDataSet(1, "Input error for S in control in second or third float for i=%d\n", i);
     if (i >= 2 && Fint(260) == 0 && d > Diameter[i - 1])
         rejectDataSet(1,

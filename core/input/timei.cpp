@@ -678,6 +678,10 @@ int readTimei() {
     }
     // A series that stopped at an error is not worth repeating.
     if (code == 0) code = repeatSeries(fileRead, inflowGroups, shape);
+    timeiReadAgain();
+    if (code == 0 && fileRead && NoTimeiSteps == 1)
+        logPrintf("Note: the timei file holds a single record (time %g s): its values hold for the whole run\n",
+                  TimeiTime[0]);
     if (Fletter(1) == 'D') writeTimeiOut(shape);
     return code;
 }

@@ -21,6 +21,8 @@ constexpr int StoppedOnErrorExit = 4;
 constexpr int HaltedExit = 5;
 // A file could not be written, or the case folder cannot be written to.
 constexpr int WriteFailedExit = 6;
+// Another run is using the case folder (case_folder_lock.h).
+constexpr int FolderInUseExit = 7;
 
 // The program's own codes -1 .. -99 end with 20 + n (-1 21, -4 24, -44 64).
 constexpr int NegativeCodeBase = 20;

@@ -1,16 +1,20 @@
 #include "core/model/log.h"
 #include "core/model/exit_status.h"
+#include "core/model/case_folder_lock.h"
 #include "core/model/fatal_notice.h"
 #include "core/model/output_file.h"
+#include "core/model/region_fatal.h"
 #include "core/model/run_state.h"
 
 #include <atomic>
+#include <omp.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -21,6 +25,45 @@ std::recursive_mutex& logLock() {
 std::atomic<bool> processEnding{false};
 std::atomic<FatalNotice> fatalNotice{nullptr};
 std::atomic<FatalEscape> fatalEscape{nullptr};
+
+// Guarded region bodies the calling thread is inside.
+thread_local int regionGuards = 0;
+
+// The first fatal end met inside a guarded region, until it is raised.
+struct PendingFatal {
+    std::mutex lock;
+    bool set = false;
+    int code = 0;
+    bool hasReason = false;
+    std::string reason;
+};
+PendingFatal& pendingFatal() {
+    static PendingFatal p;
+    return p;
+}
+std::atomic<bool> fatalPending{false};
+
+bool inGuardedRegion() { return regionGuards > 0 && omp_get_level() > 0; }
+
+// Inside a guarded body: the first fatal end of the region claims it and goes
+// on to write its message; a later one leaves at once, without a second.
+void claimInsideRegion() {
+    if (inGuardedRegion() && fatalPending.exchange(true)) throw RegionFatal{};
+}
+
+// Inside a guarded body: records the claimed end and unwinds the thread to the guard.
+void deferInsideRegion(int code, const char* reason) {
+    if (!inGuardedRegion()) return;
+    PendingFatal& p = pendingFatal();
+    {
+        std::lock_guard<std::mutex> g(p.lock);
+        p.set = true;
+        p.code = code;
+        p.hasReason = reason != nullptr;
+        p.reason = reason ? reason : "";
+    }
+    throw RegionFatal{};
+}
 
 void tellFatal(int code, const char* reason) {
     if (FatalNotice notice = fatalNotice.load()) notice(code, reason);
@@ -39,9 +82,11 @@ void claimExit() {
 class FatalEnd {
 public:
     FatalEnd() : escape_(fatalEscape.load()) {
-        if (!escape_) claimExit();
+        claimInsideRegion();
+        if (!escape_ && !inGuardedRegion()) claimExit();
     }
     void offerEscape(int code, const char* reason) {
+        deferInsideRegion(code, reason);
         if (!escape_) return;
         escape_(code, reason);
         claimExit();
@@ -53,6 +98,7 @@ private:
 
 // The status the shell sees is that of the README's table (exit_status.h).
 [[noreturn]] void endProcess(int code) {
+    releaseCaseFolder();
     std::fflush(nullptr);
     std::_Exit(processStatus(code));
 }
@@ -139,6 +185,36 @@ void LogScope::printf(const char* fmt, ...) {
 void setFatalNotice(FatalNotice notice) { fatalNotice.store(notice); }
 FatalNotice installedFatalNotice() { return fatalNotice.load(); }
 void setFatalEscape(FatalEscape escape) { fatalEscape.store(escape); }
+
+RegionGuard::RegionGuard() { ++regionGuards; }
+RegionGuard::~RegionGuard() { --regionGuards; }
+
+bool regionFatalPending() { return fatalPending.load(); }
+
+void raiseRegionFatal() {
+    if (!fatalPending.load()) return;
+    PendingFatal& p = pendingFatal();
+    int code;
+    std::string reason;
+    bool hasReason;
+    {
+        std::lock_guard<std::mutex> g(p.lock);
+        if (!p.set) {
+            fatalPending = false;
+            return;
+        }
+        code = p.code;
+        reason = p.reason;
+        hasReason = p.hasReason;
+        p.set = false;
+        fatalPending = false;
+    }
+    // The log line was written where the error was met.
+    FatalEnd end;
+    end.offerEscape(code, hasReason ? reason.c_str() : nullptr);
+    tellFatal(code, hasReason ? reason.c_str() : nullptr);
+    endProcess(code);
+}
 
 void fatalExit(int code) {
     FatalEnd end;

@@ -29,6 +29,66 @@ std::string reasonOf(int error) {
 
 std::string temporaryName(const std::string& name) { return name + ".writing"; }
 
+// A stream over a descriptor whose writes keep the errno of the first one
+// that failed (the cookie holds the descriptor and that errno's slot).
+struct WriteCookie {
+    int fd;
+    int* firstError;
+};
+
+ssize_t cookieWrite(void* c, const char* buf, std::size_t size) {
+    WriteCookie* k = static_cast<WriteCookie*>(c);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(k->fd, buf + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (*k->firstError == 0) *k->firstError = n < 0 && errno != 0 ? errno : EIO;
+        break;
+    }
+    // The stream takes anything short of size as a failed write.
+    return static_cast<ssize_t>(done);
+}
+
+int cookieClose(void* c) {
+    WriteCookie* k = static_cast<WriteCookie*>(c);
+    const int result = ::close(k->fd);
+    if (result != 0 && *k->firstError == 0) *k->firstError = errno != 0 ? errno : EIO;
+    delete k;
+    return result;
+}
+
+// fopen for the write modes the writers use ("w", "a", with or without "b");
+// nullptr with errno set when the file cannot be opened.
+std::FILE* openWriteStream(const std::string& name, const char* mode, int* firstError) {
+    const std::string m = mode;
+    int flags;
+    if (m == "w" || m == "wb")
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    else if (m == "a" || m == "ab")
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+    else
+        return std::fopen(name.c_str(), mode);
+    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    WriteCookie* cookie = new WriteCookie{fd, firstError};
+    cookie_io_functions_t io{};
+    io.write = cookieWrite;
+    io.close = cookieClose;
+    // "w" for both: the descriptor appends by itself, and the stream never seeks.
+    std::FILE* f = fopencookie(cookie, "w", io);
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        delete cookie;
+        errno = error;
+    }
+    return f;
+}
+
 }  // namespace
 
 int closeStream(std::FILE* f) {
@@ -83,7 +143,8 @@ OutputFile::OutputFile(const std::string& name, const char* mode, Replace replac
         }
     }
     errno = 0;
-    file_ = std::fopen(writtenName_.c_str(), mode);
+    writeError_ = std::make_unique<int>(0);
+    file_ = openWriteStream(writtenName_, mode, writeError_.get());
     if (!file_) {
         openError_ = errno != 0 ? errno : EIO;
         return;
@@ -98,7 +159,7 @@ OutputFile::~OutputFile() {
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : name_(std::move(other.name_)), writtenName_(std::move(other.writtenName_)),
       replacedName_(std::move(other.replacedName_)), file_(other.file_),
-      openError_(other.openError_) {
+      openError_(other.openError_), writeError_(std::move(other.writeError_)) {
     other.file_ = nullptr;
 }
 
@@ -110,6 +171,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         replacedName_ = std::move(other.replacedName_);
         file_ = other.file_;
         openError_ = other.openError_;
+        writeError_ = std::move(other.writeError_);
         other.file_ = nullptr;
     }
     return *this;
@@ -120,6 +182,8 @@ bool OutputFile::close() {
     std::FILE* f = file_;
     file_ = nullptr;
     int error = closeStream(f);
+    // The reason of the call that failed, not what the stream said after it.
+    if (error != 0 && writeError_ && *writeError_ != 0) error = *writeError_;
     if (!replacedName_.empty()) {
         // The new file takes the permissions of the one it replaces.
         namespace fs = std::filesystem;

@@ -18,6 +18,7 @@
 #include "core/model/exit_status.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class OutputFile {
@@ -51,6 +52,9 @@ private:
     std::string replacedName_;  // the file the temporary is renamed over (empty: written in place)
     std::FILE* file_ = nullptr;
     int openError_ = 0;
+    // The errno of the first write that failed: the buffered stream's own
+    // error flag keeps no reason, and a later flush tells only "Input/output error".
+    std::unique_ptr<int> writeError_;
 };
 
 // Flushes and closes a stream; 0 when every byte reached the file, else the

@@ -1,8 +1,10 @@
 #include "core/model/timeseries.h"
 
+#include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
+#include <atomic>
 #include <cstring>
 
 TimeoRecord TimeoRecords[MaxTimeoPeriods];
@@ -15,7 +17,22 @@ void clearTimeoRecords() {
     NoTimeoPeriods = 0;
 }
 
-TimeiPosition timeiPosition(double t) { return seriesPosition(TimeiTime, NoTimeiSteps, t); }
+namespace {
+// Whether the run has been told that it went past the series' last record.
+std::atomic<bool> pastEndSaid{false};
+}  // namespace
+
+void timeiReadAgain() { pastEndSaid = false; }
+
+TimeiPosition timeiPosition(double t) {
+    const int n = NoTimeiSteps;
+    // Past the last record its values hold; a single record says so when read.
+    if (n >= 2 && TimeiTime && t > TimeiTime[n - 1] + 1e-6 && !pastEndSaid.exchange(true))
+        logPrintf("Note: time %g s is past the last record of the timei file (%g s): its values are held for the "
+                  "rest of the run\n",
+                  t, TimeiTime[n - 1]);
+    return seriesPosition(TimeiTime, n, t);
+}
 
 TimeiPosition seriesPosition(const double* times, int n, double t) {
     if (n < 2 || !times) return {0, 0, 0.0};

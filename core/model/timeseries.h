@@ -44,7 +44,10 @@ struct TimeiPosition {
     int before, after;
     double w;
 };
+// A time past the last of two or more records writes a note to the log, once
+// per reading of the series (timeiReadAgain).
 TimeiPosition timeiPosition(double t);
+void timeiReadAgain();
 // The same rule over any increasing times[0 .. n - 1] (n >= 1; n 0 or no
 // times give record 0 with w 0).
 TimeiPosition seriesPosition(const double* times, int n, double t);

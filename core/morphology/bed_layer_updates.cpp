@@ -28,6 +28,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grain_sizes.h"
 #include "core/model/log.h"
+#include "core/model/region_fatal.h"
 #include "core/model/parallel.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -539,8 +540,12 @@ void Morphology_fractions(double a) {
         if (t == 0) team = p;
         const IndexRange mine = threadRange(r.first, r.last, cells, t, p);
         double* sum = partial.data() + static_cast<std::size_t>(t) * stride;
-        for (int b = mine.first; b <= mine.last; ++b) updateCell(b, a, sum);
+        // A layer error of a cell stops its thread's range; it is raised below.
+        guardedRegionBody([&] {
+            for (int b = mine.first; b <= mine.last; ++b) updateCell(b, a, sum);
+        });
     }
+    raiseRegionFatal();
     for (int t = 0; t < team; ++t)
         for (int k = 1; k <= nf; ++k) Bvollefttot[k] += partial[static_cast<std::size_t>(t) * stride + k];
 }

@@ -59,13 +59,14 @@ void readCompres() {
         reportPartialRead("compres", cells);
 }
 
-void readCon2res() {
+// False when there is no file to read.
+bool readCon2res() {
     const int part = partitionNumber();
     const std::string name = part != 0 ? "con2res.mpi" + std::to_string(part) : "con2res";
     std::FILE* f = std::fopen(name.c_str(), "r");
     if (!f) {
         StatusText.format("have not used file '%s' ", name.c_str());
-        return;
+        return false;
     }
     int cells = -1, sizes = -1;
     if (std::fscanf(f, "%d %d\n", &cells, &sizes) != 2 || cells != NoCells || sizes != nfractions) {
@@ -82,6 +83,7 @@ void readCon2res() {
         StatusText.format("have read '%s' file ", name.c_str());
     else
         reportPartialRead(name.c_str(), read);
+    return true;
 }
 
 // The fraction file, one line per grid column. Numbers are read as a stream
@@ -316,7 +318,24 @@ int writeCon2res() {
 int readCompresFiles() {
     CNumericScope numeric;
     if (Fint(50) > 0 && Cwq) readCompres();
-    if (Fint(37) > 0) readCon2res();
-    if (Fint(306) > 0) return 0;
-    return readFracres();
+    // A restart without its files starts from what the case gives: said, so
+    // that it is not taken for the continuation of the earlier run.
+    const bool con2res = Fint(37) <= 0 || readCon2res();
+    const int result = Fint(306) > 0 ? 0 : readFracres();
+    const bool fracres = Fint(306) > 0 || result != 2;
+    if (!con2res || !fracres) {
+        const int part = partitionNumber();
+        const std::string suffix = part != 0 ? ".mpi" + std::to_string(part) : "";
+        std::string files, from;
+        if (!con2res) {
+            files = "'con2res" + suffix + "'";
+            from = "the concentrations in memory (zero in a new run)";
+        }
+        if (!fracres) {
+            files += (files.empty() ? "'fracres" : " and 'fracres") + suffix + "'";
+            from += (from.empty() ? "" : " and ") + std::string("the bed composition of the N data sets");
+        }
+        logPrintf("Letter O: no restart files (%s), starting from %s\n", files.c_str(), from.c_str());
+    }
+    return result;
 }

@@ -4,12 +4,14 @@
 #include "core/run/run_letters.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/arrays.h"
+#include "core/model/case_folder_lock.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 std::atomic<int> StartupRunFinished{1};
 std::atomic<int> StartupRunCompleted{0};
+std::atomic<int> StartupRunLetters{0};
 
 namespace {
 constexpr int RunLetterPositions = 10;
@@ -55,6 +58,41 @@ void requireWritableFolder() {
     StatusText.set("Error: the case folder cannot be written ");
     fatalExit(WriteFailedExit);
 }
+
+// The log line of a lock taken over from a run that ended without giving the
+// folder up (killed), written once the log of this run has been begun.
+std::string takenOverNote;
+
+// One run per case folder: a second one would write into the first one's log
+// and results. It says so on stderr (the log is the other run's) and ends.
+void requireCaseFolder() {
+    const CaseFolderLock lock = lockCaseFolder();
+    switch (lock.state) {
+    case CaseFolderLock::Taken: break;
+    case CaseFolderLock::TakenOver: {
+        char note[512];
+        std::snprintf(note, sizeof note,
+                      "Took over the case folder from process %d, which ended without giving it up\n\n",
+                      lock.otherProcess);
+        takenOverNote = note;
+        break;
+    }
+    case CaseFolderLock::InUse:
+        if (lock.otherProcess > 0)
+            std::fprintf(stderr, "Error: the case folder '%s' is in use by another run of KOBRU (process %d)\n",
+                         lock.folder.c_str(), lock.otherProcess);
+        else
+            std::fprintf(stderr, "Error: the case folder '%s' is in use by another run of KOBRU\n",
+                         lock.folder.c_str());
+        StatusText.set("Error: the case folder is in use by another run ");
+        fatalExit(FolderInUseExit);
+    case CaseFolderLock::NotTaken:
+        // The run goes on unguarded, as before there were locks.
+        std::fprintf(stderr, "Warning: cannot make the lock file '%s' in the case folder '%s': %s\n",
+                     CaseFolderLockName, lock.folder.c_str(), lock.reason.c_str());
+        break;
+    }
+}
 }  // namespace
 
 void setRunLetterOperation(RunLetterOperation op) { letterOperation = op ? op : runLetter; }
@@ -68,6 +106,7 @@ int startComputationThread() {
     FlowRunning = 0;
     resetArrayPointers();
     requireWritableFolder();
+    requireCaseFolder();
     ensureControlFile();
 
     if (!tryBeginComputation()) {
@@ -111,6 +150,10 @@ void initial() {
     GridInMemory = 0;
     StartupRunCompleted = 0;
     kread();
+    if (!takenOverNote.empty()) {
+        logPrintf("%s", takenOverNote.c_str());
+        takenOverNote.clear();
+    }
     if (ensureUnstructuredArrays() < -0.01) {
         logPrintf("Error in allocation of arrays. The array size is probably\n");
         logPrintf("larger than what is available of memory on your computer\n\n");
@@ -123,6 +166,13 @@ void initial() {
         if (RunLetters[k] == 'A') partitioning = 1;
     PartitioningRun = partitioning;
 
+    StartupRunLetters = 0;
+    if (std::none_of(RunLetters, RunLetters + RunLetterPositions, isRunLetter)) {
+        // A run that computes nothing must not pass for one that did.
+        const char* note = "No run letter in F 2 (its first ten characters hold no capital letter): nothing is computed\n";
+        logPrintf("%s\n", note);
+        std::fputs(note, stderr);
+    }
     const RunLetterOperation run = letterOperation.load();
     for (int repetition = 1; repetition <= Fint(20); ++repetition) {
         for (int k = 0; k < RunLetterPositions; ++k) {
@@ -130,6 +180,7 @@ void initial() {
             if (!isRunLetter(letter)) continue;
             // The unstructured grid is read once; later passes work on it.
             if (letter == 'U' && repetition > 1) continue;
+            ++StartupRunLetters;
             if (run(letter) != 0) return;
         }
     }

@@ -8,6 +8,7 @@
 #include "core/grid/cell_walks.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
 #include "core/model/output_file.h"
@@ -45,6 +46,32 @@ void readStones() {
         ++NoStones;
     }
     std::fclose(f);
+}
+
+// A stone that is not a number is a damaged file, not a stone at rest: it
+// would be carried as nan through "traceres". A stone beyond every point of
+// the grid is kept, as one in no bed cell is (it is never moved), and said.
+void checkStones() {
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+    for (int p = 1; p <= NoPoints; ++p) {
+        if (!std::isfinite(Px[p]) || !std::isfinite(Py[p])) continue;
+        xmin = std::fmin(xmin, Px[p]);
+        xmax = std::fmax(xmax, Px[p]);
+        ymin = std::fmin(ymin, Py[p]);
+        ymax = std::fmax(ymax, Py[p]);
+    }
+    for (int n = 0; n < NoStones; ++n) {
+        const double x = StoneX[n], y = StoneY[n], z = StoneZ[n];
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+            fatalLog(-1, "Error in file 'tracer': stone %d (P %g %g %g) is not a number\n\n", n, x, y, z);
+    }
+    for (int n = 0; n < NoStones; ++n) {
+        const double x = StoneX[n], y = StoneY[n];
+        if (xmin <= xmax && (x < xmin || x > xmax || y < ymin || y > ymax))
+            logPrintf("Warning: stone %d of file 'tracer' (%g, %g) lies outside the grid (x %g to %g, y %g to %g); "
+                      "it is not moved\n",
+                      n, x, y, xmin, xmax, ymin, ymax);
+    }
 }
 
 // The last bed cell of block 1 whose lowest cell holds the stone.
@@ -122,6 +149,7 @@ void trackStones() {
     const bool first = !StonesRead;
     if (first) {
         readStones();
+        checkStones();
         locateStones();
         StonesRead = 1;
     }

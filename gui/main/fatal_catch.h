@@ -5,8 +5,9 @@
 // with the unsaved work of the editors. A window command runs inside
 // runCatchingFatal: the core's fatal routine offers its end to the escape
 // installed here, which unwinds the command; a box shows the log's reason and
-// the program goes on. An error met inside a parallel loop cannot be unwound
-// (fatal_notice.h says what happens then).
+// the program goes on. An error met by a thread of a guarded parallel region
+// is raised again on the computation thread once the region has ended
+// (region_fatal.h), and stops the command the same way.
 #pragma once
 
 #include <functional>
@@ -15,8 +16,8 @@
 // Installs the escape that stops a window command instead of the program.
 void installFatalEscape();
 
-// Runs command. A fatal end of the core met inside it, in this thread and
-// outside the parallel loops, stops the command instead of the program: the
+// Runs command. A fatal end of the core met inside it, in this thread or in a
+// guarded parallel region it opened, stops the command instead of the program: the
 // run flags (RunState, SedimentRunActive) go back to what they were,
 // StatusText says that the command stopped on an error, and the box with the
 // reason shows (at once in the GUI thread; from a computation thread once the

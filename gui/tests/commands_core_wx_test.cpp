@@ -23,6 +23,7 @@
 #include "gui/main/kobru_frame.h"
 
 #include <atomic>
+#include <omp.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -231,6 +232,48 @@ TEST_F(WaterFlowCommand, AWindowRunEndsWithItsVerdict) {
         ASSERT_FALSE(verdict.empty()) << log();
         EXPECT_EQ(StatusText.get(), verdict);
     }
+}
+
+// A momentum diagonal that overflows (K 3 relaxations of 1e-40) is met in
+// the serial assembly with F 206 0 and by a thread of the parallel assembly
+// with F 206 1 and 2: at every thread count the box quotes the error, only the
+// command stops, and the program answers the next command, which meets the
+// error again and stops the same way.
+TEST_F(WaterFlowCommand, AnErrorOnAThreadOfTheAssemblyStopsOnlyTheCommand) {
+    const std::filesystem::path sample = std::filesystem::path(KOBRU_EXAMPLES_DIR) / "channel";
+    std::filesystem::copy_file(sample / "koosurf", "koosurf");
+    setWaterSolveObserver(nullptr);  // the driver itself runs
+    RecordingDialogs boxes;
+    setDialogService(&boxes);
+    installFatalEscape();
+    for (const char* threads : {"0", "1", "2"}) {
+        SCOPED_TRACE(threads);
+        std::ifstream in(sample / "control");
+        std::string control, line;
+        while (std::getline(in, line)) {
+            if (line.rfind("F 2 ", 0) == 0) line = "F 2 Y";
+            if (line.rfind("K 3 ", 0) == 0) line = "K 3 1e-40 1e-40 1e-40 0.2 0.5 0.5";
+            control += line + "\n";
+        }
+        writeFile("control", control + "F 206 " + threads + "\n");
+        initial();
+        ASSERT_EQ(GridInMemory.load(), 1);
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            boxes.messages.clear();
+            command(ID_WATER_FLOW);
+            ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+            ASSERT_TRUE(pumpUntil([&] { return !boxes.messages.empty(); })) << "the box shows";
+            EXPECT_NE(boxes.messages[0].find("Error, Cap("), std::string::npos) << boxes.messages[0];
+            EXPECT_NE(boxes.messages[0].find("KOBRU and its windows stay open"), std::string::npos);
+            EXPECT_EQ(StatusText.get(), "Command stopped on an error (code -1), see the log 'ravavu' ");
+            EXPECT_EQ(RunState.load(), 0);
+            EXPECT_TRUE(frame->IsShown());
+        }
+    }
+    setFatalEscape(nullptr);
+    setDialogService(nullptr);
+    omp_set_num_threads(1);
 }
 
 // The STL conversion run from the window reports its result in the status

@@ -8,6 +8,7 @@
 #include <omp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +56,13 @@ void escapeFatal(int code, const char*) {
     }
     throw FatalEndReached{code};
 }
+
+// The team each input runs on (KOBRU_FUZZ_THREADS); 1: no F 206 is added.
+int fuzzThreads = 1;
+
+// The F 206 data set that sends a case with a team through the parallel
+// assembly, after the frame's or the fuzzed control's own data sets.
+std::string threadsDataSet() { return fuzzThreads > 1 ? "\nF 206 " + std::to_string(fuzzThreads) + "\n" : ""; }
 
 std::string makeTheFlumeKoosurf() {
     std::string text;
@@ -124,8 +132,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // control file asking for more threads must not change that. (An OpenMP
     // runtime that read its environment when the program was loaded takes it
     // from the caller: the campaign and the replay tests set it.)
-    setenv("OMP_THREAD_LIMIT", "1", 1);
-    omp_set_num_threads(1);
+    // KOBRU_FUZZ_THREADS asks for a team (at most 8): each input's case then
+    // runs the parallel assembly on that many threads (F 206).
+    if (const char* threads = std::getenv("KOBRU_FUZZ_THREADS"); threads && *threads)
+        fuzzThreads = std::max(1, std::min(8, std::atoi(threads)));
+    setenv("OMP_THREAD_LIMIT", std::to_string(fuzzThreads).c_str(), 1);
+    omp_set_num_threads(fuzzThreads);
     // A case folder per process, under TMPDIR (a campaign's own folder) or in
     // memory where that can be had: the log is opened and closed for every line.
     const char* tmp = std::getenv("TMPDIR");
@@ -165,9 +177,14 @@ int runFuzzCase(const FuzzFrame* frames, std::size_t count, const std::uint8_t* 
     enterFolder(caseFolder);
     emptyCaseFolder();
     resetProgramState();
-    if (fuzzed != "control") writeFile("control", frame.control);
+    if (fuzzed != "control") writeFile("control", frame.control + threadsDataSet());
     if (fuzzed != "koosurf") writeFile("koosurf", flumeKoosurf);
-    writeFile(fuzzed.c_str(), data, size);
+    if (fuzzed == "control" && fuzzThreads > 1) {
+        std::string control(reinterpret_cast<const char*>(data), size);
+        writeFile("control", control + threadsDataSet());
+    } else {
+        writeFile(fuzzed.c_str(), data, size);
+    }
     fatalCode = NoFatalEnd;
     try {
         initial();

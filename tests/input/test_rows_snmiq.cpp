@@ -77,12 +77,12 @@ TEST_F(SnmiqRows, Defaults) {
 }
 
 TEST_F(SnmiqRows, SizeFractionsCoarsestFirst) {
-    readControl("G 1 10 5 11 2\nS 1 0.002 0.1\nS 2 0.001 0.05\nS 3 0.0005 -0.01\n");
+    readControl("G 1 10 5 11 2\nS 1 0.002 0.1\nS 2 0.001 0.05\nS 3 0.0005 0.01\n");
     EXPECT_DOUBLE_EQ(Diameter[1], 0.002);
     EXPECT_DOUBLE_EQ(FallVelocity[2], 0.05);
     // Fraction nfractions + 1 is accepted.
     EXPECT_DOUBLE_EQ(Diameter[3], 0.0005);
-    EXPECT_DOUBLE_EQ(FallVelocity[3], -0.01);
+    EXPECT_DOUBLE_EQ(FallVelocity[3], 0.01);
 
     // With F 260 the order is free.
     prepare({2, 0, 1});
@@ -107,6 +107,9 @@ TEST_F(SnmiqRows, BadSDataSetsAreRejected) {
         {{2}, "S 0 0.001 0.1\n", "Input error for S in control: incorrect first integer\n"},
         {{2}, "S 1 -0.001 0.1\n", "Input error for S in control in second or third float for i=1\n"},
         {{2}, "S 2 0.001 -2e6\n", "Input error for S in control in second or third float for i=2\n"},
+        // A negative fall velocity would carry the sediment up out of the water.
+        {{2}, "S 1 0.001 -0.1\n", "Input error for S in control in second or third float for i=1\n"},
+        {{2}, "S 3 0.0005 -0.01\n", "Input error for S in control in second or third float for i=3\n"},
         {{2}, "S 1 2e6 0.1\n", "Input error for S in control in second or third float for i=1\n"},
         {{2}, "S 1 nan 0.1\n", "Input error for S in control in second or third float for i=1\n"},
         {{2}, "S 1 0.001\n", "Input error for S in control in second or third float for i=1\n"},

@@ -9,6 +9,7 @@
 #include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "core/model/timeseries.h"
 #include "core/model/unstructured_arrays.h"
 
 #include <cstdio>
@@ -458,4 +459,31 @@ TEST_F(Timei, TimeiOutWithF1D) {
     std::filesystem::create_directory("timei.out");
     EXPECT_EQ(read("H 0 1 2\n"), 0);
     EXPECT_TRUE(contains(log(), "Error opening timei.out file\n\n"));
+}
+
+// A run longer than its series holds the last record's values and says so
+// once per reading of the file; a single record holds for the whole run.
+TEST_F(Timei, ARunPastTheSeriesHoldsItsLastRecordAndSaysSoOnce) {
+    openCase();
+    const std::string past = "Note: time 12 s is past the last record of the timei file (10 s): its values are held "
+                             "for the rest of the run\n";
+    for (int reading = 1; reading <= 2; ++reading) {
+        SCOPED_TRACE(reading);
+        ASSERT_EQ(read("H 0 1 2\nH 10 3 4\n"), 0);
+        for (double t : {5.0, 12.0, 20.0}) {
+            const TimeiPosition p = timeiPosition(t);
+            if (t > 10.0) {
+                EXPECT_EQ(p.after, 1);
+                EXPECT_EQ(p.w, 0.0) << "the last record's values";
+            }
+        }
+        EXPECT_EQ(occurrences(log(), past), reading);
+    }
+    ASSERT_EQ(read("H 7 3 4\n"), 0);
+    EXPECT_TRUE(contains(log(), "Note: the timei file holds a single record (time 7 s): its values hold for the "
+                                "whole run\n"));
+    const TimeiPosition single = timeiPosition(50.0);
+    EXPECT_EQ(single.before, 0);
+    EXPECT_EQ(single.after, 0);
+    EXPECT_EQ(occurrences(log(), "is past the last record"), 2) << "a single record is said when read";
 }

@@ -209,6 +209,31 @@ TEST_F(KobruRunOutcome, DivergedRunEndsWithFour) {
     }
 }
 
+// A momentum diagonal that overflows (K 3 relaxations of 1e-40) is met in the
+// serial assembly with F 206 0 and by a thread of the parallel assembly with
+// F 206 1 and 2: the run ends the same way at every thread count, with the
+// cell's report and, as the log's last line, the error.
+TEST_F(KobruRunOutcome, OverflowingDiagonalEndsTheSameWayOnAnyThreadCount) {
+    writeFile("koosurf", flumeKoosurf());
+    int serialStatus = -1;
+    for (const char* threads : {"0", "1", "2"}) {
+        SCOPED_TRACE(threads);
+        writeFile("control", flumeControl("YW", std::string("K 3 1e-40 1e-40 1e-40 0.2 0.5 0.5\nF 206 ") + threads +
+                                                      "\n", 50));
+        std::string output;
+        const int status = runKobruRun(&output, 120);
+        if (serialStatus == -1) serialStatus = status;
+        EXPECT_NE(status, 0) << output;
+        EXPECT_NE(status, -1000) << output;
+        EXPECT_EQ(status, serialStatus) << output;
+        const std::string text = log();
+        EXPECT_EQ(occurrences(text, "Error 2, Cap("), 1) << tail(text);
+        const std::vector<std::string> lines = linesOf(text);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("Error, Cap(", 0), 0u) << tail(text);
+    }
+}
+
 // The nine combinations of data sets that the control-file checks refuse end
 // with the reader's input-error code (1), their message the last words of the
 // log, and no letter runs.

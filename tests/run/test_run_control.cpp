@@ -245,8 +245,14 @@ TEST_F(RunControl, PausePointWaitsOnlyInAComputationThread) {
 }
 
 TEST_F(RunControl, HeadlessDriver) {
+    // An empty control file holds no run letter: nothing is computed.
     writeFile("control", "");
     std::string out;
+    EXPECT_EQ(runKobruRun(&out), 2);
+    EXPECT_EQ(out, "No run letter in F 2 (its first ten characters hold no capital letter): nothing is computed\n"
+                   "No run letter in F 2, nothing computed\n");
+    writeFile("control", "F 2 M\n");
+    out.clear();
     EXPECT_EQ(runKobruRun(&out), 0);
     EXPECT_EQ(out, " Initial run finished       \n");
 

@@ -86,6 +86,12 @@ TEST_F(RunEndStatus, EveryEndTellsHowTheRunWent) {
         {"X after the result file was lost", "YWX", "", 3000, "result.end", 0, WriteFailed,
          "Error writing file 'result.end': " + full},
         {"the log on a full disk", "YW", "", 3000, "ravavu", 0, WriteFailed, "Error writing file 'ravavu': " + full},
+        // The binary result is written in large blocks: the reason is the
+        // failed write's, not what a later flush says.
+        {"the binary result under a 4 KiB size limit", "YW", "F 48 15\n", 3000, nullptr, 4096, WriteFailed,
+         "Error writing file 'resultb': " + tooLarge},
+        {"the binary result on a full disk", "YW", "F 48 15\n", 3000, "resultb.writing", 0, WriteFailed,
+         "Error writing file 'resultb': " + full},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +104,7 @@ TEST_F(RunEndStatus, EveryEndTellsHowTheRunWent) {
         EXPECT_EQ(runKobruRun(conditions, &output, 120), c.status) << output << tail(runLog());
         const std::string said = runLog() + output;
         EXPECT_EQ(occurrences(said, c.message), 1) << c.message << "\n" << output << tail(runLog());
-        if (c.sizeLimit > 0) {
+        if (c.sizeLimit > 0 && std::string(c.extra).find("F 50") != std::string::npos) {
             // The run went on to its end, naming each file it lost.
             EXPECT_TRUE(contains(said, "Solution converged")) << tail(said);
             EXPECT_TRUE(contains(said, "Error writing file 'compres': " + tooLarge)) << tail(said);

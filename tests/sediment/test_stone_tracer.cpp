@@ -182,7 +182,10 @@ TEST_F(StoneTracer, ReadsLocatesAndLogsTheStones) {
         if (k.stones == 3) {
             EXPECT_EQ(StoneZ[1], 0.2);
             EXPECT_EQ(StoneCell[1], bedCell(2, 0));
-            EXPECT_EQ(StoneCell[2], 0);  // outside the box
+            EXPECT_EQ(StoneCell[2], 0);  // outside the box, kept and said
+            EXPECT_TRUE(contains(log(), "Warning: stone 2 of file 'tracer' (7, 7) lies outside the grid (x 0 to 3, "
+                                        "y 0 to 3); it is not moved\n"))
+                << log();
             EXPECT_EQ(readFile("traceres"), "Time  X0  Y0   X1  Y1   X2  Y2   \n\n"
                                             "20.000000 0.500000 1.500000 2.500000 0.500000 7.000000 7.000000 \n");
         }
@@ -218,6 +221,13 @@ TEST_F(StoneTracer, FailuresEndTheRun) {
              std::filesystem::create_directory("ravavu");
          },
          -3, ""},
+        {"a stone that is not a number",
+         [] {
+             std::FILE* f = std::fopen("tracer", "w");
+             std::fputs("P 0.5 0.5 0\nP 1e300 1e300 0\nP nan 0.5 0\n", f);
+             std::fclose(f);
+         },
+         -1, "Error in file 'tracer': stone 2 (P nan 0.5 0) is not a number\n\n"},
         {"traceres not created",
          [] {
              std::FILE* f = std::fopen("tracer", "w");

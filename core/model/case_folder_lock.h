@@ -1,0 +1,29 @@
+// One run per case folder: a run takes the current folder by the lock file
+// "kobru.lock", which holds its process id while it runs.
+//
+// The lock is an advisory lock on that file (flock), which the system drops
+// when the process ends in any way, so a file left by a run that was killed
+// is taken over, never mistaken for a running one. The file is removed at
+// the end of the run that took it.
+#pragma once
+
+#include "core/model/exit_status.h"
+
+#include <string>
+
+constexpr const char* CaseFolderLockName = "kobru.lock";
+
+struct CaseFolderLock {
+    enum State { Taken, TakenOver, InUse, NotTaken } state;
+    int otherProcess;    // InUse: the running process; TakenOver: the ended one (0: unknown)
+    std::string folder;  // the folder's path
+    std::string reason;  // NotTaken: why the lock file could not be made
+};
+
+// Takes the current folder for this process; a process that holds it already
+// keeps it. The lock of another folder this process held is given up first.
+CaseFolderLock lockCaseFolder();
+
+// Gives the folder up (removes the lock file); only the process that took it
+// does so. Called at every end of the process.
+void releaseCaseFolder();
