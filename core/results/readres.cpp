@@ -315,7 +315,10 @@ int readres() {
         return -1;
     }
     ResultsRead = 1;
-    if (withoutLayer) upper::layerFromColumns();
+    // The layer of F 68 stands over the 3D columns and takes their means; that
+    // of F 311 (over block 1's structured grid) keeps its own fields.
+    const int f68 = Fint(68);
+    if (withoutLayer && (f68 == 1 || f68 >= 3)) upper::layerFromColumns();
     finishRead(records, name.c_str());
     return 0;
 }
