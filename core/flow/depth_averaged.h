@@ -32,6 +32,12 @@ void gatherColumnTerms();
 // Ckinen, Cepsilon and Cgamma and Czvel = 0; otherwise the pressure only.
 void transferToColumns(bool allFields);
 
+// The reverse, for a flow read without the layer (a result file holds the
+// cells of the grid as generated): every 2D cell takes the volume-weighted
+// mean of its column's Cxvel, Cyvel, Ckinen, Cepsilon, Cpres and Cgamma
+// (Cgammaz as Cgamma), and Czvel = 0.
+void layerFromColumns();
+
 // Vertical fluxes and velocities of the hydrostatic 3D grid from the
 // continuity defects in Csource (the net horizontal inflow of each cell) of
 // CellFirst..CellLast, by the fourth F 69 integer (0-4; others change nothing).

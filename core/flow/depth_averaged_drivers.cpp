@@ -344,6 +344,32 @@ void transferToColumns(bool allFields) {
     }
 }
 
+void layerFromColumns() {
+    forColumnPairs([](int top, int cell2D) {
+        double fields[6] = {}, volume = 0;
+        for (int c = top; isCell(c); c = Ccellb[c]) {
+            const double v = Cvol[c];
+            volume += v;
+            fields[0] += v * Cxvel[c];
+            fields[1] += v * Cyvel[c];
+            fields[2] += v * Ckinen[c];
+            fields[3] += v * Cepsilon[c];
+            fields[4] += v * Cpres[c];
+            fields[5] += v * Cgamma[c];
+        }
+        if (!(volume > 0)) return;
+        for (double& f : fields) f /= volume;
+        Cxvel[cell2D] = fields[0];
+        Cyvel[cell2D] = fields[1];
+        Czvel[cell2D] = 0.0;
+        Ckinen[cell2D] = fields[2];
+        Cepsilon[cell2D] = fields[3];
+        Cpres[cell2D] = fields[4];
+        Cgamma[cell2D] = fields[5];
+        if (Cgammaz) Cgammaz[cell2D] = fields[5];
+    });
+}
+
 void hydrostaticVerticalFluxes() {
     if (!Fflux || !Csource || !Czvel) return;
     const int option = Fint(69, 4);

@@ -34,5 +34,6 @@ void computeBedmove(int b) { installed(Installed.computeBedmove, "computeBedmove
 void erodedSolidComposition(int b, double* out, double x) {
     installed(Installed.erodedSolidComposition, "erodedSolidComposition")(b, out, x);
 }
+void layerFromColumns() { installed(Installed.layerFromColumns, "layerFromColumns")(); }
 
 }  // namespace upper

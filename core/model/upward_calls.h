@@ -20,6 +20,9 @@ struct UpwardCalls {
     // (core/morphology).
     void (*computeBedmove)(int b) = nullptr;
     void (*erodedSolidComposition)(int b, double* out, double x) = nullptr;
+    // The result reader (core/results) gives the depth-averaged layer the
+    // flow of its columns (core/flow).
+    void (*layerFromColumns)() = nullptr;
 };
 
 void installUpwardCalls(const UpwardCalls& calls);
@@ -37,4 +40,5 @@ void readBedangle();
 void dredging();
 void computeBedmove(int b);
 void erodedSolidComposition(int b, double* out, double x);
+void layerFromColumns();
 }  // namespace upper

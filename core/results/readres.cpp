@@ -10,6 +10,7 @@
 #include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "core/model/upward_calls.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/results/output_support.h"
 
@@ -186,14 +187,24 @@ double eddyViscosity(double k, double epsilon) {
     return std::min(Freal(88), 90.0 * k * k / (epsilon + 1e-20) + Freal(72) + Freal(34));
 }
 
+// Whether the grid carries the depth-averaged layer appended after the counts
+// recorded when it was made: a result file written over this grid holds
+// those counts and the cells before the layer.
+bool layerAfterGeneratedGrid() {
+    return NoBlocks >= 2 && NoBlocks == NoBlocksGenerated + 1 && BlockTable[NoBlocks].kind == 1 &&
+           BlockTable[NoBlocks].cellstart == NoCellsGenerated + 1;
+}
+
 // Scans the text result to its end (or to the last face record). Returns the
 // number of cell records, or -1 after a U line that does not fit the grid
-// (reported). `expected` receives the cell count the file announces. The
+// (reported). `expected` receives the cell count the file announces;
+// `withoutLayer` whether the file leaves out the depth-averaged layer. The
 // values of a record may run onto later lines; its messages name the line of
 // its letter.
-int scanText(CountedText& f, const char* name, int& expected) {
+int scanText(CountedText& f, const char* name, int& expected, bool& withoutLayer) {
     int cellRecords = 0;
     expected = NoCells;
+    withoutLayer = false;
     for (int ch = f.get(); ch != EOF; ch = f.get()) {
         const long line = f.line;
         if (ch == 'F') {
@@ -232,6 +243,12 @@ int scanText(CountedText& f, const char* name, int& expected) {
             if (NoBlocks >= 2 && file[1] == BlockTable[1].cellend && BlockTable[2].slide == 1) continue;
             const int grid[6] = {NoPoints, NoCells, NoSurfaces, NoBlocks, NoBlockConnections, NoConnections};
             if (std::equal(file, file + 6, grid)) continue;
+            const int generated[6] = {NoPoints,         NoCellsGenerated,           NoSurfacesGenerated,
+                                      NoBlocksGenerated, NoBlockConnectionsGenerated, NoConnectionsGenerated};
+            if (layerAfterGeneratedGrid() && std::equal(file, file + 6, generated)) {
+                withoutLayer = true;
+                continue;
+            }
             reportSizeMismatch(file, grid);
             return -1;
         }
@@ -260,19 +277,19 @@ void finishRead(int records, const char* name) {
 
 }  // namespace
 
-void readres() {
+int readres() {
     CNumericScope numbers;
     { LogScope probe; }  // a log that cannot be opened ends the read here
     if (!Cxvel || !Fflux || !zval || !Surfaces) {
         logPrintf("Warning: the case arrays do not exist, no results read\n");
-        return;
+        return 1;
     }
     readBedResult();
 
     if (Fint(48) == 15) {
         readRaw();
         finishRead(NoCells, "resultb");
-        return;
+        return 0;
     }
 
     const std::string name = withPartition("result", Fint(308));
@@ -280,24 +297,30 @@ void readres() {
     if (!f.open(name.c_str())) {
         StatusText.format("cannot open file %s ", name.c_str());
         logPrintf("Warning: have not been able to open the file '%s' for reading ", name.c_str());
-        return;
+        return 1;
     }
     ActivityText.set(" Readres-reading results ");
     logPrintf(" In readres \n\n");
     int expected = 0;
-    const int records = scanText(f, name.c_str(), expected);
+    bool withoutLayer = false;
+    const int records = scanText(f, name.c_str(), expected, withoutLayer);
     f.close();
     if (records < 0) {
         StatusText.set(ResultReadError);
-        return;
+        return -1;
     }
     if (records < expected) {
         logPrintf("Warning: '%s' holds %d cell records, %d expected\n", name.c_str(), records, expected);
         StatusText.set(ResultReadError);
-        return;
+        return -1;
     }
     ResultsRead = 1;
+    // The layer of F 68 stands over the 3D columns and takes their means; that
+    // of F 311 (over block 1's structured grid) keeps its own fields.
+    const int f68 = Fint(68);
+    if (withoutLayer && (f68 == 1 || f68 >= 3)) upper::layerFromColumns();
     finishRead(records, name.c_str());
+    return 0;
 }
 
 void readresEntry() {

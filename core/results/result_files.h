@@ -27,8 +27,12 @@ void writeBedResult();
 // bed-result sizes other than G 1 or a missing "resultb", -4 on a short
 // "resultb", -1 on a record that names a cell, face or column outside the
 // grid. A missing or mismatched text result is reported and leaves
-// FlowInitialized unset.
-void readres();
+// FlowInitialized unset. A text result written over a grid that carries the
+// depth-averaged layer holds the cells before it (the counts of the grid as
+// made): it is read, and the layer takes the flow of its columns.
+// Returns 0 when the flow was read, 1 when there is no text result (or no
+// case arrays), -1 when the result does not fit the grid.
+int readres();
 
 // readres, then ReadingFiles = 0.
 void readresEntry();

@@ -155,6 +155,14 @@ int bedLetter() {
              name, use.read);
 }
 
+// Letter R: reads the result file. One that does not fit the grid stops the
+// run: going on would compute from a cold start while the run reports
+// success. A missing file lets the run go on from a cold start (logged).
+int resultLetter() {
+    if (readres() < 0) stopRun(" Error reading result file        ");
+    return 0;
+}
+
 // Letter U: reads the saved grid. A missing "unstruc" (1) or a negative result
 // ends the start-up run with the reason in the status line (a damaged file
 // ends the process with the same status, EndedEarlyExit).
@@ -217,7 +225,7 @@ int runLetter(char letter) {
     case 'O': readCompresFiles(); return 0;
     case 'P': convertStlToVegdata(); return 0;
     case 'Q': backwaterLevels(); return 0;
-    case 'R': readres(); return 0;
+    case 'R': return resultLetter();
     case 'S': return sedimentLetter();
     case 'T': return 0;
     case 'U': return unstrucLetter();

@@ -3,6 +3,7 @@
 // this file into every program that links the core (not into the core
 // library, whose unreferenced objects a link would drop), so no program
 // computes without them.
+#include "core/flow/depth_averaged.h"
 #include "core/model/upward_calls.h"
 #include "core/morphology/bed_layer_updates.h"
 #include "core/morphology/bed_layers.h"
@@ -26,6 +27,7 @@ UpwardCalls upwardCalls() {
     calls.dredging = dredging;
     calls.computeBedmove = computeBedmove;
     calls.erodedSolidComposition = erodedSolidComposition;
+    calls.layerFromColumns = layerFromColumns;
     return calls;
 }
 

@@ -139,9 +139,10 @@ void readAlldata() {
     fakecore::passGridPoints();
 }
 void writeOutputFiles() { record("writeOutputFiles"); }
-void readres() {
+int readres() {
     record("readres");
     fakecore::passGridPoints();
+    return 0;
 }
 void writeKoordina() { record("writeKoordina"); }
 void writeKoosurf() { record("writeKoosurf"); }

@@ -327,6 +327,8 @@ TEST_F(RunLetters, ALetterWhoseWorkCannotBeDoneEndsTheRunWithMinusOne) {
     const Case cases[] = {
         {'W', "Error: no grid in memory, the water flow is not computed\n"},
         {'H', "Error: can not open 'unstruc' file\n"},  // "unstruc" is a folder here
+        // a result file of another grid: going on would start the flow cold
+        {'R', "Error reading result file, array size is not the same as in the grid\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -335,6 +337,7 @@ TEST_F(RunLetters, ALetterWhoseWorkCannotBeDoneEndsTheRunWithMinusOne) {
                 setWaterSolveObserver(nullptr);
                 ASSERT_GE(ensureUnstructuredArrays(), 0.0);
                 std::filesystem::create_directory("unstruc");
+                writeFile("result", "U 27 9 36 1 0 0\nC 1 1 1 1 1 1 1\n");
                 runLetter(c.letter);
             },
             ExitedWithCode(exitStatus(-1)), "")
