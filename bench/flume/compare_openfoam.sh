@@ -36,7 +36,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 64; }
 
 pos=(); cores=0-3; pairs=5; flume=(20 2 0.5); ks=0.01; vel=0.5; k0=""; eps0=""; lines=(); iters=5000
-work=${TMPDIR:-/tmp}/kobru_compare; build=$here/../../build
+work=""; build=$here/../../build
 while [ $# -gt 0 ]; do
     case $1 in
         --cores) cores=$2; shift 2 ;;
@@ -55,6 +55,14 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ ${#pos[@]} -eq 3 ] || usage
+# Without --work the runs, the OpenFOAM case and the log go to a new folder
+# under the temp directory, removed at the end (every line is printed too).
+keep=1
+if [ -z "$work" ]; then
+    work=$(mktemp -d "${TMPDIR:-/tmp}/kobru_compare.XXXXXX")
+    keep=0
+    trap 'rm -rf "$work"' EXIT
+fi
 nx=${pos[0]}; ny=${pos[1]}; nz=${pos[2]}
 flumeBin=$build/bench/kobru_flume
 [ -x "$flumeBin" ] || { echo "no $flumeBin: build the bench first" >&2; exit 1; }
@@ -170,4 +178,4 @@ awk '$1 == "KOBRU" { k[++a] = $3 } $1 == "OpenFOAM" { o[++b] = $3 }
         om = (b % 2 ? o[(b + 1) / 2] : (o[b / 2] + o[b / 2 + 1]) / 2)
         printf "KOBRU / OpenFOAM wall time: %.2f of the min, %.2f of the median\n", k[1] / o[1], km / om
      }' "$work/runs" | tee -a "$log"
-echo "(all lines in $log)"
+[ "$keep" = 0 ] || echo "(all lines in $log)"

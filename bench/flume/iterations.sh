@@ -15,10 +15,12 @@
 #                    OMPI_MCA_mpi_yield_when_idle=1, for a busy machine)
 #   --line TEXT      KOBRU control lines instead of the user guide's settings
 #   --only NAME      one flume of the table
+#   --work DIR       the folder of the runs (default: a new one under the
+#                    temp directory, removed at the end)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cores=0; threads=1; ofprocs=0; lines=(); only=""
-work=${TMPDIR:-/tmp}/kobru_iterations; build=$here/../../build
+work=""; build=$here/../../build
 while [ $# -gt 0 ]; do
     case $1 in
         --cores) cores=$2; shift 2 ;;
@@ -32,6 +34,12 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ ${#lines[@]} -gt 0 ] || lines=("K 3 0.9 0.9 0.9 0.2 0.9 0.9" "K 4 2 2 2 4 3 3" "K 5 0 0 0 1 0 0" "F 168 4" "F 541 0")
+# Without --work the runs go to a new folder under the temp directory, removed
+# at the end; each run's case is removed as soon as its figures are read.
+if [ -z "$work" ]; then
+    work=$(mktemp -d "${TMPDIR:-/tmp}/kobru_iterations.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+fi
 mkdir -p "$work"
 
 # name  L B H  ks  U  NX NY NZ

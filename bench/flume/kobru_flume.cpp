@@ -14,7 +14,8 @@
 //     --threads T     F 206 T (0: the serial forms, no F 206 line); default 1
 //     --iters N       K 1 limit of outer iterations (default 10000)
 //     --line "TEXT"   an extra control line (repeatable), e.g. --line "K 5 1"
-//     --dir PATH      case folder (default: a folder under the temp directory)
+//     --dir PATH      case folder, kept (default: a folder under the temp
+//                     directory, removed at the end: 15 MB for 80k cells)
 //     --check         exit status 1 unless the run printed "Solution converged"
 //
 // With F 152 among the lines the multi-level driver runs K 1 rounds; every
@@ -44,9 +45,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -279,7 +282,8 @@ int main(int argc, char** argv) {
     chooseOpenMPWait(argv);
     const Options o = parse(argc, argv);
     std::string dir = o.dir;
-    if (dir.empty()) {
+    const bool scratch = dir.empty();
+    if (scratch) {
         const char* tmp = std::getenv("TMPDIR");
         dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/kobru_flume_" + std::to_string(o.nx) + "x" +
               std::to_string(o.ny) + "x" + std::to_string(o.nz) + "_" + std::to_string(getpid());
@@ -312,7 +316,7 @@ int main(int argc, char** argv) {
     const bool converged = logSays("Solution converged");
     const double perCellIter = cells > 0 && iterations > 0 ? 1e6 * wall / (static_cast<double>(cells) * iterations) : 0;
 
-    std::printf("case folder          %s\n", dir.c_str());
+    std::printf("case folder          %s%s\n", dir.c_str(), scratch ? " (removed at the end; --dir keeps one)" : "");
     std::printf("cells                %ld (%d x %d x %d)\n", cells, o.nx, o.ny, o.nz);
     std::printf("flume                %g m x %g m x %g m, ks %g m, %g m/s, %g m3/s\n", o.length, o.width, o.depth,
                 o.roughness, o.velocity, o.discharge());
@@ -348,6 +352,13 @@ int main(int argc, char** argv) {
         std::printf("cell-iterations      %.0f\n", static_cast<double>(cells) * iterations);
     }
     std::fflush(stdout);
+    if (scratch) {
+        // Each run's folder holds the whole case and its results (15 MB at
+        // 80k cells); a folder the user did not name is not left behind.
+        std::error_code ignored;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+        std::filesystem::remove_all(dir, ignored);
+    }
     if (o.check && !(levels > 0 ? Tally.convergedRound > 0 : converged)) return 1;
     return StartupRunCompleted.load() ? 0 : 2;
 }

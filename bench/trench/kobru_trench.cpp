@@ -46,7 +46,8 @@
 //   forms of F 103, has grown; every later run restarts from its bed file,
 //   the trench's with the trench's levels),
 //   --probe-only (steps 1 and 2), --flat-only (steps 1 to 3), --example DIR
-//   (writes the trench case there), --check (exit 1 unless the flat flume
+//   (writes the trench case there), --dir PATH (the runs' folder, kept; by
+//   default a folder under the temp directory, removed at the end), --check (exit 1 unless the flat flume
 //   keeps its bed within 1 cm, and with the trench the reach before it
 //   within 1 cm, no grid point held while both neighbours move, and the
 //   trench 0.06-0.10 m deep with its deepest point beyond where its bottom
@@ -76,6 +77,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -87,6 +89,7 @@ int Refine = 2;  // --refine N
 double SpinUpHours = 0;  // --spin-up H
 bool ProbeOnly = false;  // --probe-only: steps 1 and 2
 std::string ExampleFolder;  // --example DIR: the trench case files written there
+std::string CaseFolder;     // --dir PATH: the runs' folder, kept; else a temporary one, removed at the end
 
 struct Flume {
     double width = 0.5, depth = 0.4, velocity = 0.55;
@@ -108,7 +111,7 @@ struct Flume {
         if (x <= c) return -trenchDepth;
         return -trenchDepth * (d - x) / sideRun;
     }
-    // The experiment's flume, for which a measured shape exists.
+    // The experiment's flume, for which a summary shape exists.
     bool experiment() const {
         const Flume e;
         return depth == e.depth && velocity == e.velocity && d50 == e.d50 && ws == e.ws &&
@@ -650,7 +653,8 @@ TrenchResult report(const Case& k, const char* when, const std::vector<double>& 
             flat += target * target, ++count;
         }
         r.rms = std::sqrt(sum / std::max(count, 1));
-        std::printf("rms difference from the measured bed after %.0f h (%.2f to %.2f m): %.4f m (the bed at the "
+        std::printf("rms difference against the experiment's summary shape after %.0f h (%.2f to %.2f m): %.4f m "
+                    "(the bed at the "
                     "start: %.4f m, a flat bed: %.4f m)\n",
                     MeasuredHours, m.from(), m.to(), r.rms, std::sqrt(start / std::max(count, 1)),
                     std::sqrt(flat / std::max(count, 1)));
@@ -732,6 +736,9 @@ bool parse(int argc, char** argv, Case& k, bool& flatOnly, bool& check) {
             k.all += "F 64 1\nG 3";
             for (int l = 0; l <= k.layers + 1; ++l) k.all += " " + std::to_string(-0.2 + 0.05 * l);
             k.all += "\n";
+        } else if (s == "--dir") {
+            if (a + 1 >= argc) return false;
+            CaseFolder = std::filesystem::absolute(argv[++a]).string();
         } else if (s == "--example") {
             if (a + 1 >= argc) return false;
             ExampleFolder = std::filesystem::absolute(argv[++a]).string();
@@ -761,14 +768,36 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, k, flatOnly, check)) {
         std::fprintf(stderr, "usage: kobru_trench [--hours H] [--dx DX] [--layers N] [--dt S] [--across N] "
                              "[--depth H] [--velocity U] [--sand D WS] [--trench-depth T] [--all \"DATA SET\"] "
-                             "[--uniform-inflow] [--spin-up H] [--flat-only] [--check] [data set ...]\n");
+                             "[--uniform-inflow] [--spin-up H] [--flat-only] [--dir PATH] [--check] [data set ...]\n");
         return 2;
     }
-    if (!enterBenchFolder(("kobru_trench_" + std::to_string(getpid())).c_str())) return 2;
+    // A folder the user did not name holds some 10 MB of runs when the
+    // program ends: it is removed then (every return of main).
+    struct ScratchFolder {
+        std::filesystem::path path;
+        ~ScratchFolder() {
+            if (path.empty()) return;
+            std::error_code ignored;
+            std::filesystem::current_path(path.parent_path(), ignored);
+            std::filesystem::remove_all(path, ignored);
+        }
+    } scratch;
+    if (CaseFolder.empty()) {
+        if (!enterBenchFolder(("kobru_trench_" + std::to_string(getpid())).c_str())) return 2;
+        scratch.path = std::filesystem::current_path();
+    } else {
+        std::error_code error;
+        std::filesystem::create_directories(CaseFolder, error);
+        if (chdir(CaseFolder.c_str()) != 0) {
+            std::fprintf(stderr, "kobru_trench: cannot enter %s\n", CaseFolder.c_str());
+            return 2;
+        }
+    }
     for (const char* name : {"cyclic", "inspace", "bedres", "bedres.spin-up"}) std::filesystem::remove(name);
-    std::printf("case folder %s\nflume %.2f m long, %.2f m wide, %.3f m deep, %.3f m/s; sand %.3g m, ws %.4g m/s; "
+    std::printf("case folder %s%s\nflume %.2f m long, %.2f m wide, %.3f m deep, %.3f m/s; sand %.3g m, ws %.4g m/s; "
                 "grid %.3f m x %d across x %d layers, step %g s\n",
-                std::filesystem::current_path().c_str(), k.flume.length(), k.flume.width, k.flume.depth,
+                std::filesystem::current_path().c_str(), CaseFolder.empty() ? " (removed at the end; --dir keeps one)" : "",
+                k.flume.length(), k.flume.width, k.flume.depth,
                 k.flume.velocity, k.flume.d50, k.flume.ws, k.dx, k.across, k.layers, k.dt);
     const Flume& f = k.flume;
     const int steps = static_cast<int>(std::lround(k.hours * 3600 / k.dt));

@@ -23,15 +23,15 @@ std::string setprivPath() {
 
 int runKobruRun(std::string* output, int timeoutSeconds) { return runKobruRun({}, output, timeoutSeconds); }
 
-int runKobruRun(const KobruRunConditions& conditions, std::string* output, int timeoutSeconds) {
-    const std::string path = kobruRunPath();
-    if (!std::filesystem::exists(path)) {
-        ADD_FAILURE() << "kobru_run not found at " << path;
-        return -1000;
-    }
+namespace {
+
+// Starts args[0] with args, its output and errors into `output`, and waits for
+// it within the timeout; `name` names it in failures.
+int spawnAndWait(std::vector<std::string> args, const KobruRunConditions& conditions, std::string* output,
+                 int timeoutSeconds, const std::string& name) {
     int fds[2];
     if (pipe(fds) != 0) {
-        ADD_FAILURE() << "no pipe for kobru_run";
+        ADD_FAILURE() << "no pipe for " << name;
         return -1000;
     }
     // Spawned, not forked: a fork would run the case folder's fork handlers,
@@ -42,11 +42,6 @@ int runKobruRun(const KobruRunConditions& conditions, std::string* output, int t
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<std::string> args;
-    if (conditions.unprivileged)
-        args = {setprivPath(), "--reuid=65534", "--regid=65534", "--clear-groups", "--", path};
-    else
-        args = {path};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -74,7 +69,7 @@ int runKobruRun(const KobruRunConditions& conditions, std::string* output, int t
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        ADD_FAILURE() << "kobru_run could not be started";
+        ADD_FAILURE() << name << " could not be started";
         close(fds[0]);
         close(fds[1]);
         return -1000;
@@ -101,8 +96,32 @@ int runKobruRun(const KobruRunConditions& conditions, std::string* output, int t
     int status = 0;
     waitpid(pid, &status, 0);
     if (timedOut) {
-        ADD_FAILURE() << "kobru_run did not end within " << timeoutSeconds << " s";
+        ADD_FAILURE() << name << " did not end within " << timeoutSeconds << " s";
         return -1000;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+}
+
+}  // namespace
+
+int runKobruRun(const KobruRunConditions& conditions, std::string* output, int timeoutSeconds) {
+    const std::string path = kobruRunPath();
+    if (!std::filesystem::exists(path)) {
+        ADD_FAILURE() << "kobru_run not found at " << path;
+        return -1000;
+    }
+    std::vector<std::string> args;
+    if (conditions.unprivileged)
+        args = {setprivPath(), "--reuid=65534", "--regid=65534", "--clear-groups", "--", path};
+    else
+        args = {path};
+    return spawnAndWait(args, conditions, output, timeoutSeconds, "kobru_run");
+}
+
+int runCommand(const std::vector<std::string>& args, std::string* output, int timeoutSeconds) {
+    if (args.empty() || !std::filesystem::exists(args[0])) {
+        ADD_FAILURE() << "no program " << (args.empty() ? std::string() : args[0]);
+        return -1000;
+    }
+    return spawnAndWait(args, {}, output, timeoutSeconds, args[0]);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Path of the driver built with the tests.
 std::string kobruRunPath();
@@ -27,6 +28,10 @@ struct KobruRunConditions {
     bool unprivileged = false;
 };
 int runKobruRun(const KobruRunConditions& conditions, std::string* output, int timeoutSeconds = 600);
+
+// Runs another program (args[0], a full path) in the current folder as
+// runKobruRun runs the driver: its exit status, or -1000 on failure.
+int runCommand(const std::vector<std::string>& args, std::string* output = nullptr, int timeoutSeconds = 600);
 
 // Where the tool that drops root's privileges lies; empty when there is none.
 std::string setprivPath();
