@@ -266,7 +266,7 @@ TEST_F(WaterFlowCommand, AnErrorOnAThreadOfTheAssemblyStopsOnlyTheCommand) {
             ASSERT_TRUE(pumpUntil([&] { return !boxes.messages.empty(); })) << "the box shows";
             EXPECT_NE(boxes.messages[0].find("Error, Cap("), std::string::npos) << boxes.messages[0];
             EXPECT_NE(boxes.messages[0].find("KOBRU and its windows stay open"), std::string::npos);
-            EXPECT_EQ(StatusText.get(), "Command stopped on an error (code -1), see the log 'ravavu' ");
+            EXPECT_EQ(StatusText.get(), "Command stopped on an error (code 21), see the log 'ravavu' ");
             EXPECT_EQ(RunState.load(), 0);
             EXPECT_TRUE(frame->IsShown());
         }
