@@ -234,7 +234,7 @@ int watersolver(int m) {
         StatusText.format("%d ResMax: %8.2e for eq: %d", Iter.load(), ResMax, eq);
 
         bool flushed = false;
-        if (!notNumber && ResMax < 0.001 && (Freal(17) < 1e-8 || Fint(221) == 1) && Fint(308) == 0) {
+        if (!notNumber && ResMax < ConvergedResMax && (Freal(17) < 1e-8 || Fint(221) == 1) && Fint(308) == 0) {
             // 5. Converged.
             log.printf("Solution converged\n");
             StatusText.set("Solution converged  ");
