@@ -4,7 +4,6 @@
 #include "core/model/case_params.h"
 #include "core/model/run_state.h"
 #include "core/model/title.h"
-#include "core/run/computation_guard.h"
 #include "gui/common/canvas.h"
 
 #include <algorithm>
@@ -50,7 +49,8 @@ void drawGauge(Canvas& canvas, double share) {
 
 RunProgress runProgress() {
     RunProgress p;
-    if (!computationActive() && RunState.load() == 0) return p;
+    // A run, not a reader or the start-up's reading: those have no end to count to.
+    if (RunState.load() == 0 && FlowRunning.load() == 0 && SedimentRunActive.load() == 0) return p;
     p.shown = true;
     p.limit = Kint(1, 1);
     const int iteration = Iter.load();

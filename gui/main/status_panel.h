@@ -16,7 +16,8 @@ constexpr int PanelTextSize = 232;
 constexpr double PanelTextWidth = 540;
 
 // The progress of the running computation against its end, as the panel shows
-// it; `shown` is false while no run is going.
+// it; `shown` is false while no run is going (RunState, FlowRunning and
+// SedimentRunActive all 0).
 struct RunProgress {
     bool shown = false;
     int limit = 0;          // K 1: outer iterations or time steps at most
@@ -41,7 +42,7 @@ std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, 
 // rectangle with the default pen, then the text lines at x = 50. The texts are
 // copied through their guarded snapshots and the numbers read once. A status
 // line too long for the window is shortened (the window's tooltip holds it
-// whole); the iteration line counts against K 1 while a computation runs, with
+// whole); the iteration line counts against K 1 while a run goes, with
 // the progress line and a gauge below it; notice, the window's own last
 // confirmation or refusal, is drawn below the residuals (two lines at most).
 void drawStatusPanel(Canvas& canvas, const std::string& notice = std::string());

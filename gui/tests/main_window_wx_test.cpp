@@ -392,9 +392,11 @@ TEST_F(MainWindowTest, ThePanelFollowsAComputationByItself) {
     Iter = 48;
     // While it runs the iteration counts against the K 1 limit.
     Kint(1, 1) = 5000;
+    RunState = 1;
     EXPECT_TRUE(pumpUntil([&] { return shows("Iteration: 48 of 5000,"); }));
     Iter = 49;
     EXPECT_TRUE(pumpUntil([&] { return shows("Iteration: 49 of 5000,"); }));
+    RunState = 0;
     endComputation();
     Iter = 50;
     EXPECT_TRUE(pumpUntil([&] { return !frame->followsComputation(); }));

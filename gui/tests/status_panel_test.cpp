@@ -5,7 +5,6 @@
 #include "core/model/case_params.h"
 #include "core/model/run_state.h"
 #include "core/flow/convergence_monitor.h"
-#include "core/run/computation_guard.h"
 #include "gui/common/canvas.h"
 #include "gui/main/status_panel.h"
 #include "gui/main/title_scan.h"
@@ -160,7 +159,6 @@ TEST_F(StatusPanelTest, ARunCountsAgainstItsEnd) {
          "Iteration: 10 of 1000, Time: 600.000000 seconds or 0.166667 hours",
          "Time: 600 s of 3000 s (0.83 hours), 20 % done", 19},
     };
-    ASSERT_TRUE(tryBeginComputation());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RunState = c.runState;
@@ -180,7 +178,6 @@ TEST_F(StatusPanelTest, ARunCountsAgainstItsEnd) {
             if (p.kind == Kind::Rectangle) rectangleWidths.push_back(p.xs[1]);
         EXPECT_EQ(rectangleWidths, (std::vector<int>{600, 100, c.gaugeFill})) << "panel, gauge, its filled share";
     }
-    endComputation();
     RunState = 0;
     SedimentRunActive = 0;
     Kint(1, 1) = k1;
