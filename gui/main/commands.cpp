@@ -22,6 +22,7 @@
 #include "core/run/unstruc_reading.h"
 #include "core/run/water_flow_runs.h"
 #include "core/model/flow_outcome.h"
+#include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/results/alldata.h"
 #include "core/results/koordina_file.h"
@@ -35,6 +36,7 @@
 #include "gui/common/dialogs.h"
 #include "gui/common/wx_text.h"
 #include "gui/main/command_status.h"
+#include "gui/main/discharge_editor_state.h"
 #include "gui/main/fatal_catch.h"
 #include "gui/main/grid_editor_files.h"
 #include "gui/main/run_verdict.h"
@@ -141,8 +143,16 @@ void runWithVerdict(Run run) {
     const std::string verdict = runVerdictText();
     if (!verdict.empty()) StatusText.set(verdict.c_str());
 }
+// Inflow and outflow groups that differ stop a run with a fixed surface on a
+// continuity error that names no group: the log says which before the run,
+// and the verdict of such a stop says it again.
 void waterFlowBody() {
+    const std::string imbalance = dischargeImbalanceText();
+    if (!imbalance.empty()) logTryAppend(("Warning: discharge groups: " + imbalance + "\n").c_str());
     runWithVerdict([] { waterFlowThread(nullptr); });
+    if (!imbalance.empty() && lastFlowOutcome() == FlowOutcome::StoppedOnError &&
+        StatusText.get().rfind("Error in continuity", 0) == 0)
+        StatusText.set(StatusText.get() + ": " + imbalance);
 }
 void sedimentBody() {
     runWithVerdict([] { sedimentThread(nullptr); });

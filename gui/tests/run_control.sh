@@ -4,7 +4,8 @@
 # and ends with its status once the box is closed; File > Read alldata without
 # the file says so; Commands > Stop ends a held water-flow run and a held
 # sediment run with the files of a normal end and the log line; the Pause menu
-# shows the armed pause. The pictures of these states stay in the scratch
+# shows the armed pause; the discharge editor its current group. The pictures
+# of these states stay in the scratch
 # folder (the test's artefacts). Usage: run_control.sh <kobru binary>
 # <scratch folder> <examples folder>.
 set -u
@@ -133,6 +134,12 @@ if start "$work/flow"; then
     sleep 2
     shot flow-stopped
     grep -q 'Window: .* Water flow: Run stopped by the user' ravavu || fail "flow: the verdict does not say stopped"
+    # The discharge editor names the current group and its discharge (a picture only).
+    menuItem 1 7
+    timeout 10 xdotool search --sync --onlyvisible --name '^KOBRU 2wx Discharge Editor' >/dev/null \
+        || fail "no discharge editor"
+    sleep 1
+    shot discharge-editor-group-line
     quitProgram
     [ "$rc" = 0 ] || fail "flow: exit status $rc after Quit"
 else
