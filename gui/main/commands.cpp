@@ -286,6 +286,11 @@ void KOBRUFrame::OnStopRun(wxCommandEvent&) {
         setNotice("Stop: no computation is running");
         return;
     }
+    // A reader or an editor job has no iteration to stop at; it ends by itself.
+    if (RunState.load() == 0 && FlowRunning.load() == 0 && SedimentRunActive.load() == 0) {
+        setNotice("Stop: no run is going, the computation ends by itself");
+        return;
+    }
     StopRequested = 1;
     // A run held at a pause point must reach its next check to stop.
     PauseFlag = 0;
