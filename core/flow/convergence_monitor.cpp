@@ -238,7 +238,7 @@ int watersolver(int m) {
         // A flow converged on a surface that its update has not yet
         // confirmed goes on to the next update (surface_verdict.h); the
         // continuity test, which a converged flow never reaches, stays silent.
-        const bool flowConverged = !notNumber && ResMax < 0.001 && (Freal(17) < 1e-8 || Fint(221) == 1) && Fint(308) == 0;
+        const bool flowConverged = !notNumber && ResMax < ConvergedResMax && (Freal(17) < 1e-8 || Fint(221) == 1) && Fint(308) == 0;
         const bool surfaceWaits = flowConverged && !surfaceAllowsConvergence(log);
         if (flowConverged && !surfaceWaits) {
             // 5. Converged.

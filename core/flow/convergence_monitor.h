@@ -6,6 +6,9 @@
 
 #include "core/model/continuity_defect.h"  // Cont, DefMax, DefMaxCell of the pressure correction
 
+// A steady run has converged once its largest residual is below this.
+constexpr double ConvergedResMax = 0.001;
+
 // Largest residual of the last call and of the call before; kept between runs.
 extern double ResMax, ResMaxPrevious;
 // The equation that holds ResMax (the first of equal ones; 0 when all are 0).

@@ -310,6 +310,7 @@ int depthAveragedFlow(Driver d) {
         if (Pint(10) != 0 && isMultiple(Iter.load(), Pint(10))) writeOutputFiles();
         if (timeoDue(d)) writeTimeo();
         if (oneStep) break;
+        if (userStopEndsRun(run)) return 0;
         Iter.fetch_add(1);
     }
     FlowRunning = 0;

@@ -494,6 +494,7 @@ int watersolve_fast() {
         if (scheduledSurfaceMethod(f36) && resMax < HandOverLimit && Kint(2, 2) == 1 &&
             (Fint(37) == 0 || (Iter.load() != 0 && isMultiple(Iter.load(), Fint(105)))))
             watchedSurfaceUpdate(resMax, [] { surface(); });
+        if (userStopEndsRun(run)) return j;
     }
     FlowRunning = 0;
     return outerCount;

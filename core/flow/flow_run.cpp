@@ -9,6 +9,7 @@
 #include "core/model/flow_outcome.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
+#include "core/results/output_files.h"
 
 #include <cstdio>
 #include <exception>
@@ -73,4 +74,22 @@ void FlowRunScope::setFigures(int iterations, double residual, int equation) {
     iterations_ = iterations;
     residual_ = residual;
     equation_ = equation;
+}
+
+bool takeUserStop() {
+    if (StopRequested.load(std::memory_order_relaxed) == 0 || StopRequested.exchange(0) == 0) return false;
+    char text[160];
+    std::snprintf(text, sizeof text, "Run stopped by the user at iteration %d, time %lf s", Iter.load(), stimet);
+    logPrintf("%s\n", text);
+    StatusText.set(text);
+    recordFlowOutcome(FlowOutcome::StoppedByUser);
+    return true;
+}
+
+bool userStopEndsRun(const FlowRunScope& run) {
+    if (!run.owner() || !takeUserStop()) return false;
+    FlowRunning = 0;
+    WriteReason.set("Written after the user's stop");
+    writeOutputFiles();
+    return true;
 }

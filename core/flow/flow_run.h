@@ -45,3 +45,14 @@ private:
     double residual_ = 0;
     int equation_ = 0;
 };
+
+// The user's Stop (StopRequested), read by a run once per outer iteration or
+// time step. True once per request: it clears the request, writes "Run stopped
+// by the user at iteration N, time T s" to the log and the status line and
+// records StoppedByUser; the caller then ends the way a normal end does.
+bool takeUserStop();
+
+// The check of a flow driver's outer iteration: when run owns the outcome and
+// the user asked to stop (takeUserStop), writes the result files a converged
+// run writes and returns true; the driver then returns as at its end.
+bool userStopEndsRun(const FlowRunScope& run);

@@ -249,6 +249,10 @@ int WaterSolve() {
         if (balance) logStepWaterBalance();
         wallStamp(31);
         if (OuterStepObserver) OuterStepObserver();
+        if (userStopEndsRun(run)) {
+            endOfRunRestore();
+            return 0;
+        }
         if (stimet > Freal(335)) break;
     }
 

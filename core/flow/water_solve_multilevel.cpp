@@ -214,6 +214,7 @@ int WaterSolveMultiLevel() {
             }
             if (L >= 2) prolong(L);
         }
+        if (userStopEndsRun(run)) return 0;
     }
     return 0;
 }

@@ -172,6 +172,10 @@ int WaterSolveNew() {
         addRunStatistics(iterRes, innerMade);
         if (Fint(143) > 0) f143Sums();
         surfaceUpdates(iterRes, SurfaceRule::NewDriver);
+        if (userStopEndsRun(run)) {
+            restoreRunSettings();
+            return 0;
+        }
     }
 
     // End of the run: the outer iterations are used up.

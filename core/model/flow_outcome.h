@@ -16,6 +16,7 @@ enum class FlowOutcome : int {
     Diverged,      // "Solution diverged"
     StoppedOnError,  // stopped early on another error (continuity, a vanishing diagonal, ...)
     Halted,        // held at a halt point (or at a pause point nobody can release)
+    StoppedByUser,  // ended early by the user's Stop, with the files of a normal end
 };
 
 void recordFlowOutcome(FlowOutcome outcome);

@@ -56,6 +56,7 @@ std::atomic<int> FileWriting{0};
 std::atomic<int> ReadingFiles{0};
 std::atomic<int> FlowRunning{0};
 std::atomic<int> FlowNotConverged{0};
+std::atomic<int> StopRequested{0};
 GuardedText StatusText;
 GuardedText ActivityText;
 GuardedText WriteReason;

@@ -48,6 +48,9 @@ extern std::atomic<int> ReadingFiles;   // 1 while case files are read from the 
 extern std::atomic<int> FlowRunning;    // 1 while a flow driver iterates
 // 1 when the last steady flow run reached its K 1 iteration limit unconverged.
 extern std::atomic<int> FlowNotConverged;
+// 1 once the user asked the running computation to end (the windows' Stop); the
+// run reads it once per outer iteration or time step (core/flow/flow_run.h).
+extern std::atomic<int> StopRequested;
 extern GuardedText StatusText;
 extern GuardedText ActivityText;
 

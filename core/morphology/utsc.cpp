@@ -933,6 +933,8 @@ int morphology_tsc() {
             }
         }
         if (stimet > o.endTime) break;
+        // The user's Stop ends the run here, with the files of a normal end.
+        if (takeUserStop()) break;
         Iter = iter + 1;
     }
 

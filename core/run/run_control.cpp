@@ -53,10 +53,11 @@ void requireWritableFolder() {
     if (currentFolderWritable(&reason)) return;
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);
-    std::fprintf(stderr, "Error: cannot write in the case folder '%s': %s\n", ec ? "." : here.c_str(),
-                 reason.c_str());
-    StatusText.set("Error: the case folder cannot be written ");
-    fatalExit(WriteFailedExit);
+    const std::string message =
+        "Error: cannot write in the case folder '" + (ec ? std::string(".") : here.string()) + "': " + reason;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    // The log cannot take it: the reason goes with the end, for the windows' box.
+    fatalStatus(WriteFailedExit, message.c_str());
 }
 
 // The log line of a lock taken over from a run that ended without giving the

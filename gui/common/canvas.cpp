@@ -1,6 +1,7 @@
 #include "gui/common/canvas.h"
 
 #include <cmath>
+#include <cstring>
 
 bool toPixel(double v, int& pixel) {
     if (std::isnan(v)) return false;
@@ -93,3 +94,5 @@ void RecordingCanvas::text(const char* s, double x, double y) {
     p.text = s ? s : "";
     list_.push_back(std::move(p));
 }
+
+double Canvas::textWidth(const char* s) const { return 7.0 * static_cast<double>(std::strlen(s)); }

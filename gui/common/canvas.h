@@ -50,6 +50,9 @@ public:
     virtual void spline(const CanvasPoint* points, int count) = 0;
     // 8-bit text with its top-left corner at (x, y).
     virtual void text(const char* s, double x, double y) = 0;
+    // Width of s in pixels as text() would draw it; a canvas without fonts
+    // takes 7 pixels a character, about the default font's average.
+    virtual double textWidth(const char* s) const;
 };
 
 // Lists the primitives with the drawing state they were drawn in.

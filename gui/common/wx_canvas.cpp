@@ -52,6 +52,8 @@ void WxCanvas::spline(const CanvasPoint* points, int count) {
     dc_.DrawSpline(count, points_.data());
 }
 
+double WxCanvas::textWidth(const char* s) const { return dc_.GetTextExtent(wx8(s)).GetWidth(); }
+
 void WxCanvas::text(const char* s, double x, double y) {
     int a, b;
     if (pixels(x, y, a, b)) dc_.DrawText(wx8(s), a, b);

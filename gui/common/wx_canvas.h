@@ -21,6 +21,7 @@ public:
     void ellipse(double x, double y, double width, double height) override;
     void spline(const CanvasPoint* points, int count) override;
     void text(const char* s, double x, double y) override;
+    double textWidth(const char* s) const override;
 
 private:
     // Fills points_ with device pixels; false when a coordinate is NaN.

@@ -3,6 +3,7 @@
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 
+#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -46,12 +47,47 @@ std::string statusNow() {
     return text;
 }
 
+namespace {
+std::uintmax_t logSize() {
+    std::error_code ec;
+    const std::uintmax_t n = fs::file_size(LogFileName, ec);
+    return ec ? 0 : n;
+}
+
+bool tellsOfFailure(const std::string& line) {
+    for (const char* word : {"Error", "error", "could not", "Could not", "not been able", "cannot", "Cannot"})
+        if (line.find(word) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+LogWatch::LogWatch() : size_(logSize()) {}
+
+std::string LogWatch::firstError() const {
+    const std::uintmax_t now = logSize();
+    if (now <= size_) return "";
+    std::ifstream in(LogFileName, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(size_));
+    // A reader's error is among its first lines; a long log tail is not read.
+    int lines = 0;
+    for (std::string line; lines < 2000 && std::getline(in, line); ++lines) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        if (tellsOfFailure(line)) return line;
+    }
+    return "";
+}
+
 void clearStatusForCommand() { StatusText.set(""); }
 
-void confirmFilesWritten(const FileWatch& watch) {
+void confirmFilesWritten(const FileWatch& watch, const LogWatch* log) {
     const std::vector<std::string> names = watch.written();
     if (names.empty()) {
-        if (statusNow().empty()) {
+        const std::string error = log && statusNow().empty() ? log->firstError() : std::string();
+        if (!error.empty()) {
+            StatusText.set(error + " ");
+        } else if (statusNow().empty()) {
             const std::string text = std::string("Nothing was written, see the log '") + LogFileName + "' ";
             StatusText.set(text.c_str());
         }
@@ -59,10 +95,18 @@ void confirmFilesWritten(const FileWatch& watch) {
     }
     std::string text = "Have written ";
     for (std::size_t k = 0; k < names.size() && k < NamesShown; ++k) text += (k ? ", " : "") + names[k];
-    if (names.size() > NamesShown) text += " and " + std::to_string(names.size() - NamesShown) + " more";
+    if (names.size() > NamesShown) {
+        text += " and " + std::to_string(names.size() - NamesShown) + " more";
+        // The window shows a few; the log keeps the whole list.
+        std::string all = "Have written";
+        for (std::size_t k = 0; k < names.size(); ++k) all += (k ? ", " : " ") + names[k];
+        logTryAppend((all + "\n").c_str());
+    }
     StatusText.set(text.c_str());
 }
 
-void confirmDone(const char* done) {
-    if (statusNow().empty()) StatusText.set(done);
+void confirmDone(const char* done, const LogWatch* log) {
+    if (!statusNow().empty()) return;
+    const std::string error = log ? log->firstError() : std::string();
+    StatusText.set(error.empty() ? std::string(done) : error + " ");
 }

@@ -15,12 +15,14 @@
 #include "core/flow/section_discharge.h"
 #include "core/grid/geodata.h"
 #include "core/run/computation_guard.h"
+#include "core/run/run_letters.h"
 #include "core/input/control_new.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"
 #include "core/run/unstruc_reading.h"
 #include "core/run/water_flow_runs.h"
 #include "core/model/flow_outcome.h"
+#include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/results/alldata.h"
 #include "core/results/koordina_file.h"
@@ -34,11 +36,13 @@
 #include "gui/common/dialogs.h"
 #include "gui/common/wx_text.h"
 #include "gui/main/command_status.h"
+#include "gui/main/discharge_editor_state.h"
 #include "gui/main/fatal_catch.h"
 #include "gui/main/grid_editor_files.h"
 #include "gui/main/run_verdict.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,9 +55,18 @@ enum class CommandClass {
 // before a grid exists (or after a failed allocation).
 enum class GridUse { Any, Needed };
 
-void refuse(KOBRUFrame& frame) {
+// The refusal goes to the window's own notice too: the running computation
+// overwrites the status line within a fraction of a second.
+void refuse(KOBRUFrame& frame, const char* command) {
     StatusText.set("Another computation is running ");
-    frame.DrawStatus();
+    frame.setNotice(std::string(command) + ": refused, another computation is running");
+}
+
+// The command's outcome, as the status line says it, stays in the notice.
+void confirm(KOBRUFrame& frame, const char* command) {
+    std::string status = statusNow();
+    while (!status.empty() && status.front() == ' ') status.erase(0, 1);
+    frame.setNotice(std::string(command) + ": " + (status.empty() ? std::string("done") : status));
 }
 
 // What the status line says after a command: the files it wrote, a text for
@@ -71,46 +84,50 @@ constexpr Report done(const char* text) { return {Report::Done, text}; }
 // is active the guard is claimed for the duration, so none starts meanwhile.
 // The status line then says what op did (report) and the panel shows it.
 template <class Op>
-void runHere(KOBRUFrame& frame, CommandClass kind, GridUse grid, Op op, Report report = FilesWritten) {
+void runHere(KOBRUFrame& frame, const char* command, CommandClass kind, GridUse grid, Op op,
+             Report report = FilesWritten) {
     const bool claimed = tryBeginComputation();
     if (!claimed && (kind == CommandClass::ChangesArrays || !computationHeld())) {
-        refuse(frame);
+        refuse(frame, command);
         return;
     }
+    const LogWatch log;
     if (grid == GridUse::Needed && GridInMemory.load() != 1) {
         StatusText.set("No grid loaded in memory yet ");
     } else {
         if (report.kind != Report::Own) clearStatusForCommand();
         const FileWatch files;
         if (runCatchingFatal(op)) {
-            if (report.kind == Report::Files) confirmFilesWritten(files);
-            if (report.kind == Report::Done) confirmDone(report.done);
+            if (report.kind == Report::Files) confirmFilesWritten(files, log);
+            if (report.kind == Report::Done) confirmDone(report.done, log);
         }
     }
     if (claimed) endComputation();
-    frame.DrawStatus();
+    confirm(frame, command);
 }
 
 // Starts body in a computation thread (a class A command); body catches the
 // core's fatal errors itself (runCatchingFatal), at the foot of its thread.
 // A run must not start beside a driver that runs outside the guard either.
-void runInThread(KOBRUFrame& frame, ComputationBody body) {
+void runInThread(KOBRUFrame& frame, const char* command, ComputationBody body) {
     if (computationActive() || RunState.load() != 0) {
-        refuse(frame);
+        refuse(frame, command);
         return;
     }
+    StopRequested = 0;
     // Refused after all, or no thread to be had: the text says which.
     if (!startComputation(body))
-        frame.DrawStatus();
+        confirm(frame, command);
     else
-        frame.followComputation();
+        frame.followCommand(command);
 }
 
 // The grid readers rebuild the grid and pass its pause points.
 template <class Reader>
 void readInThread(Reader reader, const char* done) {
     clearStatusForCommand();
-    if (runCatchingFatal(reader)) confirmDone(done);
+    const LogWatch log;
+    if (runCatchingFatal(reader)) confirmDone(done, log);
 }
 void readUnstrucBody() {
     readInThread([] { ReadUnstructure(); }, " Have read unstruc file       ");
@@ -126,11 +143,35 @@ void runWithVerdict(Run run) {
     const std::string verdict = runVerdictText();
     if (!verdict.empty()) StatusText.set(verdict.c_str());
 }
+// Inflow and outflow groups that differ stop a run with a fixed surface on a
+// continuity error that names no group: the log says which before the run,
+// and the verdict of such a stop says it again.
 void waterFlowBody() {
+    const std::string imbalance = dischargeImbalanceText();
+    if (!imbalance.empty()) logTryAppend(("Warning: discharge groups: " + imbalance + "\n").c_str());
     runWithVerdict([] { waterFlowThread(nullptr); });
+    if (!imbalance.empty() && lastFlowOutcome() == FlowOutcome::StoppedOnError &&
+        StatusText.get().rfind("Error in continuity", 0) == 0)
+        StatusText.set(StatusText.get() + ": " + imbalance);
 }
 void sedimentBody() {
     runWithVerdict([] { sedimentThread(nullptr); });
+}
+
+// Letters C and V of F 2, from the window: on a grid in memory only.
+template <class Letter>
+void letterBody(Letter letter, const char* done) {
+    if (GridInMemory.load() != 1) {
+        StatusText.set("No grid loaded in memory yet ");
+        return;
+    }
+    readInThread(letter, done);
+}
+void waterQualityBody() {
+    letterBody([] { runLetter('C'); }, "Have computed the water-quality constituents ");
+}
+void bedInterpolationBody() {
+    letterBody([] { runLetter('V'); }, "Have interpolated the bed levels from geodata ");
 }
 
 // "geodata.dat": the points as held in memory, that is after the F 225 scale
@@ -148,29 +189,29 @@ void pause(int code) { PauseFlag.store(code); }
 }  // namespace
 
 void KOBRUFrame::OnSaveUnstruc(wxCommandEvent&) {
-    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeUnstruc(); });
+    runHere(*this, "Save unstruc", CommandClass::WritesFiles, GridUse::Needed, [] { writeUnstruc(); });
 }
 
-void KOBRUFrame::OnReadUnstruc(wxCommandEvent&) { runInThread(*this, readUnstrucBody); }
+void KOBRUFrame::OnReadUnstruc(wxCommandEvent&) { runInThread(*this, "Read unstruc", readUnstrucBody); }
 
 void KOBRUFrame::OnSaveAlldata(wxCommandEvent&) {
-    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeAlldata(); });
+    runHere(*this, "Save alldata", CommandClass::WritesFiles, GridUse::Needed, [] { writeAlldata(); });
 }
 
-void KOBRUFrame::OnReadAlldata(wxCommandEvent&) { runInThread(*this, readAlldataBody); }
+void KOBRUFrame::OnReadAlldata(wxCommandEvent&) { runInThread(*this, "Read alldata", readAlldataBody); }
 
 void KOBRUFrame::OnSaveResult(wxCommandEvent&) {
-    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeOutputFiles(); });
+    runHere(*this, "Save result", CommandClass::WritesFiles, GridUse::Needed, [] { writeOutputFiles(); });
 }
 
-void KOBRUFrame::OnReadResult(wxCommandEvent&) { runInThread(*this, readResultBody); }
+void KOBRUFrame::OnReadResult(wxCommandEvent&) { runInThread(*this, "Read result", readResultBody); }
 
 void KOBRUFrame::OnSaveGeodata(wxCommandEvent&) {
-    runHere(*this, CommandClass::WritesFiles, GridUse::Any, writeGeodataFile);
+    runHere(*this, "Save geodata", CommandClass::WritesFiles, GridUse::Any, writeGeodataFile);
 }
 
 void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Any, [this] {
+    runHere(*this, "Read geodata", CommandClass::ChangesArrays, GridUse::Any, [this] {
         static const char* const Reading = " Reading geodata file       ";
         StatusText.set(Reading);
         DrawStatus();
@@ -184,32 +225,32 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
 }
 
 void KOBRUFrame::OnSaveKoordina(wxCommandEvent&) {
-    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] {
+    runHere(*this, "Save koordina", CommandClass::WritesFiles, GridUse::Needed, [] {
         writeKoordina();
         writeKoosurf();
     });
 }
 
 void KOBRUFrame::OnSaveParaview3d(wxCommandEvent&) {
-    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeParaView3D(1); });
+    runHere(*this, "Save paraview3d", CommandClass::WritesFiles, GridUse::Needed, [] { writeParaView3D(1); });
 }
 
 void KOBRUFrame::OnSaveParaview2d(wxCommandEvent&) {
     // The plan view of block 1.
-    runHere(*this, CommandClass::WritesFiles, GridUse::Needed, [] { writeParaView2D(0, 1); });
+    runHere(*this, "Save paraview2d", CommandClass::WritesFiles, GridUse::Needed, [] { writeParaView2D(0, 1); });
 }
 
 void KOBRUFrame::OnFilterVelocities(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { filterVelocities(); },
+    runHere(*this, "Filter velocities", CommandClass::ChangesArrays, GridUse::Needed, [] { filterVelocities(); },
             done("Have filtered the velocities (P 17) "));
 }
 
 void KOBRUFrame::OnReadTimei(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Any, [] { readTimei(); }, done("Have read 'timei' "));
+    runHere(*this, "Read timei file", CommandClass::ChangesArrays, GridUse::Any, [] { readTimei(); }, done("Have read 'timei' "));
 }
 
 void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] {
+    runHere(*this, "Convert STL to vegdata", CommandClass::ChangesArrays, GridUse::Needed, [] {
         const int result = convertStlToVegdata();
         if (result == 0)
             StatusText.set("Have converted STL file ");
@@ -221,18 +262,40 @@ void KOBRUFrame::OnConvertSTL(wxCommandEvent&) {
 // The export recomputes the geometry and the bed cells on the shared arrays
 // first, so it changes arrays a held computation would go on with.
 void KOBRUFrame::OnWriteOpenFOAM(wxCommandEvent&) {
-    runHere(*this, CommandClass::ChangesArrays, GridUse::Needed, [] { writeOpenFoam(); });
+    runHere(*this, "Write OpenFOAM files", CommandClass::ChangesArrays, GridUse::Needed, [] { writeOpenFoam(); });
 }
 
 void KOBRUFrame::OnWriteControlNew(wxCommandEvent&) {
-    runHere(*this, CommandClass::WritesFiles, GridUse::Any, [] {
+    runHere(*this, "Write control.new file", CommandClass::WritesFiles, GridUse::Any, [] {
         writeControlNew();
     });
 }
 
-void KOBRUFrame::OnWaterFlow(wxCommandEvent&) { runInThread(*this, waterFlowBody); }
+void KOBRUFrame::OnWaterFlow(wxCommandEvent&) { runInThread(*this, "Water flow", waterFlowBody); }
 
-void KOBRUFrame::OnSediments(wxCommandEvent&) { runInThread(*this, sedimentBody); }
+void KOBRUFrame::OnSediments(wxCommandEvent&) { runInThread(*this, "Sediments", sedimentBody); }
+
+void KOBRUFrame::OnWaterQuality(wxCommandEvent&) { runInThread(*this, "Water quality", waterQualityBody); }
+
+void KOBRUFrame::OnBedInterpolations(wxCommandEvent&) {
+    runInThread(*this, "Bed interpolations", bedInterpolationBody);
+}
+
+void KOBRUFrame::OnStopRun(wxCommandEvent&) {
+    if (!computationActive() && RunState.load() == 0) {
+        setNotice("Stop: no computation is running");
+        return;
+    }
+    // A reader or an editor job has no iteration to stop at; it ends by itself.
+    if (RunState.load() == 0 && FlowRunning.load() == 0 && SedimentRunActive.load() == 0) {
+        setNotice("Stop: no run is going, the computation ends by itself");
+        return;
+    }
+    StopRequested = 1;
+    // A run held at a pause point must reach its next check to stop.
+    PauseFlag = 0;
+    setNotice("Stop: the run ends at its next iteration or time step");
+}
 
 void KOBRUFrame::OnPauseGo(wxCommandEvent&) { pause(0); }
 void KOBRUFrame::OnPauseBeforeSimple(wxCommandEvent&) { pause(3); }

@@ -135,6 +135,7 @@ void DischargeEditorFrame::DrawDischargeEditor() {
         drawPlan(canvas, outer.x, outer.y, origin.x, origin.y, text);
     }
     if (recorder_) drawPlan(*recorder_, outer.x, outer.y, origin.x, origin.y, text);
+    drawnTexts_ = currentGroupText() + dischargeImbalanceText();
     ++redraws_;
 }
 
@@ -173,6 +174,8 @@ void DischargeEditorFrame::OnNumbers(wxCommandEvent&) {
 
 void DischargeEditorFrame::selectGroup(int g) {
     CurrentDischargeGroup = g;
+    // A miss on another group's faces is no news for this one.
+    PickMissed = false;
     DrawDischargeEditor();
 }
 
@@ -208,6 +211,7 @@ void DischargeEditorFrame::OnAddSide(wxCommandEvent&) {
 
 void DischargeEditorFrame::OnRemoveAllInGroup(wxCommandEvent&) {
     removeAllInGroup(CurrentDischargeGroup);
+    PickMissed = false;
     DrawDischargeEditor();
 }
 
@@ -260,7 +264,14 @@ void DischargeEditorFrame::OnSize(wxSizeEvent&) {
 void DischargeEditorFrame::OnIdle(wxIdleEvent&) {
     // The groups changed behind the editor (the flow's grid rebuild, a grid
     // file read): the picture must not go on showing the faces of before.
-    if (redraws_ > 0 && groupsStamp() != DrawnGroups) DrawDischargeEditor();
+    // A run rebuilds them: an old miss is stale then. The dialog's OK changes
+    // a discharge, which the title line and the balance show.
+    if (redraws_ > 0 && groupsStamp() != DrawnGroups) {
+        PickMissed = false;
+        DrawDischargeEditor();
+    } else if (redraws_ > 0 && currentGroupText() + dischargeImbalanceText() != drawnTexts_) {
+        DrawDischargeEditor();
+    }
     MouseSource& mouse = mouseSource();
     const MouseSample sample = mouse.pointer();
     HitI = 0;

@@ -4,6 +4,8 @@
 // main window keeps it in DischargeEditorWindow.
 #pragma once
 
+#include <string>
+
 #include "gui/common/menu_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/main/discharge_editor_state.h"
@@ -93,6 +95,7 @@ private:
 
     BackingStore backing_;
     long redraws_ = 0;
+    std::string drawnTexts_;  // the group line and the balance of the last drawing
     Canvas* recorder_ = nullptr;
     bool fitsOnResize_ = false;
     MenuKeyRouter keys_{this, {ID_DE_LEFT, ID_DE_RIGHT, ID_DE_UP, ID_DE_DOWN}};  // the menus' keys

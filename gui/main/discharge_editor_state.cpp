@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr CanvasColour Blue{0, 0, 255};
@@ -202,12 +203,56 @@ void DischargeEditorState::drawPlan(Canvas& canvas, int width, int height, int o
         std::snprintf(text, sizeof text, "Hit point (%d,%d)", HitI, HitJ);
         canvas.text(text, 50, 94);
     }
-    if (PickMissed) {
+    // A missed pick is the newer news; the imbalance shows again once it is cleared.
+    const std::string imbalance = PickMissed ? std::string() : dischargeImbalanceText();
+    if (PickMissed || !imbalance.empty()) {
         canvas.setTextColour(Red);
-        canvas.text(PickMissText, 50, 116);
+        canvas.text(PickMissed ? PickMissText : imbalance.c_str(), 50, 116);
     }
     canvas.setTextColour(clientText);
     canvas.text("Discharge Editor", 50, 50);
+    canvas.setTextColour(Black);
+    canvas.text(currentGroupText().c_str(), 200, 50);
+}
+
+std::string currentGroupText() {
+    const int g = CurrentDischargeGroup;
+    char text[96];
+    if (!DischargeGroups || g < 1 || g >= NoDischargeGroups) {
+        std::snprintf(text, sizeof text, "Group %d", g);
+        return text;
+    }
+    const DischargeGroup& d = DischargeGroups[g];
+    char faces[32];
+    if (d.surfno > 0)
+        std::snprintf(faces, sizeof faces, "%d face%s", d.surfno, d.surfno == 1 ? "" : "s");
+    else
+        std::snprintf(faces, sizeof faces, "no faces");
+    std::snprintf(text, sizeof text, "Group %d: %g m3/s %s, %s", g, d.discharge * 0.001,
+                  d.inflow == 1 ? "inflow" : d.zerogradient == 1 ? "outflow, zero gradient" : "outflow", faces);
+    return text;
+}
+
+std::string dischargeImbalanceText() {
+    if (!DischargeGroups) return "";
+    double in = 0, out = 0;
+    std::string inGroups, outGroups;
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        if (d.surfno <= 0) continue;
+        if (d.inflow != 1 && d.zerogradient == 1) return "";
+        std::string& names = d.inflow == 1 ? inGroups : outGroups;
+        names += (names.empty() ? "" : ", ") + std::to_string(g);
+        (d.inflow == 1 ? in : out) += d.discharge * 0.001;
+    }
+    if (inGroups.empty() || outGroups.empty() || std::fabs(in - out) <= 1e-6 * std::max(in, out)) return "";
+    auto groups = [](const std::string& names) {
+        return (names.find(',') == std::string::npos ? "group " : "groups ") + names;
+    };
+    char text[200];
+    std::snprintf(text, sizeof text, "Inflow %g m3/s (%s) differs from outflow %g m3/s (%s)", in,
+                  groups(inGroups).c_str(), out, groups(outGroups).c_str());
+    return text;
 }
 
 void DischargeEditorState::fitPlan(int originX, int originY, int clientWidth, int clientHeight) {

@@ -12,6 +12,7 @@
 #include "core/model/records.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 class Canvas;
@@ -27,6 +28,17 @@ constexpr const char* PickMissText = "No block side face within reach: press on 
 
 // How many columns a pick on a west or east side adds.
 enum DischargeAddMode { AddNothing = 0, AddOneColumn = 1, AddTenColumns = 10, AddWholeSide = 100 };
+
+// The current group as the editor's title line shows it: "Group 3: 5 m3/s
+// inflow, 12 faces" ("outflow", "outflow, zero gradient"; "no faces").
+std::string currentGroupText();
+
+// Groups with faces whose fixed inflow and outflow differ, named: "Inflow
+// 10 m3/s (group 1) differs from outflow 5 m3/s (group 2)"; empty when they
+// balance, when a zero-gradient outflow group takes what comes, or when one
+// side has no group. A run of such a case with a fixed surface stops with a
+// continuity error that names no group.
+std::string dischargeImbalanceText();
 
 class DischargeEditorState {
 public:

@@ -53,7 +53,11 @@ void runJob() {
 bool startEditorJob(std::function<void()> body, std::function<void()> then) {
     if (computationActive()) {
         StatusText.set("Another computation is running ");
-        redrawMainPanel();
+        // The run overwrites the status line at once; the notice stays.
+        if (KOBRUFrame* main = wxTheApp ? dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow()) : nullptr)
+            main->setNotice("Editor: refused, another computation is running");
+        else
+            redrawMainPanel();
         return false;
     }
     {

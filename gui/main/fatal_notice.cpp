@@ -14,7 +14,9 @@ void installFatalNotice() {
 }
 
 void fatalNoticeInWindow(int code, const char* reason) {
-    if (code == 0 || StartupRunFinished.load() == 0 || !wxTheApp || !wxTheApp->GetTopWindow()) return;
+    // A failing start-up shows its reason too: without the box a desktop user
+    // saw the program simply not appear.
+    if (code == 0 || !wxTheApp) return;
     const std::string text = fatalNoticeText(code, reason);
     if (isGuiThread()) {
         showFatalBox(text);

@@ -73,7 +73,11 @@ void setTopLevel(int b, double level) {
 
 void refuseWhileComputing() {
     StatusText.set("Another computation is running ");
-    redrawMainPanel();
+    // The run overwrites the status line at once; the notice stays.
+    if (KOBRUFrame* main = wxTheApp ? dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow()) : nullptr)
+        main->setNotice("Grid editor: refused, another computation is running");
+    else
+        redrawMainPanel();
 }
 
 // A file command of the editor: the file it wrote, or why not, in the panel.

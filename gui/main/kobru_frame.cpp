@@ -1,11 +1,16 @@
 #include "gui/main/kobru_frame.h"
 
+#include "core/model/log.h"
+#include "core/model/run_state.h"
 #include "core/run/computation_guard.h"
 #include "gui/common/wx_canvas.h"
+#include "gui/common/wx_text.h"
 #include "gui/main/status_panel.h"
 
 #include <wx/dcclient.h>
 #include <wx/menu.h>
+
+#include <ctime>
 
 MapFrame* MapWindows[WindowSlots];
 ContourMapFrame* ContourMapWindows[WindowSlots];
@@ -57,6 +62,7 @@ const MenuItemDef CommandsItems[] = {
     {"&Sediments", ID_SEDIMENTS},
     {"Water &quality", ID_WATER_QUALITY},
     {"&Bed interpolations", ID_BED_INTERPOLATIONS},
+    {"S&top", ID_STOP_RUN},
 };
 
 const MenuItemDef PauseItems[] = {
@@ -86,9 +92,28 @@ const MenuItemDef HelpItems[] = {
 };
 
 template <std::size_t N>
-void appendItems(wxMenu* menu, const MenuItemDef (&items)[N]) {
-    for (const MenuItemDef& item : items) menu->Append(item.id, item.label, wxString(), wxITEM_NORMAL);
+void appendItems(wxMenu* menu, const MenuItemDef (&items)[N], wxItemKind kind = wxITEM_NORMAL) {
+    for (const MenuItemDef& item : items) menu->Append(item.id, item.label, wxString(), kind);
 }
+
+// The code each Pause item stores in PauseFlag (commands.cpp).
+struct PauseCode {
+    int id;
+    int code;
+};
+const PauseCode PauseCodes[] = {
+    {ID_PAUSE_GO, 0},
+    {ID_PAUSE_BEFORE_SIMPLE, 3},
+    {ID_PAUSE_AFTER_SIMPLE, 4},
+    {ID_PAUSE_BEFORE_BEDCHANGE, 12},
+    {ID_PAUSE_AFTER_BEDCHANGE, 60},
+    {ID_PAUSE_BEFORE_REGRID, 5},
+    {ID_PAUSE_AFTER_INTERPOLATION, 6},
+    {ID_PAUSE_BEFORE_SURFACE_TFS, 70},
+    {ID_PAUSE_AFTER_SLIDE_LOCATION, 49},
+    {ID_PAUSE_IN_SURFACE_LOCATION, 303},
+    {ID_PAUSE_AFTER_SURFACE_LOCATION, 304},
+};
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(KOBRUFrame, wxFrame)
@@ -117,6 +142,10 @@ wxBEGIN_EVENT_TABLE(KOBRUFrame, wxFrame)
     EVT_MENU(ID_WRITE_CONTROL_NEW, KOBRUFrame::OnWriteControlNew)
     EVT_MENU(ID_WATER_FLOW, KOBRUFrame::OnWaterFlow)
     EVT_MENU(ID_SEDIMENTS, KOBRUFrame::OnSediments)
+    EVT_MENU(ID_WATER_QUALITY, KOBRUFrame::OnWaterQuality)
+    EVT_MENU(ID_BED_INTERPOLATIONS, KOBRUFrame::OnBedInterpolations)
+    EVT_MENU(ID_STOP_RUN, KOBRUFrame::OnStopRun)
+    EVT_UPDATE_UI_RANGE(ID_PAUSE_GO, ID_PAUSE_AFTER_SURFACE_LOCATION, KOBRUFrame::OnUpdatePause)
     EVT_MENU(ID_GRID_EDITOR, KOBRUFrame::OnGridEditor)
     EVT_MENU(ID_PAUSE_GO, KOBRUFrame::OnPauseGo)
     EVT_MENU(ID_PAUSE_BEFORE_SIMPLE, KOBRUFrame::OnPauseBeforeSimple)
@@ -155,7 +184,7 @@ KOBRUFrame::KOBRUFrame(wxWindow* parent, const wxString& title)
     appendItems(FileMenu, FileItems);
     appendItems(ViewsMenu, ViewsItems);
     appendItems(CommandsMenu, CommandsItems);
-    appendItems(PauseMenu, PauseItems);
+    appendItems(PauseMenu, PauseItems, wxITEM_CHECK);
     appendItems(UpdateMenu, UpdateItems);
     appendItems(HelpMenu, HelpItems);
 
@@ -174,10 +203,49 @@ void KOBRUFrame::DrawStatus() {
     {
         BackingDraw draw(*this, backing_);
         WxCanvas canvas(draw.dc());
-        drawStatusPanel(canvas);
+        drawStatusPanel(canvas, notice_);
     }
-    if (recorder_) drawStatusPanel(*recorder_);
+    if (recorder_) drawStatusPanel(*recorder_, notice_);
     ++redraws_;
+    // What a line of the panel cuts stays readable whole under the pointer.
+    wxString tip = wx8(StatusText.get().c_str());
+    if (!notice_.empty()) tip += "\n" + wx8(notice_.c_str());
+    if (tip != tip_) {
+        tip_ = tip;
+        SetToolTip(tip_);
+    }
+}
+
+void KOBRUFrame::setNotice(const std::string& text) {
+    const std::time_t now = std::time(nullptr);
+    char stamp[16] = "";
+    if (const std::tm* t = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%H:%M:%S ", t);
+    notice_ = stamp + text;
+    while (!notice_.empty() && notice_.back() == ' ') notice_.pop_back();
+    logTryAppend(("Window: " + notice_ + "\n").c_str());
+    DrawStatus();
+}
+
+void KOBRUFrame::followCommand(const char* command) {
+    noticeCommand_ = command;
+    followComputation();
+    // A command that ended before the timer could see it.
+    if (!computationActive()) computationEnded();
+}
+
+void KOBRUFrame::computationEnded() {
+    if (noticeCommand_.empty()) return;
+    const std::string command = noticeCommand_;
+    noticeCommand_.clear();
+    std::string status = StatusText.get();
+    while (!status.empty() && status.front() == ' ') status.erase(0, 1);
+    setNotice(command + ": " + (status.empty() ? std::string("done") : status));
+}
+
+void KOBRUFrame::OnUpdatePause(wxUpdateUIEvent& event) {
+    const int armed = PauseFlag.load();
+    for (const PauseCode& p : PauseCodes)
+        if (p.id == event.GetId()) event.Check(p.code == armed);
 }
 
 void KOBRUFrame::paintTo(wxDC& dc) const { backing_.paintTo(dc); }
@@ -191,6 +259,7 @@ void KOBRUFrame::OnUpdateWindow(wxCommandEvent&) { DrawStatus(); }
 
 void KOBRUFrame::OnTimer(wxTimerEvent&) {
     DrawStatus();
+    if (!computationActive()) computationEnded();
     if (followingRun_ && !computationActive()) {
         stopRefreshTimer(MainTimer);
         followingRun_ = false;
@@ -223,4 +292,10 @@ void KOBRUFrame::OnStopUpdates(wxCommandEvent&) {
 // The frame has no close box, but the window system can still ask it to close
 // (a keyboard shortcut of the desktop); that ends the program like "&Quit", so
 // no view is left open without its main window.
-void KOBRUFrame::OnClose(wxCloseEvent&) { quitProgram(this); }
+void KOBRUFrame::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto() && !confirmQuitDuringRun(this)) {
+        event.Veto();
+        return;
+    }
+    quitProgram(this);
+}

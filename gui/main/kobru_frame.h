@@ -9,6 +9,7 @@
 #include <wx/frame.h>
 
 #include <cstddef>
+#include <string>
 
 class Canvas;
 class wxMenu;
@@ -16,6 +17,7 @@ class wxMenuBar;
 class wxDC;
 class wxPaintEvent;
 class wxCloseEvent;
+class wxUpdateUIEvent;
 
 class MapFrame;
 class ContourMapFrame;
@@ -55,6 +57,7 @@ enum MainMenuId {
     ID_SEDIMENTS = 10101,
     ID_WATER_QUALITY = 10102,
     ID_BED_INTERPOLATIONS = 10103,
+    ID_STOP_RUN = 10104,
     ID_PAUSE_GO = 1144,
     ID_PAUSE_BEFORE_SIMPLE = 1145,
     ID_PAUSE_AFTER_SIMPLE = 1146,
@@ -85,8 +88,15 @@ public:
     KOBRUFrame(wxWindow* parent, const wxString& title);
     ~KOBRUFrame() override;
 
-    // Redraws the whole status panel and shows it.
+    // Redraws the whole status panel and shows it; the window's tooltip holds
+    // the status line and the notice whole.
     void DrawStatus();
+    // The window's own line below the residuals: the last confirmation or
+    // refusal of a command given here, stamped with the clock time. The
+    // computation never writes it, so it stays until the next one; the log
+    // gets it whole. Redraws the panel.
+    void setNotice(const std::string& text);
+    const std::string& notice() const { return notice_; }
     // The paint path: copies the last panel to dc.
     void paintTo(wxDC& dc) const;
     // Number of panel redraws so far.
@@ -98,6 +108,9 @@ public:
     // that finds the computation over draws the last state and stops it.
     void followComputation();
     bool followsComputation() const { return followingRun_; }
+    // As followComputation; when the computation ends, its last status becomes
+    // the notice, under the name of the command that started it.
+    void followCommand(const char* command);
 
     void OnUpdateWindow(wxCommandEvent& event);
     void OnUpdate1s(wxCommandEvent& event);
@@ -129,6 +142,13 @@ public:
     // "&Commands": runs in a computation thread of their own.
     void OnWaterFlow(wxCommandEvent& event);
     void OnSediments(wxCommandEvent& event);
+    // What letters C and V of F 2 run: the water-quality constituents and the
+    // bed levels from geodata.
+    void OnWaterQuality(wxCommandEvent& event);
+    void OnBedInterpolations(wxCommandEvent& event);
+    // Asks the running computation to end at its next outer iteration or time
+    // step (StopRequested); a run held at a pause point is let go for it.
+    void OnStopRun(wxCommandEvent& event);
 
     // "&Views": the grid editor (one at most).
     void OnGridEditor(wxCommandEvent& event);
@@ -145,6 +165,9 @@ public:
     void OnPauseAfterSlideLocation(wxCommandEvent& event);
     void OnPauseInSurfaceLocation(wxCommandEvent& event);
     void OnPauseAfterSurfaceLocation(wxCommandEvent& event);
+    // The Pause items are check items: the one whose code PauseFlag holds is
+    // checked ("&Go" when no pause is armed).
+    void OnUpdatePause(wxUpdateUIEvent& event);
 
     // "&Views": open a view window (defined with the views, gui/views/open_view.cpp).
     void OnPlanView(wxCommandEvent& event);
@@ -159,6 +182,9 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnClose(wxCloseEvent& event);
     void startUpdates(int milliseconds);
+    // The end of a computation this window follows: its last status (a run's
+    // verdict, a reader's confirmation) becomes the notice.
+    void computationEnded();
 
     wxMenuBar* MenuBar;
     wxMenu* FileMenu;
@@ -172,6 +198,9 @@ private:
     long redraws_ = 0;
     Canvas* recorder_ = nullptr;
     bool followingRun_ = false;  // MainTimer runs for a computation, not for the user
+    std::string notice_;
+    std::string noticeCommand_;  // the command whose end the notice waits for, empty: none
+    wxString tip_;
 
     wxDECLARE_EVENT_TABLE();
 };
@@ -211,6 +240,11 @@ void clearSlot(T* (&table)[N], int slot) {
 // Both "&Quit" and a close request of the window system
 // come here.
 void quitProgram(wxWindow* mainWindow);
+
+// While a computation runs, asks the user whether to quit and abandon it; a
+// yes is logged ("Run abandoned by the user (Quit) at iteration N, time T s").
+// True when the program may end (also when nothing runs).
+bool confirmQuitDuringRun(wxWindow* mainWindow);
 
 // The last step of quitProgram: flushes the streams and ends the process
 // through std::_Exit, so that no static destructor runs under a computation

@@ -1,14 +1,19 @@
 #include "gui/main/kobru_frame.h"
 
 #include "core/model/output_file.h"
+#include "core/model/log.h"
 #include "core/model/run_state.h"
+#include "core/run/computation_guard.h"
+#include "gui/common/dialogs.h"
 
 #include <wx/app.h>
+#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -87,4 +92,20 @@ void quitProgram(wxWindow* mainWindow) {
     programEnd(cleanEndStatus());
 }
 
-void KOBRUFrame::OnQuit(wxCommandEvent&) { quitProgram(this); }
+bool confirmQuitDuringRun(wxWindow* mainWindow) {
+    if (!computationActive() && RunState.load() == 0) return true;
+    const int answer = dialogs().messageBox(
+        "A computation is running. Quit KOBRU and abandon it?\n\n"
+        "Commands > Stop ends it at its next iteration or time step with its result files written; "
+        "quitting now leaves only what it has written so far.",
+        "KOBRU 2wx quit", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, mainWindow);
+    if (answer != wxYES) return false;
+    logTryAppend(("Run abandoned by the user (Quit) at iteration " + std::to_string(Iter.load()) + ", time " +
+                  std::to_string(stimet) + " s\n")
+                     .c_str());
+    return true;
+}
+
+void KOBRUFrame::OnQuit(wxCommandEvent&) {
+    if (confirmQuitDuringRun(this)) quitProgram(this);
+}

@@ -34,6 +34,7 @@ std::string runVerdictText() {
     case FlowOutcome::StoppedOnError: return logged("Error", "The run stopped on an error, see the log 'ravavu'");
     case FlowOutcome::Halted: return "Halted: " + lastHaltText();
     case FlowOutcome::Completed: return "All time steps computed";
+    case FlowOutcome::StoppedByUser: return logged("Run stopped by the user", "Run stopped by the user");
     case FlowOutcome::None:
     case FlowOutcome::Running: break;
     }

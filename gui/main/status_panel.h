@@ -1,13 +1,48 @@
 // The main window's status panel: case title, the core's activity and status
-// lines, iteration and time, and the residuals of the six flow equations.
+// lines, iteration and time, the progress of a run against its end, the
+// residuals of the six flow equations and the window's own notice.
 #pragma once
+
+#include <string>
+#include <vector>
 
 class Canvas;
 
 // Size of the snapshots of the core's status texts (231 characters shown at most).
 constexpr int PanelTextSize = 232;
 
+// Widest text line of the panel: from x = 50 to 10 pixels short of the 600
+// pixels of the window.
+constexpr double PanelTextWidth = 540;
+
+// The progress of the running computation against its end, as the panel shows
+// it; `shown` is false while no run is going (RunState, FlowRunning and
+// SedimentRunActive all 0).
+struct RunProgress {
+    bool shown = false;
+    int limit = 0;          // K 1: outer iterations or time steps at most
+    bool timed = false;     // a transient or sediment run: it ends at endTime
+    double endTime = 0;     // s
+    double share = 0;       // 0..1 of the way to the end
+    std::string line;       // the line under the iteration line
+};
+
+// From the state of the core now: a steady flow run is measured by its
+// iteration against K 1 and its largest residual against the convergence
+// criterion; a transient or sediment run by its time against the time it
+// ends (F 335, or K 1 steps of F 17, whichever comes first).
+RunProgress runProgress();
+
+// text as at most maxLines lines of at most width pixels on canvas, broken at
+// spaces where it can; the last line shortened with "..." when the rest does
+// not fit.
+std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, double width, int maxLines);
+
 // Draws the whole panel from the current state of the core: a white 600 x 400
-// rectangle with the default pen, then ten text lines at x = 50. The texts are
-// copied through their guarded snapshots and the numbers read once.
-void drawStatusPanel(Canvas& canvas);
+// rectangle with the default pen, then the text lines at x = 50. The texts are
+// copied through their guarded snapshots and the numbers read once. A status
+// line too long for the window is shortened (the window's tooltip holds it
+// whole); the iteration line counts against K 1 while a run goes, with
+// the progress line and a gauge below it; notice, the window's own last
+// confirmation or refusal, is drawn below the residuals (two lines at most).
+void drawStatusPanel(Canvas& canvas, const std::string& notice = std::string());

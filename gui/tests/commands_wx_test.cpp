@@ -14,6 +14,7 @@
 #include "gui/tests/fake_core.h"
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 
 #include <algorithm>
 #include <atomic>
@@ -355,16 +356,96 @@ TEST_F(CommandsTest, GridReaderCanBeHeldAtItsPausePoint) {
     EXPECT_EQ(fakecore::callNames(), std::vector<std::string>{"readAlldata"});
 }
 
-TEST_F(CommandsTest, CommandsWithoutHandlerDoNothing) {
-    for (int id : {ID_WATER_QUALITY, ID_BED_INTERPOLATIONS}) {
-        const long before = frame->redrawCount();
-        command(id);
-        EXPECT_EQ(frame->redrawCount(), before);
+// Water quality and Bed interpolations run what letters C and V of F 2 run,
+// in a computation thread under the same guard as the other runs; without a
+// grid they say so and run nothing.
+TEST_F(CommandsTest, WaterQualityAndBedInterpolationsRunTheirLetters) {
+    const struct {
+        int id;
+        int letter;
+        const char* done;
+    } cases[] = {
+        {ID_WATER_QUALITY, 'C', "Water quality: Have computed the water-quality constituents"},
+        {ID_BED_INTERPOLATIONS, 'V', "Bed interpolations: Have interpolated the bed levels from geodata"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letter);
+        fakecore::reset();
+        GridInMemory = 0;
+        command(c.id);
+        EXPECT_TRUE(waitFor([] { return !computationActive(); }));
+        EXPECT_TRUE(fakecore::calls().empty());
+        EXPECT_TRUE(pumpUntil([&] { return frame->notice().find("No grid loaded in memory yet") != std::string::npos; }))
+            << frame->notice();
+
+        GridInMemory = 1;
+        command(c.id);
+        EXPECT_TRUE(waitFor([] { return !computationActive(); }));
+        ASSERT_EQ(fakecore::calls().size(), 1u);
+        EXPECT_EQ(fakecore::calls()[0].name, "runLetter");
+        EXPECT_EQ(fakecore::calls()[0].args, std::vector<int>{c.letter});
+        EXPECT_NE(fakecore::calls()[0].thread, std::this_thread::get_id());
+        EXPECT_TRUE(pumpUntil([&] { return frame->notice().find(c.done) != std::string::npos; })) << frame->notice();
+
+        // Refused beside a run.
+        fakecore::reset();
+        startFakeRun();
+        command(c.id);
+        EXPECT_EQ(fakecore::countOf("runLetter"), 0);
+        EXPECT_NE(frame->notice().find("refused, another computation is running"), std::string::npos);
+        fakecore::stopRuns();
+        ASSERT_TRUE(waitFor([] { return !computationActive(); }));
     }
-    EXPECT_TRUE(statusIs(Marker));
-    EXPECT_EQ(PauseFlag.load(), 0);
-    EXPECT_FALSE(computationActive());
-    EXPECT_TRUE(fakecore::calls().empty());
+}
+
+// Stop ends the run at the end of its current loop (a real run: its iteration
+// or time step), also one held at a pause point; with nothing running it says
+// so. The Pause items show the armed pause by their check mark.
+TEST_F(CommandsTest, StopEndsTheRunAndThePauseItemsShowTheArmedPause) {
+    command(ID_STOP_RUN);
+    EXPECT_NE(frame->notice().find("Stop: no computation is running"), std::string::npos) << frame->notice();
+    EXPECT_EQ(StopRequested.load(), 0);
+
+    auto checked = [&](int id) {
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return frame->GetMenuBar()->IsChecked(id);
+    };
+    EXPECT_TRUE(checked(ID_PAUSE_GO));
+    EXPECT_FALSE(checked(ID_PAUSE_BEFORE_SIMPLE));
+    startFakeRun();
+    holdAt(ID_PAUSE_BEFORE_SIMPLE, "PauseFlag = 3");
+    EXPECT_TRUE(checked(ID_PAUSE_BEFORE_SIMPLE));
+    EXPECT_FALSE(checked(ID_PAUSE_GO));
+    EXPECT_FALSE(checked(ID_PAUSE_AFTER_SIMPLE));
+
+    command(ID_STOP_RUN);
+    EXPECT_TRUE(waitFor([] { return !computationActive(); })) << "the held run is let go and stops";
+    EXPECT_EQ(RunState.load(), 0);
+    EXPECT_TRUE(checked(ID_PAUSE_GO));
+    EXPECT_EQ(StopRequested.load(), 0) << "the run took the request";
+}
+
+// A refusal during a run goes to the window's own notice line, which the run
+// does not write: a second later it is still on screen, while the status
+// line has long been overwritten by the run.
+TEST_F(CommandsTest, ARefusalDuringARunIsStillOnScreenASecondLater) {
+    startFakeRun();
+    command(ID_UPDATE_1S);
+    command(ID_SAVE_RESULT);
+    const std::string refusal = frame->notice();
+    EXPECT_NE(refusal.find("Save result: refused, another computation is running"), std::string::npos) << refusal;
+    StatusText.set("the run's own text ");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
+    while (std::chrono::steady_clock::now() < until) pumpOnce();
+    panel.clear();
+    command(ID_UPDATE_WINDOW);
+    std::vector<std::string> below;
+    for (const RecordingCanvas::Primitive& p : panel.primitives())
+        if (p.kind == RecordingCanvas::Kind::Text && p.ys[0] >= 280) below.push_back(p.text);
+    ASSERT_FALSE(below.empty());
+    EXPECT_EQ(below[0], refusal);
+    EXPECT_EQ(statusLines(), std::vector<std::string>{"the run's own text "});
+    EXPECT_NE(frame->GetToolTipText().Find("Save result: refused"), wxNOT_FOUND) << "the tooltip holds it whole";
 }
 
 // Geodata points in memory for one test.
@@ -489,8 +570,9 @@ public:
         this->caption = caption;
         this->style = style;
         this->parent = parent;
-        return wxOK;
+        return answer;
     }
+    int answer = wxOK;
     int calls = 0;
     wxString message, caption;
     long style = 0;
@@ -611,12 +693,34 @@ TEST_F(CommandsTest, QuitWaitsForAFileBeingWritten) {
     EXPECT_EQ(lines.back(), " Waiting for file writing to end ");
 }
 
-TEST_F(CommandsTest, QuitDuringAHeldRunEndsWithExitCodeZero) {
+// Quit during a run asks first: No keeps the program and the run; Yes logs
+// the abandoned run and ends the program with exit code 0.
+TEST_F(CommandsTest, QuitDuringARunAsksFirstAndLogsTheAbandonedRun) {
+    RecordingDialogs box;
+    box.answer = wxNO;
+    setDialogService(&box);
+    startFakeRun();
+    command(ID_QUIT);
+    setDialogService(nullptr);
+    EXPECT_EQ(box.calls, 1);
+    EXPECT_NE(box.message.Find("abandon"), wxNOT_FOUND) << box.message;
+    EXPECT_NE(box.style & wxYES_NO, 0);
+    EXPECT_TRUE(computationActive()) << "No keeps the run";
+    EXPECT_TRUE(frame->IsShown());
+
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            setProgramEnd(nullptr);
-            startFakeRun();
+            RecordingDialogs yes;
+            yes.answer = wxYES;
+            setDialogService(&yes);
+            // The end looks into the log first: 4 when the line is missing.
+            setProgramEnd([](int code) {
+                std::ifstream log("ravavu");
+                const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+                std::fflush(nullptr);
+                std::_Exit(text.find("Run abandoned by the user (Quit) at iteration") == std::string::npos ? 4 : code);
+            });
             holdAt(ID_PAUSE_BEFORE_SIMPLE, "PauseFlag = 3");
             command(ID_QUIT);
             std::_Exit(3);

@@ -132,9 +132,9 @@ TEST_F(DischargePlan, OutlineTicksAndLabels) {
             EXPECT_EQ(west->xs[0], x1);
             EXPECT_EQ(west->ys[0], y);
             EXPECT_EQ(west->textColour, Blue);
-            EXPECT_EQ(texts(), 3) << "two labels and the client area's title";
+            EXPECT_EQ(texts(), 4) << "two labels, the client area's title and the group line";
         } else {
-            EXPECT_EQ(texts(), 1);
+            EXPECT_EQ(texts(), 2);
         }
         const Prim* title = text("Discharge Editor");
         ASSERT_NE(title, nullptr);
@@ -482,6 +482,61 @@ TEST_F(DischargeTwoBlocks, OnePickAddsToBothBlocks) {
     EXPECT_EQ(listed(1), want);
     EXPECT_EQ(d.sidepointbed[1], pointbed[i2][6]);
 }
+// The editor names the current group and its discharge beside its title, and
+// in red the groups whose fixed inflow and outflow differ, which a run with a
+// fixed surface would stop on; a missed pick shows in that place until it is
+// cleared.
+TEST_F(DischargePlan, TheTitleLineNamesTheGroupAndTheBalanceNamesTheGroupsThatDiffer) {
+    auto group = [](int g, double m3s, int inflow, int zeroGradient, int faces) {
+        DischargeGroup& d = DischargeGroups[g];
+        d.discharge = 1000 * m3s;
+        d.inflow = inflow;
+        d.zerogradient = zeroGradient;
+        d.surfno = faces;
+    };
+    group(1, 10, 1, 0, 4);
+    group(2, 5, 0, 0, 3);
+    CurrentDischargeGroup = 2;
+    draw();
+    const Prim* title = text("Group 2: 5 m3/s outflow, 3 faces");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->ys[0], 50);
+    const Prim* balance = text("Inflow 10 m3/s (group 1) differs from outflow 5 m3/s (group 2)");
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(balance->ys[0], 116);
+    EXPECT_EQ(balance->textColour, Red);
+
+    view.PickMissed = true;
+    draw();
+    EXPECT_EQ(text("Inflow 10 m3/s (group 1) differs from outflow 5 m3/s (group 2)"), nullptr);
+    EXPECT_NE(text(PickMissText), nullptr);
+    view.PickMissed = false;
+
+    const struct {
+        const char* name;
+        double out3;
+        int zeroGradient3;
+        const char* balance;
+    } cases[] = {
+        {"two outflow groups that balance", 5, 0, ""},
+        {"two outflow groups short of the inflow", 2, 0, "Inflow 10 m3/s (group 1) differs from outflow 7 m3/s (groups 2, 3)"},
+        {"a zero-gradient outflow takes the rest", 0, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        group(3, c.out3, 0, c.zeroGradient3, 2);
+        EXPECT_EQ(dischargeImbalanceText(), c.balance);
+    }
+    group(3, 0, 0, 0, 0);
+    group(2, 10, 0, 0, 3);
+    EXPECT_EQ(dischargeImbalanceText(), "") << "balanced";
+    group(5, 0.5, 0, 1, 0);
+    CurrentDischargeGroup = 5;
+    EXPECT_EQ(currentGroupText(), "Group 5: 0.5 m3/s outflow, zero gradient, no faces");
+    CurrentDischargeGroup = 1;
+    EXPECT_EQ(currentGroupText(), "Group 1: 10 m3/s inflow, 4 faces");
+}
+
 }  // namespace
 
 namespace {
@@ -533,4 +588,5 @@ TEST_F(DischargePlan, PickToleranceIsFourPixelsAndTheNearestFaceWins) {
 }  // namespace
 
 }  // namespace discharge_editor_test
+
 }  // namespace

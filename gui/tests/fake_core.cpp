@@ -60,7 +60,9 @@ void run(int state, const std::vector<int>& list) {
         points = list;
     }
     RunState = state;
+    // The window's Stop ends it as it ends a real run, at the end of a loop.
     while (!stopRequested.load()) {
+        if (StopRequested.exchange(0) != 0) break;
         for (int p : points) waitPoint(p, pointText(p));
         loopCount.fetch_add(1);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -184,4 +186,9 @@ void waterFlowThread(void*) {
 void sedimentThread(void*) {
     record("sedimentThread");
     fakecore::run(2, fakecore::sedimentPoints);
+}
+// Letters C and V of the Commands menu: recorded with the letter.
+int runLetter(char letter) {
+    record("runLetter", {letter});
+    return 0;
 }

@@ -107,7 +107,8 @@ const MenuDef ExpectedMenus[] = {
      {{"&Water flow computations", 10100},
       {"&Sediments", 10101},
       {"Water &quality", 10102},
-      {"&Bed interpolations", 10103}}},
+      {"&Bed interpolations", 10103},
+      {"S&top", 10104}}},
     {"Pause",
      {{"&Go", 1144},
       {"Before SIMPLE-corrections", 1145},
@@ -146,7 +147,8 @@ TEST_F(MainWindowTest, MenuTreeAndFrame) {
             SCOPED_TRACE(want.label);
             EXPECT_EQ(item->GetId(), want.id);
             EXPECT_EQ(item->GetItemLabel(), want.label);
-            EXPECT_EQ(item->GetKind(), wxITEM_NORMAL);
+            // The Pause items show the armed pause by their check mark.
+            EXPECT_EQ(item->GetKind(), std::string(def.title) == "Pause" ? wxITEM_CHECK : wxITEM_NORMAL);
             EXPECT_TRUE(item->GetHelp().empty());
         }
     }
@@ -388,13 +390,17 @@ TEST_F(MainWindowTest, ThePanelFollowsAComputationByItself) {
     EXPECT_TRUE(MainTimer->IsRunning());
     EXPECT_EQ(MainTimer->GetInterval(), 1000);
     Iter = 48;
-    EXPECT_TRUE(pumpUntil([&] { return shows("Iteration: 48,"); }));
+    // While it runs the iteration counts against the K 1 limit.
+    Kint(1, 1) = 5000;
+    RunState = 1;
+    EXPECT_TRUE(pumpUntil([&] { return shows("Iteration: 48 of 5000,"); }));
     Iter = 49;
-    EXPECT_TRUE(pumpUntil([&] { return shows("Iteration: 49,"); }));
+    EXPECT_TRUE(pumpUntil([&] { return shows("Iteration: 49 of 5000,"); }));
+    RunState = 0;
     endComputation();
     Iter = 50;
     EXPECT_TRUE(pumpUntil([&] { return !frame->followsComputation(); }));
-    EXPECT_TRUE(shows("Iteration: 50,")) << "the last state is drawn";
+    EXPECT_TRUE(shows("Iteration: 50,")) << "the last state is drawn, without a limit once the run is over";
     EXPECT_FALSE(MainTimer->IsRunning());
 
     // With the user's updates running, a computation leaves them alone.

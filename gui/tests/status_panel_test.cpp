@@ -4,6 +4,7 @@
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
 #include "core/model/run_state.h"
+#include "core/flow/convergence_monitor.h"
 #include "gui/common/canvas.h"
 #include "gui/main/status_panel.h"
 #include "gui/main/title_scan.h"
@@ -118,7 +119,8 @@ TEST_F(StatusPanelTest, NumbersFormatWithSixDecimals) {
 TEST_F(StatusPanelTest, TextsAreBoundedSnapshots) {
     StatusText.set(std::string(300, 's'));
     ActivityText.set(" Surface_tfs ");
-    EXPECT_EQ(textAt(70), std::string(231, 's'));
+    // Shortened to the window's width (7 pixels a character on this canvas).
+    EXPECT_EQ(textAt(70), std::string(74, 's') + "...");
     EXPECT_EQ(textAt(50), " Surface_tfs ");
 
     // A title filling the whole buffer, no terminator anywhere.
@@ -130,6 +132,86 @@ TEST_F(StatusPanelTest, TextsAreBoundedSnapshots) {
     StatusText.set("Punkt \xE6");
     EXPECT_EQ(textAt(30), "W\xE6r");
     EXPECT_EQ(textAt(70), "Punkt \xE6");
+}
+
+// While a computation runs the panel measures it against its end: a steady
+// flow by its iteration of K 1 and its largest residual against the
+// criterion, a transient or sediment run by its time against the time it ends
+// (K 1 steps or F 335, whichever comes first), with a gauge of the share.
+TEST_F(StatusPanelTest, ARunCountsAgainstItsEnd) {
+    const int k1 = Kint(1, 1);
+    const double f17 = Freal(17), f335 = Freal(335);
+    const struct {
+        const char* name;
+        int runState, sediment, limit, iteration;
+        double dt, time, endTime, residual;
+        const char* iterationLine;
+        const char* progressLine;
+        int gaugeFill;  // pixels of the 98 inside the gauge
+    } cases[] = {
+        {"steady flow", 1, 0, 5000, 1347, 0, 0, 1e50, 4.405424e-2,
+         "Iteration: 1347 of 5000, Time: 0.000000 seconds or 0.000000 hours",
+         "Largest residual 4.405e-02, converged below 1.0e-03", 26},
+        {"transient flow", 1, 0, 5400, 2898, 10, 28980, 1e50, 0.5,
+         "Iteration: 2898 of 5400, Time: 28980.000000 seconds or 8.050000 hours",
+         "Time: 28980 s of 54000 s (15.00 hours), 54 % done", 52},
+        {"sediment run ending at F 335", 2, 1, 1000, 10, 60, 600, 3000, 0.5,
+         "Iteration: 10 of 1000, Time: 600.000000 seconds or 0.166667 hours",
+         "Time: 600 s of 3000 s (0.83 hours), 20 % done", 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunState = c.runState;
+        SedimentRunActive = c.sediment;
+        Kint(1, 1) = c.limit;
+        Iter = c.iteration;
+        Freal(17) = c.dt;
+        Freal(335) = c.endTime;
+        stimet = c.time;
+        ResMax = c.residual;
+        EXPECT_EQ(textAt(90), c.iterationLine);
+        EXPECT_EQ(textAt(110), c.progressLine);
+        RecordingCanvas canvas;
+        drawStatusPanel(canvas);
+        std::vector<int> rectangleWidths;
+        for (const RecordingCanvas::Primitive& p : canvas.primitives())
+            if (p.kind == Kind::Rectangle) rectangleWidths.push_back(p.xs[1]);
+        EXPECT_EQ(rectangleWidths, (std::vector<int>{600, 100, c.gaugeFill})) << "panel, gauge, its filled share";
+    }
+    RunState = 0;
+    SedimentRunActive = 0;
+    Kint(1, 1) = k1;
+    Freal(17) = f17;
+    Freal(335) = f335;
+    ResMax = 0;
+    Iter = 12;
+    stimet = 0;
+    // Over: the Part's line again, and no progress line.
+    EXPECT_EQ(textAt(90), "Iteration: 12, Time: 0.000000 seconds or 0.000000 hours");
+    RecordingCanvas idle;
+    drawStatusPanel(idle);
+    for (const RecordingCanvas::Primitive& p : idle.primitives()) EXPECT_NE(p.ys[0], 110);
+}
+
+// The window's notice (its last confirmation or refusal) goes below the
+// residuals, broken at spaces over two lines at most; what the two cannot
+// hold ends in "..." (the window's tooltip has it whole).
+TEST_F(StatusPanelTest, TheNoticeWrapsOverTwoLinesBelowTheResiduals) {
+    const std::string longNotice = "12:00:01 Save koordina: Have written koordina, koosurf.1, koosurf.2, "
+                                   "koosurf.3, koosurf.4 and 2 more";
+    RecordingCanvas canvas;
+    drawStatusPanel(canvas, longNotice);
+    std::vector<std::string> lines;
+    for (const RecordingCanvas::Primitive& p : canvas.primitives())
+        if (p.kind == Kind::Text && p.ys[0] >= 280) lines.push_back(p.text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0] + " " + lines[1], longNotice);
+    for (const std::string& l : lines) EXPECT_LE(7.0 * l.size(), PanelTextWidth);
+
+    const std::vector<std::string> cut = fitText(canvas, std::string(200, 'n'), PanelTextWidth, 2);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[1].substr(cut[1].size() - 3), "...");
+    EXPECT_TRUE(fitText(canvas, "", PanelTextWidth, 2).empty());
 }
 
 // The start-up word first, then the control-file reader's whole title line.
