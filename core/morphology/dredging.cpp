@@ -32,6 +32,7 @@
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/grid/bed_blocks.h"
+#include "core/morphology/bed_layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -495,23 +496,26 @@ double dredgeGridPoints(const Step& s) {
 // in its layers lowers its four corners, which its eight neighbours share.
 // Dredged at every window column, the window's edge columns lowered the
 // columns outside it. Here only the columns whose eight neighbours all lie
-// in the windows give material, each what lies above its K level at the
-// factor of the step; the grid then loses as much volume as the layers, and
-// no column outside changes. What a window cannot take this way is logged
-// at every step (reportStepShares).
+// in the windows give material, each what its own layers hold above its K
+// level at the factor of the step; the grid then loses as much volume as the
+// layers, and no column outside changes. Measured on the grid level, which
+// the undredged edge columns hold up, an inner column kept giving at every
+// step and sank far below its K level. What a window cannot take this way
+// is logged at every step (reportStepShares), against the grid level.
 double dredgeInnerColumns(const Step& s) {
     const double r = dredgeFactor(s);
     const WindowColumns w(s.op);
-    auto take = [&](int i, int j) {
-        return w.innerColumn(i, j) ? r * std::max(bedLevel(i, j) - cornerMean(BaggerLevel[s.op], i, j), 0.0) : 0.0;
+    auto take = [&](int i, int j, int b) {
+        return w.innerColumn(i, j) ? r * std::max(layerLevel(b, i, j) - cornerMean(BaggerLevel[s.op], i, j), 0.0)
+                                   : 0.0;
     };
-    reportStepShares(s, w, LayerLevelsReason, [&](int i, int j, int b) { return take(i, j) * Barea[b]; });
+    reportStepShares(s, w, LayerLevelsReason, [&](int i, int j, int b) { return take(i, j, b) * Barea[b]; });
     double volume = 0.0;
     for (int i = 1; i <= ni; ++i)
         for (int j = 1; j <= nj; ++j) {
             if (!w.column(i, j)) continue;
             const int b = wetBedCell(i, j);
-            const double h = take(i, j);
+            const double h = take(i, j, b);
             if (!(h > 0.0)) continue;
             Bedmove[b] -= h;
             dredgeFromLayers(b, h);

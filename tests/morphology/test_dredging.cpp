@@ -13,6 +13,7 @@
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/morphology/bed_layers.h"
 #include "core/morphology/dredging.h"
 #include "core/morphology/sediment_continuity.h"
 
@@ -584,6 +585,9 @@ TEST_F(Dredging, DredgesTheWindowToItsLevelAndNoFurther) {
 // the window took 0.0225 of the 0.1125 m3 its K levels ask for (15 columns x
 // 0.3 x 0.1 x 0.25), and says it again at the next step on the bed of that
 // time. A window one column wide takes nothing and says so at every step.
+// With the grid rebuilt from the layers after each step, the last step
+// (t = 90) takes each inner column to its level and no deeper, though its
+// grid level, held up by the undredged edge columns, stays above it.
 TEST_F(Dredging, UnderLayerLevelsOnlyColumnsInsideTheWindowGive) {
     struct Case {
         const char* name;
@@ -596,6 +600,21 @@ TEST_F(Dredging, UnderLayerLevelsOnlyColumnsInsideTheWindowGive) {
         std::filesystem::remove("ravavu");
         build(1, 3, 2, 10, 8, 0.5);
         Fint(255) = 5;
+        // The layers (2.3 m) reach the grid, as the layer levels' bed change keeps them.
+        for (int i = 0; i <= ni + 1; ++i)
+            for (int j = 0; j <= nj + 1; ++j) Surfaces[3][i][j] = zval[i][j][1] - 2.3;
+        // Every grid point from the layer levels of its wet columns.
+        auto rebuild = [] {
+            for (int p = 1; p < ni; ++p)
+                for (int q = 1; q < nj; ++q) {
+                    double sum = 0;
+                    int wet = 0;
+                    for (int a = p; a <= p + 1; ++a)
+                        for (int c = q; c <= q + 1; ++c)
+                            if (const int b = bed(a, c)) sum += layerLevel(b, a, c), ++wet;
+                    if (wet > 0) zval[p][q][1] = sum / wet;
+                }
+        };
         std::string file = "T 0 100 N 3 8 3 " + std::to_string(c.j2) + "\n";
         for (int i = 3; i <= 8; ++i)
             for (int j = 3; j <= c.j2; ++j) file += "K " + std::to_string(i) + " " + std::to_string(j) + " 0 0 -0.1\n";
@@ -629,9 +648,22 @@ TEST_F(Dredging, UnderLayerLevelsOnlyColumnsInsideTheWindowGive) {
         std::snprintf(line, sizeof line, "took %.6lg m3 of the %.6lg m3 its K levels ask for at time 30.000000", c.took,
                       c.plan);
         EXPECT_EQ(occurrences(log(), line), 1) << log();
+        rebuild();
         at(60);
         EXPECT_EQ(occurrences(log(), "Warning: dredging no. 1, window 1 "), 2) << "said at each step";
         EXPECT_TRUE(contains(log(), "at time 60.000000")) << log();
+        rebuild();
+        at(90);
+        rebuild();
+        for (int i = 2; i <= ni; ++i)
+            for (int j = 2; j <= nj; ++j) {
+                const bool inner = c.j2 == 6 && i >= 5 && i <= 7 && j == 5;
+                EXPECT_NEAR(change(i, j), inner ? -0.1 : 0.0, 1e-12) << i << " " << j;
+                const double grid = 0.25 * (zval[i - 1][j - 1][1] + zval[i][j - 1][1] + zval[i][j][1] + zval[i - 1][j][1]);
+                if (inner) {
+                    EXPECT_GT(grid, -0.1 + 1e-3) << "held up by the edge columns " << i << " " << j;
+                }
+            }
     }
 }
 

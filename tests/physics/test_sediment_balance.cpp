@@ -25,6 +25,8 @@
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/morphology/bed_layers.h"
+#include "core/morphology/utsc.h"
 #include "core/run/run_control.h"
 
 #include <algorithm>
@@ -391,8 +393,9 @@ namespace sediment_balance_dredging_deposit {
 // with the plain bed change on the grid points (F 255 0) and with the bed
 // layers' levels (F 37 3, F 255 5). Each window either reaches its level
 // or says at every step how much of what its K levels ask for it took, and
-// what it says is what "bag_res" books; the columns outside the window end
-// as they end without the dredger; the continuity table closes.
+// what it says is what "bag_res" books; no dredging call moves a column
+// outside the window, and none takes a window column below its level; the
+// continuity table closes.
 struct DepositWindow {
     const char* name;
     int j2;             // N 2 12 2 j2: one column across (3) or three (5)
@@ -423,7 +426,90 @@ std::vector<std::vector<double>> columnLevels() {
     return level;
 }
 
-class SedimentBalanceDredgingDeposit : public CaseFolderTest, public ::testing::WithParamInterface<DepositWindow> {};
+// What each dredging call does to the columns outside the window, as the
+// bed change of its step will set them: under the layer levels' bed change
+// (F 255 5) every column from the mean over its corners of the layer levels
+// around each corner, under the plain one (F 255 0) from its corner points,
+// which the column changes (Bedmove) of the columns around it then move.
+// The state of the stage before the call is compared with the one after it.
+struct DredgingEffect {
+    int i2 = 0, j2 = 0;  // the window's last grid lines; it starts at 2, 2
+    bool layerLevels = false;
+    std::vector<double> before, beforeMove;  // by (i, j) of block 1
+    double largest = 0;                      // over the calls, m
+    int calls = 0;
+};
+DredgingEffect Effect;
+
+int bedCellOf(int i, int j) {
+    const int b = pointbed[i][j];
+    return b >= 1 && b <= NoBedCells && Bcellb[b] > 0 ? b : 0;
+}
+
+bool outsideWindow(int i, int j) { return i <= 2 || i > Effect.i2 || j <= 2 || j > Effect.j2; }
+
+// The level the step's bed change gives column (i, j), from the state now.
+double rebuiltLevel(int i, int j) {
+    const BlockRecord& r = BlockTable[1];
+    if (!Effect.layerLevels) return 0.25 * (zval[i - 1][j - 1][1] + zval[i][j - 1][1] + zval[i][j][1] + zval[i - 1][j][1]);
+    double level = 0;
+    for (int p = i - 1; p <= i; ++p)
+        for (int q = j - 1; q <= j; ++q) {
+            double sum = 0;
+            int wet = 0;
+            for (int a = p; a <= p + 1; ++a)
+                for (int c = q; c <= q + 1; ++c)
+                    if (a >= r.istart && a <= r.iend && c >= r.jstart && c <= r.jend)
+                        if (const int b = bedCellOf(a, c)) sum += layerLevel(b, a, c), ++wet;
+            level += 0.25 * (wet > 0 ? sum / wet : zval[p][q][1]);
+        }
+    return level;
+}
+
+void snapshotColumns(std::vector<double>& level, std::vector<double>& move) {
+    const BlockRecord& r = BlockTable[1];
+    const int rows = r.jend + 2;
+    level.assign((r.iend + 2) * rows, 0.0);
+    move.assign(level.size(), 0.0);
+    for (int i = r.istart; i <= r.iend; ++i)
+        for (int j = r.jstart; j <= r.jend; ++j) {
+            level[i * rows + j] = rebuiltLevel(i, j);
+            if (const int b = bedCellOf(i, j)) move[i * rows + j] = Bedmove[b];
+        }
+}
+
+void observeDredging(const char* stage) {
+    if (std::string(stage) != "dredging") {
+        snapshotColumns(Effect.before, Effect.beforeMove);
+        return;
+    }
+    std::vector<double> after, afterMove;
+    snapshotColumns(after, afterMove);
+    const BlockRecord& r = BlockTable[1];
+    const int rows = r.jend + 2;
+    for (int i = r.istart; i <= r.iend; ++i)
+        for (int j = r.jstart; j <= r.jend; ++j) {
+            if (!outsideWindow(i, j)) continue;
+            double change = std::fabs(after[i * rows + j] - Effect.before[i * rows + j]);
+            // A column change moves the corners of its own column only.
+            if (!Effect.layerLevels)
+                for (int a = std::max(i - 1, r.istart); a <= std::min(i + 1, r.iend); ++a)
+                    for (int c = std::max(j - 1, r.jstart); c <= std::min(j + 1, r.jend); ++c)
+                        change += std::fabs(afterMove[a * rows + c] - Effect.beforeMove[a * rows + c]);
+            Effect.largest = std::max(Effect.largest, change);
+        }
+    ++Effect.calls;
+    Effect.before = after;
+    Effect.beforeMove = afterMove;
+}
+
+class SedimentBalanceDredgingDeposit : public CaseFolderTest, public ::testing::WithParamInterface<DepositWindow> {
+protected:
+    void TearDown() override {
+        setMorphologyTscStageObserver(nullptr);
+        CaseFolderTest::TearDown();
+    }
+};
 
 TEST_P(SedimentBalanceDredgingDeposit, WindowReachesItsLevelOrSaysWhatItTook) {
     const DepositWindow& w = GetParam();
@@ -442,7 +528,13 @@ TEST_P(SedimentBalanceDredgingDeposit, WindowReachesItsLevelOrSaysWhatItTook) {
     for (int i = i1; i <= i2; ++i)
         for (int j = j1; j <= w.j2; ++j) bagger += "K " + std::to_string(i) + " " + std::to_string(j) + " 0 0 0.0\n";
     std::ofstream("bagger") << bagger;
+    Effect = DredgingEffect();
+    Effect.i2 = i2;
+    Effect.j2 = w.j2;
+    Effect.layerLevels = std::string(w.model).find("F 255 5") != std::string::npos;
+    setMorphologyTscStageObserver(observeDredging);
     runCaseInFolder(depositControl(s, w.model, true), flumeKoosurf(s, [](double) { return Depth; }));
+    setMorphologyTscStageObserver(nullptr);
     const std::string log = readFolderFile("ravavu");
     ASSERT_NE(log.find("Total change in bed levels"), std::string::npos) << log.substr(log.size() - 2000);
 
@@ -493,10 +585,23 @@ TEST_P(SedimentBalanceDredgingDeposit, WindowReachesItsLevelOrSaysWhatItTook) {
             else
                 inside = std::max(inside, level[i][j]);
         }
-    // The dredger moves no corner of a column outside; the deeper window
-    // changes the concentrations around it, and with them the deposit of the
-    // columns beside it, by about a millimetre of their 0.24 m.
-    EXPECT_LT(outside, 2e-3) << "a column outside the window moved with the dredging";
+    // The dredging calls themselves move no column outside the window.
+    EXPECT_GT(Effect.calls, 0);
+    EXPECT_LT(Effect.largest, 1e-3) << "a dredging call moved a column outside the window";
+    // Over the run the columns outside end near where they end without the
+    // dredger, but not on it: the deeper window changes the flow and the
+    // concentrations around it, and with them the deposit of the columns
+    // beside it (about half a millimetre of their 0.24 m beside the
+    // three-column windows). A bound on that response, not on the dredger.
+    EXPECT_LT(outside, 1e-3) << "the columns outside the window drifted far from the run without the dredger";
+    // No window column goes below its level: on the layer levels a column's
+    // own layers, on the grid points its corners.
+    double lowest = 1e9;
+    for (int i = i1 + 1; i <= i2; ++i)
+        for (int j = j1 + 1; j <= std::min(w.j2, r.jend); ++j)
+            if (const int b = bedCellOf(i, j))
+                lowest = std::min(lowest, Effect.layerLevels ? layerLevel(b, i, j) : level[i][j]);
+    EXPECT_GT(lowest, -1e-3) << "a window column was dredged below its level";
     // A window that took its plan at the last step stands at its level.
     if (!lastStepShort) {
         EXPECT_LT(inside, 1e-3) << "no warning at the last step, but the window stands above its level";
@@ -510,9 +615,11 @@ TEST_P(SedimentBalanceDredgingDeposit, WindowReachesItsLevelOrSaysWhatItTook) {
         EXPECT_NEAR(said, dredged, 0.01 * dredged + 1e-5) << "the lines say what \"bag_res\" books";
     }
     std::printf("%s: dredged %.5f m3; %d warnings saying %.5f m3 taken of %.5f m3 asked; window at most %.4f m "
-                "high, %s; columns outside moved at most %.2e m; table's Def,PST %.2e %% at its worst\n",
-                w.name, dredged, warnings, said, asked, inside,
-                lastStepShort ? "short at the last step" : "took its plan at the last step", outside, worst);
+                "high, its lowest column at %.4f m, %s; columns outside moved at most %.2e m by the %d dredging calls, "
+                "%.2e m against the run without the dredger; table's Def,PST %.2e %% at its worst\n",
+                w.name, dredged, warnings, said, asked, inside, lowest,
+                lastStepShort ? "short at the last step" : "took its plan at the last step", Effect.largest,
+                Effect.calls, outside, worst);
 }
 
 INSTANTIATE_TEST_SUITE_P(
