@@ -107,7 +107,10 @@ TEST_F(EditorNoticeTest, ARefusalInAnEditorDuringARunStaysInThatEditor) {
              d->ViewZoom = 0.5;
              d->OffsetX = d->OffsetY = 60;
              d->DrawDischargeEditor();
-             DischargeGroups[1].nosides = MaxGroupSidePoints;
+             // Full of side points elsewhere (an earlier edit's may be left beyond the count).
+             DischargeGroup& full = DischargeGroups[1];
+             for (int k = 0; k < MaxGroupSidePoints; ++k) full.sidex[k] = full.sidey[k] = -1e6 - k;
+             full.nosides = MaxGroupSidePoints;
              command(d, ID_DE_ADD_ONE);
              mouse.framePosition = wxPoint(300, 120);
              mouse.windowUnderPointer = d;
