@@ -14,6 +14,7 @@
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -57,6 +58,8 @@ wxMenu* makeMenu(const MenuItemDef (&items)[N]) {
 
 // Pan step of the Move items, in pixels.
 constexpr double PanStep = 30.0;
+// The notice line: beside "Add Discharges", under the current group's line.
+constexpr double NoticeLeft = 200, NoticeTop = 72;
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(DischargeEditorFrame, wxFrame)
@@ -133,10 +136,19 @@ void DischargeEditorFrame::DrawDischargeEditor() {
         BackingDraw draw(*this, backing_);
         WxCanvas canvas(draw.dc());
         drawPlan(canvas, outer.x, outer.y, origin.x, origin.y, text);
+        notice_.draw(canvas, NoticeLeft, NoticeTop);
     }
-    if (recorder_) drawPlan(*recorder_, outer.x, outer.y, origin.x, origin.y, text);
+    if (recorder_) {
+        drawPlan(*recorder_, outer.x, outer.y, origin.x, origin.y, text);
+        notice_.draw(*recorder_, NoticeLeft, NoticeTop);
+    }
     drawnTexts_ = currentGroupText() + dischargeImbalanceText();
     ++redraws_;
+}
+
+void DischargeEditorFrame::refuse(const std::string& text) {
+    notice_.refuse(text);
+    DrawDischargeEditor();
 }
 
 void DischargeEditorFrame::fitToClient() {
@@ -275,13 +287,26 @@ void DischargeEditorFrame::OnIdle(wxIdleEvent&) {
     MouseSource& mouse = mouseSource();
     const MouseSample sample = mouse.pointer();
     HitI = 0;
+    if (!sample.left) refusedThisPress_ = false;
     if (!sample.left || !mouse.overClientArea(*this)) return;
     const wxPoint at = mouse.inPicture(*this);
     MouseX = at.x;
     MouseY = at.y;
     if (NoBlocks < 1) return;
     const bool missedBefore = PickMissed;
-    if (pick(MouseX, MouseY) || PickMissed != missedBefore) DrawDischargeEditor();
+    const bool redraw = pick(MouseX, MouseY) || PickMissed != missedBefore;
+    if (!Refused.empty()) {
+        std::string why = Refused;
+        why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        why = "Discharge editor: refused, " + why;
+        Refused.clear();
+        if (!refusedThisPress_) {
+            refusedThisPress_ = true;
+            refuse(why);
+            return;
+        }
+    }
+    if (redraw) DrawDischargeEditor();
 }
 
 void KOBRUFrame::OnDischargeEditor(wxCommandEvent&) {

@@ -9,6 +9,7 @@
 #include "gui/common/menu_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/main/discharge_editor_state.h"
+#include "gui/main/editor_notice.h"
 
 #include <wx/frame.h>
 
@@ -52,6 +53,11 @@ public:
     void paintTo(wxDC& dc) const { backing_.paintTo(dc); }
     const wxBitmap& picture() const { return backing_.bitmap(); }
     long redrawCount() const { return redraws_; }
+    // The editor's own notice line beside "Add Discharges": the last refusal
+    // of an edit made here (red, also in the main window's notice), which
+    // the running computation never writes. Redraws.
+    void refuse(const std::string& text);
+    const std::string& notice() const { return notice_.text(); }
     // Every later drawing is also made on canvas (null: none); for tests.
     void setRecorder(Canvas* canvas) { recorder_ = canvas; }
 
@@ -95,6 +101,8 @@ private:
 
     BackingStore backing_;
     long redraws_ = 0;
+    EditorNotice notice_;
+    bool refusedThisPress_ = false;  // one notice for a refused pick, however long the button is held
     std::string drawnTexts_;  // the group line and the balance of the last drawing
     Canvas* recorder_ = nullptr;
     bool fitsOnResize_ = false;

@@ -479,6 +479,7 @@ void DischargeEditorState::addFaceToGroup(int i, int j, int block, int g, int si
         char text[64];
         std::snprintf(text, sizeof text, "Discharge group %d is full ", g);
         StatusText.set(text);
+        Refused = text;
         return;
     }
     d.sidepointbed[nosides] = pointbed[ci][cj];

@@ -54,6 +54,9 @@ public:
     // Set by a pick that found no face near the pointer, cleared by a hit;
     // drawn under the editor's texts.
     bool PickMissed = false;
+    // Why the last edit added nothing (a full group); the window takes it
+    // into its notice and empties it.
+    std::string Refused;
     // groupsStamp() of the last drawing.
     std::uint64_t DrawnGroups = 0;
 
@@ -78,7 +81,8 @@ public:
     // Appends column (i, j)'s faces on the given side of the block to group g
     // with its side point, unless that side point is listed already; only
     // faces the group does not list yet are appended. Refuses the column
-    // whole, with a status text, when it does not fit in the group's lists.
+    // whole, with a status text and Refused, when it does not fit in the
+    // group's lists.
     void addFaceToGroup(int i, int j, int block, int g, int side);
 
     // Empties group g's lists (side points first); discharge and flags stay.

@@ -28,10 +28,11 @@ void redrawMainPanel() {
     if (KOBRUFrame* main = dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow())) main->DrawStatus();
 }
 
-// The job's confirmation (or its error) shows in the main window's panel.
+// The job's confirmation (or its error) shows in the editor's notice and the
+// main window's panel.
 void finish(std::function<void()> then) {
     if (then) then();
-    if (GridEditorWindow) GridEditorWindow->DrawGridEditor();
+    if (GridEditorWindow) GridEditorWindow->confirm(statusNow());
     redrawMainPanel();
 }
 
@@ -53,11 +54,13 @@ void runJob() {
 bool startEditorJob(std::function<void()> body, std::function<void()> then) {
     if (computationActive()) {
         StatusText.set("Another computation is running ");
-        // The run overwrites the status line at once; the notice stays.
-        if (KOBRUFrame* main = wxTheApp ? dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow()) : nullptr)
-            main->setNotice("Editor: refused, another computation is running");
-        else
-            redrawMainPanel();
+        // The run overwrites the status line at once; the notices stay, the
+        // editor's where the user acted.
+        const char* refusal = "Grid editor: refused, another computation is running";
+        if (GridEditorWindow)
+            GridEditorWindow->refuse(refusal);
+        else if (KOBRUFrame* main = wxTheApp ? dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow()) : nullptr)
+            main->setNotice(refusal);
         return false;
     }
     {

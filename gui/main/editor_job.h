@@ -10,7 +10,8 @@
 // program). StatusText is emptied first, so that the body can confirm what
 // it did when the operation set no text (confirmDone). When it returns,
 // then (when given), a redraw of the grid editor (when still open) and of the
-// main window's panel run in the GUI thread. While a computation is active the job is refused:
-// StatusText "Another computation is running ", one redraw of the main
-// window's panel, and false. Call from the GUI thread.
+// main window's panel run in the GUI thread; the job's status text becomes the
+// grid editor's notice. While a computation is active the job is refused:
+// StatusText "Another computation is running ", the refusal on the grid
+// editor's notice and the main window's, and false. Call from the GUI thread.
 bool startEditorJob(std::function<void()> body, std::function<void()> then = {});

@@ -71,13 +71,11 @@ void setTopLevel(int b, double level) {
         for (int j = r.jstart - 1; j <= r.jend; ++j) zval[i][j][nk] = zval[i][j][nk + 1] = level;
 }
 
-void refuseWhileComputing() {
+// The run overwrites the status line at once; the editor's notice (and the
+// main window's) stays.
+void refuseWhileComputing(GridEditorFrame& editor) {
     StatusText.set("Another computation is running ");
-    // The run overwrites the status line at once; the notice stays.
-    if (KOBRUFrame* main = wxTheApp ? dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow()) : nullptr)
-        main->setNotice("Grid editor: refused, another computation is running");
-    else
-        redrawMainPanel();
+    editor.refuse("Grid editor: refused, another computation is running");
 }
 
 // A file command of the editor: the file it wrote, or why not, in the panel.
@@ -88,6 +86,7 @@ void writeAndConfirm(Write write) {
     write();
     confirmFilesWritten(files);
     redrawMainPanel();
+    if (GridEditorWindow) GridEditorWindow->confirm(statusNow());
 }
 }  // namespace
 
@@ -139,14 +138,16 @@ void GridEditorFrame::OnStopGeodata(wxCommandEvent&) {
 // computation that may be using the old ones.
 void GridEditorFrame::OnReadGeodata(wxCommandEvent&) {
     if (!tryBeginComputation()) {
-        refuseWhileComputing();
+        refuseWhileComputing(*this);
         return;
     }
+    const std::string before = statusNow();
     const bool read = runCatchingFatal([] { readGeodata(); });
     endComputation();
     if (!read) redrawMainPanel();
     ShowGeodata = 1;
-    DrawGridEditor();
+    const std::string after = statusNow();
+    confirm(after != before ? after : std::string());
 }
 
 void GridEditorFrame::OnWriteGeodata(wxCommandEvent&) {
@@ -171,7 +172,7 @@ void GridEditorFrame::OnDeleteBlock(wxCommandEvent&) {
     std::snprintf(text, sizeof text, "Grid editor: block %d deleted, %d blocks left ", NoBlocks + 1, NoBlocks);
     StatusText.set(text);
     redrawMainPanel();
-    DrawGridEditor();
+    confirm(text);
 }
 
 // The continuations reach the editor through its pointer: it may have been

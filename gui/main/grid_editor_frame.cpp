@@ -23,6 +23,9 @@
 #include <cmath>
 
 namespace {
+// The notice line in the client area, under "GridEditor" and the corner prompt.
+constexpr double NoticeTop = 90;
+
 struct MenuItemDef {
     const char* label;
     int id;  // 0: separator
@@ -288,13 +291,25 @@ void GridEditorFrame::DrawGridEditor() {
             TeeCanvas client(screen, *recorder_);
             TeeCanvas whole(screenOuter, *recorder_);
             drawGridEditorPicture(*this, client, whole);
+            notice_.draw(client, 50, NoticeTop);
         } else {
             drawGridEditorPicture(*this, screen, screenOuter);
+            notice_.draw(screen, 50, NoticeTop);
         }
     }
     if (ShowGeodata == 1 && MenuBar) MenuBar->Refresh();
     ++redraws_;
     GridEditorBusy = 0;
+}
+
+void GridEditorFrame::confirm(const std::string& text) {
+    notice_.confirm(text);
+    DrawGridEditor();
+}
+
+void GridEditorFrame::refuse(const std::string& text) {
+    notice_.refuse(text);
+    DrawGridEditor();
 }
 
 // The size set while the frame is built comes before it is shown: the first

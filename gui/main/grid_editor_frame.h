@@ -7,9 +7,12 @@
 
 #include "gui/common/menu_keys.h"
 #include "gui/common/backing_store.h"
+#include "gui/main/editor_notice.h"
 #include "gui/main/grid_editor_view.h"
 
 #include <wx/frame.h>
+
+#include <string>
 
 class Canvas;
 class wxMenu;
@@ -98,6 +101,12 @@ public:
     // Every later drawing also goes to canvas (null: none); for tests.
     void setRecorder(Canvas* canvas) { recorder_ = canvas; }
     const BackingStore& backing() const { return backing_; }
+    // The editor's own notice line under its texts: the last confirmation
+    // (black) or refusal (red, also in the main window's notice) of a command
+    // given here; the running computation never writes it. Both redraw.
+    void confirm(const std::string& text);
+    void refuse(const std::string& text);
+    const std::string& notice() const { return notice_.text(); }
 
     // One poll of the pointer (mouse edits).
     void OnIdle(wxIdleEvent& event);
@@ -180,6 +189,7 @@ private:
     wxMenu* GenerateMenu = nullptr;
 
     BackingStore backing_;
+    EditorNotice notice_;
     long redraws_ = 0;
     bool fitsOnResize_ = false;
     Canvas* recorder_ = nullptr;

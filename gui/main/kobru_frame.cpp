@@ -216,12 +216,17 @@ void KOBRUFrame::DrawStatus() {
     }
 }
 
-void KOBRUFrame::setNotice(const std::string& text) {
+std::string stampedNotice(const std::string& text) {
     const std::time_t now = std::time(nullptr);
     char stamp[16] = "";
     if (const std::tm* t = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%H:%M:%S ", t);
-    notice_ = stamp + text;
-    while (!notice_.empty() && notice_.back() == ' ') notice_.pop_back();
+    std::string line = stamp + text;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+void KOBRUFrame::setNotice(const std::string& text) {
+    notice_ = stampedNotice(text);
     logTryAppend(("Window: " + notice_ + "\n").c_str());
     DrawStatus();
 }

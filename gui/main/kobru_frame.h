@@ -83,6 +83,9 @@ constexpr int MainTimerId = 10240;
 constexpr const char* ProgramLongName =
     "KOBRU 2 - three-dimensional water flow, sediment transport and bed changes";
 
+// text after the clock time, as a notice shows it (trailing blanks dropped).
+std::string stampedNotice(const std::string& text);
+
 class KOBRUFrame : public wxFrame {
 public:
     KOBRUFrame(wxWindow* parent, const wxString& title);

@@ -132,7 +132,8 @@ TEST_F(GridEditorCommands, FixpointFile) {
     const long redraws = editor->redrawCount();
     menu(GE_WRITE_FIXPOINTS);
     EXPECT_EQ(readFile("control.fix"), "W 6 5 2\nW 6 5 3\nW 6 9 2\n");
-    EXPECT_EQ(editor->redrawCount(), redraws);
+    EXPECT_EQ(editor->redrawCount(), redraws + 1) << "one redraw, for the editor's notice";
+    EXPECT_NE(editor->notice().find("control.fix"), std::string::npos) << editor->notice();
 }
 
 TEST_F(GridEditorCommands, GeodataFile) {
@@ -143,7 +144,8 @@ TEST_F(GridEditorCommands, GeodataFile) {
     const long redraws = editor->redrawCount();
     menu(GE_WRITE_GEODATA);
     EXPECT_EQ(readFile("geodata.new"), "E 1.500000 3.000000 0.500000\nE 2.000000 -4.250000 6.000000\nZ 0 0 0\n");
-    EXPECT_EQ(editor->redrawCount(), redraws);
+    EXPECT_EQ(editor->redrawCount(), redraws + 1) << "one redraw, for the editor's notice";
+    EXPECT_NE(editor->notice().find("geodata.new"), std::string::npos) << editor->notice();
 }
 
 TEST_F(GridEditorCommands, UnwritableFilesAreReported) {
