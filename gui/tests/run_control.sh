@@ -29,28 +29,7 @@ waitLog() {
     done
     return 1
 }
-# Starts the program in folder $1; sets pid and wid. Long wait: a loaded
-# machine can take half a minute for the window.
-start() {
-    cd "$1" || exit 1
-    OMP_WAIT_POLICY=passive "$kobru" >stdout.txt 2>stderr.txt &
-    pid=$!
-    wid=$(timeout 90 xdotool search --sync --name '^KOBRU 2wx main window case' | head -1)
-    [ -n "$wid" ]
-}
-# Waits at most 30 s for the program to end; sets rc.
-waitExit() {
-    for _ in $(seq 300); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid"
-        fail "program did not end"
-    fi
-    wait "$pid"
-    rc=$?
-}
+. "$(dirname "$0")/window_program.sh"
 # The menu $1 places right of File (F10 opens File), its item $2 (1-based); Return.
 menuItem() {
     xdotool windowactivate --sync "$wid" 2>/dev/null

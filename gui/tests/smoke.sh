@@ -18,29 +18,7 @@ shot() { xwd -root -silent | convert xwd:- "$1"; }
 # Share of dark pixels (0..1) in a screen rectangle WxH+X+Y.
 darkShare() { convert "$1" -crop "$2" +repage -colorspace Gray -threshold 50% -format '%[fx:1-mean]' info:; }
 
-# Starts the program in folder $1; sets pid and wid. The wait is long because
-# on a loaded machine (CI, tests side by side) the window can take half a minute.
-start() {
-    cd "$1" || exit 1
-    "$kobru" >stdout.txt 2>stderr.txt &
-    pid=$!
-    wid=$(timeout 90 xdotool search --sync --name '^KOBRU 2wx main window case' | head -1)
-    [ -n "$wid" ]
-}
-
-# Waits at most 20 s for the program to end; sets rc.
-waitExit() {
-    for _ in $(seq 200); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid"
-        fail "program did not end"
-    fi
-    wait "$pid"
-    rc=$?
-}
+. "$(dirname "$0")/window_program.sh"
 
 # File menu by its mnemonic, then Quit by its mnemonic.
 quitByMenu() {
@@ -48,7 +26,7 @@ quitByMenu() {
     xdotool key alt+f
     sleep 1
     xdotool key q
-    waitExit
+    waitExit 20
 }
 
 # Help > About (the Help menu has no mnemonic: F10 opens File, Left wraps to
@@ -125,7 +103,7 @@ if [ "$(id -u)" != 0 ]; then
     chmod 555 "$work/locked"
     cd "$work/locked" && "$kobru" >/dev/null 2>&1 &
     pid=$!
-    waitExit
+    waitExit 20
     [ "$rc" = 253 ] || fail "locked folder: exit code $rc, expected 253"
     # A writable log but no way to create "control": -4.
     mkdir "$work/nocontrol"
@@ -133,7 +111,7 @@ if [ "$(id -u)" != 0 ]; then
     chmod 555 "$work/nocontrol"
     cd "$work/nocontrol" && "$kobru" >/dev/null 2>&1 &
     pid=$!
-    waitExit
+    waitExit 20
     [ "$rc" = 252 ] || fail "no control: exit code $rc, expected 252"
     grep -q "cannot open file 'control'" "$work/nocontrol/ravavu" || fail "no control: log lacks the message"
     chmod 755 "$work/locked" "$work/nocontrol"

@@ -1,0 +1,26 @@
+# Shared by the window scripts (smoke.sh, run_control.sh): starting the real
+# program in a case folder and waiting for it to end. Needs $kobru and fail().
+
+# Starts the program in folder $1; sets pid and wid. The wait is long because
+# on a loaded machine (CI, tests side by side) the window can take half a minute.
+start() {
+    cd "$1" || exit 1
+    OMP_WAIT_POLICY=passive "$kobru" >stdout.txt 2>stderr.txt &
+    pid=$!
+    wid=$(timeout 90 xdotool search --sync --name '^KOBRU 2wx main window case' | head -1)
+    [ -n "$wid" ]
+}
+
+# Waits at most $1 s (default 30) for the program to end; sets rc.
+waitExit() {
+    for _ in $(seq $((${1:-30} * 10))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -9 "$pid"
+        fail "program did not end"
+    fi
+    wait "$pid"
+    rc=$?
+}
