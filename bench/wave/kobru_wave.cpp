@@ -24,7 +24,8 @@
 //   1,10,20,30,40 or 2,20,40,60,80,120), --one-d DX (also the
 //   one-dimensional dynamic wave of the same flume, outlet level fixed, on
 //   cells of DX and DX/2, instead of the flume runs), --threads N (1), --dir PATH (the runs' folders,
-//   kept; by default a folder under the temp directory, removed at the end).
+//   kept; by default a folder under the temp directory, removed at the end),
+//   --line "DATA SET".
 // Every other argument is a data set added to the transient run after the
 // setting (a later data set of the same name replaces an earlier one).
 #include "bench/bench_folder.h"
@@ -336,8 +337,6 @@ void runWave(const Options& o, const Start& start, double h0) {
     for (const Row& r : rows)
         if (r.t <= o.riseStart) before = &r;
     const double waveEnd = o.riseStart + 2 * o.rise + (o.outlet == "series" ? o.lag : 0);
-    std::vector<double> times;
-    for (const Row& r : rows) times.push_back(r.t);
     const double area = o.length * o.width;
     std::printf("mean depth %.4f m at %g s, %.4f m at %g s\n", rows.front().depth, rows.front().t, rows.back().depth,
                 rows.back().t);
@@ -358,9 +357,12 @@ void runWave(const Options& o, const Start& start, double h0) {
                 fall = std::min(fall, r.level[k] - before->level[k]);
             }
         }
-        std::vector<double> v;
-        for (const Row& r : rows) v.push_back(r.level[k]);
-        peak[k] = peakTime(times, v);
+        // The peak of the wave: the highest level once the inflow rises.
+        std::vector<double> v, tv;
+        for (const Row& r : rows)
+            if (o.constant || r.t > o.riseStart) v.push_back(r.level[k]), tv.push_back(r.t);
+        peak[k] = v.empty() ? 0.0 : peakTime(tv, v);
+        if (rise < -1e29) rise = 0;  // stopped before the wave
         std::printf("%7zu %6.1f | %27.3f | %19.3f | %17.2f | %9.1f | %17.1f | %8.2f | %.3f\n", k, o.at[k],
                     1000 * drift, 1000 * late, 1000 * (hi - lo), o.constant ? 0.0 : 1000 * rise, -1000 * fall,
                     peak[k], 1000 * (rows.back().level[k] - before->level[k]));
@@ -399,10 +401,10 @@ void runWave(const Options& o, const Start& start, double h0) {
         outPeak = std::max(outPeak, l.out);
     }
     if (!balance.empty()) {
-        std::printf("stored water at most %.3f m3, %.4f m3 at the end; within %.4f m3 of the log's inflow minus "
+        std::printf("stored water at most %.3f m3 (%.1f %% of the water at the start), %.4f m3 at the end; within %.4f m3 of the log's inflow minus "
                     "outflow (the log's own stored water within %.4f m3); outflow %.3f m3/s at the first step, at "
                     "most %.3f m3/s\n",
-                    largest, area * (rows.back().depth - rows.front().depth), worst, worstLog, balance.front().out,
+                    largest, 100 * largest / (area * rows.front().depth), area * (rows.back().depth - rows.front().depth), worst, worstLog, balance.front().out,
                     outPeak);
         // The step of the inflow peak: what the step stored against what
         // came in and did not go out.
@@ -520,6 +522,9 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (s == "--one-d") {
             if (!(v = value())) return false;
             o.oneD = std::atof(v);
+        } else if (s == "--line") {
+            if (!(v = value())) return false;
+            o.sets += std::string(v) + "\n";
         } else if (s == "--constant") {
             o.constant = true;
         } else if (s.rfind("--", 0) == 0) {
@@ -574,7 +579,7 @@ int main(int argc, char** argv) {
                      "[--steady-iterations N] [--steady-without \"G 26\"] [--setting flood|none] "
                      "[--outlet level|series|base] [--level Z] [--constant] [--rise-start S] [--rise S] [--lag S] "
                      "[--steps N] [--dt S] [--inner N] [--at X,X,...] [--one-d DX] [--threads N] [--dir PATH] "
-                     "[data set ...]\n");
+                     "[--line \"DATA SET\"] [data set ...]\n");
         return 2;
     }
     omp_set_num_threads(std::max(1, o.threads));
