@@ -264,6 +264,9 @@ Start runStart(const Options& o, double h0) {
         if (ch == '\n') ch = ';';
     std::printf(" %s): %s after %d iterations; outlet level %.4f m\n", kept.c_str(),
                 k.ok ? "converged" : "NOT converged", static_cast<int>(Iter), k.outletLevel);
+    // An error the run logged and went on from (kobru_run stops on it).
+    const std::string error = logLine(log, "Error");
+    if (!error.empty()) std::printf("start log: %s\n", error.c_str());
     // The start's surface against the normal-depth surface it began from.
     double off = 0, meanDepth = 0;
     for (int i = 1; i <= o.nx + 1; ++i)
