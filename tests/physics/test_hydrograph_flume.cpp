@@ -356,8 +356,9 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
     // the reference: its rise is a small part of the rise of the normal depth.
     // The outlet level rises early in the wave and falls back as the outlet
     // cells' outflux grows, which brings the peak near the outlet forward
-    // (from 10 to 30 m in 4.6 s; the dynamic estimate is 6.2 s, a
-    // one-dimensional computation with the outlet level fixed 6.1 s), so
+    // (from 10 to 30 m in 4.5 s; the dynamic estimate is 6.2 s, a
+    // one-dimensional computation with the outlet level fixed, kobru_wave
+    // --one-d, 6.2 s), so
     // only the kinematic bound is asserted here. No reach of 20 m is clear of
     // the outlet: the wave of a 60 s rise is some 200 m long, and a signal
     // runs to the outlet and back within the rise (40 to 51 s). The lower
