@@ -152,8 +152,10 @@ std::string control(const Options& o, bool sediment) {
           << ' ' << o.ws << "\nF 37 1\n"
           << o.sediment;
     const long cells = static_cast<long>(o.nx) * o.ny * o.layers;
-    if (cells > 40000)
-        c << "F 65 " << 2 * cells << ' ' << 7 * cells << ' ' << 4 * (o.nx + 1) * (o.ny + 1) * (o.layers + 1) << "\n";
+    // Room above the default capacities (80,000 faces: about 23,000 cells).
+    if (cells > 10000)
+        c << "F 65 " << 2 * cells << ' ' << 7 * cells << ' ' << 2 * (o.nx + 1) * (o.ny + 1) * (o.layers + 1)
+          << " 10000 1000\n";
     return c.str();
 }
 
