@@ -2,21 +2,21 @@
 // with its bed. Writes a rigid-lid flume (by default 240 m long, 2 m wide,
 // 0.5 m deep, 0.5 m/s, ks 0.01 m on bed and walls, 2.5 m columns, 9 columns
 // across, 20 layers) into a scratch folder and runs it as kobru_run does:
-//   1. the flow, entering at one velocity, until it converges: it develops
-//      over the first 100 to 200 depths (recirculating it, F 174 1, takes
-//      tens of thousands of iterations on a flume this long);
+//   1. the flow, entering at one velocity, until it converges (with the
+//      block correction of the pressure, K 5): it develops along the first
+//      half of the flume;
 //   2. fine sand (0.2 mm, fall velocity 0.01 m/s; the bottom cells held at
 //      the bed's concentration, F 37 1) with its load recirculated
 //      (F 174 0 1) and the grid held (F 255 2), STEPS steps of DT seconds.
 //      The recirculated load enters evenly mixed over the depth and settles
 //      into its profile over the first tens of metres; the profiles are read
 //      at half and three quarters of the length, where flow and profile are
-//      developed (the two give the same figures).
+//      developed (the two agree when they are).
 // Printed: the load at a quarter, half and three quarters of the length over
 // the run (equilibrium: steady and the same along the flume); u* of the
-// section from the pressure fall (sqrt(g R S)); for every column across, its
-// bed shear velocity (0.3 k of the bottom cell) and the rms departure of its
-// concentration over 0.1 < z/h < 0.9 from
+// section from the pressure fall (sqrt(g R S) and sqrt(g h S)); for every
+// column across, its bed shear velocity (0.3 k of the bottom cell) and the
+// rms departure of its concentration over 0.1 < z/h < 0.9 from
 //   - the profile of the model's own diffusivity: in equilibrium settling
 //     ws C balances diffusion (nu_t / F 12) dC/dz, so between two centres
 //     C_upper / C_lower = exp(-ws F12 dz / nu_t), nu_t at the face between;
@@ -29,9 +29,9 @@
 //
 //     build/bench/kobru_profile [options] [data set ...]
 //
-// options: --flume L B H (240 2 0.5), --columns NX NY (96 9; a
-//   cell much more than 100 times as long as it is high does not converge), --layers N
-//   (20), --ks KS (0.01), --velocity U (0.5), --sand D WS (0.0002 0.01),
+// options: --flume L B H (240 2 0.5), --columns NX NY (96 9; cells much
+//   more than 100 times as long as high do not converge), --layers N (20),
+//   --ks KS (0.01), --velocity U (0.5), --sand D WS (0.0002 0.01),
 //   --steps N (150), --dt S (20), --dir PATH (the case folder, kept; by
 //   default a folder under the temp directory, removed at the end).
 // Every other argument is a data set added to the sediment run (F 12 0.84,
