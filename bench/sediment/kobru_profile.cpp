@@ -21,7 +21,8 @@
 //     ws C balances diffusion (nu_t / F 12) dC/dz, so between two centres
 //     C_upper / C_lower = exp(-ws F12 dz / nu_t), nu_t at the face between;
 //   - the Rouse profile of the column's bed shear through its bottom cell,
-//     exponent F12 ws / (kappa u*);
+//     exponent F12 ws / (kappa u*) (rms of C / C_Rouse - 1, and of
+//     C_Rouse / C - 1, which weighs a profile below Rouse's more);
 // and for the middle column (of an even number, the one beside the centre
 // line) the profile by layer with the eddy viscosity at the cell centres
 // against the parabola kappa u* z (1 - z/h), and that ratio interpolated to
@@ -229,7 +230,7 @@ struct Column {
     std::vector<double> z, conc, nuCentre, nuFace;  // nuFace[m]: the face below cell m (0 for the bottom cell)
     double depth = 0, ustar = 0;
     std::vector<double> own, rouse;
-    double ownRms = 0, rouseRms = 0;
+    double ownRms = 0, rouseRms = 0, rouseOverC = 0;  // the last: rms of C_Rouse / C - 1
 };
 
 Column column(int i, int j, double schmidt, double ws) {
@@ -261,16 +262,18 @@ Column column(int i, int j, double schmidt, double ws) {
         p.own[m] = p.own[m - 1] * std::exp(-ws * schmidt * (p.z[m] - p.z[m - 1]) / p.nuFace[m]);
         p.rouse[m] = p.conc[0] * std::pow((h - p.z[m]) / p.z[m] * za / (h - za), exponent);
     }
-    double own = 0, rouse = 0;
+    double own = 0, rouse = 0, inverse = 0;
     int counted = 0;
     for (std::size_t m = 0; m < n; ++m) {
         if (p.z[m] < 0.1 * h || p.z[m] > 0.9 * h) continue;
         own += std::pow(p.conc[m] / p.own[m] - 1, 2);
         rouse += std::pow(p.conc[m] / p.rouse[m] - 1, 2);
+        inverse += std::pow(p.rouse[m] / p.conc[m] - 1, 2);
         ++counted;
     }
     p.ownRms = counted ? std::sqrt(own / counted) : 0;
     p.rouseRms = counted ? std::sqrt(rouse / counted) : 0;
+    p.rouseOverC = counted ? std::sqrt(inverse / counted) : 0;
     return p;
 }
 
@@ -357,9 +360,10 @@ int main(int argc, char** argv) {
         for (int j = 2; j <= o.ny + 1; ++j) {
             const Column p = column(i, j, schmidt, o.ws);
             if (p.z.empty()) continue;
-            std::printf("  y %5.3f m  u* %.4f m/s  Rouse number %.3f  own %5.1f %%  Rouse %6.1f %%%s\n",
+            std::printf("  y %5.3f m  u* %.4f m/s  Rouse number %.3f  own %5.1f %%  Rouse %6.1f %% (Rouse / C - 1: "
+                        "%6.1f %%)%s\n",
                         o.width * (j - 1.5) / o.ny, p.ustar, schmidt * o.ws / (Karman * p.ustar), 100 * p.ownRms,
-                        100 * p.rouseRms, j == middle ? "  (middle)" : "");
+                        100 * p.rouseRms, 100 * p.rouseOverC, j == middle ? "  (middle)" : "");
         }
         const Column p = column(i, middle, schmidt, o.ws);
         if (p.z.empty()) continue;
