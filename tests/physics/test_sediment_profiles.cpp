@@ -76,7 +76,9 @@ bool runSediment(const FlumeShape& s, int steps, double dt, const std::string& e
 }
 
 struct ColumnProfile {
-    std::vector<double> z, conc, gamma;  // height above the bed, C, face viscosity below the cell (1000 m2/s)
+    // Height above the bed, C, the cell's viscosity and the face viscosity
+    // below the cell (1000 m2/s).
+    std::vector<double> z, conc, centreGamma, gamma;
     double bedShear = 0;
 };
 
@@ -89,6 +91,7 @@ ColumnProfile columnProfile(int i, int j) {
         const int c = cells[n];
         p.z.push_back(Czcenter[c] - bed);
         p.conc.push_back(Cconc[1][c]);
+        p.centreGamma.push_back(Cgammaz[c]);
         if (n == 0) {
             p.gamma.push_back(0);
             continue;
@@ -120,7 +123,8 @@ class SuspendedProfile : public CaseFolderTest {};
 // the upward diffusion (nu_t / Sc) dC/dz, so between two centres
 // C_upper / C_lower = exp(-ws Sc dz / nu_t). The model's profile must follow
 // that within 6 % rms; its departure from the Rouse profile (parabolic eddy
-// viscosity of the same u*) is the eddy viscosity's, and is printed.
+// viscosity of the same u*) is the eddy viscosity's, and is printed with the
+// cells' eddy viscosity against the parabola at their centres.
 TEST_F(SuspendedProfile, FollowsOwnDiffusivityAndReportsRouse) {
     const FlumeShape s = profileFlume();
     ASSERT_TRUE(runSediment(s, 100, 20.0, "S 1 0.0002 0.01\nF 37 1\nF 255 2\nF 174 0 1\n"))
@@ -148,7 +152,7 @@ TEST_F(SuspendedProfile, FollowsOwnDiffusivityAndReportsRouse) {
         for (std::size_t m = 0; m < p.z.size(); ++m) {
             const double parabolic = Karman * ustar * p.z[m] * (1 - p.z[m] / Depth);
             std::printf("  %.3f  %.3e  %.3e  %.3e  %.3f\n", p.z[m] / Depth, p.conc[m], own[m], rouse[m],
-                        m ? p.gamma[m] / 1000 / parabolic : 0.0);
+                        p.centreGamma[m] / 1000 / parabolic);
         }
         const double ownRms = rmsDeparture(p, own), rouseRms = rmsDeparture(p, rouse);
         std::printf("  rms departure over 0.1 < z/h < 0.9: from its own diffusivity %.1f %%, from Rouse %.1f %%\n",
