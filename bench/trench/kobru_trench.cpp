@@ -303,7 +303,7 @@ LevelProfile levelProfile(double x) {
 
 // The column nearest to (x, the centre line) by level from the bed: U, k,
 // epsilon, C and the load it carries per metre of width; the bed shear 300 k
-// of its bottom cell.
+// of its bottom cell and the Rouse number it gives.
 void printCentre(const Case& k, double x) {
     std::vector<int> cells;
     double best = 1e30;
@@ -322,8 +322,11 @@ void printCentre(const Case& k, double x) {
         std::printf("%s %.3f %.3f %.2e %.2e %.2e %.2e;", l % 3 ? "" : "\n ", Czcenter[c], Cxvel[c], Ckinen[c],
                     Cepsilon[c], 0.09 * Ckinen[c] * Ckinen[c] / (Cepsilon[c] + 1e-30), conc);
     }
-    std::printf("\n  bed shear 300 k %.3f Pa; load of the column %.4f kg/s per metre of width\n",
-                cells.empty() ? 0.0 : 300 * Ckinen[cells[0]], load * SandDensity);
+    const double shear = cells.empty() ? 0.0 : 300 * Ckinen[cells[0]];
+    // Rouse number ws / (kappa u*), u* from that shear: how steep a profile the
+    // quadratic of "inspace" has to follow.
+    std::printf("\n  bed shear 300 k %.3f Pa (Rouse number %.2f); load of the column %.4f kg/s per metre of width\n",
+                shear, k.flume.ws / (0.4 * std::sqrt(shear / 1000 + 1e-30)), load * SandDensity);
 }
 
 // The inflow profile of a developed flume: U, k and epsilon by level.
