@@ -23,7 +23,8 @@
 //      over the whole run: its bed must stay where it was (printed along the
 //      whole flume, the inlet and the outlet at grid resolution);
 //   4. the trench flume fed the same way.
-// Printed for the trench: the bed of the whole flume at half time and at the
+// Printed for the trench: the bed of the whole flume (and the bed gained from
+// the inlet along it) at half time and at the
 // end, the downstream crest at grid resolution, the net sand caught, depth,
 // deepest point, where the upstream slope crosses mid-depth, the largest
 // change of the flat parts, grid points that stay while both neighbours move,
@@ -514,16 +515,22 @@ void printLastHour(const Case& k, const std::vector<double>& z) {
     std::printf("\n");
 }
 
-// The bed of the whole flume every 0.5 m (change from the start beside it).
+// The bed of the whole flume every 0.5 m: the change from the start beside
+// it, and the bed gained from the inlet up to there (the change integrated
+// over the grid points), from which the sand budget of any reach follows.
 void printBed(const Case& k, const char* when, const std::vector<double>& z, bool trench) {
-    std::printf("\nbed after %s (x m, z m, change m), every 0.5 m:\n", when);
+    std::printf("\nbed after %s (x m, z m, change m, gained from the inlet m3 per metre of width), every 0.5 m:\n",
+                when);
     int column = 0;
+    double gained = 0, previous = 0;
     for (int i = 0; i <= k.nx; ++i) {
         const double x = k.dx * i;
+        const double change = z[i] - (trench ? k.flume.bed(x) : 0.0);
+        if (i > 0) gained += 0.5 * (previous + change) * k.dx;
+        previous = change;
         const double step = std::fmod(x + 1e-9, 0.5);
         if (!(step < k.dx * 0.5 || step > 0.5 - k.dx * 0.5)) continue;
-        std::printf("  %6.2f %8.4f %+8.4f%s", x, z[i], z[i] - (trench ? k.flume.bed(x) : 0.0),
-                    ++column % 4 ? "" : "\n");
+        std::printf("  %6.2f %8.4f %+8.4f %+7.4f%s", x, z[i], change, gained, ++column % 4 ? "" : "\n");
     }
     if (column % 4) std::printf("\n");
 }
