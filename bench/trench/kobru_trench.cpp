@@ -23,7 +23,8 @@
 //      over the whole run: its bed must stay where it was (printed along the
 //      whole flume, the inlet and the outlet at grid resolution);
 //   4. the trench flume fed the same way.
-// Printed for the trench: the bed of the whole flume at half time and at the
+// Printed for the trench: the bed of the whole flume (and the bed gained from
+// the inlet along it) at half time and at the
 // end, the downstream crest at grid resolution, the net sand caught, depth,
 // deepest point, where the upstream slope crosses mid-depth, the largest
 // change of the flat parts, grid points that stay while both neighbours move,
@@ -303,7 +304,7 @@ LevelProfile levelProfile(double x) {
 
 // The column nearest to (x, the centre line) by level from the bed: U, k,
 // epsilon, C and the load it carries per metre of width; the bed shear 300 k
-// of its bottom cell.
+// of its bottom cell and the Rouse number it gives.
 void printCentre(const Case& k, double x) {
     std::vector<int> cells;
     double best = 1e30;
@@ -322,8 +323,11 @@ void printCentre(const Case& k, double x) {
         std::printf("%s %.3f %.3f %.2e %.2e %.2e %.2e;", l % 3 ? "" : "\n ", Czcenter[c], Cxvel[c], Ckinen[c],
                     Cepsilon[c], 0.09 * Ckinen[c] * Ckinen[c] / (Cepsilon[c] + 1e-30), conc);
     }
-    std::printf("\n  bed shear 300 k %.3f Pa; load of the column %.4f kg/s per metre of width\n",
-                cells.empty() ? 0.0 : 300 * Ckinen[cells[0]], load * SandDensity);
+    const double shear = cells.empty() ? 0.0 : 300 * Ckinen[cells[0]];
+    // Rouse number ws / (kappa u*), u* from that shear: how steep a profile the
+    // quadratic of "inspace" has to follow.
+    std::printf("\n  bed shear 300 k %.3f Pa (Rouse number %.2f); load of the column %.4f kg/s per metre of width\n",
+                shear, k.flume.ws / (0.4 * std::sqrt(shear / 1000 + 1e-30)), load * SandDensity);
 }
 
 // The inflow profile of a developed flume: U, k and epsilon by level.
@@ -511,16 +515,22 @@ void printLastHour(const Case& k, const std::vector<double>& z) {
     std::printf("\n");
 }
 
-// The bed of the whole flume every 0.5 m (change from the start beside it).
+// The bed of the whole flume every 0.5 m: the change from the start beside
+// it, and the bed gained from the inlet up to there (the change integrated
+// over the grid points), from which the sand budget of any reach follows.
 void printBed(const Case& k, const char* when, const std::vector<double>& z, bool trench) {
-    std::printf("\nbed after %s (x m, z m, change m), every 0.5 m:\n", when);
+    std::printf("\nbed after %s (x m, z m, change m, gained from the inlet m3 per metre of width), every 0.5 m:\n",
+                when);
     int column = 0;
+    double gained = 0, previous = 0;
     for (int i = 0; i <= k.nx; ++i) {
         const double x = k.dx * i;
+        const double change = z[i] - (trench ? k.flume.bed(x) : 0.0);
+        if (i > 0) gained += 0.5 * (previous + change) * k.dx;
+        previous = change;
         const double step = std::fmod(x + 1e-9, 0.5);
         if (!(step < k.dx * 0.5 || step > 0.5 - k.dx * 0.5)) continue;
-        std::printf("  %6.2f %8.4f %+8.4f%s", x, z[i], z[i] - (trench ? k.flume.bed(x) : 0.0),
-                    ++column % 4 ? "" : "\n");
+        std::printf("  %6.2f %8.4f %+8.4f %+7.4f%s", x, z[i], change, gained, ++column % 4 ? "" : "\n");
     }
     if (column % 4) std::printf("\n");
 }
