@@ -4,8 +4,8 @@
 # of the sample quote: the outer iterations (the second line of result.end),
 # how the run ended (the log's last word on it), the inlet water level (the
 # middle of the inlet row of koosurf.t) and the exit status of kobru_run.
-# The sample is small (900 cells): a run to 10,000 outer iterations takes
-# about half a minute on one core.
+# The sample is small (900 cells), so even a run to its K 1 limit of 10,000
+# outer iterations is short.
 #
 #   bench/sample_lines.sh [--drop KEY]... [--line "TEXT"]... [--keep DIR]
 #       [--compare DIR] [--build DIR]
