@@ -7,19 +7,20 @@
 # KOBRU on one thread is the same to the bit from run to run.
 #
 #   bench/flume/iterations.sh [--cores LIST] [--threads T] [--openfoam PROCS]
-#       [--line "TEXT"]... [--only NAME] [--work DIR] [--build DIR]
+#       [--line "TEXT"]... [--rest] [--only NAME] [--work DIR] [--build DIR]
 #
 #   --cores LIST     cores to pin the runs to (default 0)
 #   --threads T      KOBRU's F 206 (default 1)
 #   --openfoam P     also run OpenFOAM with P ranks (with
 #                    OMPI_MCA_mpi_yield_when_idle=1, for a busy machine)
 #   --line TEXT      KOBRU control lines instead of the user guide's settings
+#   --rest           KOBRU starts from rest (no G 18; OpenFOAM keeps its start)
 #   --only NAME      one flume of the table
 #   --work DIR       the folder of the runs (default: a new one under the
 #                    temp directory, removed at the end)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-cores=0; threads=1; ofprocs=0; lines=(); only=""
+cores=0; threads=1; ofprocs=0; lines=(); only=""; rest=0
 work=""; build=$here/../../build
 while [ $# -gt 0 ]; do
     case $1 in
@@ -27,6 +28,7 @@ while [ $# -gt 0 ]; do
         --threads) threads=$2; shift 2 ;;
         --openfoam) ofprocs=$2; shift 2 ;;
         --line) lines+=("$2"); shift 2 ;;
+        --rest) rest=1; shift ;;
         --only) only=$2; shift 2 ;;
         --work) work=$2; shift 2 ;;
         --build) build=$2; shift 2 ;;
@@ -59,7 +61,9 @@ while read -r name len wid dep ks vel nx ny nz; do
         printf "%.3g %.3g\n", us * us / (2 * sqrt(0.09)), us * us * u / r }')"
     args=("$nx" "$ny" "$nz" --flume "$len" "$wid" "$dep" --ks "$ks" --velocity "$vel" --threads "$threads"
           --dir "$work/kobru_$name")
-    for l in "${lines[@]}" "G 18 $vel 0 0 0 $k0 $eps0"; do args+=(--line "$l"); done
+    start=("G 18 $vel 0 0 0 $k0 $eps0")
+    [ "$rest" = 0 ] || start=()
+    for l in "${lines[@]}" "${start[@]}"; do args+=(--line "$l"); done
     out=$(taskset -c "$cores" "$build/bench/kobru_flume" "${args[@]}" < /dev/null)
     it=$(echo "$out" | sed -n 's/^outer iterations *//p')
     dp=$(echo "$out" | sed -n 's/^pressure drop *\([^ ]*\).*/\1/p')

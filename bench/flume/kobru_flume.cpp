@@ -268,11 +268,12 @@ void tappedWaterSolve() {
     }
 }
 
-bool logSays(const char* text) {
+// A log line equal to text (or, with prefix, starting with it).
+bool logSays(const char* text, bool prefix = false) {
     std::ifstream f("ravavu");
     std::string line;
     while (std::getline(f, line))
-        if (line == text) return true;
+        if (prefix ? line.rfind(text, 0) == 0 : line == text) return true;
     return false;
 }
 
@@ -321,7 +322,8 @@ int main(int argc, char** argv) {
     std::printf("flume                %g m x %g m x %g m, ks %g m, %g m/s, %g m3/s\n", o.length, o.width, o.depth,
                 o.roughness, o.velocity, o.discharge());
     std::printf("threads              %d%s\n", o.threads, o.threads == 0 ? " (serial forms)" : "");
-    std::printf("outer iterations     %d (%s)\n", iterations, converged ? "Solution converged" : "not converged");
+    std::printf("outer iterations     %d (%s)\n", iterations,
+                converged ? "Solution converged" : logSays("Solution diverged", true) ? "Solution diverged" : "not converged");
     std::printf("set-up time          %.3f s\n", setup);
     std::printf("wall time            %.3f s (outer iterations)\n", wall);
     std::printf("us per cell-iter     %.4f\n", perCellIter);
