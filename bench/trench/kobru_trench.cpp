@@ -181,7 +181,7 @@ std::string control(const Case& k, const char* letters, int iterations, const st
     const long cells = static_cast<long>(k.nx) * k.across * k.layers;
     if (cells > 40000)
         c << "F 65 " << 2 * cells << ' ' << 7 * cells << ' ' << 4 * (k.nx + 1) * (k.across + 1) * (k.layers + 1)
-          << "\n";
+          << " 10000 1000\n";
     return c.str();
 }
 
