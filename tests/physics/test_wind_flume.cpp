@@ -15,6 +15,7 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/run/run_control.h"
 
@@ -132,8 +133,12 @@ TEST_P(WindAgainstLongFlume, ConvergesAndCarriesTheDischarge) {
     const std::string log = runWindFlume(w);
     ASSERT_NE(log.find("Solution converged\n"), std::string::npos) << logTail(log);
     const double q = 1000.0 * w.discharge;
-    for (int i = 3; i <= w.columnsX; i += (w.columnsX - 3) / 4)
+    double worst = 0.0;
+    for (int i = 3; i <= w.columnsX; i += (w.columnsX - 3) / 4) {
         EXPECT_NEAR(sectionFlux(i), q, 0.01 * q) << "section after column " << i;
+        worst = std::fmax(worst, std::fabs(sectionFlux(i) - q) / q);
+    }
+    std::printf("%s: converged at iteration %d; sections within %.1e of Q\n", w.name, Iter.load(), worst);
     const int i = 1 + w.columnsX / 2;
     for (int j = 3; j <= w.columnsY; ++j) {
         const std::vector<int> cells = columnCells(i, j);
