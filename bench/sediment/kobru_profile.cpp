@@ -37,6 +37,7 @@
 //   default a folder under the temp directory, removed at the end).
 // Every other argument is a data set added to the sediment run (F 12 0.84,
 // ...).
+#include "bench/bench_case.h"
 #include "bench/bench_folder.h"
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
@@ -160,19 +161,6 @@ std::string control(const Options& o, bool sediment) {
     return c.str();
 }
 
-void resetCase() {
-    releaseCaseArrays();
-    setCaseDefaults();
-    std::memset(Title, 0, sizeof Title);
-    StatusText.set("");
-    ActivityText.set("");
-    PauseFlag = 0;
-    GridInMemory = 0;
-    stimet = 0.0;
-    Iter = 0;
-    SurfaceUpdated = 0;
-}
-
 std::string logText() {
     std::stringstream log;
     log << std::ifstream("ravavu").rdbuf();
@@ -180,8 +168,7 @@ std::string logText() {
 }
 
 bool run(const std::string& controlText, const std::string& koosurfText) {
-    resetCase();
-    resetSedimentInflowState();
+    resetBenchCase();
     std::ofstream("control", std::ios::trunc) << controlText;
     std::ofstream("koosurf", std::ios::trunc) << koosurfText;
     initial();

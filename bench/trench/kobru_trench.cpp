@@ -55,6 +55,7 @@
 //   began).
 // Every other argument is a data set added to the sediment runs, e.g. the
 // settings docs/sediment.md recommends for a trench.
+#include "bench/bench_case.h"
 #include "bench/bench_folder.h"
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
@@ -185,22 +186,8 @@ std::string control(const Case& k, const char* letters, int iterations, const st
     return c.str();
 }
 
-void resetCase() {
-    releaseCaseArrays();
-    setCaseDefaults();
-    std::memset(Title, 0, sizeof Title);
-    StatusText.set("");
-    ActivityText.set("");
-    PauseFlag = 0;
-    GridInMemory = 0;
-    stimet = 0.0;
-    Iter = 0;
-    SurfaceUpdated = 0;
-}
-
 bool run(const std::string& controlText, const std::string& koosurfText) {
-    resetCase();
-    resetSedimentInflowState();
+    resetBenchCase();
     std::ofstream("control", std::ios::trunc) << controlText;
     std::ofstream("koosurf", std::ios::trunc) << koosurfText;
     initial();

@@ -28,6 +28,7 @@
 //   --line "DATA SET".
 // Every other argument is a data set added to the transient run after the
 // setting (a later data set of the same name replaces an earlier one).
+#include "bench/bench_case.h"
 #include "bench/bench_folder.h"
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
@@ -127,17 +128,7 @@ std::string readFile(const std::string& name) {
 }
 
 void run(const std::string& controlText, const std::string& koosurfText) {
-    releaseCaseArrays();
-    setCaseDefaults();
-    std::memset(Title, 0, sizeof Title);
-    StatusText.set("");
-    ActivityText.set("");
-    PauseFlag = 0;
-    GridInMemory = 0;
-    stimet = 0.0;
-    Iter = 0;
-    SurfaceUpdated = 0;
-    resetSedimentInflowState();
+    resetBenchCase();
     std::ofstream("control", std::ios::trunc) << controlText;
     std::ofstream("koosurf", std::ios::trunc) << koosurfText;
     initial();
