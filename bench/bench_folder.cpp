@@ -10,3 +10,10 @@ bool enterBenchFolder(const char* folderName) {
     std::filesystem::create_directories(folder, error);
     return chdir(folder.c_str()) == 0;
 }
+
+ScratchFolder::~ScratchFolder() {
+    if (path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::current_path(path.parent_path(), ignored);
+    std::filesystem::remove_all(path, ignored);
+}

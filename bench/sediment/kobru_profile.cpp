@@ -284,15 +284,7 @@ double ratioAt(const Column& p, double zh) {
 int main(int argc, char** argv) {
     chooseOpenMPWait(argv);
     const Options o = parse(argc, argv);
-    struct ScratchFolder {
-        std::filesystem::path path;
-        ~ScratchFolder() {
-            if (path.empty()) return;
-            std::error_code ignored;
-            std::filesystem::current_path(path.parent_path(), ignored);
-            std::filesystem::remove_all(path, ignored);
-        }
-    } scratch;
+    ScratchFolder scratch;
     if (o.dir.empty()) {
         if (!enterBenchFolder(("kobru_profile_" + std::to_string(getpid())).c_str())) usage("cannot make a folder");
         scratch.path = std::filesystem::current_path();

@@ -770,15 +770,7 @@ int main(int argc, char** argv) {
     }
     // A folder the user did not name holds some 10 MB of runs when the
     // program ends: it is removed then (every return of main).
-    struct ScratchFolder {
-        std::filesystem::path path;
-        ~ScratchFolder() {
-            if (path.empty()) return;
-            std::error_code ignored;
-            std::filesystem::current_path(path.parent_path(), ignored);
-            std::filesystem::remove_all(path, ignored);
-        }
-    } scratch;
+    ScratchFolder scratch;
     if (CaseFolder.empty()) {
         if (!enterBenchFolder(("kobru_trench_" + std::to_string(getpid())).c_str())) return 2;
         scratch.path = std::filesystem::current_path();

@@ -578,15 +578,7 @@ int main(int argc, char** argv) {
     }
     omp_set_num_threads(std::max(1, o.threads));
     // A folder the user did not name is removed at the end.
-    struct ScratchFolder {
-        std::filesystem::path path;
-        ~ScratchFolder() {
-            if (path.empty()) return;
-            std::error_code ignored;
-            std::filesystem::current_path(path.parent_path(), ignored);
-            std::filesystem::remove_all(path, ignored);
-        }
-    } scratch;
+    ScratchFolder scratch;
     if (o.dir.empty()) {
         if (!enterBenchFolder(("kobru_wave_" + std::to_string(getpid())).c_str())) return 2;
         scratch.path = std::filesystem::current_path();
