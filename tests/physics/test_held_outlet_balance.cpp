@@ -65,10 +65,10 @@ using namespace held_outlet_balance_test;
 // outlet, and a wider, rougher flume carrying a doubled inflow. The level
 // method's error is largest in such starts (10 to 12 % of the inflow in the
 // draining runs, 5 % in the other; an outflow left at 0 misses by the whole
-// outflow, 90 to 110 %). The last step's outflow is also the flux through
-// the section in front of the outlet cells, the physical outflow, within
-// 1 % of the inflow (the face fluxes the surface update leaves differ from
-// those of the step's last pass by some 0.02 %).
+// outflow, 96 to 105 % of the inflow). The last step's outflow is also the
+// flux through the section in front of the outlet cells, the physical
+// outflow, within 1 % of the inflow (the face fluxes the surface update
+// leaves differ from those of the step's last pass by some 0.02 %).
 TEST_F(HeldOutletBalance, StoredWaterFollowsInflowMinusWhatTheHeldCellsLetOut) {
     struct Case {
         const char* name;
