@@ -1,6 +1,8 @@
 #include "core/flow/pressure_group_sources.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/flow/log_profile.h"
 #include "core/linsolve/equation_context.h"
@@ -50,6 +52,9 @@ int innerCell(int f) {
     const int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f];
     return c >= 1 && c <= NoCells ? c : 0;
 }
+
+// The mass flux of face f, 0 for "no face" and a stale number.
+double faceFlux(int f) { return f >= 1 && f <= NoSurfaces ? Fflux[f] : 0.0; }
 
 bool isTop(int c) { return Ccellt[c] == 0; }
 bool isBed(int c) { return Ccellb[c] == 0; }
@@ -524,7 +529,7 @@ void pressureGroupSources() {
     if (twoD) handOverColumns();
 
     // 8. Fixed outlet cells.
-    if (Fint(181) > 0 && (Fint(234) == 1 || Fint(234) == 2)) {
+    if (outletCellsHeld()) {
         fixOutletCells(Fint(234) == 1 && Cpres);
         for (int g = 1; g <= LastGroup; ++g)
             if (DischargeGroups[g].inflow == 0) SourceDischarge[g] = 0.0;
@@ -532,6 +537,30 @@ void pressureGroupSources() {
 }
 
 double groupSourceDischarge(int g) { return g >= 1 && g <= LastGroup ? SourceDischarge[g] : 0.0; }
+
+bool outletCellsHeld() { return Fint(181) > 0 && (Fint(234) == 1 || Fint(234) == 2); }
+
+double heldOutletOutflow() {
+    if (!outletCellsHeld() || !DischargeGroups || !Fflux || !Csurfe) return 0.0;
+    // A cell behind two outlet faces (a corner, or faces of two groups)
+    // lets its water out once.
+    static std::vector<int> cells;
+    cells.clear();
+    for (int g = 1; g <= LastGroup; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        if (d.inflow != 0) continue;
+        const int n = listLength(g);
+        for (int q = 0; q < n; ++q)
+            if (const int c = innerCell(d.surflist[q])) cells.push_back(c);
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    double out = 0.0;
+    for (int c : cells)
+        out += faceFlux(Csurfe[c]) - faceFlux(Csurfw[c]) + faceFlux(Csurfn[c]) - faceFlux(Csurfs[c]) +
+               faceFlux(Csurft[c]) - faceFlux(Csurfb[c]);
+    return -out;
+}
 
 void resetPressureGroupSourceNotes() {
     for (int g = 0; g < NoDischargeGroups; ++g) noBedNoted[g] = froudeNoted[g] = levelNoted[g] = false;

@@ -37,8 +37,18 @@ void pressureGroupSources();
 // their cells on the last pass: what actually enters or leaves through the
 // group. An outlet whose rule follows the flow (F 180 3, F 234 3 and 4)
 // lets out this, not GroupDischarge. 0 for a group without faces and for
-// the outlet cells F 181 fixes; on a coarse level, the coarse cells' sum.
+// the outlet cells F 181 holds (heldOutletOutflow counts what leaves
+// there); on a coarse level, the coarse cells' sum.
 double groupSourceDischarge(int g);
+
+// F 181 with F 234 1 or 2: the cells behind the outflow groups' faces are
+// held (no source of their own), so their continuity is not solved for.
+bool outletCellsHeld();
+
+// What leaves the grid through the held outlet cells (kg/s, positive out):
+// the net mass flux their faces bring in from the reach, by the current
+// face fluxes; each cell once. 0 when the outlet cells are not held.
+double heldOutletOutflow();
 
 // Forgets the once-per-run log notes of the spread rules (initFlow calls it).
 void resetPressureGroupSourceNotes();

@@ -1,6 +1,9 @@
 // Water balance of a transient run: one log line per time step with the
 // inflow and outflow through the discharge groups' faces and the water the
 // reach stored, so that a user can check a flood wave's balance in "ravavu".
+// Outlet cells held by F 181 with F 234 1 or 2 have no source, so what
+// their faces bring in from the reach leaves the grid there; that is their
+// outflow, taken before the surface update moves the grid.
 // The stored water comes from the grid-point levels, which the surface
 // update has already moved at the end of the step (the cell volumes follow
 // only at the next geometry pass).
@@ -21,6 +24,7 @@ namespace {
 
 double RunStartVolume = 0.0;
 double StepStartVolume = 0.0;
+double HeldOutflow = 0.0;  // m3/s
 
 bool gridPoint(int i, int j) { return i >= 0 && i <= ni + 1 && j >= 0 && j <= nj + 1; }
 
@@ -42,7 +46,12 @@ double reachWaterVolume() {
     return volume;
 }
 
-void startWaterBalance() { RunStartVolume = StepStartVolume = reachWaterVolume(); }
+void startWaterBalance() {
+    RunStartVolume = StepStartVolume = reachWaterVolume();
+    HeldOutflow = 0.0;
+}
+
+void keepHeldOutletOutflow() { HeldOutflow = 0.001 * heldOutletOutflow(); }
 
 void logStepWaterBalance() {
     double in = 0.0, out = 0.0;
@@ -53,6 +62,9 @@ void logStepWaterBalance() {
         else
             out -= q;
     }
+    // The held cells' groups booked nothing: their water leaves by the
+    // cells' continuity.
+    if (outletCellsHeld()) out += HeldOutflow;
     const double volume = reachWaterVolume();
     logPrintf("Water balance t = %.3f s: in %.6f out %.6f m3/s, stored %.6f m3 in the step, %.6f m3 since the start\n",
               stimet, in, out, volume - StepStartVolume, volume - RunStartVolume);

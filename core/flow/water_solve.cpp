@@ -245,6 +245,7 @@ int WaterSolve() {
         if (Fint(143) > 0) f143Sums();
         for (int s = 27; s <= 30; ++s) wallStamp(s);
         if (SlideMode == 0) WallStart[28] = WallStart[29] = WallStart[30] = WallStart[27];
+        if (balance) keepHeldOutletOutflow();
         surfaceUpdates(iterRes, SurfaceRule::MainLoop);
         if (balance) logStepWaterBalance();
         wallStamp(31);

@@ -17,6 +17,7 @@
 #include "support/case_folder.h"
 #include "support/text_search.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -590,6 +591,39 @@ TEST_F(PressureGroupSources, OutletCellsOfF181) {
     for (int c : cells(2)) {
         EXPECT_EQ(Csource[c], 0.0);
         EXPECT_EQ(Cpres[c], -1.0);
+    }
+}
+
+// Held outlet cells (F 181 with F 234 1 or 2) let out what their faces
+// bring in from the rest of the grid: the net flux over the faces between
+// held and other cells, each cell once even when two outflow groups list
+// it; outlets that are not held leave it to their groups' sources.
+TEST_F(PressureGroupSources, HeldOutletCellsLetOutWhatTheirFacesBringIn) {
+    build();
+    side(3, spec.x0 + spec.nx1 * spec.dx, 0, 3000.0);  // the same east faces again
+    setDischargeAreas();
+    ASSERT_EQ(cells(3), cells(2));
+    const std::vector<int> held = cells(2);
+    auto isHeld = [&](int c) { return std::find(held.begin(), held.end(), c) != held.end(); };
+    // Interior faces carry fluxes of both signs; boundary faces none, as in a run.
+    double expected = 0.0;
+    for (int f = 1; f <= NoSurfaces; ++f) {
+        const int a = Fcell1[f], b = Fcell2[f];
+        Fflux[f] = a > 0 && b > 0 ? 37.0 * std::sin(1.7 * f) + 11.0 : 0.0;
+        if (a > 0 && b > 0 && isHeld(b) && !isHeld(a)) expected += Fflux[f];
+        if (a > 0 && b > 0 && isHeld(a) && !isHeld(b)) expected -= Fflux[f];
+    }
+    ASSERT_GT(std::fabs(expected), 1.0);
+    struct Case {
+        int f181, f234;
+        bool held;
+    };
+    const Case cases[] = {{1, 1, true}, {1, 2, true}, {0, 1, false}, {1, 4, false}};
+    for (const Case& k : cases) {
+        Fint(181) = k.f181;
+        Fint(234) = k.f234;
+        EXPECT_EQ(outletCellsHeld(), k.held) << k.f181 << " " << k.f234;
+        EXPECT_NEAR(heldOutletOutflow(), k.held ? expected : 0.0, 1e-9) << k.f181 << " " << k.f234;
     }
 }
 
