@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/flow/column_pairs.h"
 #include "core/flow/log_profile.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/boundary_tables.h"
@@ -227,6 +228,40 @@ struct CyclicOutWeight {
     }
 };
 
+// The cell whose velocity an outlet face of cell c follows: c itself, or,
+// while the depth-averaged layer is solved, the layer cell over c's column.
+// The 3D velocities of the hydrostatic driver come from a solve of their own
+// that no pressure correction holds to continuity: an outlet weighted by them
+// let the layer's whole outflow leave through the one column whose 3D cells
+// still ran downstream, and the 3D flow of the others turned and ran back in
+// from the outlet, in a run that converged. The layer's own velocity is the
+// flow being solved.
+std::vector<int> LayerCellOver;  // per 3D cell, while the layer is solved; empty otherwise
+
+int velocityCell(int c) {
+    return c < static_cast<int>(LayerCellOver.size()) && LayerCellOver[c] > 0 ? LayerCellOver[c] : c;
+}
+
+void mapColumnsToLayer() {
+    LayerCellOver.assign(static_cast<std::size_t>(NoCells) + 1, 0);
+    forColumnPairs([](int top, int cell2D) {
+        for (int c = top, steps = 0; c >= 1 && c <= NoCells && steps < NoCells; c = Ccellb[c], ++steps)
+            LayerCellOver[c] = cell2D;
+    });
+}
+
+// A zero-gradient outflow group under the layer of the depth-averaged drivers
+// (F 68 1, 3 and 4; the shallow-water layer of F 311 is the columns' own cells).
+bool zeroGradientOutletUnderLayer() {
+    const int f68 = Fint(68);
+    if (f68 != 1 && f68 < 3) return false;
+    for (int g = 1; g <= LastGroup; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        if (listLength(g) > 0 && d.inflow == 0 && d.zerogradient == 1) return true;
+    }
+    return false;
+}
+
 // The small bias velocity points out of the domain along the face's own
 // horizontal normal, so that an outlet at rest (the first iteration) takes
 // its discharge by area whatever direction it faces; a bias along +x alone
@@ -236,11 +271,12 @@ struct CyclicOutWeight {
 struct ZeroGradientWeight {
     void start() {}
     double operator()(int, int f, int c) const {
+        const int v = velocityCell(c);
         const double outX = -Fsign[f] * Fax[f], outY = -Fsign[f] * Fay[f];
         const double length = std::hypot(outX, outY);
         const double biasX = length > 0.0 ? 1e-10 * outX / length : 0.0;
         const double biasY = length > 0.0 ? 1e-10 * outY / length : 0.0;
-        return std::fmax(0.0, ((Cxvel[c] + biasX) * Fax[f] + (Cyvel[c] + biasY) * Fay[f]) * -Fsign[f]);
+        return std::fmax(0.0, ((Cxvel[v] + biasX) * Fax[f] + (Cyvel[v] + biasY) * Fay[f]) * -Fsign[f]);
     }
 };
 
@@ -511,6 +547,8 @@ void pressureGroupSources() {
     // 3. The depth-averaged part takes the 3D sources as column sums.
     const bool twoD = Ckind && CellFirst >= 1 && CellFirst <= NoCells && Ckind[CellFirst] == 1;
     if (twoD) clearColumnBlocks();
+    if (twoD && zeroGradientOutletUnderLayer()) mapColumnsToLayer();
+    else LayerCellOver.clear();
 
     // 4.-6. Group sources on the grid or on the coarse level.
     const bool coarse = CurrentLevel > 1 && F152list;

@@ -14,7 +14,9 @@
 //     rule: outflow groups by F 180 3 (cell velocities), the F 180 1
 //     critical-flow rating, F 234 3 (Froude) and 4 (level; blended within
 //     5 mm of the reference level), the gathered
-//     cyclic profile, the outward velocity flux (zerogradient 1) or the face
+//     cyclic profile, the outward velocity flux (zerogradient 1; while the
+//     layer of the depth-averaged drivers, F 68 1, 3 and 4, is solved, the
+//     flux of the layer cell's velocity over the face's column) or the face
 //     areas (zerogradient 0); inflow groups by F 524 (depth-weighted), F 202
 //     (logarithmic), the cyclic profile, the recirculation of F 174, the file
 //     "inflow" or the face areas. The cyclic, recirculation, inflow-file and

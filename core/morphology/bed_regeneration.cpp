@@ -31,6 +31,7 @@
 #include "core/model/run_state.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/morphology/utsc.h"
 #include "core/surface/cross_section_levels.h"
 #include "core/surface/grid_rebuild.h"
 #include "core/surface/surface_finish.h"
@@ -42,10 +43,19 @@ void (*Observer)(const char* step) = nullptr;
 
 void done(const char* step) { bedChangeStepDone(step); }
 
-// Suspended sediment volume of the active cells (m3).
-double suspendedVolume() {
+// The last cell that can hold sand: the last cell below the depth-averaged
+// layer of F 68 1 and 3, which holds the same water again but no sand, else
+// the last cell of the grid. Each grid has its own.
+int lastSandCell() {
+    const int layer = sandFreeLayer();
+    return layer > 0 ? BlockTable[layer].cellstart - 1 : NoCells;
+}
+
+// Suspended sediment volume of cells first..last (m3).
+double suspendedVolume(int first, int last) {
     if (!Cconc || !Cvol) return 0.0;
-    const int first = std::max(CellFirst, 1), last = std::min(CellLast, NoCells);
+    first = std::max(first, 1);
+    last = std::min(last, NoCells);
     double s = 0.0;
     for (int n = 1; n <= nfractions; ++n)
         for (int c = first; c <= last; ++c) s += Cvol[c] * Cconc[n][c];
@@ -128,18 +138,26 @@ struct KeptFluxes {
     std::vector<std::pair<long long, double>> between;
 
     static long long pairOf(int b1, int b2) { return static_cast<long long>(b1) * (NoBedCells + 1LL) + b2; }
-    // The columns of a face's two cells when they lie in two columns.
+    // The columns of a face's two cells when they lie in two columns. The
+    // cells of the depth-averaged layer belong to their columns' bed cells
+    // too, but the water they carry is the 3D cells' again: counted with
+    // it, the water between two columns came back on the 3D faces twice.
     static bool sideFace(int f, int& b1, int& b2) {
         const int c1 = Fcell1[f], c2 = Fcell2[f];
-        if (c1 < 1 || c2 < 1 || c1 > NoCells || c2 > NoCells) return false;
+        const int last = sandCells;
+        if (c1 < 1 || c2 < 1 || c1 > last || c2 > last) return false;
         b1 = Cbedcell[c1];
         b2 = Cbedcell[c2];
         return b1 >= 1 && b2 >= 1 && b1 <= NoBedCells && b2 <= NoBedCells && b1 != b2;
     }
 
+    // The cells sideFace counts (lastSandCell of the grid at hand).
+    static inline int sandCells = 0;
+
     void keep() {
         faces = -1;
         between.clear();
+        sandCells = lastSandCell();
         if (!Fflux || !Fcell1 || !Fcell2 || NoSurfaces < 1) return;
         faces = NoSurfaces;
         cells = NoCells;
@@ -183,6 +201,7 @@ struct KeptFluxes {
     // join cells of other kinds, keep the fluxes of their velocities.
     void restoreBetweenColumns() const {
         if (faces < 1 || columns != NoBedCells || between.empty() || !Cbedcell) return;
+        sandCells = lastSandCell();
         if (NoInterfaceFaces > 0 || Fint(152) > 0 || Fint(137) > 0) return;
         // Per pair: the velocity fluxes running one way and the other, and the area.
         std::vector<std::pair<long long, double>> forward, backward, area;
@@ -335,7 +354,15 @@ void bedChangeStepDone(const char* step) {
 void regenerateAfterBedChange(bool withSurface, bool withFaceCheck) {
     const int it = Iter.load();
     const bool rebuild = std::fabs(std::fmod(it - 1.0, static_cast<double>(Fint(99)))) < 0.001;
-    const double before = rebuild ? suspendedVolume() : 0.0;
+    // Under the depth-averaged layer both sums go over the cells below it,
+    // each on its own grid: the rebuild leaves the active range on the layer,
+    // which holds no sand, and the sum over it booked the whole suspended
+    // mass as lost at every rebuild.
+    const bool layer = sandFreeLayer() > 0;
+    auto suspended = [layer] {
+        return layer ? suspendedVolume(1, lastSandCell()) : suspendedVolume(CellFirst, CellLast);
+    };
+    const double before = rebuild ? suspended() : 0.0;
     MorphTimestamps[5] = MorphTimestamps[6] = omp_get_wtime();
     if (!rebuild) return;
 
@@ -349,7 +376,10 @@ void regenerateAfterBedChange(bool withSurface, bool withFaceCheck) {
     how.multigrid = false;
     how.coarseLevels = true;
     how.faceCheck = withFaceCheck && it == 1 && Fint(488) == 0;
-    how.clearActiveRange = true;
+    // The rebuild's fluxes come from the velocities alone; the active range
+    // it leaves is the layer's, and the 3D cells kept the pressure weights
+    // of the old numbering.
+    how.clearActiveRange = !layer;
     how.marksSurfaceUpdated = false;
     how.afterStage = stampStage;
     CoarseLevelsAsked = Fint(152) > 0;
@@ -359,5 +389,5 @@ void regenerateAfterBedChange(bool withSurface, bool withFaceCheck) {
     if (!Kept.restore()) Kept.restoreBetweenColumns();
     Content.restore();
 
-    SuspVolumeChangeDefect += (before - suspendedVolume()) * 1000.0 * Freal(11, 1);
+    SuspVolumeChangeDefect += (before - suspended()) * 1000.0 * Freal(11, 1);
 }

@@ -176,11 +176,6 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The depth-averaged layer of F 68 1, 3 and 4 (0 without one). Its cells
-// stand over the 3D columns and hold the same water again: the sand is solved
-// and booked in the 3D cells, which the flow drivers give the flow.
-int sandFreeLayer() { return Fint(68) == 0 || Fint(68) == 2 ? 0 : depthAveragedBlock(); }
-
 // Below the layer's first cell and face lie the 3D grid's (the layer is the
 // last block); the layer keeps no concentration of its own.
 void leaveOutLayer() {
@@ -616,6 +611,8 @@ void stamp(int entry, bool on) {
 }
 
 }  // namespace
+
+int sandFreeLayer() { return Fint(68) == 0 || Fint(68) == 2 ? 0 : depthAveragedBlock(); }
 
 void setMorphologyTscObserver(void (*observer)()) { RunObserver = observer; }
 

@@ -12,6 +12,12 @@
 constexpr int SedimentNoGrid = -1;
 int morphology_tsc();
 
+// The block record of the depth-averaged layer of F 68 1, 3 and 4 (0 without
+// one, and under F 68 0 and 2). Its cells stand over the 3D columns and hold
+// the same water again, but no sand: the sand is solved and booked in the 3D
+// cells, which lie below the layer's first cell and face.
+int sandFreeLayer();
+
 // Test hook: when set, morphology_tsc calls it instead of running
 // (nullptr: run).
 void setMorphologyTscObserver(void (*observer)());
