@@ -93,15 +93,14 @@ bool StepFlowVerdict::endRun(bool roughnessCycled) {
                   aboveSteps_, solvedSteps_, Freal(54), lastStep_, lastResidual_, lastEquation_, surface);
     }
     if (dueSteps_ == 0 || madeSteps_ > 0) return false;
-    const char* why = roughnessCycled
-                          ? "the bed roughness alternates from step to step (said above)"
-                          : "a grid whose surface is not the flow's: a run that continues a flow run starts on that "
-                            "run's surface, \"koosurf.t\" (letter H writes it)";
+    const char* why = roughnessCycled ? "the bed roughness alternates from step to step (said above)"
+                                      : "the surface of this grid is not the flow's: a run that continues a flow "
+                                        "run starts on that run's surface, \"koosurf.t\" (letter H writes it)";
     char text[640];
     std::snprintf(text, sizeof text,
                   "Solution not converged: the water surface of the sediment run never moved: its update was due in "
                   "%d steps, and each time the flow was above its limit; the last, step %d, with the largest residual "
-                  "%.2e (equation %d) against %g (%s). The flow does not settle under %s",
+                  "%.2e (equation %d) against %g (%s). The flow does not settle: %s",
                   dueSteps_, lastDueStep_, lastDueResidual_, lastDueEquation_, lastDueLimit_,
                   limitName(lastDueLimitName_), why);
     logPrintf("%s\n", text);
