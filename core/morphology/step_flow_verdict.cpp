@@ -53,9 +53,9 @@ void StepFlowVerdict::endStep(int step) {
             ++aboveSteps_;
             if (!aboveSaid_)
                 logPrintf("Step %d: the flow of the step ended with the largest residual %.2e (equation %d), above "
-                          "its criterion F 54 (%g), after %d inner iterations (F 33); said once, the end of the run "
-                          "counts the steps\n",
-                          step, stepResidual_, stepEquation_, criterion, Fint(33, 2));
+                          "its criterion F 54 (%g), at the end of its inner iterations (F 33); said once, the end of "
+                          "the run counts the steps\n",
+                          step, stepResidual_, stepEquation_, criterion);
             aboveSaid_ = true;
         }
     }
@@ -104,7 +104,10 @@ bool StepFlowVerdict::endRun(bool roughnessCycled) {
                   dueSteps_, lastDueStep_, lastDueResidual_, lastDueEquation_, lastDueLimit_,
                   limitName(lastDueLimitName_), why);
     logPrintf("%s\n", text);
-    StatusText.set(text);
-    if (lastFlowOutcome() == FlowOutcome::Running) recordFlowOutcome(FlowOutcome::NotConverged);
+    // A verdict of the run's own (the user's stop) keeps its status line.
+    if (lastFlowOutcome() == FlowOutcome::Running) {
+        StatusText.set(text);
+        recordFlowOutcome(FlowOutcome::NotConverged);
+    }
     return true;
 }

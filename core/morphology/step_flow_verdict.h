@@ -20,9 +20,9 @@ public:
     // The step has taken its flow: the lines said once per run.
     void endStep(int step);
     // At the end of the run: the summary line; when the surface should have
-    // moved and never did, the not-converged line in the log and the status
-    // text, and the outcome NotConverged (unless the run has a verdict of its
-    // own, such as the user's stop). True when the run is not converged.
+    // moved and never did, the not-converged line in the log and, unless
+    // the run has a verdict of its own (the user's stop), in the status text
+    // with the outcome NotConverged. True when the run is not converged.
     // roughnessCycled: the bed roughness alternated (roughness_cycle.h),
     // which the not-converged line then names as the likely cause.
     bool endRun(bool roughnessCycled);
