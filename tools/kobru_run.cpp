@@ -6,7 +6,8 @@
 // and the last water-flow run converged or went through its time steps (or
 // no flow was computed); 2 when the start-up run ended early (allocation
 // failure, a letter that stopped it) or F 2 holds no run letter; 3 when the last steady flow run stopped
-// without convergence ("Solution not converged after ..."); 4 when it
+// without convergence ("Solution not converged after ..."), or the last
+// sediment run's water surface was due for updates and never moved; 4 when it
 // diverged or stopped on another error; 5 when the computation reached a halt
 // point: nobody can release it here, so the log's last line names it and the
 // process ends; 6 when a file could not be written (a full disk, a file-size

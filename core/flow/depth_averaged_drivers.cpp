@@ -155,6 +155,7 @@ bool reportInner(int j, int lastInner, LastResidual& last) {
     const double resMax = largestResidual(equation);
     last.value = resMax;
     last.equation = equation;
+    noteStepResidual(resMax, equation);
     if (j == lastInner && QuietIteration == 0)
         log.printf("Iter: %d, Resid: %8.2e %8.2e %8.2e %8.2e %8.2e %8.2e\n", Iter.load(), MaxResidual[1],
                    MaxResidual[2], MaxResidual[3], MaxResidual[4], MaxResidual[5], MaxResidual[6]);

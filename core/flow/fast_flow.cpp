@@ -483,17 +483,23 @@ int watersolve_fast() {
                 }
                 return j;
             }
-            if (f36 == 0 && isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) >= 1 && resMax < Greal(6, 5) &&
-                Kint(2, 2) == 1)
-                watchedSurfaceUpdate(resMax, [] { surface(); });
+            noteStepResidual(resMax, resEquation);
+            if (f36 == 0 && isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) >= 1 && Kint(2, 2) == 1) {
+                const bool made = resMax < Greal(6, 5);
+                noteSurfaceDue(made, Greal(6, 5), "G 6");
+                if (made) watchedSurfaceUpdate(resMax, [] { surface(); });
+            }
             if (transient && resMax < Freal(54)) break;
         }
         InnerIterationsDone = innerMade;
 
         if (Fint(143) >= 1) f143Sums();
-        if (scheduledSurfaceMethod(f36) && resMax < HandOverLimit && Kint(2, 2) == 1 &&
-            (Fint(37) == 0 || (Iter.load() != 0 && isMultiple(Iter.load(), Fint(105)))))
-            watchedSurfaceUpdate(resMax, [] { surface(); });
+        if (scheduledSurfaceMethod(f36) && Kint(2, 2) == 1 &&
+            (Fint(37) == 0 || (Iter.load() != 0 && isMultiple(Iter.load(), Fint(105))))) {
+            const bool made = resMax < HandOverLimit;
+            noteSurfaceDue(made, HandOverLimit, "");
+            if (made) watchedSurfaceUpdate(resMax, [] { surface(); });
+        }
         if (userStopEndsRun(run)) return j;
     }
     FlowRunning = 0;

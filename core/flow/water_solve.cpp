@@ -28,6 +28,7 @@
 #include "core/linsolve/multigrid.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -228,10 +229,13 @@ int WaterSolve() {
             if (Fint(395, 1) > 0 && iterRes > Freal(395, 2) && m > 10) ModifyGrid();
 
             if (watersolver(m) == 1) return 0;
+            noteStepResidual(iterRes, ResMaxEquation);
 
-            if (isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && iterRes < Greal(6, 5) && f36 == 0 &&
-                Kint(2, 2) == 1)
-                watchedSurfaceUpdate(iterRes, [] { surface(); });
+            if (isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && f36 == 0 && Kint(2, 2) == 1) {
+                const bool made = iterRes < Greal(6, 5);
+                noteSurfaceDue(made, Greal(6, 5), "G 6");
+                if (made) watchedSurfaceUpdate(iterRes, [] { surface(); });
+            }
             if (transient && iterRes < Freal(54) && Fint(308) == 0) break;
         }
 

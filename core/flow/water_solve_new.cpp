@@ -22,6 +22,7 @@
 #include "core/linsolve/equation_context.h"
 #include "core/linsolve/multigrid.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -159,10 +160,13 @@ int WaterSolveNew() {
             if (bugtrapTrekantDue(i)) bugtrapTrekant(DefMaxCell, i);
 
             if (watersolver(i) == 1) return 0;
+            noteStepResidual(iterRes, equation);
 
-            if (Fint(36) == 0 && isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && iterRes < Greal(6, 5) &&
-                Kint(2, 2) == 1)
-                watchedSurfaceUpdate(iterRes, [] { surface(); });
+            if (Fint(36) == 0 && isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && Kint(2, 2) == 1) {
+                const bool made = iterRes < Greal(6, 5);
+                noteSurfaceDue(made, Greal(6, 5), "G 6");
+                if (made) watchedSurfaceUpdate(iterRes, [] { surface(); });
+            }
             if (transient && iterRes < Freal(54) && Fint(308) == 0) break;
         }
 

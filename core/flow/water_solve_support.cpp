@@ -5,6 +5,7 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
@@ -267,6 +268,7 @@ void surfaceUpdates(double iterRes, SurfaceRule rule) {
     if (mainLoopAllows && scheduledSurfaceMethod(f36) && Kint(2, 2) == 1 && it != 0 && isMultiple(it, Fint(105))) {
         const bool allowed = Freal(224) > iterRes || (Freal(224) < 0 && MaxResidual[4] < 0.001) || Fint(308) > 0 ||
                              (mainLoop && f36 == 3);
+        noteSurfaceDue(allowed, Freal(224), "F 224");
         if (allowed) {
             watchedSurfaceUpdate(iterRes, [mainLoop] {
                 if (mainLoop && Fint(481) > 0) subtractReferencePressure();
@@ -277,9 +279,14 @@ void surfaceUpdates(double iterRes, SurfaceRule rule) {
             SurfaceUpdateFailures += 1;
         }
     }
-    if ((f36 == 1 || (f36 >= 11 && f36 <= 19)) && Kint(2, 2) == 1 && it != 0 && Fint(236, 1) <= 1)
+    if ((f36 == 1 || (f36 >= 11 && f36 <= 19)) && Kint(2, 2) == 1 && it != 0 && Fint(236, 1) <= 1) {
+        noteSurfaceDue(true, 0, "");
         watchedSurfaceUpdate(iterRes, [] { surface_tfs(0, 1); });
-    if (f36 == 50 && isMultiple(it, Fint(105))) watchedSurfaceUpdate(iterRes, [] { surfaceFromLevelChange(); });
+    }
+    if (f36 == 50 && isMultiple(it, Fint(105))) {
+        noteSurfaceDue(true, 0, "");
+        watchedSurfaceUpdate(iterRes, [] { surfaceFromLevelChange(); });
+    }
 }
 
 void endOfRunRestore() {

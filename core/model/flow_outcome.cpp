@@ -9,6 +9,7 @@ namespace {
 std::atomic<int> Outcome{static_cast<int>(FlowOutcome::None)};
 std::atomic<int> HaltPoint{0};
 GuardedText HaltText;
+FlowStepRecord Step;
 }  // namespace
 
 void recordFlowOutcome(FlowOutcome outcome) {
@@ -34,3 +35,22 @@ void resetFlowOutcome() {
     HaltPoint = 0;
     HaltText.set("");
 }
+
+void startFlowStep() { Step = FlowStepRecord(); }
+
+void noteStepResidual(double residual, int equation) {
+    Step.flowSolved = true;
+    Step.residual = residual;
+    Step.equation = equation;
+}
+
+void noteSurfaceDue(bool made, double limit, const char* limitName) {
+    Step.surfaceDue = true;
+    Step.surfaceMade = Step.surfaceMade || made;
+    if (limitName && *limitName) {
+        Step.surfaceLimit = limit;
+        Step.limitName = limitName;
+    }
+}
+
+const FlowStepRecord& flowStepRecord() { return Step; }

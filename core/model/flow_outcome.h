@@ -30,3 +30,27 @@ std::string lastHaltText();
 
 // Back to None with no halt (start of reading the control file).
 void resetFlowOutcome();
+
+// How the flow of one time step ended, for the sediment run that takes the
+// step's flow (core/morphology/step_flow_verdict.h): the largest residual of
+// the driver's last inner iteration with its equation (1 U ... 6 epsilon),
+// and the surface updates the step's schedule made due and made. A due
+// update whose flow is not below its residual limit (G 6 fifth value, F 224)
+// is skipped. Written and read by the computation thread that runs the step.
+struct FlowStepRecord {
+    bool flowSolved = false;     // a driver gave the step a residual
+    double residual = 0;
+    int equation = 0;
+    bool surfaceDue = false;     // an update of the surface was due in the step
+    bool surfaceMade = false;    // and one was made
+    double surfaceLimit = 0;     // the residual limit of the last gated update due (0: none)
+    const char* limitName = "";  // its data set, "G 6" or "F 224"
+};
+// A new step: everything cleared.
+void startFlowStep();
+// The largest residual of an inner iteration (the last one of the step counts).
+void noteStepResidual(double residual, int equation);
+// A surface update due: made or skipped by its residual limit (limitName
+// empty for an update without one).
+void noteSurfaceDue(bool made, double limit, const char* limitName);
+const FlowStepRecord& flowStepRecord();

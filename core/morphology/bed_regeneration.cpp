@@ -22,6 +22,7 @@
 #include "core/flow/water_solve_support.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/morph_timing.h"
@@ -79,7 +80,9 @@ void surfaceAfterBedChange() {
     double largest = 0.0;
     for (int e = 1; e <= 6; ++e) largest = std::max(largest, MaxResidual[e]);
     const double f224 = Freal(224);
-    if (f224 > largest || (f224 < 0 && MaxResidual[4] < 0.001) || Fint(308) > 0 || f36 == 3) {
+    const bool made = f224 > largest || (f224 < 0 && MaxResidual[4] < 0.001) || Fint(308) > 0 || f36 == 3;
+    noteSurfaceDue(made, f224, "F 224");
+    if (made) {
         surface();
         SurfaceUpdates += 1;
         done("surface");

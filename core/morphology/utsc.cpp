@@ -48,11 +48,13 @@
 #include "core/morphology/bed_smoothing.h"
 #include "core/morphology/cohesion.h"
 #include "core/morphology/dredging.h"
+#include "core/morphology/roughness_cycle.h"
 #include "core/morphology/run_reports.h"
 #include "core/morphology/sand_slides.h"
 #include "core/morphology/sediment_continuity.h"
 #include "core/morphology/sediment_time_step.h"
 #include "core/morphology/slides.h"
+#include "core/morphology/step_flow_verdict.h"
 #include "core/results/output_files.h"
 #include "core/surface/column_hydraulics.h"
 #include "core/results/restart_files.h"
@@ -725,6 +727,8 @@ int morphology_tsc() {
     Iter = 1;
 
     bool nestedWarned = false;
+    StepFlowVerdict flowVerdict;
+    RoughnessCycleWatch roughnessWatch;
     while (Iter.load() <= o.steps) {
         const int iter = Iter.load();
         const double stepStartTime = stimet;
@@ -774,10 +778,13 @@ int morphology_tsc() {
         stamp(14, o.timing);
         for (int g = 1; g <= maxgroup; ++g) {
             setSedimentRange(g);
-            if (iter > 1 && !isMultiple(iter, o.flowEvery))
+            if (iter > 1 && !isMultiple(iter, o.flowEvery)) {
                 stimet += o.dt();
-            else
+            } else {
+                flowVerdict.beforeFlow();
                 solveFlow(o);
+                flowVerdict.afterFlow();
+            }
             if (ErrorBreak != 0) {
                 logPrintf("Written from morphology due to ErrorBreak %d in a WaterSolve function\n", ErrorBreak);
                 WriteReason.set("Written from morphology due to error");
@@ -787,6 +794,7 @@ int morphology_tsc() {
                 return 0;
             }
         }
+        flowVerdict.endStep(iter);
         if (Fint(128) == 1) {
             Cpres[0] = 0;
             forRangeCells([](int c) { Cpres[c] = 0; });
@@ -835,6 +843,7 @@ int morphology_tsc() {
             dredging();
             stage("dredging");
         }
+        roughnessWatch.afterStep(iter);
         if (o.logLetter == 'D' && nf > 1) {
             writeTscWarnings();
             stage("writeTscWarnings");
@@ -946,8 +955,11 @@ int morphology_tsc() {
     WriteReason.set("Written from end of morphology");
     writeOutputFiles();
     stage("writeOutputFiles");
-    // The writers leave their own status; the window is to show that the run ended.
+    // The writers leave their own status; the window is to show that the run
+    // ended, and how its flow went.
     StatusText.set("Sediment calculation finished");
+    roughnessWatch.endRun();
+    flowVerdict.endRun(roughnessWatch.said());
     bootimeo.reset();
     SedimentRunActive = 0;
     return 0;

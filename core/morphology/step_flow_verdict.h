@@ -1,0 +1,50 @@
+// How the flow of the steps of a sediment run went, and the verdict the run
+// ends with. Each step takes one flow time step of a few inner iterations
+// (F 33), which rarely brings the largest residual below the time step's
+// criterion F 54; that is said, once when it first happens and counted at the
+// end, but it does not fail a run. What fails it is a water surface that its
+// schedule should have moved and that never moved: every update due (the
+// pressure rule every K 1 second value steps, the scheduled methods every
+// F 105) found the flow above its residual limit (G 6 fifth value, F 224),
+// as on a grid whose surface is not the flow's (a run started on the flow
+// run's "koosurf" instead of its "koosurf.t"). Such a run ends "not
+// converged", with a line naming the last due step and its residual.
+#pragma once
+
+class StepFlowVerdict {
+public:
+    // Before and after the flow of one block group of a step (every group of
+    // every step whose flow is computed).
+    void beforeFlow();
+    void afterFlow();
+    // The step has taken its flow: the lines said once per run.
+    void endStep(int step);
+    // At the end of the run: the summary line; when the surface should have
+    // moved and never did, the not-converged line in the log and, unless
+    // the run has a verdict of its own (the user's stop), in the status text
+    // with the outcome NotConverged. True when the run is not converged.
+    // roughnessCycled: the bed roughness alternated (roughness_cycle.h),
+    // which the not-converged line then names as the likely cause.
+    bool endRun(bool roughnessCycled);
+
+private:
+    // The step being taken (its block groups merged).
+    bool stepSolved_ = false;
+    double stepResidual_ = 0;
+    int stepEquation_ = 0;
+    bool stepDue_ = false, stepMade_ = false;
+    double stepLimit_ = 0;
+    const char* stepLimitName_ = "";
+    // The run.
+    int solvedSteps_ = 0, aboveSteps_ = 0;
+    int dueSteps_ = 0, madeSteps_ = 0;
+    int lastStep_ = 0;
+    double lastResidual_ = 0;
+    int lastEquation_ = 0;
+    int lastDueStep_ = 0;
+    double lastDueResidual_ = 0;
+    int lastDueEquation_ = 0;
+    double lastDueLimit_ = 0;
+    const char* lastDueLimitName_ = "";
+    bool aboveSaid_ = false, skippedSaid_ = false;
+};

@@ -1,0 +1,148 @@
+// The verdict of a sediment run on the flow of its steps, and the watch of a
+// bed roughness that alternates from step to step, on the records the flow
+// drivers and the bed concentrations leave (no flow is computed here; the
+// whole run on a river reach is test_step_flow_verdict_end_to_end.cpp).
+#include "support/case_folder.h"
+#include "support/text_search.h"
+
+#include "core/model/flow_outcome.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/roughness_cycle.h"
+#include "core/morphology/step_flow_verdict.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+namespace step_flow_verdict_unit_test {
+
+namespace {
+
+class StepFlowVerdictRule : public CaseFolderTest {};
+class RoughnessCycle : public CaseFolderTest {};
+
+// One block group's flow of a step: its residual, and the surface update it
+// made due (made or skipped), if any.
+struct GroupFlow {
+    double residual;
+    int equation;
+    int surface;  // 0 none due, 1 due and made, -1 due and skipped
+};
+
+}  // namespace
+
+// A run fails only when its surface was due and never moved; the line names
+// the last due step with the worst residual of its block groups and the
+// limit; a verdict the run already has (the user's stop) is kept.
+TEST_F(StepFlowVerdictRule, SurfaceDueAndNeverMadeIsNotConverged) {
+    const struct {
+        const char* name;
+        std::vector<std::vector<GroupFlow>> steps;
+        FlowOutcome before;
+        bool notConverged;
+        FlowOutcome after;
+        const char* line;
+    } cases[] = {
+        {"no update due", {{{0.5, 6, 0}}, {{0.4, 6, 0}}}, FlowOutcome::Running, false, FlowOutcome::Running,
+         "no update of the water surface was due\n"},
+        {"one of two updates made", {{{1.5, 6, -1}}, {{0.4, 6, 1}}}, FlowOutcome::Running, false,
+         FlowOutcome::Running, "the water surface was updated in 1 of the 2 steps an update was due\n"},
+        {"every update skipped", {{{1.5, 6, -1}}, {{0.2, 5, 0}}, {{0.5, 1, 0}, {2.5, 6, -1}}},
+         FlowOutcome::Running, true, FlowOutcome::NotConverged,
+         "the last, step 3, with the largest residual 2.50e+00 (equation 6) against 1 (G 6)"},
+        {"skipped, the user stopped the run", {{{1.5, 6, -1}}}, FlowOutcome::StoppedByUser, true,
+         FlowOutcome::StoppedByUser, "the last, step 1, with the largest residual 1.50e+00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("ravavu");
+        recordFlowOutcome(c.before);
+        StepFlowVerdict verdict;
+        int step = 0;
+        for (const auto& groups : c.steps) {
+            ++step;
+            for (const GroupFlow& g : groups) {
+                verdict.beforeFlow();
+                noteStepResidual(g.residual, g.equation);
+                if (g.surface != 0) noteSurfaceDue(g.surface > 0, 1.0, "G 6");
+                verdict.afterFlow();
+            }
+            verdict.endStep(step);
+        }
+        EXPECT_EQ(verdict.endRun(false), c.notConverged);
+        EXPECT_EQ(lastFlowOutcome(), c.after);
+        EXPECT_TRUE(contains(log(), c.line)) << log();
+        EXPECT_EQ(contains(log(), "Solution not converged: the water surface of the sediment run never moved"),
+                  c.notConverged)
+            << log();
+    }
+    resetFlowOutcome();
+}
+
+// The watch says a cycle of the roughness or of the bed-form height at a
+// tenth of the wet bed cells or more, held for three steps; not a growth, a
+// single jump, a ripple of a few per cent, a cycle of two steps or one at a
+// twentieth of the cells.
+TEST_F(RoughnessCycle, SaysATwoStepCycleAndNothingElse) {
+    constexpr int Cells = 20;
+    std::vector<double> roughness(Cells + 1), height(Cells + 1);
+    std::vector<int> bottom(Cells + 1, 1);
+    bottom[0] = 0;
+    double* const keptRoughness = Broughness;
+    double* const keptHeight = Bformheight;
+    int* const keptBottom = Bcellb;
+    const int keptCount = NoBedCells;
+    Broughness = roughness.data();
+    Bformheight = height.data();
+    Bcellb = bottom.data();
+    NoBedCells = Cells;
+    auto flip = [](int step) { return step % 2 == 0; };
+    const struct {
+        const char* name;
+        std::function<double(int, int)> roughness, height;  // (step, bed cell)
+        bool said;
+    } cases[] = {
+        {"roughness and dunes flip at every cell", [&](int s, int) { return flip(s) ? 0.13 : 0.0012; },
+         [&](int s, int) { return flip(s) ? 0.3 : 0.0; }, true},
+        {"the dunes alone flip", [](int, int) { return 0.02; }, [&](int s, int) { return flip(s) ? 0.2 : 0.01; },
+         true},
+        {"two of twenty cells flip", [&](int s, int b) { return b <= 2 && flip(s) ? 0.13 : 0.0012; },
+         [](int, int) { return 0.0; }, true},
+        {"one of twenty cells flips", [&](int s, int b) { return b == 1 && flip(s) ? 0.13 : 0.0012; },
+         [](int, int) { return 0.0; }, false},
+        {"growing dunes", [](int s, int) { return 0.001 * (1 << s); }, [](int s, int) { return 0.01 * s; }, false},
+        {"one jump and back", [](int s, int) { return s == 3 ? 0.13 : 0.0012; }, [](int, int) { return 0.0; },
+         false},
+        {"a ripple of a few per cent", [&](int s, int) { return flip(s) ? 0.027 : 0.025; },
+         [&](int s, int) { return flip(s) ? 0.06 : 0.058; }, false},
+        {"up, down and up again, then steady",
+         [](int s, int) { return s >= 4 && (s % 2 == 0 || s >= 6) ? 0.13 : 0.0012; }, [](int, int) { return 0.0; },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("ravavu");
+        RoughnessCycleWatch watch;
+        for (int step = 1; step <= 10; ++step) {
+            for (int b = 1; b <= Cells; ++b) {
+                roughness[b] = c.roughness(step, b);
+                height[b] = c.height(step, b);
+            }
+            watch.afterStep(step);
+        }
+        watch.endRun();
+        EXPECT_EQ(watch.said(), c.said);
+        EXPECT_EQ(occurrences(log(), "Warning: the bed roughness alternates from step to step"), c.said ? 1 : 0)
+            << log();
+        EXPECT_EQ(contains(log(), "Bed roughness: it alternated from step to step in "), c.said) << log();
+    }
+    Broughness = keptRoughness;
+    Bformheight = keptHeight;
+    Bcellb = keptBottom;
+    NoBedCells = keptCount;
+}
+
+}  // namespace step_flow_verdict_unit_test
+}  // namespace
