@@ -32,6 +32,17 @@ wxBEGIN_EVENT_TABLE(ViewFrame, wxFrame)
     EVT_CLOSE(ViewFrame::OnClose)
 wxEND_EVENT_TABLE()
 
+PlaceKey viewPlaceKey(ViewKind kind) {
+    switch (kind) {
+        case ViewKind::Map: return PlaceKey::PlanView;
+        case ViewKind::ContourMap: return PlaceKey::ContourMap;
+        case ViewKind::ContourVector: return PlaceKey::ContourVectorMap;
+        case ViewKind::Long: return PlaceKey::LongProfile;
+        case ViewKind::Profile: return PlaceKey::CrossSection;
+    }
+    return PlaceKey::PlanView;
+}
+
 ViewFrame::ViewFrame(const ViewKindInfo& info, const wxString& title, int slot)
     : wxFrame(nullptr, wxID_ANY, title, wxPoint(300, 100), wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL),
@@ -213,6 +224,7 @@ void ViewFrame::OnSaveParaview2d(wxCommandEvent& event) {
 // The frame has no close box, but the window system can still ask it to
 // close; that is the same as "&Quit".
 void ViewFrame::OnClose(wxCloseEvent&) {
+    rememberClosedFrame(*this, viewPlaceKey(info_.kind));
     leave();
     Destroy();
 }

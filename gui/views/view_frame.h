@@ -13,6 +13,7 @@
 #include "gui/common/menu_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/common/refresh_timer.h"
+#include "gui/common/window_placement.h"
 #include "gui/main/kobru_frame.h"
 #include "gui/views/view_fit.h"
 
@@ -56,6 +57,9 @@ enum ViewMenuId {
 };
 
 enum class ViewKind { Map, ContourMap, ContourVector, Long, Profile };
+
+// The kind's remembered place (where its last window was closed).
+PlaceKey viewPlaceKey(ViewKind kind);
 
 // What distinguishes one kind of view in the shared frame.
 struct ViewKindInfo {
