@@ -345,6 +345,21 @@ double sectionValue(char letter, int c) {
     }
 }
 
+bool sectionVariableAvailable(char letter) {
+    switch (letter) {
+        case 'p': return Cpres != nullptr;
+        case 'R': return Cpres_res != nullptr;
+        case 'h': return Cxvel && Cyvel;
+        case 'v': return Czvel != nullptr;
+        case 'd': return Cgamma != nullptr;
+        case 'c': return Cconc != nullptr;
+        case 'k': return Ckinen != nullptr;
+        case 'e': return Cepsilon != nullptr;
+        case 'P': return Cporosity != nullptr;
+        default: return false;
+    }
+}
+
 PictureExtent drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const ViewState& view, const SectionOptions& o,
                  int block, int rangeMode, std::vector<double>& dist) {
     const bool lng = axis == SectionAxis::Longitudinal;
