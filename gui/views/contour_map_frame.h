@@ -80,6 +80,8 @@ public:
 
 protected:
     PictureExtent draw(Canvas& canvas, int W, int H) override;
+    // The levels of the blocks' nodes draw without cells.
+    GridNeed gridNeed() const override { return GridNeed::Blocks; }
 
 private:
     bool itemActs(const ContourVariableItem& item) const;

@@ -64,6 +64,8 @@ public:
 
 protected:
     PictureExtent draw(Canvas& canvas, int W, int H) override;
+    // The levels of the blocks' nodes draw without cells (the arrows need them).
+    GridNeed gridNeed() const override { return GridNeed::Blocks; }
 
 private:
     wxDECLARE_EVENT_TABLE();

@@ -85,10 +85,16 @@ void ViewFrame::redraw() {
         ClientWidth = client.x;
         ClientHeight = client.y;
         WxCanvas canvas(target.dc());
-        drawn_ = draw(canvas, ClientWidth, ClientHeight);
+        drawn_ = drawPicture(canvas);
     }
-    if (recorder_) draw(*recorder_, ClientWidth, ClientHeight);
+    if (recorder_) drawPicture(*recorder_);
     ++redraws_;
+    if (fitPending_ && drawn_.valid) fitToClient();
+}
+
+PictureExtent ViewFrame::drawPicture(Canvas& canvas) {
+    if (const char* missing = missingGrid(gridNeed())) return drawNoGrid(canvas, ClientWidth, ClientHeight, missing);
+    return draw(canvas, ClientWidth, ClientHeight);
 }
 
 void ViewFrame::OnPaint(wxPaintEvent&) {
@@ -97,8 +103,13 @@ void ViewFrame::OnPaint(wxPaintEvent&) {
 }
 
 void ViewFrame::fitToClient() {
+    fitPending_ = false;
     redraw();
-    if (!ready_ || frozen() || !drawn_.valid || !info_.freeBoxes) return;
+    if (!ready_ || frozen() || !info_.freeBoxes) return;
+    if (!drawn_.valid) {
+        fitPending_ = true;
+        return;
+    }
     // Until the window system has given the window its size, size events
     // fit again; so they do after it, until the user zooms or pans.
     autoFit_ = true;
