@@ -5,6 +5,7 @@
 #include "gui/common/frame_showing.h"
 #include "gui/common/canvas.h"
 #include "gui/common/window_geometry.h"
+#include "gui/common/window_placement.h"
 #include "gui/common/wx_canvas.h"
 #include "gui/common/wx_text.h"
 #include "gui/main/discharge_box.h"
@@ -175,6 +176,7 @@ void DischargeEditorFrame::OnQuit(wxCommandEvent&) {
 
 // A close request of the window system ends the editor as its Quit does.
 void DischargeEditorFrame::OnClose(wxCloseEvent&) {
+    rememberClosedFrame(*this, PlaceKey::DischargeEditor);
     if (DischargeEditorWindow == this) DischargeEditorWindow = nullptr;
     Destroy();
 }
@@ -315,6 +317,7 @@ void KOBRUFrame::OnDischargeEditor(wxCommandEvent&) {
     DischargeEditorFrame* editor = new DischargeEditorFrame(nullptr, wx8(title.c_str()));
     DischargeEditorWindow = editor;
     editor->SetBackgroundColour(wxColour(255, 255, 255));
+    placeNewFrame(*editor, PlaceKey::DischargeEditor);
     showFrame(editor);
     editor->SetFocus();
     editor->fitToClient();

@@ -1,5 +1,5 @@
 // An editor's own notice line: the last confirmation or refusal of a command
-// given in that editor, drawn in its picture. The editors open over the main
+// given in that editor, drawn in its picture. An editor may lie over the main
 // window, whose status line the running computation overwrites at once; the
 // notice is where the user acted, and nothing but the editor's next command
 // changes it.

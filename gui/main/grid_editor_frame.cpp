@@ -7,6 +7,7 @@
 #include "core/model/run_state.h"
 #include "gui/common/canvas_adaptors.h"
 #include "gui/common/window_geometry.h"
+#include "gui/common/window_placement.h"
 #include "gui/common/wx_canvas.h"
 #include "gui/main/coordinate_box.h"
 #include "gui/main/editor_job.h"
@@ -341,6 +342,7 @@ void GridEditorFrame::OnPaint(wxPaintEvent&) {
 // A close request of the window system (the frame has no close box, but a
 // desktop shortcut can still send one) ends the editor like "Quit GridEditor".
 void GridEditorFrame::OnClose(wxCloseEvent&) {
+    rememberClosedFrame(*this, PlaceKey::GridEditor);
     if (GridEditorWindow == this) GridEditorWindow = nullptr;
     Destroy();
 }

@@ -133,16 +133,17 @@ TEST_F(ContourVectorWindowTest, OpensThroughTheViewsItemDrawnOnceBeforeShownAndR
     EXPECT_EQ(ContourVectorRangeMode, 0);
     EXPECT_EQ(ContourVectorBlock, 1);
     EXPECT_EQ(BlockTable[1].shown, 0) << "the shown flags stay";
-    EXPECT_EQ(w->VariableLetter, '*');
+    // It opens with its picture: the water level under the arrows.
+    EXPECT_EQ(w->VariableLetter, 'v');
     // Zoom and offsets: fitted to the client area by the opener (ViewOpeningTest).
     EXPECT_TRUE(w->fitsOnResize());
     EXPECT_EQ(w->GridShown, 0);
-    EXPECT_EQ(w->VectorsShown, 0);
+    EXPECT_EQ(w->VectorsShown, 1);
     EXPECT_EQ(w->LineThickness, 1);
     EXPECT_EQ(w->VectorThickness, 1);
     EXPECT_EQ(w->VectorInterval, 1);
     EXPECT_EQ(w->ContourColourMode + w->ShadeMode + w->VectorColourMode + w->VectorLevelMode, 0);
-    EXPECT_EQ(DisplayLetter, '*');
+    EXPECT_EQ(DisplayLetter, 'v');
 }
 
 // Every item is present whatever the case options.

@@ -138,7 +138,7 @@ TEST_F(DischargeEditorWx, OpensOnceAndStartsAfreshAfterQuit) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->GetTitle(), "KOBRU 2wx Discharge Editor case Weir");
     EXPECT_EQ(e->GetParent(), nullptr);
-    EXPECT_EQ(e->GetPosition(), wxPoint(300, 120));
+    EXPECT_FALSE(e->GetRect().Intersects(main->GetRect())) << "the screen has room beside the main window";
     EXPECT_EQ(e->GetSize(), wxSize(600, 500));
     EXPECT_EQ(e->GetName(), "frame");
     EXPECT_EQ(e->GetBackgroundColour(), wxColour(255, 255, 255));

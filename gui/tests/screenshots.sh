@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Pictures of every window on the sample channel, for a look by eye: the five
-# views (vectors shown where they have them, the long profile filled), the
-# contour range dialog, the two editors as they open, the discharge dialog,
-# and the main window after a water-flow run started from it. Runs on the current X display, best under a
+# Pictures of every window on the sample channel, for a look by eye: the
+# screen after two plan views opened one after the other, the five views as
+# they open (the two sections with Vector > Show), the contour range dialog,
+# the two editors as they open, the discharge dialog, and the main window
+# after a water-flow run started from it. Runs on the current X display, best under a
 # window manager; for example from the build folder:
 #   xvfb-run -a -s "-screen 0 1280x1024x24" bash ../gui/tests/with_wm.sh \
 #       bash ../gui/tests/screenshots.sh gui/kobru shots
@@ -54,7 +55,10 @@ openView() {
 
 shot "$main" main
 v=$(openView 0 '^KOBRU 2wx plan view')
-menuItem "$v" 207 0   # Vector > Show
+w=$(openView 0 'plan view vectors case .*win 1$')
+sleep 0.5
+import -window root "$out/two-plan-views.png" && echo "$out/two-plan-views.png"
+xdotool windowminimize "$w"
 shot "$v" plan-view
 xdotool windowminimize "$v"
 v=$(openView 1 '^KOBRU 2wx contour map')
@@ -65,12 +69,10 @@ d=$(timeout 5 xdotool search --sync --onlyvisible --name 'Contour|contour|Range|
 xdotool key Escape
 xdotool windowminimize "$v"
 v=$(openView 2 '^KOBRU 2wx contour vector map')
-menuItem "$v" 274 1   # Vector > Show vectors
 shot "$v" contour-vector-map
 xdotool windowminimize "$v"
 v=$(openView 3 '^KOBRU 2wx longitudinal profile')
 menuItem "$v" 207 0   # Vector > Show
-menuItem "$v" 60 2    # Grid > Fill
 shot "$v" long-profile
 xdotool windowminimize "$v"
 v=$(openView 4 '^KOBRU 2wx profile window')

@@ -386,23 +386,29 @@ TEST_F(SectionViewTest, CrossSectionRampPensAndLegend) {
     EXPECT_NE(findText(bare, "Pressure: max "), nullptr);
 }
 
-TEST_F(SectionViewTest, EmptySectionsKeepTheirStartValues) {
+// A line of dry columns: the caption says so instead of the extremes the
+// search starts from (1e9, -1e9), the shared range stays as other views left
+// it, and no colour key is drawn for nothing.
+TEST_F(SectionViewTest, EmptySectionsSayWhy) {
     build();
     for (int i = 0; i <= ni; ++i)
         for (int j = 0; j <= nj; ++j) zval[i][j][0] = 0;
     const struct {
         SectionAxis axis;
-        double vmax;
         const char* caption;
-    } cases[] = {{SectionAxis::Longitudinal, -1e9, "Pressure: max -1000000000.000000 min 1000000000.000000 Pa"},
-                 {SectionAxis::Cross, -1e8, "Pressure: max -100000000.000000 min 1000000000.000000 Pa"}};
+    } cases[] = {{SectionAxis::Longitudinal, "No wet cell on profile 3: the water does not reach it."},
+                 {SectionAxis::Cross, "No wet cell on section 3: the water does not reach it."}};
     for (const auto& c : cases) {
+        ContourMin = 2.5;
+        ContourMax = 7.5;
         const auto ps = draw(c.axis);
-        EXPECT_DOUBLE_EQ(ContourMin, 1e9);
-        EXPECT_DOUBLE_EQ(ContourMax, c.vmax);
-        const Prim* cap = findText(ps, "Pressure");
+        EXPECT_DOUBLE_EQ(ContourMin, 2.5);
+        EXPECT_DOUBLE_EQ(ContourMax, 7.5);
+        EXPECT_EQ(findText(ps, "Pressure"), nullptr);
+        const Prim* cap = findText(ps, "No wet cell");
         ASSERT_NE(cap, nullptr);
         EXPECT_EQ(cap->text, c.caption);
+        EXPECT_EQ(findText(ps, " Pa"), nullptr) << "no colour key";
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(SectionWindowTest, OpeningAndMenus) {
     EXPECT_GE(lng->VectorScale * lng->drawnExtent().base, MinArrowPixels - 1e-9);
     EXPECT_EQ(cross->GridShown, 1);
     EXPECT_EQ(cross->FillShown, 1);
-    EXPECT_EQ(lng->FillShown, 0);
+    EXPECT_EQ(lng->FillShown, 1) << "opens with its picture";
 
     walkMenus(lng, {CommonHead[0],
                     {"Grid",
@@ -229,8 +229,9 @@ TEST_F(SectionWindowTest, SwitchesThatMayDoNothing) {
     LongFrame* lng = openLong();
     ProfileFrame* cross = openProfile();
     ASSERT_NE(cross, nullptr);
-    // Variables: the letter changes and the window redraws, unless the
-    // array behind the item is missing (porosity, water defect).
+    // Variables: the letter changes, the fill shows it (also after Fill or
+    // "No variable" hid it) and the window redraws, unless the array behind
+    // the item is missing (porosity, water defect).
     double* const porosity = Cporosity;
     double* const defect = Cpres_res;
     Cporosity = Cpres_res = nullptr;
@@ -241,9 +242,10 @@ TEST_F(SectionWindowTest, SwitchesThatMayDoNothing) {
         bool redraws;
         int fill;
     } cases[] = {
-        {lng, ID_VARIABLE_HORIZONTAL, 'h', true, 0},   {lng, ID_VARIABLE_POROSITY, 'h', false, 0},
-        {lng, ID_VARIABLE_WATER_DEFECT, 'h', false, 0}, {lng, ID_VARIABLE_EPSILON, 'e', true, 0},
-        {cross, ID_VARIABLE_NONE, 'p', true, 0},       {cross, ID_VARIABLE_PRESSURE, 'p', true, 0},
+        {lng, ID_VARIABLE_HORIZONTAL, 'h', true, 1},   {lng, ID_VARIABLE_POROSITY, 'h', false, 1},
+        {lng, ID_VARIABLE_WATER_DEFECT, 'h', false, 1}, {lng, ID_SECTION_FILL, 'h', true, 0},
+        {lng, ID_VARIABLE_EPSILON, 'e', true, 1},       {cross, ID_VARIABLE_NONE, 'p', true, 0},
+        {cross, ID_VARIABLE_PRESSURE, 'p', true, 1},    {cross, ID_VARIABLE_NONE, 'p', true, 0},
         {cross, ID_VARIABLE_HORIZONTAL, 'h', true, 1}, {cross, ID_VARIABLE_POROSITY, 'h', false, 1},
     };
     for (const auto& c : cases) {

@@ -15,6 +15,12 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 shot() { xwd -root -silent | convert xwd:- "$1"; }
 
+# The screen position of window $1 (no window manager: its outer corner) in wx, wy.
+windowAt() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    wx=$X
+    wy=$Y
+}
 # Share of dark pixels (0..1) in a screen rectangle WxH+X+Y.
 darkShare() { convert "$1" -crop "$2" +repage -colorspace Gray -threshold 50% -format '%[fx:1-mean]' info:; }
 
@@ -332,15 +338,16 @@ if start "$work/deditor"; then
         [ "$(xdotool search --onlyvisible --name '^KOBRU 2wx Discharge Editor case' | wc -l)" = 1 ] \
             || fail "a second DischargeEditor opened another editor"
         shot "$work/deditor.png"
-        # "Discharge Editor" at client (50, 50) of the editor at (300, 120),
-        # below its menu bar.
-        share=$(darkShare "$work/deditor.png" 120x45+350+170)
+        # "Discharge Editor" at client (50, 50) of the editor, below its menu
+        # bar (the editor opens where it hides least of the main window).
+        windowAt "$editor"
+        share=$(darkShare "$work/deditor.png" 120x45+$((wx + 50))+$((wy + 50)))
         awk -v s="$share" 'BEGIN { exit !(s > 0.02 && s < 0.6) }' || fail "editor title not drawn (dark share $share)"
         # Close window > Quit DischargeEditor, by the mouse (the menu's
         # title, then its one item below it).
-        xdotool mousemove 340 132 click 1
+        xdotool mousemove $((wx + 40)) $((wy + 12)) click 1
         sleep 0.7
-        xdotool mousemove 360 157 click 1
+        xdotool mousemove $((wx + 60)) $((wy + 37)) click 1
         for _ in $(seq 50); do
             [ -z "$(xdotool search --onlyvisible --name '^KOBRU 2wx Discharge Editor case')" ] && break
             sleep 0.1
@@ -375,15 +382,16 @@ if start "$work/editmouse"; then
     ed=$(timeout 10 xdotool search --sync --name '^KOBRU 2wx Grid Editor case' | head -1)
     if [ -n "$ed" ]; then
         # The editor opens with the block (40 m x 6 m) fitted between its
-        # texts: the outline's dark pixels in the middle band of the frame at
-        # (300,120) give its place; grid point (3,2) lies at (20 m, 2 m).
+        # texts: the outline's dark pixels in the middle band of the frame
+        # give its place; grid point (3,2) lies at (20 m, 2 m).
         sleep 0.5
         shot "$work/editblock.png"
-        box=$(convert "$work/editblock.png" -crop 560x300+320+220 +repage -colorspace Gray -threshold 50% \
-              -negate -trim -format '%w %h %X %Y' info:)
+        windowAt "$ed"
+        box=$(convert "$work/editblock.png" -crop 560x300+$((wx + 20))+$((wy + 100)) +repage -colorspace Gray \
+              -threshold 50% -negate -trim -format '%w %h %X %Y' info:)
         read -r bw bh bx by <<<"$box"
-        px=$((320 + ${bx#+} + bw / 2))
-        py=$((220 + ${by#+} + bh - 1 - (bh - 1) / 3))
+        px=$((wx + 20 + ${bx#+} + bw / 2))
+        py=$((wy + 100 + ${by#+} + bh - 1 - (bh - 1) / 3))
         xdotool mousemove "$px" "$py"
         sleep 0.3
         xdotool mousedown 1
@@ -391,7 +399,7 @@ if start "$work/editmouse"; then
         xdotool mouseup 1
         sleep 0.5
         shot "$work/editmouse.png"
-        share=$(redShare "$work/editmouse.png" 90x14+550+172)
+        share=$(redShare "$work/editmouse.png" 90x14+$((wx + 250))+$((wy + 52)))
         awk -v s="$share" 'BEGIN { exit !(s > 0.02) }' || fail "no red 'Hit point' after a click on a grid point ($share)"
         xdotool windowfocus --sync "$ed"
         xdotool key F10

@@ -132,6 +132,7 @@ ContourMapFrame::ContourMapFrame(const wxString& title, int slot) : ViewFrame(Co
         if (!item.listed()) continue;
         variables.push_back({item.label, item.id});
         Bind(wxEVT_MENU, &ContourMapFrame::OnVariable, this, item.id);
+        Bind(wxEVT_UPDATE_UI, &ContourMapFrame::OnUpdateVariable, this, item.id);
     }
     std::vector<ViewMenuItem> sizes = {{"Sum", ID_CONTOUR_SIZE_SUM}};
     static const char* const sizeLabels[] = {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
@@ -196,12 +197,20 @@ void ContourMapFrame::OnLineThickness(wxCommandEvent&) {
     redraw();
 }
 
+bool ContourMapFrame::itemActs(const ContourVariableItem& item) const {
+    return item.acts() && variableAvailable(item.letter, item.subLetter ? item.subLetter : SubLetter);
+}
+
+void ContourMapFrame::OnUpdateVariable(wxUpdateUIEvent& event) {
+    for (int k = 0; k < ContourVariableItemCount; ++k)
+        if (ContourVariableItems[k].id == event.GetId()) event.Enable(itemActs(ContourVariableItems[k]));
+}
+
 void ContourMapFrame::OnVariable(wxCommandEvent& event) {
     for (int k = 0; k < ContourVariableItemCount; ++k) {
         const ContourVariableItem& item = ContourVariableItems[k];
         if (item.id != event.GetId()) continue;
-        const int sub = item.subLetter ? item.subLetter : SubLetter;
-        if (!item.acts() || !variableAvailable(item.letter, sub)) return;
+        if (!itemActs(item)) return;
         VariableLetter = item.letter;
         if (item.subLetter) SubLetter = item.subLetter;
         if (item.setsDisplaySub) DisplaySubLetter.store(item.subLetter, std::memory_order_relaxed);

@@ -4,7 +4,8 @@
 // range mode are shared by all contour maps.
 //
 // A Variable item acts only while its data exist (variableAvailable), so a
-// letter whose arrays the case did not allocate is never shown. "Block2"
+// letter whose arrays the case did not allocate is never shown; such an item
+// is greyed. "Block2"
 // acts only on a grid of two blocks or more, since it hides block 1 for
 // every reader of the block table.
 #pragma once
@@ -67,6 +68,8 @@ public:
     void OnValues(wxCommandEvent& event);
     void OnLineThickness(wxCommandEvent& event);
     void OnVariable(wxCommandEvent& event);
+    // An item that would not act (its data missing) is greyed.
+    void OnUpdateVariable(wxUpdateUIEvent& event);
     void OnLevel(wxCommandEvent& event);  // the four "&Level" items
     void OnTopBedLayer(wxCommandEvent& event);
     void OnLowestBedLayer(wxCommandEvent& event);
@@ -77,7 +80,11 @@ public:
 
 protected:
     PictureExtent draw(Canvas& canvas, int W, int H) override;
+    // The levels of the blocks' nodes draw without cells.
+    GridNeed gridNeed() const override { return GridNeed::Blocks; }
 
 private:
+    bool itemActs(const ContourVariableItem& item) const;
+
     wxDECLARE_EVENT_TABLE();
 };

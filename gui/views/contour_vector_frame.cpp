@@ -79,12 +79,16 @@ wxEND_EVENT_TABLE()
 ContourVectorFrame::ContourVectorFrame(const wxString& title, int slot) : ViewFrame(ContourVectorKind, title, slot) {
     ContourVectorRangeMode = 0;
     ContourVectorBlock = 1;
+    // What the contour map opens with, and the arrows the window is named for.
+    VariableLetter = 'v';
+    VectorsShown = 1;
 
     std::vector<ViewMenuItem> variables;
     for (int k = 0; k < ContourVectorVariableItemCount; ++k) {
         const ContourVectorVariableItem& item = ContourVectorVariableItems[k];
         variables.push_back({item.label, item.id});
         Bind(wxEVT_MENU, &ContourVectorFrame::OnVariable, this, item.id);
+        Bind(wxEVT_UPDATE_UI, &ContourVectorFrame::OnUpdateVariable, this, item.id);
     }
 
     buildMenus({
@@ -161,6 +165,12 @@ void ContourVectorFrame::OnColourshade(wxCommandEvent&) {
 void ContourVectorFrame::OnLineThickness(wxCommandEvent&) {
     LineThickness = toggledThickness(LineThickness);
     redraw();
+}
+
+void ContourVectorFrame::OnUpdateVariable(wxUpdateUIEvent& event) {
+    for (int k = 0; k < ContourVectorVariableItemCount; ++k)
+        if (ContourVectorVariableItems[k].id == event.GetId())
+            event.Enable(variableAvailable(ContourVectorVariableItems[k].letter, 0));
 }
 
 void ContourVectorFrame::OnVariable(wxCommandEvent& event) {

@@ -4,8 +4,10 @@
 // contour maps), the block choice, the range mode and one refresh timer
 // (ContourVectorTimer) are shared by all contour-vector windows.
 //
-// A Variable item acts only while its data exist (variableAvailable), and
-// "Block2" only on a grid of two blocks or more, as in the contour map.
+// A Variable item acts only while its data exist (variableAvailable; greyed
+// otherwise), and "Block2" only on a grid of two blocks or more, as in the
+// contour map. A window opens with its picture: the water level's contours
+// under the velocity arrows.
 //
 // The key s is the accelerator of both "Vector shrink\ts" and "Stop
 // automatic updates \ts"; the menus are built left to right, so on GTK the
@@ -52,6 +54,8 @@ public:
     void OnColourshade(wxCommandEvent& event);
     void OnLineThickness(wxCommandEvent& event);
     void OnVariable(wxCommandEvent& event);
+    // An item whose data are missing is greyed.
+    void OnUpdateVariable(wxUpdateUIEvent& event);
     void OnVectorColour(wxCommandEvent& event);
     void OnVectorThickness(wxCommandEvent& event);
     void OnVectorInterval(wxCommandEvent& event);
@@ -60,6 +64,8 @@ public:
 
 protected:
     PictureExtent draw(Canvas& canvas, int W, int H) override;
+    // The levels of the blocks' nodes draw without cells (the arrows need them).
+    GridNeed gridNeed() const override { return GridNeed::Blocks; }
 
 private:
     wxDECLARE_EVENT_TABLE();

@@ -12,7 +12,8 @@
 namespace {
 ViewFrame* createLongFrame(const wxString& title, int slot) { return new LongFrame(title, slot); }
 
-// Letter of each Variable item; an item whose array is missing does nothing.
+// Letter of each Variable item; an item whose array is missing is greyed and
+// does nothing.
 struct VariableItem {
     int id;
     char letter;
@@ -22,6 +23,12 @@ const VariableItem LongVariables[] = {
     {ID_VARIABLE_VERTICAL, 'v'},  {ID_VARIABLE_DIFFUSION, 'd'},     {ID_VARIABLE_CONCENTRATION, 'c'},
     {ID_VARIABLE_KINETIC, 'k'},   {ID_VARIABLE_EPSILON, 'e'},       {ID_VARIABLE_POROSITY, 'P'},
 };
+
+char longVariableLetter(int id) {
+    for (const VariableItem& v : LongVariables)
+        if (v.id == id) return v.letter;
+    return 0;
+}
 
 // Below the texts and the velocity legend, above the two scale bars.
 std::vector<FitBox> longFreeBoxes(int W, int H) { return {{20, 162, W - 20, H - 55}}; }
@@ -61,6 +68,15 @@ wxBEGIN_EVENT_TABLE(LongFrame, ViewFrame)
     EVT_MENU(ID_VARIABLE_KINETIC, LongFrame::OnVariable)
     EVT_MENU(ID_VARIABLE_EPSILON, LongFrame::OnVariable)
     EVT_MENU(ID_VARIABLE_POROSITY, LongFrame::OnVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_PRESSURE, LongFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_WATER_DEFECT, LongFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_HORIZONTAL, LongFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_VERTICAL, LongFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_DIFFUSION, LongFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_CONCENTRATION, LongFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_KINETIC, LongFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_EPSILON, LongFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_POROSITY, LongFrame::OnUpdateVariable)
     EVT_MENU(ID_SECTION_NEXT, LongFrame::OnNextProfile)
     EVT_MENU(ID_SECTION_PREVIOUS, LongFrame::OnPreviousProfile)
     EVT_MENU(ID_LONG_STOP_REFRESHING, LongFrame::OnStopRefreshing)
@@ -71,6 +87,8 @@ LongFrame::LongFrame(const wxString& title, int slot) : ViewFrame(LongKind, titl
     VectorScale = 1.0 / std::max(1, BlockTable[1].iend - BlockTable[1].istart);
     LongBlock = 1;
     LongRangeMode = 0;
+    // Opens with its picture: the cells filled by the variable.
+    FillShown = 1;
     buildMenus({
         {"File", {{"&Save 2D ParaView file", ID_VIEW_SAVE_PARAVIEW2D}, {"&Quit", ID_VIEW_QUIT}}},
         {"Grid",
@@ -180,14 +198,18 @@ void LongFrame::OnValues(wxCommandEvent&) {
     openContourBox(0);
 }
 
+// The variable is shown as the fill it names, whether or not Grid "Fill" had
+// hidden it: an item that changed only the caption looked broken.
 void LongFrame::OnVariable(wxCommandEvent& event) {
-    for (const VariableItem& v : LongVariables) {
-        if (v.id != event.GetId()) continue;
-        if ((v.letter == 'P' && !Cporosity) || (v.letter == 'R' && !Cpres_res)) return;
-        VariableLetter = v.letter;
-        redraw();
-        return;
-    }
+    const char letter = longVariableLetter(event.GetId());
+    if (!sectionVariableAvailable(letter)) return;
+    VariableLetter = letter;
+    FillShown = 1;
+    redraw();
+}
+
+void LongFrame::OnUpdateVariable(wxUpdateUIEvent& event) {
+    event.Enable(sectionVariableAvailable(longVariableLetter(event.GetId())));
 }
 
 void LongFrame::OnNextProfile(wxCommandEvent&) {

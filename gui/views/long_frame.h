@@ -53,6 +53,8 @@ public:
     void OnThicker(wxCommandEvent& event);
     void OnValues(wxCommandEvent& event);
     void OnVariable(wxCommandEvent& event);
+    // A Variable item whose array the case lacks is greyed.
+    void OnUpdateVariable(wxUpdateUIEvent& event);
     void OnNextProfile(wxCommandEvent& event);
     void OnPreviousProfile(wxCommandEvent& event);
     void OnStopRefreshing(wxCommandEvent& event);

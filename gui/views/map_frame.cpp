@@ -21,7 +21,7 @@ const ViewKindInfo MapKind = {ViewKind::Map,
                               false,
                               false,
                               100,
-                              0,
+                              1,
                               nullptr,
                               slotWindowOf<MapFrame, MapWindows>,
                               setSlotOf<MapFrame, MapWindows>,
@@ -50,6 +50,8 @@ wxEND_EVENT_TABLE()
 
 MapFrame::MapFrame(const wxString& title, int slot) : ViewFrame(MapKind, title, slot) {
     MapBlock = 1;
+    // Opens with the picture it is named for: the velocity arrows on the cells.
+    VectorsShown = 1;
     std::vector<ViewMenuItem> numbers = {{"None\tn", ID_MAP_NUMBERS_NONE}};
     if (Fint(236, 1) > 0) numbers.push_back({"Slide\ts", ID_MAP_NUMBERS_SLIDE});
     numbers.push_back({"Cells", ID_MAP_NUMBERS_CELLS});

@@ -9,6 +9,17 @@
 namespace {
 ViewFrame* createProfileFrame(const wxString& title, int slot) { return new ProfileFrame(title, slot); }
 
+char crossVariableLetter(int id) {
+    switch (id) {
+        case ID_VARIABLE_PRESSURE: return 'p';
+        case ID_VARIABLE_HORIZONTAL: return 'h';
+        case ID_VARIABLE_VERTICAL: return 'v';
+        case ID_VARIABLE_DIFFUSION: return 'd';
+        case ID_VARIABLE_POROSITY: return 'P';
+        default: return 0;
+    }
+}
+
 // Below the texts, above the scale bar and the velocity legend.
 std::vector<FitBox> profileFreeBoxes(int W, int H) { return {{20, 82, W - 20, H - 110}}; }
 }  // namespace
@@ -42,6 +53,11 @@ wxBEGIN_EVENT_TABLE(ProfileFrame, ViewFrame)
     EVT_MENU(ID_VARIABLE_VERTICAL, ProfileFrame::OnVariable)
     EVT_MENU(ID_VARIABLE_DIFFUSION, ProfileFrame::OnVariable)
     EVT_MENU(ID_VARIABLE_POROSITY, ProfileFrame::OnVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_PRESSURE, ProfileFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_HORIZONTAL, ProfileFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_VERTICAL, ProfileFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_DIFFUSION, ProfileFrame::OnUpdateVariable)
+    EVT_UPDATE_UI(ID_VARIABLE_POROSITY, ProfileFrame::OnUpdateVariable)
     EVT_MENU(ID_VARIABLE_NONE, ProfileFrame::OnNoVariable)
     EVT_MENU(ID_SECTION_NEXT, ProfileFrame::OnNextSection)
     EVT_MENU(ID_SECTION_PREVIOUS, ProfileFrame::OnPreviousSection)
@@ -138,21 +154,19 @@ void ProfileFrame::OnValues(wxCommandEvent&) {
     redraw();
 }
 
-// Pressure and porosity keep the fill switch; the velocities and the
-// viscosity turn the fill on.
+// Every variable is shown as the fill it names (after "No variable" or Grid
+// "Fill" had hidden it, pressure and porosity too); porosity only where the
+// case has it (the item is greyed otherwise).
 void ProfileFrame::OnVariable(wxCommandEvent& event) {
-    switch (event.GetId()) {
-        case ID_VARIABLE_PRESSURE: VariableLetter = 'p'; break;
-        case ID_VARIABLE_HORIZONTAL: VariableLetter = 'h'; FillShown = 1; break;
-        case ID_VARIABLE_VERTICAL: VariableLetter = 'v'; FillShown = 1; break;
-        case ID_VARIABLE_DIFFUSION: VariableLetter = 'd'; FillShown = 1; break;
-        case ID_VARIABLE_POROSITY:
-            if (!Cporosity) return;
-            VariableLetter = 'P';
-            break;
-        default: return;
-    }
+    const char letter = crossVariableLetter(event.GetId());
+    if (!letter || !sectionVariableAvailable(letter)) return;
+    VariableLetter = letter;
+    FillShown = 1;
     redraw();
+}
+
+void ProfileFrame::OnUpdateVariable(wxUpdateUIEvent& event) {
+    event.Enable(sectionVariableAvailable(crossVariableLetter(event.GetId())));
 }
 
 void ProfileFrame::OnNoVariable(wxCommandEvent&) {

@@ -36,6 +36,9 @@ public:
     void OnLower(wxCommandEvent& event);
     void OnValues(wxCommandEvent& event);
     void OnVariable(wxCommandEvent& event);
+    // A Variable item whose array the case lacks is greyed: it could not
+    // change the picture.
+    void OnUpdateVariable(wxUpdateUIEvent& event);
     void OnNoVariable(wxCommandEvent& event);
     void OnNextSection(wxCommandEvent& event);
     void OnPreviousSection(wxCommandEvent& event);

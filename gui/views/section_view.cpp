@@ -110,6 +110,37 @@ int chooseBlocks(SectionAxis axis, int block, DrawnBlock out[2]) {
     return kept;
 }
 
+// The notice of a section whose line crosses no block it may draw (the line
+// comes from P 3 in the control file, or was stepped past the block): the
+// lines the block offers, and the items that step there.
+void drawLineOutside(Canvas& canvas, SectionAxis axis, int W, int H, int line, int block) {
+    const bool lng = axis == SectionAxis::Longitudinal;
+    canvas.setPen(Black, 1, PenStyle::Solid);
+    canvas.setBrush(White);
+    canvas.rectangle(0, 0, W, H);
+    canvas.setTextColour(Black);
+    char buf[200];
+    std::snprintf(buf, sizeof buf, lng ? LongRules.timeFormat : CrossRules.timeFormat, stimet, line);
+    canvas.text(buf, 50, 30);
+    const char* name = lng ? "Profile" : "Section";
+    if (block > NoBlocks || checkBlockBounds(BlockTable[block]) != 0) {
+        std::snprintf(buf, sizeof buf, "%s %d: the grid has no block %d to cut.", name, line, block);
+        canvas.text(buf, 50, 60);
+        return;
+    }
+    // The profile's last drawn block is cut at P 3 + jstart - 2.
+    const BlockRecord& r = BlockTable[block];
+    const bool alone = block == 2 || Fint(236, 1) <= 0;
+    const int first = lng ? (alone ? 2 : r.jstart) : r.istart;
+    const int last = lng ? (alone ? r.jend - r.jstart + 2 : r.jend) : r.iend;
+    std::snprintf(buf, sizeof buf, "%s %d lies outside block %d, whose %ss run from %d to %d.", name, line, block,
+                  lng ? "profile" : "section", first, last);
+    canvas.text(buf, 50, 60);
+    std::snprintf(buf, sizeof buf, "%s > Next %s (+) and Previous %s (-) step the line.", name,
+                  lng ? "profile" : "section", lng ? "profile" : "section");
+    canvas.text(buf, 50, 90);
+}
+
 int colourLevel(double value, double vmin, double factor) {
     double t = (value - vmin) * factor * 255;
     if (!(t > 0)) t = 0;  // NaN too
@@ -224,6 +255,7 @@ private:
 
 struct Extremes {
     double zmin = 1e10, zmax = -1e9, vmin = 1e9, vmax, umax = 0;
+    int cells = 0;  // cells met on the line
 };
 
 // The distances along each drawn block (one table, block after block, so
@@ -244,6 +276,7 @@ Extremes firstPass(const AxisRules& rules, bool lng, const DrawnBlock* blocks, i
                 const double v = sectionValue(letter, c);
                 e.vmin = std::min(e.vmin, v);
                 e.vmax = std::max(e.vmax, v);
+                ++e.cells;
             });
         }
     }
@@ -345,6 +378,21 @@ double sectionValue(char letter, int c) {
     }
 }
 
+bool sectionVariableAvailable(char letter) {
+    switch (letter) {
+        case 'p': return Cpres != nullptr;
+        case 'R': return Cpres_res != nullptr;
+        case 'h': return Cxvel && Cyvel;
+        case 'v': return Czvel != nullptr;
+        case 'd': return Cgamma != nullptr;
+        case 'c': return Cconc != nullptr;
+        case 'k': return Ckinen != nullptr;
+        case 'e': return Cepsilon != nullptr;
+        case 'P': return Cporosity != nullptr;
+        default: return false;
+    }
+}
+
 PictureExtent drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const ViewState& view, const SectionOptions& o,
                  int block, int rangeMode, std::vector<double>& dist) {
     const bool lng = axis == SectionAxis::Longitudinal;
@@ -354,8 +402,16 @@ PictureExtent drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const 
 
     DrawnBlock blocks[2];
     const int n = chooseBlocks(axis, block, blocks);
+    char buf[160];
+    const int line = lng ? Pint(3, 2) : Pint(3, 1);
+    if (n == 0) {
+        // Nothing to map: say where the line is and where it may go, rather
+        // than draw the empty extremes.
+        drawLineOutside(canvas, axis, W, H, line, block == 2 ? 2 : 1);
+        return PictureExtent{};
+    }
     Extremes e = firstPass(rules, lng, blocks, n, o.VariableLetter, dist);
-    if (rangeMode == 0) {
+    if (rangeMode == 0 && e.cells > 0) {
         ContourMin = e.vmin;
         ContourMax = e.vmax;
     } else {
@@ -472,7 +528,6 @@ PictureExtent drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const 
         }
     }
 
-    char buf[160];
     if (view.VectorsShown == 1) {
         if (lng) {
             p.pen(Magenta, 1);
@@ -492,14 +547,18 @@ PictureExtent drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const 
             canvas.setTextColour(Black);
         }
     }
-    caption(buf, sizeof buf, axis, o.VariableLetter, e.vmin, e.vmax);
+    if (e.cells > 0)
+        caption(buf, sizeof buf, axis, o.VariableLetter, e.vmin, e.vmax);
+    else
+        std::snprintf(buf, sizeof buf, "No wet cell on %s %d: the water does not reach it.",
+                      lng ? "profile" : "section", line);
     if (buf[0]) p.text(buf, 50, 60);
-    std::snprintf(buf, sizeof buf, rules.timeFormat, stimet, lng ? Pint(3, 2) : Pint(3, 1));
+    std::snprintf(buf, sizeof buf, rules.timeFormat, stimet, line);
     p.text(buf, 50, 30);
 
     // The fill's colour key: below the picture at the left of the long
     // profile, beside the cross-section's scale bar at the right.
-    if (o.FillShown == 1) {
+    if (o.FillShown == 1 && e.cells > 0) {
         if (lng)
             drawFillKey(p, 20, H - 50, 40, 128, e.vmin, e.vmax, sectionUnit(o.VariableLetter));
         else

@@ -40,3 +40,6 @@ PictureExtent drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const 
 
 // Value of a cell for a variable letter (0 where its array does not exist).
 double sectionValue(char letter, int cell);
+// The array behind a variable letter exists in this case (false for 0 and
+// for letters the sections do not know).
+bool sectionVariableAvailable(char letter);

@@ -32,6 +32,17 @@ wxBEGIN_EVENT_TABLE(ViewFrame, wxFrame)
     EVT_CLOSE(ViewFrame::OnClose)
 wxEND_EVENT_TABLE()
 
+PlaceKey viewPlaceKey(ViewKind kind) {
+    switch (kind) {
+        case ViewKind::Map: return PlaceKey::PlanView;
+        case ViewKind::ContourMap: return PlaceKey::ContourMap;
+        case ViewKind::ContourVector: return PlaceKey::ContourVectorMap;
+        case ViewKind::Long: return PlaceKey::LongProfile;
+        case ViewKind::Profile: return PlaceKey::CrossSection;
+    }
+    return PlaceKey::PlanView;
+}
+
 ViewFrame::ViewFrame(const ViewKindInfo& info, const wxString& title, int slot)
     : wxFrame(nullptr, wxID_ANY, title, wxPoint(300, 100), wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL),
@@ -74,10 +85,16 @@ void ViewFrame::redraw() {
         ClientWidth = client.x;
         ClientHeight = client.y;
         WxCanvas canvas(target.dc());
-        drawn_ = draw(canvas, ClientWidth, ClientHeight);
+        drawn_ = drawPicture(canvas);
     }
-    if (recorder_) draw(*recorder_, ClientWidth, ClientHeight);
+    if (recorder_) drawPicture(*recorder_);
     ++redraws_;
+    if (fitPending_ && drawn_.valid) fitToClient();
+}
+
+PictureExtent ViewFrame::drawPicture(Canvas& canvas) {
+    if (const char* missing = missingGrid(gridNeed())) return drawNoGrid(canvas, ClientWidth, ClientHeight, missing);
+    return draw(canvas, ClientWidth, ClientHeight);
 }
 
 void ViewFrame::OnPaint(wxPaintEvent&) {
@@ -86,8 +103,13 @@ void ViewFrame::OnPaint(wxPaintEvent&) {
 }
 
 void ViewFrame::fitToClient() {
+    fitPending_ = false;
     redraw();
-    if (!ready_ || frozen() || !drawn_.valid || !info_.freeBoxes) return;
+    if (!ready_ || frozen() || !info_.freeBoxes) return;
+    if (!drawn_.valid) {
+        fitPending_ = true;
+        return;
+    }
     // Until the window system has given the window its size, size events
     // fit again; so they do after it, until the user zooms or pans.
     autoFit_ = true;
@@ -213,6 +235,7 @@ void ViewFrame::OnSaveParaview2d(wxCommandEvent& event) {
 // The frame has no close box, but the window system can still ask it to
 // close; that is the same as "&Quit".
 void ViewFrame::OnClose(wxCloseEvent&) {
+    rememberClosedFrame(*this, viewPlaceKey(info_.kind));
     leave();
     Destroy();
 }

@@ -13,6 +13,8 @@
 #include "gui/common/menu_keys.h"
 #include "gui/common/backing_store.h"
 #include "gui/common/refresh_timer.h"
+#include "gui/common/window_placement.h"
+#include "gui/views/no_grid.h"
 #include "gui/main/kobru_frame.h"
 #include "gui/views/view_fit.h"
 
@@ -56,6 +58,9 @@ enum ViewMenuId {
 };
 
 enum class ViewKind { Map, ContourMap, ContourVector, Long, Profile };
+
+// The kind's remembered place (where its last window was closed).
+PlaceKey viewPlaceKey(ViewKind kind);
 
 // What distinguishes one kind of view in the shared frame.
 struct ViewKindInfo {
@@ -170,10 +175,13 @@ protected:
 
     // The kind's picture on W x H pixels; returns what it mapped.
     virtual PictureExtent draw(Canvas& canvas, int W, int H) = 0;
+    // What of the grid the kind's picture needs; without it the window says
+    // that there is no grid, and fits the picture when the grid comes.
+    virtual GridNeed gridNeed() const { return GridNeed::Cells; }
     // The vertical exaggeration a stretching fit sets.
     virtual void setFittedVertical(double) {}
     // A zoom or pan by the user: size events keep the user's view from now on.
-    void keepUserView() { autoFit_ = false; }
+    void keepUserView() { autoFit_ = fitPending_ = false; }
     // A frozen window ignores every redraw (size events and ticks included).
     virtual bool frozen() const { return false; }
 
@@ -184,6 +192,8 @@ private:
     // as the literal 0.2 or -0.2 (1.2 - 1 in doubles lies just below 0.2 and
     // would truncate one pixel short).
     void zoom(double k, double kMinus1);
+    // The kind's picture, or the notice that the case has no grid for it.
+    PictureExtent drawPicture(Canvas& canvas);
     void startUpdates(int milliseconds);
     // Leaves the kind's table and drops the timer this window uses.
     void leave();
@@ -195,6 +205,7 @@ private:
     long redraws_ = 0;
     PictureExtent drawn_;
     bool autoFit_ = false;
+    bool fitPending_ = false;  // opened without a picture: fit the first one drawn
     bool vectorsFitted_ = false;
     Canvas* recorder_ = nullptr;
     MenuKeyRouter keys_{this, {ID_VIEW_LEFT, ID_VIEW_RIGHT, ID_VIEW_UP, ID_VIEW_DOWN}};  // the menus' keys

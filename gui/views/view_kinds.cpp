@@ -54,6 +54,7 @@ ViewFrame* openView(ViewKind kind) {
     ViewFrame* window = info.create(wx8(caption), slot);
     info.setSlot(slot, window);
     window->SetBackgroundColour(wxColour(255, 255, 255));
+    placeNewFrame(*window, viewPlaceKey(kind));
     showFrame(window);
     window->fitToClient();
     return window;
