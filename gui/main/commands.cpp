@@ -90,6 +90,8 @@ constexpr Report done(const char* text) { return {Report::Done, text}; }
 template <class Op>
 void runHere(KOBRUFrame& frame, const char* command, CommandClass kind, GridUse grid, Op op,
              Report report = FilesWritten) {
+    // The start-up run's verdict may read the status line this command sets.
+    frame.showStartupVerdictIfDone();
     const bool claimed = tryBeginComputation();
     if (!claimed && (kind == CommandClass::ChangesArrays || !computationHeld())) {
         refuse(frame, command);
@@ -235,8 +237,9 @@ void waterQualityBody() {
     }
     char text[200];
     if (Freal(17) > 1e-8)
-        std::snprintf(text, sizeof text, "Have computed %d water-quality constituent%s (F 50) over %d time steps, to %g s ",
-                      constituents, constituents == 1 ? "" : "s", Kint(1, 1), stimet);
+        std::snprintf(text, sizeof text,
+                      "Have computed %d water-quality constituent%s (F 50) over %d time steps, to %g s ", constituents,
+                      constituents == 1 ? "" : "s", Kint(1, 1), stimet);
     else
         std::snprintf(text, sizeof text, "Have computed %d water-quality constituent%s (F 50) on the steady flow ",
                       constituents, constituents == 1 ? "" : "s");

@@ -99,7 +99,8 @@ std::string fatalNoticeText(int code, const char* reason, bool goesOn) {
                       "stay open.",
                       processStatus(code));
     else
-        std::snprintf(tail, sizeof tail, "\n\nKOBRU ends with exit code %d%s", processStatus(code), logHolds ? ";" : ".");
+        std::snprintf(tail, sizeof tail, "\n\nKOBRU ends with exit code %d%s", processStatus(code),
+                      logHolds ? ";" : ".");
     text += tail;
     if (logHolds) text += std::string(goesOn ? " The log \"" : " the log \"") + LogFileName + "\" holds the details.";
     return text;

@@ -492,7 +492,8 @@ TEST_F(CommandsTest, ANewRunClearsTheLastRunsNotice) {
     startFakeRun();
     command(ID_STOP_RUN);
     ASSERT_TRUE(waitFor([] { return !computationActive(); }));
-    EXPECT_TRUE(pumpUntil([&] { return frame->notice().find("Water flow: Run stopped by the user") != std::string::npos; }))
+    EXPECT_TRUE(pumpUntil(
+        [&] { return frame->notice().find("Water flow: Run stopped by the user") != std::string::npos; }))
         << frame->notice();
 
     fakecore::reset();

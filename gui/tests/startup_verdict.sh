@@ -23,7 +23,13 @@ mkdir -p "$work"
 work=$(realpath "$work")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-shot() { import -window root "$work/$1.png"; }
+# The main window with its frame (and a box over it), as screenshots.sh takes it.
+shot() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 55))+$((X > 10 ? X - 10 : 0))+$((Y > 45 ? Y - 45 : 0))" \
+        "$work/$1.png"
+}
 # Waits at most $2 s (default 60) for the log of the current folder to hold
 # the extended regular expression $1.
 waitLog() {
@@ -109,10 +115,9 @@ for row in "${verdicts[@]}"; do
     *"kobru_run status $status): $verdict"*) echo "$name: $notice" ;;
     *) fail "$name: the notice is '$notice', expected the status $status of kobru_run and '$verdict'" ;;
     esac
-    if [ -z "$box" ]; then
-        sleep 1.2  # the panel's next tick
-        shot "startup-$name"
-    fi
+    sleep 1.2  # the panel's next tick
+    # With a box, its picture was taken; this one shows the panel behind it.
+    shot "startup-$name${box:+-panel}"
     if [ "$name" = converged ]; then
         # 2. Water quality without F 50: nothing to compute, and why.
         menuItem 2 3

@@ -101,9 +101,10 @@ TEST_F(StartupVerdictWx, TheWindowSaysHowTheStartupRunEnded) {
         const char* advice;  // in the box; null: no box
     } cases[] = {
         {"converged", "YW", {}, false, 0, "Solution converged", nullptr},
-        {"not converged", "YW", {{"K 1", "K 1 30 100"}}, false, 3, "Solution not converged after 30 iterations", nullptr},
-        {"continuity", "YW", {{"F 237 2", "F 237 2 5.0"}}, false, 4, "Error in continuity, WaterSolve. Defect = 5000.000000 l/s",
-         "F 237"},
+        {"not converged", "YW", {{"K 1", "K 1 30 100"}}, false, 3, "Solution not converged after 30 iterations",
+         nullptr},
+        {"continuity", "YW", {{"F 237 2", "F 237 2 5.0"}}, false, 4,
+         "Error in continuity, WaterSolve. Defect = 5000.000000 l/s", "F 237"},
         {"no flow letter", "Y", {}, false, 0, "Initial run finished", nullptr},
         {"no run letter", "yw", {}, false, 2, "No run letter in F 2, nothing computed", nullptr},
         {"time series", "YW", {{"F 17", "F 17 1"}}, true, 2, "Error in 'timei' file: code", "ended early"},
