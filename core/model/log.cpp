@@ -26,18 +26,20 @@ std::recursive_mutex& logLock() {
 }
 std::atomic<bool> processEnding{false};
 // The log this process began (logTruncate), known by its file's identity,
-// and whether a writing to it failed since. Guarded by logLock.
+// and whether a writing to it failed since. The identity has a lock of its
+// own: the windows ask while a fatal end may hold the log's lock for ever.
+std::mutex identityLock;
 bool logBegun = false;
 dev_t begunDevice = 0;
 ino_t begunInode = 0;
 std::string begunFolder;  // a file number is used again once its file is gone
+std::atomic<bool> logLost{false};
 
 std::string currentFolder() {
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);
     return ec ? std::string() : here.string();
 }
-std::atomic<bool> logLost{false};
 std::atomic<FatalNotice> fatalNotice{nullptr};
 std::atomic<FatalEscape> fatalEscape{nullptr};
 
@@ -148,7 +150,9 @@ void logTruncate() {
     // A log begun afresh holds this run's messages from here on.
     logLost = false;
     struct stat file;
-    logBegun = closeLog(openLogOrDie("w")) && stat(LogFileName, &file) == 0;
+    const bool begun = closeLog(openLogOrDie("w")) && stat(LogFileName, &file) == 0;
+    std::lock_guard<std::mutex> identity(identityLock);
+    logBegun = begun;
     if (logBegun) {
         begunDevice = file.st_dev;
         begunInode = file.st_ino;
@@ -157,7 +161,7 @@ void logTruncate() {
 }
 
 bool logHoldsThisRun() {
-    std::lock_guard<std::recursive_mutex> g(logLock());
+    std::lock_guard<std::mutex> identity(identityLock);
     struct stat file;
     return logBegun && !logLost.load() && stat(LogFileName, &file) == 0 && file.st_dev == begunDevice &&
            file.st_ino == begunInode && currentFolder() == begunFolder;
