@@ -23,7 +23,6 @@
 #include "core/run/run_control.h"
 #include "core/run/run_letters.h"
 #include "core/model/exit_status.h"
-#include "core/model/flow_outcome.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
 #include "core/model/pause.h"
@@ -39,29 +38,8 @@ namespace {
     fatalExit(fileWriteFailed() ? WriteFailedExit : HaltedExit);
 }
 
-int outcomeStatus(FlowOutcome outcome) {
-    switch (outcome) {
-    case FlowOutcome::NotConverged: return NotConvergedExit;
-    case FlowOutcome::Diverged:
-    case FlowOutcome::StoppedOnError: return StoppedOnErrorExit;
-    case FlowOutcome::Halted: return HaltedExit;
-    default: return 0;
-    }
-}
-
-// The status of the run as it stands: a lost file first (whatever the flow
-// did, what a script would read next is missing or cut), then a start-up run
-// that ended early, then how the last flow run ended.
-int runStatus(bool lettersDone) {
-    if (fileWriteFailed()) return WriteFailedExit;
-    if (!lettersDone) return EndedEarlyExit;
-    // F 2 without a run letter: nothing was computed.
-    if (StartupRunLetters.load() == 0) return EndedEarlyExit;
-    return outcomeStatus(lastFlowOutcome());
-}
-
 // Letter X: every letter before it has run.
-int letterXStatus() { return runStatus(true); }
+int letterXStatus() { return runEndStatus(true); }
 
 }  // namespace
 
@@ -76,5 +54,5 @@ int main(int, char** argv) {
     const bool nothingRun = StartupRunCompleted.load() != 0 && StartupRunLetters.load() == 0;
     std::printf("%s\n", nothingRun ? "No run letter in F 2, nothing computed" : StatusText.get().c_str());
     std::fflush(stdout);
-    return runStatus(StartupRunCompleted.load() != 0);
+    return startupRunStatus();
 }

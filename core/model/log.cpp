@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <omp.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +25,21 @@ std::recursive_mutex& logLock() {
     return m;
 }
 std::atomic<bool> processEnding{false};
+// The log this process began (logTruncate), known by its file's identity,
+// and whether a writing to it failed since. The identity has a lock of its
+// own: the windows ask while a fatal end may hold the log's lock for ever.
+std::mutex identityLock;
+bool logBegun = false;
+dev_t begunDevice = 0;
+ino_t begunInode = 0;
+std::string begunFolder;  // a file number is used again once its file is gone
+std::atomic<bool> logLost{false};
+
+std::string currentFolder() {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string() : here.string();
+}
 std::atomic<FatalNotice> fatalNotice{nullptr};
 std::atomic<FatalEscape> fatalEscape{nullptr};
 
@@ -107,6 +124,7 @@ private:
 bool closeLog(std::FILE* f) {
     const int error = closeStream(f);
     if (error == 0) return true;
+    logLost = true;
     recordLogFailure(error);
     return false;
 }
@@ -114,6 +132,7 @@ bool closeLog(std::FILE* f) {
 // A log that cannot be opened ends the process (-3); the reason goes to
 // stderr, since the log cannot take it.
 [[noreturn]] void cannotOpenLog(int error) {
+    logLost = true;
     std::fprintf(stderr, "Error writing file '%s': %s\n", LogFileName, std::strerror(error));
     fatalStatus(-3, "cannot open file 'ravavu' ");
 }
@@ -128,7 +147,24 @@ std::FILE* openLogOrDie(const char* mode) {
 
 void logTruncate() {
     std::lock_guard<std::recursive_mutex> g(logLock());
-    closeLog(openLogOrDie("w"));
+    // A log begun afresh holds this run's messages from here on.
+    logLost = false;
+    struct stat file;
+    const bool begun = closeLog(openLogOrDie("w")) && stat(LogFileName, &file) == 0;
+    std::lock_guard<std::mutex> identity(identityLock);
+    logBegun = begun;
+    if (logBegun) {
+        begunDevice = file.st_dev;
+        begunInode = file.st_ino;
+        begunFolder = currentFolder();
+    }
+}
+
+bool logHoldsThisRun() {
+    std::lock_guard<std::mutex> identity(identityLock);
+    struct stat file;
+    return logBegun && !logLost.load() && stat(LogFileName, &file) == 0 && file.st_dev == begunDevice &&
+           file.st_ino == begunInode && currentFolder() == begunFolder;
 }
 
 void logPrintf(const char* fmt, ...) {
@@ -233,6 +269,7 @@ void fatalLog(int code, const char* fmt, ...) {
         errno = 0;
         std::FILE* f = std::fopen(LogFileName, "a");
         if (!f) {
+            logLost = true;
             std::fprintf(stderr, "Error writing file '%s': %s\n", LogFileName, std::strerror(errno));
             StatusText.set("cannot open file 'ravavu' ");
             endProcess(-3);

@@ -17,6 +17,12 @@ constexpr const char* LogFileName = "ravavu";
 // Opens "ravavu" for writing, which empties it (start of reading the control file).
 void logTruncate();
 
+// True while the "ravavu" of the current folder is the log this process began
+// (logTruncate) and every writing to it since reached the file: only then
+// does it hold this run's messages (a folder that cannot be written ends the
+// run before, and an old log left there is another run's).
+bool logHoldsThisRun();
+
 // Appends one printf-formatted text to the log.
 void logPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

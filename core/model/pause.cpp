@@ -8,6 +8,7 @@
 namespace {
 thread_local bool computationThread = false;
 std::atomic<int> heldCount{0};
+std::atomic<int> waitingAt{0};
 std::atomic<UnreleasableHoldHandler> holdHandler{nullptr};
 
 struct HeldMark {
@@ -35,10 +36,12 @@ void waitPoint(int n, const char* text) {
     }
     HeldMark held;
     StatusText.set(text);
+    waitingAt = n;
     while (PauseFlag.load() == n) {
         pollSleep();
         StatusText.set(text);
     }
+    waitingAt = 0;
 }
 
 void endSingleStep() {
@@ -62,3 +65,5 @@ bool haltPoint(int n, const char* text) {
 }
 
 bool computationHeld() { return heldCount.load() > 0; }
+
+int pausedAt() { return waitingAt.load(); }

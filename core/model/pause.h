@@ -41,6 +41,10 @@ bool haltPoint(int n, const char* text);
 // True while some computation waits at a pause or halt point.
 bool computationHeld();
 
+// The pause point a computation waits at now (its PauseFlag code), 0 when
+// none waits at a pause point (a halt point is not one).
+int pausedAt();
+
 // Called on a computation thread in place of a hold that nobody can release:
 // a halt point, or a pause point reached while PauseFlag holds its number. It
 // receives the point and its status text and is expected not to return (the

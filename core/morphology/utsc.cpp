@@ -906,6 +906,9 @@ int morphology_tsc() {
         stamp(4, o.timing);
         // A grid rebuild leaves the range on the rebuilt depth-averaged layer.
         if (sandFreeLayer() != 0) setSedimentRanges(o, nestedWarned);
+        // The windows' "After bedchange": the bed of this step has changed
+        // (and the grid followed it), its outputs are not written yet.
+        waitPoint(60, "PauseFlag = 60");
         if (Fint(467) == 1) {
             scaleConcGridMove2();
             stage("scaleConcGridMove2");

@@ -219,7 +219,9 @@ int alldataWriteCalls() { return calls.load(); }
 
 void setAlldataWriteObserver(void (*observer)()) { observerFn.store(observer); }
 
-void writeAlldata() {
+namespace {
+// name: the file to write; empty: the first free name of the series.
+void writeState(const std::string& fixedName) {
     calls.fetch_add(1);
     if (void (*fn)() = observerFn.load()) fn();
     if (!gridArraysExist() || !Cxvel || !Cconc || !BSedDistrib || !BlayerTop) {
@@ -229,8 +231,10 @@ void writeAlldata() {
     FileWriteScope writing;
     CNumericScope numbers;
     const int type = Fint(404, 1) == 1 ? 4 : 3;
-    const std::string name = firstFreeSeriesName("alldata.", 0);
-    OutputFile out(name, "w");
+    const std::string name = fixedName.empty() ? firstFreeSeriesName("alldata.", 0) : fixedName;
+    // A named file may be the state a later run starts from: it is replaced
+    // only by a whole one.
+    OutputFile out(name, "w", fixedName.empty() ? OutputFile::Replace::InPlace : OutputFile::Replace::WhenComplete);
     std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 
@@ -259,6 +263,11 @@ void writeAlldata() {
         });
     out.close();
 }
+}  // namespace
+
+void writeAlldata() { writeState(""); }
+
+void writeAlldataFile(const char* name) { writeState(name); }
 
 void readAlldata() {
     std::FILE* f = std::fopen("alldata", "r");

@@ -15,7 +15,12 @@
 // that and writes nothing.
 void writeAlldata();
 
-// Calls of writeAlldata so far, and an optional observer called at the start
+// The same state written to the file name (the windows' "Save alldata" writes
+// "alldata", the name readAlldata reads), replacing a file of that name only
+// once the new one is whole: a failed writing leaves the old one as it was.
+void writeAlldataFile(const char* name);
+
+// Calls of writeAlldata and writeAlldataFile so far, and an optional observer called at the start
 // of every call (tests).
 int alldataWriteCalls();
 void setAlldataWriteObserver(void (*observer)());

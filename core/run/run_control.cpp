@@ -6,6 +6,8 @@
 #include "core/model/arrays.h"
 #include "core/model/case_folder_lock.h"
 #include "core/model/case_params.h"
+#include "core/model/exit_status.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
 #include "core/model/pause.h"
@@ -203,3 +205,28 @@ void runControlSpare2() {}
 void waitForStartupRun() {
     while (StartupRunFinished.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
+
+namespace {
+int outcomeStatus(FlowOutcome outcome) {
+    switch (outcome) {
+    case FlowOutcome::NotConverged: return NotConvergedExit;
+    case FlowOutcome::Diverged:
+    case FlowOutcome::StoppedOnError: return StoppedOnErrorExit;
+    case FlowOutcome::Halted: return HaltedExit;
+    default: return 0;
+    }
+}
+}  // namespace
+
+// A lost file first (whatever the flow did, what a script would read next is
+// missing or cut), then a start-up run that ended early, then how the last
+// flow run ended.
+int runEndStatus(bool lettersDone) {
+    if (fileWriteFailed()) return WriteFailedExit;
+    if (!lettersDone) return EndedEarlyExit;
+    // F 2 without a run letter: nothing was computed.
+    if (StartupRunLetters.load() == 0) return EndedEarlyExit;
+    return outcomeStatus(lastFlowOutcome());
+}
+
+int startupRunStatus() { return runEndStatus(StartupRunCompleted.load() != 0); }

@@ -48,3 +48,14 @@ extern std::atomic<int> StartupRunLetters;
 
 // Waits until the start-up run has ended (for drivers without windows).
 void waitForStartupRun();
+
+// The status kobru_run ends with for the run as it stands (the README's exit
+// table): 6 after a file that could not be written, whatever else happened;
+// then 2 when the run letters did not all run (lettersDone false) or F 2
+// holds none; then by how the last water-flow run ended: 3 not converged, 4
+// diverged or stopped on an error, 5 held at a halt point, else 0.
+int runEndStatus(bool lettersDone);
+
+// runEndStatus of the start-up run once it has finished: whether it executed
+// every letter is StartupRunCompleted.
+int startupRunStatus();

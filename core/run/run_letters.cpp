@@ -175,22 +175,8 @@ int unstrucLetter() {
     }
     // A missing file ends the run too: the letters after U would compute on
     // no grid while the run reports success.
-    switch (result) {
-    case 1:
-        break;  // ReadUnstructure has put "have not read 'unstruc' file" there
-    case -58:
-        StatusText.set(" Error in x or y values in koomin file       ");
-        break;
-    case -54:
-        StatusText.set(" Error on 2nd integer, G 1 data set ");
-        break;
-    case -55:
-        StatusText.set(" Error on 1st integer, G 1 data set ");
-        break;
-    default:
-        StatusText.set(" Error reading unstruc file  ");
-        break;
-    }
+    // A missing file (1) has its text from ReadUnstructure already.
+    if (const char* error = unstrucReadingError(result)) StatusText.set(error);
     return 1;
 }
 

@@ -378,3 +378,14 @@ int ReadUnstructure() {
     }
     return completeGrid(extent);
 }
+
+const char* unstrucReadingError(int result) {
+    switch (result) {
+    case 0:
+    case 1: return nullptr;
+    case -58: return " Error in x or y values in koomin file       ";
+    case -54: return " Error on 2nd integer, G 1 data set ";
+    case -55: return " Error on 1st integer, G 1 data set ";
+    default: return " Error reading unstruc file  ";
+    }
+}

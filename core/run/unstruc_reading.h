@@ -6,3 +6,7 @@
 // not below the G 1 nj / ni; -58 when a point of "koomin" or "koomink" does not
 // match the grid.
 int ReadUnstructure();
+
+// The status text of a reading that failed (a result other than 0), for the
+// status line: null for 1, whose text ReadUnstructure has set itself.
+const char* unstrucReadingError(int result);

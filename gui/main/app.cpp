@@ -23,7 +23,7 @@ KOBRUFrame* openMainWindow(int (*startComputation)()) {
     frame->SetBackgroundColour(wxColour(255, 255, 255));
     showFrame(frame);
     frame->DrawStatus();
-    frame->followComputation();
+    frame->followStartupRun();
     return frame;
 }
 

@@ -14,5 +14,6 @@ public:
 
 // The steps of start-up after the locale: reads the provisional title from
 // "control", calls startComputation, opens the main window with the caption
-// made from the title word and draws its status panel once.
+// made from the title word, draws its status panel once and follows the
+// start-up run to its verdict (KOBRUFrame::followStartupRun).
 KOBRUFrame* openMainWindow(int (*startComputation)());

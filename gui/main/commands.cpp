@@ -21,9 +21,13 @@
 #include "core/input/timei.h"
 #include "core/run/unstruc_reading.h"
 #include "core/run/water_flow_runs.h"
+#include "core/model/case_params.h"
 #include "core/model/flow_outcome.h"
+#include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
 #include "core/results/alldata.h"
 #include "core/results/koordina_file.h"
 #include "core/results/koosurf_file.h"
@@ -86,6 +90,8 @@ constexpr Report done(const char* text) { return {Report::Done, text}; }
 template <class Op>
 void runHere(KOBRUFrame& frame, const char* command, CommandClass kind, GridUse grid, Op op,
              Report report = FilesWritten) {
+    // The start-up run's verdict may read the status line this command sets.
+    frame.showStartupVerdictIfDone();
     const bool claimed = tryBeginComputation();
     if (!claimed && (kind == CommandClass::ChangesArrays || !computationHeld())) {
         refuse(frame, command);
@@ -110,16 +116,21 @@ void runHere(KOBRUFrame& frame, const char* command, CommandClass kind, GridUse 
 // core's fatal errors itself (runCatchingFatal), at the foot of its thread.
 // A run must not start beside a driver that runs outside the guard either.
 void runInThread(KOBRUFrame& frame, const char* command, ComputationBody body) {
+    // The start-up run's verdict reads the state this command may change.
+    frame.showStartupVerdictIfDone();
     if (computationActive() || RunState.load() != 0) {
         refuse(frame, command);
         return;
     }
     StopRequested = 0;
     // Refused after all, or no thread to be had: the text says which.
-    if (!startComputation(body))
+    if (!startComputation(body)) {
         confirm(frame, command);
-    else
-        frame.followCommand(command);
+        return;
+    }
+    // The last run's notice is not this one's.
+    frame.setNotice(std::string(command) + ": started");
+    frame.followCommand(command);
 }
 
 // The grid readers rebuild the grid and pass its pause points.
@@ -129,10 +140,38 @@ void readInThread(Reader reader, const char* done) {
     const LogWatch log;
     if (runCatchingFatal(reader)) confirmDone(done, log);
 }
-void readUnstrucBody() {
-    readInThread([] { ReadUnstructure(); }, " Have read unstruc file       ");
+// What a grid reading that succeeded read; the texts the reader's last
+// steps leave ("have not used bedrough file") are no confirmation.
+void sayGridRead(const char* file) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Have read %s: %d cells, %d grid block%s ", file, NoCells, NoBlocks,
+                  NoBlocks == 1 ? "" : "s");
+    StatusText.set(text);
 }
-void readAlldataBody() { readInThread(readAlldata, " Have read alldata file       "); }
+void readUnstrucBody() {
+    clearStatusForCommand();
+    const LogWatch log;
+    int result = 0;
+    if (!runCatchingFatal([&result] { result = ReadUnstructure(); })) return;
+    if (result == 0) {
+        sayGridRead("unstruc");
+    } else if (const char* error = unstrucReadingError(result)) {
+        StatusText.set(error);
+    } else {
+        confirmDone(" Could not read unstruc file ", log);
+    }
+}
+// The reader says a failure only in the log ("have not been able to open").
+void readAlldataBody() {
+    clearStatusForCommand();
+    const LogWatch log;
+    if (!runCatchingFatal(readAlldata)) return;
+    const std::string error = log.firstError();
+    if (!error.empty())
+        StatusText.set(error + " ");
+    else
+        sayGridRead("alldata");
+}
 void readResultBody() { readInThread(readres, " Have finished reading 'result'"); }
 // A run ends with its verdict in the status line, as the log ends it; one
 // that ended before any flow step (a faulty time series) keeps its text.
@@ -167,8 +206,44 @@ void letterBody(Letter letter, const char* done) {
     }
     readInThread(letter, done);
 }
+// A flow field exists to carry the constituents: computed since the control
+// file was read, or read back from a result or a complete state.
+bool flowInMemory() { return lastFlowOutcome() != FlowOutcome::None || ResultsRead != 0 || AlldataRead != 0; }
+
+// Letter C computes on the flow in memory; without constituents or without a
+// flow there is nothing to compute, and the window says which.
 void waterQualityBody() {
-    letterBody([] { runLetter('C'); }, "Have computed the water-quality constituents ");
+    if (GridInMemory.load() != 1) {
+        StatusText.set("No grid loaded in memory yet ");
+        return;
+    }
+    const int constituents = Cwq ? Fint(50) : 0;
+    if (constituents <= 0) {
+        StatusText.set("Nothing to compute: the control file gives no water-quality constituents (F 50) ");
+        return;
+    }
+    if (!flowInMemory()) {
+        StatusText.set("Nothing to compute: no flow yet; compute the water flow or read a result first ");
+        return;
+    }
+    clearStatusForCommand();
+    const LogWatch log;
+    if (!runCatchingFatal([] { runLetter('C'); })) return;
+    // The solver's last progress text ("Loop0 ...") is no confirmation.
+    const std::string error = log.firstError();
+    if (!error.empty()) {
+        StatusText.set(error + " ");
+        return;
+    }
+    char text[200];
+    if (Freal(17) > 1e-8)
+        std::snprintf(text, sizeof text,
+                      "Have computed %d water-quality constituent%s (F 50) over %d time steps, to %g s ", constituents,
+                      constituents == 1 ? "" : "s", Kint(1, 1), stimet);
+    else
+        std::snprintf(text, sizeof text, "Have computed %d water-quality constituent%s (F 50) on the steady flow ",
+                      constituents, constituents == 1 ? "" : "s");
+    StatusText.set(text);
 }
 void bedInterpolationBody() {
     letterBody([] { runLetter('V'); }, "Have interpolated the bed levels from geodata ");
@@ -194,8 +269,10 @@ void KOBRUFrame::OnSaveUnstruc(wxCommandEvent&) {
 
 void KOBRUFrame::OnReadUnstruc(wxCommandEvent&) { runInThread(*this, "Read unstruc", readUnstrucBody); }
 
+// "alldata", the file "Read alldata" and letter B read (letter J writes the
+// numbered series "alldata.N", which the user copies to that name).
 void KOBRUFrame::OnSaveAlldata(wxCommandEvent&) {
-    runHere(*this, "Save alldata", CommandClass::WritesFiles, GridUse::Needed, [] { writeAlldata(); });
+    runHere(*this, "Save alldata", CommandClass::WritesFiles, GridUse::Needed, [] { writeAlldataFile("alldata"); });
 }
 
 void KOBRUFrame::OnReadAlldata(wxCommandEvent&) { runInThread(*this, "Read alldata", readAlldataBody); }
@@ -301,7 +378,6 @@ void KOBRUFrame::OnPauseGo(wxCommandEvent&) { pause(0); }
 void KOBRUFrame::OnPauseBeforeSimple(wxCommandEvent&) { pause(3); }
 void KOBRUFrame::OnPauseAfterSimple(wxCommandEvent&) { pause(4); }
 void KOBRUFrame::OnPauseBeforeBedchange(wxCommandEvent&) { pause(12); }
-// No pause point has this code.
 void KOBRUFrame::OnPauseAfterBedchange(wxCommandEvent&) { pause(60); }
 void KOBRUFrame::OnPauseBeforeRegrid(wxCommandEvent&) { pause(5); }
 void KOBRUFrame::OnPauseAfterInterpolation(wxCommandEvent&) { pause(6); }

@@ -7,6 +7,7 @@
 #include "gui/common/dialogs.h"
 #include "gui/common/gui_thread.h"
 #include "gui/common/wx_text.h"
+#include "gui/main/error_advice.h"
 
 #include <omp.h>
 #include <wx/app.h>
@@ -83,18 +84,26 @@ bool runCatchingFatal(const std::function<void()>& command) {
 }
 
 std::string fatalNoticeText(int code, const char* reason, bool goesOn) {
-    std::string text = reason ? trimmed(reason) : lastLogParagraph();
+    // Only a log this run began speaks of this run: a folder that cannot be
+    // written ends it before, and an old log left there is another run's.
+    const bool logHolds = logHoldsThisRun();
+    const std::string paragraph = logHolds ? lastLogParagraph() : std::string();
+    std::string text = reason ? trimmed(reason) : paragraph;
     if (text.empty()) text = "A fatal error ended the computation.";
+    const std::string advice = errorAdvice(text, paragraph);
+    if (!advice.empty()) text += "\n\n" + advice;
     char tail[200];
     if (goesOn)
         std::snprintf(tail, sizeof tail,
                       "\n\nThe command stopped here (exit code %d of the batch program); KOBRU and its windows "
-                      "stay open. The log \"%s\" holds the details.",
-                      processStatus(code), LogFileName);
+                      "stay open.",
+                      processStatus(code));
     else
-        std::snprintf(tail, sizeof tail, "\n\nKOBRU ends with exit code %d; the log \"%s\" holds the details.",
-                      processStatus(code), LogFileName);
-    return text + tail;
+        std::snprintf(tail, sizeof tail, "\n\nKOBRU ends with exit code %d%s", processStatus(code),
+                      logHolds ? ";" : ".");
+    text += tail;
+    if (logHolds) text += std::string(goesOn ? " The log \"" : " the log \"") + LogFileName + "\" holds the details.";
+    return text;
 }
 
 void showFatalBox(const std::string& text) {

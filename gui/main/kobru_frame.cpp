@@ -3,8 +3,11 @@
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/run/computation_guard.h"
+#include "core/run/run_control.h"
+#include "gui/common/dialogs.h"
 #include "gui/common/wx_canvas.h"
 #include "gui/common/wx_text.h"
+#include "gui/main/startup_verdict.h"
 #include "gui/main/status_panel.h"
 
 #include <wx/dcclient.h>
@@ -200,19 +203,28 @@ KOBRUFrame::KOBRUFrame(wxWindow* parent, const wxString& title)
 KOBRUFrame::~KOBRUFrame() {}
 
 void KOBRUFrame::DrawStatus() {
+    PanelTexts shown;
     {
         BackingDraw draw(*this, backing_);
         WxCanvas canvas(draw.dc());
-        drawStatusPanel(canvas, notice_);
+        shown = drawStatusPanel(canvas, notice_);
     }
     if (recorder_) drawStatusPanel(*recorder_, notice_);
     ++redraws_;
-    // What a line of the panel cuts stays readable whole under the pointer.
-    wxString tip = wx8(StatusText.get().c_str());
-    if (!notice_.empty()) tip += "\n" + wx8(notice_.c_str());
+    // What a line of the panel cuts stays readable whole under the pointer,
+    // as long as it stands: a running computation rewrites its status line
+    // every second, and a tooltip renewed as often opens again and again
+    // over the panel while the pointer rests there.
+    const bool running = computationActive() || RunState.load() != 0;
+    wxString tip;
+    if (shown.statusCut && !running) tip = wx8(shown.status.c_str());
+    if (shown.noticeCut) tip += (tip.empty() ? "" : "\n") + wx8(notice_.c_str());
     if (tip != tip_) {
         tip_ = tip;
-        SetToolTip(tip_);
+        if (tip_.empty())
+            UnsetToolTip();
+        else
+            SetToolTip(tip_);
     }
 }
 
@@ -260,21 +272,40 @@ void KOBRUFrame::OnPaint(wxPaintEvent&) {
     paintTo(dc);
 }
 
-void KOBRUFrame::OnUpdateWindow(wxCommandEvent&) { DrawStatus(); }
+void KOBRUFrame::OnUpdateWindow(wxCommandEvent&) {
+    DrawStatus();
+    showStartupVerdictIfDone();
+}
 
 void KOBRUFrame::OnTimer(wxTimerEvent&) {
     DrawStatus();
+    showStartupVerdictIfDone();
     if (!computationActive()) computationEnded();
-    if (followingRun_ && !computationActive()) {
+    if (followingRun_ && !computationActive() && !startupPending_) {
         stopRefreshTimer(MainTimer);
         followingRun_ = false;
     }
 }
 
 void KOBRUFrame::followComputation() {
-    if (!computationActive() || (MainTimer && MainTimer->IsRunning())) return;
+    if ((!computationActive() && !startupPending_) || (MainTimer && MainTimer->IsRunning())) return;
     startRefreshTimer(MainTimer, this, MainTimerId, 1000);
     followingRun_ = true;
+}
+
+void KOBRUFrame::followStartupRun() {
+    startupPending_ = true;
+    followComputation();
+}
+
+void KOBRUFrame::showStartupVerdictIfDone() {
+    if (!startupPending_ || StartupRunFinished.load() == 0) return;
+    startupPending_ = false;
+    const StartupVerdict verdict = startupVerdict();
+    StatusText.set(verdict.line);
+    setNotice(verdict.notice);
+    if (!verdict.box.empty())
+        dialogs().messageBox(wx8(verdict.box.c_str()), "KOBRU 2wx error", wxOK | wxICON_ERROR, this);
 }
 
 // An "Update every" item or a stop hands the timer to the user.

@@ -92,7 +92,8 @@ public:
     ~KOBRUFrame() override;
 
     // Redraws the whole status panel and shows it; the window's tooltip holds
-    // the status line and the notice whole.
+    // whole what the panel cut of the notice, and of the status line while no
+    // computation rewrites it (no tooltip when nothing is cut).
     void DrawStatus();
     // The window's own line below the residuals: the last confirmation or
     // refusal of a command given here, stamped with the clock time. The
@@ -114,6 +115,15 @@ public:
     // As followComputation; when the computation ends, its last status becomes
     // the notice, under the name of the command that started it.
     void followCommand(const char* command);
+    // Follows the start-up run, started before the window opened, as
+    // followComputation does; once it has finished, its verdict
+    // (startup_verdict.h) goes into the status line and the notice, with a
+    // box when it stopped on an error.
+    void followStartupRun();
+    // Shows the start-up run's verdict when that run has finished and its
+    // verdict is not shown yet (each panel tick asks; so does a command that
+    // starts a run, before the run could change what the verdict reads).
+    void showStartupVerdictIfDone();
 
     void OnUpdateWindow(wxCommandEvent& event);
     void OnUpdate1s(wxCommandEvent& event);
@@ -201,6 +211,7 @@ private:
     long redraws_ = 0;
     Canvas* recorder_ = nullptr;
     bool followingRun_ = false;  // MainTimer runs for a computation, not for the user
+    bool startupPending_ = false;  // the start-up run's verdict is still to be shown
     std::string notice_;
     std::string noticeCommand_;  // the command whose end the notice waits for, empty: none
     wxString tip_;
@@ -239,7 +250,8 @@ void clearSlot(T* (&table)[N], int slot) {
 // Ends the program: closes the view and editor windows in their fixed order,
 // then every other window, drops the refresh timer, waits while a result
 // writer is inside its write, destroys the main window and ends the process
-// with exit code 0 (6, WriteFailedExit, when a file could not be written).
+// with exit code 0 (6, WriteFailedExit, when a file could not be written),
+// giving the case folder up (case_folder_lock.h) first.
 // Both "&Quit" and a close request of the window system
 // come here.
 void quitProgram(wxWindow* mainWindow);

@@ -1,5 +1,6 @@
 #include "gui/main/kobru_frame.h"
 
+#include "core/model/case_folder_lock.h"
 #include "core/model/output_file.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
@@ -88,6 +89,9 @@ void quitProgram(wxWindow* mainWindow) {
     deleteRefreshTimer(MainTimer);
     waitForFileWriting(mainWindow);
     if (mainWindow && !going(mainWindow)) mainWindow->Destroy();
+    // The process ends without its exit handlers: the folder is given up
+    // here, as every other end does, or the next start would take it over.
+    releaseCaseFolder();
     // A file the run could not write is not a clean end.
     programEnd(cleanEndStatus());
 }

@@ -4,15 +4,36 @@
 #include "core/model/log.h"
 
 #include <cstring>
+#include <deque>
 #include <fstream>
 
-std::string lastLogLineStarting(const char* prefix) {
+namespace {
+// The log opened at its last 64 kB (empty when there is no log).
+std::ifstream logTail() {
     std::ifstream log(LogFileName, std::ios::binary);
-    if (!log) return "";
+    if (!log) return log;
     log.seekg(0, std::ios::end);
     const std::streamoff size = log.tellg();
     const std::streamoff tail = 64 * 1024;
     log.seekg(size > tail ? size - tail : 0);
+    return log;
+}
+}  // namespace
+
+std::string lastLogLines(int n) {
+    std::ifstream log = logTail();
+    std::deque<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+        lines.push_back(line);
+        if (static_cast<int>(lines.size()) > n) lines.pop_front();
+    }
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+std::string lastLogLineStarting(const char* prefix) {
+    std::ifstream log = logTail();
     std::string found;
     const std::size_t n = std::strlen(prefix);
     for (std::string line; std::getline(log, line);) {

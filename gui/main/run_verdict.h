@@ -16,3 +16,6 @@ std::string runVerdictText();
 // The last line of the log "ravavu" (its last 64 kB) that begins with prefix;
 // empty when there is none.
 std::string lastLogLineStarting(const char* prefix);
+
+// The last lines (at most n) of the log's last 64 kB, joined with line breaks.
+std::string lastLogLines(int n);

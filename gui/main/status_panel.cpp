@@ -2,6 +2,7 @@
 
 #include "core/flow/convergence_monitor.h"
 #include "core/model/case_params.h"
+#include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/model/title.h"
 #include "gui/common/canvas.h"
@@ -34,6 +35,48 @@ std::string shortened(const Canvas& canvas, std::string text, double width) {
     return text + "...";
 }
 
+// A run (not a reader, an editor job or the start-up's reading) is going.
+bool runGoing() { return RunState.load() != 0 || FlowRunning.load() != 0 || SedimentRunActive.load() != 0; }
+
+// The largest of the six residuals the panel shows (a NaN wins, as in the
+// convergence test); ResMax is the convergence test's and lags behind them
+// until the first test of a run.
+double largestShownResidual() {
+    double largest = 0;
+    for (int e = 1; e <= 6; ++e) {
+        const double r = MaxResidual[e];
+        if (std::isnan(r) || (!std::isnan(largest) && r > largest)) largest = r;
+    }
+    return largest;
+}
+
+// Where a computation is held, by the code of its pause point: the place the
+// Pause item names.
+const char* heldPlace(int point) {
+    switch (point) {
+    case 3: return "before the SIMPLE corrections";
+    case 4: return "after the SIMPLE corrections";
+    case 5: return "before the grid regeneration";
+    case 6: return "after the grid interpolation";
+    case 12: return "before the bed change";
+    case 60: return "after the bed change";
+    case 49: return "after the slide location";
+    case 70: return "before the water-surface update (surface_tfs)";
+    case 303: return "in the surface location";
+    case 304: return "after the surface location";
+    default: return nullptr;
+    }
+}
+
+// The equation of a residual, as the panel's residual lines name it.
+std::string equationName(int equation) {
+    static const char* const names[] = {"", "x-direction", "y-direction", "z-direction", "pressure", "k", "epsilon",
+                                        "sediment"};
+    if (equation >= 1 && equation <= 7) return names[equation];
+    if (equation >= 8) return "water-quality constituent " + std::to_string(equation - 7);
+    return "";
+}
+
 void drawGauge(Canvas& canvas, double share) {
     canvas.setPen(CanvasColour{0, 0, 0}, 1, PenStyle::Solid);
     canvas.setNoBrush();
@@ -50,7 +93,7 @@ void drawGauge(Canvas& canvas, double share) {
 RunProgress runProgress() {
     RunProgress p;
     // A run, not a reader or the start-up's reading: those have no end to count to.
-    if (RunState.load() == 0 && FlowRunning.load() == 0 && SedimentRunActive.load() == 0) return p;
+    if (!runGoing()) return p;
     p.shown = true;
     p.limit = Kint(1, 1);
     const int iteration = Iter.load();
@@ -70,10 +113,51 @@ RunProgress runProgress() {
                       p.endTime / 3600, 100 * p.share);
     } else {
         p.share = p.limit > 0 ? std::clamp(static_cast<double>(iteration) / p.limit, 0.0, 1.0) : 0;
-        std::snprintf(line, sizeof line, "Largest residual %.3e, converged below %.1e", ResMax, ConvergedResMax);
+        std::snprintf(line, sizeof line, "Largest residual %.3e, converged below %.1e", largestShownResidual(),
+                      ConvergedResMax);
     }
     p.line = line;
     return p;
+}
+
+std::string statusInWords(const std::string& status, int heldAt) {
+    const bool sediment = SedimentRunActive.load() != 0;
+    const int iteration = Iter.load();
+    char line[256];
+    if (heldAt != 0) {
+        const char* place = heldPlace(heldAt);
+        std::string text = place ? std::string("Held ") + place : "Held at pause point " + std::to_string(heldAt);
+        if (runGoing()) text += (sediment ? ", time step " : ", iteration ") + std::to_string(iteration);
+        return text;
+    }
+    int number = 0, equation = 0, pass = 0, step = 0, inner = 0, constituent = 0;
+    double residual = 0;
+    char rest = 0;
+    if (std::sscanf(status.c_str(), "%d ResMax: %lf for eq: %d %c", &number, &residual, &equation, &rest) == 3) {
+        std::snprintf(line, sizeof line, sediment ? "Time step %d: largest flow residual %.2e"
+                                                  : "Iteration %d: largest residual %.2e",
+                      number, residual);
+        const std::string name = equationName(equation);
+        return name.empty() ? std::string(line) : std::string(line) + " (" + name + ")";
+    }
+    if (std::sscanf(status.c_str(), "Iter, %d %c", &pass, &rest) == 1) {
+        if (sediment)
+            std::snprintf(line, sizeof line, "Time step %d: sediment concentrations, solver pass %d", iteration,
+                          pass + 1);
+        else
+            std::snprintf(line, sizeof line, "Sediment concentrations, solver pass %d", pass + 1);
+        return line;
+    }
+    if (std::sscanf(status.c_str(), "Loop0 %d %d %d %c", &step, &inner, &constituent, &rest) == 3) {
+        std::snprintf(line, sizeof line, "Water quality: step %d, inner iteration %d, constituent %d", step + 1,
+                      inner + 1, constituent + 1);
+        return line;
+    }
+    return status;
+}
+
+std::string heldHint() {
+    return runGoing() ? "Pause > Go goes on; Commands > Stop ends the run" : "Pause > Go goes on";
 }
 
 std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, double width, int maxLines) {
@@ -96,7 +180,7 @@ std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, 
     return lines;
 }
 
-void drawStatusPanel(Canvas& canvas, const std::string& notice) {
+PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
     char title[TitleLastPosition + 1];
     char activity[PanelTextSize];
     char status[PanelTextSize];
@@ -108,13 +192,18 @@ void drawStatusPanel(Canvas& canvas, const std::string& notice) {
     double residual[6];
     for (const ResidualLine& r : ResidualLines) residual[r.equation - 1] = MaxResidual[r.equation];
     const RunProgress progress = runProgress();
+    const int heldAt = pausedAt();
+    PanelTexts shown;
+    shown.status = statusInWords(status, heldAt);
 
     canvas.setBrush(CanvasColour{255, 255, 255});
     canvas.rectangle(0, 0, 600, 400);
 
     canvas.text(title, PanelX, 30);
     canvas.text(shortened(canvas, activity, PanelTextWidth).c_str(), PanelX, 50);
-    canvas.text(shortened(canvas, status, PanelTextWidth).c_str(), PanelX, 70);
+    const std::string statusLine = shortened(canvas, shown.status, PanelTextWidth);
+    shown.statusCut = statusLine != shown.status;
+    canvas.text(statusLine.c_str(), PanelX, 70);
     // "%lf" of a huge value runs to over 300 digits; snprintf cuts safely.
     char line[1024];
     if (progress.shown)
@@ -128,13 +217,25 @@ void drawStatusPanel(Canvas& canvas, const std::string& notice) {
         std::snprintf(line, sizeof line, r.format, residual[r.equation - 1]);
         canvas.text(line, PanelX, r.y);
     }
-    if (progress.shown) {
+    // Held: how to go on, in place of the progress, which stands still.
+    if (heldAt != 0)
+        canvas.text(shortened(canvas, heldHint(), GaugeX - 10 - PanelX).c_str(), PanelX, ProgressY);
+    else if (progress.shown)
         canvas.text(shortened(canvas, progress.line, GaugeX - 10 - PanelX).c_str(), PanelX, ProgressY);
-        drawGauge(canvas, progress.share);
-    }
+    if (progress.shown) drawGauge(canvas, progress.share);
     double y = NoticeY;
-    for (const std::string& l : fitText(canvas, notice, PanelTextWidth, 2)) {
+    const std::vector<std::string> noticeLines = fitText(canvas, notice, PanelTextWidth, 2);
+    for (const std::string& l : noticeLines) {
         canvas.text(l.c_str(), PanelX, y);
         y += 20;
     }
+    // The lines break at blanks: whole when they hold every other character.
+    auto withoutBlanks = [](std::string t) {
+        t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+        return t;
+    };
+    std::string drawn;
+    for (const std::string& l : noticeLines) drawn += l;
+    shown.noticeCut = withoutBlanks(drawn) != withoutBlanks(notice);
+    return shown;
 }

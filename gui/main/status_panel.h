@@ -28,21 +28,45 @@ struct RunProgress {
 };
 
 // From the state of the core now: a steady flow run is measured by its
-// iteration against K 1 and its largest residual against the convergence
-// criterion; a transient or sediment run by its time against the time it
-// ends (F 335, or K 1 steps of F 17, whichever comes first).
+// iteration against K 1 and the largest of the residuals the panel shows
+// against the convergence criterion; a transient or sediment run by its time
+// against the time it ends (F 335, or K 1 steps of F 17, whichever comes
+// first).
 RunProgress runProgress();
+
+// The status line in words. A computation held at pause point heldAt (0:
+// none) says where it is held, and at which iteration or time step of a run;
+// the core's progress texts of the running computation say what they count:
+// "386 ResMax: 3.20e-01 for eq: 5" the iteration (of a sediment run: the time
+// step) and its largest residual with its equation, "Iter, 45" the sediment
+// run's time step and the pass of its concentration solver, "Loop0 s i m"
+// the water-quality step, inner iteration and constituent. Any other text
+// is shown as it is.
+std::string statusInWords(const std::string& status, int heldAt);
+
+// How to go on from a hold, for the line under the iteration line while a
+// computation is held at a pause point: Pause > Go, and for a run also
+// Commands > Stop.
+std::string heldHint();
 
 // text as at most maxLines lines of at most width pixels on canvas, broken at
 // spaces where it can; the last line shortened with "..." when the rest does
 // not fit.
 std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, double width, int maxLines);
 
+// What the panel showed of its two texts that may not fit.
+struct PanelTexts {
+    std::string status;      // the status line in words, whole
+    bool statusCut = false;  // shortened on the panel
+    bool noticeCut = false;  // the notice did not fit its two lines
+};
+
 // Draws the whole panel from the current state of the core: a white 600 x 400
 // rectangle with the default pen, then the text lines at x = 50. The texts are
-// copied through their guarded snapshots and the numbers read once. A status
-// line too long for the window is shortened (the window's tooltip holds it
-// whole); the iteration line counts against K 1 while a run goes, with
-// the progress line and a gauge below it; notice, the window's own last
+// copied through their guarded snapshots and the numbers read once. The
+// status line is shown in words (statusInWords) and shortened when too long
+// for the window (the window's tooltip may hold it whole); the iteration line
+// counts against K 1 while a run goes, with the progress line (while held:
+// how to go on) and a gauge below it; notice, the window's own last
 // confirmation or refusal, is drawn below the residuals (two lines at most).
-void drawStatusPanel(Canvas& canvas, const std::string& notice = std::string());
+PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice = std::string());

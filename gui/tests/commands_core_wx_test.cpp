@@ -17,10 +17,13 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/model/fatal_notice.h"
+#include "gui/common/canvas.h"
 #include "gui/common/dialogs.h"
 #include "gui/main/fatal_catch.h"
 #include "gui/main/run_verdict.h"
 #include "gui/main/kobru_frame.h"
+
+#include <wx/menu.h>
 
 #include <atomic>
 #include <omp.h>
@@ -276,6 +279,52 @@ TEST_F(WaterFlowCommand, AnErrorOnAThreadOfTheAssemblyStopsOnlyTheCommand) {
     omp_set_num_threads(1);
 }
 
+// "After bedchange" holds the sediment run after the bed change of each time
+// step (it held nowhere: no pause point had its code): the item has its
+// check mark, the status line says where the run is held, the line below how
+// to go on, and Stop ends the held run with its verdict. The sample trench,
+// its grid from the start-up run.
+TEST_F(WaterFlowCommand, AfterBedchangeHoldsTheSedimentRunWhereItSays) {
+    const std::filesystem::path trench = std::filesystem::path(KOBRU_EXAMPLES_DIR) / "trench";
+    for (const char* name : {"koosurf", "cyclic", "inspace"}) std::filesystem::copy_file(trench / name, name);
+    std::ifstream in(trench / "control");
+    std::string control;
+    for (std::string line; std::getline(in, line);) control += (line.rfind("F 2 ", 0) == 0 ? "F 2 Y" : line) + "\n";
+    writeFile("control", control);
+    initial();
+    ASSERT_EQ(GridInMemory.load(), 1);
+    setWaterSolveObserver(nullptr);  // the flow steps themselves run
+    RecordingCanvas panel;
+    frame->setPanelRecorder(&panel);
+    auto linesAt = [&](int y) {
+        std::vector<std::string> lines;
+        for (const RecordingCanvas::Primitive& p : panel.primitives())
+            if (p.kind == RecordingCanvas::Kind::Text && p.ys[0] == y) lines.push_back(p.text);
+        return lines;
+    };
+
+    command(ID_PAUSE_AFTER_BEDCHANGE);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(frame->GetMenuBar()->IsChecked(ID_PAUSE_AFTER_BEDCHANGE));
+    command(ID_SEDIMENTS);
+    ASSERT_TRUE(waitFor([] { return pausedAt() == 60; })) << StatusText.get();
+    const int step = Iter.load();
+    EXPECT_EQ(step, 1);
+    panel.clear();
+    command(ID_UPDATE_WINDOW);
+    EXPECT_EQ(linesAt(70), std::vector<std::string>{"Held after the bed change, time step 1"});
+    EXPECT_EQ(linesAt(110), std::vector<std::string>{"Pause > Go goes on; Commands > Stop ends the run"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Iter.load(), step) << "held, not going on";
+
+    command(ID_STOP_RUN);
+    ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+    EXPECT_TRUE(pumpUntil([&] { return frame->notice().find("Sediments: Run stopped by the user at iteration 1,") !=
+                                      std::string::npos; }))
+        << frame->notice();
+    frame->setPanelRecorder(nullptr);
+}
+
 // The STL conversion run from the window reports its result in the status
 // line; a case without bed cells gets the failure text.
 TEST_F(WaterFlowCommand, ConvertStlReportsItsResult) {
@@ -336,6 +385,40 @@ TEST_F(WaterFlowCommand, ReadUnstrucWithoutTheFileSaysSo) {
     EXPECT_EQ(StatusText.get(), "have not read 'unstruc' file");
     EXPECT_NE(log().find("Error: can not open 'unstruc' file\n"), std::string::npos);
 }
+// A successful "Read unstruc" says what it read (the reader's last step left
+// "have not used bedrough file"), and "Save alldata" writes the "alldata"
+// that "Read alldata" reads back (it wrote "alldata.0").
+TEST_F(WaterFlowCommand, SavedFilesReadBackAndTheReadersSaySo) {
+    const std::filesystem::path sample = std::filesystem::path(KOBRU_EXAMPLES_DIR) / "channel";
+    std::filesystem::copy_file(sample / "koosurf", "koosurf");
+    std::ifstream in(sample / "control");
+    std::string control;
+    for (std::string line; std::getline(in, line);) control += (line.rfind("F 2 ", 0) == 0 ? "F 2 YH" : line) + "\n";
+    writeFile("control", control);
+    initial();
+    ASSERT_TRUE(fileExists("unstruc"));
+    const struct {
+        int save, read;  // 0: the file is there already
+        const char* file;
+        const char* read_;
+    } cases[] = {
+        {0, ID_READ_UNSTRUC, "unstruc", "Have read unstruc: 900 cells, 1 grid block "},
+        {ID_SAVE_ALLDATA, ID_READ_ALLDATA, "alldata", "Have read alldata: 900 cells, 1 grid block "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.save) {
+            command(c.save);
+            EXPECT_EQ(StatusText.get(), std::string("Have written ") + c.file);
+            EXPECT_TRUE(fileExists(c.file));
+        }
+        command(c.read);
+        ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+        EXPECT_EQ(StatusText.get(), c.read_);
+    }
+    EXPECT_FALSE(fileExists("alldata.0"));
+}
+
 // The windowed program keeps its halt points: a halt holds the computation
 // thread, the status line shows the point's text and the program stays open
 // for the user to read it and quit (only the headless driver ends the process

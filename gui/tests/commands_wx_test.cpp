@@ -5,9 +5,15 @@
 
 #include "core/grid/geodata.h"
 #include "core/run/computation_guard.h"
+#include "core/model/case_folder_lock.h"
+#include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
+#include "core/model/grid.h"
 #include "core/model/output_file.h"
+#include "core/model/records.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
 #include "gui/common/canvas.h"
 #include "gui/common/dialogs.h"
 #include "gui/main/kobru_frame.h"
@@ -99,13 +105,15 @@ protected:
         frame->GetEventHandler()->ProcessEvent(e);
     }
 
-    // The status lines (y = 70) of the redraws recorded since the last clear.
-    std::vector<std::string> statusLines() const {
+    // The texts at height y of the redraws recorded since the last clear.
+    std::vector<std::string> linesAt(int y) const {
         std::vector<std::string> lines;
         for (const RecordingCanvas::Primitive& p : panel.primitives())
-            if (p.kind == RecordingCanvas::Kind::Text && p.ys[0] == 70) lines.push_back(p.text);
+            if (p.kind == RecordingCanvas::Kind::Text && p.ys[0] == y) lines.push_back(p.text);
         return lines;
     }
+    // The status lines (y = 70) of the redraws recorded since the last clear.
+    std::vector<std::string> statusLines() const { return linesAt(70); }
 
     // Starts the fake water-flow run and waits until it has looped once.
     void startFakeRun() {
@@ -138,7 +146,7 @@ TEST_F(CommandsTest, PassThroughCommandsCallTheirOperationOnceAndSaySo) {
         const char* status;
     } cases[] = {
         {ID_SAVE_UNSTRUC, {"writeUnstruc"}, {{}}, false, nothing},
-        {ID_SAVE_ALLDATA, {"writeAlldata"}, {{}}, false, nothing},
+        {ID_SAVE_ALLDATA, {"writeAlldataFile"}, {{}}, false, nothing},
         {ID_SAVE_RESULT, {"writeOutputFiles"}, {{}}, false, nothing},
         {ID_SAVE_KOORDINA, {"writeKoordina", "writeKoosurf"}, {{}, {}}, false, nothing},
         {ID_SAVE_PARAVIEW3D, {"writeParaView3D"}, {{1}}, false, nothing},
@@ -147,10 +155,13 @@ TEST_F(CommandsTest, PassThroughCommandsCallTheirOperationOnceAndSaySo) {
         {ID_WRITE_CONTROL_NEW, {"writeControlNew"}, {{}}, false, nothing},
         {ID_FILTER_VELOCITIES, {"filterVelocities"}, {{}}, false, "Have filtered the velocities (P 17) "},
         {ID_READ_TIMEI, {"readTimei"}, {{}}, false, "Have read 'timei' "},
-        {ID_READ_UNSTRUC, {"ReadUnstructure"}, {{}}, true, " Have read unstruc file       "},
-        {ID_READ_ALLDATA, {"readAlldata"}, {{}}, true, " Have read alldata file       "},
+        {ID_READ_UNSTRUC, {"ReadUnstructure"}, {{}}, true, "Have read unstruc: 900 cells, 1 grid block "},
+        {ID_READ_ALLDATA, {"readAlldata"}, {{}}, true, "Have read alldata: 900 cells, 1 grid block "},
         {ID_READ_RESULT, {"readres"}, {{}}, true, " Have finished reading 'result'"},
     };
+    // The grid the stand-in readers "read".
+    NoCells = 900;
+    NoBlocks = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.names[0]);
         fakecore::reset();
@@ -174,6 +185,8 @@ TEST_F(CommandsTest, PassThroughCommandsCallTheirOperationOnceAndSaySo) {
             EXPECT_EQ(statusLines(), std::vector<std::string>{c.status});
         }
     }
+    NoCells = 0;
+    NoBlocks = 0;
 }
 
 TEST_F(CommandsTest, CommandsOnTheGridNeedAGrid) {
@@ -223,16 +236,24 @@ TEST_F(CommandsTest, PauseItemsOnlyStoreTheirCode) {
     EXPECT_TRUE(fakecore::calls().empty());
 }
 
+// A held run says where it is held, at which iteration, and how to go on
+// (the core's own wait text is "PauseFlag = 3").
 TEST_F(CommandsTest, PauseItemsHoldMoveAndReleaseARun) {
     startFakeRun();
     holdAt(ID_PAUSE_BEFORE_SIMPLE, "PauseFlag = 3");
     const long atHold = fakecore::loops();
     panel.clear();
     command(ID_UPDATE_WINDOW);
-    EXPECT_EQ(statusLines(), std::vector<std::string>{"PauseFlag = 3"});
+    EXPECT_EQ(statusLines(),
+              std::vector<std::string>{"Held before the SIMPLE corrections, iteration " + std::to_string(atHold + 1)});
+    EXPECT_EQ(linesAt(110), std::vector<std::string>{"Pause > Go goes on; Commands > Stop ends the run"});
     EXPECT_EQ(fakecore::loops(), atHold) << "held runs do not loop";
 
     holdAt(ID_PAUSE_AFTER_SIMPLE, "PauseFlag = 4");
+    panel.clear();
+    command(ID_UPDATE_WINDOW);
+    EXPECT_EQ(statusLines(),
+              std::vector<std::string>{"Held after the SIMPLE corrections, iteration " + std::to_string(atHold + 1)});
     command(ID_PAUSE_GO);
     EXPECT_TRUE(waitFor([&] { return fakecore::loops() > atHold + 1; }));
     EXPECT_TRUE(waitFor([] { return !computationHeld(); }));
@@ -253,7 +274,7 @@ TEST_F(CommandsTest, WaterFlowStartsOneRunInAThreadOfItsOwn) {
     command(ID_WATER_FLOW);
     command(ID_WATER_FLOW);
     EXPECT_TRUE(statusIs("Another computation is running "));
-    EXPECT_EQ(frame->redrawCount(), before + 1) << "only the refusal redraws";
+    EXPECT_EQ(frame->redrawCount(), before + 2) << "the run's start and the refusal redraw";
     ASSERT_TRUE(waitFor([] { return RunState.load() == 1 && fakecore::loops() > 0; }));
     EXPECT_EQ(fakecore::countOf("waterFlowThread"), 1);
     for (const fakecore::Call& c : fakecore::calls()) {
@@ -298,9 +319,11 @@ TEST_F(CommandsTest, SedimentRunLeavesTheWindowFree) {
     EXPECT_EQ(fakecore::countOf("waterFlowThread"), 0);
 
     holdAt(ID_PAUSE_BEFORE_BEDCHANGE, "PauseFlag = 12");
+    const long step = fakecore::loops() + 1;
     panel.clear();
     command(ID_UPDATE_WINDOW);
-    EXPECT_EQ(statusLines(), std::vector<std::string>{"PauseFlag = 12"});
+    EXPECT_EQ(statusLines(), std::vector<std::string>{"Held before the bed change, time step " + std::to_string(step)});
+    EXPECT_EQ(linesAt(110), std::vector<std::string>{"Pause > Go goes on; Commands > Stop ends the run"});
 }
 
 TEST_F(CommandsTest, WritersWaitForAHeldRunReadersForNone) {
@@ -360,12 +383,18 @@ TEST_F(CommandsTest, GridReaderCanBeHeldAtItsPausePoint) {
 // in a computation thread under the same guard as the other runs; without a
 // grid they say so and run nothing.
 TEST_F(CommandsTest, WaterQualityAndBedInterpolationsRunTheirLetters) {
+    // Something for Water quality to compute: two constituents on a flow.
+    double column[4] = {};
+    double* rows[2] = {column, column};
+    Cwq = rows;
+    Fint(50) = 2;
+    recordFlowOutcome(FlowOutcome::Converged);
     const struct {
         int id;
         int letter;
         const char* done;
     } cases[] = {
-        {ID_WATER_QUALITY, 'C', "Water quality: Have computed the water-quality constituents"},
+        {ID_WATER_QUALITY, 'C', "Water quality: Have computed 2 water-quality constituents (F 50) on the steady flow"},
         {ID_BED_INTERPOLATIONS, 'V', "Bed interpolations: Have interpolated the bed levels from geodata"},
     };
     for (const auto& c : cases) {
@@ -396,6 +425,84 @@ TEST_F(CommandsTest, WaterQualityAndBedInterpolationsRunTheirLetters) {
         fakecore::stopRuns();
         ASSERT_TRUE(waitFor([] { return !computationActive(); }));
     }
+    Cwq = nullptr;
+    Fint(50) = 0;
+    resetFlowOutcome();
+}
+
+// Water quality computes only what there is to compute, constituents (F 50)
+// on a flow in memory, and says what it computed; otherwise it says that
+// there was nothing to compute, and why, and runs nothing (its progress text
+// "Loop0 0 0 0" was the notice).
+TEST_F(CommandsTest, WaterQualitySaysWhatItComputedOrWhyNothing) {
+    double column[4] = {};
+    double* rows[3] = {column, column, column};
+    const double f17 = Freal(17);
+    const int k1 = Kint(1, 1);
+    const struct {
+        const char* name;
+        int constituents;  // F 50
+        bool arrays;       // Cwq allocated
+        int flow;          // 0 none, 1 computed, 2 read from a result, 3 from alldata
+        double timeStep;   // F 17
+        const char* notice;
+    } cases[] = {
+        {"no F 50", 0, false, 1, 0, "Water quality: Nothing to compute: the control file gives no water-quality "
+                                    "constituents (F 50)"},
+        {"no flow", 3, true, 0, 0, "Water quality: Nothing to compute: no flow yet; compute the water flow or read a "
+                                   "result first"},
+        {"steady flow computed", 1, true, 1, 0,
+         "Water quality: Have computed 1 water-quality constituent (F 50) on the steady flow"},
+        {"a result read", 3, true, 2, 0,
+         "Water quality: Have computed 3 water-quality constituents (F 50) on the steady flow"},
+        {"alldata read, transient", 3, true, 3, 10,
+         "Water quality: Have computed 3 water-quality constituents (F 50) over 6 time steps, to 60 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakecore::reset();
+        Fint(50) = c.constituents;
+        Cwq = c.arrays ? rows : nullptr;
+        resetFlowOutcome();
+        if (c.flow == 1) recordFlowOutcome(FlowOutcome::Converged);
+        ResultsRead = c.flow == 2;
+        AlldataRead = c.flow == 3;
+        Freal(17) = c.timeStep;
+        Kint(1, 1) = 6;
+        stimet = 60;
+        command(ID_WATER_QUALITY);
+        EXPECT_TRUE(waitFor([] { return !computationActive(); }));
+        EXPECT_TRUE(pumpUntil([&] { return frame->notice().find(c.notice) != std::string::npos; })) << frame->notice();
+        const bool computes = c.constituents > 0 && c.flow != 0;
+        EXPECT_EQ(fakecore::countOf("runLetter"), computes ? 1 : 0);
+    }
+    Cwq = nullptr;
+    Fint(50) = 0;
+    ResultsRead = AlldataRead = 0;
+    Freal(17) = f17;
+    Kint(1, 1) = k1;
+    stimet = 0;
+    resetFlowOutcome();
+}
+
+// A notice belongs to its run: a new run clears the last one's verdict (a
+// stop at iteration 740 is not this run's), and its own verdict replaces the
+// start when it ends.
+TEST_F(CommandsTest, ANewRunClearsTheLastRunsNotice) {
+    startFakeRun();
+    command(ID_STOP_RUN);
+    ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return frame->notice().find("Water flow: Run stopped by the user") != std::string::npos; }))
+        << frame->notice();
+
+    fakecore::reset();
+    startFakeRun();
+    EXPECT_EQ(frame->notice().find("Run stopped by the user"), std::string::npos) << frame->notice();
+    EXPECT_NE(frame->notice().find("Water flow: started"), std::string::npos) << frame->notice();
+    panel.clear();
+    command(ID_UPDATE_WINDOW);
+    for (const std::string& line : linesAt(280)) EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
 }
 
 // Stop ends the run at the end of its current loop (a real run: its iteration
@@ -445,7 +552,31 @@ TEST_F(CommandsTest, ARefusalDuringARunIsStillOnScreenASecondLater) {
     ASSERT_FALSE(below.empty());
     EXPECT_EQ(below[0], refusal);
     EXPECT_EQ(statusLines(), std::vector<std::string>{"the run's own text "});
-    EXPECT_NE(frame->GetToolTipText().Find("Save result: refused"), wxNOT_FOUND) << "the tooltip holds it whole";
+}
+
+// The tooltip holds whole what the panel cuts, and only what stands: while a
+// run rewrites its status line every second the tooltip stays as it was (a
+// tooltip renewed every second opened again and again over the panel); the
+// long line the run ends with is in it whole; with nothing cut there is none.
+TEST_F(CommandsTest, TheTooltipHoldsWhatIsCutAndStaysWhileARunGoes) {
+    StatusText.set("short ");
+    command(ID_UPDATE_WINDOW);
+    EXPECT_TRUE(frame->GetToolTipText().empty()) << frame->GetToolTipText();
+
+    startFakeRun();
+    const wxString atStart = frame->GetToolTipText();
+    for (int k = 1; k <= 3; ++k) {
+        StatusText.set(std::to_string(100 * k) + " ResMax: " + std::string(150, 'r'));
+        command(ID_UPDATE_WINDOW);
+        EXPECT_EQ(frame->GetToolTipText(), atStart) << "renewed while the run goes, at " << k;
+    }
+    fakecore::stopRuns();
+    ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+    const std::string verdict = "Solution not converged after 50 iterations, largest residual 8.560193e+02 for "
+                                "equation 6, and the water surface (F 36 0 with G 6) was not updated in the run";
+    StatusText.set(verdict);
+    command(ID_UPDATE_WINDOW);
+    EXPECT_NE(frame->GetToolTipText().Find(verdict), wxNOT_FOUND) << frame->GetToolTipText();
 }
 
 // Geodata points in memory for one test.
@@ -591,7 +722,7 @@ TEST_F(CommandsTest, AboutShowsTheLongName) {
     EXPECT_EQ(box.parent, nullptr);
 }
 
-// Quit: the order of the windows, the timer, the end of the process.
+// Quit: the order of the windows, the timer, the case folder, the end of the process.
 std::vector<std::string> closedOrder;
 std::vector<int> endCodes;
 bool writerReleasedAtEnd = false;
@@ -636,11 +767,15 @@ TEST_F(CommandsTest, QuitClosesEveryWindowInItsOrder) {
     (void)input;
     command(ID_UPDATE_1S);
     ASSERT_NE(MainTimer, nullptr);
+    // The folder this program took; the process ends without its exit handlers.
+    ASSERT_EQ(lockCaseFolder().state, CaseFolderLock::Taken);
+    ASSERT_TRUE(fs::exists(CaseFolderLockName));
 
     const ProgramEnd previous = setProgramEnd(recordEnd);
     command(ID_QUIT);
     setProgramEnd(previous);
     frame = nullptr;
+    EXPECT_FALSE(fs::exists(CaseFolderLockName)) << "the next start would take the folder over";
 
     EXPECT_EQ(closedOrder, (std::vector<std::string>{"plan 0", "plan 3", "grid editor", "discharge editor",
                                                      "contour 2", "contour 9", "long 0", "cross-section 1",

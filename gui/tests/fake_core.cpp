@@ -60,13 +60,21 @@ void run(int state, const std::vector<int>& list) {
         points = list;
     }
     RunState = state;
+    // The sediment run is known to the windows by this flag, as the real one.
+    if (state == 2) SedimentRunActive = 1;
     // The window's Stop ends it as it ends a real run, at the end of a loop.
     while (!stopRequested.load()) {
-        if (StopRequested.exchange(0) != 0) break;
+        if (StopRequested.exchange(0) != 0) {
+            StatusText.format("Run stopped by the user at iteration %d, time 0.000000 s", Iter.load());
+            break;
+        }
+        // Each loop is an iteration (a time step of the sediment run).
+        Iter = static_cast<int>(loopCount.load()) + 1;
         for (int p : points) waitPoint(p, pointText(p));
         loopCount.fetch_add(1);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    SedimentRunActive = 0;
     RunState = 0;
 }
 
@@ -136,6 +144,10 @@ int writeUnstruc() {
     return 0;
 }
 void writeAlldata() { record("writeAlldata"); }
+void writeAlldataFile(const char* name) {
+    record("writeAlldataFile");
+    (void)name;
+}
 void readAlldata() {
     record("readAlldata");
     fakecore::passGridPoints();
@@ -162,6 +174,7 @@ int ReadUnstructure() {
     fakecore::passGridPoints();
     return 0;
 }
+const char* unstrucReadingError(int result) { return result == 0 || result == 1 ? nullptr : " Error reading unstruc file  "; }
 double readGeodata() {
     record("readGeodata");
     double result;

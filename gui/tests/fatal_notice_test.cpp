@@ -35,14 +35,32 @@ TEST_F(FatalNoticeTest, TheNoticeHearsTheReasonBeforeTheProcessEnds) {
 }
 
 TEST_F(FatalNoticeTest, TheBoxQuotesTheReasonOrTheLogsLastParagraph) {
+    logTruncate();
     EXPECT_EQ(fatalNoticeText(-7, "  Error: no grain sizes given \n"),
               "Error: no grain sizes given\n\nKOBRU ends with exit code 27; the log \"ravavu\" holds the details.");
-    writeFile("ravavu", "KOBRU output\nIn kread\n\nError in the S data sets:\n  line 3 has 2 values, needs 4\n\n\n");
+    logPrintf("KOBRU output\nIn kread\n\nError in the S data sets:\n  line 3 has 2 values, needs 4\n\n\n");
     EXPECT_EQ(fatalNoticeText(-2, nullptr),
               "Error in the S data sets:\nline 3 has 2 values, needs 4\n\nKOBRU ends with exit code 22; the log "
               "\"ravavu\" holds the details.");
-    writeFile("ravavu", "");
+    logTruncate();
     EXPECT_EQ(fatalNoticeText(-2, nullptr).rfind("A fatal error ended the computation.", 0), 0u);
+}
+
+// A folder that cannot be written ends the run before its log is begun; an
+// old "ravavu" left there is another run's: the box neither points to it nor
+// quotes it.
+TEST_F(FatalNoticeTest, WithoutThisRunsLogTheBoxNamesNone) {
+    writeFile("ravavu", "KOBRU output of an earlier run\n\nError in the S data sets:\n  line 3\n");
+    const std::string reason = "Error: cannot write in the case folder '/data/case': Permission denied";
+    const std::string box = fatalNoticeText(WriteFailedExit, reason.c_str());
+    EXPECT_EQ(box.rfind(reason + "\n\n", 0), 0u) << box;
+    EXPECT_NE(box.find("folder you can write to"), std::string::npos) << box;
+    EXPECT_EQ(box.substr(box.size() - 28), "KOBRU ends with exit code 6.") << box;
+    EXPECT_EQ(box.find("ravavu"), std::string::npos) << box;
+    EXPECT_EQ(fatalNoticeText(-2, nullptr), "A fatal error ended the computation.\n\nKOBRU ends with exit code 22.");
+    EXPECT_EQ(fatalNoticeText(-8, "Error: no grain sizes given\n", true),
+              "Error: no grain sizes given\n\nThe command stopped here (exit code 28 of the batch program); KOBRU and "
+              "its windows stay open.");
 }
 
 void fatalInParallelLoop() {
@@ -83,6 +101,7 @@ TEST_F(FatalNoticeTest, AWindowCommandStopsAtAFatalErrorTheProgramGoesOn) {
 }
 
 TEST_F(FatalNoticeTest, TheStoppedCommandsBoxSaysTheProgramGoesOn) {
+    logTruncate();
     EXPECT_EQ(fatalNoticeText(-8, "Error: no grain sizes given\n", true),
               "Error: no grain sizes given\n\nThe command stopped here (exit code 28 of the batch program); KOBRU and "
               "its windows stay open. The log \"ravavu\" holds the details.");

@@ -168,7 +168,11 @@ TEST_F(StatusPanelTest, ARunCountsAgainstItsEnd) {
         Freal(17) = c.dt;
         Freal(335) = c.endTime;
         stimet = c.time;
-        ResMax = c.residual;
+        // The residual lines the panel shows; the convergence test's ResMax
+        // of an earlier iteration (or none yet) is not what the user sees.
+        for (int e = 1; e <= 6; ++e) MaxResidual[e] = c.residual / (e + 1);
+        MaxResidual[4] = c.residual;
+        ResMax = 0;
         EXPECT_EQ(textAt(90), c.iterationLine);
         EXPECT_EQ(textAt(110), c.progressLine);
         RecordingCanvas canvas;
@@ -184,13 +188,57 @@ TEST_F(StatusPanelTest, ARunCountsAgainstItsEnd) {
     Freal(17) = f17;
     Freal(335) = f335;
     ResMax = 0;
+    for (double& r : MaxResidual) r = 0;
     Iter = 12;
     stimet = 0;
-    // Over: the Part's line again, and no progress line.
+    // Over: the plain line again, and no progress line.
     EXPECT_EQ(textAt(90), "Iteration: 12, Time: 0.000000 seconds or 0.000000 hours");
     RecordingCanvas idle;
     drawStatusPanel(idle);
     for (const RecordingCanvas::Primitive& p : idle.primitives()) EXPECT_NE(p.ys[0], 110);
+}
+
+// The status line in words: where a computation is held and at which
+// iteration or time step, and the core's progress texts of a running
+// computation as what they count; any other text as it is. While a
+// computation is held, the line under the iteration line says how to go on.
+TEST_F(StatusPanelTest, TheStatusLineSaysInWordsWhatTheRunIsDoing) {
+    const struct {
+        const char* name;
+        int runState, sediment, iteration, heldAt;
+        const char* status;
+        const char* shown;
+    } cases[] = {
+        {"held in a flow run", 1, 0, 12, 3, "PauseFlag = 3", "Held before the SIMPLE corrections, iteration 12"},
+        {"held after the corrections", 1, 0, 12, 4, "PauseFlag = 4", "Held after the SIMPLE corrections, iteration 12"},
+        {"held in a sediment run", 2, 1, 540, 60, "PauseFlag = 60", "Held after the bed change, time step 540"},
+        {"held before the bed change", 2, 1, 540, 12, "PauseFlag = 12", "Held before the bed change, time step 540"},
+        {"a reader held", 0, 0, 0, 5, "PauseFlag = 5, before interpolation", "Held before the grid regeneration"},
+        {"a point with no item", 1, 0, 7, 40, "PauseFlag = 40", "Held at pause point 40, iteration 7"},
+        {"flow progress", 1, 0, 386, 0, "386 ResMax: 3.20e-01 for eq: 5",
+         "Iteration 386: largest residual 3.20e-01 (k)"},
+        {"sediment run's flow", 2, 1, 386, 0, "386 ResMax: 3.20e-01 for eq: 5",
+         "Time step 386: largest flow residual 3.20e-01 (k)"},
+        {"all residuals zero", 1, 0, 1, 0, "1 ResMax: 0.00e+00 for eq: 0", "Iteration 1: largest residual 0.00e+00"},
+        {"sediment concentrations", 2, 1, 45, 0, "Iter, 3   ",
+         "Time step 45: sediment concentrations, solver pass 4"},
+        {"water quality", 1, 0, 0, 0, "Loop0 2 0 1", "Water quality: step 3, inner iteration 1, constituent 2"},
+        {"another text", 2, 1, 45, 0, " Bedchanges                     ", " Bedchanges                     "},
+        {"a verdict", 0, 0, 80, 0, "Solution converged", "Solution converged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunState = c.runState;
+        SedimentRunActive = c.sediment;
+        Iter = c.iteration;
+        EXPECT_EQ(statusInWords(c.status, c.heldAt), c.shown);
+    }
+    RunState = 1;
+    EXPECT_EQ(heldHint(), "Pause > Go goes on; Commands > Stop ends the run");
+    RunState = 0;
+    SedimentRunActive = 0;
+    EXPECT_EQ(heldHint(), "Pause > Go goes on") << "a reader has no run to stop";
+    Iter = 0;
 }
 
 // The window's notice (its last confirmation or refusal) goes below the

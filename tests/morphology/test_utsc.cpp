@@ -624,6 +624,35 @@ TEST_F(SedimentRun, PauseFlag103StopsTheNextStepAtPausePoint12) {
     EXPECT_EQ(StatusText.get(), "Sediment calculation finished");
 }
 
+// "After bedchange" (code 60) holds every time step once its bed has
+// changed, before the step's bed outputs; the windows name the point held.
+TEST_F(SedimentRun, PausePoint60HoldsEachStepAfterTheBedChange) {
+    build(1, 1, 3);
+    PauseFlag = 60;
+    std::thread run([] {
+        ComputationThreadMark mark;
+        morphology_tsc();
+    });
+    for (int step = 1; step <= 2; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(eventually([&] { return pausedAt() == 60 && Iter.load() == step; }));
+        EXPECT_EQ(occurrences(calls(), "groupDischargesAndOutflow"), step) << "the bed change of this step is done";
+        EXPECT_EQ(occurrences(calls(), "writeBedLineOutputs"), step - 1) << "its outputs are not written yet";
+        EXPECT_EQ(StatusText.get(), "PauseFlag = 60");
+        if (step == 2) break;
+        // Moved before the next bed change, then after it again, as a user
+        // would choose the items: the next step holds at both in turn.
+        PauseFlag = 12;
+        ASSERT_TRUE(eventually([] { return pausedAt() == 12 && Iter.load() == 2; }));
+        EXPECT_EQ(occurrences(calls(), "writeBedLineOutputs"), 1);
+        PauseFlag = 60;
+    }
+    PauseFlag = 0;
+    run.join();
+    EXPECT_EQ(pausedAt(), 0);
+    EXPECT_EQ(occurrences(calls(), "writeBedLineOutputs"), 3);
+}
+
 namespace {
 double CappedConc[2], SizeTotal[2];
 }

@@ -1,0 +1,13 @@
+// What an error the log names means for the engineer, and what to change:
+// the explanations of the user guide (docs/running-a-case.md, "When a run
+// stops on an error") for the messages a run of a case meets most, shown
+// in the error boxes under the log's own line, which stays as it is.
+#pragma once
+
+#include <string>
+
+// The advice for the first line of text the guide explains, empty when it
+// explains none: the cause in a user's terms and the remedy. context is the
+// log's last lines (may be empty), from which a detail the message leaves
+// out is taken: the grid column of the cell whose diagonal is out of range.
+std::string errorAdvice(const std::string& text, const std::string& context = std::string());

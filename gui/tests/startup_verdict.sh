@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The real program under a window manager (run it through with_wm.sh), driven
+# by the keyboard with xdotool, as a user starts a case in the windows: the
+# start-up run ends with its verdict in the notice (logged as "Window: ...")
+# and the same status the batch program kobru_run ends the same case with:
+# converged, not converged, stopped on a continuity error (with a box), and
+# stopped by the user. On the converged case: Water quality without F 50 says
+# there is nothing to compute, Save alldata then Read alldata reads back what
+# was saved, and Quit gives the case folder up, so that a new start takes it
+# without a take-over line. The pictures of the verdicts stay in the scratch
+# folder. Usage: startup_verdict.sh <kobru> <kobru_run> <scratch folder>
+# <examples folder>.
+set -u
+kobru=$(realpath "$1")
+kobru_run=$(realpath "$2")
+work=$3
+examples=$(realpath "$4")
+for tool in xdotool import; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+rm -rf "$work"
+mkdir -p "$work"
+work=$(realpath "$work")
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The main window with its frame (and a box over it), as screenshots.sh takes it.
+shot() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 55))+$((X > 10 ? X - 10 : 0))+$((Y > 45 ? Y - 45 : 0))" \
+        "$work/$1.png"
+}
+# Waits at most $2 s (default 60) for the log of the current folder to hold
+# the extended regular expression $1.
+waitLog() {
+    for _ in $(seq $((${2:-60} * 10))); do
+        grep -qE "$1" ravavu 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+. "$(dirname "$0")/window_program.sh"
+# The menu $1 places right of File (F10 opens File), its item $2 (1-based); Return.
+menuItem() {
+    xdotool windowactivate --sync "$wid" 2>/dev/null
+    xdotool key F10
+    sleep 0.5
+    for _ in $(seq "$1"); do xdotool key Right; sleep 0.2; done
+    for _ in $(seq "$2"); do xdotool key Down; sleep 0.1; done
+    xdotool key Return
+    sleep 0.5
+}
+quitProgram() {
+    menuItem 0 17
+    waitExit
+}
+# The start-up run's notice, as the log keeps it.
+startupNotice() { grep -E 'Window: .* Start-up run' ravavu | tail -1; }
+# The last notice of the command $1 that tells how it ended (a command in a
+# thread of its own says first that it started); waits at most $2 s.
+commandNotice() {
+    for _ in $(seq $((${2:-60} * 10))); do
+        line=$(grep -E "Window: .* $1: " ravavu 2>/dev/null | grep -v ": started$" | tail -1)
+        [ -n "$line" ] && { echo "$line"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# A case folder $1 from the sample channel, F 2 without X (which would end
+# the program), with the sed expression $2 applied to its control file.
+channelCase() {
+    mkdir -p "$work/$1"
+    cp "$examples/channel/control" "$examples/channel/koosurf" "$work/$1/"
+    sed -i -e 's/^F 2 .*/F 2 YW/' ${2:+-e "$2"} "$work/$1/control"
+}
+# The status kobru_run ends the case folder $1 with, run on a copy.
+batchStatus() {
+    cp -r "$work/$1" "$work/$1-batch"
+    (cd "$work/$1-batch" && "$kobru_run" >/dev/null 2>&1)
+    echo $?
+}
+
+# 1. The start-up run ends by itself: its verdict and the batch status in
+#    the notice; an error also in a box, which leaves the program open.
+verdicts=(
+    "converged||Solution converged|"
+    "not-converged|s/^K 1 .*/K 1 50 100/|Solution not converged after 50 iterations|"
+    "continuity-error|s/^F 237 2 .*/F 237 2 5.0/|Error in continuity|box"
+)
+for row in "${verdicts[@]}"; do
+    IFS='|' read -r name edit verdict box <<<"$row"
+    channelCase "$name" "$edit"
+    status=$(batchStatus "$name")
+    if ! start "$work/$name"; then
+        fail "$name: no main window"
+        kill -9 "$pid" 2>/dev/null
+        continue
+    fi
+    if [ -n "$box" ]; then
+        b=$(timeout 90 xdotool search --sync --name '^KOBRU 2wx error$' | head -1)
+        if [ -n "$b" ]; then
+            sleep 1
+            shot "startup-$name"
+            xdotool windowactivate --sync "$b" 2>/dev/null
+            xdotool key Return
+            sleep 0.5
+            kill -0 "$pid" 2>/dev/null || fail "$name: the box ended the program"
+        else
+            fail "$name: no error box"
+        fi
+    fi
+    waitLog 'Window: .* Start-up run' 90 || fail "$name: no verdict in the window's notice"
+    notice=$(startupNotice)
+    case "$notice" in
+    *"kobru_run status $status): $verdict"*) echo "$name: $notice" ;;
+    *) fail "$name: the notice is '$notice', expected the status $status of kobru_run and '$verdict'" ;;
+    esac
+    sleep 1.2  # the panel's next tick
+    # With a box, its picture was taken; this one shows the panel behind it.
+    shot "startup-$name${box:+-panel}"
+    if [ "$name" = converged ]; then
+        # 2. Water quality without F 50: nothing to compute, and why.
+        menuItem 2 3
+        notice=$(commandNotice 'Water quality' 30) || fail "water quality: no notice"
+        case "$notice" in
+        *"Nothing to compute"*"(F 50)"*) echo "water quality: $notice" ;;
+        *) fail "water quality: '$notice'" ;;
+        esac
+        # 3. Save alldata, then Read alldata reads back what was saved.
+        rm -f alldata
+        menuItem 0 3
+        notice=$(commandNotice 'Save alldata' 30) || fail "save alldata: no notice"
+        echo "save alldata: $notice"
+        [ -f alldata ] || fail "save alldata: no file 'alldata' ($(ls alldata* 2>/dev/null))"
+        menuItem 0 4
+        notice=$(commandNotice 'Read alldata' 60) || fail "read alldata: no notice"
+        case "$notice" in
+        *"Read alldata: Have read alldata: 900 cells"*) echo "read alldata: $notice" ;;
+        *) fail "read alldata: '$notice'" ;;
+        esac
+        sleep 1.2
+        shot read-alldata-back
+    fi
+    quitProgram
+    [ "$rc" = 0 ] || fail "$name: exit status $rc after Quit"
+    [ -e kobru.lock ] && fail "$name: Quit left kobru.lock"
+done
+
+# 4. Quit, then a new start in the same folder: no take-over of the folder.
+if start "$work/converged"; then
+    waitLog 'Window: .* Start-up run' 90 || fail "second start: no verdict"
+    grep -q 'Took over the case folder' ravavu && fail "second start: $(grep 'Took over' ravavu)"
+    quitProgram
+else
+    fail "second start: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 5. Commands > Stop during the start-up run of a 20,000-cell flume: the
+#    notice says the run stopped, at which iteration, with the batch status.
+mkdir -p "$work/stopped"
+cd "$work/stopped" || exit 1
+awk 'BEGIN { for (i = 1; i <= 101; i++) for (j = 1; j <= 21; j++)
+  printf "%d %d %.1f %.1f %.3f 1.0\n", i, j, 2 * (i - 1), j - 1, 0.2 * (101 - i) / 100 }' >koosurf
+sed -e 's/^G 1 .*/G 1 103 23 12 1/' -e 's/^F 237 \([12]\) .*/F 237 \1 20.0/' -e 's/^F 91 .*/F 91 100 11/' \
+    -e 's/^F 2 .*/F 2 YW/' "$examples/channel/control" >control
+if start "$work/stopped"; then
+    waitLog '^Iter: ' 120 || fail "stopped: the flow run did not start"
+    menuItem 2 5
+    waitLog 'Run stopped by the user at iteration' 60 || fail "stopped: no stop line in the log"
+    waitLog 'Window: .* Start-up run' 60 || fail "stopped: no verdict in the window's notice"
+    notice=$(startupNotice)
+    case "$notice" in
+    *"kobru_run status 0): Run stopped by the user at iteration"*) echo "stopped: $notice" ;;
+    *) fail "stopped: the notice is '$notice'" ;;
+    esac
+    sleep 1.2
+    shot startup-stopped
+    quitProgram
+else
+    fail "stopped: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+if [ "$failures" = 0 ]; then
+    echo "start-up verdicts: all passed; pictures in $work"
+    exit 0
+fi
+echo "start-up verdicts: $failures failure(s); pictures in $work"
+exit 1
