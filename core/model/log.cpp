@@ -107,7 +107,13 @@ private:
 // read the end of the log). Writers hold the log's lock, so no line is cut.
 void endLogAtItsReason() {
     if (!logWritten.load()) return;
-    std::lock_guard<std::recursive_mutex> g(logLock());
+    // A thread that holds the log's lock may be waiting for ever in a fatal
+    // end of its own (claimExit): the log is then left as it stands.
+    std::unique_lock<std::recursive_mutex> g(logLock(), std::defer_lock);
+    for (int attempt = 0; !g.try_lock(); ++attempt) {
+        if (attempt == 500) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const int fd = open(LogFileName, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
     struct stat st;

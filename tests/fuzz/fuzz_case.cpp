@@ -88,9 +88,16 @@ void writeFile(const char* name, const void* data, std::size_t size) {
 
 void writeFile(const char* name, const std::string& text) { writeFile(name, text.data(), text.size()); }
 
-// The descriptors open when the fuzzing began. A file a reader still holds
-// when its fatal end unwinds it would stay open in the windows too, one more
-// after every failed command: a fault of the reader, reported as a crash.
+// The case folder of this process; the program reads and writes its files in
+// the current folder, which is the case folder while an input runs (the
+// fuzzer's own paths stay relative to where it was started).
+std::string caseFolder;
+fs::path startFolder;
+
+// The descriptors open when the fuzzing began. A file of the case folder that
+// a reader still holds when its fatal end unwinds it would stay open in the
+// windows too, one more after every failed command: a fault of the reader,
+// reported as a crash. (The fuzzer and the runtimes open pipes of their own.)
 std::set<int> descriptorsAtStart;
 
 std::set<int> openDescriptors() {
@@ -109,18 +116,13 @@ void requireNoDescriptorLeftOpen(int code) {
         std::error_code ec;
         const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
         if (ec) continue;  // the listing's own descriptor, closed since
+        if (target.string().rfind(fs::canonical(caseFolder, ec).string() + "/", 0) != 0) continue;
         left += " " + std::to_string(fd) + " (" + target.string() + ")";
     }
     if (left.empty()) return;
     std::fprintf(stderr, "fuzz case: the fatal end %d left files open:%s\n", code, left.c_str());
     std::abort();
 }
-
-// The case folder of this process; the program reads and writes its files in
-// the current folder, which is the case folder while an input runs (the
-// fuzzer's own paths stay relative to where it was started).
-std::string caseFolder;
-fs::path startFolder;
 
 void enterFolder(const fs::path& folder) {
     if (chdir(folder.c_str()) != 0) {
