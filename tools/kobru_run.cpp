@@ -5,7 +5,8 @@
 // Exit status (README.md has the table): 0 when every run letter was executed
 // and the last water-flow run converged or went through its time steps (or
 // no flow was computed); 2 when the start-up run ended early (allocation
-// failure, a letter that stopped it) or F 2 holds no run letter; 3 when the last steady flow run stopped
+// failure, a letter that stopped it) or F 2 holds no run letter that computes
+// anything (none, or only T and X); 3 when the last steady flow run stopped
 // without convergence ("Solution not converged after ..."), or the last
 // sediment run's water surface was due for updates and never moved; 4 when it
 // diverged or stopped on another error; 5 when the computation reached a halt

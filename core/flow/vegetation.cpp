@@ -16,6 +16,7 @@
 
 #include "core/input/unstructured_allocation.h"
 #include "core/linsolve/equation_context.h"
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -234,7 +235,8 @@ private:
 };
 
 void readVegdata() {
-    std::FILE* f = std::fopen("vegdata", "r");
+    InputFile file = openInputFile("vegdata");
+    std::FILE* f = file.get();
     if (!f) fatalLog(-4, "Could not read 'vegdata' file\n\n");
     for (int c = 0; c <= NoCells; ++c) Cporosity[c] = 0.0;
     Veg.shape = allocatedShape();
@@ -248,7 +250,7 @@ void readVegdata() {
         CNumericScope numbers;
         VegdataReader(f).run();
     }
-    std::fclose(f);
+    file.reset();
     Veg.read = true;
 }
 

@@ -8,6 +8,7 @@
 // arrays it holds; a failed allocation leaves the earlier points in place.
 #include "core/grid/geodata.h"
 
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
@@ -72,10 +73,12 @@ struct FirstPass {
     int rows = 0, columns = 0;  // raster
 };
 
-[[noreturn]] void rasterError(std::FILE* bed, std::FILE* in, const char* fmt, int a = 0, int b = 0) {
+// The files stay with their owners (the reader's InputFile and OutputFile),
+// which close them when a window command is unwound; the process that ends
+// flushes them.
+[[noreturn]] void rasterError(std::FILE* bed, std::FILE*, const char* fmt, int a = 0, int b = 0) {
     std::fprintf(bed, fmt, a, b);
-    std::fclose(bed);  // the process ends: the line must reach the file first
-    if (in) std::fclose(in);
+    std::fflush(bed);  // the process ends: the line must reach the file first
     fatalExit(-1);
 }
 
@@ -239,11 +242,11 @@ double readGeodata() {
     char* const partitioned = PartitionedName;
     FoundName.store("");
     Source mpi{Form::Lettered, partitioned, Sources[0].logText, Sources[0].statusText};
-    std::FILE* in = nullptr;
+    InputFile inFile;
     if (Fint(308) != 0) {
         std::snprintf(partitioned, sizeof PartitionedName, "geodata.mpi%d", Fint(308));
-        in = std::fopen(partitioned, "r");
-        if (!in) {
+        inFile = openInputFile(partitioned);
+        if (!inFile) {
             std::fputs("Could not open file geodata\n", bed);
             bedOut.close();
             return -2;
@@ -251,13 +254,13 @@ double readGeodata() {
         source = &mpi;
     } else {
         for (const Source& s : Sources) {
-            in = std::fopen(s.name, "r");
-            if (in) {
+            inFile = openInputFile(s.name);
+            if (inFile) {
                 source = &s;
                 break;
             }
         }
-        if (!in) {
+        if (!inFile) {
             std::fputs("Could not open file geodata/geodatk/geodatm\n", bed);
             bedOut.close();
             return -2;
@@ -265,8 +268,8 @@ double readGeodata() {
     }
 
     FoundName.store(source->name);
-    const FirstPass first = countPoints(in, source->form, bed);
-    std::fclose(in);
+    const FirstPass first = countPoints(inFile.get(), source->form, bed);
+    inFile.reset();
     const long count = first.count;
     std::fprintf(bed, "Number of points in geodata file: %d\n", static_cast<int>(count));
     if (count == 0) {
@@ -288,7 +291,8 @@ double readGeodata() {
         return failedBytes;
     }
 
-    in = std::fopen(source->name, "r");
+    inFile = openInputFile(source->name);
+    std::FILE* in = inFile.get();
     if (!in) {
         // The earlier points stay; nothing of this reading is published.
         std::fputs(source->logText, bed);
@@ -302,7 +306,7 @@ double readGeodata() {
     case Form::Raster: n = readRaster(in, bed, arrays, first.rows, first.columns); break;
     default: n = readList(in, source->form, arrays, count); break;
     }
-    std::fclose(in);
+    inFile.reset();
 
     xg = arrays.x;
     yg = arrays.y;

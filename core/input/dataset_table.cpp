@@ -2,6 +2,8 @@
 #include "core/model/log.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -32,14 +34,61 @@ void ControlReader::noteFailedNumber(bool newLine) {
     notConverted = true;
 }
 
+ControlReader::Scan ControlReader::scanNumber(bool real, std::string& text) {
+    text.clear();
+    // A number longer than this is no number a case file means.
+    constexpr std::size_t Longest = 400;
+    auto take = [&](int c) {
+        if (text.size() < Longest) text += static_cast<char>(c);
+    };
+    int c = std::getc(file);
+    if (c == '+' || c == '-') {
+        take(c);
+        c = std::getc(file);
+    }
+    int digits = 0;
+    for (; c != EOF && std::isdigit(c); c = std::getc(file), ++digits) take(c);
+    if (real && c == '.') {
+        take(c);
+        for (c = std::getc(file); c != EOF && std::isdigit(c); c = std::getc(file), ++digits) take(c);
+    }
+    if (digits == 0) {
+        if (c != EOF) std::ungetc(c, file);
+        return Scan::NoNumber;
+    }
+    if (real && (c == 'e' || c == 'E')) {
+        take(c);
+        c = std::getc(file);
+        if (c == '+' || c == '-') {
+            take(c);
+            c = std::getc(file);
+        }
+        int exponentDigits = 0;
+        for (; c != EOF && std::isdigit(c); c = std::getc(file), ++exponentDigits) take(c);
+        if (exponentDigits == 0) {  // "3e": no number
+            if (c != EOF) std::ungetc(c, file);
+            return Scan::NotWhole;
+        }
+    }
+    if (c != EOF) std::ungetc(c, file);
+    // Letters, a comma or another point right after the digits: the value
+    // is not this number ("1O.0", "1,0", "1.5.2", "0x10", "100.0" as an integer).
+    if (c != EOF && (std::isalnum(c) || c == '.' || c == ',' || c == '_')) return Scan::NotWhole;
+    if (text.size() >= Longest) return Scan::NotWhole;
+    return Scan::Number;
+}
+
 bool ControlReader::readInt(int& v) {
     const bool newLine = skipToValue();
-    long long x = 0;
-    if (std::fscanf(file, "%lld", &x) != 1) {
-        noteFailedNumber(newLine);
-        return false;
+    std::string text;
+    switch (scanNumber(false, text)) {
+    case Scan::NoNumber: noteFailedNumber(newLine); return false;
+    case Scan::NotWhole: notWhole = notConverted = true; return false;
+    case Scan::Number: break;
     }
-    if (x < INT_MIN || x > INT_MAX) {
+    errno = 0;
+    const long long x = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || x < INT_MIN || x > INT_MAX) {
         notConverted = true;
         return false;
     }
@@ -47,23 +96,28 @@ bool ControlReader::readInt(int& v) {
     return true;
 }
 
-// "%lf" would also try "inf" and "nan" and so swallow the letter of a
-// following N or I data set when a real is missing: only a number may start here.
 bool ControlReader::readReal(double& v) {
     const bool newLine = skipToValue();
-    const int c = std::getc(file);
-    if (c == EOF) return false;
-    std::ungetc(c, file);
-    double x = 0;
-    if (!(std::isdigit(c) || c == '-' || c == '+' || c == '.') || std::fscanf(file, "%lf", &x) != 1) {
-        noteFailedNumber(newLine);
-        return false;
+    std::string text;
+    switch (scanNumber(true, text)) {
+    case Scan::NoNumber: noteFailedNumber(newLine); return false;
+    case Scan::NotWhole: notWhole = notConverted = true; return false;
+    case Scan::Number: break;
     }
+    const double x = std::strtod(text.c_str(), nullptr);
     if (!std::isfinite(x)) {  // 1e999
         notConverted = true;
         return false;
     }
     v = x;
+    return true;
+}
+
+bool ControlReader::readNumberOfDataSet(int& v) {
+    skipToValue();
+    long long x = 0;
+    if (std::fscanf(file, "%lld", &x) != 1 || x < INT_MIN || x > INT_MAX) return false;
+    v = static_cast<int>(x);
     return true;
 }
 
@@ -73,13 +127,90 @@ void ControlReader::skipBlanks() {
     if (skipToValue()) lineEnded_ = true;
 }
 
+std::string formatMessage(const char* fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+namespace {
+// The data set being read (DataSetPlace): its file and its letter's position.
+std::FILE* placeFile = nullptr;
+long placePos = -1;
+
+// A line quoted in a message: as long as a line of the log may sensibly be.
+constexpr std::size_t LongestQuotedLine = 120;
+}  // namespace
+
+DataSetPlace::DataSetPlace(std::FILE* file, long letterPos) : previousFile_(placeFile), previousPos_(placePos) {
+    placeFile = file;
+    placePos = letterPos;
+}
+
+DataSetPlace::~DataSetPlace() {
+    placeFile = previousFile_;
+    placePos = previousPos_;
+}
+
+FileLine fileLineAt(std::FILE* file, long pos) {
+    FileLine line;
+    const long here = std::ftell(file);
+    if (pos < 0 || std::fseek(file, 0, SEEK_SET) != 0) return line;
+    line.number = 1;
+    for (long k = 0; k < pos; ++k) {
+        const int c = std::getc(file);
+        if (c == EOF) break;
+        if (c == '\n') {
+            ++line.number;
+            line.text.clear();
+        } else {
+            line.text += static_cast<char>(c);  // the line up to the position
+        }
+    }
+    // Up to the position the text may be long already: only its length counts.
+    for (int c; (c = std::getc(file)) != EOF && c != '\n';) line.text += static_cast<char>(c);
+    std::string clean;
+    for (char ch : line.text) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (ch == '\t') clean += ' ';
+        else if (u >= 0x20 && u < 0x7F) clean += ch;
+        else if (ch != '\r') clean += '?';
+    }
+    while (!clean.empty() && clean.back() == ' ') clean.pop_back();
+    if (clean.size() > LongestQuotedLine) clean = clean.substr(0, LongestQuotedLine) + " ...";
+    line.text = clean;
+    if (here >= 0) std::fseek(file, here, SEEK_SET);
+    return line;
+}
+
 void rejectDataSet(int exitCode, const char* fmt, ...) {
     char buf[1024];
     va_list ap;
     va_start(ap, fmt);
     std::vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    fatalLog(exitCode, "%s", buf);
+    // The data set's line, then the message as the table gives it; its last
+    // line ends the log, with one line end.
+    std::string message(buf);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    if (placeFile) {
+        const FileLine line = fileLineAt(placeFile, placePos);
+        message = "In the control file, line " + std::to_string(line.number) + ": " + line.text + "\n" + message;
+    }
+    fatalLog(exitCode, "%s\n", message.c_str());
+}
+
+void rejectNotWhole(char letter, const ControlReader& in) {
+    switch (letter) {
+    case 'H': rejectDataSet(InputErrorExit, "Input error for H %d in control", in.dataSetNumber);
+    case 'M': rejectDataSet(InputErrorExit, "Error for M %d data set", in.dataSetNumber);
+    case 'Q': rejectDataSet(InputErrorExit, "Input error for Q %d in control", in.dataSetNumber);
+    case 'N': rejectDataSet(InputErrorExit, "Input error for N data set in control file");
+    default: rejectDataSet(InputErrorExit, "Input error for %c in control", letter);
+    }
 }
 
 namespace {
@@ -138,10 +269,7 @@ bool rangeHolds(const RowCheck& c, double x) {
 }
 
 [[noreturn]] void reject(const DataSetRow& row, const RowCheck& c, const DataSetValues& v, int nread) {
-    if (c.messageFn) {
-        c.messageFn(v, nread);
-        fatalExit(c.exitCode);
-    }
+    if (c.messageFn) rejectDataSet(c.exitCode, "%s", c.messageFn(v, nread).c_str());
     if (c.message) rejectDataSet(c.exitCode, c.message, nread);
     if (row.message) rejectDataSet(row.exitCode, row.message, nread);
     rejectDataSet(row.exitCode, "%s", defaultRowMessage(row).c_str());
@@ -293,8 +421,12 @@ void readRowValues(ControlReader& in, const DataSetRow& row) {
     in.notConverted = false;
     // Readers of their own say what a value that does not convert means
     // (some read lists that end at the first one).
+    in.notWhole = false;
     if (row.reader) {
         row.reader(in, row);
+        // A list may end at a value that does not convert; not at a number
+        // with letters in it.
+        if (in.notWhole) rejectNotConverted(row, 0);
         return;
     }
     DataSetValues* v = dataSetValues(row.letter, row.number);

@@ -34,17 +34,29 @@ constexpr const char* ControlLetters = "FGHIKLMNPQSTW";
 //
 // A number that is missing (the line ends and what follows is no number, the
 // next data set starts, the file ends) ends a data set's values. Text on the
-// value's own line where the number stands ("nan", "inf", a word, "35,5"), or
-// a number out of range of its type, does not convert: the reads then return
-// false and set notConverted, and the data set is rejected.
+// value's own line where the number stands ("nan", "inf", a word), or a number
+// out of range of its type, does not convert: the reads then return false and
+// set notConverted, and the data set is rejected.
+//
+// A value must be wholly a decimal number: a letter, a comma or a second
+// point inside it or right after its digits ("1O.0" with the letter O, "1,0",
+// "0.O5", "3e", "1.5.2", "100.0" where an integer stands) would otherwise be
+// read as the number before it, with no word. Such a value does not convert
+// either (notWhole as well); every data set that holds one is rejected, also
+// where a missing value would only end its list. Text after a blank that
+// follows the last value is a remark, as before.
 struct ControlReader {
     std::FILE* file = nullptr;
     int dataSetNumber = 0;  // shared by F, G, H, K, M, P, Q and W
     bool notConverted = false;
+    bool notWhole = false;
 
-    bool readInt(int& v);      // "%d"
-    bool readReal(double& v);  // "%lf", finite
+    bool readInt(int& v);      // a decimal integer
+    bool readReal(double& v);  // a decimal number, finite
     bool readLetter(char& c);  // " %c": the next non-blank character
+    // The number of a data set ("%d"): the text of F 2 and F 7 may follow it
+    // without a blank.
+    bool readNumberOfDataSet(int& v);
     int getChar() { return std::getc(file); }
     void ungetChar(int c) { std::ungetc(c, file); }
     // Skips blanks and line ends (as a blank in a scanf format does).
@@ -57,13 +69,52 @@ private:
     // After a number failed to convert: text on the value's own line that
     // does not start a data set is a value that does not convert.
     void noteFailedNumber(bool newLine);
+    // The characters of a decimal number (real: with a point and an exponent)
+    // into text; see readInt and readReal for the outcomes.
+    enum class Scan { Number, NoNumber, NotWhole };
+    Scan scanNumber(bool real, std::string& text);
 };
+
+// The data set being read, for the line that its refusal names: the file and
+// the position of the data set's letter in it. The frame sets it around each
+// data set; every rejectDataSet meanwhile names the line and its text.
+class DataSetPlace {
+public:
+    DataSetPlace(std::FILE* file, long letterPos);
+    ~DataSetPlace();
+    DataSetPlace(const DataSetPlace&) = delete;
+    DataSetPlace& operator=(const DataSetPlace&) = delete;
+
+private:
+    std::FILE* previousFile_;
+    long previousPos_;
+};
+
+// The line number (from 1) and the text of the line that holds the file
+// position (the text without its line end, blanks at its end, and characters
+// that are not printable; a long line is cut). The file position is restored.
+struct FileLine {
+    long number = 0;
+    std::string text;
+};
+FileLine fileLineAt(std::FILE* file, long pos);
+
+// A data set whose value is not wholly a number, read by a handler without a
+// table row (H, L, S, N, M, I, Q): rejected with the letter's message.
+void rejectNotWhole(char letter, const ControlReader& in);
 
 // InputErrorExit (core/model/exit_status.h) is the exit code of a data set
 // the reader rejects (the default of every row check), and of a combination
 // of data sets the program refuses to run.
 
+// printf into a string (the rejection messages with values in them).
+std::string formatMessage(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // Writes the message to the log and ends the process with the exit code.
+// While a data set is being read (DataSetPlace) a line that names the data
+// set's line and its text comes first ("In the control file, line 10: K 1 100
+// iterations"). The message's last line is the log's last line, ended by one
+// line end.
 [[noreturn]] void rejectDataSet(int exitCode, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 struct DataSetRow;
@@ -72,8 +123,8 @@ struct DataSetRow;
 using RowCheckFn = bool (*)(const DataSetValues& v, int nread);
 // effect on other parameters after a data set was accepted
 using RowEffectFn = void (*)(DataSetValues& v, int nread);
-// writes a rejection message itself (for messages with values in them)
-using RowMessageFn = void (*)(const DataSetValues& v, int nread);
+// the text of a rejection message with values in it
+using RowMessageFn = std::string (*)(const DataSetValues& v, int nread);
 // a data set with reading rules of its own: reads, checks and stores everything
 using RowReaderFn = void (*)(ControlReader& in, const DataSetRow& row);
 

@@ -1,5 +1,6 @@
 #include "core/input/grid_point_files.h"
 
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
@@ -157,7 +158,8 @@ std::string partitionedCaseName(const char* plain) {
 
 void readKoordina() {
     const std::string name = partitionedCaseName("koordina");
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    InputFile file = openInputFile(name.c_str());
+    std::FILE* f = file.get();
     if (!f) {
         StatusText.format("have not used %s file ", name.c_str());
         return;
@@ -177,7 +179,7 @@ void readKoordina() {
             Surfaces[0][i][j] = bed;
         }
     }
-    std::fclose(f);
+    file.reset();
     if (Fint(112) == 0) {
         LogScope log;
         log.printf("\n\nWarning: if you start a computation with a new water level given in the koordina file,\n");
@@ -206,17 +208,9 @@ void appendPartitionFixpoints() {
 
 int readLowestBed(const PlanExtent& extent) {
     CNumericScope numbers;
-    if (std::FILE* f = std::fopen("koomink", "r")) {
-        const int result = readKoomink(f, extent);
-        std::fclose(f);
-        return result;
-    }
+    if (const InputFile f = openInputFile("koomink")) return readKoomink(f.get(), extent);
     const std::string name = partitionedCaseName("koomin");
-    if (std::FILE* f = std::fopen(name.c_str(), "r")) {
-        const int result = readKoomin(f);
-        std::fclose(f);
-        return result;
-    }
+    if (const InputFile f = openInputFile(name.c_str())) return readKoomin(f.get());
     StatusText.format("Have not used %s file", name.c_str());
     lowestBedFromControl();
     return 0;

@@ -1,4 +1,5 @@
 #include "core/input/kread.h"
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
@@ -33,7 +34,8 @@ void readZDataSet(std::FILE* f) {
 }  // namespace
 
 void gridchange() {
-    std::FILE* f = std::fopen("control", "r");
+    const InputFile file = openInputFile("control");
+    std::FILE* f = file.get();
     if (!f) fatalStatus(-3, " cannot open file 'control'");
     logPrintf(" In gridchange \n\n");
     ActivityText.set(" Gridchange  ");
@@ -48,6 +50,5 @@ void gridchange() {
         }
     }
     logPrintf(" End of gridchange \n\n");
-    std::fclose(f);
     StatusText.set(" After gridchange  ");
 }

@@ -5,6 +5,7 @@
 #include "core/input/timei.h"
 #include "core/model/arrays.h"
 #include "core/model/grid.h"
+#include "core/model/input_file.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -24,6 +25,18 @@ namespace {
 constexpr long FirstPassBudget = 30000;
 constexpr long SecondPassBudget = 10000;
 constexpr long MaxGeodataRecords = 10000000;
+
+// The line of the first title longer than the title keeps (0: none was).
+long titleCutLine = 0;
+
+// A cut title is said once, under the title in the log: the rest of its line
+// is then read as text of the file, where a data-set letter starts a data set.
+void noteTitleCut() {
+    if (titleCutLine == 0) return;
+    logPrintf("Warning: the title (T, line %ld) is longer than the %d characters after the T that are kept; the rest "
+              "of its line is not part of it, and a data-set letter there starts a data set\n\n",
+              titleCutLine, TitleSize - 3);
+}
 
 void dispatchLetter(ControlReader& in, int letter) {
     switch (letter) {
@@ -94,6 +107,7 @@ void skipChars(std::FILE* f, int n) {
 }
 
 void readBDataSet(std::FILE* f) {
+    const DataSetPlace place(f, std::ftell(f) - 1);
     BRecord b{};
     const int got = std::fscanf(f, " %d %d %d %d %d", &b.block, &b.ifirst, &b.ilast, &b.jfirst, &b.jlast);
     (void)got;  // unconverted values stay 0 and fail the range test below
@@ -112,7 +126,8 @@ void readBDataSet(std::FILE* f) {
 }
 
 void secondPass() {
-    std::FILE* f = std::fopen("control", "r");
+    const InputFile file = openInputFile("control");
+    std::FILE* f = file.get();
     if (!f) fatalStatus(-3, "cannot open file 'control' ");
     LetteredScanner scan(f, "FTB", SecondPassBudget);
     while (int letter = scan.next()) {
@@ -125,7 +140,6 @@ void secondPass() {
             readBDataSet(f);
         }
     }
-    std::fclose(f);
 }
 
 void markG13Regions() {
@@ -169,6 +183,7 @@ void afterReading() {
     if (allocateStructuredArrays() != 0) fatalLog(-3, "Could not allocate enough memory");
 
     logPrintf("%s\n\n", Title + 1);
+    noteTitleCut();
     checkControlSecondGroup();
     secondPass();
     markG13Regions();
@@ -191,38 +206,27 @@ void readDataSets(std::FILE* file, long budget) {
     ControlReader in;
     in.file = file;
     LetteredScanner scan(file, ControlLetters, budget);
-    while (int letter = scan.next()) dispatchLetter(in, letter);
+    while (int letter = scan.next()) {
+        // The letter was the character read last: its line is the data set's.
+        const DataSetPlace place(file, std::ftell(file) - 1);
+        in.notWhole = false;
+        dispatchLetter(in, letter);
+        // The table's rows are refused by the table; the other handlers here.
+        if (in.notWhole) rejectNotWhole(static_cast<char>(letter), in);
+    }
 }
 
 bool readDataSetNumber(ControlReader& in, bool skipBlanksAfter) {
     int n;
-    if (!in.readInt(n)) return false;
+    if (!in.readNumberOfDataSet(n)) return false;
     in.dataSetNumber = n;
     if (skipBlanksAfter) in.skipBlanks();
     return true;
 }
 
-namespace {
-// The line of the file position: the lines counted from the start. Only for
-// a warning, so the file is read again up to it.
-long lineAt(std::FILE* f, long pos) {
-    if (pos < 0 || std::fseek(f, 0, SEEK_SET) != 0) return 0;
-    long line = 1;
-    for (long k = 0; k < pos; ++k) {
-        const int c = std::getc(f);
-        if (c == EOF) break;
-        if (c == '\n') ++line;
-    }
-    std::fseek(f, pos, SEEK_SET);
-    return line;
-}
-}  // namespace
-
 void warnUnusedDataSet(ControlReader& in, char letter, long letterPos) {
-    const long here = std::ftell(in.file);
     logPrintf("Warning: data set %c %d on line %ld is not used by this program\n", letter, in.dataSetNumber,
-              lineAt(in.file, letterPos));
-    std::fseek(in.file, here, SEEK_SET);
+              fileLineAt(in.file, letterPos).number);
 }
 
 void handleNumbered(ControlReader& in, char letter, bool skipBlanksAfter) {
@@ -244,12 +248,15 @@ void handleK(ControlReader& in) { handleNumbered(in, 'K', true); }
 void handleW(ControlReader& in) { handleNumbered(in, 'W', true); }
 
 void handleTitle(ControlReader& in) {
+    const long letterPos = std::ftell(in.file) - 1;
     int p = 1;
     for (; p <= TitleSize - 2; ++p) {
         const int c = in.getChar();
         const bool printable = c >= 0 && c < 256 && std::isprint(c);
         Title[p] = printable && p < TitleSize - 2 ? static_cast<char>(c) : ' ';
         if (!printable) break;
+        // A printable character in the last place is the first one not kept.
+        if (p == TitleSize - 2 && titleCutLine == 0) titleCutLine = fileLineAt(in.file, letterPos).number;
     }
     // End the title after its closing blank: a shorter title must not show
     // the tail of an earlier one (or of the provisional title of the windows).
@@ -261,6 +268,7 @@ void setCaseDefaults() {
     std::memset(&Params, 0, sizeof Params);
     applyRowDefaults();
     W1Read = false;
+    titleCutLine = 0;
     resetGParams();
     resetF1Params();
     resetF2Params();
@@ -291,7 +299,10 @@ bool singleByteText(std::FILE* f) {
 
 void kread() {
     logTruncate();
-    std::FILE* control = std::fopen("control", "r");
+    // A refused data set ends the reading with a fatal error; where that end
+    // is caught (the fuzz targets), the file must not stay open.
+    InputFile file = openInputFile("control");
+    std::FILE* control = file.get();
     if (!control) {
         StatusText.set("cannot open file 'control' ");
         fatalLog(-4, "Error, cannot open file 'control'\n");
@@ -301,7 +312,7 @@ void kread() {
     logPrintf("KOBRU 2.586 output file. 4. June 2024.\n");
     logPrintf("In kread \n\n");
     if (!singleByteText(control)) {
-        std::fclose(control);
+        file.reset();
         StatusText.set("Error in control file: not plain text ");
         rejectDataSet(InputErrorExit,
                       "Error in control file: it is not plain single-byte text (UTF-16, or NUL bytes in it). "
@@ -311,6 +322,6 @@ void kread() {
 
     setCaseDefaults();
     readDataSets(control, FirstPassBudget);
-    std::fclose(control);
+    file.reset();
     afterReading();
 }

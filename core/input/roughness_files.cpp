@@ -7,6 +7,7 @@
 #include "core/input/roughness_files.h"
 
 #include "core/input/grid_point_files.h"
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -83,7 +84,8 @@ void readBedrough() {
         for (int j = 2; j <= nj; ++j) roughnessij[i][j] = ks;
 
     const std::string name = partitionedCaseName("bedrough");
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    InputFile file = openInputFile(name.c_str());
+    std::FILE* f = file.get();
     if (!f) {
         StatusText.format("have not used %s file ", name.c_str());
         if (Fint(90) == 1) fatalLog(-5, "Error: bedrough file not found when using F 90 1\n\n");
@@ -102,22 +104,22 @@ void readBedrough() {
             ++used;
         }
     }
-    std::fclose(f);
+    file.reset();
     logPrintf("Have read %d roughness points from bedrough file\n", used);
 }
 
 void readAlpha1() {
-    std::FILE* f = std::fopen("alpha1", "r");
-    if (!f) fatalLog(-88, "Error: can not open alpha1 file\n");
+    InputFile file = openInputFile("alpha1");
+    if (!file) fatalLog(-88, "Error: can not open alpha1 file\n");
     if (!Cconc || !Cconc[0] || !Czcenter || !Ccellt || NoCells > MaxCeller) {
-        std::fclose(f);
+        file.reset();
         fatalLog(-89, "Error in reading alpha 1 file: there is no grid to read it into\n");
     }
     {
         CNumericScope numbers;
-        readFractions(f);
+        readFractions(file.get());
     }
-    std::fclose(f);
+    file.reset();
     if (!blockOneFits()) return;
 
     const BlockRecord& b = BlockTable[1];

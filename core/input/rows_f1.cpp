@@ -108,9 +108,9 @@ void defineRowsF1() {
     defineRow('F', 26, "f", {0.5})
         .range(1, LowestSolidFraction, HighestSolidFraction)
         .orElse([](const DataSetValues& v, int) {
-            logPrintf("Error for F 26 in control: the solid volume fraction of the deposited bed is %g; it must lie "
-                      "between %g and %g\n",
-                      v.r[1], LowestSolidFraction, HighestSolidFraction);
+            return formatMessage("Error for F 26 in control: the solid volume fraction of the deposited bed is %g; it "
+                                 "must lie between %g and %g\n",
+                                 v.r[1], LowestSolidFraction, HighestSolidFraction);
         });
     defineRow('F', 27, "d", {0}).range(1, 0, 10).then([](DataSetValues&, int) {
         logPrintf("Using SOU scheme for sediment calculations\n");
@@ -155,7 +155,7 @@ void defineRowsF1() {
         .check([](const DataSetValues& v, int) { return v.i[1] < 202 || v.i[1] > 205 || Fint(37) == 3; })
         .orElse([](const DataSetValues& v, int) {
             // Name the value given: 202 and 203 are refused as 204 and 205 are.
-            logPrintf("Error for F 56/F 37 data sets: F 56 %d should only be used with F 37 3\n\n", v.i[1]);
+            return formatMessage("Error for F 56/F 37 data sets: F 56 %d should only be used with F 37 3\n\n", v.i[1]);
         });
     defineRow('F', 58, "ddddffffff", {1, 0, 0, 1, 0.02, 2, 2, 0, 1, 0})
         .range(1, 0, 1).range(2, 0, 1).range(3, 0, 1).range(4, 0, 1)

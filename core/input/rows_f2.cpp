@@ -263,27 +263,22 @@ void defineRows200to299() {
         .range(1, 1, MaxF237Groups).atLeast(2, 0)
         .check([](const DataSetValues& v, int) { return v.r[2] >= 1e-20; })
         .orElse([](const DataSetValues& v, int) {
-            logPrintf("Error for F 237, group %d: discharge is too low\n", v.i[1]);
+            return formatMessage("Error for F 237, group %d: discharge is too low\n", v.i[1]);
         })
         .then([](DataSetValues& v, int) { F237Discharge[v.i[1]] = v.r[2]; });
     rowNoCount(238, "df", {0, -20000})
         .check([](const DataSetValues& v, int nread) { return nread >= 2 && v.i[1] >= 0 && v.r[2] >= -20000; })
         .orElse([](const DataSetValues&, int nread) {
-            LogScope log;
-            log.printf("Error for F 238 in control\n");
-            if (nread < 2) log.printf("You have to give in two numbers: an integer and a float\n\n");
+            return std::string("Error for F 238 in control\n") +
+                   (nread < 2 ? "You have to give in two numbers: an integer and a float\n\n" : "");
         });
     row(239, "dd", {50, 350}).atLeast(1, 0).atLeast(2, 0);
     nonNegativeIntRows({241});
     rowNoCount(242, "d", {100})
         .check([](const DataSetValues& v, int nread) { return nread >= 1 && v.i[1] > 0; })
         .orElse([](const DataSetValues& v, int nread) {
-            LogScope log;
-            log.printf("Error for F 242 in control\n");
-            if (nread < 1)
-                log.printf("Have not read any integer\n");
-            else
-                log.printf("Invalid number on data set: %d\n", v.i[1]);
+            if (nread < 1) return std::string("Error for F 242 in control\nHave not read any integer\n");
+            return formatMessage("Error for F 242 in control\nInvalid number on data set: %d\n", v.i[1]);
         });
     row(244, "ff", {0.5, 0.8}).range(1, 0, 1).range(2, 0, 1);
     row(245, "ddd", {0, 0, 0}).then([](DataSetValues& v, int) {
@@ -325,9 +320,8 @@ void defineRows200to299() {
     rowNoCount(269, "dd", {1, 1})
         .check([](const DataSetValues& v, int nread) { return nread >= 2 && v.i[1] >= 0 && v.i[2] >= 0; })
         .orElse([](const DataSetValues&, int nread) {
-            LogScope log;
-            log.printf("Error for F 269 in control\n");
-            if (nread == 1) log.printf("The data set needs two integers. Default F 269 1 1\n");
+            return std::string("Error for F 269 in control\n") +
+                   (nread == 1 ? "The data set needs two integers. Default F 269 1 1\n" : "");
         });
     row(270, "dff", {0, 0, 1}).atLeast(1, 0).range(2, 0.01, 70).range(3, 0.01, 70).then([](DataSetValues& v, int) {
         Fint(56, 1) = v.i[1];
@@ -348,9 +342,10 @@ void defineRows200to299() {
             return nread >= 4 && v.i[1] >= 0 && v.i[2] >= 0 && v.i[3] >= 0 && v.i[4] >= 0;
         })
         .orElse([](const DataSetValues&, int nread) {
-            LogScope log;
-            log.printf("Error for F 289 in control\n");
-            if (nread < 4) log.printf("There should be four integers on the data set. Now there is %d\n", nread);
+            if (nread >= 4) return std::string("Error for F 289 in control\n");
+            return formatMessage("Error for F 289 in control\nThere should be four integers on the data set. Now "
+                                 "there is %d\n",
+                                 nread);
         });
     row(290, "ff", {0, 0}).atLeast(1, 0).atLeast(2, 0);
     row(291, "ddd", {0, 0, 0}).atLeast(1, 0).atLeast(2, 0).atLeast(3, 0).then([](DataSetValues&, int) {

@@ -170,7 +170,9 @@ void readF495(ControlReader& in, const DataSetRow&) {
     rejectDataSet(1, "Error for F 495 in control\n");
 }
 
-void reportF507(const DataSetValues&, int nread) { logPrintf("Error for F 507 in control, j=%d\n", nread + 1); }
+std::string reportF507(const DataSetValues&, int nread) {
+    return formatMessage("Error for F 507 in control, j=%d\n", nread + 1);
+}
 
 // F 410: E and nu are F 247's elastic constants; the derived ones follow.
 void applyF410(DataSetValues& v, int) {

@@ -16,6 +16,7 @@
 #include "core/input/stl_conversion.h"
 
 #include "core/input/unstructured_allocation.h"
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -331,8 +332,8 @@ void writeVegdata(std::FILE* veg, const VegShape& s) {
         }
 }
 
-std::FILE* openOrEnd(const char* name, const char* mode, const char* message) {
-    std::FILE* f = std::fopen(name, mode);
+InputFile openOrEnd(const char* name, const char* mode, const char* message) {
+    InputFile f = openInputFile(name, mode);
     if (!f) fatalLog(-4, "%s", message);
     return f;
 }
@@ -419,13 +420,14 @@ void sortColumnLevels() {
 }
 
 int convertStlToVegdata() {
-    std::FILE* stl = openOrEnd("stlfile.stl", "rb", "Could not read 'stlfile.stl' or 'stlfileb.stl' files\n\n");
+    InputFile stlFile = openOrEnd("stlfile.stl", "rb", "Could not read 'stlfile.stl' or 'stlfileb.stl' files\n\n");
+    std::FILE* stl = stlFile.get();
     OutputFile vegOut = createOrEnd("vegdata.sl", "Could not open 'vegdata.sl' file\n\n");
     OutputFile geoOut = createOrEnd("geodata.sl", "Could not open 'geodata.sl' file\n\n");
     std::FILE* veg = vegOut.get();
     std::FILE* geo = geoOut.get();
     auto fail = [&] {
-        std::fclose(stl);
+        stlFile.reset();
         return -1;
     };
 
@@ -472,7 +474,7 @@ int convertStlToVegdata() {
 
     const long long found = binary >= 0 ? readBinaryTriangles(stl, store.data, count, geo)
                                         : readAsciiTriangles(stl, store.data, count, geo);
-    std::fclose(stl);
+    stlFile.reset();
     std::fprintf(geo, "Z 0 0 0 \n");
     const bool geoWritten = geoOut.close();
     if (found < count) logPrintf("Warning: found %lld of the %lld triangles in stlfile.stl\n", found, count);

@@ -1,6 +1,7 @@
 #include "core/input/timei.h"
 
 #include "core/input/unstructured_allocation.h"
+#include "core/model/input_file.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
@@ -660,11 +661,12 @@ int readTimei() {
 
     int code = 0;
     bool fileRead = false;
-    std::FILE* f = std::fopen("timei", "r");
+    InputFile file = openInputFile("timei");
+    std::FILE* f = file.get();
     if (!f) {
         StatusText.set("have not used 'timei' file ");
     } else if (shape.rows == 0) {
-        std::fclose(f);
+        file.reset();
         logPrintf("Have not read the timei file: its tables exist in transient cases only (F 17 above 1e-8)\n");
         StatusText.set("Have not read 'timei': not a transient case ");
         return 0;
@@ -672,7 +674,7 @@ int readTimei() {
         clearTables(shape);
         TimeiReader reader(f, shape);
         code = reader.read();
-        std::fclose(f);
+        file.reset();
         fileRead = true;
         if (code != 0) reportError(code, inflowGroups, shape);
     }

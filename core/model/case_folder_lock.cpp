@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 
 namespace {
 std::mutex lockGuard;
@@ -47,22 +48,75 @@ void releaseLocked() {
 void releaseAtExit() { releaseCaseFolder(); }
 }  // namespace
 
+namespace {
+CaseFolderLock notTaken(CaseFolderLock result, CaseFolderLock::Obstacle obstacle, const std::string& reason) {
+    result.state = CaseFolderLock::NotTaken;
+    result.obstacle = obstacle;
+    result.reason = reason;
+    return result;
+}
+
+// A lock file this process may not write (another user's): what can be known
+// through reading it. A run that holds it makes it InUse; otherwise it is
+// another user's file that no run holds.
+CaseFolderLock unwritableLock(CaseFolderLock result, const std::string& path, int error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) close(fd);
+        return notTaken(result, CaseFolderLock::NoAccess,
+                        std::string(std::strerror(error)) + " (a file of another user, which this user cannot read)");
+    }
+    result.otherProcess = pidIn(fd);
+    // A shared lock does not disturb a run that holds it; the system drops it at close.
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    if (held) {
+        result.state = CaseFolderLock::InUse;
+        return result;
+    }
+    std::string reason = std::string(std::strerror(error)) + " (a file of another user; no run holds it";
+    if (result.otherProcess > 0) reason += ", it names process " + std::to_string(result.otherProcess);
+    return notTaken(result, CaseFolderLock::NoAccess, reason + ")");
+}
+}  // namespace
+
 CaseFolderLock lockCaseFolder() {
     std::lock_guard<std::mutex> g(lockGuard);
     std::error_code ec;
     const std::filesystem::path here = std::filesystem::current_path(ec);
-    CaseFolderLock result{CaseFolderLock::Taken, 0, ec ? std::string(".") : here.string(), ""};
-    const std::string path = (ec ? std::filesystem::path(".") : here / CaseFolderLockName).string();
+    CaseFolderLock result{CaseFolderLock::Taken, 0, ec ? std::string(".") : here.string(), "", CaseFolderLock::None};
+    const std::string path = (ec ? std::filesystem::path(CaseFolderLockName) : here / CaseFolderLockName).string();
     if (lockFd >= 0 && lockPath == path) return result;
     releaseLocked();
     // A lock file removed by its run between our open and our lock is not the
     // folder's lock any more: open again until the locked file is the one there.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // What stands there is looked at before it is opened: opening a
+        // device or a pipe may do things of its own.
+        struct stat named;
+        if (lstat(path.c_str(), &named) == 0) {
+            if (S_ISLNK(named.st_mode)) return notTaken(result, CaseFolderLock::Link, "it is a symbolic link");
+            if (S_ISDIR(named.st_mode)) return notTaken(result, CaseFolderLock::Directory, "it is a directory");
+            if (!S_ISREG(named.st_mode))
+                return notTaken(result, CaseFolderLock::NotAFile, "it is not a regular file");
+        } else if (errno != ENOENT) {
+            return notTaken(result, CaseFolderLock::Other, std::strerror(errno));
+        }
+        // Never O_TRUNC: the file holds the id of a run that may still hold
+        // it; it is cut only once this process holds the lock.
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
         if (fd < 0) {
-            result.state = CaseFolderLock::NotTaken;
-            result.reason = std::strerror(errno);
-            return result;
+            const int error = errno;
+            if (error == ELOOP) return notTaken(result, CaseFolderLock::Link, "it is a symbolic link");
+            if (error == EISDIR) return notTaken(result, CaseFolderLock::Directory, "it is a directory");
+            if (error == EACCES || error == EPERM) return unwritableLock(result, path, error);
+            return notTaken(result, CaseFolderLock::Other, std::strerror(error));
+        }
+        struct stat open_;
+        if (fstat(fd, &open_) != 0 || !S_ISREG(open_.st_mode)) {
+            close(fd);
+            return notTaken(result, CaseFolderLock::NotAFile, "it is not a regular file");
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
@@ -70,15 +124,11 @@ CaseFolderLock lockCaseFolder() {
             close(fd);
             if (error == EWOULDBLOCK) {
                 result.state = CaseFolderLock::InUse;
-            } else {
-                result.state = CaseFolderLock::NotTaken;
-                result.reason = std::strerror(error);
+                return result;
             }
-            return result;
+            return notTaken(result, CaseFolderLock::NoLocking, std::strerror(error));
         }
-        struct stat open_, named;
-        if (fstat(fd, &open_) != 0 || stat(path.c_str(), &named) != 0 || open_.st_ino != named.st_ino ||
-            open_.st_dev != named.st_dev) {
+        if (lstat(path.c_str(), &named) != 0 || open_.st_ino != named.st_ino || open_.st_dev != named.st_dev) {
             close(fd);
             continue;
         }
@@ -95,9 +145,7 @@ CaseFolderLock lockCaseFolder() {
         lockPath = path;
         return result;
     }
-    result.state = CaseFolderLock::NotTaken;
-    result.reason = "the lock file keeps changing";
-    return result;
+    return notTaken(result, CaseFolderLock::Other, "the lock file keeps changing");
 }
 
 void releaseCaseFolder() {

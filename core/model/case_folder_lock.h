@@ -5,6 +5,12 @@
 // when the process ends in any way, so a file left by a run that was killed
 // is taken over, never mistaken for a running one. The file is removed at
 // the end of the run that took it.
+//
+// The file is opened where it stands and only when it is a plain file: a
+// symbolic link is never followed (a link copied from a shared drive would
+// let the run cut the file it points to), and the file is cut to the new id
+// only once the lock is held. A lock file the run cannot make, open or lock
+// is not passed over: the run would go on unguarded beside another one.
 #pragma once
 
 #include "core/model/exit_status.h"
@@ -15,9 +21,11 @@ constexpr const char* CaseFolderLockName = "kobru.lock";
 
 struct CaseFolderLock {
     enum State { Taken, TakenOver, InUse, NotTaken } state;
-    int otherProcess;    // InUse: the running process; TakenOver: the ended one (0: unknown)
+    int otherProcess;    // InUse: the running process; TakenOver and NotTaken: the one the file names (0: none)
     std::string folder;  // the folder's path
-    std::string reason;  // NotTaken: why the lock file could not be made
+    std::string reason;  // NotTaken: why the lock file cannot be used
+    // NotTaken: what stands in the way, for the advice to the user.
+    enum Obstacle { None, Link, Directory, NotAFile, NoAccess, NoLocking, Other } obstacle;
 };
 
 // Takes the current folder for this process; a process that holds it already

@@ -6,10 +6,18 @@
 
 #include <cstdio>
 
+// The file is closed at the end of the scope too: a reader that meets a
+// damaged file ends with a fatal error, which in the windows unwinds the
+// command instead of ending the process.
 struct CountedText {
     std::FILE* file = nullptr;
     long line = 1;        // line of the next character
     long recordLine = 1;  // line where the current record began (startRecord)
+
+    CountedText() = default;
+    ~CountedText() { close(); }
+    CountedText(const CountedText&) = delete;
+    CountedText& operator=(const CountedText&) = delete;
 
     bool open(const char* name);  // "r"; false when the file cannot be opened
     void close();

@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +43,10 @@ std::string currentFolder() {
     const std::filesystem::path here = std::filesystem::current_path(ec);
     return ec ? std::string() : here.string();
 }
+
+// Whether this process has written a log: one it has not written to (another
+// run's, in a folder in use) is never touched at the end.
+std::atomic<bool> logWritten{false};
 std::atomic<FatalNotice> fatalNotice{nullptr};
 std::atomic<FatalEscape> fatalEscape{nullptr};
 
@@ -113,6 +120,43 @@ private:
     FatalEscape escape_;
 };
 
+// The reason of a fatal end is the log's last line: a message without a line
+// end gets one, and blank lines after it go (the user, and the windows' box,
+// read the end of the log). Writers hold the log's lock, so no line is cut.
+void endLogAtItsReason() {
+    if (!logWritten.load()) return;
+    // A thread that holds the log's lock may be waiting for ever in a fatal
+    // end of its own (claimExit): the log is then left as it stands.
+    std::unique_lock<std::recursive_mutex> g(logLock(), std::defer_lock);
+    for (int attempt = 0; !g.try_lock(); ++attempt) {
+        if (attempt == 500) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int fd = open(LogFileName, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        char tail[256];
+        const off_t size = st.st_size;
+        const off_t from = size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+        const ssize_t got = pread(fd, tail, static_cast<std::size_t>(size - from), from);
+        if (got > 0) {
+            ssize_t ends = 0;
+            while (ends < got && tail[got - 1 - ends] == '\n') ++ends;
+            if (ends == 0) {
+                if (pwrite(fd, "\n", 1, size) != 1) {
+                    // A full disk: the log stays as it was written.
+                }
+            } else if (ends > 1 && ends < got) {
+                if (ftruncate(fd, size - (ends - 1)) != 0) {
+                    // The blank lines stay.
+                }
+            }
+        }
+    }
+    close(fd);
+}
+
 // The status the shell sees is that of the README's table (exit_status.h).
 [[noreturn]] void endProcess(int code) {
     releaseCaseFolder();
@@ -141,6 +185,7 @@ std::FILE* openLogOrDie(const char* mode) {
     errno = 0;
     std::FILE* f = std::fopen(LogFileName, mode);
     if (!f) cannotOpenLog(errno);
+    logWritten = true;
     return f;
 }
 }  // namespace
@@ -151,6 +196,7 @@ void logTruncate() {
     logLost = false;
     struct stat file;
     const bool begun = closeLog(openLogOrDie("w")) && stat(LogFileName, &file) == 0;
+    logWritten = true;
     std::lock_guard<std::mutex> identity(identityLock);
     logBegun = begun;
     if (logBegun) {
@@ -181,6 +227,7 @@ bool logTryAppend(const char* text) {
     std::lock_guard<std::recursive_mutex> g(logLock());
     std::FILE* f = std::fopen(LogFileName, "a");
     if (!f) return false;
+    logWritten = true;
     std::fputs(text, f);
     return closeLog(f);
 }
@@ -207,6 +254,7 @@ std::FILE* LogScope::file() {
         logLock().unlock();
         cannotOpenLog(error);
     }
+    logWritten = true;
     return file_;
 }
 
@@ -247,6 +295,7 @@ void raiseRegionFatal() {
     }
     // The log line was written where the error was met.
     FatalEnd end;
+    endLogAtItsReason();
     end.offerEscape(code, hasReason ? reason.c_str() : nullptr);
     tellFatal(code, hasReason ? reason.c_str() : nullptr);
     endProcess(code);
@@ -254,6 +303,7 @@ void raiseRegionFatal() {
 
 void fatalExit(int code) {
     FatalEnd end;
+    endLogAtItsReason();
     end.offerEscape(code, nullptr);
     tellFatal(code, nullptr);
     endProcess(code);
@@ -274,6 +324,7 @@ void fatalLog(int code, const char* fmt, ...) {
             StatusText.set("cannot open file 'ravavu' ");
             endProcess(-3);
         }
+        logWritten = true;
         va_list ap, copy;
         va_start(ap, fmt);
         va_copy(copy, ap);
@@ -283,6 +334,7 @@ void fatalLog(int code, const char* fmt, ...) {
         va_end(ap);
         // The reason of the end must reach the user somewhere.
         if (!closeLog(f)) std::fputs(reason, stderr);
+        endLogAtItsReason();
     }
     end.offerEscape(code, reason);
     tellFatal(code, reason);

@@ -7,7 +7,8 @@
 // puts "cannot open file 'ravavu' " into StatusText and ends the process with -3.
 // A log write that fails (a full disk) is recorded as a failed file write
 // (output_file.h) and said once on stderr; the message of a fatal end that the
-// log cannot take goes to stderr too.
+// log cannot take goes to stderr too. At a fatal end the log this process began
+// ends with the reason's last line and one line end (no blank lines after it).
 #pragma once
 
 #include <cstdio>

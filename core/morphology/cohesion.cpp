@@ -10,6 +10,7 @@
 
 #include "core/grid/bed_cells.h"
 #include "core/grid/cell_walks.h"
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
@@ -111,44 +112,34 @@ void readCohesionLines(std::FILE* f, int layers) {
         int i = 0, j = 0;
         bool complete = nextInt(p, i) && nextInt(p, j) && nextReal(p, values[1]) && nextReal(p, values[0]);
         for (int l = 2; l < layers && complete; ++l) complete = nextReal(p, values[l]);
-        if (!complete) {
-            std::fclose(f);
+        if (!complete)
             fatalLog(-1,
                      "Error in 'cohesion' file, line %ld: i, j and %d cohesion values (one per bed layer, F 134) "
                      "are needed\n",
                      lineNumber, layers);
-        }
         double extra = 0;
-        if (nextReal(p, extra)) {
-            std::fclose(f);
+        if (nextReal(p, extra))
             fatalLog(-1,
                      "Error in 'cohesion' file, line %ld: more than i, j and %d cohesion values (one per bed layer, "
                      "F 134)\n",
                      lineNumber, layers);
-        }
         for (int l = 0; l < layers; ++l)
-            if (!(values[l] >= 0)) {
-                std::fclose(f);
+            if (!(values[l] >= 0))
                 fatalLog(-1, "Error in 'cohesion' file, line %ld: the cohesion %g is negative\n", lineNumber,
                          values[l]);
-            }
-        if (i < 1 || i > ni + 1 || j < 1 || j > nj + 1) {
-            std::fclose(f);
+        if (i < 1 || i > ni + 1 || j < 1 || j > nj + 1)
             fatalLog(-1,
                      "Error in 'cohesion' file, line %ld: column %d %d is outside the grid (i 1 to %d, j 1 to %d)\n",
                      lineNumber, i, j, ni + 1, nj + 1);
-        }
         const int b = columnBedCell(i, j);
         if (b == 0) continue;
         for (int l = 0; l < layers; ++l) Bcohesion[l][b] = values[l];
     }
-    if (lines == 0) {
-        std::fclose(f);
+    if (lines == 0)
         fatalLog(-1,
                  "Error in 'cohesion' file: it holds no line; F 385 2 reads the cohesion of the columns from it "
                  "(i, j and %d values a line)\n",
                  layers);
-    }
 }
 
 // --- the updates ------------------------------------------------------------
@@ -215,10 +206,9 @@ int readCohesion() {
     }
 
     if (option == 2) {
-        std::FILE* f = std::fopen("cohesion", "r");
+        const InputFile f = openInputFile("cohesion");
         if (!f) return -20;
-        readCohesionLines(f, layers);
-        std::fclose(f);
+        readCohesionLines(f.get(), layers);
     }
     return 1;
 }
@@ -283,14 +273,14 @@ void updateCohesion() {
 }
 
 void readBedangle() {
-    std::FILE* f = std::fopen("bedangle", "r");
+    InputFile file = openInputFile("bedangle");
+    std::FILE* f = file.get();
     if (!f) {
         StatusText.set("have not used 'bedangle' file ");
         return;
     }
     if (NoBedCells == 0) BedMake();
     if (!Bangle1 || !Bangle2 || !Bangle3 || !Bangle4 || !Cbedcell || !zval) {
-        std::fclose(f);
         logPrintf("Warning: the bed-angle arrays do not exist (F 274 0 when the case was read); "
                   "the 'bedangle' file is not used\n");
         return;
@@ -337,7 +327,7 @@ void readBedangle() {
             Bangle4[b] = std::tan(a4 * DegreeFactor);
         }
     }
-    std::fclose(f);
+    file.reset();
     logPrintf("Have read %d bed angle data sets bedangle file\n", used);
     Fint(274) = 2;
 }

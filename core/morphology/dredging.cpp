@@ -19,6 +19,7 @@
 // why; the dredged and the fed masses are booked for the continuity account.
 #include "core/morphology/dredging.h"
 
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -187,14 +188,12 @@ private:
 
 void readOperations() {
     CNumericScope numeric;
-    std::FILE* f = std::fopen("bagger", "r");
+    InputFile file = openInputFile("bagger");
+    std::FILE* f = file.get();
     if (!f) fatalLog(-8, "Could not open 'baggger' file\n");
     {
         OutputFile volumes(VolumeFile, "w");
-        if (!volumes) {
-            std::fclose(f);
-            fatalLog(-9, "Could not open 'bag_res' file\n");
-        }
+        if (!volumes) fatalLog(-9, "Could not open 'bag_res' file\n");
         std::fputs("Time [sec], Volume [m3]\n\n", volumes.get());
         volumes.close();
     }
@@ -212,7 +211,7 @@ void readOperations() {
 
     OperationsReader reader(f);
     reader.run();
-    std::fclose(f);
+    file.reset();
 
     OutputFile volumes(VolumeFile, "a");
     std::FILE* out = volumes.get();

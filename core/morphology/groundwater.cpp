@@ -6,6 +6,7 @@
 
 #include "core/grid/cell_walks.h"
 #include "core/grid/ranges.h"
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -113,7 +114,8 @@ double storagePerSecond() {
 // Reads "wlinit"; false when it cannot be opened (every bed cell then starts
 // at the default level).
 bool readWlinit() {
-    std::FILE* f = std::fopen("wlinit", "r");
+    InputFile file = openInputFile("wlinit");
+    std::FILE* f = file.get();
     if (!f) {
         StatusText.set("have not used 'wlinit' file ");
         for (int b = 1; b <= NoBedCells; ++b) Bgroundwater[b] = DefaultLevel;
@@ -142,7 +144,7 @@ bool readWlinit() {
             ++used;
         }
     }
-    std::fclose(f);
+    file.reset();
     logPrintf("Have read %d water level points from wlinit file\n", used);
     if (cut) logPrintf("Warning: only the first %ld records of 'wlinit' were read\n", limit);
     return true;

@@ -6,6 +6,7 @@
 #include "core/grid/unstructure.h"
 #include "core/input/roughness_files.h"
 #include "core/input/unstructured_allocation.h"
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/flow_services.h"
@@ -270,13 +271,16 @@ void writeAlldata() { writeState(""); }
 void writeAlldataFile(const char* name) { writeState(name); }
 
 void readAlldata() {
-    std::FILE* f = std::fopen("alldata", "r");
+    // A damaged file ends the reading with a fatal error, which in the
+    // windows stops only the command: the file must not stay open then.
+    InputFile file = openInputFile("alldata");
+    std::FILE* f = file.get();
     if (!f) {
         logPrintf("Error, have not been able to open alldata file\n");
         return;
     }
     if (!arraysReady()) {
-        std::fclose(f);
+        file.reset();
         {
             LogScope log;
             log.printf("Error in allocation of arrays. The array size is probably\n");
@@ -362,7 +366,7 @@ void readAlldata() {
             if (NoSurfaceLayers > HistoryField) Surfaces[HistoryField][i][j] = v / HistoryScale;
         });
     }
-    std::fclose(f);
+    file.reset();
 
     rebuildSideBedCells();
     for (int g = 1; g <= MaxF237Groups && g < NoDischargeGroups; ++g) {

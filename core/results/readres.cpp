@@ -3,6 +3,7 @@
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
 #include "core/grid/unstructure.h"
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/counted_text.h"
@@ -152,7 +153,8 @@ void readBedResult() {
 // --- result file ------------------------------------------------------------
 
 void readRaw() {
-    std::FILE* f = std::fopen("resultb", "rb");
+    const InputFile file = openInputFile("resultb", "rb");
+    std::FILE* f = file.get();
     if (!f) {
         StatusText.set("cannot open file 'resultb' ");
         fatalLog(-3, " cannot open file 'resultb' for reading ");
@@ -162,7 +164,6 @@ void readRaw() {
     for (double* a : {Cxvel, Cyvel, Czvel, Ckinen, Cepsilon, Cpres})
         if (std::fread(a, sizeof(double), cells, f) != cells) fatalLog(-4, "Error reading 'resultb' file\n");
     if (std::fread(Fflux, sizeof(double), faces, f) != faces) fatalLog(-4, "Error reading 'resultb' file\n");
-    std::fclose(f);
 }
 
 void reportSizeMismatch(const int file[6], const int grid[6]) {

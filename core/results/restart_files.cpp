@@ -1,6 +1,7 @@
 #include "core/results/restart_files.h"
 
 #include "core/grid/bed_cells.h"
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -46,13 +47,13 @@ void reportPartialRead(const char* name, int cells) {
 }
 
 void readCompres() {
-    std::FILE* f = std::fopen("compres", "r");
-    if (!f) {
+    InputFile file = openInputFile("compres");
+    if (!file) {
         StatusText.set("could not open 'compres' file ");
         return;
     }
-    const int cells = readCellRows(f, Cwq, nullptr, Fint(50));
-    std::fclose(f);
+    const int cells = readCellRows(file.get(), Cwq, nullptr, Fint(50));
+    file.reset();
     if (cells == NoCells)
         StatusText.set("have read 'compres' file ");
     else
@@ -63,14 +64,14 @@ void readCompres() {
 bool readCon2res() {
     const int part = partitionNumber();
     const std::string name = part != 0 ? "con2res.mpi" + std::to_string(part) : "con2res";
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    InputFile file = openInputFile(name.c_str());
+    std::FILE* f = file.get();
     if (!f) {
         StatusText.format("have not used file '%s' ", name.c_str());
         return false;
     }
     int cells = -1, sizes = -1;
     if (std::fscanf(f, "%d %d\n", &cells, &sizes) != 2 || cells != NoCells || sizes != nfractions) {
-        std::fclose(f);
         fatalLog(-1,
                  "Error reading %s file\n"
                  "con2res: No. cells = %d, no. sizes = %d\n"
@@ -78,7 +79,7 @@ bool readCon2res() {
                  name.c_str(), cells, sizes, NoCells, nfractions);
     }
     const int read = readCellRows(f, Cconc, Cconc_old, nfractions + 1);
-    std::fclose(f);
+    file.reset();
     if (read == NoCells)
         StatusText.format("have read '%s' file ", name.c_str());
     else
@@ -167,8 +168,8 @@ private:
             }
     }
 
+    // The file stays with its owner, which closes it when the end is caught.
     [[noreturn]] void recordError(const char* what) {
-        std::fclose(f_);
         // At the end of the file the short record is named, else the line of the bad value.
         fatalLog(-3, "Error in %s, line %ld: %s\n", name_.c_str(), atEnd_ ? recordLine_ : line_, what);
     }
@@ -180,7 +181,6 @@ private:
     }
 
     [[noreturn]] void sumError(int i, int j, int layer, double sum) {
-        std::fclose(f_);
         if (layer < 0)
             fatalLog(-3, "Error in fracres, i=%d,j=%d, sum of fractions = %lf\nLine %ld of the file %s\n", i, j, sum,
                      recordLine_, name_.c_str());
@@ -249,15 +249,15 @@ private:
 int readFracres() {
     const int part = partitionNumber();
     const std::string name = part != 0 ? "fracres.mpi" + std::to_string(part) : "fracres";
-    std::FILE* f = std::fopen(name.c_str(), "r");
-    if (!f) {
+    InputFile file = openInputFile(name.c_str());
+    if (!file) {
         StatusText.format("cannot open file %s ", name.c_str());
         return 2;
     }
     if (NoBedCells == 0) BedMake();
-    FractionReader reader(f, name);
+    FractionReader reader(file.get(), name);
     const int result = reader.readLines();
-    std::fclose(f);
+    file.reset();
     reader.logDistribution();
     CompresRead = 1;
     return result;

@@ -62,20 +62,38 @@ void requireWritableFolder() {
     fatalStatus(WriteFailedExit, message.c_str());
 }
 
-// The log line of a lock taken over from a run that ended without giving the
-// folder up (killed), written once the log of this run has been begun.
+// The log line of a lock taken over from a process that no longer holds it
+// (a run that was killed, or whose id the system has given to another
+// process since), written once the log of this run has been begun.
 std::string takenOverNote;
+
+// What the user can do about a lock file the run cannot use.
+const char* lockAdvice(CaseFolderLock::Obstacle obstacle) {
+    switch (obstacle) {
+    case CaseFolderLock::Link:
+        return "KOBRU makes no link there and follows none: remove the link and start again";
+    case CaseFolderLock::Directory:
+    case CaseFolderLock::NotAFile: return "Remove or rename it and start again";
+    case CaseFolderLock::NoAccess:
+        return "When no run of KOBRU uses the folder, have its owner remove it, or run a copy of the case in a "
+               "folder of your own";
+    case CaseFolderLock::NoLocking:
+        return "The file system of the folder does not lock files: run the case in a folder on a local disk";
+    default: return "Remove it and start again";
+    }
+}
 
 // One run per case folder: a second one would write into the first one's log
 // and results. It says so on stderr (the log is the other run's) and ends.
+// A lock file that cannot be used ends the run too, before it writes
+// anything: going on unguarded would let two runs mix one folder.
 void requireCaseFolder() {
     const CaseFolderLock lock = lockCaseFolder();
     switch (lock.state) {
     case CaseFolderLock::Taken: break;
     case CaseFolderLock::TakenOver: {
         char note[512];
-        std::snprintf(note, sizeof note,
-                      "Took over the case folder from process %d, which ended without giving it up\n\n",
+        std::snprintf(note, sizeof note, "Took over the case folder from process %d, which no longer holds it\n\n",
                       lock.otherProcess);
         takenOverNote = note;
         break;
@@ -89,12 +107,30 @@ void requireCaseFolder() {
                          lock.folder.c_str());
         StatusText.set("Error: the case folder is in use by another run ");
         fatalExit(FolderInUseExit);
-    case CaseFolderLock::NotTaken:
-        // The run goes on unguarded, as before there were locks.
-        std::fprintf(stderr, "Warning: cannot make the lock file '%s' in the case folder '%s': %s\n",
-                     CaseFolderLockName, lock.folder.c_str(), lock.reason.c_str());
-        break;
+    case CaseFolderLock::NotTaken: {
+        const std::string path = (std::filesystem::path(lock.folder) / CaseFolderLockName).string();
+        const std::string message = "Error: cannot use the lock file '" + path + "' of the case folder: " +
+                                    lock.reason + ". " + lockAdvice(lock.obstacle);
+        std::fprintf(stderr, "%s\n", message.c_str());
+        // No log of this run exists yet: the reason goes with the end, for the windows' box.
+        fatalStatus(WriteFailedExit, message.c_str());
     }
+    }
+}
+
+bool computesNothing(char letter) { return letter == 'T' || letter == 'X'; }
+
+// The note of a run that computes nothing, or empty: no capital letter among
+// the run letters, or only T (nothing) and X (the end) before the first X.
+std::string nothingComputedNote() {
+    if (std::none_of(RunLetters, RunLetters + RunLetterPositions, isRunLetter))
+        return "No run letter in F 2 (its first ten characters hold no capital letter): nothing is computed\n";
+    for (int k = 0; k < RunLetterPositions; ++k) {
+        const char letter = RunLetters[k];
+        if (letter == 'X') break;
+        if (isRunLetter(letter) && !computesNothing(letter)) return "";
+    }
+    return "No run letter in F 2 computes anything (T does nothing, X ends the program): nothing is computed\n";
 }
 }  // namespace
 
@@ -170,11 +206,11 @@ void initial() {
     PartitioningRun = partitioning;
 
     StartupRunLetters = 0;
-    if (std::none_of(RunLetters, RunLetters + RunLetterPositions, isRunLetter)) {
-        // A run that computes nothing must not pass for one that did.
-        const char* note = "No run letter in F 2 (its first ten characters hold no capital letter): nothing is computed\n";
-        logPrintf("%s\n", note);
-        std::fputs(note, stderr);
+    // A run that computes nothing must not pass for one that did.
+    const std::string nothing = nothingComputedNote();
+    if (!nothing.empty()) {
+        logPrintf("%s", nothing.c_str());
+        std::fputs(nothing.c_str(), stderr);
     }
     const RunLetterOperation run = letterOperation.load();
     for (int repetition = 1; repetition <= Fint(20); ++repetition) {
@@ -183,7 +219,7 @@ void initial() {
             if (!isRunLetter(letter)) continue;
             // The unstructured grid is read once; later passes work on it.
             if (letter == 'U' && repetition > 1) continue;
-            ++StartupRunLetters;
+            if (!computesNothing(letter)) ++StartupRunLetters;
             if (run(letter) != 0) return;
         }
     }

@@ -42,8 +42,9 @@ extern std::atomic<int> StartupRunFinished;
 // 1 when the start-up run has executed every letter (" Initial run finished       ").
 extern std::atomic<int> StartupRunCompleted;
 
-// The run letters the start-up run has executed (0: F 2 holds none, nothing
-// was computed; the log and stderr say so).
+// The run letters the start-up run has executed that compute something, T
+// (nothing) and X (the end) not counted (0: nothing was computed; the log and
+// stderr say so).
 extern std::atomic<int> StartupRunLetters;
 
 // Waits until the start-up run has ended (for drivers without windows).

@@ -22,6 +22,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
+#include "core/model/input_file.h"
 #include "core/model/exit_status.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
@@ -324,7 +325,10 @@ int ReadUnstructure() {
         return -1;
     }
     const std::string name = partitionedCaseName("unstruc");
-    std::FILE* f = std::fopen(name.c_str(), "r");
+    // A damaged file ends the reading with a fatal error, which in the
+    // windows stops only the command: the file must not stay open then.
+    InputFile file = openInputFile(name.c_str());
+    std::FILE* f = file.get();
     if (!f) {
         StatusText.format("have not read '%s' file", name.c_str());
         logPrintf("Error: can not open '%s' file\n", name.c_str());
@@ -344,10 +348,7 @@ int ReadUnstructure() {
             readFaceSection(r, n);
         }
         const int blocks = readBlocks(r, n);
-        if (blocks != 0) {
-            std::fclose(f);
-            return blocks;
-        }
+        if (blocks != 0) return blocks;
         readBlockConnectionSection(r, n.blockConnections);
         readConnectingFaceSection(r, n);
         readDischargeGroupSection(r, n, UnstrucType != 0);
@@ -359,7 +360,7 @@ int ReadUnstructure() {
             extent = readColumnLines(r, n);
         readInterfaceSection(r, n);
     }
-    std::fclose(f);
+    file.reset();
 
     applyGroupOverrides();
     int passes = markOutblocked();

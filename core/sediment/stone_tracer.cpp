@@ -6,6 +6,7 @@
 #include "core/sediment/stone_tracer.h"
 
 #include "core/grid/cell_walks.h"
+#include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -33,7 +34,8 @@ bool isBedCellNumber(int b) { return b >= 1 && b <= NoBedCells; }
 
 // Stones from P records ("P x y z"); any other character is passed over.
 void readStones() {
-    std::FILE* f = std::fopen("tracer", "r");
+    const InputFile file = openInputFile("tracer");
+    std::FILE* f = file.get();
     if (!f) fatalLog(-1, "Could not read file 'tracer'. This file is required for the F 424 data set\n\n");
     LetteredScanner scan(f, "P", TracerBudget);
     NoStones = 0;
@@ -45,7 +47,6 @@ void readStones() {
         StoneCell[NoStones] = 0;
         ++NoStones;
     }
-    std::fclose(f);
 }
 
 // A stone that is not a number is a damaged file, not a stone at rest: it

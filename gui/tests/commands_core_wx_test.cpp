@@ -419,6 +419,57 @@ TEST_F(WaterFlowCommand, SavedFilesReadBackAndTheReadersSaySo) {
     EXPECT_FALSE(fileExists("alldata.0"));
 }
 
+// The descriptors the process has open.
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+// "Read unstruc" (and "Read alldata") on a damaged file stops the command
+// with the reader's error and the program goes on; the file is closed each
+// time, so that a user who tries again and again leaves the process no
+// descriptor more (a hundred tries used to leave a hundred files open, until
+// none could be opened).
+TEST_F(WaterFlowCommand, ReadingADamagedFileLeavesNoFileOpen) {
+    RecordingDialogs boxes;
+    setDialogService(&boxes);
+    installFatalEscape();
+    readControl(SmallCase);
+    const struct {
+        int id;
+        const char* file;
+        const char* content;
+        const char* error;
+    } cases[] = {
+        {ID_READ_UNSTRUC, "unstruc", "2 1 1\nnot a grid\n", "Error reading the unstruc file at line"},
+        {ID_READ_ALLDATA, "alldata", "3 1 1 1 0 0 0 1\nnot the state\n", "Error reading the alldata file at line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeFile(c.file, c.content);
+        auto readOnce = [&] {
+            boxes.messages.clear();
+            command(c.id);
+            EXPECT_TRUE(waitFor([] { return !computationActive(); }));
+            EXPECT_TRUE(pumpUntil([&] { return !boxes.messages.empty(); })) << "the box shows";
+        };
+        readOnce();  // the toolkit opens what it needs for the first box
+        ASSERT_FALSE(boxes.messages.empty());
+        EXPECT_NE(boxes.messages[0].find(c.error), std::string::npos) << boxes.messages[0];
+        const std::size_t before = openDescriptors();
+        for (int k = 0; k < 100; ++k) readOnce();
+        EXPECT_EQ(openDescriptors(), before);
+        EXPECT_TRUE(StatusText.get().rfind("Command stopped on an error", 0) == 0) << StatusText.get();
+        EXPECT_TRUE(frame->IsShown());
+    }
+    setFatalEscape(nullptr);
+    setDialogService(nullptr);
+}
+
 // The windowed program keeps its halt points: a halt holds the computation
 // thread, the status line shows the point's text and the program stays open
 // for the user to read it and quit (only the headless driver ends the process

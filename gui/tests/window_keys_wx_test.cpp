@@ -5,6 +5,7 @@
 // manager, which gives the windows the focus (gui.focus).
 #include "gui/tests/wx_test_support.h"
 
+#include "core/model/case_params.h"
 #include "core/model/title.h"
 #include "gui/main/discharge_editor.h"
 #include "gui/main/grid_editor_frame.h"

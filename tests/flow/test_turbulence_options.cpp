@@ -15,6 +15,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -504,7 +505,7 @@ TEST_F(TurbulenceOptions, EpsilonFromKWithoutItsDepthEndsTheRun) {
         Bdepth = t.depth ? savedDepth : nullptr;
         EXPECT_EXIT(epsilonFromK(), ::testing::ExitedWithCode(exitStatus(-8)), "") << t.model;
         const std::string text = log();
-        EXPECT_NE(text.find("Error in combination of F 24 and F 328 in control file\n\n"), std::string::npos);
+        EXPECT_NE(text.find("Error in combination of F 24 and F 328 in control file\n"), std::string::npos);
         std::remove("ravavu");
     }
     Bturbdepth = nullptr;

@@ -417,7 +417,7 @@ TEST_F(Vegetation, DamagedFilesEndTheRun) {
         if (k.content) writeFile("vegdata", k.content);
         Equation = 1;
         EXPECT_EXIT(vegetationParameters(), ExitedWithCode(exitStatus(k.code)), "") << what;
-        EXPECT_TRUE(endsWith(log(), k.logTail)) << what << "\nlog:\n" << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(k.logTail))) << what << "\nlog:\n" << log();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "core/results/output_files.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <cmath>
 #include <sys/stat.h>
@@ -274,7 +275,7 @@ TEST_F(WaterSolveTest, FatalSetUpErrors) {
     Fletter(1) = 'Q';
     EXPECT_EXIT(WaterSolve(), ::testing::ExitedWithCode(exitStatus(-5)), "");
     EXPECT_NE(log().find("Error: The F 1 Q data set in the control file is only used when generating\n"
-                         "the grid. It is not used when running the program\n\n"),
+                         "the grid. It is not used when running the program\n"),
               std::string::npos);
     Fletter(1) = 'N';
     NoTimeoPeriods = 1;

@@ -21,6 +21,7 @@
 #include "core/results/output_files.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <cmath>
 #include <functional>
@@ -168,7 +169,7 @@ TEST_F(WaterSolveNewTest, F1QEndsTheRun) {
     Fletter(1) = 'Q';
     EXPECT_EXIT(WaterSolveNew(), ExitedWithCode(exitStatus(-5)), "");
     EXPECT_NE(log().find("Error: The F 1 Q data set in the control file is only used when generating\n"
-                         "the grid. It is not used when running the program\n\n"),
+                         "the grid. It is not used when running the program\n"),
               std::string::npos);
 }
 

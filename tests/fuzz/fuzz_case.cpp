@@ -88,29 +88,41 @@ void writeFile(const char* name, const void* data, std::size_t size) {
 
 void writeFile(const char* name, const std::string& text) { writeFile(name, text.data(), text.size()); }
 
-// The descriptors open when the fuzzing began: a file a reader had open when
-// its fatal end unwound it stays open, and a run of refused inputs would use up
-// the process's descriptors (then the log cannot be opened).
-std::set<int> descriptorsAtStart;
-
-std::set<int> openDescriptors() {
-    std::set<int> fds;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/fd", ec))
-        fds.insert(std::atoi(e.path().filename().c_str()));
-    return fds;
-}
-
-void closeDescriptorsLeftOpen() {
-    for (int fd : openDescriptors())
-        if (!descriptorsAtStart.count(fd)) close(fd);
-}
-
 // The case folder of this process; the program reads and writes its files in
 // the current folder, which is the case folder while an input runs (the
 // fuzzer's own paths stay relative to where it was started).
 std::string caseFolder;
 fs::path startFolder;
+
+// The descriptors open when the fuzzing began. A file of the case folder that
+// a reader still holds when its fatal end unwinds it would stay open in the
+// windows too, one more after every failed command: a fault of the reader,
+// reported as a crash. (The fuzzer and the runtimes open pipes of their own.)
+std::set<int> descriptorsAtStart;
+
+std::set<int> openDescriptors() {
+    std::set<int> fds;
+    std::error_code ec;
+    // The directory's own descriptor is among them while it is read.
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc/self/fd", ec))
+        fds.insert(std::atoi(e.path().filename().c_str()));
+    return fds;
+}
+
+void requireNoDescriptorLeftOpen(int code) {
+    std::string left;
+    for (int fd : openDescriptors()) {
+        if (descriptorsAtStart.count(fd)) continue;
+        std::error_code ec;
+        const fs::path target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+        if (ec) continue;  // the listing's own descriptor, closed since
+        if (target.string().rfind(fs::canonical(caseFolder, ec).string() + "/", 0) != 0) continue;
+        left += " " + std::to_string(fd) + " (" + target.string() + ")";
+    }
+    if (left.empty()) return;
+    std::fprintf(stderr, "fuzz case: the fatal end %d left files open:%s\n", code, left.c_str());
+    std::abort();
+}
 
 void enterFolder(const fs::path& folder) {
     if (chdir(folder.c_str()) != 0) {
@@ -162,6 +174,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 int lastFatalCode() { return fatalCode; }
 
+std::string lastLogLine() {
+    std::FILE* f = std::fopen((fs::path(caseFolder) / "ravavu").c_str(), "rb");
+    if (!f) return "(no log)";
+    std::string text;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, got);
+    std::fclose(f);
+    const bool ended = !text.empty() && text.back() == '\n';
+    if (ended) text.pop_back();
+    const std::size_t start = text.rfind('\n');
+    std::string line = start == std::string::npos ? text : text.substr(start + 1);
+    if (!ended) return line + " (no line end)";
+    return line.empty() ? "(empty line)" : line;
+}
+
 int runFuzzCase(const FuzzFrame* frames, std::size_t count, const std::uint8_t* data, std::size_t size) {
     inputData = data;
     inputSize = size;
@@ -190,7 +217,7 @@ int runFuzzCase(const FuzzFrame* frames, std::size_t count, const std::uint8_t* 
         initial();
     } catch (const FatalEndReached& end) {
         fatalCode = end.code;
-        closeDescriptorsLeftOpen();
+        requireNoDescriptorLeftOpen(end.code);
     }
     releaseCaseArrays();
     enterFolder(startFolder);

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Every frame's case has the small flume's "koosurf" (11 x 6 points, 13 x 8
 // grid lines with the ghost lines) unless it fuzzes that file.
@@ -36,6 +37,10 @@ int runFuzzCase(const FuzzFrame (&frames)[N], const std::uint8_t* data, std::siz
 // X), or NoFatalEnd when its start-up run came to its end without one.
 constexpr int NoFatalEnd = -2147483647 - 1;
 int lastFatalCode();
+
+// The last line of the log the last input left ("(no line end)" after it when
+// the log does not end with one, "(empty line)" for a blank last line).
+std::string lastLogLine();
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         if (lastFatalCode() == NoFatalEnd) continue;
         const int status = processStatus(lastFatalCode());
+        // Each refusal with the last line of its log, which should be its reason.
+        std::fprintf(stderr, "  fatal end %d (status %d), the log's last line: %s\n", lastFatalCode(), status,
+                     lastLogLine().c_str());
         ++codes[lastFatalCode()];
         if (status > 128) {
             std::fprintf(stderr, "%s: exit code %d ends with status %d, above 128\n", p.c_str(), lastFatalCode(),

@@ -658,7 +658,7 @@ TEST_F(AddedBlocks, RefinedBlockThatDoesNotFitStopsBeforeWriting) {
         Fint(130, 3) = 3;
         Fint(130, 4) = 4;
         EXPECT_EXIT(addRefinedBlock(), ExitedWithCode(exitStatus(-44)), "");
-        EXPECT_TRUE(contains(log(), t.line)) << log();
+        EXPECT_TRUE(contains(log(), oneLineEnd(t.line))) << log();
     }
 }
 
@@ -758,7 +758,7 @@ TEST_F(AddedBlocksRun, RefinedBlockIsAppendedOncePerRun) {
     }
     // A window that does not fit G 1 stops the run before the grid is made.
     EXPECT_EQ(run("YX", "G 1 13 8 11 1\n", "F 130 4 6 3 4\n" + FixedLevels), exitStatus(-44));
-    EXPECT_TRUE(contains(log(), "Error in allocation of blocks: increase 1st integer on G 1 data set\n\n")) << log();
+    EXPECT_TRUE(contains(log(), "Error in allocation of blocks: increase 1st integer on G 1 data set\n")) << log();
     EXPECT_FALSE(contains(log(), "End Unstructure"));
 }
 

@@ -3,6 +3,7 @@
 // pressure diagnostics, the slide block, and what is kept for the next step.
 #include "grid/bed_columns.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/grid/bed_cells.h"
 #include "core/grid/transfer.h"
@@ -492,7 +493,7 @@ TEST_F(SlideTransfer, NonFiniteMeanStops) {
     Cxvel_old[old[2]] = std::numeric_limits<double>::quiet_NaN();
     rebuildColumnBlocks(slideBlocks(2, 4, 3.0));
     EXPECT_EXIT(BedMake(), ExitedWithCode(exitStatus(-8)), "");
-    EXPECT_NE(log().find("Error in extrapolation, AAA\n\n"), std::string::npos);
+    EXPECT_NE(log().find("Error in extrapolation, AAA\n"), std::string::npos);
 }
 
 }  // namespace transfer_test

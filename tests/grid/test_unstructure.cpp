@@ -566,7 +566,7 @@ TEST_F(UnstructureGrid, BlockOutsideTheIndexSpaceStopsBeforeAnyCell) {
         makeM2(0);
         setBlock(1, t.i0, t.i1, t.j0, t.j1);
         EXPECT_EXIT(Unstructure(), ExitedWithCode(exitStatus(-44)), "");
-        EXPECT_TRUE(contains(log(), t.message));
+        EXPECT_TRUE(contains(log(), oneLineEnd(t.message)));
         EXPECT_FALSE(contains(log(), "End Unstructure"));
         resetCaseState();
     }

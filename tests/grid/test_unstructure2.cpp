@@ -529,7 +529,7 @@ TEST_F(Unstructure2Grid, ColumnsHoldAtMostNkMinusOneCells) {
         for (int j = 1; j <= 2; ++j) setDepth(i, j, 2.0);
     EXPECT_EXIT(Unstructure2(), ExitedWithCode(exitStatus(-4)), "");
     EXPECT_TRUE(contains(log(), "Error in grid generation, column (2,2) has 9 cells, more than nk - 1 = 5\n"
-                                "Increase the 3rd integer on the G 1 data set in the control file\n\n"))
+                                "Increase the 3rd integer on the G 1 data set in the control file\n"))
         << log();
 }
 
@@ -726,7 +726,7 @@ TEST_F(Unstructure2Grid, CapacityOverflowStopsTheRun) {
             continue;
         }
         EXPECT_EXIT(generateGrid(), ExitedWithCode(exitStatus(-4)), "");
-        EXPECT_TRUE(contains(log(), t.message)) << log();
+        EXPECT_TRUE(contains(log(), oneLineEnd(t.message))) << log();
     }
 }
 

@@ -119,7 +119,7 @@ TEST_F(BoundaryFiles, BadInflowFiles) {
     for (const BadFile& c : cases) {
         writeFile("inflow", c.content);
         EXPECT_EXIT(readControl("G 1 6 6 5 1\n"), ExitedWithCode(exitStatus(c.code)), "") << c.content;
-        EXPECT_TRUE(endsWith(log(), c.logTail)) << c.content << "\nlog:\n" << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.logTail))) << c.content << "\nlog:\n" << log();
     }
 }
 
@@ -216,6 +216,6 @@ TEST_F(BoundaryFiles, BadInspaceFiles) {
     for (const BadFile& c : cases) {
         writeFile("inspace", c.content);
         EXPECT_EXIT(readControl(c.control), ExitedWithCode(exitStatus(c.code)), "") << c.content;
-        EXPECT_TRUE(endsWith(log(), c.logTail)) << c.content << "\nlog:\n" << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.logTail))) << c.content << "\nlog:\n" << log();
     }
 }

@@ -92,7 +92,7 @@ TEST_F(ControlChecks, StoppingTests) {
         resetCaseState();
         c.setup();
         EXPECT_EXIT(c.check(), ExitedWithCode(exitStatus(c.exitCode)), "") << c.name;
-        EXPECT_TRUE(endsWith(log(), c.lastWords)) << c.name << "\n--- log ---\n" << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.lastWords))) << c.name << "\n--- log ---\n" << log();
     }
 }
 
@@ -221,5 +221,5 @@ TEST_F(ControlChecks, RunInsideTheReader) {
     std::remove("fracres");
     resetCaseState();
     EXPECT_EXIT(readControl("G 1 10 5 11 0\n"), ExitedWithCode(InputErrorExit), "");
-    EXPECT_TRUE(endsWith(log(), "Sum of fractions = 0.000000e+00\nNumber of N data sets read: 0\n\n")) << log();
+    EXPECT_TRUE(endsWith(log(), "Sum of fractions = 0.000000e+00\nNumber of N data sets read: 0\n")) << log();
 }

@@ -273,9 +273,11 @@ TEST_F(KreadFrame, AValueThatDoesNotConvertRejectsTheDataSet) {
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(readControl(c.control), ExitedWithCode(1), "") << c.control;
+        // The data set's line, then the message as the log's last line.
+        const std::string line(c.control, std::strlen(c.control) - 1);
         const std::string text = log();
-        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), std::strlen(c.message))), c.message)
-            << c.control << text;
+        const std::string tail = "In the control file, line 1: " + line + "\n" + c.message + "\n";
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail) << c.control << text;
     }
 }
 

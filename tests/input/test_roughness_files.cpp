@@ -75,7 +75,7 @@ TEST_F(Bedrough, FileLinesInsideTheGridSetTheirColumns) {
 TEST_F(Bedrough, MissingFileEndsTheRunWithF90) {
     Fint(90) = 1;
     EXPECT_EXIT(readBedrough(), ExitedWithCode(exitStatus(-5)), "");
-    EXPECT_TRUE(contains(log(), "Error: bedrough file not found when using F 90 1\n\n")) << log();
+    EXPECT_TRUE(contains(log(), "Error: bedrough file not found when using F 90 1\n")) << log();
 }
 
 // A box of 3 x 2 columns, 3 cells each, bed at 0.75 m and 0.5 m cells: the

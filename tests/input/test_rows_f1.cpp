@@ -251,7 +251,7 @@ TEST_F(RowsF1, RejectedDataSets) {
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(readControl(SmallGrid + c.text), ExitedWithCode(1), "") << c.text;
-        EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.message))) << c.text << log();
     }
     // Accepted at the edges of their ranges.
     readControl(SmallGrid +

@@ -366,7 +366,7 @@ TEST_F(RowsF2, RejectedDataSets) {
     };
     for (const Rejected& c : cases) {
         EXPECT_EXIT(readControl(c.control), ExitedWithCode(exitStatus(c.code)), "") << c.control;
-        EXPECT_TRUE(endsWith(log(), c.logTail)) << c.control << "\nlog:\n" << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.logTail))) << c.control << "\nlog:\n" << log();
     }
 }
 

@@ -268,7 +268,7 @@ TEST_F(RowsF3, RejectionsOfF301ToF399) {
     };
     for (const Rejection& c : cases) {
         EXPECT_EXIT(readControl(Grid + c.control), ExitedWithCode(exitStatus(c.exitCode)), "") << c.control;
-        EXPECT_TRUE(endsWith(log(), c.lastWords)) << c.control << "\n--- log ---\n" << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.lastWords))) << c.control << "\n--- log ---\n" << log();
     }
 }
 
@@ -308,7 +308,7 @@ TEST_F(RowsF3, RejectionsOfF400ToF551) {
     };
     for (const Rejection& c : cases) {
         EXPECT_EXIT(readControl(Grid + c.control), ExitedWithCode(exitStatus(c.exitCode)), "") << c.control;
-        EXPECT_TRUE(endsWith(log(), c.lastWords)) << c.control << "\n--- log ---\n" << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.lastWords))) << c.control << "\n--- log ---\n" << log();
     }
 }
 

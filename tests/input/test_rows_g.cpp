@@ -48,7 +48,9 @@ TEST_F(RowsG, G1SetsSizesAndKeepsMissingValues) {
                          "G 1 10 10 11 -1\n"};
     for (const char* text : bad) {
         EXPECT_EXIT(readControl(text), ExitedWithCode(1), "") << text;
-        EXPECT_TRUE(endsWith(log(), "KOBRU 2.586 output file. 4. June 2024.\nIn kread \n\nInput error for G 1 in control"))
+        // The data set's line, then the message, right after the banner.
+        EXPECT_TRUE(endsWith(log(), "KOBRU 2.586 output file. 4. June 2024.\nIn kread \n\nIn the control file, line 1: " +
+                                        std::string(text) + "Input error for G 1 in control\n"))
             << text << log();
     }
 }
@@ -75,7 +77,7 @@ TEST_F(RowsG, G3LevelsAndG30) {
     };
     for (const Rejection& c : cases) {
         EXPECT_EXIT(feedDataSets(SmallGrid + c.text), ExitedWithCode(exitStatus(c.exitCode)), "") << c.text;
-        EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.message))) << c.text << log();
     }
 }
 
@@ -124,7 +126,7 @@ TEST_F(RowsG, CountedListsStopAtTheirCapacity) {
         EXPECT_EQ(*c.count, c.capacity) << c.line;
         resetCaseState();
         EXPECT_EXIT(feedDataSets(full + (c.extra ? c.extra : c.line)), ExitedWithCode(exitStatus(c.exitCode)), "") << c.line;
-        EXPECT_TRUE(endsWith(log(), c.message)) << c.line << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.message))) << c.line << log();
     }
 }
 
@@ -201,7 +203,7 @@ TEST_F(RowsG, G13BeforeG1UsesTheDefaultSizes) {
     EXPECT_EQ(G13Count, 1);
     EXPECT_EQ(G13List[1].ilast, 301);
     EXPECT_EXIT(feedDataSets("G 13 0 2 302 2 3 2 3\n"), ExitedWithCode(1), "");
-    EXPECT_TRUE(endsWith(log(), "Input error for G 13 in control")) << log();
+    EXPECT_TRUE(endsWith(log(), "Input error for G 13 in control\n")) << log();
 }
 
 TEST_F(RowsG, BadValuesAreRejected) {
@@ -238,7 +240,7 @@ TEST_F(RowsG, BadValuesAreRejected) {
     };
     for (const Rejection& c : cases) {
         EXPECT_EXIT(feedDataSets(SmallGrid + c.text), ExitedWithCode(exitStatus(c.exitCode)), "") << c.text;
-        EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.message))) << c.text << log();
     }
 }
 
@@ -281,7 +283,7 @@ TEST_F(RowsG, G24Rejections) {
     };
     for (const Rejection& c : cases) {
         EXPECT_EXIT(feedDataSets(SmallGrid + c.text), ExitedWithCode(exitStatus(c.exitCode)), "") << c.text;
-        EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.message))) << c.text << log();
     }
     // N and j with their data sets.
     Fint(37) = 3;
@@ -313,7 +315,7 @@ TEST_F(RowsG, G27PartitionsInRisingOrder) {
     for (const Case& c : cases) {
         Fint(308) = c.partitions;
         EXPECT_EXIT(feedDataSets(c.text), ExitedWithCode(InputErrorExit), "") << c.text;
-        EXPECT_TRUE(endsWith(log(), c.message)) << c.text << log();
+        EXPECT_TRUE(endsWith(log(), asLogEnd(c.message))) << c.text << log();
     }
 }
 

@@ -1,6 +1,7 @@
 // K, P, W, H and L data sets of the control file: defaults, stored values,
 // rejections with their messages and exit codes.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
@@ -35,7 +36,7 @@ protected:
             resetCaseState();
             EXPECT_EXIT(readControl(c.control), ExitedWithCode(exitStatus(c.code)), "") << c.control;
             const std::string text = log();
-            EXPECT_NE(text.find(c.message), std::string::npos) << c.control << "\nlog:\n" << text;
+            EXPECT_TRUE(endsWith(text, asLogEnd(c.message))) << c.control << "\nlog:\n" << text;
         }
     }
 };

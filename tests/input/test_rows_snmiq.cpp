@@ -1,5 +1,6 @@
 // Sediment and water-quality data sets S, N, M, I and Q of the control file.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
@@ -51,7 +52,7 @@ protected:
             prepare(c.setup);
             EXPECT_EXIT(feedDataSets(c.text), ExitedWithCode(1), "") << c.text;
             const std::string text = log();
-            EXPECT_NE(text.find(c.message), std::string::npos) << c.text << "\nlog:\n" << text;
+            EXPECT_TRUE(endsWith(text, asLogEnd(c.message))) << c.text << "\nlog:\n" << text;
         }
     }
 };

@@ -361,7 +361,7 @@ TEST_F(StlConversion, MissingOrUnwritableFilesEndTheRun) {
         }
         writeFile("ravavu", "");
         EXPECT_EXIT(convertStlToVegdata(), ExitedWithCode(exitStatus(-4)), "");
-        EXPECT_EQ(log(), c.message);
+        EXPECT_EQ(log(), asLogEnd(c.message));
     }
 }
 

@@ -1,6 +1,7 @@
 // Allocation of the unstructured arrays: shapes by option, initial values,
 // failures, the once-per-process rule and the thread-safe ensure form.
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/input/unstructured_allocation.h"
 #include "core/model/arrays.h"
@@ -297,7 +298,7 @@ TEST_F(UnstructuredAllocation, SecondDirectCallEndsProcessWithoutMessage) {
     const std::size_t line = text.find("Have allocated");
     ASSERT_NE(line, std::string::npos) << text;
     EXPECT_EQ(text.find("Have allocated", line + 1), std::string::npos);
-    EXPECT_EQ(text.substr(text.find("\n\n", line) + 2), "");
+    EXPECT_EQ(text.substr(text.find('\n', line) + 1), "");
 }
 
 TEST_F(UnstructuredAllocation, EnsureFromTwoThreadsAllocatesOnce) {

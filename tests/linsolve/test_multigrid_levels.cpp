@@ -1,6 +1,7 @@
 // The multigrid levels on box grids: level counts and sizes, the numbering
 // after the grid cells, the links between levels and neighbours, the dropped
 // last level, the Cwet rule, and the capacity and G 1 stops.
+#include "support/text_search.h"
 #include "linsolve/linsolve_fixture.h"
 
 #include "core/linsolve/multigrid.h"
@@ -218,7 +219,7 @@ TEST_F(MultigridLevelsDeathTest, BlockReachingTheLastJLineEndsTheRunAfterTheLeve
             std::exit(0);
         },
         ::testing::ExitedWithCode(exitStatus(-44)), "");
-    EXPECT_NE(log().find("Error in allocation of blocks: increase 2nd integer on G 1 data set\n\n"), std::string::npos);
+    EXPECT_NE(log().find("Error in allocation of blocks: increase 2nd integer on G 1 data set\n"), std::string::npos);
 }
 
 TEST_F(MultigridLevelsDeathTest, UnopenableLogOnEitherStop) {

@@ -353,7 +353,7 @@ TEST_F(ResidualsDeathTest, MissingReferenceValueEndsTheRun) {
     ResidualScale[2] = 5e-11;
     EXPECT_EXIT(computeResidual(1, 3), ::testing::ExitedWithCode(exitStatus(-1)), "");
     EXPECT_NE(log().find("Error, residual not set for Equation no. 2\n"
-                         "This error often occur when inflow discharges are not set.\n\n"),
+                         "This error often occur when inflow discharges are not set.\n"),
               std::string::npos);
 }
 
@@ -375,7 +375,7 @@ TEST_F(ResidualsDeathTest, MissingReferenceValueInParallelChunksIsReportedOnce) 
         "Error residual not set for equation 4\n"
         "This error often occurs when the inflow discharge is not set\n"
         "The discharge can be set in the DischargeEditor or on the F 237 data set in the control file\n"
-        "Default discharge groups can be set on the F 314 data set in the control file\n\n";
+        "Default discharge groups can be set on the F 314 data set in the control file\n";
     EXPECT_EQ(log(), message);
 }
 

@@ -3,6 +3,7 @@
 // figures of the dune height, length, speed and coefficients.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -355,7 +356,7 @@ TEST_F(DuneLine, FailuresEndTheRun) {
             },
             ExitedWithCode(exitStatus(c.code)), "");
         if (c.code == -1) {
-            EXPECT_EQ(log(), c.message);
+            EXPECT_EQ(log(), asLogEnd(c.message));
         }
     }
     std::filesystem::remove_all("ravavu");

@@ -7,6 +7,7 @@
 // clearing its lowest cell.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 #include "support/slide_grid.h"
 
 #include "core/model/arrays.h"
@@ -499,7 +500,7 @@ TEST_F(Groundwater, LayoutErrorsEndTheRun) {
         k.layout();
         std::remove("ravavu");
         EXPECT_EXIT(groundwater(), ExitedWithCode(exitStatus(k.code)), "");
-        EXPECT_EQ(log(), k.line);
+        EXPECT_EQ(log(), asLogEnd(k.line));
     }
 }
 

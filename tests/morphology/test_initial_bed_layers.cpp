@@ -3,6 +3,7 @@
 // and corrected after a restart.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -218,7 +219,7 @@ TEST_F(StartLayers, BadRestoredStacksEndTheRun) {
         EXPECT_EXIT(initialBedLayers(0.01), ::testing::ExitedWithCode(exitStatus(c.code)), "");
         const std::string text = log();
         EXPECT_NE(text.find(c.first), std::string::npos) << text;
-        EXPECT_NE(text.find(c.last), std::string::npos) << text;
+        EXPECT_NE(text.find(oneLineEnd(c.last)), std::string::npos) << text;
     }
 }
 

@@ -3,6 +3,7 @@
 // written.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -134,7 +135,7 @@ TEST_F(RunReports, FileThatCannotBeCreatedEndsTheRun) {
         Fletter(1) = std::string(c.blocked) == "bootime" ? 'H' : 'D';
         EXPECT_EXIT(createMonitoringFiles(c.step), ExitedWithCode(exitStatus(c.code)), "");
         if (c.message) {
-            EXPECT_EQ(log(), c.message);
+            EXPECT_EQ(log(), asLogEnd(c.message));
         } else {
             EXPECT_EQ(log(), "");
         }

@@ -928,7 +928,9 @@ TEST_F(SedimentRun, CasesThatCannotRunEndWithTheirMessage) {
             continue;
         }
         const std::string text = log();
-        EXPECT_TRUE(inOrder(text, c.lines)) << text;
+        std::vector<std::string> lines;
+        for (const std::string& l : c.lines) lines.push_back(oneLineEnd(l));
+        EXPECT_TRUE(inOrder(text, lines)) << text;
         EXPECT_FALSE(contains(text, "In morphology_tsc"));
     }
     std::filesystem::remove_all("timeo");

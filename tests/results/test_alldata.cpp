@@ -297,7 +297,7 @@ TEST_F(Alldata, FilesThatDoNotFitEndTheRun) {
         c.beforeReading();
         EXPECT_EXIT(readAlldata(), ExitedWithCode(exitStatus(c.code)), "") << c.name;
         const std::string text = log();
-        for (const std::string& m : c.messages) EXPECT_TRUE(contains(text, m)) << c.name << "\n" << text;
+        for (const std::string& m : c.messages) EXPECT_TRUE(contains(text, oneLineEnd(m))) << c.name << "\n" << text;
         std::remove("ravavu");
         ++index;
     }

@@ -1,5 +1,6 @@
 // The grid point files of block 1: koosurf, refined, coarsened, per
 // partition, and the koordina files, on the box grid.
+#include "support/text_search.h"
 #include "results/results_fixture.h"
 
 #include "core/model/arrays.h"
@@ -262,13 +263,13 @@ TEST_F(GridPointFiles, PartitionFilesRefuseBadPartitions) {
     buildBlock(31, 1);
     Fint(308) = 0;
     EXPECT_EXIT(writeKoosurfMpi(), ExitedWithCode(exitStatus(-123)), "");
-    EXPECT_TRUE(contains(log(), "Error writing MPI koosurf files, 0 MPI blocks specified\n\n")) << log();
+    EXPECT_TRUE(contains(log(), "Error writing MPI koosurf files, 0 MPI blocks specified\n")) << log();
 
     Fint(308) = 3;
     G27Partition[0] = 10;
     G27Partition[1] = 33;
     EXPECT_EXIT(writeKoosurfMpi(), ExitedWithCode(exitStatus(-1)), "");
-    EXPECT_TRUE(contains(log(), "Error in G 27 data set: boundary 2 = 33 lies outside block 1 (2 to 32)\n\n")) << log();
+    EXPECT_TRUE(contains(log(), "Error in G 27 data set: boundary 2 = 33 lies outside block 1 (2 to 32)\n")) << log();
 
     // No log to report into.
     Fint(308) = 0;

@@ -299,7 +299,7 @@ TEST_F(SedimentBudgetTest, FilesThatCannotBeOpenedEndTheRun) {
         else
             EXPECT_EXIT(braidingIndex(), ExitedWithCode(exitStatus(c.code)), "") << c.name;
         if (c.message) {
-            EXPECT_EQ(log(), c.message) << c.name;
+            EXPECT_EQ(log(), asLogEnd(c.message)) << c.name;
         }
         ::rmdir(c.blocked);
         ::rmdir("ravavu");

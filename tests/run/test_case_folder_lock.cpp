@@ -1,18 +1,27 @@
 // One run per case folder, through kobru_run: a folder another run holds is
 // refused (status 7, the folder and the running process on stderr, its log
 // left alone); a lock file left by a run that was killed is taken over with
-// a log line; a run that ends gives the folder up.
+// a log line; a run that ends gives the folder up. A lock file the run cannot
+// use (a link, a directory, another user's file) stops the run before it
+// writes anything (status 6), and nothing outside the folder is touched.
 #include "core/model/case_folder_lock.h"
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
 #include "support/text_search.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 namespace case_folder_lock_test {
@@ -65,17 +74,124 @@ TEST_F(CaseFolderLockRun, ASecondRunInAFolderInUseIsRefused) {
     EXPECT_FALSE(fileExists(CaseFolderLockName)) << "a run that ends gives the folder up";
 }
 
-TEST_F(CaseFolderLockRun, ALockLeftByAKilledRunIsTakenOver) {
+// The process the file names may have ended (killed), or its id may belong
+// to another process by now (this test's own, which holds no lock): either way
+// all that is known is that it no longer holds the folder.
+TEST_F(CaseFolderLockRun, ALockNoProcessHoldsIsTakenOver) {
     const int ended = endedProcess();
     ASSERT_GT(ended, 0);
-    writeFile(CaseFolderLockName, std::to_string(ended) + "\n");
-    std::string output;
-    EXPECT_EQ(runKobruRun(&output, 120), 0) << output;
-    EXPECT_EQ(occurrences(log(), "Took over the case folder from process " + std::to_string(ended) +
-                                     ", which ended without giving it up\n"),
-              1)
-        << log();
-    EXPECT_FALSE(fileExists(CaseFolderLockName));
+    for (const int named : {ended, static_cast<int>(getpid())}) {
+        SCOPED_TRACE(named);
+        writeFile(CaseFolderLockName, std::to_string(named) + "\n");
+        std::string output;
+        EXPECT_EQ(runKobruRun(&output, 120), 0) << output;
+        EXPECT_EQ(occurrences(log(), "Took over the case folder from process " + std::to_string(named) +
+                                         ", which no longer holds it\n"),
+                  1)
+            << log();
+        EXPECT_FALSE(fileExists(CaseFolderLockName));
+    }
+}
+
+// The folder as it stands: each name with its kind and, for a file, its text
+// (links are not followed).
+std::map<std::string, std::string> folderListing(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> listing;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder)) {
+        const std::filesystem::file_status st = e.symlink_status();
+        std::string& entry = listing[e.path().filename().string()];
+        if (std::filesystem::is_symlink(st)) {
+            entry = "link to " + std::filesystem::read_symlink(e.path()).string();
+        } else if (std::filesystem::is_directory(st)) {
+            entry = "directory";
+        } else {
+            std::ifstream f(e.path(), std::ios::binary);
+            std::ostringstream text;
+            text << f.rdbuf();
+            entry = "file " + text.str();
+        }
+    }
+    return listing;
+}
+
+std::string textOf(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream text;
+    text << f.rdbuf();
+    return text.str();
+}
+
+// Each kind of lock file the run cannot use is refused before the run starts:
+// status 6, the file and the reason on stderr, no log, the folder as it was
+// and the file a link points to (outside the folder) unchanged. Two runs
+// started at once in such a folder are both refused: none goes on unguarded.
+TEST_F(CaseFolderLockRun, ALockFileThatCannotBeUsedStopsTheRunBeforeItStarts) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::current_path();
+    const fs::path outside = folder.parent_path() / (folder.filename().string() + ".outside");
+    const fs::path lock = folder / CaseFolderLockName;
+    struct Row {
+        const char* kind;
+        const char* reason;  // on stderr after the file's name
+        bool anotherUser;    // the lock file belongs to another user than the run's
+    } rows[] = {
+        {"link to a file outside the folder", "it is a symbolic link", false},
+        {"link to no file", "it is a symbolic link", false},
+        {"directory", "it is a directory", false},
+        {"another user's file", std::strerror(EACCES), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        fs::remove_all(lock);
+        fs::remove(outside);
+        fs::remove("ravavu");
+        KobruRunConditions conditions;
+        const std::string kind = row.kind;
+        if (kind == "link to a file outside the folder") {
+            std::ofstream(outside) << "a file of the user's\n";
+            fs::create_symlink(outside, lock);
+        } else if (kind == "link to no file") {
+            fs::create_symlink(outside, lock);
+        } else if (kind == "directory") {
+            fs::create_directory(lock);
+        } else {
+            // A lock file of root's that only root may open, and the run started as
+            // the user nobody; a user other than root cannot make a file of
+            // another user's, but cannot open a file of its own without permissions either.
+            writeFile(CaseFolderLockName, "12345\n");
+            ASSERT_EQ(chmod(lock.c_str(), geteuid() == 0 ? 0600 : 0000), 0);
+            if (geteuid() == 0) {
+                if (setprivPath().empty()) GTEST_SKIP() << "running as root without setpriv: root opens every file";
+                conditions.unprivileged = true;
+                ASSERT_EQ(chmod(folder.c_str(), 0777), 0);  // nobody may write the folder
+            }
+        }
+        const std::map<std::string, std::string> before = folderListing(folder);
+        const bool targetBefore = fs::exists(outside);
+
+        std::string outputs[2];
+        int statuses[2] = {0, 0};
+        std::thread second([&] { statuses[1] = runKobruRun(conditions, &outputs[1], 120); });
+        statuses[0] = runKobruRun(conditions, &outputs[0], 120);
+        second.join();
+
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(statuses[k], WriteFailedExit) << outputs[k];
+            EXPECT_TRUE(contains(outputs[k], "Error: cannot use the lock file '" + lock.string() +
+                                                 "' of the case folder: " + row.reason))
+                << outputs[k];
+            EXPECT_FALSE(contains(outputs[k], "Initial run finished")) << outputs[k];
+        }
+        EXPECT_EQ(folderListing(folder), before) << "nothing in the folder is made, changed or removed";
+        EXPECT_EQ(fs::exists(outside), targetBefore);
+        if (targetBefore) {
+            EXPECT_EQ(textOf(outside), "a file of the user's\n");
+        }
+        chmod(folder.c_str(), 0755);
+        chmod(lock.c_str(), 0644);
+    }
+    fs::remove_all(lock);
+    fs::remove(outside);
 }
 
 }  // namespace case_folder_lock_test

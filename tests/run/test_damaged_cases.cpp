@@ -1,6 +1,7 @@
 // Damaged case files run as a user runs them, through kobru_run in a scratch
 // folder: each must end with its own log line and exit status, never with a
-// crash or a run that reports success. The cases are the folders of
+// crash or a run that reports success; the reason of a refused case is the
+// log's last line. The cases are the folders of
 // tests/regressions (see its README); valid edge cases there must end with 0,
 // and no case with a status above 128.
 #include "support/case_folder.h"
@@ -52,9 +53,17 @@ TEST_P(DamagedCase, EndsWithItsLogLineAndExitStatus) {
     // A shell or a batch queue reads a status above 128 as a killed process.
     EXPECT_LE(status, 128) << output;
     EXPECT_NE(text.find(wantLog), std::string::npos) << "expected in the log:\n" << wantLog << "\nlog:\n" << text;
-    // A run that fails must not report that it finished.
+    // A run that fails must not report that it finished, and its reason is
+    // the log's last line (nothing after it, not even a blank line), as the
+    // expected text's last line gives it.
     if (wantStatus != 0) {
         EXPECT_EQ(output.find("Initial run finished"), std::string::npos) << output;
+        ASSERT_TRUE(!text.empty() && text.back() == '\n') << text;
+        const std::string logLast = text.substr(text.rfind('\n', text.size() - 2) + 1);
+        std::string want = wantLog;
+        while (!want.empty() && want.back() == '\n') want.pop_back();
+        const std::string wantLast = want.substr(want.rfind('\n') == std::string::npos ? 0 : want.rfind('\n') + 1);
+        EXPECT_NE(logLast.find(wantLast), std::string::npos) << "the log's last line: " << logLast;
     }
 }
 

@@ -260,9 +260,8 @@ TEST_F(KobruRunOutcome, RefusedCombinationsEndAsInputErrors) {
         writeFile("control", flumeControl("YW", c.options));
         EXPECT_EQ(runKobruRun(nullptr, 60), 1) << c.options;
         const std::string text = log();
-        EXPECT_GE(text.size(), std::string(c.message).size()) << c.options;
-        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), std::string(c.message).size())), c.message)
-            << c.options << tail(text);
+        // The refusal ends the log, its last line ended by one line end.
+        EXPECT_TRUE(endsWith(text, asLogEnd(c.message))) << c.options << tail(text);
     }
 }
 
@@ -422,7 +421,7 @@ TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
         } else {
             char message[160];
             std::snprintf(message, sizeof message, refused.c_str(), c.f68);
-            EXPECT_TRUE(endsWith(text, c.f68 == 4 ? refusedAtReading : std::string(message))) << tail(text);
+            EXPECT_TRUE(endsWith(text, asLogEnd(c.f68 == 4 ? refusedAtReading : std::string(message)))) << tail(text);
             EXPECT_FALSE(contains(text, "In morphology_tsc")) << tail(text);
         }
     }

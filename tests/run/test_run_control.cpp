@@ -180,10 +180,10 @@ TEST_F(RunControl, SedimentInflowTwiceEndsWithMinus6AfterTheFinalStatus) {
             std::exit(StatusText.equals(" Initial run finished       ") ? 3 : 4);
         },
         ExitedWithCode(exitStatus(-6)), "");
-    EXPECT_NE(log().find("Error: Sediment inflow can not be specified in both the timei file and\n"
-                         "on the M data sets in the control file\n\n"),
-              std::string::npos)
-        << log();
+    // The message ends the log, with one line end after its last line.
+    const std::string message = "Error: Sediment inflow can not be specified in both the timei file and\n"
+                                "on the M data sets in the control file\n";
+    EXPECT_EQ(log().rfind(message), log().size() - message.size()) << log();
 
     setRunLetterOperation(sedimentInflowOnlyInTimei);
     initial();

@@ -304,7 +304,7 @@ TEST_F(RunLetters, F37EndsAWaterFlowRun) {
         },
         ExitedWithCode(InputErrorExit), "");
     EXPECT_TRUE(contains(log(), "Error in control file. The F 37 data set should not be used\n"
-                                "when computing only water flow (F 2 W)\n\n"))
+                                "when computing only water flow (F 2 W)\n"))
         << log();
 
     EXPECT_EXIT(

@@ -72,7 +72,7 @@ TEST_F(StlAndRoughnessRuns, LetterPWritesBothFiles) {
     // Without the STL file the run ends with -4 and says so.
     std::remove("stlfile.stl");
     EXPECT_EQ(runKobruRun(), exitStatus(-4));
-    EXPECT_TRUE(contains(log(), "Could not read 'stlfile.stl' or 'stlfileb.stl' files\n\n")) << log();
+    EXPECT_TRUE(contains(log(), "Could not read 'stlfile.stl' or 'stlfileb.stl' files\n")) << log();
 }
 
 TEST_F(StlAndRoughnessRuns, LetterKWritesTheRoughnessFile) {

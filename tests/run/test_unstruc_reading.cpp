@@ -165,7 +165,7 @@ TEST_F(UnstrucReading, ResultsNameWhatStoppedTheReading) {
         StatusText.set("before");
         EXPECT_EQ(ReadUnstructure(), c.result);
         injectUnstructuredFailure(nullptr);
-        for (const std::string& m : c.messages) EXPECT_TRUE(contains(log(), m)) << log();
+        for (const std::string& m : c.messages) EXPECT_TRUE(contains(log(), oneLineEnd(m))) << log();
         if (c.status) {
             EXPECT_EQ(StatusText.get(), c.status);
         }
@@ -231,7 +231,7 @@ TEST_F(UnstrucReading, DamagedFilesEndTheRunWithTheirLine) {
         std::remove("ravavu");
         EXPECT_EXIT(ReadUnstructure(), ExitedWithCode(exitStatus(c.code)), "") << c.name;
         const std::string text = log();
-        for (const std::string& m : c.messages) EXPECT_TRUE(contains(text, m)) << c.name << "\n" << text;
+        for (const std::string& m : c.messages) EXPECT_TRUE(contains(text, oneLineEnd(m))) << c.name << "\n" << text;
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(UnstrucReading, GridPointFilesOutsideTheGridEndTheRun) {
         writeFile(c.file, c.text);
         std::remove("ravavu");
         EXPECT_EXIT(ReadUnstructure(), ExitedWithCode(exitStatus(-1)), "");
-        for (const std::string& m : c.messages) EXPECT_TRUE(contains(log(), m)) << log();
+        for (const std::string& m : c.messages) EXPECT_TRUE(contains(log(), oneLineEnd(m))) << log();
     }
 }
 

@@ -5,6 +5,7 @@
 // early return and the scheme checks.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/flow/face_fluxes.h"
 #include "core/linsolve/equation_context.h"
@@ -437,7 +438,7 @@ TEST_F(SedimentEquations, SchemeChecksRefuseWhatTheEquationsCannotCarry) {
         buildBoxGrid(s);
         if (Fint(63) == 1) K6Scheme[7] = 1;
         EXPECT_EXIT(checkSedimentSchemes(), ::testing::ExitedWithCode(exitStatus(-1)), "");
-        EXPECT_NE(log().find(c.message), std::string::npos);
+        EXPECT_NE(log().find(oneLineEnd(c.message)), std::string::npos);
     }
 }
 

@@ -679,7 +679,7 @@ TEST_F(SedimentInflow, InspaceValuesAtTheLimits) {
             char text[200];
             std::snprintf(text, sizeof text,
                           "Probable error in inspace file. Concentration for size 2 is %lg\n"
-                          "Location xyz coordinates: (0.500000,0.500000,0.250000)",
+                          "Location xyz coordinates: (0.500000,0.500000,0.250000)\n",
                           c.value);
             EXPECT_EQ(log(), text);
         }
@@ -694,7 +694,7 @@ TEST_F(SedimentInflow, InspaceValuesAtTheLimits) {
     logTruncate();
     EXPECT_EXIT(inflowConc(), ExitedWithCode(exitStatus(-1)), "");
     EXPECT_EQ(log(), "Probable error in inspace file. Concentration for size 1 is 2\n"
-                     "Location xyz coordinates: (0.500000,0.500000,0.250000)");
+                     "Location xyz coordinates: (0.500000,0.500000,0.250000)\n");
     std::filesystem::remove("ravavu");
     std::filesystem::create_directory("ravavu");
     EXPECT_EXIT(inflowConc(), ExitedWithCode(exitStatus(-3)), "");

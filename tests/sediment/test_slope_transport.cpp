@@ -3,6 +3,7 @@
 // the edge cells of steep beds, the explicit face transport and the dispatch.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -235,5 +236,5 @@ TEST_F(SlopeTransport, DispatchStopsOnlyForTheRemovedVariant) {
     EXPECT_EQ(Capm[1][1], 3.0);
     Fint(37) = 3;
     EXPECT_EXIT(slopeTransport(), ::testing::ExitedWithCode(exitStatus(-8)), "");
-    EXPECT_NE(log().find("F 78 between 11 and 19 does not work\n\n"), std::string::npos);
+    EXPECT_NE(log().find("F 78 between 11 and 19 does not work\n"), std::string::npos);
 }

@@ -259,7 +259,7 @@ TEST_F(StoneTracer, FailuresEndTheRun) {
             },
             ExitedWithCode(exitStatus(k.code)), "");
         if (k.code == -1) {
-            EXPECT_EQ(log(), k.message);
+            EXPECT_EQ(log(), asLogEnd(k.message));
         }
     }
     std::filesystem::remove_all("ravavu");

@@ -238,7 +238,7 @@ TEST_F(TransportFormula, StopsOfTheCall) {
     flow(0, 1.2, 0.01);
     EXPECT_EXIT(transportFormula(), ExitedWithCode(1), "");
     const std::string text = log();
-    const std::string message = "Einsteins formula not valid for this situation";
+    const std::string message = "Einsteins formula not valid for this situation\n";
     ASSERT_GE(text.size(), message.size());
     EXPECT_EQ(text.substr(text.size() - message.size()), message);
 

@@ -24,6 +24,20 @@ inline bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A message as it ends the log of a fatal end: blank lines after its last
+// line go, and one line end follows it (the reason is the log's last line).
+inline std::string asLogEnd(std::string message) {
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    return message + "\n";
+}
+
+// A part of the log searched for where it may end the log of a fatal end:
+// blank lines at its end count as one line end (a part without one stays).
+inline std::string oneLineEnd(std::string part) {
+    if (part.empty() || part.back() != '\n') return part;
+    return asLogEnd(part);
+}
+
 // The lines without their line ends; a last line without one is kept.
 inline std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;

@@ -14,6 +14,7 @@
 #include "core/surface/reference_level.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <chrono>
 #include <cmath>
@@ -198,7 +199,7 @@ TEST_F(ReferenceTest, LocatingErrorsEndTheRun) {
         }
         EXPECT_EXIT(locateReferenceCell(), ::testing::ExitedWithCode(exitStatus(k.code)), "");
         if (*k.lines) {
-            EXPECT_TRUE(logHas(k.lines));
+            EXPECT_TRUE(logHas(oneLineEnd(k.lines)));
         } else {
             std::filesystem::remove("ravavu");  // the log is needed again
         }
@@ -498,7 +499,7 @@ TEST_F(ReferenceTest, DryGroupFallbackWritesTheStateAndEnds) {
     EXPECT_TRUE(logHas("Error 2 in Surface update, reference cell is dry\n"
                        "This is probablye due to a grid split where the cells in front \n"
                        "of the outflow area have dried up\n\n"
-                       "Writing alldata file\n\n"));
+                       "Writing alldata file\n"));
     EXPECT_TRUE(fileExists("alldata.0"));
 }
 

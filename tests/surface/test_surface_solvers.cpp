@@ -19,6 +19,7 @@
 #include "core/surface/surface_update.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <cmath>
 #include <filesystem>
@@ -142,7 +143,7 @@ TEST_F(SurfaceSolverTest, Surface3WithADryEndColumnEndsTheRun) {
                 surface3();
             },
             ::testing::ExitedWithCode(exitStatus(-1)), "");
-        EXPECT_TRUE(logHas("Error, dry upstream/downstream surface3\n\n"));
+        EXPECT_TRUE(logHas("Error, dry upstream/downstream surface3\n"));
     }
     resetCaseState();
     build();

@@ -19,6 +19,7 @@
 #include "core/surface/water_fraction.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
+#include "support/text_search.h"
 
 #include <cmath>
 #include <string>
@@ -402,7 +403,7 @@ TEST_F(WaterFractionTest, SteadyRunRefusesTheOptionsThatNeedATimeStep) {
                 slideWaterFraction();
             },
             ::testing::ExitedWithCode(1), "");
-        EXPECT_NE(log().find(k.message), std::string::npos) << log();
+        EXPECT_NE(log().find(oneLineEnd(k.message)), std::string::npos) << log();
     }
 }
 

@@ -1,0 +1,18 @@
+// A case file opened for reading, closed when its reader is left in any way.
+//
+// A reader that meets a damaged file ends with a fatal error. In the windows
+// (and in the fuzz targets) that end unwinds the command instead of the
+// process: a file the reader held open as a bare FILE* would stay open for
+// good, one descriptor more for every failed read, until none is left.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+struct InputFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using InputFile = std::unique_ptr<std::FILE, InputFileCloser>;
+
+// fopen; an empty InputFile when the file cannot be opened.
+inline InputFile openInputFile(const char* name, const char* mode = "r") { return InputFile(std::fopen(name, mode)); }
