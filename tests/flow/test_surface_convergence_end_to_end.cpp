@@ -6,7 +6,10 @@
 // ends, not on the surface it started from (before, the re-read run at
 // 15 m3/s met the flow's convergence test at iteration 194, before its first
 // surface update, and kept the flat 1.0 m surface; the fresh run's inlet
-// level is 1.209 m).
+// level is 1.208 m). Then every watched method on the sample and a reach of
+// our own at two discharges: a converged run must be one that a longer run
+// and two continuations keep within the tolerance, with the outlet level
+// held; the others end naming the surface. And a plan edit between runs.
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
 #include "support/text_search.h"
@@ -143,8 +146,8 @@ TEST_P(SurfaceConvergence, ReReadRunEndsOnTheSurfaceOfAFreshRun) {
         std::printf("%s, %s m3/s: inlet level fresh %.6f m, re-read %.6f m\n", GetParam().name, tag.c_str(),
                     inletLevel(fresh), inletLevel(reread));
         // The settings change the path, not the surface: the inlet level of
-        // the sample's own lines (1.2091 m at 15 m3/s, 1.0257 m at 5 m3/s).
-        EXPECT_NEAR(inletLevel(fresh), q > 10 ? 1.2091 : 1.0257, 0.002);
+        // the sample's own lines (1.2080 m at 15 m3/s, 1.0254 m at 5 m3/s).
+        EXPECT_NEAR(inletLevel(fresh), q > 10 ? 1.2080 : 1.0254, 0.002);
         EXPECT_NEAR(inletLevel(reread), inletLevel(fresh), 0.002);
         for (const auto& [point, level] : fresh)
             EXPECT_NEAR(reread.at(point), level, 0.002) << "point " << point.first << " " << point.second;
