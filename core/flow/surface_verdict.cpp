@@ -206,8 +206,6 @@ Judgement judge() {
     if (Watch.updates == 0) return j;
     j.reason = Judgement::NotOnConvergedFlow;
     if (!Watch.lastOnConvergedFlow) return j;
-    j.reason = Judgement::CaseChanged;
-    if (caseFingerprint() != Watch.afterLast) return j;
 
     // The moves: falling, and what they leave to go below the tolerance.
     const double noMove = NoMoveShare * tolerance;
@@ -237,7 +235,8 @@ Judgement judge() {
             return j;
         }
     }
-    j.reason = moves;
+    // Last, as the dearest test: the case as the last update left it.
+    j.reason = moves == Judgement::Settled && caseFingerprint() != Watch.afterLast ? Judgement::CaseChanged : moves;
     return j;
 }
 
