@@ -48,7 +48,7 @@ FlowRunScope::~FlowRunScope() {
     const int iterations = figuresSet_ ? iterations_ : Iter.load();
     const double residual = figuresSet_ ? residual_ : ResMax;
     const int equation = figuresSet_ ? equation_ : ResMaxEquation;
-    char text[320];
+    char text[640];
     if (!watching_ || !surfaceNotSettledLine(iterations, residual, text, sizeof text))
         std::snprintf(text, sizeof text, "Solution not converged after %d iterations, largest residual %e for equation %d",
                       iterations, residual, equation);

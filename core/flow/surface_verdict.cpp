@@ -8,6 +8,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/surface/pressure_rule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,27 +23,38 @@ namespace {
 constexpr double ConvergedResidual = 0.001;
 constexpr double LargestTolerance = 0.001;  // m
 constexpr double DepthShare = 0.01;         // of the mean depth, for shallow flumes
+// A move below this share of the tolerance is no move (round-off of a
+// surface that has stopped).
+constexpr double NoMoveShare = 1e-4;
+
+// Whether the surface is held against the levels the flow's pressure asks
+// for (pressureTestOf).
+enum class PressureTest { None, Levels };
 
 struct SurfaceWatch {
     bool active = false;
     double tolerance = LargestTolerance;
+    PressureTest pressureTest = PressureTest::None;
     std::vector<double> before;  // levels of the grid points before the update
     bool onConvergedFlow = false;
-    bool anyUpdate = false;       // an update in the current run
+    // Moves of the updates of the current run, the last three.
+    int updates = 0;
+    double moves[3] = {0, 0, 0};  // [0] the last
+    int iterations[3] = {0, 0, 0};
     bool lastOnConvergedFlow = false;
-    double lastMove = -1;
-    int lastIteration = 0;
-    bool waitSaid = false;  // the wait for the next update is in the log
+    std::uint64_t afterLast = 0;  // the case right after the last update
+    bool waitSaid = false;        // the wait for the next update is in the log
 };
 SurfaceWatch Watch;
 
-// The surface as verified: the case state right after the update that
-// verified it.
+// The surface as verified: the case state when the verdict let it converge.
 struct VerifiedSurface {
     bool ok = false;
     std::uint64_t fingerprint = 0;
 };
 VerifiedSurface Verified;
+
+bool Held = false;
 
 // FNV-1a over the bytes of the values hashed.
 struct Hash {
@@ -65,9 +77,15 @@ void hashSets(Hash& h, const DataSetValues* sets, int last) {
     }
 }
 
+void hashPlan(Hash& h, double** table) {
+    if (!table || ni < 0 || nj < 0) return;
+    for (int i = 0; i <= ni + 1; ++i) h.bytes(table[i], sizeof(double) * (nj + 2));
+}
+
 // What the steady flow and its surface follow from: the data sets (not the P
-// data sets: output and display), the grid's levels, the cell counts and the
-// discharge groups as the editor and the time series leave them.
+// data sets: output and display), the grid's levels and plan positions (the
+// grid editor moves points in plan), the cell counts and the discharge
+// groups as the editor and the time series leave them.
 std::uint64_t caseFingerprint() {
     Hash h;
     hashSets(h, Params.F, MaxFNumber);
@@ -80,6 +98,8 @@ std::uint64_t caseFingerprint() {
     if (zval && ni >= 0 && nj >= 0 && nk >= 0)
         for (int i = 0; i <= ni + 1; ++i)
             for (int j = 0; j <= nj + 1; ++j) h.bytes(zval[i][j], sizeof(double) * (nk + 2));
+    hashPlan(h, Xgrid);
+    hashPlan(h, Ygrid);
     if (DischargeGroups) {
         for (int g = 1; g < NoDischargeGroups; ++g) {
             const DischargeGroup& d = DischargeGroups[g];
@@ -143,7 +163,126 @@ double meanDepth() {
     return n > 0 ? sum / n : 0;
 }
 
-std::string methodName() { return Fint(36) == 0 ? "F 36 0 with G 6" : "F 36 " + std::to_string(Fint(36)); }
+std::string methodName() {
+    const int f36 = Fint(36);
+    std::string name = f36 == 0 ? "F 36 0 with G 6" : "F 36 " + std::to_string(f36);
+    if (Fint(323) == 1 || Fint(323) == 2) name += " with F 323 " + std::to_string(Fint(323));
+    return name;
+}
+
+// The methods built on the top-cell pressures against the reference: the
+// pressure rule moves each grid point towards the level its surface cells'
+// pressure asks for, and the level equations weigh the same pressure
+// differences, so a settled surface of theirs lies at those levels. Not
+// held to them: the methods that follow other quantities (top-cell heads,
+// level changes, backwater profiles, a uniform shift, depth continuity,
+// F 323 2), the block solver's pressure levels (F 323 1 with F 36 0, 2)
+// and the pressure rule's own limits (the F 132 depth floor, the F 148
+// slope band), which settle elsewhere.
+PressureTest pressureTestOf() {
+    const int f36 = Fint(36), f323 = Fint(323);
+    if (f323 == 2) return PressureTest::None;
+    if (f36 == 0 || f36 == 2)
+        return f323 != 1 && Freal(132) <= 0.5 && Freal(148) <= 0 ? PressureTest::Levels : PressureTest::None;
+    switch (f36) {
+    case 4: case 7: case 8: case 9: case 10: case 21: return PressureTest::Levels;
+    default: return PressureTest::None;
+    }
+}
+
+// What keeps the surface from counting as settled, with the figures of the
+// line that says so.
+struct Judgement {
+    enum Reason { Settled, NoUpdate, NotOnConvergedFlow, CaseChanged, FewMoves, NotFalling, FarToGo, Gap };
+    Reason reason = NoUpdate;
+    double ratio = 0;  // of the last moves
+    double toGo = 0;   // what they leave to go
+    PressureLevelGap gap;
+};
+
+Judgement judge() {
+    Judgement j;
+    const double tolerance = Watch.tolerance;
+    if (Watch.updates == 0) return j;
+    j.reason = Judgement::NotOnConvergedFlow;
+    if (!Watch.lastOnConvergedFlow) return j;
+
+    // The moves: falling, and what they leave to go below the tolerance.
+    const double noMove = NoMoveShare * tolerance;
+    const double* m = Watch.moves;
+    Judgement::Reason moves = Judgement::Settled;
+    if (m[0] > noMove) {
+        // Two ratios: the first move of a run, often the largest by far,
+        // makes a single ratio look small.
+        if (Watch.updates < 3) {
+            moves = Judgement::FewMoves;
+        } else {
+            j.ratio = std::max(m[1] > 0 ? m[0] / m[1] : 1e30, m[2] > 0 ? m[1] / m[2] : 1e30);
+            if (j.ratio >= 1) {
+                moves = Judgement::NotFalling;
+            } else {
+                j.toGo = m[0] * j.ratio / (1 - j.ratio);
+                if (j.toGo >= tolerance) moves = Judgement::FarToGo;
+            }
+        }
+    }
+
+    // The levels the converged flow's pressure asks for.
+    if (Watch.pressureTest != PressureTest::None) {
+        j.gap = pressureLevelGap();
+        if (j.gap.gap >= tolerance) {
+            j.reason = Judgement::Gap;
+            return j;
+        }
+    }
+    // Last, as the dearest test: the case as the last update left it.
+    j.reason = moves == Judgement::Settled && caseFingerprint() != Watch.afterLast ? Judgement::CaseChanged : moves;
+    return j;
+}
+
+// The words after "the water surface (method) " of a judgement.
+void describe(const Judgement& j, char* text, std::size_t size) {
+    const double* m = Watch.moves;
+    const int* at = Watch.iterations;
+    switch (j.reason) {
+    case Judgement::Settled:
+        std::snprintf(text, size, "has settled");
+        break;
+    case Judgement::NoUpdate:
+        std::snprintf(text, size, "was not updated in the run");
+        break;
+    case Judgement::NotOnConvergedFlow:
+        std::snprintf(text, size, "was not updated after the flow converged");
+        break;
+    case Judgement::CaseChanged:
+        std::snprintf(text, size, "was updated before the case changed");
+        break;
+    case Judgement::FewMoves:
+        std::snprintf(text, size,
+                      "moved by %.6f m at its last update (iteration %d), one of %d in the run; three show whether "
+                      "the moves fall",
+                      m[0], at[0], Watch.updates);
+        break;
+    case Judgement::NotFalling:
+        std::snprintf(text, size,
+                      "does not settle: its last updates moved it by %.6f m (iteration %d), then %.6f m "
+                      "(iteration %d)",
+                      m[1], at[1], m[0], at[0]);
+        break;
+    case Judgement::FarToGo:
+        std::snprintf(text, size,
+                      "moved by %.6f m at its last update (iteration %d), which leaves about %.6f m to go at the "
+                      "ratio %.3f of its last moves, more than %.5f m",
+                      m[0], at[0], j.toGo, j.ratio, Watch.tolerance);
+        break;
+    case Judgement::Gap:
+        std::snprintf(text, size,
+                      "stands %.6f m from the level the flow's pressure asks for at grid point (%d, %d), more "
+                      "than %.5f m; its last update (iteration %d) moved it by %.6f m",
+                      j.gap.gap, j.gap.i, j.gap.j, Watch.tolerance, at[0], m[0]);
+        break;
+    }
+}
 
 }  // namespace
 
@@ -163,13 +302,7 @@ bool surfaceMovesDuringRun(SurfaceSchedule schedule) {
 }
 
 double surfaceTolerance() {
-    // The surface update moves the levels by the share G 6 (4th) of their
-    // distance to the levels the flow asks for, so a move of 1 mm times that
-    // share leaves the surface about 1 mm from them.
-    double share = 1.0;
-    const int f36 = Fint(36);
-    if ((f36 == 0 || scheduledSurfaceMethod(f36)) && Greal(6, 4) > 0 && Greal(6, 4) < 1) share = Greal(6, 4);
-    double tolerance = LargestTolerance * share;
+    double tolerance = LargestTolerance;
     const double depth = meanDepth();
     if (depth > 0) tolerance = std::min(tolerance, DepthShare * depth);
     return tolerance;
@@ -178,14 +311,18 @@ double surfaceTolerance() {
 void startSurfaceWatch() {
     Watch.active = true;
     Watch.tolerance = surfaceTolerance();
-    Watch.anyUpdate = false;
+    Watch.pressureTest = pressureTestOf();
+    Watch.updates = 0;
     Watch.lastOnConvergedFlow = false;
-    Watch.lastMove = -1;
-    Watch.lastIteration = 0;
     Watch.waitSaid = false;
-    logPrintf("Surface tolerance %.5f m (%s): the run converges only on a water surface whose last update, made on "
-              "the converged flow, moved it by less than that\n",
-              Watch.tolerance, methodName().c_str());
+    const char* pressure = Watch.pressureTest == PressureTest::Levels
+                               ? ", and every wet grid point lies within that of the level the flow's pressure asks for"
+                               : "";
+    logPrintf("Surface tolerance %.5f m (%s): the run converges only when the updates of the water surface, the "
+              "last made on the converged flow, are falling and leave every wet grid point less than that from "
+              "where they are going (the last move times r / (1 - r), r the larger ratio of the last three "
+              "moves)%s\n",
+              Watch.tolerance, methodName().c_str(), pressure);
 }
 
 void endSurfaceWatch() { Watch.active = false; }
@@ -199,25 +336,45 @@ void beginSurfaceUpdate(double flowResidual) {
 void endSurfaceUpdate() {
     if (!Watch.active) return;
     const double move = largestMove(Watch.before);
-    Watch.anyUpdate = true;
+    for (int k = 2; k > 0; --k) {
+        Watch.moves[k] = Watch.moves[k - 1];
+        Watch.iterations[k] = Watch.iterations[k - 1];
+    }
+    Watch.moves[0] = move;
+    Watch.iterations[0] = Iter.load();
+    ++Watch.updates;
     Watch.lastOnConvergedFlow = Watch.onConvergedFlow;
-    Watch.lastMove = move;
-    Watch.lastIteration = Iter.load();
+    Watch.afterLast = caseFingerprint();
     Watch.waitSaid = false;
-    Verified.ok = Watch.onConvergedFlow && move < Watch.tolerance;
-    if (Verified.ok) Verified.fingerprint = caseFingerprint();
-    if (Watch.onConvergedFlow && (QuietIteration == 0 || Verified.ok))
+    Verified.ok = false;
+    if (Watch.onConvergedFlow && QuietIteration == 0)
         logPrintf("Surface update at iteration %d on the converged flow: moved by %.6f m (tolerance %.5f m)\n",
-                  Watch.lastIteration, move, Watch.tolerance);
+                  Watch.iterations[0], move, Watch.tolerance);
 }
 
 bool surfaceAllowsConvergence(LogScope& log) {
     if (!Watch.active) return true;
-    if (Verified.ok && caseFingerprint() == Verified.fingerprint) return true;
+    if (Verified.ok && caseFingerprint() == Verified.fingerprint && !Held) return true;
     Verified.ok = false;
+    const Judgement j = Held ? Judgement{} : judge();
+    if (j.reason == Judgement::Settled) {
+        Verified.ok = true;
+        Verified.fingerprint = caseFingerprint();
+        log.printf("Surface settled at iteration %d: the last update (iteration %d) moved it by %.6f m, leaving about "
+                   "%.6f m to go",
+                   Iter.load(), Watch.iterations[0], Watch.moves[0], j.toGo);
+        if (j.gap.gap >= 0) log.printf("; the level the flow's pressure asks for within %.6f m", j.gap.gap);
+        log.printf(" (tolerance %.5f m)\n", Watch.tolerance);
+        return true;
+    }
     if (!Watch.waitSaid) {
         log.printf("Flow converged at iteration %d: the run goes on to the next update of the water surface\n",
                    Iter.load());
+        if (j.reason != Judgement::NoUpdate && j.reason != Judgement::NotOnConvergedFlow) {
+            char text[400];
+            describe(j, text, sizeof text);
+            log.printf("The water surface (%s) %s\n", methodName().c_str(), text);
+        }
         Watch.waitSaid = true;
     }
     return false;
@@ -230,16 +387,12 @@ bool surfaceNotSettledLine(int iterations, double residual, char* text, std::siz
                                 "but the water surface (%s) ",
                                 iterations, residual, methodName().c_str());
     if (n < 0 || static_cast<std::size_t>(n) >= size) return true;
-    char* rest = text + n;
-    const std::size_t left = size - n;
-    if (!Watch.anyUpdate)
-        std::snprintf(rest, left, "was not updated in the run");
-    else if (!Watch.lastOnConvergedFlow)
-        std::snprintf(rest, left, "was not updated after the flow converged");
-    else if (Watch.lastMove >= Watch.tolerance)
-        std::snprintf(rest, left, "moved by %.6f m at its last update (iteration %d), more than %.5f m",
-                      Watch.lastMove, Watch.lastIteration, Watch.tolerance);
-    else
-        std::snprintf(rest, left, "was updated before the case changed");
+    Judgement j = judge();
+    // Settled by now but not asked since (the limit came first): the last
+    // update is what the run did not confirm.
+    if (j.reason == Judgement::Settled) j.reason = Judgement::NotOnConvergedFlow;
+    describe(j, text + n, size - n);
     return true;
 }
+
+void holdSurfaceVerdict(bool hold) { Held = hold; }

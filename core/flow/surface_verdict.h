@@ -1,15 +1,26 @@
 // The convergence verdict of a flow run whose water surface moves during the
 // run. The flow converges on the surface it is given; that surface is the
-// steady one only when an update made from the converged flow leaves it
-// where it was. So such a run reports "Solution converged" only when the
-// last surface update was made on a converged flow, moved the surface by less
-// than the tolerance, and the case (data sets, discharge groups, grid levels)
-// is as it was then; until then it goes on to the next scheduled update.
+// steady one only when the updates made from the converged flow have stopped
+// moving it. So such a run reports "Solution converged" only when, with the
+// flow converged:
+// - the last surface update was made on a converged flow and the case (data
+//   sets, discharge groups, grid levels and plan positions) is as it was then;
+// - the updates' moves are falling and what they still leave to go is below
+//   the tolerance at every wet grid point: the last move m times r / (1 - r),
+//   r the larger of the ratios of the last three moves (the sum of the moves
+//   still to come when they keep falling at that ratio); a move below a
+//   ten-thousandth of the tolerance counts as none;
+// - for the methods built on the top-cell pressures against the reference
+//   (the pressure rule F 36 0, 2; the level equations F 36 4, 7, 8, 9, 10, 21,
+//   with or without F 323 1), every wet grid point lies within the tolerance
+//   of the level the converged flow's pressure asks for: a method that leaves
+//   the surface where it started, or settles it elsewhere, does not converge.
+// Until then the run goes on to the next scheduled update.
 //
 // The surface methods and their schedules are not changed here: only the
 // verdict waits for them. The verified state outlives the run, so a re-run
 // of an unchanged case that is still converged stops at its first iteration;
-// an edited discharge, level or data set asks for a new update.
+// an edited discharge, level, grid point or data set asks for new updates.
 #pragma once
 
 #include <cstddef>
@@ -25,22 +36,20 @@ enum class SurfaceSchedule { MainLoop, NewDriver, FastDriver };
 // ends the run at its update and is not watched.
 bool surfaceMovesDuringRun(SurfaceSchedule schedule);
 
-// The largest distance an update may move the surface for the run to count as
-// converged: 1 mm times the surface relaxation G 6 (4th, where it is below 1)
-// for the methods of the surface update (F 36 0 and the scheduled ones), 1 mm
-// for the others; at most a hundredth of the mean water depth.
+// The distance every wet grid point of a converged run may still lie from
+// where its surface updates are going: 1 mm, at most a hundredth of the mean
+// water depth.
 double surfaceTolerance();
 
 // The start and end of a run of its own whose surface moves: from the start
 // the convergence tests ask surfaceAllowsConvergence. The start logs the
-// tolerance. Called by FlowRunScope::watchSurface.
+// tolerance and what it bounds. Called by FlowRunScope::watchSurface.
 void startSurfaceWatch();
 void endSurfaceWatch();
 
 // A surface update of the flow loop. `flowResidual` is the largest residual of
 // the flow the update is made from. Runs `update` and records how far it
-// moved the surface; an update made on a converged flow that moved the
-// surface by less than the tolerance verifies the surface.
+// moved the surface.
 void beginSurfaceUpdate(double flowResidual);
 void endSurfaceUpdate();
 template <class Update>
@@ -51,14 +60,19 @@ void watchedSurfaceUpdate(double flowResidual, Update&& update) {
 }
 
 // For the convergence test of a flow that has converged: true when the
-// surface is not watched, or verified and the case unchanged since. When
-// false the run goes on; the first such iteration after an update says so
-// through the caller's log.
+// surface is not watched, or has settled (above), or was verified and the
+// case is unchanged since. When false the run goes on; the first such
+// iteration after an update says so, and why, through the caller's log.
 class LogScope;
 bool surfaceAllowsConvergence(LogScope& log);
 
 // The not-converged line of a run that ends at its K 1 limit with the flow
 // converged (`residual` below the convergence limit) but the surface not
-// verified: fills text, naming the surface method and what its last update
-// did, and returns true; false when the surface is not what held the run.
+// settled: fills text, naming the surface method and what keeps it from
+// settling, and returns true; false when the surface is not what held the
+// run.
 bool surfaceNotSettledLine(int iterations, double residual, char* text, std::size_t size);
+
+// For benchmarks that carry a converged run on: while held, the verdict never
+// lets a watched run converge, so it goes on to its K 1 limit.
+void holdSurfaceVerdict(bool hold);

@@ -35,6 +35,12 @@ struct Rule {
     double minDepth = 0;          // F 94 (1st)
     double x1 = 0, y1 = 0;        // plan centre of the reference cell
     double x2 = 0, y2 = 0;        // plan centre of the second reference cell
+    // One reference: the mean of the level rises q the pressures ask of the
+    // four corner points of the reference column, beyond the column's own.
+    // The targets are lowered by it, so that those corners, whose mean is the
+    // top of the reference cell, settle at the reference level instead of
+    // this much above it (each corner also reads the columns around it).
+    double anchor = 0;
 };
 
 bool averagedSumsExist() { return f143level && f143value && f143mark && f143count && f143flag; }
@@ -188,12 +194,13 @@ double slopeLimited(const Rule& r, int i, int j, int i0, int i1, int j0, int j1,
     return std::max(std::min(dz, hi - z), lo - z);
 }
 
-void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j1) {
-    int cells[4];
-    int n = 0;
-    if (!gridPointCells(i, j, cells, n)) return;
-
-    double P = 0;
+// The pressure of grid point (i, j) as the rule reads it (the mean over its
+// surface cells, `cells` and `n` as gridPointCells leaves them); false when
+// its four columns are dry.
+bool pointPressure(const Rule& r, int i, int j, int cells[4], int& n, double& P) {
+    n = 0;
+    if (!gridPointCells(i, j, cells, n)) return false;
+    P = 0;
     if (r.variant == Variant::Averaged) {
         P = averagedPressure(cells, n);
     } else {
@@ -201,6 +208,47 @@ void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j
             if (cells[s]) P += cellPressure(r, cells[s]);
         P /= n;
     }
+    return true;
+}
+
+// The level rise the pressure P asks of a grid point above the reference
+// level (the single-reference forms).
+double askedRise(const Rule& r, double P, double pRef) {
+    double q = LevelPerPascal * (P - pRef);
+    if (r.weirPressure && r.variant == Variant::Plain) q *= WeirSlopeFactor;
+    return q;
+}
+
+// The anchor of the single-reference forms (Rule::anchor): what the
+// pressures ask of the reference column's corner points beyond what the
+// column's own top cell asks (in a run nothing: the reference pressure is
+// that cell's). 0 with two references, with the reference from the group's
+// faces (F 416) and without a wet reference column.
+double referenceAnchor(const Rule& r, double pRef) {
+    if (r.twoReferences || r.variant == Variant::TwoReferences || Fint(416, 1) > 0) return 0;
+    if (!isColumn(iPres, jPres)) return 0;
+    const int bottom = static_cast<int>(zval[iPres][jPres][0]);
+    if (!isCell(bottom)) return 0;
+    const double own = r.variant == Variant::Averaged ? f143level[iPres][jPres] : cellPressure(r, topOf(bottom));
+    const int corners[4][2] = {{iPres - 1, jPres - 1}, {iPres, jPres - 1}, {iPres, jPres}, {iPres - 1, jPres}};
+    double sum = 0;
+    int m = 0;
+    for (const auto& c : corners) {
+        int cells[4];
+        int n = 0;
+        double P = 0;
+        if (!pointPressure(r, c[0], c[1], cells, n, P)) continue;
+        sum += askedRise(r, P, pRef);
+        ++m;
+    }
+    return m > 0 ? sum / m - askedRise(r, own, pRef) : 0;
+}
+
+void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j1) {
+    int cells[4];
+    int n = 0;
+    double P = 0;
+    if (!pointPressure(r, i, j, cells, n, P)) return;
 
     // Mean velocity of the top cells (F 143: of the four columns themselves).
     int tops[4] = {cells[0], cells[1], cells[2], cells[3]};
@@ -221,21 +269,18 @@ void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j
     const double zb = zval[i][j][1];
     double dz = 0;
     switch (r.variant) {
-    case Variant::Plain: {
-        double q = LevelPerPascal * (P - GlobPresRef);
-        if (r.weirPressure) q *= WeirSlopeFactor;
-        dz = r.relax * WeirSlopeFactor * (q - (z - GlobZRef));
+    case Variant::Plain:
+        dz = r.relax * WeirSlopeFactor * (askedRise(r, P, GlobPresRef) - r.anchor - (z - GlobZRef));
         break;
-    }
     case Variant::Unrelaxed:
-        dz = LevelPerPascal * (P - GlobPresRef) - (z - GlobZRef);
+        dz = askedRise(r, P, GlobPresRef) - r.anchor - (z - GlobZRef);
         break;
     case Variant::TwoReferences:
         dz = twoReferenceChange(r, i, j, P, z);
         break;
     case Variant::Averaged:
         dz = r.twoReferences ? twoReferenceChange(r, i, j, P, z)
-                             : r.relax * (LevelPerPascal * (P - GlobPresRef) - (z - GlobZRef));
+                             : r.relax * (askedRise(r, P, GlobPresRef) - r.anchor - (z - GlobZRef));
         break;
     }
 
@@ -260,12 +305,13 @@ void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j
 
 void pressureRule() {
     if (!zval || !Xgrid || !Ygrid || !Cpres || !Cxvel || !Cyvel || !Ccellt || !Cbedcell || NoCells < 1) return;
-    const Rule r = setUp();
+    Rule r = setUp();
 
     if (r.variant == Variant::Averaged) {
         averageSampledPressures();
         if (isColumn(iPres, jPres)) GlobPresRef = f143level[iPres][jPres];
     }
+    r.anchor = referenceAnchor(r, GlobPresRef);
 
     for (int b = 1; b <= lastBlockRecord(); ++b) {
         if (!isLevelBlock(b)) continue;
@@ -282,4 +328,38 @@ void pressureRule() {
                 for (int j = j0; j <= j1; ++j) correctGridPoint(r, i, j, i0, i1, j0, j1);
         }
     }
+}
+
+PressureLevelGap pressureLevelGap() {
+    PressureLevelGap g;
+    if (!zval || !Xgrid || !Ygrid || !Cpres || !Ccellt || !Cbedcell || NoCells < 1 || GlobZRef < -1e10) return g;
+    // The plain forms against the reference column's top cell only.
+    if (Fint(416, 1) > 0 || Fint(233) == 6 || Fint(233) == 7 || Fint(143) == 1 || Fint(143) == 2) return g;
+    if (!isColumn(iPres, jPres)) return g;
+    const int bottom = static_cast<int>(zval[iPres][jPres][0]);
+    if (!isCell(bottom)) return g;
+    Rule r = setUp();
+    if (r.variant != Variant::Plain && r.variant != Variant::Unrelaxed) return g;
+    const double pRef = Cpres[topOf(bottom)];
+    r.anchor = referenceAnchor(r, pRef);
+    for (int b = 1; b <= lastBlockRecord(); ++b) {
+        if (!isLevelBlock(b)) continue;
+        const BlockRecord& br = BlockTable[b];
+        const int i0 = std::max(br.istart - 1, 0), i1 = std::min(br.iend, ni);
+        const int j0 = std::max(br.jstart - 1, 0), j1 = std::min(br.jend, nj);
+        for (int i = i0; i <= i1; ++i)
+            for (int j = j0; j <= j1; ++j) {
+                int cells[4];
+                int n = 0;
+                double P = 0;
+                if (!pointPressure(r, i, j, cells, n, P)) continue;
+                const double d = std::fabs(GlobZRef + askedRise(r, P, pRef) - r.anchor - zval[i][j][nk]);
+                if (d > g.gap) {
+                    g.gap = d;
+                    g.i = i;
+                    g.j = j;
+                }
+            }
+    }
+    return g;
 }

@@ -1,7 +1,24 @@
 // The pressure rule, the surface method of every F 36 that names no other:
 // each grid point of the active blocks moves, in place and in a fixed order,
 // towards the level at which the pressure of its surface cells equals the
-// reference pressure (variants by F 143, F 480 and a second reference).
+// reference pressure (variants by F 143, F 480 and a second reference). With
+// one reference the targets are anchored so that the corner points of the
+// reference column, whose mean is the top of the reference cell, settle at
+// the reference level.
 #pragma once
 
 void pressureRule();
+
+// How far the surface stands from the levels the current flow asks for by
+// the rule in its plain form, unrelaxed: for every wet grid point of the
+// active blocks the level GlobZRef + (P - Pref) / (rho g), anchored as the
+// rule anchors it, with P the mean pressure of the point's surface cells and
+// Pref that of the reference column's top cell now. Reads the flow and the
+// grid only.
+struct PressureLevelGap {
+    double gap = -1;  // the largest distance; -1: not known (no reference level
+                      // or reference cell yet, or a form of the rule that reads
+                      // other pressures: F 143, F 233 6/7, F 416, two references)
+    int i = -1, j = -1;  // the grid point of the largest distance
+};
+PressureLevelGap pressureLevelGap();

@@ -6,12 +6,16 @@
 // ends, not on the surface it started from (before, the re-read run at
 // 15 m3/s met the flow's convergence test at iteration 194, before its first
 // surface update, and kept the flat 1.0 m surface; the fresh run's inlet
-// level is 1.209 m).
+// level is 1.208 m). Then every watched method on the sample and a reach of
+// our own at two discharges: a converged run must be one that a longer run
+// and two continuations keep within the tolerance, with the outlet level
+// held; the others end naming the surface. And a plan edit between runs.
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
 #include "support/text_search.h"
 
 #include "core/flow/flow_drivers.h"
+#include "core/flow/surface_verdict.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/metric.h"
 #include "core/grid/unstructure.h"
@@ -21,11 +25,14 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/run/run_control.h"
+#include "core/run/run_letters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -139,8 +146,8 @@ TEST_P(SurfaceConvergence, ReReadRunEndsOnTheSurfaceOfAFreshRun) {
         std::printf("%s, %s m3/s: inlet level fresh %.6f m, re-read %.6f m\n", GetParam().name, tag.c_str(),
                     inletLevel(fresh), inletLevel(reread));
         // The settings change the path, not the surface: the inlet level of
-        // the sample's own lines (1.2091 m at 15 m3/s, 1.0257 m at 5 m3/s).
-        EXPECT_NEAR(inletLevel(fresh), q > 10 ? 1.2091 : 1.0257, 0.002);
+        // the sample's own lines (1.2080 m at 15 m3/s, 1.0254 m at 5 m3/s).
+        EXPECT_NEAR(inletLevel(fresh), q > 10 ? 1.2080 : 1.0254, 0.002);
         EXPECT_NEAR(inletLevel(reread), inletLevel(fresh), 0.002);
         for (const auto& [point, level] : fresh)
             EXPECT_NEAR(reread.at(point), level, 0.002) << "point " << point.first << " " << point.second;
@@ -223,6 +230,255 @@ TEST_F(SurfaceVerdict, LevelEditAndReRunEndOnTheSettledSurface) {
     EXPECT_GT(Iter.load(), 100) << "the edited surface needs its updates";
     for (int j = b.jstart - 1; j <= b.jend; ++j)
         EXPECT_NEAR(zval[inlet][j][nk], settled[j - b.jstart + 1], 0.002) << "grid point " << inlet << " " << j;
+}
+
+// --- every watched method: settled, or not converged naming the surface ---
+
+namespace {
+
+// A second reach of our own beside the sample: 60 m x 6 m, 0.6 m deep at the
+// outlet, the bed falling 0.03 m (slope 0.0005), Strickler 40, 20 x 4
+// columns of 6 layers, the reference column (F 91 20 3) one in from the
+// outlet; the surface moved by the pressure rule every 100 iterations.
+std::string reachKoosurf() {
+    std::string text;
+    char line[120];
+    for (int i = 1; i <= 21; ++i)
+        for (int j = 1; j <= 5; ++j) {
+            std::snprintf(line, sizeof line, "%d %d %.4f %.4f %.5f 0.60000\n", i, j, 3.0 * (i - 1), 1.5 * (j - 1),
+                          0.0005 * 3.0 * (21 - i));
+            text += line;
+        }
+    return text;
+}
+
+std::string reachControl(double q) {
+    char lines[160];
+    std::snprintf(lines, sizeof lines, "W 1 40 %g 0.6\nF 237 1 %g\nF 237 2 %g\n", q, q, q);
+    return std::string("T Reach 60 m x 6 m\nF 2 YWH\nG 1 23 7 8 1\n") + lines +
+           "F 36 0\nF 64 11\nF 314 1 1\nK 1 10000 100\nK 3 0.8 0.8 0.8 0.3 0.8 0.8\nK 4 1 1 1 3 1 1\n"
+           "K 5 0 0 0 1 0 0\nG 6 1 0 0 0.3 1.0\nF 91 20 3\nG 26 1 1\n";
+}
+
+// The control text with the lines added (each replaces the data set of its code).
+std::string withLines(const std::string& control, const std::vector<std::string>& lines) {
+    auto code = [](const std::string& line) { return line.substr(0, line.find(' ', 2)); };
+    std::istringstream in(control);
+    std::string text, line;
+    while (std::getline(in, line)) {
+        bool replaced = false;
+        for (const std::string& l : lines) replaced = replaced || code(l) == code(line);
+        if (!replaced) text += line + "\n";
+    }
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+// The levels of the wet grid points of block 1 (NaN where dry).
+std::vector<double> wetLevels() {
+    std::vector<double> levels;
+    const BlockRecord& b = BlockTable[1];
+    auto wet = [](int i, int j) { return zval[i][j][0] > 0; };
+    for (int i = b.istart - 1; i <= b.iend; ++i)
+        for (int j = b.jstart - 1; j <= b.jend; ++j)
+            levels.push_back(wet(i, j) || wet(i, j + 1) || wet(i + 1, j + 1) || wet(i + 1, j) ? zval[i][j][nk] : NAN);
+    return levels;
+}
+
+double largestDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    double d = 0;
+    for (std::size_t p = 0; p < std::min(a.size(), b.size()); ++p)
+        if (!std::isnan(a[p]) && !std::isnan(b[p])) d = std::max(d, std::fabs(a[p] - b[p]));
+    return d;
+}
+
+// The top of the reference column (5, 3) of F 91: the mean of its corner points.
+double referenceTop() {
+    const int i = Fint(91, 1), j = Fint(91, 2);
+    return 0.25 * (zval[i - 1][j - 1][nk] + zval[i][j - 1][nk] + zval[i][j][nk] + zval[i - 1][j][nk]);
+}
+
+constexpr double Tolerance = 0.001;  // the log's, for both cases (1 mm, below a hundredth of the depth)
+
+struct SettleCase {
+    const char* name;
+    bool sample;  // the sample, else the reach
+    double q;
+    std::vector<std::string> lines;
+    bool settles;  // converges; else ends at K 1 naming the surface
+    const char* method;
+};
+
+void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
+
+class SurfaceSettles : public CaseFolderTest, public ::testing::WithParamInterface<SettleCase> {
+protected:
+    // Runs the case in the sub-folder `name` (written there) with the letters.
+    void run(const std::string& name, const std::string& control, const std::string& koosurf) {
+        resetCaseState();
+        fs::create_directory(name);
+        fs::current_path(name);
+        std::ofstream("control") << control;
+        std::ofstream("koosurf") << koosurf;
+        initial();
+        text_ = readFile("ravavu");
+        fs::current_path("..");
+    }
+    std::string tail() const { return text_.substr(text_.size() > 1500 ? text_.size() - 1500 : 0); }
+    std::string text_;
+};
+
+}  // namespace
+
+// Each case either converges, and then a run carried on past the verdict and
+// two continuations from its own koosurf.t and result.end (the guide's
+// recipe) leave every wet grid point within the tolerance and the reference
+// column's top at the level koosurf gives it; or it ends at its K 1 limit
+// not converged, naming the surface method and the gap. F 36 9, with or
+// without F 323 1, does not settle on these surfaces (20,000 iterations and
+// the converged runs carried on 20,000 more: build/bench/kobru_surface_settle,
+// docs/running-a-case.md).
+TEST_P(SurfaceSettles, ConvergedOnlyOnASurfaceThatALongerRunAndARestartKeep) {
+    const SettleCase& c = GetParam();
+    std::string koosurf, control;
+    if (c.sample) {
+        std::ifstream in(fs::path(KOBRU_EXAMPLES_DIR) / "channel" / "koosurf");
+        koosurf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        control = sampleControl(c.q, "YWH", SettingsCase{"", c.lines, false}, c.q);
+    } else {
+        koosurf = reachKoosurf();
+        control = withLines(reachControl(c.q), c.lines);
+    }
+    const double held = c.sample ? 1.0 : 0.6;
+    run("run", control, koosurf);
+    ASSERT_TRUE(contains(text_, "Surface tolerance 0.00100 m (" + std::string(c.method) + ")")) << tail();
+    if (!c.settles) {
+        EXPECT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
+        EXPECT_FALSE(contains(text_, "Solution converged")) << tail();
+        EXPECT_TRUE(contains(text_, "iterations: the flow converged (largest residual ")) << tail();
+        EXPECT_TRUE(contains(text_, "but the water surface (" + std::string(c.method) + ") stands ")) << tail();
+        EXPECT_TRUE(contains(text_, " from the level the flow's pressure asks for at grid point (")) << tail();
+        return;
+    }
+    ASSERT_EQ(lastFlowOutcome(), FlowOutcome::Converged) << tail();
+    EXPECT_NEAR(referenceTop(), held, Tolerance);
+    const std::vector<double> settled = wetLevels();
+
+    // Carried on: the surface updates go on, the run may not stop.
+    Kint(1, 1) = 2000;
+    holdSurfaceVerdict(true);
+    fs::current_path("run");
+    runLetter('W');
+    fs::current_path("..");
+    holdSurfaceVerdict(false);
+    const double carried = largestDifference(settled, wetLevels());
+    std::printf("%s: carried on 2000 iterations, wet grid points moved by %.6f m at most\n", c.name, carried);
+    EXPECT_LT(carried, Tolerance);
+
+    // Two continuations from the files of the run before.
+    std::vector<double> before = settled;
+    std::string from = "run";
+    for (const std::string name : {"continued", "continued2"}) {
+        fs::create_directory(name);
+        fs::copy_file(fs::path(from) / "result.end", fs::path(name) / "result");
+        std::ifstream in(fs::path(from) / "koosurf.t");
+        const std::string surface((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string next = control;
+        next.replace(next.find("F 2 YWH"), 7, "F 2 YRWH");
+        run(name, next, surface);
+        ASSERT_EQ(lastFlowOutcome(), FlowOutcome::Converged) << name << "\n" << tail();
+        const double moved = largestDifference(before, wetLevels());
+        std::printf("%s: %s moved the wet grid points by %.6f m at most, reference column top %.6f m\n", c.name,
+                    name.c_str(), moved, referenceTop());
+        EXPECT_LT(moved, Tolerance) << name;
+        EXPECT_NEAR(referenceTop(), held, Tolerance) << name << ": the outlet holds the level koosurf gives it";
+        before = wetLevels();
+        from = name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, SurfaceSettles,
+    ::testing::Values(
+        SettleCase{"Sample10PressureRule", true, 10.0, {}, true, "F 36 0 with G 6"},
+        SettleCase{"Sample15PressureRule", true, 15.0, {}, true, "F 36 0 with G 6"},
+        SettleCase{"Reach1p5PressureRule", false, 1.5, {}, true, "F 36 0 with G 6"},
+        SettleCase{"Reach3PressureRule", false, 3.0, {}, true, "F 36 0 with G 6"},
+        // The flow converges under F 36 9 only after some 7,500 iterations on
+        // the sample: its own K 1 of 10,000.
+        SettleCase{"Sample10LevelEquation", true, 10.0, {"F 36 9", "F 105 100"}, false, "F 36 9"},
+        SettleCase{"Sample15LevelEquation", true, 15.0, {"F 36 9", "F 105 100"}, false, "F 36 9"},
+        SettleCase{"Reach1p5LevelEquation", false, 1.5, {"F 36 9", "F 105 100", "K 1 3000 100"}, false, "F 36 9"},
+        SettleCase{"Reach3LevelEquation", false, 3.0, {"F 36 9", "F 105 100", "K 1 3000 100"}, false, "F 36 9"},
+        // The block solver's levels leave the flat start surface where it is.
+        SettleCase{"Sample10BlockSolver", true, 10.0, {"F 36 9", "F 323 1", "F 105 100", "K 1 3000 100"}, false,
+                   "F 36 9 with F 323 1"},
+        SettleCase{"Sample15BlockSolver", true, 15.0, {"F 36 9", "F 323 1", "F 105 100", "K 1 3000 100"}, false,
+                   "F 36 9 with F 323 1"},
+        SettleCase{"Reach1p5BlockSolver", false, 1.5, {"F 36 9", "F 323 1", "F 105 100", "K 1 3000 100"}, false,
+                   "F 36 9 with F 323 1"},
+        SettleCase{"Reach3BlockSolver", false, 3.0, {"F 36 9", "F 323 1", "F 105 100", "K 1 3000 100"}, false,
+                   "F 36 9 with F 323 1"}),
+    [](const ::testing::TestParamInfo<SettleCase>& p) { return std::string(p.param.name); });
+
+// A plan edit between two runs, as the grid editor makes it: grid lines 6 to
+// 14 of the sample (40 m of its 100 m) narrowed by 20 % about the centre
+// line, the grid generated again, Water flow again. The surface is updated
+// every 300 iterations, so the flow on the edited grid converges (at
+// iteration 175) before the first update. The edited grid has the same
+// levels, so only the grid points' plan positions tell the verdict that the
+// case changed (before, the run stopped there without a surface update, 52 mm
+// from a fresh run). It must end on the surface of a fresh run of the edited
+// grid.
+TEST_F(SurfaceVerdict, PlanEditAndReRunEndOnTheSurfaceOfAFreshRun) {
+    auto narrowed = [](int i) { return i >= 6 && i <= 14; };
+    // The edited koosurf for the fresh run: x and y moved, levels as given.
+    std::ifstream in(fs::path(KOBRU_EXAMPLES_DIR) / "channel" / "koosurf");
+    std::string edited;
+    int i, j;
+    double x, y, bed, level;
+    while (in >> i >> j >> x >> y >> bed >> level) {
+        char line[120];
+        std::snprintf(line, sizeof line, "%d %d %.6f %.6f %.6f %.6f\n", i, j, x, narrowed(i) ? 5.0 + 0.8 * (y - 5.0) : y,
+                      bed, level);
+        edited += line;
+    }
+    fs::create_directory("fresh");
+    writeFile("fresh/koosurf", edited);
+    const SettingsCase every300{"", {"K 1 20000 300"}, false};
+    writeFile("fresh/control", sampleControl(10.0, "YWHX", every300, 10.0));
+    fs::current_path("fresh");
+    std::string output;
+    const int status = runKobruRun(&output, 300);
+    fs::current_path("..");
+    ASSERT_EQ(status, 0) << output;
+    const Surface fresh = readSurface("fresh/koosurf.t");
+
+    fs::copy_file(fs::path(KOBRU_EXAMPLES_DIR) / "channel" / "koosurf", "koosurf");
+    writeFile("control", sampleControl(10.0, "YW", every300, 10.0));
+    initial();
+    ASSERT_EQ(lastFlowOutcome(), FlowOutcome::Converged);
+    const BlockRecord& b = BlockTable[1];
+    for (int gi = b.istart - 1; gi <= b.iend; ++gi)
+        for (int gj = b.jstart - 1; gj <= b.jend; ++gj)
+            if (narrowed(gi)) Ygrid[gi][gj] = 5.0 + 0.8 * (Ygrid[gi][gj] - 5.0);
+    ASSERT_GE(generateGrid(), 0);
+    metric();
+    BedMake();
+    WaterSolve();
+    EXPECT_EQ(lastFlowOutcome(), FlowOutcome::Converged) << log().substr(log().size() > 1500 ? log().size() - 1500 : 0);
+    std::printf("re-run after the plan edit: %d iterations\n", Iter.load());
+    EXPECT_GT(Iter.load(), 200) << "the edited grid needs surface updates";
+    double worst = 0;
+    for (int gi = b.istart - 1; gi <= b.iend; ++gi)
+        for (int gj = b.jstart - 1; gj <= b.jend; ++gj) {
+            const auto f = fresh.find({gi, gj});
+            ASSERT_NE(f, fresh.end()) << gi << " " << gj;
+            worst = std::max(worst, std::fabs(zval[gi][gj][nk] - f->second));
+        }
+    std::printf("re-run against the fresh run of the edited grid: %.6f m at most\n", worst);
+    EXPECT_LT(worst, Tolerance);
 }
 
 }  // namespace surface_convergence_end_to_end_test

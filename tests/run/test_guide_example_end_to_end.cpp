@@ -77,11 +77,15 @@ TEST_F(GuideExample, ReachOfTheGuideRunsAsWrittenAndGivesItsFigures) {
     EXPECT_EQ(log.compare(first, firstBuild.size(), firstBuild), 0) << log.substr(first, 40);
     EXPECT_NE(log.find("End Unstructure 4000 cells\n", first + 1), std::string::npos);
 
-    // The outlet keeps the water level koosurf gives at the reference
-    // column; upstream the surface rises with the friction slope (the guide:
-    // 1.000 m and 1.187 m).
+    // The reference column (40, 6) keeps the water level koosurf gives, the
+    // mean of its corner points; the outflow line half a column below lies a
+    // little lower; upstream the surface rises with the friction slope (the
+    // guide: 1.000, 0.999 and 1.187 m).
     const std::string surface = readFile("reach/koosurf.t");
-    EXPECT_NEAR(waterLevel(surface, 41, 6), 1.000, 0.002);
+    const double reference = 0.25 * (waterLevel(surface, 39, 5) + waterLevel(surface, 40, 5) +
+                                     waterLevel(surface, 40, 6) + waterLevel(surface, 39, 6));
+    EXPECT_NEAR(reference, 1.000, 0.001);
+    EXPECT_NEAR(waterLevel(surface, 41, 6), 0.999, 0.002);
     EXPECT_NEAR(waterLevel(surface, 1, 6), 1.187, 0.01);
 
     const std::string vtk = readFile("reach/ParaView3U.vtk");

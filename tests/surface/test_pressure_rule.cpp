@@ -69,6 +69,12 @@ protected:
 
     // The four columns around grid point (3, 3).
     static constexpr int Around[4][2] = {{3, 3}, {3, 4}, {4, 4}, {4, 3}};
+    // Of the reference column's corner points (4, 2), (5, 2), (5, 3), (4, 3),
+    // (4, 2) touches one of those columns and (4, 3) two: the corners ask for
+    // 3/16 of the rise the raised columns ask, beyond the reference column's
+    // own, and every target is lowered by that share so that the corners'
+    // mean, the top of the reference cell, stays at the reference level.
+    static constexpr double AroundAnchor = 3.0 / 16;
 
     void expectLevelsKeptTogether() {
         eachPoint(1, [](int i, int j) { EXPECT_EQ(zval[i][j][nk], zval[i][j][nk + 1]) << i << "," << j; });
@@ -144,10 +150,34 @@ TEST_F(PressureRuleTest, PressureExcessRaisesTheGridPoint) {
         if (k.f233)  // the surface cells' own pressure is not used
             for (int c = 1; c <= NoCells; ++c) Cpres[c] = -5000;
         pressureRule();
-        EXPECT_NEAR(level(3, 3), 1.0 + k.factor * K * p, Tol);
-        EXPECT_NEAR(level(2, 3), 1.0 + k.factor * K * p / 2, Tol);  // two of its four columns
-        EXPECT_DOUBLE_EQ(level(1, 1), 1.0);
+        EXPECT_NEAR(level(3, 3), 1.0 + k.factor * K * p * (1 - AroundAnchor), Tol);
+        EXPECT_NEAR(level(2, 3), 1.0 + k.factor * K * p * (0.5 - AroundAnchor), Tol);  // two of its four columns
+        EXPECT_NEAR(level(1, 1), 1.0 - k.factor * K * p * AroundAnchor, Tol);
         expectLevelsKeptTogether();
+    }
+}
+
+// The top of the reference cell, the mean of the reference column's four
+// corner points, is where the run holds the water level: the surface settles
+// with it at the reference level whatever the pressures around (each corner
+// point also reads the columns beside the reference column). Pressures
+// falling along the flume, faster near the outlet (the reference column
+// (5, 3) is the last), and across it; the unrelaxed rule reaches its target
+// in one application.
+TEST_F(PressureRuleTest, ReferenceCellTopStaysAtTheReferenceLevel) {
+    for (const int f480 : {1, 0}) {
+        SCOPED_TRACE(f480 ? "unrelaxed" : "relaxed, applied until settled");
+        resetCaseState();
+        build();
+        Fint(480) = f480;
+        Greal(6, 4) = 0.5;
+        eachColumn(1, [](int i, int j) { Cpres[top(i, j)] = 300.0 * (6 - i) * (6 - i) + 40.0 * j; });
+        GlobPresRef = Cpres[top(5, 3)];
+        for (int n = 0; n < (f480 ? 1 : 60); ++n) pressureRule();
+        const double cellTop = 0.25 * (level(4, 2) + level(5, 2) + level(5, 3) + level(4, 3));
+        EXPECT_NEAR(cellTop, GlobZRef, 1e-9);
+        // Upstream the surface stands higher, as the pressures ask.
+        EXPECT_GT(level(1, 3), level(4, 3) + 0.1);
     }
 }
 
@@ -362,8 +392,8 @@ TEST_F(PressureRuleTest, AveragedPressureMovesTheLevel) {
     }
     pressureRule();
     EXPECT_DOUBLE_EQ(GlobPresRef, 0.0);  // unsampled reference column
-    EXPECT_NEAR(level(3, 3), 1.0 + 0.1 * K * 981.0, Tol);
-    EXPECT_NEAR(level(1, 1), 1.0, Tol);
+    EXPECT_NEAR(level(3, 3), 1.0 + 0.1 * K * 981.0 * (1 - AroundAnchor), Tol);
+    EXPECT_NEAR(level(1, 1), 1.0 - 0.1 * K * 981.0 * AroundAnchor, Tol);
     expectLevelsKeptTogether();
 }
 
@@ -382,11 +412,14 @@ TEST_F(PressureRuleTest, BlockSidesSeeTheNeighbourBlock) {
         const double p = 981.0;
         eachColumn(2, [&](int i, int j) { Cpres[top(i, j)] = p; });
         pressureRule();
+        // The reference column (5, 3) is block 1's last: its corners (5, 2)
+        // and (5, 3) read two columns of block 2 each, so the targets are
+        // lowered by a quarter of the rise.
         const int last = BlockTable[1].iend;
-        EXPECT_NEAR(level(last, 3), 1.0 + 0.1 * K * p / 2, Tol);
-        EXPECT_NEAR(level(last - 1, 3), 1.0, Tol);
+        EXPECT_NEAR(level(last, 3), 1.0 + 0.1 * K * p * (0.5 - 0.25), Tol);
+        EXPECT_NEAR(level(last - 1, 3), 1.0 - 0.1 * K * p * 0.25, Tol);
         const int first = BlockTable[2].istart - 1;
-        EXPECT_NEAR(level(first, 3), 1.0 + 0.1 * K * p / 2, Tol);
+        EXPECT_NEAR(level(first, 3), 1.0 + 0.1 * K * p * (0.5 - 0.25), Tol);
 
         G26Flag[2] = 0;
         eachPoint(2, [&](int i, int j) { zval[i][j][nk] = zval[i][j][nk + 1] = 1.0; });

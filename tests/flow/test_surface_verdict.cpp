@@ -1,0 +1,188 @@
+// The verdict of a run whose water surface moves, on the box grid with the
+// surface moved by hand: the run may converge only when the last updates,
+// made on the converged flow, are falling and what they leave to go (the
+// last move times r / (1 - r)) is below the tolerance, the case is as it was
+// at the last update (levels and plan positions of the grid points), and,
+// for the methods built on the top-cell pressures, every wet grid point lies
+// within the tolerance of the level the flow's pressure asks for.
+#include "core/flow/surface_verdict.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+#include "core/model/reference_state.h"
+#include "core/model/run_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "support/box_grid.h"
+#include "support/case_folder.h"
+#include "support/text_search.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+namespace surface_verdict_test {
+
+namespace {
+
+constexpr double ConvergedFlow = 1e-4;  // a residual below the monitor's 0.001
+constexpr double Millimetre = 0.001;
+
+class SurfaceVerdictRule : public CaseFolderTest {
+protected:
+    // 4 x 3 columns of two cells, 1 m deep: the tolerance is 1 mm. The
+    // reference column is (5, 3), the last one; every pressure 0.
+    void build(int f36) {
+        buildBoxGrid(BoxGridShape{});
+        for (int b = 1; b <= NoBlocks; ++b) G26Flag[b] = 1;
+        Fint(36) = f36;
+        Gint(6, 1) = 1;
+        Greal(6, 4) = 0.3;
+        iPres = 5;
+        jPres = 3;
+        GlobZRef = 1.0;
+        for (int c = 1; c <= NoCells; ++c) Cpres[c] = 0;
+        startSurfaceWatch();
+    }
+    void TearDown() override {
+        endSurfaceWatch();
+        CaseFolderTest::TearDown();
+    }
+
+    // An update that raises every grid point of the block by `move` metres.
+    static void update(double move, double flowResidual = ConvergedFlow) {
+        watchedSurfaceUpdate(flowResidual, [move] {
+            const BlockRecord& r = BlockTable[1];
+            for (int i = r.istart - 1; i <= r.iend; ++i)
+                for (int j = r.jstart - 1; j <= r.jend; ++j) zval[i][j][nk] = zval[i][j][nk + 1] += move;
+        });
+        GlobZRef += move;  // the reference moves with it: the pressures still ask for the surface
+    }
+    static bool allows() {
+        LogScope log;
+        return surfaceAllowsConvergence(log);
+    }
+    static std::string notSettledLine() {
+        char text[640] = "";
+        EXPECT_TRUE(surfaceNotSettledLine(500, ConvergedFlow, text, sizeof text));
+        return text;
+    }
+};
+
+struct MovesCase {
+    const char* name;
+    std::vector<double> moves;  // mm, in the order made
+    bool lastOnConvergedFlow;
+    bool settled;
+    const char* line;  // part of the not-converged line
+};
+
+void PrintTo(const MovesCase& c, std::ostream* os) { *os << c.name; }
+
+class SurfaceVerdictMoves : public SurfaceVerdictRule, public ::testing::WithParamInterface<MovesCase> {};
+
+}  // namespace
+
+// F 36 50 (the level change) follows no pressure: the moves alone decide.
+TEST_P(SurfaceVerdictMoves, FallingMovesThatLeaveLessThanTheTolerance) {
+    const MovesCase& c = GetParam();
+    build(50);
+    for (std::size_t k = 0; k < c.moves.size(); ++k) {
+        const bool last = k + 1 == c.moves.size();
+        update(c.moves[k] * Millimetre, last && !c.lastOnConvergedFlow ? 0.5 : ConvergedFlow);
+    }
+    EXPECT_EQ(allows(), c.settled) << log();
+    if (!c.settled) {
+        const std::string line = notSettledLine();
+        EXPECT_TRUE(contains(line, c.line)) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, SurfaceVerdictMoves,
+    ::testing::Values(
+        MovesCase{"HalvingMovesLeaveTheLastMoveToGo", {4, 2, 1, 0.5}, true, true, ""},
+        MovesCase{"ThreeHalvingMovesAreEnough", {2, 1, 0.5}, true, true, ""},
+        // The last move is below the tolerance, but at 0.9 per update the
+        // moves still to come add up to 7.2 mm.
+        MovesCase{"SlowlyFallingMovesLeaveMoreThanTheTolerance",
+                  {1.0, 0.9, 0.81},
+                  true,
+                  false,
+                  "which leaves about 0.007290 m to go at the ratio 0.900 of its last moves, more than 0.00100 m"},
+        MovesCase{"GrowingMovesDoNotSettle", {0.1, 0.15, 0.2}, true, false, "does not settle: its last updates moved it by "},
+        // The larger of the last two ratios counts: a fall after a rise.
+        MovesCase{"AFallAfterARiseDoesNotSettle", {0.1, 0.4, 0.05}, true, false, "does not settle"},
+        // The first move of a run is often much the largest: one ratio is not enough.
+        MovesCase{"TwoUpdatesShowNoFall", {60, 0.5}, true, false, "one of 2 in the run; three show whether"},
+        MovesCase{"ASurfaceThatHasStoppedIsSettled", {0.3, 0.00005}, true, true, ""},
+        MovesCase{"TheLastUpdateBeforeTheFlowConverged",
+                  {4, 2, 1, 0.5},
+                  false,
+                  false,
+                  "was not updated after the flow converged"}),
+    [](const ::testing::TestParamInfo<MovesCase>& p) { return std::string(p.param.name); });
+
+// What the tolerance bounds is in the log: the distance of every wet grid
+// point from where the updates are going.
+TEST_F(SurfaceVerdictRule, TheLogSaysWhatTheToleranceBounds) {
+    build(50);
+    EXPECT_TRUE(contains(log(), "Surface tolerance 0.00100 m (F 36 50): the run converges only when the updates of "
+                                "the water surface, the last made on the converged flow, are falling and leave every "
+                                "wet grid point less than that from where they are going"))
+        << log();
+}
+
+// A settled surface stays verified until the case changes: a grid point
+// moved in plan (the grid editor) or in level asks for new updates.
+TEST_F(SurfaceVerdictRule, AnEditInPlanOrLevelAsksForNewUpdates) {
+    for (const bool plan : {true, false}) {
+        SCOPED_TRACE(plan ? "plan" : "level");
+        resetCaseState();
+        build(50);
+        for (const double move : {4.0, 2.0, 1.0, 0.5}) update(move * Millimetre);
+        ASSERT_TRUE(allows()) << log();
+        EXPECT_TRUE(allows()) << "still the verified case";
+        if (plan) Ygrid[3][2] += 0.2;
+        else zval[3][2][nk] += 0.0001;
+        EXPECT_FALSE(allows());
+        EXPECT_TRUE(contains(notSettledLine(), "was updated before the case changed")) << notSettledLine();
+    }
+}
+
+// The pressure rule's surface is where the pressures ask it to be. A
+// surface the updates leave where it started (no move at all) while the
+// top cells of the inflow columns ask for 0.1 m more does not converge, and
+// the line names the gap and where it is.
+TEST_F(SurfaceVerdictRule, ASurfaceLeftWhereThePressureDoesNotWantItIsNotSettled) {
+    struct Method {
+        int f36, f323;
+        const char* name;
+    };
+    for (const Method& m : {Method{0, 0, "F 36 0 with G 6"}, Method{9, 0, "F 36 9"}, Method{9, 1, "F 36 9 with F 323 1"}}) {
+        SCOPED_TRACE(m.name);
+        resetCaseState();
+        Fint(323) = m.f323;
+        build(m.f36);
+        update(0);
+        update(0);
+        ASSERT_TRUE(allows()) << "the pressures ask for the surface as it is\n" << log();
+        const BlockRecord& r = BlockTable[1];
+        for (int j = r.jstart; j <= r.jend; ++j) {
+            int c = static_cast<int>(zval[r.istart][j][0]);
+            while (Ccellt[c] > 0) c = Ccellt[c];
+            Cpres[c] = 981.0;  // 0.1 m of water
+        }
+        update(0);
+        EXPECT_FALSE(allows());
+        const std::string line = notSettledLine();
+        EXPECT_TRUE(contains(line, std::string("but the water surface (") + m.name + ") stands 0.1")) << line;
+        EXPECT_TRUE(contains(line, " from the level the flow's pressure asks for at grid point (1, ")) << line;
+        EXPECT_TRUE(contains(line, "more than 0.00100 m; its last update (iteration ")) << line;
+    }
+}
+
+}  // namespace surface_verdict_test
+}  // namespace
