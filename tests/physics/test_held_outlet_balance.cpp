@@ -116,6 +116,9 @@ TEST_F(HeldOutletBalance, StoredWaterFollowsInflowMinusWhatTheHeldCellsLetOut) {
             outflow += l.out;
             worst = std::max(worst, std::fabs(l.sinceStart - booked));
         }
+        std::printf("%s: the log's stored water within %.3f m3 of the inflow minus outflow, %.1f %% of the %.1f m3 "
+                    "that came in\n",
+                    k.name, worst, 100.0 * worst / inflow, inflow);
         EXPECT_GT(outflow, 0.5 * inflow) << k.name;
         EXPECT_LT(worst, 0.2 * inflow) << k.name << ": inflow " << inflow << " m3, outflow " << outflow << " m3";
         const double section = 0.001 * sectionFlux(s.columnsX);
