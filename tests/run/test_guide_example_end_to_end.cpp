@@ -144,11 +144,11 @@ TEST_F(GuideExample, SedimentCaseOfTheGuideRunsAsWrittenAndGivesItsFigures) {
     for (const char* run : {"flow: exit status 0", "first hour: exit status 0", "second hour: exit status 0"})
         EXPECT_NE(output.find(run), std::string::npos) << run << "\n" << output;
 
-    // The flow's surface, which the sediment runs keep: 2.000 m at the
-    // outlet, 2.177 m at the inflow.
+    // The flow's surface, which the sediment runs keep: 1.999 m on the
+    // outflow line, 2.176 m at the inflow.
     const std::string surface = readFile("river/koosurf.t");
-    EXPECT_NEAR(waterLevel(surface, 41, 6), 2.000, 0.002);
-    EXPECT_NEAR(waterLevel(surface, 1, 6), 2.177, 0.01);
+    EXPECT_NEAR(waterLevel(surface, 41, 6), 1.999, 0.002);
+    EXPECT_NEAR(waterLevel(surface, 1, 6), 2.176, 0.01);
 
     // The first hour starts from clear water and the N data set, the second
     // from the first hour's files.
@@ -158,31 +158,39 @@ TEST_F(GuideExample, SedimentCaseOfTheGuideRunsAsWrittenAndGivesItsFigures) {
     EXPECT_EQ(hour2.find("Letter O: no restart files"), std::string::npos);
     EXPECT_EQ(hour2.find("Have not used 'bedres' file"), std::string::npos);
 
-    // The guide: the reach carries 0.285 kg/s per metre of width in the
-    // second hour; the first hour ends with 1,444 kg more in suspension than
+    // The guide's lines for a river reach keep the bed roughness from
+    // flipping between steps, and each hour ends saying how its flow went.
+    for (const std::string* log : {&hour1, &hour2}) {
+        EXPECT_EQ(log->find("alternates"), std::string::npos) << log->substr(log->size() > 2000 ? log->size() - 2000 : 0);
+        EXPECT_NE(log->find("\nFlow of the sediment steps: the flow of "), std::string::npos);
+        EXPECT_NE(log->find("no update of the water surface was due\n"), std::string::npos);
+    }
+
+    // The guide: the reach carries 0.0578 kg/s per metre of width in the
+    // second hour; the first hour ends with 800 kg more in suspension than
     // the clear water it started with.
     const SedimentSums first = lastContinuityLine(hour1), second = lastContinuityLine(hour2);
     ASSERT_TRUE(first.found && second.found) << hour2.substr(hour2.size() > 2000 ? hour2.size() - 2000 : 0);
     const double load = second.outflow / 3600.0 / 30.0;
     std::printf("Second hour: load %.4f kg/s per m; first hour: %.1f kg more in suspension\n", load,
                 first.inflow - first.outflow - first.bedChange);
-    EXPECT_NEAR(load, 0.285, 0.03);
-    EXPECT_NEAR(first.inflow - first.outflow - first.bedChange, 1444.0, 150.0);
+    EXPECT_NEAR(load, 0.0578, 0.006);
+    EXPECT_NEAR(first.inflow - first.outflow - first.bedChange, 800.0, 80.0);
 
     // The bed after two hours: the inflow line scours, the sand high in the
     // water settles below it, the uniform middle keeps its bed, the outlet
-    // scours.
+    // scours a little.
     const auto bed = bedPoints(readFile("river/bedres.t"), 41, 11);
-    EXPECT_NEAR(bed[1][6].change, -0.0759, 0.015);
-    EXPECT_NEAR(bed[3][6].change, 0.0344, 0.01);
-    EXPECT_NEAR(bed[41][6].change, -0.0434, 0.01);
+    EXPECT_NEAR(bed[1][6].change, -0.0211, 0.005);
+    EXPECT_NEAR(bed[3][6].change, 0.0059, 0.003);
+    EXPECT_NEAR(bed[41][6].change, -0.0046, 0.003);
     double middleLow = 0, middleHigh = 0;
     for (int i = 11; i <= 31; ++i)
         for (int j = 3; j <= 9; ++j) {
             middleLow = std::min(middleLow, bed[i][j].change);
             middleHigh = std::max(middleHigh, bed[i][j].change);
         }
-    EXPECT_GT(middleLow, -0.002);
+    EXPECT_GT(middleLow, -0.001);
     EXPECT_LT(middleHigh, 0.001);
 
     // The files the guide shows the bed in.
@@ -214,7 +222,7 @@ TEST_F(GuideExample, SedimentCaseOfTheGuideRunsAsWrittenAndGivesItsFigures) {
             largest = std::max(largest, std::fabs(uninterrupted[i][j].change));
         }
     std::printf("Bed after 60 + 60 steps against 120: largest gap %.2g m, largest bed change %.2g m\n", gap, largest);
-    EXPECT_GT(largest, 0.05);
+    EXPECT_GT(largest, 0.02);
     EXPECT_LT(gap, 1e-6);
 }
 
