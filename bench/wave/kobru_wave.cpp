@@ -30,6 +30,7 @@
 // setting (a later data set of the same name replaces an earlier one).
 #include "bench/bench_case.h"
 #include "bench/bench_folder.h"
+#include "core/flow/water_balance.h"
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
 #include "core/model/boundary_tables.h"
@@ -184,24 +185,6 @@ double peakTime(const std::vector<double>& t, const std::vector<double>& v) {
     return t[top] + (bend != 0 ? 0.5 * (a - c) / bend : 0.0) * (t[top] - t[top - 1]);
 }
 
-struct BalanceLine {
-    double t, in, out, step, sinceStart;
-};
-
-std::vector<BalanceLine> balanceLines(const std::string& log) {
-    std::vector<BalanceLine> lines;
-    std::istringstream text(log);
-    std::string line;
-    while (std::getline(text, line)) {
-        BalanceLine b{};
-        if (std::sscanf(line.c_str(),
-                        "Water balance t = %lf s: in %lf out %lf m3/s, stored %lf m3 in the step, %lf m3 since the start",
-                        &b.t, &b.in, &b.out, &b.step, &b.sinceStart) == 5)
-            lines.push_back(b);
-    }
-    return lines;
-}
-
 // The first log line holding `what` ("" when none).
 std::string logLine(const std::string& log, const char* what) {
     const size_t at = log.find(what);
@@ -310,7 +293,7 @@ void runWave(const Options& o, const Start& start, double h0) {
     run(control(o, letters.c_str(), o.steps, 1, h0, sets), start.surface);
     const std::string log = readFile("ravavu");
     const std::vector<Row> rows = timeoRows(o.at.size());
-    const std::vector<BalanceLine> balance = balanceLines(log);
+    const std::vector<WaterBalanceLine> balance = waterBalanceLines(log);
     std::string shown = sets;
     for (char& ch : shown)
         if (ch == '\n') ch = ';';
@@ -389,7 +372,7 @@ void runWave(const Options& o, const Start& start, double h0) {
         worst = std::max(worst, std::fabs(stored - booked));
     }
     booked = 0;
-    for (const BalanceLine& l : balance) {
+    for (const WaterBalanceLine& l : balance) {
         booked += (l.in - l.out) * o.dt;
         worstLog = std::max(worstLog, std::fabs(l.sinceStart - booked));
         outPeak = std::max(outPeak, l.out);
@@ -402,7 +385,7 @@ void runWave(const Options& o, const Start& start, double h0) {
                     outPeak);
         // The step of the inflow peak: what the step stored against what
         // came in and did not go out.
-        for (const BalanceLine& l : balance)
+        for (const WaterBalanceLine& l : balance)
             if (std::fabs(l.t - (o.riseStart + o.rise)) < 0.5 * o.dt && !o.constant)
                 std::printf("step of %g s: in - out %.1f l/s, stored %.1f l/s\n", l.t, 1000 * (l.in - l.out),
                             1000 * l.step / o.dt);

@@ -18,6 +18,9 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
+#include <cstdio>
+#include <sstream>
+
 #include <cmath>
 
 namespace {
@@ -69,4 +72,18 @@ void logStepWaterBalance() {
     logPrintf("Water balance t = %.3f s: in %.6f out %.6f m3/s, stored %.6f m3 in the step, %.6f m3 since the start\n",
               stimet, in, out, volume - StepStartVolume, volume - RunStartVolume);
     StepStartVolume = volume;
+}
+
+std::vector<WaterBalanceLine> waterBalanceLines(const std::string& log) {
+    std::vector<WaterBalanceLine> lines;
+    std::istringstream text(log);
+    std::string line;
+    while (std::getline(text, line)) {
+        WaterBalanceLine b{};
+        if (std::sscanf(line.c_str(),
+                        "Water balance t = %lf s: in %lf out %lf m3/s, stored %lf m3 in the step, %lf m3 since the start",
+                        &b.t, &b.in, &b.out, &b.step, &b.sinceStart) == 5)
+            lines.push_back(b);
+    }
+    return lines;
 }

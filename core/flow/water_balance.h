@@ -7,6 +7,9 @@
 // stored, from the levels of the grid points.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // The water volume of the wet columns now (m3): each column's plan area
 // times the mean depth of its four corner points.
 double reachWaterVolume();
@@ -22,3 +25,12 @@ void keepHeldOutletOutflow();
 // Appends the step's line to "ravavu":
 // "Water balance t = <s> s: in <m3/s> out <m3/s> m3/s, stored <m3> m3 in the step, <m3> m3 since the start"
 void logStepWaterBalance();
+
+// One such line read back: the step's time (s), in and out (m3/s), the water
+// stored in the step and since the start (m3).
+struct WaterBalanceLine {
+    double t, in, out, step, sinceStart;
+};
+
+// Every "Water balance" line of a log's text, in order.
+std::vector<WaterBalanceLine> waterBalanceLines(const std::string& log);

@@ -21,29 +21,7 @@ work=$(realpath "$work")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 shot() { import -window root "$work/$1.png"; }
-# Waits at most $2 s (default 60) for the log of the current folder to hold $1.
-waitLog() {
-    for _ in $(seq $((${2:-60} * 10))); do
-        grep -q "$1" ravavu 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
 . "$(dirname "$0")/window_program.sh"
-# The menu $1 places right of File (F10 opens File), its item $2 (1-based); Return.
-menuItem() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null
-    xdotool key F10
-    sleep 0.5
-    for _ in $(seq "$1"); do xdotool key Right; sleep 0.2; done
-    for _ in $(seq "$2"); do xdotool key Down; sleep 0.1; done
-    xdotool key Return
-    sleep 0.5
-}
-quitProgram() {
-    menuItem 0 17
-    waitExit
-}
 # A case folder from an example with the grid only in F 2.
 gridCase() {
     mkdir -p "$work/$2"

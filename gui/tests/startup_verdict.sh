@@ -30,30 +30,7 @@ shot() {
     import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 55))+$((X > 10 ? X - 10 : 0))+$((Y > 45 ? Y - 45 : 0))" \
         "$work/$1.png"
 }
-# Waits at most $2 s (default 60) for the log of the current folder to hold
-# the extended regular expression $1.
-waitLog() {
-    for _ in $(seq $((${2:-60} * 10))); do
-        grep -qE "$1" ravavu 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
 . "$(dirname "$0")/window_program.sh"
-# The menu $1 places right of File (F10 opens File), its item $2 (1-based); Return.
-menuItem() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null
-    xdotool key F10
-    sleep 0.5
-    for _ in $(seq "$1"); do xdotool key Right; sleep 0.2; done
-    for _ in $(seq "$2"); do xdotool key Down; sleep 0.1; done
-    xdotool key Return
-    sleep 0.5
-}
-quitProgram() {
-    menuItem 0 17
-    waitExit
-}
 # The start-up run's notice, as the log keeps it.
 startupNotice() { grep -E 'Window: .* Start-up run' ravavu | tail -1; }
 # The last notice of the command $1 that tells how it ended (a command in a

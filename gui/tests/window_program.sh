@@ -1,4 +1,4 @@
-# Shared by the window scripts (smoke.sh, run_control.sh): starting the real
+# Shared by the window scripts (smoke.sh, run_control.sh, startup_verdict.sh): starting the real
 # program in a case folder and waiting for it to end. Needs $kobru and fail().
 
 # Starts the program in folder $1; sets pid and wid. The wait is long because
@@ -23,4 +23,31 @@ waitExit() {
     fi
     wait "$pid"
     rc=$?
+}
+
+# Waits at most $2 s (default 60) for the log of the current folder to hold
+# the extended regular expression $1.
+waitLog() {
+    for _ in $(seq $((${2:-60} * 10))); do
+        grep -qE "$1" ravavu 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The menu $1 places right of File (F10 opens File), its item $2 (1-based); Return.
+menuItem() {
+    xdotool windowactivate --sync "$wid" 2>/dev/null
+    xdotool key F10
+    sleep 0.5
+    for _ in $(seq "$1"); do xdotool key Right; sleep 0.2; done
+    for _ in $(seq "$2"); do xdotool key Down; sleep 0.1; done
+    xdotool key Return
+    sleep 0.5
+}
+
+# File > Quit, then the wait for the end.
+quitProgram() {
+    menuItem 0 17
+    waitExit
 }

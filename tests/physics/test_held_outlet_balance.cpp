@@ -7,6 +7,7 @@
 // head, which keeps no exact account of the water, so the two agree within
 // that method's own error, not to the last digit.
 #include "physics/flume_physics.h"
+#include "core/flow/water_balance.h"
 
 #include "support/case_folder.h"
 
@@ -23,24 +24,6 @@ namespace {
 namespace held_outlet_balance_test {
 
 class HeldOutletBalance : public CaseFolderTest {};
-
-struct BalanceLine {
-    double t, in, out, step, sinceStart;
-};
-
-std::vector<BalanceLine> balanceLines(const std::string& log) {
-    std::vector<BalanceLine> lines;
-    std::istringstream text(log);
-    std::string line;
-    while (std::getline(text, line)) {
-        BalanceLine b{};
-        if (std::sscanf(line.c_str(),
-                        "Water balance t = %lf s: in %lf out %lf m3/s, stored %lf m3 in the step, %lf m3 since the start",
-                        &b.t, &b.in, &b.out, &b.step, &b.sinceStart) == 5)
-            lines.push_back(b);
-    }
-    return lines;
-}
 
 // Inflow q0 rising linearly to `peak` q0 from `rise` s on and back within
 // 2 `rise` s (peak 1: constant); the outlet level series `level`.
@@ -106,11 +89,11 @@ TEST_F(HeldOutletBalance, StoredWaterFollowsInflowMinusWhatTheHeldCellsLetOut) {
                         flumeKoosurf(s, [&](double x) { return s.bed(x) + start; }));
         const std::string text = readFolderFile("ravavu");
         ASSERT_EQ(text.find("diverged"), std::string::npos) << k.name << "\n" << text;
-        const std::vector<BalanceLine> lines = balanceLines(text);
+        const std::vector<WaterBalanceLine> lines = waterBalanceLines(text);
         ASSERT_EQ(static_cast<int>(lines.size()), k.steps) << k.name;
 
         double booked = 0, inflow = 0, outflow = 0, worst = 0;
-        for (const BalanceLine& l : lines) {
+        for (const WaterBalanceLine& l : lines) {
             booked += l.in - l.out;  // steps of 1 s
             inflow += l.in;
             outflow += l.out;

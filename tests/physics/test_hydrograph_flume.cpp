@@ -11,6 +11,7 @@
 // and the flume returns to its steady state. In a 200 m flume with the level
 // outlet the peak travels between the dynamic and the kinematic wave speeds.
 #include "physics/flume_physics.h"
+#include "core/flow/water_balance.h"
 
 #include "support/case_folder.h"
 
@@ -204,26 +205,6 @@ struct OutflowRecording {
     ~OutflowRecording() { setOuterStepObserver(nullptr); }
 };
 
-// One "Water balance" line of the log: the step's time, inflow and outflow
-// (m3/s) and the water stored since the run began (m3).
-struct BalanceLine {
-    double t, in, out, step, sinceStart;
-};
-
-std::vector<BalanceLine> balanceLines(const std::string& log) {
-    std::vector<BalanceLine> lines;
-    std::istringstream text(log);
-    std::string line;
-    while (std::getline(text, line)) {
-        BalanceLine b{};
-        if (std::sscanf(line.c_str(),
-                        "Water balance t = %lf s: in %lf out %lf m3/s, stored %lf m3 in the step, %lf m3 since the start",
-                        &b.t, &b.in, &b.out, &b.step, &b.sinceStart) == 5)
-            lines.push_back(b);
-    }
-    return lines;
-}
-
 // The n-th "Water balance" line of the log, counted from 0 ("" when there is none).
 std::string balanceLineText(const std::string& log, int n) {
     std::istringstream text(log);
@@ -394,11 +375,11 @@ TEST_F(HydrographFlume, LevelOutletLetsTheFloodWaveOut) {
     // The balance read from the log alone: one line per step, the inflow of
     // the series, the outflow the outlet faces let out, and the water stored
     // since the start equal to the inflow minus the outflow summed over the steps.
-    const std::vector<BalanceLine> lines = balanceLines(readFolderFile("ravavu"));
+    const std::vector<WaterBalanceLine> lines = waterBalanceLines(readFolderFile("ravavu"));
     ASSERT_EQ(lines.size(), static_cast<size_t>(Steps));
     double booked = 0, worstBooking = 0, worstInflow = 0, worstOutflow = 0;
     for (size_t n = 0; n < lines.size(); ++n) {
-        const BalanceLine& b = lines[n];
+        const WaterBalanceLine& b = lines[n];
         booked += (b.in - b.out) * dt;
         worstBooking = std::max(worstBooking, std::fabs(b.sinceStart - booked));
         worstInflow = std::max(worstInflow, std::fabs(b.in - hydrograph(b.t)));
