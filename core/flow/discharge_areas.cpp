@@ -184,19 +184,20 @@ void reportGroup(int g, const BuildNotes& notes) {
 
 bool rebuildsGroup(const DischargeGroup& d) { return std::fabs(d.discharge) > 1e-20 && d.nosides > 0; }
 
-// Level of each listed face: the cells from its cell down to the bed cell.
-void fillFaceLevels() {
-    for (int g = 1; g < NoDischargeGroups; ++g) {
-        DischargeGroup& d = DischargeGroups[g];
-        const int faces = d.surfno < MaxGroupFaces ? d.surfno : MaxGroupFaces;
-        for (int q = 0; q < faces; ++q) {
-            const int f = d.surflist[q];
-            int level = 0;
-            if (isFace(f))
-                for (int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f]; isCell(c) && level < NoCells; c = Ccellb[c])
-                    ++level;
-            d.surflevel[q] = level;
-        }
+// The cyclic profile and the inflow file give their values by face level.
+bool faceLevelsUsed() { return Fint(174, 1) != 0 || InflowFileRows > 0; }
+
+// Level of each listed face of group d: the cells from its cell down to the
+// bed cell.
+void fillFaceLevels(DischargeGroup& d) {
+    const int faces = d.surfno < MaxGroupFaces ? d.surfno : MaxGroupFaces;
+    for (int q = 0; q < faces; ++q) {
+        const int f = d.surflist[q];
+        int level = 0;
+        if (isFace(f))
+            for (int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f]; isCell(c) && level < NoCells; c = Ccellb[c])
+                ++level;
+        d.surflevel[q] = level;
     }
 }
 
@@ -205,6 +206,11 @@ void fillFaceLevels() {
 void dischargeArea(int g) {
     if (!DischargeGroups || g < 1 || g >= NoDischargeGroups) return;
     reportGroup(g, buildGroup(g, Marks::Serial));
+    // The levels belong to the list just built: the cell geometry counted them
+    // from the list of the grid before, whose faces a renumbered grid has
+    // given to other cells, and a cyclic inflow then put the profile's
+    // velocities at the wrong heights.
+    if (faceLevelsUsed()) fillFaceLevels(DischargeGroups[g]);
 }
 
 void setDischargeAreas() {
@@ -235,7 +241,8 @@ void setDischargeAreas() {
             if (rebuildsGroup(DischargeGroups[g])) dischargeArea(g);
     }
 
-    if (Fint(174, 1) != 0 || InflowFileRows > 0) fillFaceLevels();
+    if (faceLevelsUsed())
+        for (int g = 1; g < NoDischargeGroups; ++g) fillFaceLevels(DischargeGroups[g]);
 }
 
 int nearestLevelBedCell(int n, double z) {

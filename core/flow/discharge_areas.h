@@ -17,8 +17,10 @@
 #pragma once
 
 // Rebuilds surfno, surflist and area of group g (1..9) from its side points,
-// sets Fflagflow of the listed faces to 1 and marks their cells in Cgroup.
-// A group without faces gets the zero-area warning in the log.
+// sets Fflagflow of the listed faces to 1 and marks their cells in Cgroup;
+// refills the group's surflevel when the first F 174 integer is not 0 or an
+// inflow file was read. A group without faces gets the zero-area warning in
+// the log.
 void dischargeArea(int g);
 
 // Rebuilds the face list of every group with a discharge and side points on

@@ -255,6 +255,9 @@ TEST_F(DischargeAreaTest, RebuildSkipsGroupsWithoutDischargeOrPoints) {
     EXPECT_EQ(faces(3), std::vector<int>{78});
 }
 
+// The levels belong to the list just built, whichever rebuild built it: the
+// whole rebuild, or the one of a single group that the automatic groups of
+// F 314 and the discharge editor take after a grid renumbering.
 TEST_F(DischargeAreaTest, FaceLevelsFollowF174AndTheInflowFile) {
     spec.nz = 3;
     build();
@@ -262,18 +265,20 @@ TEST_F(DischargeAreaTest, FaceLevelsFollowF174AndTheInflowFile) {
         int f174, inflowRows;
         bool filled;
     } cases[] = {{0, 0, false}, {1, 0, true}, {-2, 0, true}, {0, 3, true}};
-    for (const Case& k : cases) {
-        Fint(174, 1) = k.f174;
-        InflowFileRows = k.inflowRows;
-        DischargeGroup& d = group(1, {{0.0, 0.5}});
-        d.surflevel[0] = d.surflevel[1] = d.surflevel[2] = -5;
-        setDischargeAreas();
-        ASSERT_EQ(d.surfno, 3);
-        if (k.filled)
-            EXPECT_EQ(std::vector<int>(d.surflevel, d.surflevel + 3), (std::vector<int>{3, 2, 1}));
-        else
-            EXPECT_EQ(std::vector<int>(d.surflevel, d.surflevel + 3), (std::vector<int>{-5, -5, -5}));
-    }
+    void (*rebuilds[])() = {setDischargeAreas, [] { dischargeArea(1); }};
+    for (auto rebuild : rebuilds)
+        for (const Case& k : cases) {
+            Fint(174, 1) = k.f174;
+            InflowFileRows = k.inflowRows;
+            DischargeGroup& d = group(1, {{0.0, 0.5}});
+            d.surflevel[0] = d.surflevel[1] = d.surflevel[2] = -5;
+            rebuild();
+            ASSERT_EQ(d.surfno, 3);
+            if (k.filled)
+                EXPECT_EQ(std::vector<int>(d.surflevel, d.surflevel + 3), (std::vector<int>{3, 2, 1}));
+            else
+                EXPECT_EQ(std::vector<int>(d.surflevel, d.surflevel + 3), (std::vector<int>{-5, -5, -5}));
+        }
 }
 
 // Groups sharing columns with different signs: the threads must leave the

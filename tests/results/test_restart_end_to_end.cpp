@@ -56,17 +56,30 @@ struct RestartCase {
     const char* name;
     int sizes;           // G 1 fourth integer
     const char* extra;   // data sets of the sediment run beyond the common ones
+    const char* grid = "";  // data sets of the flow and the sediment run alike
+    bool cyclic = false;    // a "cyclic" inflow profile beside the control file
 };
+
+// An inflow profile by level, faster towards the surface, for F 174 1.
+std::string cyclicProfile(int levels) {
+    std::string text;
+    char line[120];
+    for (int k = 1; k <= levels; ++k) {
+        std::snprintf(line, sizeof line, "%d %.6f 0.004 0.002\n", k, 0.3 + 0.25 * std::log(static_cast<double>(k)));
+        text += line;
+    }
+    return text;
+}
 
 // The case with the run letters given; steps of 5 s for the sediment run,
 // the fraction file written at its end. The flow alone (letters YW) has no
 // sediment data sets.
 void writeCase(const RestartCase& c, const std::string& letters, int steps) {
     const FlumeShape s = erodingFlume(steps);
-    std::string sediment;
+    std::string sediment = c.grid;
     if (letters != "YW") {
-        sediment = c.sizes == 1 ? "S 1 0.0003 0.04\nN 0 1 1.0\n"
-                                : "S 1 0.001 0.1\nS 2 0.0003 0.04\nN 0 1 0.5\nN 0 2 0.5\n";
+        sediment += c.sizes == 1 ? "S 1 0.0003 0.04\nN 0 1 1.0\n"
+                                 : "S 1 0.001 0.1\nS 2 0.0003 0.04\nN 0 1 0.5\nN 0 2 0.5\n";
         sediment += "F 33 5 3\nF 222 0\nF 26 0.5\nF 170 1\nF 329 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n";
         sediment += c.extra;
     }
@@ -78,6 +91,7 @@ void writeCase(const RestartCase& c, const std::string& letters, int steps) {
     }
     std::ofstream("control") << control;
     std::ofstream("koosurf") << flumeKoosurf(s, [](double) { return Depth; });
+    if (c.cyclic) std::ofstream("cyclic") << cyclicProfile(s.layers + 2);
 }
 
 void copy(const char* from, const char* to) { fs::copy_file(from, to, fs::copy_options::overwrite_existing); }
@@ -115,7 +129,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The fractions of the two-layer fraction file: 8.3e-10 m.
         RestartCase{"TwoSizesTwoLayers", 2, "F 37 1\n"},
         // The multi-layer fraction file: 7.4e-7 m.
-        RestartCase{"TwoSizesBedLayers", 2, "F 37 3\nF 255 5\n"}),
+        RestartCase{"TwoSizesBedLayers", 2, "F 37 3\nF 255 5\n"},
+        // The inflow profile of a "cyclic" file (F 174 1), given by the level
+        // of each inflow face, on a grid whose columns gain a cell as the bed
+        // erodes (F 209: the depth lies just under a step of the level
+        // count): the grid built on the bed of "bedres" and the grids of the
+        // steps number their faces anew, and the levels must follow the
+        // face lists rebuilt on them: 3.2e-4 m with the levels of the grid
+        // before.
+        RestartCase{"CyclicInflow", 1, "F 37 2\nF 174 1\n", "F 209 0.6249\n", true}),
     [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -123,14 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(Restart, ContinuedSedimentRunEndsOnTheBedOfTheUninterruptedRun) {
     const RestartCase& c = GetParam();
     // The converged flow every case starts from: the same flume, so it is
-    // computed once.
-    static std::string flow;
+    // computed once for each grid.
+    static std::map<std::string, std::string> flows;
+    std::string& flow = flows[c.grid];
     if (flow.empty()) {
         writeCase(c, "YW", 4000);
         ASSERT_EQ(runKobruRun(), 0) << log();
         flow = readFile("result.end");
     }
-    auto startFromFlow = [this]() { writeFile("result", flow); };
+    auto startFromFlow = [this, &flow]() { writeFile("result", flow); };
 
     writeCase(c, "YRS", 20);
     startFromFlow();
