@@ -49,8 +49,6 @@ bool waitFor(const std::function<bool()>& cond) {
     return true;
 }
 
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
 bool statusIs(const char* text) { return StatusText.equals(text); }
 
 std::string readFile(const char* name) {

@@ -28,8 +28,6 @@
 #include <vector>
 
 namespace {
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
 class ContourMapWindowTest : public CaseFolderTest {
 protected:
     BoxGridShape shape;
@@ -55,11 +53,6 @@ protected:
         CaseFolderTest::TearDown();
     }
 
-    static void command(wxWindow* w, int id) {
-        wxCommandEvent e(wxEVT_MENU, id);
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
-    }
     ContourMapFrame* open() { return static_cast<ContourMapFrame*>(openView(ViewKind::ContourMap)); }
 
     // The newest range dialog.
@@ -151,7 +144,7 @@ TEST_F(ContourMapWindowTest, OpensThroughTheViewsItemAndResetsTheSharedChoices) 
     ContourMapRangeMode = 1;
     ContourMapBlock = 2;
     BlockTable[1].shown = 0;
-    command(mainWindow, ID_CONTOUR_MAP);
+    menuCommand(mainWindow, ID_CONTOUR_MAP);
     ContourMapFrame* w = ContourMapWindows[0];
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->GetTitle(), "KOBRU 2wx contour map case Weir, win 0");
@@ -185,7 +178,7 @@ TEST_F(ContourMapWindowTest, MenuWalk) {
         ASSERT_NE(w, nullptr);
         const auto want = expectedMenus(c.f236 > 0, c.f404 > 0, c.f433 > 0, c.f277 > 0);
         walkMenus(w, want);
-        command(w, ID_VIEW_QUIT);
+        menuCommand(w, ID_VIEW_QUIT);
         ASSERT_TRUE(pumpUntil(allWindowsGone));
     }
 }
@@ -202,7 +195,7 @@ TEST_F(ContourMapWindowTest, CommandsChangeOneValueAndRedrawOnce) {
     w->setRecorder(&rec);
     auto run = [&](int id, int redraws) {
         const long before = w->redrawCount();
-        command(w, id);
+        menuCommand(w, id);
         EXPECT_EQ(w->redrawCount(), before + redraws) << id;
     };
 
@@ -267,7 +260,7 @@ TEST_F(ContourMapWindowTest, CommandsChangeOneValueAndRedrawOnce) {
         EXPECT_EQ(w->SubLetter, v.sub);
         EXPECT_EQ(DisplaySubLetter.load(), v.displaySub);
     }
-    command(w, 2990);
+    menuCommand(w, 2990);
     ASSERT_FALSE(rec.primitives().empty());
     bool safety = false;
     for (const auto& p : rec.primitives()) safety = safety || p.text.rfind("Safety factor, min:", 0) == 0;
@@ -288,7 +281,7 @@ TEST_F(ContourMapWindowTest, VariablesWithoutTheirDataAndBlock2OfOneBlockDoNothi
                    2982, /* groundwater level */ static_cast<int>(ID_CONTOUR_BLOCK2)}) {
         SCOPED_TRACE(id);
         const long before = w->redrawCount();
-        command(w, id);
+        menuCommand(w, id);
         EXPECT_EQ(w->redrawCount(), before);
         EXPECT_EQ(w->VariableLetter, 'z');
         EXPECT_EQ(ContourMapBlock, 1);
@@ -300,7 +293,7 @@ TEST_F(ContourMapWindowTest, Block2HidesBlock1ForEveryContourMapUntilChosenAgain
     build();
     ContourMapFrame* first = open();
     ASSERT_NE(first, nullptr);
-    command(first, ID_CONTOUR_BLOCK2);
+    menuCommand(first, ID_CONTOUR_BLOCK2);
     EXPECT_EQ(ContourMapBlock, 2);
     EXPECT_EQ(BlockTable[1].shown, 0);
     EXPECT_EQ(BlockTable[2].shown, 1);
@@ -309,7 +302,7 @@ TEST_F(ContourMapWindowTest, Block2HidesBlock1ForEveryContourMapUntilChosenAgain
     EXPECT_EQ(second->SlotIndex, 1);
     EXPECT_EQ(ContourMapBlock, 1);
     EXPECT_EQ(BlockTable[1].shown, 0);
-    command(second, ID_CONTOUR_BLOCK1);
+    menuCommand(second, ID_CONTOUR_BLOCK1);
     EXPECT_EQ(BlockTable[1].shown, 1);
     EXPECT_EQ(BlockTable[2].shown, 0);
 }
@@ -326,7 +319,7 @@ TEST_F(ContourMapWindowTest, RangeDialogServesTheWaitingKinds) {
     ContourMax = 12.5;
     ContourMin = -0.25;
     ContourMapRangeMode = 1;  // a drawing would otherwise recompute the range
-    command(slot2, ID_CONTOUR_VALUES);
+    menuCommand(slot2, ID_CONTOUR_VALUES);
     EXPECT_EQ(ContourMapRangeMode, -1);
     contourBox* box = dialog();
     ASSERT_NE(box, nullptr);
@@ -374,7 +367,7 @@ TEST_F(ContourMapWindowTest, RangeDialogServesTheWaitingKinds) {
     ASSERT_TRUE(pumpUntil([] { return dialogs() == 0; }));
 
     // An empty upper field and a number beyond the doubles count as 0.
-    command(slot2, ID_CONTOUR_VALUES);
+    menuCommand(slot2, ID_CONTOUR_VALUES);
     type(dialog(), "ID_TEXTCTRL1", "");
     type(dialog(), "ID_TEXTCTRL2", "1e999");
     press(dialog(), "ID_BUTTON3");
@@ -385,8 +378,8 @@ TEST_F(ContourMapWindowTest, RangeDialogServesTheWaitingKinds) {
     // "Automatic" returns only waiting kinds; one dialog serves both kinds.
     ContourMapRangeMode = -1;
     LongRangeMode = 1;
-    command(slot2, ID_CONTOUR_VALUES);
-    command(slot0, ID_CONTOUR_VALUES);
+    menuCommand(slot2, ID_CONTOUR_VALUES);
+    menuCommand(slot0, ID_CONTOUR_VALUES);
     ASSERT_EQ(dialogs(), 2);
     LongRangeMode = -1;
     ContourVectorRangeMode = 1;
@@ -407,13 +400,13 @@ TEST_F(ContourMapWindowTest, RangeDialogServesTheWaitingKinds) {
     ASSERT_TRUE(pumpUntil([] { return dialogs() == 0; }));
 
     // The close box runs no button: the kind keeps waiting and keeps the range.
-    command(slot2, ID_CONTOUR_VALUES);
+    menuCommand(slot2, ID_CONTOUR_VALUES);
     dialog()->Close();
     ASSERT_TRUE(pumpUntil([] { return dialogs() == 0; }));
     EXPECT_EQ(ContourMapRangeMode, -1);
     ContourMin = 2;
     ContourMax = 3;
-    command(slot2, ID_VIEW_UPDATE_WINDOW);
+    menuCommand(slot2, ID_VIEW_UPDATE_WINDOW);
     EXPECT_EQ(ContourMin, 2);
     EXPECT_EQ(ContourMax, 3);
 }
@@ -423,8 +416,8 @@ TEST_F(ContourMapWindowTest, PictureInTheBackingBitmap) {
     ContourMapFrame* w = open();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return w->IsShownOnScreen(); }));
-    command(w, ID_CONTOUR_LINE_THICKNESS);
-    command(w, ID_VIEW_UPDATE_WINDOW);
+    menuCommand(w, ID_CONTOUR_LINE_THICKNESS);
+    menuCommand(w, ID_VIEW_UPDATE_WINDOW);
     const int H = w->ClientHeight, W = w->ClientWidth;
     EXPECT_EQ(wxSize(W, H), w->GetClientSize()) << "the client area is measured";
     const wxImage img = w->backing().bitmap().ConvertToImage();
@@ -440,7 +433,7 @@ TEST_F(ContourMapWindowTest, PictureInTheBackingBitmap) {
 
     RecordingCanvas rec;
     w->setRecorder(&rec);
-    command(w, ID_VIEW_UPDATE_WINDOW);
+    menuCommand(w, ID_VIEW_UPDATE_WINDOW);
     w->setRecorder(nullptr);
     std::vector<std::string> texts;
     for (const auto& p : rec.primitives())

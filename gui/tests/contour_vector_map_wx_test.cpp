@@ -32,8 +32,6 @@ namespace {
 namespace contour_vector_map_wx_test {
 
 namespace {
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
 class ContourVectorWindowTest : public CaseFolderTest {
 protected:
     BoxGridShape shape;
@@ -59,11 +57,6 @@ protected:
         std::memset(Title, 0, sizeof Title);
         ContourMapRangeMode = ContourVectorRangeMode = LongRangeMode = 0;
         CaseFolderTest::TearDown();
-    }
-    static void command(wxWindow* w, int id) {
-        wxCommandEvent e(wxEVT_MENU, id);
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
     }
     static ContourVectorFrame* open() {
         return static_cast<ContourVectorFrame*>(openView(ViewKind::ContourVector));
@@ -124,7 +117,7 @@ TEST_F(ContourVectorWindowTest, OpensThroughTheViewsItemDrawnOnceBeforeShownAndR
     ContourVectorRangeMode = 1;
     ContourVectorBlock = 2;
     BlockTable[1].shown = 0;
-    command(mainWindow, ID_CONTOUR_VECTOR_MAP);
+    menuCommand(mainWindow, ID_CONTOUR_VECTOR_MAP);
     ContourVectorFrame* w = ContourVectorWindows[0];
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->GetTitle(), "KOBRU 2wx contour vector map case Weir, win 0");
@@ -155,7 +148,7 @@ TEST_F(ContourVectorWindowTest, MenuWalk) {
         ContourVectorFrame* w = open();
         ASSERT_NE(w, nullptr);
         walkMenus(w, expectedMenus());
-        command(w, ID_VIEW_QUIT);
+        menuCommand(w, ID_VIEW_QUIT);
         ASSERT_TRUE(pumpUntil(allWindowsGone));
     }
 }
@@ -166,7 +159,7 @@ TEST_F(ContourVectorWindowTest, CommandsChangeOneValueAndRedrawOnce) {
     ASSERT_NE(w, nullptr);
     auto run = [&](int id, int redraws = 1) {
         const long before = w->redrawCount();
-        command(w, id);
+        menuCommand(w, id);
         EXPECT_EQ(w->redrawCount(), before + redraws) << id;
     };
 
@@ -261,15 +254,15 @@ TEST_F(ContourVectorWindowTest, LevelItemsMoveTheLevelOfEveryContourMapToo) {
         SCOPED_TRACE(l.id);
         DisplayLevel = l.start;
         const long before = w->redrawCount();
-        command(w, l.id);
+        menuCommand(w, l.id);
         EXPECT_EQ(DisplayLevel, l.want);
         EXPECT_EQ(w->redrawCount(), before + 1);
     }
     RecordingCanvas rec;
     map->setRecorder(&rec);
     DisplayLevel = 1;
-    command(w, ID_CONTOUR_LEVEL_UP);
-    command(map, ID_VIEW_UPDATE_WINDOW);
+    menuCommand(w, ID_CONTOUR_LEVEL_UP);
+    menuCommand(map, ID_VIEW_UPDATE_WINDOW);
     map->setRecorder(nullptr);
     bool level2 = false;
     for (const auto& p : rec.primitives()) level2 = level2 || p.text == "Block 1, level 2";
@@ -290,7 +283,7 @@ TEST_F(ContourVectorWindowTest, VariablesWithoutTheirDataDoNothing) {
     for (int id : {2980, 3106, 2982, 2285}) {
         SCOPED_TRACE(id);
         const long before = w->redrawCount();
-        command(w, id);
+        menuCommand(w, id);
         EXPECT_EQ(w->redrawCount(), before);
         EXPECT_EQ(w->VariableLetter, 'z');
     }
@@ -304,13 +297,13 @@ TEST_F(ContourVectorWindowTest, Block2HidesBlock1ForTheContourMapsAndNeedsTwoBlo
         ContourVectorFrame* w = open();
         ASSERT_NE(w, nullptr);
         const long before = w->redrawCount();
-        command(w, ID_CONTOUR_BLOCK2);
+        menuCommand(w, ID_CONTOUR_BLOCK2);
         if (blocks == 2) {
             EXPECT_EQ(ContourVectorBlock, 2);
             EXPECT_EQ(BlockTable[1].shown, 0);
             EXPECT_EQ(BlockTable[2].shown, 1);
             EXPECT_EQ(w->redrawCount(), before + 1);
-            command(w, ID_CONTOUR_BLOCK1);
+            menuCommand(w, ID_CONTOUR_BLOCK1);
             EXPECT_EQ(ContourVectorBlock, 1);
             EXPECT_EQ(BlockTable[1].shown, 1);
             EXPECT_EQ(BlockTable[2].shown, 0);
@@ -319,7 +312,7 @@ TEST_F(ContourVectorWindowTest, Block2HidesBlock1ForTheContourMapsAndNeedsTwoBlo
             EXPECT_EQ(BlockTable[1].shown, 1);
             EXPECT_EQ(w->redrawCount(), before);
         }
-        command(w, ID_VIEW_QUIT);
+        menuCommand(w, ID_VIEW_QUIT);
         ASSERT_TRUE(pumpUntil(allWindowsGone));
     }
 }
@@ -332,7 +325,7 @@ TEST_F(ContourVectorWindowTest, ValuesOpensTheRangeDialogForSlot0) {
     ASSERT_NE(slot1, nullptr);
     slot0->VariableLetter = 'z';
     const long before = slot1->redrawCount();
-    command(slot1, ID_CONTOUR_VALUES);
+    menuCommand(slot1, ID_CONTOUR_VALUES);
     EXPECT_EQ(ContourVectorRangeMode, -1);
     EXPECT_EQ(slot1->redrawCount(), before);
     contourBox* box = dialog();
@@ -356,7 +349,7 @@ TEST_F(ContourVectorWindowTest, ClassTimerBelongsToItsCreator) {
     ContourVectorFrame* a = open();
     ContourVectorFrame* b = open();
     ASSERT_NE(b, nullptr);
-    command(a, ID_VIEW_UPDATE_1S);
+    menuCommand(a, ID_VIEW_UPDATE_1S);
     ASSERT_NE(ContourVectorTimer, nullptr);
     EXPECT_EQ(ContourVectorTimer->GetId(), RefreshTimerId);
     EXPECT_EQ(ContourVectorTimer->GetInterval(), 1000);
@@ -366,19 +359,19 @@ TEST_F(ContourVectorWindowTest, ClassTimerBelongsToItsCreator) {
 
     // Stopped in A, restarted at 10 s from B: the same timer, still A's.
     RefreshTimer* timer = ContourVectorTimer;
-    command(b, ID_VIEW_STOP_UPDATES);
+    menuCommand(b, ID_VIEW_STOP_UPDATES);
     EXPECT_FALSE(timer->IsRunning());
-    command(b, ID_VIEW_UPDATE_10S);
+    menuCommand(b, ID_VIEW_UPDATE_10S);
     EXPECT_EQ(ContourVectorTimer, timer);
     EXPECT_TRUE(timer->IsRunning());
     EXPECT_EQ(timer->GetInterval(), 10000);
     EXPECT_EQ(timer->ownerWindow(), a);
 
     // B's Quit ends A's updates; A's next timed command makes a new timer of A.
-    command(b, ID_VIEW_QUIT);
+    menuCommand(b, ID_VIEW_QUIT);
     EXPECT_EQ(ContourVectorTimer, nullptr);
     ASSERT_TRUE(pumpUntil([] { return ContourVectorWindows[1] == nullptr && wxTopLevelWindows.size() == 1u; }));
-    command(a, ID_VIEW_UPDATE_100S);
+    menuCommand(a, ID_VIEW_UPDATE_100S);
     ASSERT_NE(ContourVectorTimer, nullptr);
     EXPECT_EQ(ContourVectorTimer->ownerWindow(), a);
     EXPECT_EQ(ContourVectorTimer->GetInterval(), 100000);
@@ -389,10 +382,10 @@ TEST_F(ContourVectorWindowTest, ClassTimerBelongsToItsCreator) {
 TEST_F(ContourVectorWindowTest, TheMainWindowsQuitEndsTheTimerWithItsOwner) {
     build();
     KOBRUFrame* mainWindow = new KOBRUFrame(nullptr, "KOBRU 2wx main window case Weir");
-    command(mainWindow, ID_CONTOUR_VECTOR_MAP);
+    menuCommand(mainWindow, ID_CONTOUR_VECTOR_MAP);
     ContourVectorFrame* w = ContourVectorWindows[0];
     ASSERT_NE(w, nullptr);
-    command(w, ID_VIEW_UPDATE_1S);
+    menuCommand(w, ID_VIEW_UPDATE_1S);
     ASSERT_NE(ContourVectorTimer, nullptr);
     static int ends = 0;
     ends = 0;
@@ -416,7 +409,7 @@ TEST_F(ContourVectorWindowTest, PictureInTheBackingBitmap) {
     ContourVectorFrame* w = open();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return w->IsShownOnScreen(); }));
-    command(w, ID_VIEW_VECTOR_SHOW);
+    menuCommand(w, ID_VIEW_VECTOR_SHOW);
     const int H = w->ClientHeight, W = w->ClientWidth;
     EXPECT_EQ(wxSize(W, H), w->GetClientSize()) << "the client area is measured";
     const wxImage img = w->backing().bitmap().ConvertToImage();

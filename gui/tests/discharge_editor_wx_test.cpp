@@ -38,20 +38,12 @@ namespace {
 namespace discharge_editor_wx_test {
 
 namespace {
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
 std::vector<dischargeBox*> openBoxes() {
     std::vector<dischargeBox*> out;
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* box = dynamic_cast<dischargeBox*>(w))
             if (!w->IsBeingDeleted() && !wxTheApp->IsScheduledForDestruction(w)) out.push_back(box);
     return out;
-}
-
-void command(wxWindow* window, int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    e.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(e);
 }
 
 void press(dischargeBox* box, long id) {
@@ -87,7 +79,7 @@ protected:
     }
 
     DischargeEditorFrame* open() {
-        command(main, ID_DISCHARGE_EDITOR);
+        menuCommand(main, ID_DISCHARGE_EDITOR);
         return DischargeEditorWindow;
     }
     // Opens the editor with the whole outline in view.
@@ -158,9 +150,9 @@ TEST_F(DischargeEditorWx, OpensOnceAndStartsAfreshAfterQuit) {
     pumpOnce();
     const double zoom = e->ViewZoom, offsetX = e->OffsetX, offsetY = e->OffsetY;
     const int changes[] = {ID_DE_ENLARGE, ID_DE_UP, ID_DE_LEFT, ID_DE_ADD_TEN, ID_DE_GROUP1 + 6, ID_DE_NUMBERS};
-    for (int id : changes) command(e, id);
+    for (int id : changes) menuCommand(e, id);
     EXPECT_EQ(CurrentDischargeGroup, 7);
-    command(e, ID_DE_QUIT);
+    menuCommand(e, ID_DE_QUIT);
     EXPECT_EQ(DischargeEditorWindow, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return wxTopLevelWindows.size() == windows - 1; }));
 
@@ -268,7 +260,7 @@ TEST_F(DischargeEditorWx, KeysMoveAndScale) {
     pumpOnce();
     // The steps start from the unzoomed view at the corner, the user's view
     // from then on (a pan ends the fitting on resizes).
-    command(e, ID_DE_UP);
+    menuCommand(e, ID_DE_UP);
     e->ViewZoom = 1.0;
     e->OffsetX = e->OffsetY = 0;
     // The window manager's last configure events redraw once more; let them pass.
@@ -319,7 +311,7 @@ TEST_F(DischargeEditorWx, ViewCommandsChangeTheViewAndRedraw) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.id);
         const long before = e->redrawCount();
-        command(e, s.id);
+        menuCommand(e, s.id);
         EXPECT_EQ(e->redrawCount(), before + 1);
         EXPECT_EQ(e->ViewZoom, s.zoom);
         EXPECT_EQ(e->OffsetX, s.offsetX);
@@ -329,16 +321,16 @@ TEST_F(DischargeEditorWx, ViewCommandsChangeTheViewAndRedraw) {
         EXPECT_EQ(CurrentDischargeGroup, s.group);
     }
     // Zoom about the centre of the outer window.
-    command(e, ID_DE_ENLARGE);
+    menuCommand(e, ID_DE_ENLARGE);
     EXPECT_DOUBLE_EQ(e->ViewZoom, 1.2);
     EXPECT_DOUBLE_EQ(e->OffsetX, -0.2 * 300);
     EXPECT_DOUBLE_EQ(e->OffsetY, -0.2 * 250);
-    command(e, ID_DE_SHRINK);
+    menuCommand(e, ID_DE_SHRINK);
     EXPECT_DOUBLE_EQ(e->ViewZoom, 0.96);
     // "Set Discharge Values" opens a dialog and does not redraw.
     const long before = e->redrawCount();
-    command(e, ID_DE_SET_VALUES);
-    command(e, ID_DE_SET_VALUES);
+    menuCommand(e, ID_DE_SET_VALUES);
+    menuCommand(e, ID_DE_SET_VALUES);
     EXPECT_EQ(e->redrawCount(), before);
     const std::vector<dischargeBox*> boxes = openBoxes();
     ASSERT_EQ(boxes.size(), 2u);
@@ -351,7 +343,7 @@ TEST_F(DischargeEditorWx, IdlePickAddsAColumnAndShowsTheHit) {
     DischargeEditorFrame* e = openInView();
     RecordingCanvas rec;
     e->setRecorder(&rec);
-    command(e, ID_DE_ADD_ONE);
+    menuCommand(e, ID_DE_ADD_ONE);
     pointAtWest(e, 5);
     const long before = e->redrawCount();
     idle(e);
@@ -379,8 +371,8 @@ TEST_F(DischargeEditorWx, IdlePickAddsAColumnAndShowsTheHit) {
 
 TEST_F(DischargeEditorWx, ButtonsMeantForOtherPlacesAddNothing) {
     DischargeEditorFrame* e = openInView();
-    command(e, ID_DE_ADD_ONE);
-    command(e, ID_DE_SET_VALUES);
+    menuCommand(e, ID_DE_ADD_ONE);
+    menuCommand(e, ID_DE_SET_VALUES);
     dischargeBox* box = openBoxes().at(0);
     const wxPoint origin = frameOriginOffset(*e);
     const struct {
@@ -434,13 +426,13 @@ TEST_F(DischargeEditorWx, EditsStayWhenTheFlowSetsUpTheAutomaticGroupsAgain) {
     defaultDischargeGroups();
     ASSERT_EQ(DischargeGroups[2].nosides, 12) << "the east edge";
     DischargeEditorFrame* e = openInView();
-    command(e, ID_DE_ADD_ONE);
-    command(e, ID_DE_GROUP1 + 1);
+    menuCommand(e, ID_DE_ADD_ONE);
+    menuCommand(e, ID_DE_GROUP1 + 1);
     pointAtWest(e, 5);
     idle(e);
     mouse.sample.left = false;
     ASSERT_EQ(DischargeGroups[2].nosides, 13);
-    command(e, ID_DE_SET_VALUES);
+    menuCommand(e, ID_DE_SET_VALUES);
     dischargeBox* box = openBoxes().at(0);
     box->DischargeText->SetValue("15");
     press(box, dischargeBox::ID_BUTTON1);
@@ -470,7 +462,7 @@ TEST_F(DischargeEditorWx, EditsStayWhenTheFlowSetsUpTheAutomaticGroupsAgain) {
 
 TEST_F(DischargeEditorWx, PictureShowsGroupFacesAndTheirColourAfterTheDialog) {
     DischargeEditorFrame* e = openInView();
-    command(e, ID_DE_ADD_ONE);
+    menuCommand(e, ID_DE_ADD_ONE);
     pointAtWest(e, 5);
     idle(e);
     mouse.sample.left = false;
@@ -489,14 +481,14 @@ TEST_F(DischargeEditorWx, PictureShowsGroupFacesAndTheirColourAfterTheDialog) {
     EXPECT_GT(countColour(img, x + 2, y10 - 1, x + 8, y10 + 1, 255, 0, 0), 4);
 
     // The dialog makes the group an outflow: the faces turn green at the next redraw.
-    command(e, ID_DE_SET_VALUES);
+    menuCommand(e, ID_DE_SET_VALUES);
     dischargeBox* box = openBoxes().at(0);
     box->InflowCheck->SetValue(false);
     press(box, dischargeBox::ID_BUTTON1);
     EXPECT_EQ(DischargeGroups[1].inflow, 0);
     img = picture(e);
     EXPECT_GT(countColour(img, x - 2, y - 5, x + 2, y + 5, 0, 0, 255), 8) << "no redraw at OK";
-    command(e, ID_DE_NUMBERS);
+    menuCommand(e, ID_DE_NUMBERS);
     img = picture(e);
     EXPECT_EQ(countColour(img, x - 2, y - 5, x + 2, y + 5, 0, 0, 255), 0);
     EXPECT_GT(countColour(img, x - 2, y - 5, x + 2, y + 5, 0, 255, 0), 8);
@@ -638,25 +630,25 @@ TEST_F(DischargeEditorWx, CancelWritesNothing) {
 
 TEST_F(DischargeEditorWx, EachDialogWritesTheGroupCurrentAtItsOK) {
     DischargeEditorFrame* e = open();
-    command(e, ID_DE_GROUP1 + 1);
+    menuCommand(e, ID_DE_GROUP1 + 1);
     DischargeGroups[2].discharge = 2000;
-    command(e, ID_DE_SET_VALUES);
+    menuCommand(e, ID_DE_SET_VALUES);
     dischargeBox* first = openBoxes().at(0);
     EXPECT_EQ(first->GetTitle(), "Give data for discharge group 2");
-    command(e, ID_DE_GROUP1 + 4);
+    menuCommand(e, ID_DE_GROUP1 + 4);
     EXPECT_TRUE(pumpUntil([&] { return first->GetTitle() == "Give data for discharge group 5"; }))
         << "the title names the group its OK writes";
-    command(e, ID_DE_SET_VALUES);
+    menuCommand(e, ID_DE_SET_VALUES);
     dischargeBox* second = openBoxes().at(1) == first ? openBoxes().at(0) : openBoxes().at(1);
     ASSERT_NE(first, second);
     EXPECT_EQ(first->DischargeText->GetValue(), "2");
     EXPECT_EQ(second->DischargeText->GetValue(), "0");
     press(first, dischargeBox::ID_BUTTON1);
     EXPECT_EQ(DischargeGroups[5].discharge, 2000) << "group 5 is current at the first OK";
-    command(e, ID_DE_GROUP1 + 6);
+    menuCommand(e, ID_DE_GROUP1 + 6);
     second->DischargeText->SetValue("33");
     // The editor goes; the dialog stays and still writes.
-    command(e, ID_DE_QUIT);
+    menuCommand(e, ID_DE_QUIT);
     ASSERT_TRUE(pumpUntil([] { return DischargeEditorWindow == nullptr && openBoxes().size() == 1; }));
     press(second, dischargeBox::ID_BUTTON1);
     EXPECT_EQ(DischargeGroups[7].discharge, 33000);

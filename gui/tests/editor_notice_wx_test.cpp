@@ -24,14 +24,6 @@
 namespace {
 namespace editor_notice_wx_test {
 
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
-void command(wxWindow* window, int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    e.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(e);
-}
-
 void idle(wxWindow* window) {
     wxIdleEvent event;
     window->GetEventHandler()->ProcessEvent(event);
@@ -83,10 +75,10 @@ TEST_F(EditorNoticeTest, ARefusalInAnEditorDuringARunStaysInThatEditor) {
     const EditorCase cases[] = {
         {"grid editor",
          [](KOBRUFrame* m) -> wxFrame* {
-             command(m, ID_GRID_EDITOR);
+             menuCommand(m, ID_GRID_EDITOR);
              return GridEditorWindow;
          },
-         [](wxFrame* e, FakeMouseSource&) { command(e, GE_SIDES); },
+         [](wxFrame* e, FakeMouseSource&) { menuCommand(e, GE_SIDES); },
          "Grid editor: refused, another computation is running",
          [](wxFrame* e) { return static_cast<GridEditorFrame*>(e)->notice(); },
          [](wxFrame* e, Canvas* c) {
@@ -99,7 +91,7 @@ TEST_F(EditorNoticeTest, ARefusalInAnEditorDuringARunStaysInThatEditor) {
         // times: one refusal.
         {"discharge editor",
          [](KOBRUFrame* m) -> wxFrame* {
-             command(m, ID_DISCHARGE_EDITOR);
+             menuCommand(m, ID_DISCHARGE_EDITOR);
              return DischargeEditorWindow;
          },
          [](wxFrame* e, FakeMouseSource& mouse) {
@@ -111,7 +103,7 @@ TEST_F(EditorNoticeTest, ARefusalInAnEditorDuringARunStaysInThatEditor) {
              DischargeGroup& full = DischargeGroups[1];
              for (int k = 0; k < MaxGroupSidePoints; ++k) full.sidex[k] = full.sidey[k] = -1e6 - k;
              full.nosides = MaxGroupSidePoints;
-             command(d, ID_DE_ADD_ONE);
+             menuCommand(d, ID_DE_ADD_ONE);
              mouse.framePosition = wxPoint(300, 120);
              mouse.windowUnderPointer = d;
              mouse.sample.left = true;

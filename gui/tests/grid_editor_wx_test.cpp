@@ -38,8 +38,6 @@ public:
     std::vector<std::string> messages;
 };
 
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
 template <class T>
 std::vector<T*> openFrames() {
     std::vector<T*> out;

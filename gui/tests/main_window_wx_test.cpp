@@ -39,8 +39,6 @@ void resetPanelState() {
     for (double& r : MaxResidual) r = 0;
 }
 
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {

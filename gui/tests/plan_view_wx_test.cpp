@@ -25,8 +25,6 @@ namespace {
 namespace plan_view_wx_test {
 
 namespace {
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
 class PlanViewWindowTest : public CaseFolderTest {
 protected:
     void SetUp() override {
@@ -47,11 +45,6 @@ protected:
         CaseFolderTest::TearDown();
     }
 
-    static void command(wxWindow* w, int id) {
-        wxCommandEvent e(wxEVT_MENU, id);
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
-    }
     MapFrame* open() { return static_cast<MapFrame*>(openView(ViewKind::Map)); }
 };
 
@@ -100,7 +93,7 @@ TEST_F(PlanViewWindowTest, WithoutAGridNothingOpens) {
 TEST_F(PlanViewWindowTest, OpeningFillsTheLowestFreeSlot) {
     // Through the main window's Views item.
     KOBRUFrame* mainWindow = new KOBRUFrame(nullptr, "KOBRU 2wx main window case Weir");
-    command(mainWindow, ID_PLAN_VIEW);
+    menuCommand(mainWindow, ID_PLAN_VIEW);
     MapFrame* first = MapWindows[0];
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetTitle(), "KOBRU 2wx plan view vectors case Weir, win 0");
@@ -124,7 +117,7 @@ TEST_F(PlanViewWindowTest, OpeningFillsTheLowestFreeSlot) {
     EXPECT_EQ(wxTopLevelWindows.size(), 11u);
 
     MapFrame* third = MapWindows[3];
-    command(third, ID_VIEW_QUIT);
+    menuCommand(third, ID_VIEW_QUIT);
     EXPECT_EQ(MapWindows[3], nullptr);
     ASSERT_TRUE(pumpUntil([&] { return wxTopLevelWindows.size() == 10u; }));
     MapFrame* again = open();
@@ -147,7 +140,7 @@ TEST_F(PlanViewWindowTest, MenuWalk) {
         Fint(236, 1) = Fint(371, 1) = Fint(433, 1) = 0;  // read at construction only
         const auto want = expectedMenus(c.f236 > 0, c.f371 > 0, c.f433 > 0);
         walkMenus(w, want);
-        command(w, ID_VIEW_QUIT);
+        menuCommand(w, ID_VIEW_QUIT);
         ASSERT_TRUE(pumpUntil(allWindowsGone));
     }
 }
@@ -157,7 +150,7 @@ TEST_F(PlanViewWindowTest, ZoomPanAndSwitches) {
     ASSERT_NE(w, nullptr);
     w->SetClientSize(600, 440);
     ASSERT_TRUE(pumpUntil([&] { return w->GetClientSize() == wxSize(600, 440); }));
-    command(w, ID_VIEW_UPDATE_WINDOW);
+    menuCommand(w, ID_VIEW_UPDATE_WINDOW);
     ASSERT_EQ(w->ClientWidth, 600);
     ASSERT_EQ(w->ClientHeight, 440);
     // The steps start from the constructor's view, not the opener's fit.
@@ -181,7 +174,7 @@ TEST_F(PlanViewWindowTest, ZoomPanAndSwitches) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.id);
         const long before = w->redrawCount();
-        command(w, s.id);
+        menuCommand(w, s.id);
         EXPECT_NEAR(w->MapZoom, s.zoom, 1e-12);
         EXPECT_EQ(w->OffsetX, s.offsetX);
         EXPECT_EQ(w->OffsetY, s.offsetY);
@@ -199,34 +192,34 @@ TEST_F(PlanViewWindowTest, ZoomPanAndSwitches) {
                  {ID_VIEW_VECTOR_HIDE, &ViewState::VectorsShown, 0}};
     for (const auto& f : flags) {
         const long before = w->redrawCount();
-        command(w, f.id);
+        menuCommand(w, f.id);
         EXPECT_EQ(w->*f.flag, f.want);
         EXPECT_EQ(w->redrawCount(), before + 1);
     }
-    command(w, ID_VIEW_VECTOR_ENLARGE);
+    menuCommand(w, ID_VIEW_VECTOR_ENLARGE);
     EXPECT_DOUBLE_EQ(w->VectorScale, 1.3);
-    command(w, ID_VIEW_VECTOR_SHRINK);
+    menuCommand(w, ID_VIEW_VECTOR_SHRINK);
     EXPECT_DOUBLE_EQ(w->VectorScale, 1.3 * 0.8);
 
     // Levels, numbers, blocks.
     w->PlanLevel = 1;
-    command(w, ID_MAP_LEVEL_DOWN);
+    menuCommand(w, ID_MAP_LEVEL_DOWN);
     EXPECT_EQ(w->PlanLevel, 0);
-    command(w, ID_MAP_LEVEL_DOWN);
+    menuCommand(w, ID_MAP_LEVEL_DOWN);
     EXPECT_EQ(w->PlanLevel, 0);
-    command(w, ID_MAP_LEVEL_SURFACE);
+    menuCommand(w, ID_MAP_LEVEL_SURFACE);
     EXPECT_EQ(w->PlanLevel, nk);
-    command(w, ID_MAP_LEVEL_UP);
+    menuCommand(w, ID_MAP_LEVEL_UP);
     EXPECT_EQ(w->PlanLevel, nk + 1);
-    command(w, ID_MAP_LEVEL_BED);
+    menuCommand(w, ID_MAP_LEVEL_BED);
     EXPECT_EQ(w->PlanLevel, 0);
     for (int want : {1, 4, 1}) {
-        command(w, ID_MAP_NUMBERS_SLIDE);
+        menuCommand(w, ID_MAP_NUMBERS_SLIDE);
         EXPECT_EQ(w->NumberMode, want);
     }
-    command(w, ID_MAP_THICK_THIN);
+    menuCommand(w, ID_MAP_THICK_THIN);
     EXPECT_EQ(w->ThickLines, 1);
-    command(w, ID_MAP_THICK_THIN);
+    menuCommand(w, ID_MAP_THICK_THIN);
     EXPECT_EQ(w->ThickLines, 0);
 
     // Block 2 of the box has 3 x 3 x 2 = 18 cells; a block with ten or fewer
@@ -242,7 +235,7 @@ TEST_F(PlanViewWindowTest, ZoomPanAndSwitches) {
         SCOPED_TRACE(b.id);
         BlockTable[2].cellend = b.cellend2;
         const long before = w->redrawCount();
-        command(w, b.id);
+        menuCommand(w, b.id);
         EXPECT_EQ(MapBlock, b.want);
         EXPECT_EQ(w->redrawCount(), before + 1);
     }
@@ -253,7 +246,7 @@ TEST_F(PlanViewWindowTest, OwnTimerPerWindow) {
     MapFrame* other = open();
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(w->refreshTimer(), nullptr);
-    command(w, ID_VIEW_STOP_UPDATES);
+    menuCommand(w, ID_VIEW_STOP_UPDATES);
     EXPECT_EQ(w->refreshTimer(), nullptr) << "a stop creates nothing";
     const struct {
         int id;
@@ -267,7 +260,7 @@ TEST_F(PlanViewWindowTest, OwnTimerPerWindow) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.id);
         const long before = w->redrawCount();
-        command(w, s.id);
+        menuCommand(w, s.id);
         ASSERT_NE(w->refreshTimer(), nullptr);
         if (!timer) timer = w->refreshTimer();
         EXPECT_EQ(w->refreshTimer(), timer);
@@ -292,11 +285,11 @@ TEST_F(PlanViewWindowTest, EveryWayOutFreesSlotAndTimer) {
         KOBRUFrame* mainWindow = way == MainQuit ? new KOBRUFrame(nullptr, "KOBRU 2wx main window case Weir") : nullptr;
         MapFrame* w = open();
         ASSERT_NE(w, nullptr);
-        command(w, ID_VIEW_UPDATE_1S);
+        menuCommand(w, ID_VIEW_UPDATE_1S);
         ASSERT_NE(w->refreshTimer(), nullptr);
-        if (way == Quit) command(w, ID_VIEW_QUIT);
+        if (way == Quit) menuCommand(w, ID_VIEW_QUIT);
         if (way == CloseRequest) w->Close();
-        if (way == MainQuit) command(mainWindow, ID_QUIT);
+        if (way == MainQuit) menuCommand(mainWindow, ID_QUIT);
         EXPECT_EQ(MapWindows[0], nullptr);
         ASSERT_TRUE(pumpUntil(allWindowsGone));
         // Ticks that were due find no window: let a second pass by.
@@ -312,7 +305,7 @@ TEST_F(PlanViewWindowTest, PictureInTheBackingBitmap) {
     MapFrame* w = open();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return w->IsShownOnScreen(); }));
-    command(w, ID_VIEW_VECTOR_SHOW);
+    menuCommand(w, ID_VIEW_VECTOR_SHOW);
     const int H = w->ClientHeight;
     const wxImage img = w->backing().bitmap().ConvertToImage();
     ASSERT_EQ(img.GetHeight(), H);
@@ -326,7 +319,7 @@ TEST_F(PlanViewWindowTest, PictureInTheBackingBitmap) {
     // A recorder sees the same picture.
     RecordingCanvas rec;
     w->setRecorder(&rec);
-    command(w, ID_VIEW_UPDATE_WINDOW);
+    menuCommand(w, ID_VIEW_UPDATE_WINDOW);
     w->setRecorder(nullptr);
     ASSERT_FALSE(rec.primitives().empty());
     EXPECT_EQ(rec.primitives().front().xs[1], w->ClientWidth);

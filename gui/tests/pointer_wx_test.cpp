@@ -27,12 +27,6 @@
 namespace {
 namespace pointer_wx_test {
 
-void command(wxWindow* w, int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    e.SetEventObject(w);
-    w->GetEventHandler()->ProcessEvent(e);
-}
-
 void idle(wxWindow* w) {
     wxIdleEvent e;
     w->GetEventHandler()->ProcessEvent(e);
@@ -91,11 +85,11 @@ protected:
 };
 
 TEST_F(PointerDischargeTest, APressOnTheDrawnFacePicksIt) {
-    command(main, ID_DISCHARGE_EDITOR);
+    menuCommand(main, ID_DISCHARGE_EDITOR);
     DischargeEditorFrame* e = DischargeEditorWindow;
     ASSERT_NE(e, nullptr);
     bringForward(e);
-    command(e, ID_DE_ADD_ONE);
+    menuCommand(e, ID_DE_ADD_ONE);
     e->DrawDischargeEditor();
     // The west face of column (2, 5): the outline at x = 0, y = 3.5 m.
     const double xo = e->OffsetX + e->ViewScale * (0.0 - e->WorldMinX);
@@ -140,7 +134,7 @@ TEST_F(PointerGridEditorTest, ARightDragPutsThePickedPointUnderThePointer) {
     std::memset(Title, 0, sizeof Title);
     KOBRUFrame* main = new KOBRUFrame(nullptr, "KOBRU 2wx main window case test");
     main->Show(true);
-    command(main, ID_GRID_EDITOR);
+    menuCommand(main, ID_GRID_EDITOR);
     GridEditorFrame* editor = GridEditorWindow;
     ASSERT_NE(editor, nullptr);
     bringForward(editor);

@@ -29,8 +29,6 @@ namespace {
 namespace section_views_wx_test {
 
 namespace {
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
 class SectionWindowTest : public CaseFolderTest {
 protected:
     void SetUp() override {
@@ -57,11 +55,6 @@ protected:
         std::memset(Title, 0, sizeof Title);
         CaseFolderTest::TearDown();
     }
-    static void command(wxWindow* w, int id) {
-        wxCommandEvent e(wxEVT_MENU, id);
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
-    }
     LongFrame* openLong() { return static_cast<LongFrame*>(openView(ViewKind::Long)); }
     ProfileFrame* openProfile() { return static_cast<ProfileFrame*>(openView(ViewKind::Profile)); }
 
@@ -77,8 +70,8 @@ const MenuDef VectorMenu = {"Vector", {{"Show", 10209}, {"Hide", 10210}, {"Enlar
 
 TEST_F(SectionWindowTest, OpeningAndMenus) {
     KOBRUFrame* mainWindow = new KOBRUFrame(nullptr, "KOBRU 2wx main window case Weir");
-    command(mainWindow, ID_LONG_PROFILE);
-    command(mainWindow, ID_CROSS_SECTION);
+    menuCommand(mainWindow, ID_LONG_PROFILE);
+    menuCommand(mainWindow, ID_CROSS_SECTION);
     LongFrame* lng = LongWindows[0];
     ProfileFrame* cross = ProfileWindows[0];
     ASSERT_NE(lng, nullptr);
@@ -183,7 +176,7 @@ TEST_F(SectionWindowTest, SteppingAndScales) {
         Pint(3, s.pos) = s.start;
         ViewFrame* v = static_cast<ViewFrame*>(s.w);
         const long before = v->redrawCount();
-        command(s.w, s.id);
+        menuCommand(s.w, s.id);
         EXPECT_EQ(Pint(3, s.pos), s.want);
         EXPECT_EQ(v->redrawCount(), before + 1);
     }
@@ -195,31 +188,31 @@ TEST_F(SectionWindowTest, SteppingAndScales) {
     cross->MapZoom = 1.0;
     cross->OffsetX = cross->OffsetY = 0;
     lng->OffsetX = 17;
-    command(lng, ID_LONG_THINNER);
+    menuCommand(lng, ID_LONG_THINNER);
     EXPECT_NEAR(lng->MapZoom, 0.8, 1e-12);
     EXPECT_NEAR(lng->VerticalScale, 1.25, 1e-12);
-    command(lng, ID_LONG_THICKER);
+    menuCommand(lng, ID_LONG_THICKER);
     EXPECT_NEAR(lng->MapZoom, 1.0, 1e-12);
     EXPECT_NEAR(lng->VerticalScale, 1.0, 1e-12);
     EXPECT_EQ(lng->OffsetX, 17);
     EXPECT_EQ(lng->OffsetY, 100);
-    command(lng, ID_SECTION_HIGHER);
+    menuCommand(lng, ID_SECTION_HIGHER);
     EXPECT_NEAR(lng->VerticalScale, 1.3, 1e-12);
-    command(lng, ID_SECTION_LOWER);
+    menuCommand(lng, ID_SECTION_LOWER);
     EXPECT_NEAR(lng->VerticalScale, 1.04, 1e-12);
 
     // Both zoom about the centre of their client area (the cross-section
     // zoomed about its start, and its picture grew under the captions).
     cross->ClientWidth = 600;
     cross->ClientHeight = 440;
-    command(cross, ID_VIEW_ENLARGE);
+    menuCommand(cross, ID_VIEW_ENLARGE);
     EXPECT_NEAR(cross->MapZoom, 1.2, 1e-12);
     EXPECT_EQ(cross->OffsetX, -60);
     EXPECT_EQ(cross->OffsetY, -44);
     lng->OffsetX = 0;
     lng->ClientWidth = 600;
     lng->ClientHeight = 440;
-    command(lng, ID_VIEW_ENLARGE);
+    menuCommand(lng, ID_VIEW_ENLARGE);
     EXPECT_EQ(lng->OffsetX, -60);
     EXPECT_EQ(lng->OffsetY, 76);
     EXPECT_EQ(lng->ClientHeight, lng->GetClientSize().y) << "the redraw measures the client area";
@@ -253,7 +246,7 @@ TEST_F(SectionWindowTest, SwitchesThatMayDoNothing) {
         ViewFrame* v = static_cast<ViewFrame*>(c.w);
         SectionOptions* o = c.w == lng ? static_cast<SectionOptions*>(lng) : static_cast<SectionOptions*>(cross);
         const long before = v->redrawCount();
-        command(c.w, c.id);
+        menuCommand(c.w, c.id);
         EXPECT_EQ(o->VariableLetter, c.letter);
         EXPECT_EQ(o->FillShown, c.fill);
         EXPECT_EQ(v->redrawCount(), before + (c.redraws ? 1 : 0));
@@ -261,15 +254,15 @@ TEST_F(SectionWindowTest, SwitchesThatMayDoNothing) {
     Cporosity = porosity;
     Cpres_res = defect;
     // Block 2: there are two blocks here; with one, nothing at all happens.
-    command(lng, ID_VIEW_BLOCK2);
+    menuCommand(lng, ID_VIEW_BLOCK2);
     EXPECT_EQ(LongBlock, 2);
-    command(cross, ID_VIEW_BLOCK2);
+    menuCommand(cross, ID_VIEW_BLOCK2);
     EXPECT_EQ(ProfileBlock, 2);
     NoBlocks = 1;
     LongBlock = ProfileBlock = 1;
     for (ViewFrame* v : {static_cast<ViewFrame*>(lng), static_cast<ViewFrame*>(cross)}) {
         const long before = v->redrawCount();
-        command(v, ID_VIEW_BLOCK2);
+        menuCommand(v, ID_VIEW_BLOCK2);
         EXPECT_EQ(v->redrawCount(), before);
     }
     EXPECT_EQ(LongBlock, 1);
@@ -278,10 +271,10 @@ TEST_F(SectionWindowTest, SwitchesThatMayDoNothing) {
 
     // ShowBed cycles; Line thickness toggles.
     for (int want : {1, 2, 0}) {
-        command(lng, ID_LONG_SHOW_BED);
+        menuCommand(lng, ID_LONG_SHOW_BED);
         EXPECT_EQ(lng->BedLayerMode, want);
     }
-    command(cross, ID_PROFILE_LINE_THICKNESS);
+    menuCommand(cross, ID_PROFILE_LINE_THICKNESS);
     EXPECT_EQ(cross->LineThickness, 1);
 
     // A new window of a kind resets the block choice and the range mode of its kind.
@@ -300,11 +293,11 @@ TEST_F(SectionWindowTest, ValuesAndTheRangeModes) {
     ProfileFrame* first = openProfile();
     ASSERT_NE(first, nullptr);
     long before = lng->redrawCount();
-    command(lng, ID_VIEW_VALUES);
+    menuCommand(lng, ID_VIEW_VALUES);
     EXPECT_EQ(LongRangeMode, -1);
     EXPECT_EQ(lng->redrawCount(), before) << "the dialog redraws when it is answered";
     before = first->redrawCount();
-    command(first, ID_VIEW_VALUES);
+    menuCommand(first, ID_VIEW_VALUES);
     EXPECT_EQ(first->RangeMode, -1);
     EXPECT_EQ(first->redrawCount(), before + 1);
 
@@ -312,7 +305,7 @@ TEST_F(SectionWindowTest, ValuesAndTheRangeModes) {
     ContourMin = 0.1;
     ContourMax = 0.2;
     LongRangeMode = 0;  // as the dialog's Automatic leaves the profiles
-    command(first, ID_VIEW_UPDATE_WINDOW);
+    menuCommand(first, ID_VIEW_UPDATE_WINDOW);
     EXPECT_DOUBLE_EQ(ContourMax, 0.2);
     EXPECT_EQ(first->RangeMode, -1);
     // A second one draws automatically and stores its range for both.
@@ -328,7 +321,7 @@ TEST_F(SectionWindowTest, ValuesAndTheRangeModes) {
 TEST_F(SectionWindowTest, ValuesOpensTheRangeDialogForTheProfile) {
     LongFrame* lng = openLong();
     ASSERT_NE(lng, nullptr);
-    command(lng, ID_VIEW_VALUES);
+    menuCommand(lng, ID_VIEW_VALUES);
     contourBox* box = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* b = dynamic_cast<contourBox*>(w)) box = b;
@@ -357,20 +350,20 @@ TEST_F(SectionWindowTest, StopRefreshingFreezesOneWindow) {
     ASSERT_NE(lng, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return lng->IsShownOnScreen(); }));
     const long before = lng->redrawCount();
-    command(lng, ID_LONG_STOP_REFRESHING);
+    menuCommand(lng, ID_LONG_STOP_REFRESHING);
     EXPECT_EQ(lng->redrawCount(), before) << "the switch itself draws nothing";
     const int width = lng->ClientWidth, height = lng->ClientHeight;
     lng->SetClientSize(480, 300);
     pumpUntil([&] { return lng->GetClientSize() == wxSize(480, 300); });
-    command(lng, ID_VIEW_UPDATE_1S);
+    menuCommand(lng, ID_VIEW_UPDATE_1S);
     wxTimerEvent tick(*LongTimer);
     lng->GetEventHandler()->ProcessEvent(tick);
-    command(lng, ID_VIEW_UPDATE_WINDOW);
+    menuCommand(lng, ID_VIEW_UPDATE_WINDOW);
     EXPECT_EQ(lng->redrawCount(), before);
     EXPECT_EQ(lng->ClientWidth, width);
     EXPECT_EQ(lng->ClientHeight, height);
-    command(lng, ID_LONG_STOP_REFRESHING);
-    command(lng, ID_VIEW_UPDATE_WINDOW);
+    menuCommand(lng, ID_LONG_STOP_REFRESHING);
+    menuCommand(lng, ID_VIEW_UPDATE_WINDOW);
     EXPECT_EQ(lng->redrawCount(), before + 1);
     EXPECT_EQ(lng->ClientWidth, lng->GetClientSize().x);
 }
@@ -384,11 +377,11 @@ TEST_F(SectionWindowTest, ClassTimerBelongsToItsCreator) {
         ViewFrame* first = openView(kind);
         ViewFrame* second = openView(kind);
         ASSERT_NE(second, nullptr);
-        command(first, ID_VIEW_UPDATE_1S);
+        menuCommand(first, ID_VIEW_UPDATE_1S);
         ASSERT_NE(timer, nullptr);
         EXPECT_EQ(timer->GetId(), RefreshTimerId);
         EXPECT_EQ(timer->GetInterval(), 1000);
-        command(second, ID_VIEW_UPDATE_10S);
+        menuCommand(second, ID_VIEW_UPDATE_10S);
         EXPECT_EQ(timer->GetInterval(), 1000) << "a start while it runs is ignored";
         EXPECT_EQ(timer->ownerWindow(), first);
         // Ticks go to the owner only.
@@ -396,14 +389,14 @@ TEST_F(SectionWindowTest, ClassTimerBelongsToItsCreator) {
         ASSERT_TRUE(pumpUntil([&] { return first->redrawCount() > firstBefore; }));
         EXPECT_EQ(second->redrawCount(), secondBefore);
         // The Quit of the second ends the updates of the kind.
-        command(second, ID_VIEW_QUIT);
+        menuCommand(second, ID_VIEW_QUIT);
         EXPECT_EQ(timer, nullptr);
         pumpUntil([&] { return wxTopLevelWindows.size() == 1u; });
         const long after = first->redrawCount();
         wxMilliSleep(1200);
         pumpOnce();
         EXPECT_EQ(first->redrawCount(), after);
-        command(first, ID_VIEW_QUIT);
+        menuCommand(first, ID_VIEW_QUIT);
         ASSERT_TRUE(pumpUntil(allWindowsGone));
     }
 }
@@ -412,7 +405,7 @@ TEST_F(SectionWindowTest, PictureInTheBackingBitmap) {
     ProfileFrame* cross = openProfile();
     ASSERT_NE(cross, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return cross->IsShownOnScreen(); }));
-    command(cross, ID_VIEW_UPDATE_WINDOW);
+    menuCommand(cross, ID_VIEW_UPDATE_WINDOW);
     const int H = cross->GetClientSize().y;
     const wxImage img = cross->backing().bitmap().ConvertToImage();
     // The scale bar, and the lowest cell of the first column filled cyan-ish

@@ -24,8 +24,6 @@ namespace {
 namespace view_opening_wx_test {
 
 namespace {
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
 class ViewOpeningTest : public CaseFolderTest {
 protected:
     void SetUp() override {
@@ -48,11 +46,6 @@ protected:
         std::memset(Title, 0, sizeof Title);
         CaseFolderTest::TearDown();
     }
-    static void command(wxWindow* w, int id) {
-        wxCommandEvent e(wxEVT_MENU, id);
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
-    }
 };
 
 const ViewKind AllKinds[] = {ViewKind::Map, ViewKind::ContourMap, ViewKind::ContourVector, ViewKind::Long,
@@ -68,7 +61,7 @@ TEST_F(ViewOpeningTest, EachPictureLiesInsideItsClientAreaWithReadableArrows) {
         pumpOnce();
         RecordingCanvas canvas;
         w->setRecorder(&canvas);
-        command(w, ID_VIEW_GRID_SHOW);
+        menuCommand(w, ID_VIEW_GRID_SHOW);
         w->setRecorder(nullptr);
         const int W = w->ClientWidth, H = w->ClientHeight;
         ASSERT_EQ(wxSize(W, H), w->GetClientSize());
@@ -140,7 +133,7 @@ TEST_F(ViewOpeningTest, EveryMenuItemHasItsCommand) {
     ASSERT_NE(w, nullptr);
     std::filesystem::remove("ParaView2_n1.vtk");
     StatusText.set("");
-    command(w, ID_VIEW_SAVE_PARAVIEW2D);
+    menuCommand(w, ID_VIEW_SAVE_PARAVIEW2D);
     EXPECT_TRUE(std::filesystem::exists("ParaView2_n1.vtk"));
     EXPECT_EQ(StatusText.get(), "Have written ParaView2_n1.vtk");
     GridInMemory = 0;

@@ -31,14 +31,6 @@ namespace {
 namespace view_pictures_wx_test {
 
 namespace {
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
-void command(wxWindow* w, int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    e.SetEventObject(w);
-    w->GetEventHandler()->ProcessEvent(e);
-}
-
 const ViewKind AllKinds[] = {ViewKind::Map, ViewKind::ContourMap, ViewKind::ContourVector, ViewKind::Long,
                              ViewKind::Profile};
 
@@ -51,7 +43,7 @@ struct Picture {
 Picture pictureAfter(ViewFrame* w, int id) {
     RecordingCanvas canvas;
     w->setRecorder(&canvas);
-    command(w, id);
+    menuCommand(w, id);
     w->setRecorder(nullptr);
     Picture p;
     p.all = canvas.primitives();
@@ -131,7 +123,7 @@ TEST_F(ViewPictureTest, EachViewOpensShowingItsPicture) {
         switch (kind) {
             case ViewKind::Map: {
                 // Arrows and cells: three lines an arrow, four a cell.
-                command(w, ID_VIEW_VECTOR_HIDE);
+                menuCommand(w, ID_VIEW_VECTOR_HIDE);
                 const Picture outline = pictureAfter(w, ID_VIEW_GRID_HIDE);
                 EXPECT_GE(opened.lines - outline.lines, 7 * columns);
                 break;
@@ -186,12 +178,12 @@ TEST_F(ViewPictureTest, AVariableItemChangesThePicture) {
             if (!item->IsEnabled()) {
                 ++greyed;
                 const long before = w->redrawCount();
-                command(w, item->GetId());
+                menuCommand(w, item->GetId());
                 EXPECT_EQ(w->redrawCount(), before) << "a greyed item acts";
                 continue;
             }
             ++enabled;
-            if (k.fillOff) command(w, k.fillOff);
+            if (k.fillOff) menuCommand(w, k.fillOff);
             const Picture p = pictureAfter(w, item->GetId());
             EXPECT_FALSE(showsSentinel(p.texts)) << p.texts;
             if (k.fillOff)

@@ -41,14 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
-void command(wxWindow* window, int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    e.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(e);
-}
-
 dischargeBox* openBox() {
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* box = dynamic_cast<dischargeBox*>(w))
@@ -101,8 +93,8 @@ protected:
     // Groups 1 and 2 to q m3/s through the editor's dialog.
     void setDischarge(DischargeEditorFrame* editor, const char* q) {
         for (int g = 1; g <= 2; ++g) {
-            command(editor, ID_DE_GROUP1 + g - 1);
-            command(editor, ID_DE_SET_VALUES);
+            menuCommand(editor, ID_DE_GROUP1 + g - 1);
+            menuCommand(editor, ID_DE_SET_VALUES);
             dischargeBox* box = openBox();
             ASSERT_NE(box, nullptr);
             box->DischargeText->SetValue(q);
@@ -115,7 +107,7 @@ protected:
 
     // Commands > Water flow, waiting for its end with the windows alive.
     void waterFlow() {
-        command(main, ID_WATER_FLOW);
+        menuCommand(main, ID_WATER_FLOW);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
         while ((computationActive() || RunState.load() != 0) && std::chrono::steady_clock::now() < deadline) {
             pumpOnce();
@@ -152,7 +144,7 @@ TEST_F(WaterFlowRerunWx, DischargeEditAndWaterFlowEndOnTheFreshRunsSurface) {
     std::strcpy(Title + 1, "Channel");
     main = new KOBRUFrame(nullptr, "KOBRU 2wx main window case test");
     main->Show(true);
-    command(main, ID_DISCHARGE_EDITOR);
+    menuCommand(main, ID_DISCHARGE_EDITOR);
     DischargeEditorFrame* editor = DischargeEditorWindow;
     ASSERT_NE(editor, nullptr);
 

@@ -26,8 +26,6 @@
 namespace {
 namespace window_keys_wx_test {
 
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
 class WindowKeysTest : public CaseFolderTest {
 protected:
     void SetUp() override {
@@ -49,12 +47,6 @@ protected:
         GridEditorWindow = nullptr;
         CaseFolderTest::TearDown();
     }
-    static void command(wxWindow* w, int id) {
-        wxCommandEvent e(wxEVT_MENU, id);
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
-    }
-
     // Presses the key of every item with one on w and expects the item's
     // command to reach w; returns how many keys were pressed.
     int pressEveryKey(wxFrame* w) {
@@ -116,11 +108,11 @@ TEST_F(WindowKeysTest, EveryKeyAMenuShowsRunsItsItem) {
         w->Destroy();
         ASSERT_TRUE(pumpUntil([&] { return wxTopLevelWindows.size() == 1; }));
     }
-    command(main, ID_GRID_EDITOR);
+    menuCommand(main, ID_GRID_EDITOR);
     ASSERT_NE(GridEditorWindow, nullptr);
     EXPECT_EQ(pressEveryKey(GridEditorWindow), 2);
     GridEditorWindow->Destroy();
-    command(main, ID_DISCHARGE_EDITOR);
+    menuCommand(main, ID_DISCHARGE_EDITOR);
     ASSERT_NE(DischargeEditorWindow, nullptr);
     EXPECT_EQ(pressEveryKey(DischargeEditorWindow), 2);
     DischargeEditorWindow->Destroy();

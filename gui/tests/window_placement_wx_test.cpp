@@ -26,14 +26,6 @@ namespace {
 namespace window_placement_wx_test {
 
 namespace {
-bool allWindowsGone() { return wxTopLevelWindows.empty(); }
-
-void command(wxWindow* w, int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    e.SetEventObject(w);
-    w->GetEventHandler()->ProcessEvent(e);
-}
-
 class WindowPlacementTest : public CaseFolderTest {
 protected:
     void SetUp() override {
@@ -64,7 +56,7 @@ protected:
     // Opens through the main window's Views item; returns the new window.
     wxWindow* open(int id) {
         const std::size_t before = wxTopLevelWindows.size();
-        command(main, id);
+        menuCommand(main, id);
         EXPECT_EQ(wxTopLevelWindows.size(), before + 1);
         wxWindow* w = wxTopLevelWindows.GetLast()->GetData();
         EXPECT_TRUE(pumpUntil([&] { return w->IsShownOnScreen(); }));
@@ -128,7 +120,7 @@ TEST_F(WindowPlacementTest, AWindowReopensWhereTheLastOfItsKindWasClosed) {
         SCOPED_TRACE(std::string(w->GetLabel().utf8_str()));
         w->Move(k.movedTo);
         ASSERT_TRUE(pumpUntil([&] { return w->GetPosition() == k.movedTo; }));
-        command(w, k.quitId);
+        menuCommand(w, k.quitId);
         ASSERT_TRUE(pumpUntil([&] { return wxTopLevelWindows.size() == 1; }));
         EXPECT_EQ(open(k.openId)->GetPosition(), k.movedTo);
         // A second window of the kind does not open over the first.

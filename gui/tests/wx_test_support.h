@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/event.h>
 #include <wx/string.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
 
 #include <functional>
 #include <string>
@@ -18,6 +21,15 @@ bool pumpUntil(const std::function<bool()>& done);
 
 // Dispatches what is pending now and deletes windows scheduled for deletion.
 void pumpOnce();
+
+// A menu command sent to a window the way its menu sends it.
+inline void menuCommand(wxWindow* window, int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    e.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(e);
+}
+
+inline bool allWindowsGone() { return wxTopLevelWindows.empty(); }
 
 // A menu label as GTK keeps it: an item whose accelerator is a bare arrow key
 // keeps only the text before the tab (the window routes those keys itself);
