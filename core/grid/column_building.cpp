@@ -8,6 +8,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
+#include "core/model/output_file.h"
 #include "core/model/state_dump.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -219,7 +220,7 @@ bool capacityReached() {
 int capacityOverflow() {
     const int largest = std::max({NoCells, NoSurfaces, NoPoints});
     // A log that cannot be opened leaves only the status text; the files are not written.
-    std::FILE* probe = std::fopen(LogFileName, "a");
+    std::FILE* probe = openOutputStream(LogFileName, "a");
     if (!probe) {
         StatusText.set("cannot open file 'ravavu' ");
         return -largest;

@@ -56,14 +56,27 @@ CaseFolderLock notTaken(CaseFolderLock result, CaseFolderLock::Obstacle obstacle
     return result;
 }
 
-// A lock file this process may not write (another user's): what can be known
-// through reading it. A run that holds it makes it InUse; otherwise it is
-// another user's file that no run holds.
+// The obstacle of a file with more than one name.
+CaseFolderLock secondName(CaseFolderLock result, nlink_t names) {
+    return notTaken(result, CaseFolderLock::SecondName,
+                    "it is a hard link, a second name of another file (the file has " + std::to_string(names) +
+                        " names), which the run would cut");
+}
+
+// A lock file this process may not write: what can be known through reading
+// it. A run that holds it makes it InUse; otherwise it is a file no run
+// holds, either this user's own without write permission or another user's.
 CaseFolderLock unwritableLock(CaseFolderLock result, const std::string& path, int error) {
+    struct stat named;
+    const bool own = lstat(path.c_str(), &named) == 0 && named.st_uid == geteuid();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) close(fd);
+        if (own)
+            return notTaken(result, CaseFolderLock::ReadOnly,
+                            std::string(std::strerror(error)) +
+                                " (a file of this user without permission to write or read it)");
         return notTaken(result, CaseFolderLock::NoAccess,
                         std::string(std::strerror(error)) + " (a file of another user, which this user cannot read)");
     }
@@ -75,9 +88,10 @@ CaseFolderLock unwritableLock(CaseFolderLock result, const std::string& path, in
         result.state = CaseFolderLock::InUse;
         return result;
     }
-    std::string reason = std::string(std::strerror(error)) + " (a file of another user; no run holds it";
+    std::string reason = std::string(std::strerror(error)) +
+                         (own ? " (a read-only file of this user; no run holds it" : " (a file of another user; no run holds it");
     if (result.otherProcess > 0) reason += ", it names process " + std::to_string(result.otherProcess);
-    return notTaken(result, CaseFolderLock::NoAccess, reason + ")");
+    return notTaken(result, own ? CaseFolderLock::ReadOnly : CaseFolderLock::NoAccess, reason + ")");
 }
 }  // namespace
 
@@ -100,6 +114,7 @@ CaseFolderLock lockCaseFolder() {
             if (S_ISDIR(named.st_mode)) return notTaken(result, CaseFolderLock::Directory, "it is a directory");
             if (!S_ISREG(named.st_mode))
                 return notTaken(result, CaseFolderLock::NotAFile, "it is not a regular file");
+            if (named.st_nlink > 1) return secondName(result, named.st_nlink);
         } else if (errno != ENOENT) {
             return notTaken(result, CaseFolderLock::Other, std::strerror(errno));
         }
@@ -117,6 +132,11 @@ CaseFolderLock lockCaseFolder() {
         if (fstat(fd, &open_) != 0 || !S_ISREG(open_.st_mode)) {
             close(fd);
             return notTaken(result, CaseFolderLock::NotAFile, "it is not a regular file");
+        }
+        // A second name made between the look and the open: the file is not written.
+        if (open_.st_nlink > 1) {
+            close(fd);
+            return secondName(result, open_.st_nlink);
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;

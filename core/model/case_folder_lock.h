@@ -6,9 +6,11 @@
 // is taken over, never mistaken for a running one. The file is removed at
 // the end of the run that took it.
 //
-// The file is opened where it stands and only when it is a plain file: a
-// symbolic link is never followed (a link copied from a shared drive would
-// let the run cut the file it points to), and the file is cut to the new id
+// The file is opened where it stands and only when it is a plain file of one
+// name: a symbolic link is never followed (a link copied from a shared drive
+// would let the run cut the file it points to), a file with another name too
+// (a hard link, as "cp -al" copies of a case make) is never opened, since
+// cutting it would cut that other file, and the file is cut to the new id
 // only once the lock is held. A lock file the run cannot make, open or lock
 // is not passed over: the run would go on unguarded beside another one.
 #pragma once
@@ -25,7 +27,8 @@ struct CaseFolderLock {
     std::string folder;  // the folder's path
     std::string reason;  // NotTaken: why the lock file cannot be used
     // NotTaken: what stands in the way, for the advice to the user.
-    enum Obstacle { None, Link, Directory, NotAFile, NoAccess, NoLocking, Other } obstacle;
+    // NoAccess: another user's file; ReadOnly: this user's own without write permission.
+    enum Obstacle { None, Link, SecondName, Directory, NotAFile, NoAccess, ReadOnly, NoLocking, Other } obstacle;
 };
 
 // Takes the current folder for this process; a process that holds it already

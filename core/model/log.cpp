@@ -183,7 +183,7 @@ bool closeLog(std::FILE* f) {
 
 std::FILE* openLogOrDie(const char* mode) {
     errno = 0;
-    std::FILE* f = std::fopen(LogFileName, mode);
+    std::FILE* f = openOutputStream(LogFileName, mode);
     if (!f) cannotOpenLog(errno);
     logWritten = true;
     return f;
@@ -225,7 +225,7 @@ void logPrintf(const char* fmt, ...) {
 
 bool logTryAppend(const char* text) {
     std::lock_guard<std::recursive_mutex> g(logLock());
-    std::FILE* f = std::fopen(LogFileName, "a");
+    std::FILE* f = openOutputStream(LogFileName, "a");
     if (!f) return false;
     logWritten = true;
     std::fputs(text, f);
@@ -246,7 +246,7 @@ LogScope::~LogScope() {
 std::FILE* LogScope::file() {
     if (file_) return file_;
     errno = 0;
-    file_ = std::fopen(LogFileName, "a");
+    file_ = openOutputStream(LogFileName, "a");
     if (!file_) {
         const int error = errno;
         // Unlocked once: a fatal end that unwinds this scope must not unlock again.
@@ -317,7 +317,7 @@ void fatalLog(int code, const char* fmt, ...) {
     {
         std::lock_guard<std::recursive_mutex> g(logLock());
         errno = 0;
-        std::FILE* f = std::fopen(LogFileName, "a");
+        std::FILE* f = openOutputStream(LogFileName, "a");
         if (!f) {
             logLost = true;
             std::fprintf(stderr, "Error writing file '%s': %s\n", LogFileName, std::strerror(errno));

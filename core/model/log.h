@@ -9,6 +9,9 @@
 // (output_file.h) and said once on stderr; the message of a fatal end that the
 // log cannot take goes to stderr too. At a fatal end the log this process began
 // ends with the reason's last line and one line end (no blank lines after it).
+// The log is opened as every output is (output_file.h): a "ravavu" that is a
+// link to another case's log, or a second name of another file, is replaced
+// by this folder's own, never written through.
 #pragma once
 
 #include <cstdio>

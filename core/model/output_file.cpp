@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -61,18 +62,122 @@ int cookieClose(void* c) {
     return result;
 }
 
+// The content of the file a link or a second name stands for, copied into a
+// new file of the folder's own that then takes the name (the link or the
+// name is replaced; the file it stood for is only read).
+int copyIntoOwnFile(const std::string& name) {
+    const std::string copy = temporaryName(name);
+    const int in = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    ::unlink(copy.c_str());
+    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n && error == 0;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w > 0)
+                done += w;
+            else if (w < 0 && errno != EINTR)
+                error = errno;
+        }
+        if (error != 0) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (error == 0 && std::rename(copy.c_str(), name.c_str()) != 0) error = errno != 0 ? errno : EIO;
+    if (error != 0) ::unlink(copy.c_str());
+    return error;
+}
+
+// Whether a link stands for something that keeps no content (a character
+// device such as /dev/null or /dev/full, a pipe, a socket): writing through
+// it changes no file anywhere.
+bool keepsNoContent(const struct stat& target) {
+    return S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode) || S_ISSOCK(target.st_mode);
+}
+
+// What an output's name stands for, looked at without following it.
+enum class NameKind { Free, Own, Link, LinkToStream, SecondName, Other };
+
+NameKind kindOfName(const std::string& name) {
+    struct stat named;
+    if (lstat(name.c_str(), &named) != 0) return NameKind::Free;  // or an error the open reports
+    if (S_ISLNK(named.st_mode)) {
+        struct stat target;
+        return stat(name.c_str(), &target) == 0 && keepsNoContent(target) ? NameKind::LinkToStream : NameKind::Link;
+    }
+    if (S_ISREG(named.st_mode)) return named.st_nlink > 1 ? NameKind::SecondName : NameKind::Own;
+    return NameKind::Other;
+}
+
+// Makes the name one of this folder's own before it is opened for writing:
+// a symbolic link (to a file, to nothing, to a folder) or a file with
+// another name too (a hard link, as "cp -al" makes) is replaced by a new file
+// of this folder, holding a copy of what it stood for when the output is
+// appended to. 0, or the errno that stopped it; *throughLink tells that the
+// name is a link to be written through (a stream, see keepsNoContent).
+int claimOutputName(const std::string& name, bool appending, bool* throughLink) {
+    *throughLink = false;
+    switch (kindOfName(name)) {
+    case NameKind::LinkToStream: *throughLink = true; return 0;
+    case NameKind::Link:
+    case NameKind::SecondName: {
+        struct stat target;
+        if (appending && stat(name.c_str(), &target) == 0 && S_ISREG(target.st_mode)) return copyIntoOwnFile(name);
+        return ::unlink(name.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+    }
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int openOutputDescriptor(const std::string& name, bool appending) {
+    bool throughLink = false;
+    const int error = claimOutputName(name, appending, &throughLink);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    // A link made in between is refused by the open, never followed.
+    const int flags = O_WRONLY | O_CREAT | (appending ? O_APPEND : O_TRUNC) | O_CLOEXEC | (throughLink ? 0 : O_NOFOLLOW);
+    return ::open(name.c_str(), flags, 0666);
+}
+
+std::FILE* openOutputStream(const char* name, const char* mode) {
+    const bool appending = mode[0] == 'a';
+    const int fd = openOutputDescriptor(name, appending);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, appending ? "a" : "w");
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return f;
+}
+
+namespace {
+
 // fopen for the write modes the writers use ("w", "a", with or without "b");
 // nullptr with errno set when the file cannot be opened.
 std::FILE* openWriteStream(const std::string& name, const char* mode, int* firstError) {
     const std::string m = mode;
-    int flags;
-    if (m == "w" || m == "wb")
-        flags = O_WRONLY | O_CREAT | O_TRUNC;
-    else if (m == "a" || m == "ab")
-        flags = O_WRONLY | O_CREAT | O_APPEND;
-    else
-        return std::fopen(name.c_str(), mode);
-    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    if (m != "w" && m != "wb" && m != "a" && m != "ab") return std::fopen(name.c_str(), mode);
+    const int fd = openOutputDescriptor(name, m[0] == 'a');
     if (fd < 0) return nullptr;
     WriteCookie* cookie = new WriteCookie{fd, firstError};
     cookie_io_functions_t io{};
@@ -111,36 +216,35 @@ int closeStream(std::FILE* f) {
 OutputFile::OutputFile(const std::string& name, const char* mode, Replace replace) : name_(name) {
     writtenName_ = name;
     if (replace == Replace::WhenComplete) {
-        // The file being replaced decides as it would for a plain open: a
+        // The folder's own file decides as it would for a plain open: a
         // directory or a file the user may not write stays as it is, and is
-        // reported as not openable. A link is followed (the file it names is
-        // replaced, the link stays); a device or pipe is written in place.
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        const fs::file_status target = fs::status(name, ec);
-        if (fs::exists(target)) {
-            if (fs::is_directory(target)) {
+        // reported as not openable. A link, or a file with another name too,
+        // is never written through: the new file takes its name and the file
+        // it stood for stays as it was. A device or pipe (also through a
+        // link) is written in place.
+        switch (kindOfName(name)) {
+        case NameKind::Own:
+            if (access(name.c_str(), W_OK) != 0) {
+                openError_ = errno != 0 ? errno : EACCES;
+                return;
+            }
+            keepPermissions_ = true;
+            replacedName_ = name;
+            break;
+        case NameKind::Free:
+        case NameKind::Link:
+        case NameKind::SecondName: replacedName_ = name; break;
+        case NameKind::Other: {
+            struct stat st;
+            if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
                 openError_ = EISDIR;
                 return;
             }
-            if (fs::is_regular_file(target)) {
-                const bool link = fs::is_symlink(fs::symlink_status(name, ec));
-                const fs::path resolved = link ? fs::canonical(name, ec) : fs::path(name);
-                if (ec) {
-                    openError_ = ec.value();
-                    return;
-                }
-                if (access(resolved.c_str(), W_OK) != 0) {
-                    openError_ = errno != 0 ? errno : EACCES;
-                    return;
-                }
-                replacedName_ = resolved.string();
-                writtenName_ = temporaryName(replacedName_);
-            }
-        } else {
-            replacedName_ = name;
-            writtenName_ = temporaryName(name);
+            break;
         }
+        case NameKind::LinkToStream: break;
+        }
+        if (!replacedName_.empty()) writtenName_ = temporaryName(name);
     }
     errno = 0;
     writeError_ = std::make_unique<int>(0);
@@ -158,7 +262,7 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : name_(std::move(other.name_)), writtenName_(std::move(other.writtenName_)),
-      replacedName_(std::move(other.replacedName_)), file_(other.file_),
+      replacedName_(std::move(other.replacedName_)), keepPermissions_(other.keepPermissions_), file_(other.file_),
       openError_(other.openError_), writeError_(std::move(other.writeError_)) {
     other.file_ = nullptr;
 }
@@ -169,6 +273,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         name_ = std::move(other.name_);
         writtenName_ = std::move(other.writtenName_);
         replacedName_ = std::move(other.replacedName_);
+        keepPermissions_ = other.keepPermissions_;
         file_ = other.file_;
         openError_ = other.openError_;
         writeError_ = std::move(other.writeError_);
@@ -185,11 +290,14 @@ bool OutputFile::close() {
     // The reason of the call that failed, not what the stream said after it.
     if (error != 0 && writeError_ && *writeError_ != 0) error = *writeError_;
     if (!replacedName_.empty()) {
-        // The new file takes the permissions of the one it replaces.
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        const fs::file_status old = fs::status(replacedName_, ec);
-        if (!ec && fs::exists(old)) fs::permissions(writtenName_, old.permissions(), ec);
+        // The new file takes the permissions of the folder's own file it
+        // replaces (not those of a file a link stood for).
+        if (keepPermissions_) {
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            const fs::file_status old = fs::symlink_status(replacedName_, ec);
+            if (!ec && fs::exists(old)) fs::permissions(writtenName_, old.permissions(), ec);
+        }
         if (error == 0 && std::rename(writtenName_.c_str(), replacedName_.c_str()) != 0)
             error = errno != 0 ? errno : EIO;
         // A temporary that did not become the file is of no use to anyone.

@@ -11,6 +11,15 @@
 // written under a temporary name and renamed over the old file only when all
 // of it is written, so a failed write leaves the input as it was.
 //
+// A run writes only into its own folder: an output whose name is a symbolic
+// link, or a file that has another name too (a hard link, as "cp -al"
+// makes), is never written through. The run gives the name a new file of the
+// folder's own (a copy of what the name stood for when the output is appended
+// to), and the file the name stood for stays as it was: a case made of links
+// to another case's files reads its inputs through them and writes its own
+// results. A link to something that keeps nothing (/dev/null, /dev/full, a
+// pipe) is written through, as it changes no file.
+//
 // A writer keeps its own rule for a file that cannot be opened (an exit, a
 // warning, a result code): OutputFile only tells it (openError()).
 #pragma once
@@ -50,12 +59,21 @@ private:
     std::string name_;
     std::string writtenName_;   // the name opened: the temporary one of a file being replaced
     std::string replacedName_;  // the file the temporary is renamed over (empty: written in place)
+    bool keepPermissions_ = false;  // the replaced file was the folder's own: the new one takes its permissions
     std::FILE* file_ = nullptr;
     int openError_ = 0;
     // The errno of the first write that failed: the buffered stream's own
     // error flag keeps no reason, and a later flush tells only "Input/output error".
     std::unique_ptr<int> writeError_;
 };
+
+// Opens an output for writing (truncated) or appending, by the rule above for
+// links and second names: a descriptor, or -1 with errno set.
+int openOutputDescriptor(const std::string& name, bool appending);
+
+// The same as a plain stdio stream (mode "w" or "a"), for the log, which
+// reports its own failures: nullptr with errno set.
+std::FILE* openOutputStream(const char* name, const char* mode);
 
 // Flushes and closes a stream; 0 when every byte reached the file, else the
 // errno of the failure (EIO when the library kept none).

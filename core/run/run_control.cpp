@@ -72,11 +72,17 @@ const char* lockAdvice(CaseFolderLock::Obstacle obstacle) {
     switch (obstacle) {
     case CaseFolderLock::Link:
         return "KOBRU makes no link there and follows none: remove the link and start again";
+    case CaseFolderLock::SecondName:
+        return "KOBRU never writes a file that has another name: remove this name (rm kobru.lock; the other name "
+               "keeps the file) and start again";
     case CaseFolderLock::Directory:
     case CaseFolderLock::NotAFile: return "Remove or rename it and start again";
     case CaseFolderLock::NoAccess:
         return "When no run of KOBRU uses the folder, have its owner remove it, or run a copy of the case in a "
                "folder of your own";
+    case CaseFolderLock::ReadOnly:
+        return "When no run of KOBRU uses the folder, remove it (rm kobru.lock) or give it write permission "
+               "(chmod u+w kobru.lock) and start again";
     case CaseFolderLock::NoLocking:
         return "The file system of the folder does not lock files: run the case in a folder on a local disk";
     default: return "Remove it and start again";

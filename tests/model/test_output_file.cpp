@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -118,13 +119,14 @@ TEST_F(OutputFiles, ReplacedFileStaysAsItWasUntilTheNewOneIsWhole) {
     EXPECT_EQ(fs::status("input").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    // A link stays a link; the file it names is replaced.
+    // A link is replaced by the new file; the file it names stays as it was.
     fs::create_directory("elsewhere");
     writeFile("elsewhere/target", "old");
     fs::create_symlink("elsewhere/target", "linked");
     EXPECT_TRUE(writeThrough("linked", 3, 'n', whenComplete));
-    EXPECT_TRUE(fs::is_symlink("linked"));
-    EXPECT_EQ(readFile("elsewhere/target"), "nnn");
+    EXPECT_FALSE(fs::is_symlink("linked"));
+    EXPECT_EQ(readFile("linked"), "nnn");
+    EXPECT_EQ(readFile("elsewhere/target"), "old");
 
     // A name that is a directory cannot be replaced, as it cannot be opened.
     fs::create_directory("folder");
@@ -132,6 +134,82 @@ TEST_F(OutputFiles, ReplacedFileStaysAsItWasUntilTheNewOneIsWhole) {
     EXPECT_FALSE(blocked);
     EXPECT_EQ(blocked.openError(), EISDIR);
     EXPECT_TRUE(fs::is_directory("folder"));
+}
+
+// A case made of links to another case's files writes its own outputs: a
+// name that is a link, or a file with another name too, gets a new file of
+// the folder's own, whichever way the output is written, and what it stood
+// for is left as it was (a file, a file to come, a folder). An appended output
+// continues a copy of what it stood for. A link to what keeps nothing
+// (/dev/null) is written through.
+TEST_F(OutputFiles, NeverWritesThroughALinkOrASecondName) {
+    enum class Way { Write, Append, Replace, Log };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {{"written", Way::Write}, {"appended", Way::Append}, {"replaced when whole", Way::Replace},
+                {"the log", Way::Log}};
+    enum class Stands { SymbolicLink, LinkToNothing, LinkToFolder, HardLink, LinkToNull };
+    const struct {
+        const char* name;
+        Stands stands;
+    } names[] = {{"symbolic link to a file of another folder", Stands::SymbolicLink},
+                 {"symbolic link to a file not yet there", Stands::LinkToNothing},
+                 {"symbolic link to another folder", Stands::LinkToFolder},
+                 {"hard link to a file of another folder", Stands::HardLink},
+                 {"symbolic link to /dev/null", Stands::LinkToNull}};
+    const std::string old = "the master's text\n";
+    for (const auto& w : ways) {
+        for (const auto& n : names) {
+            SCOPED_TRACE(std::string(w.name) + ", " + n.name);
+            for (const fs::directory_entry& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+            clearWriteFailures();
+            fs::create_directory("master");
+            writeFile("master/file", old);
+            // A master kept read-only: the new file is the folder's own, and writable.
+            ASSERT_EQ(chmod("master/file", 0444), 0);
+            const std::string name = w.way == Way::Log ? LogFileName : "output";
+            switch (n.stands) {
+            case Stands::SymbolicLink: fs::create_symlink("master/file", name); break;
+            case Stands::LinkToNothing: fs::create_symlink("master/later", name); break;
+            case Stands::LinkToFolder: fs::create_directory_symlink("master", name); break;
+            case Stands::HardLink: fs::create_hard_link("master/file", name); break;
+            case Stands::LinkToNull: fs::create_symlink("/dev/null", name); break;
+            }
+            const std::string text = "this run's text\n";
+            switch (w.way) {
+            case Way::Write:
+            case Way::Append:
+            case Way::Replace: {
+                OutputFile out(name, w.way == Way::Append ? "a" : "w",
+                               w.way == Way::Replace ? OutputFile::Replace::WhenComplete
+                                                     : OutputFile::Replace::InPlace);
+                ASSERT_TRUE(out) << std::strerror(out.openError());
+                std::fputs(text.c_str(), out.get());
+                EXPECT_TRUE(out.close());
+                break;
+            }
+            case Way::Log: logPrintf("%s", text.c_str()); break;
+            }
+            EXPECT_FALSE(fileWriteFailed());
+            EXPECT_EQ(readFile("master/file"), old);
+            EXPECT_EQ(fs::hard_link_count("master/file"), 1u);
+            EXPECT_FALSE(fs::exists("master/later"));
+            EXPECT_EQ(std::distance(fs::directory_iterator("master"), fs::directory_iterator()), 1);
+            if (n.stands == Stands::LinkToNull) {
+                EXPECT_TRUE(fs::is_symlink(name));
+                continue;
+            }
+            const fs::file_status st = fs::symlink_status(name);
+            ASSERT_TRUE(fs::is_regular_file(st));
+            EXPECT_EQ(fs::hard_link_count(name), 1u);
+            EXPECT_NE(st.permissions() & fs::perms::owner_write, fs::perms::none);
+            const bool continues = (w.way == Way::Append || w.way == Way::Log) &&
+                                   (n.stands == Stands::SymbolicLink || n.stands == Stands::HardLink);
+            EXPECT_EQ(readFile(name), (continues ? old : "") + text);
+            EXPECT_FALSE(fileExists(name + ".writing"));
+        }
+    }
 }
 
 TEST_F(OutputFiles, ReadOnlyInputIsNotReplaced) {

@@ -2,8 +2,10 @@
 // refused (status 7, the folder and the running process on stderr, its log
 // left alone); a lock file left by a run that was killed is taken over with
 // a log line; a run that ends gives the folder up. A lock file the run cannot
-// use (a link, a directory, another user's file) stops the run before it
-// writes anything (status 6), and nothing outside the folder is touched.
+// use (a link, a second name of another file, a directory, another user's
+// file, the user's own read-only file) stops the run before it writes
+// anything (status 6, the reason and what to do), and nothing outside the
+// folder is touched.
 #include "core/model/case_folder_lock.h"
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
@@ -130,15 +132,25 @@ TEST_F(CaseFolderLockRun, ALockFileThatCannotBeUsedStopsTheRunBeforeItStarts) {
     const fs::path folder = fs::current_path();
     const fs::path outside = folder.parent_path() / (folder.filename().string() + ".outside");
     const fs::path lock = folder / CaseFolderLockName;
+    // Where the test does not run as root, the lock file it makes without
+    // permissions is its own user's, and said as such.
+    const bool root = geteuid() == 0;
     struct Row {
         const char* kind;
-        const char* reason;  // on stderr after the file's name
-        bool anotherUser;    // the lock file belongs to another user than the run's
+        std::string reason;  // on stderr after the file's name
+        const char* advice;  // what to do, on stderr after the reason
     } rows[] = {
-        {"link to a file outside the folder", "it is a symbolic link", false},
-        {"link to no file", "it is a symbolic link", false},
-        {"directory", "it is a directory", false},
-        {"another user's file", std::strerror(EACCES), true},
+        {"link to a file outside the folder", "it is a symbolic link", "remove the link and start again"},
+        {"link to no file", "it is a symbolic link", "remove the link and start again"},
+        {"second name of a file outside the folder",
+         "it is a hard link, a second name of another file (the file has 2 names), which the run would cut",
+         "remove this name (rm kobru.lock; the other name keeps the file) and start again"},
+        {"directory", "it is a directory", "Remove or rename it and start again"},
+        {"another user's file", std::strerror(EACCES) + std::string(" (a file of "),
+         root ? "have its owner remove it" : "chmod u+w kobru.lock"},
+        {"the user's own read-only file",
+         std::strerror(EACCES) + std::string(" (a read-only file of this user; no run holds it, it names process 12345)"),
+         "remove it (rm kobru.lock) or give it write permission (chmod u+w kobru.lock) and start again"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
@@ -152,18 +164,32 @@ TEST_F(CaseFolderLockRun, ALockFileThatCannotBeUsedStopsTheRunBeforeItStarts) {
             fs::create_symlink(outside, lock);
         } else if (kind == "link to no file") {
             fs::create_symlink(outside, lock);
+        } else if (kind == "second name of a file outside the folder") {
+            // As "cp -al" copies of a case folder make.
+            std::ofstream(outside) << "a file of the user's\n";
+            fs::create_hard_link(outside, lock);
         } else if (kind == "directory") {
             fs::create_directory(lock);
-        } else {
+        } else if (kind == "another user's file") {
             // A lock file of root's that only root may open, and the run started as
             // the user nobody; a user other than root cannot make a file of
             // another user's, but cannot open a file of its own without permissions either.
             writeFile(CaseFolderLockName, "12345\n");
-            ASSERT_EQ(chmod(lock.c_str(), geteuid() == 0 ? 0600 : 0000), 0);
-            if (geteuid() == 0) {
+            ASSERT_EQ(chmod(lock.c_str(), root ? 0600 : 0000), 0);
+            if (root) {
                 if (setprivPath().empty()) GTEST_SKIP() << "running as root without setpriv: root opens every file";
                 conditions.unprivileged = true;
                 ASSERT_EQ(chmod(folder.c_str(), 0777), 0);  // nobody may write the folder
+            }
+        } else {
+            // Root writes into read-only files: the run is started as nobody, whose file it is.
+            writeFile(CaseFolderLockName, "12345\n");
+            ASSERT_EQ(chmod(lock.c_str(), 0444), 0);
+            if (root) {
+                if (setprivPath().empty()) GTEST_SKIP() << "running as root without setpriv: root writes every file";
+                ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+                conditions.unprivileged = true;
+                ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
             }
         }
         const std::map<std::string, std::string> before = folderListing(folder);
@@ -180,6 +206,7 @@ TEST_F(CaseFolderLockRun, ALockFileThatCannotBeUsedStopsTheRunBeforeItStarts) {
             EXPECT_TRUE(contains(outputs[k], "Error: cannot use the lock file '" + lock.string() +
                                                  "' of the case folder: " + row.reason))
                 << outputs[k];
+            EXPECT_TRUE(contains(outputs[k], row.advice)) << outputs[k];
             EXPECT_FALSE(contains(outputs[k], "Initial run finished")) << outputs[k];
         }
         EXPECT_EQ(folderListing(folder), before) << "nothing in the folder is made, changed or removed";
@@ -189,6 +216,9 @@ TEST_F(CaseFolderLockRun, ALockFileThatCannotBeUsedStopsTheRunBeforeItStarts) {
         }
         chmod(folder.c_str(), 0755);
         chmod(lock.c_str(), 0644);
+        if (fs::exists(outside)) {
+            EXPECT_EQ(fs::hard_link_count(outside), kind == "second name of a file outside the folder" ? 2u : 1u);
+        }
     }
     fs::remove_all(lock);
     fs::remove(outside);
