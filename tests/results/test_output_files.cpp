@@ -256,7 +256,7 @@ TEST_F(OutputSchedule, CellTableThatCannotBeOpenedEndsTheProgram) {
 
     // A numbered name that cannot be created is treated like a fixed one.
     Pint(15) = 2;
-    fs::create_symlink("no-such-folder/x", "dabik_00000.dat");
+    ASSERT_TRUE(makeUnopenableName("dabik_00000.dat"));
     EXPECT_EXIT(writeOutputFiles(), ExitedWithCode(exitStatus(-3)), "");
     EXPECT_TRUE(contains(log(), "cannot open file 'dabik_00000.dat' \n"));
 }

@@ -27,9 +27,8 @@ namespace fs = std::filesystem;
 // A name that cannot be opened for writing: a directory of that name.
 void block(const std::string& name) { fs::create_directory(name); }
 
-// A name that does not exist for reading but cannot be created: a link into
-// a missing folder.
-void blockNumbered(const std::string& name) { fs::create_symlink("no-such-folder/x", name); }
+// A name that cannot be opened for reading (so the series takes it) nor created.
+void blockNumbered(const std::string& name) { ASSERT_TRUE(makeUnopenableName(name)); }
 
 struct FlowCopy {
     std::vector<double> u, v, w, k, e, p, flux;

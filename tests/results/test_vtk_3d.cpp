@@ -343,10 +343,10 @@ TEST_F(ParaView3D, NameThatCannotBeCreatedEndsTheProgram) {
         const char* name;
     };
     const Case cases[] = {{0, "ParaView3U.vtk"}, {1, "paru3_00000.vtk"}};
-    // A directory in place of the fixed name; a link into a missing folder as
-    // the first free number.
+    // A directory in place of the fixed name; a name that can be neither read
+    // nor created as the first free number.
     ASSERT_EQ(::mkdir("ParaView3U.vtk", 0755), 0);
-    ASSERT_EQ(::symlink("missing/folder.vtk", "paru3_00000.vtk"), 0);
+    ASSERT_TRUE(makeUnopenableName("paru3_00000.vtk"));
     for (const Case& k : cases) {
         Pint(10) = k.p10;
         EXPECT_EXIT(writeParaView3D(1), ::testing::ExitedWithCode(exitStatus(-3)), "") << k.name;

@@ -24,6 +24,8 @@
 #include <map>
 #include <pthread.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +66,18 @@ void resetCaseState() {
     clearBalanceFractions();
     // A file an earlier test failed to write is no failure of this one.
     clearWriteFailures();
+}
+
+bool makeUnopenableName(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);  // the socket's file stays, and nothing listens on it
+    return bound;
 }
 
 void resetProgramState() {

@@ -67,5 +67,11 @@ bool eventually(Cond cond) {
     return true;
 }
 
+// Makes `name` (in the current folder) a name that can neither be opened for
+// reading nor written, not even by root: the file of a closed local socket.
+// The program never writes through a link, so a link to nowhere no longer
+// serves. True when it was made.
+bool makeUnopenableName(const std::string& name);
+
 // The status a fatal end with the code leaves (the README's exit table).
 inline int exitStatus(int code) { return processStatus(code); }
