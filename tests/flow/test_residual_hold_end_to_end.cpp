@@ -204,7 +204,9 @@ TEST_P(ResidualHold, ConvergesAndKeepsItsFlowOrNamesWhatHoldsIt) {
         control = sampleControl("YUWH", "F 314", "");
     }
     runIn("run", control);
-    if (c.kind == CaseKind::ChannelBankInflow) ASSERT_TRUE(text_.find("Group 1, surfaces 54,") != std::string::npos);
+    if (c.kind == CaseKind::ChannelBankInflow) {
+        ASSERT_NE(text_.find("Group 1, surfaces 54,"), std::string::npos) << "the bank faces joined to group 1";
+    }
 
     if (!c.converges) {
         EXPECT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
