@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr double RiseFactor = 10.0;
+// A swing that dies out never grows the sum of |r| from one iteration to the
+// next by half; a step on a schedule (a surface update) does.
+constexpr double RiseFactor = 1.5;
 
 struct Hold {
     int lastRise = -1;

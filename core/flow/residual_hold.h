@@ -12,7 +12,7 @@ void resetResidualHold();
 
 // The largest residual of outer iteration `iteration` (the convergence
 // monitor calls it once per iteration). A rise is an iteration whose largest
-// residual is ten times that of the iteration before.
+// residual is one and a half times that of the iteration before.
 void noteLargestResidual(int iteration, double largest);
 
 // The rises seen so far: the interval between the last two (0: fewer than two

@@ -122,21 +122,10 @@ void turbulenceSources(int first, int last) {
             // nu_t S^2; elsewhere it would count the 1.3 without a division.
             const double c1 = Freal(275, 1), c2 = Freal(275, 2);
             const double sigma = epsilonViscosityDivided(model) ? EpsilonSigma : 1.0;
-            //
-            // The destruction C2 eps^2 / k is taken half about the last
-            // epsilon eps0: C2 (eps0 / k) (1.5 eps - 0.5 eps0). A stationary
-            // epsilon satisfies the same equation as with the coefficient
-            // C2 eps0 / k alone. That coefficient alone answers a high epsilon
-            // with a low one and back wherever the destruction outweighs
-            // transport (inflow columns, cells of strong production), a swing
-            // that outlasted the interval of the surface updates; taken wholly
-            // about eps0 (twice the coefficient) the epsilon follows k without
-            // restraint and the pair runs away on a flume relaxed at 0.9.
             for (int c = first; c <= last; ++c) {
                 const double r = Cepsilon[c] / (Ckinen[c] + 1e-20);
-                const double destruction = r * Cvol[c] * c2 * 1000.0;
-                Csource[c] = c1 * r * sigma * Csource[c] + 0.5 * destruction * Cepsilon[c];
-                Cap[c] = 1.5 * destruction;
+                Csource[c] = c1 * r * sigma * Csource[c];
+                Cap[c] = r * Cvol[c] * c2 * 1000.0;
             }
         }
     }

@@ -1,5 +1,5 @@
 // The rises of the largest residual that the not-converged end line reports:
-// regular jumps of ten times or more whose residual stays above the
+// regular jumps of one and a half times or more whose residual stays above the
 // criterion in between, told apart from a residual that falls below it
 // between its rises, from irregular jumps and from slow growth.
 #include "core/flow/residual_hold.h"
@@ -44,6 +44,8 @@ TEST_F(ResidualRises, RegularRisesThatStayAboveTheCriterionAreNamed) {
         // 0.92^29 = 0.09 before each rise: the criterion is never reached.
         {"every 30, falling to 0.08", {30, 60, 90, 120}, 0.92, 30, true},
         {"every 30, falling below the criterion", {30, 60, 90, 120}, 0.7, 30, false},
+        // 0.93^9 = 0.52: each rise is less than twice the residual before it.
+        {"every 10, rising 1.9 times", {100, 110, 120, 130}, 0.93, 10, true},
         {"irregular", {30, 55, 90, 130}, 0.92, 40, false},
         {"one interval only", {30, 60}, 0.92, 30, false},
         {"no rise", {}, 0.999, 0, false},
@@ -71,7 +73,8 @@ TEST_F(ResidualRises, RegularRisesThatStayAboveTheCriterionAreNamed) {
         const bool told = line.find("The residuals rise at every update of the water surface (every ") != std::string::npos;
         EXPECT_EQ(told, c.sentence) << line;
         if (c.sentence) {
-            EXPECT_NE(line.find("(every 30 iterations)"), std::string::npos) << line;
+            const std::string every = "(every " + std::to_string(c.interval) + " iterations)";
+            EXPECT_NE(line.find(every), std::string::npos) << line;
         }
     }
     Iter = 0;

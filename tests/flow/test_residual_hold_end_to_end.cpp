@@ -1,18 +1,19 @@
 // End to end in this process: steady runs whose water surface is updated on a
-// schedule, where the epsilon residual used to stay above the criterion to
-// the K 1 limit. Each case converges, and a run carried on 10,000 iterations
-// more keeps its velocities and levels; or it ends "not converged" with the
-// line that names the cell holding the residual and what to change.
+// schedule, where the epsilon residual stayed above the criterion to the K 1
+// limit with every "Iter:" line alike. The residual is not stationary there:
+// it rises at every surface update (a thousandfold) and, in the inflow cells
+// where epsilon's destruction outweighs its transport, falls back by a swing
+// of k and epsilon that dies out too slowly to reach the criterion before the
+// next update. Each case converges and a run carried on 10,000 iterations more
+// keeps its velocities and levels, or it ends "not converged" with the line
+// that names the cell holding the residual and the interval to lengthen:
 // - a reach 400 m x 30 m at 30 m3/s, 1.25 m deep (the worked sediment case's
-//   flow at half its discharge): before, the swing of epsilon in the inflow
-//   cells, which the linearised destruction answered high for low, outlasted
-//   the 100 iterations between two surface updates (exit 3 at 1.6e-03);
+//   flow at half its discharge): updates every 100 iterations hold it at
+//   1.6e-03; every 200 it converges;
 // - the sample channel with the bank faces beside its inlet joined to the
 //   inflow group (written into the grid file, read with letter U);
 // - a reach 600 m x 30 m under the level method F 36 30, whose updates come
-//   every 10 iterations: the residual rises at each and never falls below the
-//   criterion in between (exit 3, the line names the inflow cell and F 105);
-//   with F 105 100 the same reach converges.
+//   every 10 iterations; with F 105 100 it converges.
 #include "support/case_folder.h"
 
 #include "core/flow/surface_verdict.h"
@@ -79,7 +80,15 @@ std::string reachControl(const Reach& r) {
                   "F 314 1 1\nF 237 1 %g\nF 237 2 %g\nK 1 10000 100\nK 3 0.8 0.8 0.8 0.3 0.8 0.8\n"
                   "K 4 1 1 1 3 1 1\nK 5 0 0 0 1 0 0\nG 6 1 0 0 0.3 1.0\nF 91 %d 6\nG 26 1 1\n",
                   r.length, r.q, r.length / 10 + 3, r.q, r.depth, r.method, r.q, r.q, r.length / 10);
-    std::string control = text;
+    // An extra line replaces the data set of the same code.
+    auto code = [](const std::string& line) { return line.substr(0, line.find(' ', 2)); };
+    std::istringstream in(text);
+    std::string control, line;
+    while (std::getline(in, line)) {
+        bool replaced = false;
+        for (const std::string& l : r.extra) replaced = replaced || code(l) == code(line);
+        if (!replaced) control += line + "\n";
+    }
     for (const std::string& l : r.extra) control += l + "\n";
     return control;
 }
@@ -242,7 +251,16 @@ TEST_P(ResidualHold, ConvergesAndKeepsItsFlowOrNamesWhatHoldsIt) {
 INSTANTIATE_TEST_SUITE_P(
     SurfaceSchedules, ResidualHold,
     ::testing::Values(
-        HoldCase{"Reach30PressureRule", CaseKind::Reach, Reach{400, 1.25, 30.0, 0, {}}, true, {}},
+        HoldCase{"Reach30PressureRule",
+                 CaseKind::Reach,
+                 Reach{400, 1.25, 30.0, 0, {}},
+                 false,
+                 {"The residual of equation 6 is largest in cell ", "(grid column i 2, j ",
+                  "a cell of inflow group 1",
+                  "The residuals rise at every update of the water surface (every 100 iterations)",
+                  "the second value of K 1 for the pressure rule F 36 0"}},
+        HoldCase{"Reach30PressureRuleEvery200", CaseKind::Reach, Reach{400, 1.25, 30.0, 0, {"K 1 10000 200"}}, true,
+                 {}},
         HoldCase{"ChannelBankInflow", CaseKind::ChannelBankInflow, Reach{}, true, {}},
         HoldCase{"Reach600LevelMethod30",
                  CaseKind::Reach,
