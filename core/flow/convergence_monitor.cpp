@@ -1,5 +1,6 @@
 #include "core/flow/convergence_monitor.h"
 
+#include "core/flow/residual_hold.h"
 #include "core/flow/surface_verdict.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/bed_cells.h"
@@ -199,6 +200,7 @@ int watersolver(int m) {
     ResMax = largestResidual(eq);
     ResMaxEquation = eq;
     const bool notNumber = std::isnan(ResMax);
+    noteLargestResidual(Iter.load(), ResMax);
 
     int stop = 0;
     bool writeResults = false, diagnostics = false;

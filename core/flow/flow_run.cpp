@@ -4,7 +4,9 @@
 #include "core/flow/flow_run.h"
 
 #include "core/flow/convergence_monitor.h"
+#include "core/flow/residual_hold.h"
 #include "core/flow/surface_verdict.h"
+#include "core/linsolve/residuals.h"
 #include "core/model/case_params.h"
 #include "core/model/flow_outcome.h"
 #include "core/model/log.h"
@@ -21,7 +23,11 @@ thread_local int OpenRuns = 0;
 
 FlowRunScope::FlowRunScope(bool ownRun, bool steady) : owner_(ownRun && OpenRuns == 0), steady_(steady) {
     ++OpenRuns;
-    if (owner_) recordFlowOutcome(FlowOutcome::Running);
+    if (owner_) {
+        recordFlowOutcome(FlowOutcome::Running);
+        resetResidualHold();
+        clearResidualPlaces();
+    }
 }
 
 FlowRunScope::~FlowRunScope() {
@@ -49,10 +55,15 @@ FlowRunScope::~FlowRunScope() {
     const double residual = figuresSet_ ? residual_ : ResMax;
     const int equation = figuresSet_ ? equation_ : ResMaxEquation;
     char text[640];
-    if (!watching_ || !surfaceNotSettledLine(iterations, residual, text, sizeof text))
+    const bool surfaceHeld = watching_ && surfaceNotSettledLine(iterations, residual, text, sizeof text);
+    if (!surfaceHeld)
         std::snprintf(text, sizeof text, "Solution not converged after %d iterations, largest residual %e for equation %d",
                       iterations, residual, equation);
     logPrintf("%s\n", text);
+    // Where the flow itself stayed above the criterion: the place that holds it.
+    char place[768];
+    if (!surfaceHeld && residualHoldLine(equation, ConvergedResMax, watching_, place, sizeof place))
+        logPrintf("%s\n", place);
     StatusText.set(text);
     recordFlowOutcome(FlowOutcome::NotConverged);
 }

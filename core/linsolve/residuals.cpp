@@ -19,6 +19,30 @@ constexpr double PinnedCap = 1e15;
 constexpr double MissingScale = 1e-10;
 constexpr double AbsoluteReportLimit = 10000.0;
 
+// The cell of the largest |r_c| of each equation in the current outer
+// iteration; ranges measured by different threads merge under the lock.
+ResidualPlace Places[MaxEquations];
+
+void notePlace(int e, double value, int cell) {
+    if (e < 0 || e >= MaxEquations || cell < 1) return;
+    const int iter = Iter.load();
+#pragma omp critical(kobru_residual_place)
+    {
+        ResidualPlace& p = Places[e];
+        if (p.iteration != iter || value > p.value) p = ResidualPlace{iter, cell, value};
+    }
+}
+
+// Largest |r| of one range and its cell.
+struct RangeMax {
+    double value = -1.0;
+    int cell = 0;
+    void take(double a, int c) {
+        if (a > value) value = a, cell = c;
+    }
+    ~RangeMax() { notePlace(Equation, value, cell); }
+};
+
 bool scaleMissing(int e) { return e < 0 || e >= MaxEquations || !(ResidualScale[e] >= MissingScale); }
 
 // L = max(F 38 ResidualScale / NoCells, 0.01).
@@ -126,8 +150,12 @@ double cellResidualSum(int first, int last, double* perCell, double threshold) {
     const double* const ap = Cap;
     const double* const src = Csource;
     double sum = 0.0;
-    for (int c = first; c <= last; ++c)
-        sum += cellResidual<S, Store, Report>(k, f, ap, src, c, perCell, threshold);
+    RangeMax largest;
+    for (int c = first; c <= last; ++c) {
+        const double a = cellResidual<S, Store, Report>(k, f, ap, src, c, perCell, threshold);
+        sum += a;
+        largest.take(a, c);
+    }
     return sum;
 }
 
@@ -148,10 +176,12 @@ template <bool Store, bool Report>
 double sourceSum(int first, int last, double* perCell, double threshold) {
     const double* const src = Csource;
     double sum = 0.0;
+    RangeMax largest;
     for (int c = first; c <= last; ++c) {
         if constexpr (Store) perCell[c] = src[c];
         const double a = std::fabs(src[c]);
         sum += a;
+        largest.take(a, c);
         if constexpr (Report) {
             if (a > threshold) reportLargeResidual(c, a, false);
         }
@@ -210,9 +240,12 @@ double relaxedResidualSum(int first, int last, const CellRelaxation& x, double* 
     double* const ap = Cap;
     double* const src = Csource;
     double sum = 0.0;
+    RangeMax largest;
     for (int c = first; c <= last; ++c) {
         relaxCell<Divide, Pinned>(c, x, ap, src);
-        sum += cellResidual<S, Store, Report>(k, f, ap, src, c, perCell, threshold);
+        const double a = cellResidual<S, Store, Report>(k, f, ap, src, c, perCell, threshold);
+        sum += a;
+        largest.take(a, c);
     }
     return sum;
 }
@@ -257,6 +290,18 @@ void fastChangeSums(int first, int last, double* const* perCell, double* sums) {
 }
 
 }  // namespace
+
+ResidualPlace largestResidualPlace(int equation) {
+    if (equation < 0 || equation >= MaxEquations) return ResidualPlace{};
+    ResidualPlace p;
+#pragma omp critical(kobru_residual_place)
+    p = Places[equation];
+    return p;
+}
+
+void clearResidualPlaces() {
+    for (ResidualPlace& p : Places) p = ResidualPlace{};
+}
 
 void computeResidual(int first, int last) {
     if (scaleMissing(Equation))

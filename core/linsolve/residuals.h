@@ -48,3 +48,14 @@ void relaxAndComputeResidual(int first, int last, const CellRelaxation& relaxati
 // make to the five coupled fields of the fast flow loop (cells with FastCoeff
 // > 1e-14 only); MaxResidual[4] is left alone.
 void computeResidualsFast();
+
+// The cell whose |r_c| was the largest of an equation in the outer iteration
+// that measured it last (cell 0: none measured since clearResidualPlaces).
+// Every form above records it, the coupled fast loop's changes excepted.
+struct ResidualPlace {
+    int iteration = -1;
+    int cell = 0;
+    double value = 0.0;
+};
+ResidualPlace largestResidualPlace(int equation);
+void clearResidualPlaces();

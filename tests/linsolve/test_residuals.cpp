@@ -414,3 +414,65 @@ TEST_F(ResidualsDeathTest, UnwritableLogDuringAReportEndsWithMinusThree) {
         ::testing::ExitedWithCode(exitStatus(-3)), "");
     rmdir("ravavu");
 }
+
+// Every form records the cell of the largest |r| of the equation: ranges
+// measured apart merge into one, and an outer iteration of its own starts
+// afresh (the not-converged end line names that cell).
+TEST_F(Residuals, TheCellOfTheLargestResidualIsKeptPerEquationAndIteration) {
+    buildChain(7);
+    struct Case {
+        const char* name;
+        int equation;
+        bool relaxed;
+        bool split;  // measured as two ranges
+    };
+    const Case cases[] = {{"k whole", 5, false, false},
+                          {"epsilon in two ranges", 6, false, true},
+                          {"epsilon relaxed in two ranges", 6, true, true},
+                          {"velocity relaxed", 1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearResidualPlaces();
+        Equation = c.equation;
+        ResidualScale[c.equation] = 1.0;
+        exactChain();
+        Iter = 40;
+        // Cell 6 off by one: r = -2 there, +1 at cells 5 and 7 (7 pinned).
+        Cf[6] += 1.0;
+        auto measure = [&] {
+            const CellRelaxation none{1.0, 1.0, true, Cf, 1e15};
+            if (c.split) {
+                if (c.relaxed) {
+                    relaxAndResidualPart(4, 7, none);
+                    relaxAndResidualPart(1, 3, none);
+                } else {
+                    computeResidualPart(4, 7);
+                    computeResidualPart(1, 3);
+                }
+            } else if (c.relaxed) {
+                relaxAndResidualPart(1, 7, none);
+            } else {
+                computeResidualPart(1, 7);
+            }
+        };
+        measure();
+        ResidualPlace p = largestResidualPlace(c.equation);
+        EXPECT_EQ(p.cell, 6);
+        EXPECT_DOUBLE_EQ(p.value, 2.0);
+        EXPECT_EQ(p.iteration, 40);
+        EXPECT_EQ(largestResidualPlace(c.equation == 5 ? 6 : 5).cell, 0) << "other equations untouched";
+
+        // Later in the same iteration a smaller residual elsewhere leaves it.
+        Cf[6] -= 1.0;
+        Cf[2] += 0.25;
+        measure();
+        EXPECT_EQ(largestResidualPlace(c.equation).cell, 6);
+        // The next iteration takes its own.
+        Iter = 41;
+        measure();
+        p = largestResidualPlace(c.equation);
+        EXPECT_EQ(p.cell, 2);
+        EXPECT_DOUBLE_EQ(p.value, 0.5);
+    }
+    Iter = 0;
+}
