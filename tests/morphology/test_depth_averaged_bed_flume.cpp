@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -62,6 +63,7 @@ struct SedimentStage {
     double out = 0;        // kg of sand out
     Sections sections;     // what the sections carry at the end
     double outletBed = 0;  // mean bed change on the outflow line (m)
+    double inletBed = 0;   // and on the inflow line
     std::string log;
 };
 
@@ -70,7 +72,7 @@ SedimentStage runSediment(FlumeShape s, double depth, const std::string& lines, 
     s.iterations = steps;
     std::filesystem::copy_file("result.flow", "result", std::filesystem::copy_options::overwrite_existing);
     std::string control =
-        flumeControl(s, depth, "F 33 " + std::to_string(dt) + " 20\nF 222 0\nF 1 D\nF 26 0.5\nN 0 1 1.0\n" + lines);
+        flumeControl(s, depth, "F 33 " + std::to_string(dt) + " 20\nF 106 0.05\nF 222 0\nF 1 D\nF 26 0.5\nN 0 1 1.0\n" + lines);
     control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
     runCaseInFolder(control, flumeKoosurf(s, [depth](double) { return depth; }));
     SedimentStage r;
@@ -81,6 +83,9 @@ SedimentStage runSediment(FlumeShape s, double depth, const std::string& lines, 
     double z = 0;
     for (int j = 1; j <= s.columnsY + 1; ++j) z += zval[i][j][1];
     r.outletBed = z / (s.columnsY + 1) - s.outletBed;
+    z = 0;
+    for (int j = 1; j <= s.columnsY + 1; ++j) z += zval[1][j][1];
+    r.inletBed = z / (s.columnsY + 1) - s.bed(0);
     return r;
 }
 
@@ -93,8 +98,8 @@ FlumeShape reach() {
     s.columnsX = 20;
     s.columnsY = 4;
     s.layers = 6;
-    s.discharge = 0.8 * 6.0 * 1.0;
-    s.strickler = 35.0;
+    s.discharge = 0.6 * 6.0 * 1.0;
+    s.strickler = 40.0;
     s.roughness = -2.0;  // from the Strickler value: 0.168 m
     return s;
 }
@@ -112,7 +117,7 @@ struct Pickup {
     const char* line;
 };
 
-const Sand Sands[] = {{"fine", "S 1 0.0002 0.025\n"}, {"medium", "S 1 0.0006 0.08\n"}};
+const Sand Sands[] = {{"fine", "S 1 0.0002 0.025\n"}, {"medium", "S 1 0.0005 0.065\n"}};
 const Bed Beds[] = {{"flow roughness", "F 90 0\n"}, {"bed forms", "F 90 4\nF 103 2\n"}};
 const Pickup Pickups[] = {{"held bottom cell", "F 37 1\n"}, {"pick-up", "F 37 2\n"}};
 
@@ -133,13 +138,14 @@ TEST_F(DepthAveragedBed, DriversCarryTheLoadOfThe3DFlow) {
                     const SedimentStage r = runSediment(
                         s, depth, driver + Sands[sand].line + Beds[bed].lines + Pickups[pick].line, 10, 60);
                     ASSERT_TRUE(contains(r.log, "Total change in bed levels")) << r.log.substr(r.log.size() - 2000);
+                    if (std::getenv("DUMPLOG")) { std::FILE* f = std::fopen((std::string("/tmp/171a_log_") + std::to_string(f68) + std::to_string(sand) + std::to_string(bed) + std::to_string(pick)).c_str(), "w"); std::fputs(r.log.c_str(), f); std::fclose(f); std::filesystem::copy_file("control", "/tmp/171a_control_" + std::to_string(f68) + std::to_string(sand) + std::to_string(bed) + std::to_string(pick), std::filesystem::copy_options::overwrite_existing); }
                     double& ref = reference[sand][bed][pick];
                     if (f68 == 0) ref = r.out;
                     const double ratio = ref > 0 ? r.out / ref : 0;
                     std::printf("F 68 %d, %s sand, %s, %s: %.2f kg out (%.2f of F 68 0's), sections %.3f to %.3f Q, "
-                                "outlet bed %+.1f mm\n",
+                                "inlet bed %+.1f mm, outlet bed %+.1f mm\n",
                                 f68, Sands[sand].name, Beds[bed].name, Pickups[pick].name, r.out, ratio,
-                                r.sections.low, r.sections.high, 1000 * r.outletBed);
+                                r.sections.low, r.sections.high, 1000 * r.inletBed, 1000 * r.outletBed);
                     ASSERT_GT(ref, 1.0) << "the 3D flow moves no sand";
                     EXPECT_GT(ratio, 0.5);
                     EXPECT_LT(ratio, 2.0);
@@ -148,5 +154,54 @@ TEST_F(DepthAveragedBed, DriversCarryTheLoadOfThe3DFlow) {
                 }
     }
 }
+
+
+// ---------------------------------------------------------------- depositing flumes
+
+struct DepositingFlume {
+    const char* name;
+    double length, width, depth, velocity;
+    int columnsX, columnsY, layers;
+    FlumeShape shape() const {
+        FlumeShape s;
+        s.length = length;
+        s.width = width;
+        s.columnsX = columnsX;
+        s.columnsY = columnsY;
+        s.layers = layers;
+        s.discharge = velocity * width * depth;
+        s.roughness = 0.01;
+        return s;
+    }
+};
+
+class DepositingOutlet : public CaseFolderTest, public ::testing::WithParamInterface<DepositingFlume> {};
+
+TEST_P(DepositingOutlet, HydrostaticFlowLeavesTheOutletWhereThe3DFlowDoes) {
+    const DepositingFlume& p = GetParam();
+    const FlumeShape s = p.shape();
+    const std::string lines = "F 263 2 1\n";
+    // Fed above what the flow carries: 0.3 mm sand at 0.003 by volume.
+    const std::string sediment = lines + "S 1 0.0003 0.04\nF 37 2\nM 1 1 0.003\n";
+    double outlet[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const std::string driver = k == 0 ? "F 68 0\n" : "F 68 1\n";
+        runFlow(s, p.depth, driver + lines, k == 0 ? 1500 : 600);
+        const SedimentStage r = runSediment(s, p.depth, driver + sediment, 10, 60);
+        ASSERT_TRUE(contains(r.log, "Total change in bed levels")) << r.log.substr(r.log.size() - 2000);
+        outlet[k] = r.outletBed;
+        std::printf("%s flume, %s %.2f kg out, sections %.3f to %.3f Q, inlet bed %+.1f mm, outlet bed %+.1f mm\n",
+                    p.name, driver.substr(0, 6).c_str(), r.out, r.sections.low, r.sections.high, 1000 * r.inletBed,
+                    1000 * r.outletBed);
+    }
+    EXPECT_NEAR(outlet[1], outlet[0], 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flume, DepositingOutlet,
+                         ::testing::Values(DepositingFlume{"Deep", 40.0, 4.0, 0.8, 0.4, 20, 4, 6},
+                                           DepositingFlume{"Shallow", 60.0, 2.0, 0.3, 0.3, 30, 2, 5}),
+                         [](const ::testing::TestParamInfo<DepositingFlume>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace depth_averaged_bed_flume
