@@ -1,18 +1,22 @@
 // The depth-averaged drivers (F 68 1 hydrostatic, 3 depth-averaged) move the
 // sand of a sediment run as the 3D flow (F 68 0) does, whatever roughness
-// the bed takes: a reach of its own (60 m x 6 m, 1.0 m deep at 0.8 m/s,
-// Strickler 35, i.e. 0.17 m for the flow stage), the bed roughness left at
+// the bed takes: a reach of its own (60 m x 6 m, 1.0 m deep at 0.6 m/s,
+// Strickler 40, i.e. 0.075 m for the flow stage), the bed roughness left at
 // the flow's (F 90 0) or following the bed forms (F 90 4 with F 103 2, a few
 // millimetres), the bottom cell held at the bed's concentration (F 37 1) or
 // picking up (F 37 2), two sands. Each driver runs its own flow stage and
 // sediment stage (10 steps of 60 s, the flow solved at every step):
-// - its sand load within a factor of two of the 3D flow's with the same lines;
+// - its sand load within a factor of two of the 3D flow's with the same lines
+//   (the layer at the flow's roughness over a bed of millimetres carried up
+//   to 16 times it; the hydrostatic inlet and outlet columns, which let their
+//   water in and out through their bottom cells, up to 6 times);
 // - every section carrying 0.9 to 1.1 of the discharge at the end.
 //
 // And a depositing flume does not dig its outlet under the hydrostatic
-// driver: two flumes fed above their capacity, the outflow group leaving by
+// driver: two flumes fed above what they carry, the outflow group leaving by
 // the velocity of its cells (F 263 2 1): the bed at the outlet moves within
-// 2 mm of the 3D flow's.
+// 2 mm of the 3D flow's (5 to 6 mm deeper when the outlet column let its
+// water out through its bottom cell).
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/text_search.h"
@@ -28,7 +32,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -100,26 +103,18 @@ FlumeShape reach() {
     s.layers = 6;
     s.discharge = 0.6 * 6.0 * 1.0;
     s.strickler = 40.0;
-    s.roughness = -2.0;  // from the Strickler value: 0.168 m
+    s.roughness = -2.0;  // from the Strickler value: 0.075 m
     return s;
 }
 
-struct Sand {
-    const char* name;
-    const char* line;
-};
-struct Bed {
+// Named data sets of the sediment stage.
+struct Lines {
     const char* name;
     const char* lines;
 };
-struct Pickup {
-    const char* name;
-    const char* line;
-};
-
-const Sand Sands[] = {{"fine", "S 1 0.0002 0.025\n"}, {"medium", "S 1 0.0005 0.065\n"}};
-const Bed Beds[] = {{"flow roughness", "F 90 0\n"}, {"bed forms", "F 90 4\nF 103 2\n"}};
-const Pickup Pickups[] = {{"held bottom cell", "F 37 1\n"}, {"pick-up", "F 37 2\n"}};
+const Lines Sands[] = {{"fine", "S 1 0.0002 0.025\n"}, {"medium", "S 1 0.0005 0.065\n"}};
+const Lines Beds[] = {{"flow roughness", "F 90 0\n"}, {"bed forms", "F 90 4\nF 103 2\n"}};
+const Lines Pickups[] = {{"held bottom cell", "F 37 1\n"}, {"pick-up", "F 37 2\n"}};
 
 class DepthAveragedBed : public CaseFolderTest {};
 
@@ -136,9 +131,8 @@ TEST_F(DepthAveragedBed, DriversCarryTheLoadOfThe3DFlow) {
                 for (int pick = 0; pick < 2; ++pick) {
                     SCOPED_TRACE(driver + Sands[sand].name + ", " + Beds[bed].name + ", " + Pickups[pick].name);
                     const SedimentStage r = runSediment(
-                        s, depth, driver + Sands[sand].line + Beds[bed].lines + Pickups[pick].line, 10, 60);
+                        s, depth, driver + Sands[sand].lines + Beds[bed].lines + Pickups[pick].lines, 10, 60);
                     ASSERT_TRUE(contains(r.log, "Total change in bed levels")) << r.log.substr(r.log.size() - 2000);
-                    if (std::getenv("DUMPLOG")) { std::FILE* f = std::fopen((std::string("/tmp/171a_log_") + std::to_string(f68) + std::to_string(sand) + std::to_string(bed) + std::to_string(pick)).c_str(), "w"); std::fputs(r.log.c_str(), f); std::fclose(f); std::filesystem::copy_file("control", "/tmp/171a_control_" + std::to_string(f68) + std::to_string(sand) + std::to_string(bed) + std::to_string(pick), std::filesystem::copy_options::overwrite_existing); }
                     double& ref = reference[sand][bed][pick];
                     if (f68 == 0) ref = r.out;
                     const double ratio = ref > 0 ? r.out / ref : 0;
@@ -154,7 +148,6 @@ TEST_F(DepthAveragedBed, DriversCarryTheLoadOfThe3DFlow) {
                 }
     }
 }
-
 
 // ---------------------------------------------------------------- depositing flumes
 
