@@ -149,7 +149,8 @@ void groupCellsPassOnTheirWater(int first, int last) {
     if (!DischargeGroups) return;
     for (int g = 1; g < NoDischargeGroups; ++g) {
         const DischargeGroup& d = DischargeGroups[g];
-        const int n = std::clamp(d.surfno, 0, MaxGroupFaces);
+        // Read once: the discharge editor may change the list meanwhile.
+        const int n = std::clamp(__atomic_load_n(&d.surfno, __ATOMIC_RELAXED), 0, MaxGroupFaces);
         for (int q = 0; q < n; ++q) {
             const int f = d.surflist[q];
             if (!isFace(f)) continue;

@@ -248,7 +248,7 @@ int lowestCell(int i, int j) {
 // below it: each of its cells takes the bed roughness of its column's bottom
 // cell. With the layer at the flow's roughness (Strickler 32: 0.288 m) over a
 // bed that follows the bed forms (F 90 4: about a millimetre) the layer's
-// surface slope drove the 3D flow over a bed twenty times smoother, and the
+// surface slope drove the 3D flow over a bed 240 times smoother, and the
 // sand load came out 2 to 100 times the 3D flow's.
 void layerOnColumnBeds() {
     forColumnPairs([](int top, int cell2D) {

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace depth_averaged_bed_flume {
@@ -167,6 +168,8 @@ struct DepositingFlume {
         return s;
     }
 };
+
+void PrintTo(const DepositingFlume& f, std::ostream* os) { *os << f.name << " flume"; }
 
 class DepositingOutlet : public CaseFolderTest, public ::testing::WithParamInterface<DepositingFlume> {};
 
