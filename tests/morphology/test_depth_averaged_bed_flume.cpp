@@ -63,6 +63,13 @@ void runFlow(FlumeShape s, double depth, const std::string& lines, int iteration
     std::filesystem::copy_file("result.end", "result.flow", std::filesystem::copy_options::overwrite_existing);
 }
 
+// Mean bed level of the points of grid line i.
+double bedLevel(const FlumeShape& s, int i) {
+    double z = 0;
+    for (int j = 1; j <= s.columnsY + 1; ++j) z += zval[i][j][1];
+    return z / (s.columnsY + 1);
+}
+
 struct SedimentStage {
     double out = 0;        // kg of sand out
     Sections sections;     // what the sections carry at the end
@@ -75,21 +82,16 @@ struct SedimentStage {
 SedimentStage runSediment(FlumeShape s, double depth, const std::string& lines, int steps, int dt) {
     s.iterations = steps;
     std::filesystem::copy_file("result.flow", "result", std::filesystem::copy_options::overwrite_existing);
-    std::string control =
-        flumeControl(s, depth, "F 33 " + std::to_string(dt) + " 20\nF 106 0.05\nF 222 0\nF 1 D\nF 26 0.5\nN 0 1 1.0\n" + lines);
+    const std::string common = "F 33 " + std::to_string(dt) + " 20\nF 106 0.05\nF 222 0\nF 1 D\nF 26 0.5\nN 0 1 1.0\n";
+    std::string control = flumeControl(s, depth, common + lines);
     control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
     runCaseInFolder(control, flumeKoosurf(s, [depth](double) { return depth; }));
     SedimentStage r;
     r.log = readFolderFile("ravavu");
     r.out = FractionOutflowMass[1];
     r.sections = sections(s);
-    const int i = s.columnsX + 1;
-    double z = 0;
-    for (int j = 1; j <= s.columnsY + 1; ++j) z += zval[i][j][1];
-    r.outletBed = z / (s.columnsY + 1) - s.outletBed;
-    z = 0;
-    for (int j = 1; j <= s.columnsY + 1; ++j) z += zval[1][j][1];
-    r.inletBed = z / (s.columnsY + 1) - s.bed(0);
+    r.outletBed = bedLevel(s, s.columnsX + 1) - s.bed(s.length);
+    r.inletBed = bedLevel(s, 1) - s.bed(0);
     return r;
 }
 

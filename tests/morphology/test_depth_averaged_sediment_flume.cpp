@@ -268,17 +268,15 @@ TEST_P(DepthAveragedSediment, BudgetClosesOnTheCellsThatHoldTheSand) {
     EXPECT_NEAR(last.out, run.out, 1e-6 * largest + 0.01);
     EXPECT_LT(std::fabs(last.defect), 5e-3 * largest);
     for (const Row& r : run.rows) EXPECT_GE(r.out, 0.0) << "a negative outflow";
-    // Clear water: the sand it takes up leaves. (Fed at 0.0005 the flume
-    // keeps most of its feed, under the 3D flow as well: 27 kg out, 94 kg
-    // on the bed.)
-    if (p.erode && p.concentration == 0) {
-        EXPECT_GT(run.out, 0.3 * std::fabs(run.bed)) << "the eroded sand stays in the flume";
-    }
     if (p.sectionsAtQ) {
         EXPECT_NEAR(run.sections.low, 1.0, 1e-3);
         EXPECT_NEAR(run.sections.high, 1.0, 1e-3);
     }
+    // Clear water: the sand it takes up leaves, and the inlet stays the
+    // clearer. (Fed at 0.0005 the flume keeps most of its feed, under the 3D
+    // flow as well: 27 kg out, 94 kg on the bed.)
     if (p.erode && p.concentration == 0) {
+        EXPECT_GT(run.out, 0.3 * std::fabs(run.bed)) << "the eroded sand stays in the flume";
         EXPECT_LT(run.inlet, run.outlet) << "the clear-water inlet is as turbid as the outlet";
     }
 }
