@@ -136,6 +136,30 @@ void cellByCell(int bed, double wFactor, double fluxFactor, double keep) {
     }
 }
 
+// The faces of the discharge groups carry no flux: the water of a group
+// enters or leaves its cells as a source. Each cell of a group takes in or
+// lets out what its side faces carry on or bring, so its column takes no
+// vertical flux from the group. Left in the continuity of the column, the
+// whole outflow of the outlet column came down through it and left through
+// its bottom cell (W -0.1 to -0.2 m/s there), the sand of the bottom cell
+// leaving with the water of the whole column, and a depositing flume dug
+// its outlet; the inflow column likewise took all its water in through its
+// bottom cell, which scoured the inlet three times as deep as the 3D flow.
+void groupCellsPassOnTheirWater(int first, int last) {
+    if (!DischargeGroups) return;
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        // Read once: the discharge editor may change the list meanwhile.
+        const int n = std::clamp(__atomic_load_n(&d.surfno, __ATOMIC_RELAXED), 0, MaxGroupFaces);
+        for (int q = 0; q < n; ++q) {
+            const int f = d.surflist[q];
+            if (!isFace(f)) continue;
+            const int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f];
+            if (c >= first && c <= last) Csource[c] = 0.0;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the loops
 
 // The largest residual of the last 2D inner iteration and its equation.
@@ -239,6 +263,7 @@ bool hydrostaticIterations(const EntryFields& entry) {
     faceFluxes(FaceFirst, FaceLast);
     for (int c = first; c <= last; ++c)
         Csource[c] = -(flux(Csurfe[c]) - flux(Csurfw[c]) + flux(Csurfn[c]) - flux(Csurfs[c]));
+    groupCellsPassOnTheirWater(first, last);
     hydrostaticVerticalFluxes();
     return true;
 }

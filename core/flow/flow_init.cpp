@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/flow/column_pairs.h"
 #include "core/flow/discharge_bc.h"
 #include "core/flow/face_fluxes.h"
 #include "core/flow/per_face_wall_laws.h"
@@ -243,6 +244,20 @@ int lowestCell(int i, int j) {
     return isCell(c) ? c : 0;
 }
 
+// The depth-averaged layer (F 68 1 and 3) drives the flow of the 3D columns
+// below it: each of its cells takes the bed roughness of its column's bottom
+// cell. With the layer at the flow's roughness (Strickler 32: 0.288 m) over a
+// bed that follows the bed forms (F 90 4: about a millimetre) the layer's
+// surface slope drove the 3D flow over a bed 240 times smoother, and the
+// sand load came out 2 to 100 times the 3D flow's.
+void layerOnColumnBeds() {
+    forColumnPairs([](int top, int cell2D) {
+        int c = top;
+        for (int steps = 0; isCell(Ccellb[c]) && steps < NoCells; ++steps) c = Ccellb[c];
+        Croughness[cell2D] = Croughness[c];
+    });
+}
+
 // 11. Roughness of every cell.
 void roughness() {
     double r = Freal(16);
@@ -266,6 +281,7 @@ void roughness() {
                 const int b = Cbedcell ? Cbedcell[c] : 0;
                 if (Broughness && b >= 1 && b <= NoBedCells) Broughness[b] = roughnessij[i][j];
             }
+    layerOnColumnBeds();
 
     const int levels = Fint(152);
     if (levels <= 0 || !F152list) return;

@@ -9,9 +9,11 @@
 #include "core/flow/column_pairs.h"
 #include "core/flow/depth_averaged.h"
 #include "core/flow/flow_drivers.h"
+#include "core/flow/flow_init.h"
 #include "core/flow/stratification.h"
 #include "core/flow/wind.h"
 #include "core/linsolve/equation_context.h"
+#include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -187,6 +189,36 @@ TEST_F(DepthAveraged, TwoDDriverGivesEveryColumnItsLayerCellsValues) {
     // One residual line per outer iteration (after its first inner iteration, F 33 being 1).
     EXPECT_EQ(countOf(log(), "Iter: "), 3) << log();
     for (int c = 1; c <= NoCells; ++c) EXPECT_EQ(Ckind[c], c >= L.cellstart ? 1 : 0) << c;
+}
+
+// The layer drives the flow of the columns below it over their bed: each of
+// its cells takes the roughness of its column's bottom cell, the flow's
+// (F 16) or the bed cells' own (F 90 4 in a later run).
+TEST_F(DepthAveraged, LayerCellsTakeTheRoughnessOfTheirColumnsBed) {
+    build(3, 2, 4);
+    struct Case {
+        int f90;
+        bool ownBedRoughness;  // the bed cells' Broughness, else F 16
+    };
+    for (const Case& k : {Case{0, false}, Case{4, true}}) {
+        SCOPED_TRACE("F 90 " + std::to_string(k.f90));
+        Freal(16) = 0.3;
+        Fint(90) = k.f90;
+        for (int b = 1; b <= NoBedCells; ++b) Broughness[b] = 0.001 * b;
+        FlowInitialized = 1;  // a later run: F 90 applies
+        initFlow();
+        int pairs = 0;
+        forColumnPairs([&](int top, int layerCell) {
+            int bottom = top;
+            while (Ccellb[bottom] > 0) bottom = Ccellb[bottom];
+            const double bed = k.ownBedRoughness ? Broughness[Cbedcell[bottom]] : 0.3;
+            EXPECT_DOUBLE_EQ(Croughness[bottom], bed);
+            EXPECT_DOUBLE_EQ(Croughness[layerCell], bed) << "layer cell " << layerCell;
+            EXPECT_DOUBLE_EQ(Croughness[Ccellt[bottom]], 0.3) << "the cells above keep the flow's";
+            ++pairs;
+        });
+        EXPECT_EQ(pairs, 6);
+    }
 }
 
 TEST_F(DepthAveraged, HydrostaticDriverGivesTheColumnsThePressureOnly) {

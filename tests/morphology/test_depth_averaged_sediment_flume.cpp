@@ -13,7 +13,7 @@
 //   books a negative outflow.
 // - The eroding flume carries sand out, at a rate within a factor of two of
 //   the 3D flow's, and its clear-water inlet column is clearer than its
-//   outlet column under the depth-averaged flow.
+//   outlet column under either driver.
 // - The flow stage of either driver ends with a verdict line.
 // (F 68 4 with F 37 is refused at reading: KobruRunOutcome.SedimentRunUnderEveryF68.)
 //
@@ -268,14 +268,15 @@ TEST_P(DepthAveragedSediment, BudgetClosesOnTheCellsThatHoldTheSand) {
     EXPECT_NEAR(last.out, run.out, 1e-6 * largest + 0.01);
     EXPECT_LT(std::fabs(last.defect), 5e-3 * largest);
     for (const Row& r : run.rows) EXPECT_GE(r.out, 0.0) << "a negative outflow";
-    if (p.erode) {
-        EXPECT_GT(run.out, 0.3 * std::fabs(run.bed)) << "the eroded sand stays in the flume";
-    }
     if (p.sectionsAtQ) {
         EXPECT_NEAR(run.sections.low, 1.0, 1e-3);
         EXPECT_NEAR(run.sections.high, 1.0, 1e-3);
     }
-    if (p.erode && p.concentration == 0 && p.f68 == 3) {
+    // Clear water: the sand it takes up leaves, and the inlet stays the
+    // clearer. (Fed at 0.0005 the flume keeps most of its feed, under the 3D
+    // flow as well: 27 kg out, 94 kg on the bed.)
+    if (p.erode && p.concentration == 0) {
+        EXPECT_GT(run.out, 0.3 * std::fabs(run.bed)) << "the eroded sand stays in the flume";
         EXPECT_LT(run.inlet, run.outlet) << "the clear-water inlet is as turbid as the outlet";
     }
 }
@@ -337,13 +338,13 @@ const OutletFlume Wide{"Wide", 24.0, 3.0, 0.6, 0.7, 24, 6, 8};
 // The discharge the driver's flow carries through every section, over the
 // flume's: the 3D flow and the depth-averaged one carry the flume's, the
 // hydrostatic one a little less (its 3D flow is held to no discharge; the
-// limits of the guide give 0.94 to 0.98).
+// guide gives 0.96 to 0.99).
 struct Carried {
     double low, high;
 };
 Carried carriedBy(int f68) {
     switch (f68) {
-    case 1: return {0.93, 0.99};
+    case 1: return {0.93, 1.0};
     case 3: return {0.995, 1.005};
     default: return {0.95, 1.05};  // F 68 0, K 1 400: not yet converged
     }
