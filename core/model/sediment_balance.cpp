@@ -21,16 +21,20 @@ double InitialSuspendedMass[BalanceSlots];
 double InitialBedLayerMass[BalanceSlots];
 double Bvollefttot[BalanceSlots];
 double SuspendedVolume[BalanceSlots];
+StepBooks RunStepBooks;
+RecirculationSource LastGroupTwoOutflow;
 
 void clearBalanceTotals() {
     // The outflow-edge defect is a total of the run like the others: a second
     // run in the same program starts from 0, not from the last run's value.
     BedMoveDefAbs = BedMoveDefMove = SuspVolumeChangeDefect = NonMovableBedDefect = BedOutflowMoveDefect = 0;
     BedChangeMass = SedInflowMass = SedOutflowMass = 0;
+    RunStepBooks = StepBooks{};
 }
 
 void clearBalanceFractions() {
     for (double* a : {FractionInflowMass, FractionOutflowMass, FractionBedChange, FractionSuspendedMass, Bvollefttot,
                       FractionDefectRatio, FractionDredgedMass, FractionDumpedMass})
         std::fill(a, a + BalanceSlots, 0.0);
+    LastGroupTwoOutflow = RecirculationSource{};
 }

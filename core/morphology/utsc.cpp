@@ -631,6 +631,9 @@ int morphology_tsc() {
         return SedimentNoGrid;
     }
     const Options o = readOptions();
+    // Letter R found no result file and no flow was computed since: the
+    // first step's flow starts from rest, which the end summary says.
+    const bool flowFromRest = ResultMissing != 0 && FlowInitialized == 0;
     // The flow steps record their verdicts; a run that goes through its time
     // steps is complete, one that breaks off on an error is not.
     FlowRunScope run(true, false);
@@ -963,6 +966,10 @@ int morphology_tsc() {
     StatusText.set("Sediment calculation finished");
     roughnessWatch.endRun();
     flowVerdict.endRun(roughnessWatch.said());
+    if (flowFromRest)
+        logPrintf("Flow of the sediment steps: started from rest: letter R found no result file, so the first steps "
+                  "carried the flow of a reach filling from still water, not of the flow run\n");
+    writeStepBooksSummary();
     bootimeo.reset();
     SedimentRunActive = 0;
     return 0;

@@ -222,21 +222,34 @@ void recirculate(Groups& gr, int n, int nf, bool multi) {
     if (!(R > 0 || Fint(464) > 0)) return;
     if (DischargeGroups[2].inflow != 0 || DischargeGroups[1].inflow != 1) return;
     if (!Cconc || !Cconc[n]) return;
-    const double N = outflowMean(gr, n);
+    double N = outflowMean(gr, n);
+    // Once a step has let sand out through group 2, group 1 takes back that
+    // sand: the mass booked out over the water group 1 brings in this step.
+    // While the flow changes, the water leaving differs from the water coming
+    // in, and the mean concentration leaving would feed more or less sand
+    // than left. Written to "outconc" is the concentration that left (the
+    // mass over the water booked out).
+    double fed = N;
+    const RecirculationSource& left = LastGroupTwoOutflow;
+    const double inflowWater = GroupDischarge[1] * Freal(17);
+    if (left.booked && left.water > 0.0 && inflowWater > 0.0 && n < BalanceSlots) {
+        N = left.carried[n] / left.water;
+        fed = left.carried[n] / inflowWater;
+    }
     if (R > 0) {
         const double P = RecirculatedConc[n];
         double& c1 = gr.conc[1];
         switch (R) {
         case 1:
-        case 2: c1 = N; break;
-        case 3: c1 = 0.99 * P + 0.01 * N; break;
-        case 4: c1 = 0.9 * P + 0.1 * N; break;
+        case 2: c1 = fed; break;
+        case 3: c1 = 0.99 * P + 0.01 * fed; break;
+        case 4: c1 = 0.9 * P + 0.1 * fed; break;
         case 5: {
             const double a = Freal(174, 3);
-            c1 = (1.0 - a) * P + a * N;
+            c1 = (1.0 - a) * P + a * fed;
             break;
         }
-        case 6: c1 = 1.05 * (0.99 * P + 0.01 * N); break;
+        case 6: c1 = 1.05 * (0.99 * P + 0.01 * fed); break;
         default: break;
         }
         if (multi) c1 *= Freal(457);
