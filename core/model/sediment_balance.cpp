@@ -22,7 +22,6 @@ double InitialBedLayerMass[BalanceSlots];
 double Bvollefttot[BalanceSlots];
 double SuspendedVolume[BalanceSlots];
 StepBooks RunStepBooks;
-RecirculationSource LastGroupTwoOutflow;
 
 void clearBalanceTotals() {
     // The outflow-edge defect is a total of the run like the others: a second
@@ -36,5 +35,4 @@ void clearBalanceFractions() {
     for (double* a : {FractionInflowMass, FractionOutflowMass, FractionBedChange, FractionSuspendedMass, Bvollefttot,
                       FractionDefectRatio, FractionDredgedMass, FractionDumpedMass})
         std::fill(a, a + BalanceSlots, 0.0);
-    LastGroupTwoOutflow = RecirculationSource{};
 }

@@ -54,17 +54,6 @@ extern StepBooks RunStepBooks;
 // The share of the sand a step moved that it may leave open.
 constexpr double StepBooksTolerance = 1e-4;
 
-// What the last step let out through discharge group 2, per fraction: the
-// sum over its outlet cells of the concentration times the water leaving
-// (kg/s) times the step's length, as the outflow books it (times F 11 it is
-// the kg booked). The recirculation feeds it back in the next step.
-struct RecirculationSource {
-    double carried[BalanceSlots];
-    double water = 0;  // kg of water that left in the step
-    bool booked = false;
-};
-extern RecirculationSource LastGroupTwoOutflow;
-
 // The totals that the run zeroes at its start (with BedChangeMass,
 // SedInflowMass and SedOutflowMass of run_state.h, and BedOutflowMoveDefect).
 void clearBalanceTotals();

@@ -106,18 +106,6 @@ void groupDischargesAndOutflow() {
             FractionOutflowMass[k] += m;
         }
     }
-    // What group 2 let out in this step, booked the same way, for the
-    // recirculation of the next step.
-    RecirculationSource& left = LastGroupTwoOutflow;
-    left = RecirculationSource{};
-    const int faces = std::clamp(DischargeGroups[2].surfno, 0, MaxGroupFaces);
-    if (DischargeGroups[2].inflow != 0 || faces == 0) return;
-    const double dt = Freal(17);
-    for (const OutletCell& o : groupOutletCells(2, faces)) {
-        left.water += o.water * dt;
-        for (int k = 1; k <= nf; ++k) left.carried[k] += Cconc[k][o.cell] * o.water * dt;
-    }
-    left.booked = true;
 }
 
 void addFractionBedChange() {

@@ -128,19 +128,30 @@ void groupsAtTime(Groups& gr, int n, int nf) {
     }
 }
 
-// The concentration of fraction n in the water that leaves through group 2:
-// each cell weighted by the water that really leaves it (its face fluxes),
-// so the recirculated sand is the sand that left. Where no water leaves yet
-// (a group without a flow through it) the face areas weigh; without face
-// area the last recirculated value stands in.
-double outflowMean(const Groups& gr, int n) {
-    double water = 0.0, carried = 0.0;
+// What leaves through group 2 for fraction n. `mean` is the concentration of
+// the water that leaves: each cell weighted by the water that really leaves
+// it (its face fluxes). Where no water leaves yet (a group without a flow
+// through it) the face areas weigh; without face area the last recirculated
+// value stands in. `carried` is the sand that water carries out (kg/s of
+// water x concentration; 0 where no water leaves).
+struct GroupTwoOutflow {
+    double mean = 0.0, carried = 0.0;
+    bool flowing = false;
+};
+
+GroupTwoOutflow outflowOf(const Groups& gr, int n) {
+    GroupTwoOutflow out;
+    double water = 0.0;
     for (const OutletCell& o : groupOutletCells(2, gr.faces[2])) {
         if (!(o.water > 0.0)) continue;
         water += o.water;
-        carried += o.water * Cconc[n][o.cell];
+        out.carried += o.water * Cconc[n][o.cell];
     }
-    if (water > 0.0) return carried / water;
+    if (water > 0.0) {
+        out.mean = out.carried / water;
+        out.flowing = true;
+        return out;
+    }
     const DischargeGroup& d = DischargeGroups[2];
     double area = 0.0, sum = 0.0;
     for (int q = 0; q < gr.faces[2]; ++q) {
@@ -150,12 +161,16 @@ double outflowMean(const Groups& gr, int n) {
         area += Fareas[f];
         sum += Fareas[f] * Cconc[n][c];
     }
-    if (area > 0.0) return sum / area;
+    if (area > 0.0) {
+        out.mean = sum / area;
+        return out;
+    }
     if (!notes.noArea) {
         logPrintf("Warning: discharge group 2 has no face area, recirculated concentration kept\n");
         notes.noArea = true;
     }
-    return RecirculatedConc[n];
+    out.mean = RecirculatedConc[n];
+    return out;
 }
 
 bool multipleOf(int iter, int k) { return std::fabs(std::fmod(static_cast<double>(iter), k)) < 0.001; }
@@ -222,20 +237,14 @@ void recirculate(Groups& gr, int n, int nf, bool multi) {
     if (!(R > 0 || Fint(464) > 0)) return;
     if (DischargeGroups[2].inflow != 0 || DischargeGroups[1].inflow != 1) return;
     if (!Cconc || !Cconc[n]) return;
-    double N = outflowMean(gr, n);
-    // Once a step has let sand out through group 2, group 1 takes back that
-    // sand: the mass booked out over the water group 1 brings in this step.
-    // While the flow changes, the water leaving differs from the water coming
-    // in, and the mean concentration leaving would feed more or less sand
-    // than left. Written to "outconc" is the concentration that left (the
-    // mass over the water booked out).
-    double fed = N;
-    const RecirculationSource& left = LastGroupTwoOutflow;
-    const double inflowWater = GroupDischarge[1] * Freal(17);
-    if (left.booked && left.water > 0.0 && inflowWater > 0.0 && n < BalanceSlots) {
-        N = left.carried[n] / left.water;
-        fed = left.carried[n] / inflowWater;
-    }
+    const GroupTwoOutflow out = outflowOf(gr, n);
+    const double N = out.mean;
+    // Group 1 brings in the sand the flow carries out through group 2: that
+    // sand over the water group 1 brings. While the flow changes, the water
+    // leaving differs from the water coming in, and the mean concentration
+    // leaving would feed more or less sand than leaves. "outconc" keeps the
+    // mean concentration leaving.
+    const double fed = out.flowing && GroupDischarge[1] > 0.0 ? out.carried / GroupDischarge[1] : N;
     if (R > 0) {
         const double P = RecirculatedConc[n];
         double& c1 = gr.conc[1];

@@ -243,6 +243,11 @@ TEST_P(SedimentBooks, CloseAfterEveryStep) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_NEAR(std::atof(log.c_str() + at + edgeLine.size()), last.edge, 1e-5 + 1e-9 * last.edge);
     // From the eleventh step on each step feeds what the one before let out.
+    double earlyGap = 0;
+    for (std::size_t n = 2; n < 10; ++n) {
+        const double left = b.steps[n - 1].out - b.steps[n - 2].out;
+        earlyGap = std::max(earlyGap, std::fabs(b.steps[n].in - b.steps[n - 1].in - left) / left);
+    }
     double feedGap = 0;
     for (std::size_t n = 10; n < b.steps.size(); ++n) {
         const double fed = b.steps[n].in - b.steps[n - 1].in;
@@ -251,9 +256,9 @@ TEST_P(SedimentBooks, CloseAfterEveryStep) {
         EXPECT_NEAR(fed, left, 0.01 * left) << "step " << n + 1;
     }
     std::printf("F 68 %d, F 90 %d, F 37 %d, %s sand: out %.3f kg, bed %.3f kg, edge lowering %.3g kg; worst Def,PST "
-                "%.3g, worst balance %.3g %%, feed against what left %.3g %%\n",
+                "%.3g, worst balance %.3g %%, feed against what left %.3g %% (steps 3 to 10: %.3g %%)\n",
                 f68, bedForms ? 4 : 0, f37, sand.name, last.out, last.bed, last.edge, worstPercent(b.percents),
-                100 * worst, 100 * feedGap);
+                100 * worst, 100 * feedGap, 100 * earlyGap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reach, SedimentBooks,
