@@ -16,6 +16,10 @@
 // - from the eleventh step on, each step feeds what the one before let out
 //   (within 1 %);
 // - no step says its sediment iterations left the books open.
+// On a river reach where fifty iterations are not enough the step says so
+// and the end counts the steps. A sediment run whose letter R finds no
+// result says so on a line of its own, on the terminal too, and its end
+// summary says its flow started from rest.
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/text_search.h"
@@ -304,6 +308,39 @@ TEST_F(SedimentIterations, SayWhenTheyLeaveTheBooksOpen) {
             EXPECT_TRUE(contains(b.log, "Sediment of the steps: the books of all 14 steps closed"));
         }
     }
+}
+
+// Letter R without a "result": the flow of the sediment run starts from rest.
+class SedimentRunWithoutResult : public CaseFolderTest {};
+
+TEST_F(SedimentRunWithoutResult, SaysItsFlowStartedFromRest) {
+    FlumeShape s = Flume.shape();
+    s.iterations = 3;
+    std::string control = flumeControl(
+        s, Flume.depth, "F 33 60 20\nS 1 0.0006 0.085\nN 0 1 1.0\nF 37 1\nF 26 0.6\nF 68 0\n");
+    control.replace(control.find("F 2 YW"), 6, "F 2 YRS");
+    const double depth = Flume.depth;
+    testing::internal::CaptureStderr();
+    runCaseInFolder(control, flumeKoosurf(s, [depth](double) { return depth; }));
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    const std::string log = readFolderFile("ravavu");
+    const std::string warning = "Warning: have not been able to open the file 'result' for reading \nThe flow starts from rest\n";
+    EXPECT_TRUE(contains(log, "\n" + warning)) << "not a line of its own";
+    EXPECT_TRUE(contains(terminal, warning)) << terminal;
+    EXPECT_TRUE(contains(log, "\nFlow of the sediment steps: started from rest: letter R found no result file"));
+
+    // With the flow run's result nothing of the kind is said.
+    s.iterations = 400;
+    std::string flow = flumeControl(s, Flume.depth, "F 68 0\n");
+    flow.replace(flow.find("F 2 YW"), 6, "F 2 YWM");
+    runCaseInFolder(flow, flumeKoosurf(s, [depth](double) { return depth; }));
+    std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
+    testing::internal::CaptureStderr();
+    runCaseInFolder(control, flumeKoosurf(s, [depth](double) { return depth; }));
+    EXPECT_FALSE(contains(testing::internal::GetCapturedStderr(), "have not been able to open"));
+    const std::string continued = readFolderFile("ravavu");
+    EXPECT_TRUE(contains(continued, "cell values from result file"));
+    EXPECT_FALSE(contains(continued, "started from rest"));
 }
 
 }  // namespace sediment_books_flume
