@@ -15,7 +15,10 @@
 // F 537 belongs to it, and a window without lines averages to 0; an "outconc"
 // that cannot be opened is logged once per run; the even and the inspace
 // inflow enter with the water the flow brings in through each face (the
-// area share of the discharge only where the flow's own profile is even).
+// area share of the discharge only where the flow's own profile is even);
+// the recirculation brings back the sand that leaves through group 2 over
+// the water group 1 brings in, not the mean concentration leaving, which
+// fed more or less sand than left while the flow changed.
 #include "core/sediment/sediment_inflow.h"
 
 #include "core/flow/flow_sources.h"
