@@ -70,6 +70,7 @@ int MetricComputed = 0;
 int GridRegenerated = 0;
 int GridRenumber = 0;
 int ResultsRead = 0;
+int ResultMissing = 0;
 int CompresRead = 0;
 int TimeiFlag = 0;
 int NoTimeiSteps = 0;
@@ -147,6 +148,7 @@ void resetRunState() {
     MetricComputed = 0;
     GridRegenerated = 0;
     ResultsRead = 0;
+    ResultMissing = 0;
     CompresRead = 0;
     TimeiFlag = 0;
     NoTimeiSteps = 0;

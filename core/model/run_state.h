@@ -79,6 +79,9 @@ extern int MetricComputed;
 extern int GridRegenerated;
 extern int GridRenumber;
 extern int ResultsRead;
+// 1 when the last read of the result file found none: the flow then starts
+// from rest, which a sediment run's end summary says.
+extern int ResultMissing;
 extern int CompresRead;
 extern int TimeiFlag;
 extern int NoTimeiSteps;

@@ -21,12 +21,14 @@ double InitialSuspendedMass[BalanceSlots];
 double InitialBedLayerMass[BalanceSlots];
 double Bvollefttot[BalanceSlots];
 double SuspendedVolume[BalanceSlots];
+StepBooks RunStepBooks;
 
 void clearBalanceTotals() {
     // The outflow-edge defect is a total of the run like the others: a second
     // run in the same program starts from 0, not from the last run's value.
     BedMoveDefAbs = BedMoveDefMove = SuspVolumeChangeDefect = NonMovableBedDefect = BedOutflowMoveDefect = 0;
     BedChangeMass = SedInflowMass = SedOutflowMass = 0;
+    RunStepBooks = StepBooks{};
 }
 
 void clearBalanceFractions() {

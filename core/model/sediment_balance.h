@@ -38,6 +38,22 @@ extern double SuspendedVolume[BalanceSlots];
 // adds the last pass's sum to BedChangeMass.
 extern double DepositedMass;
 
+// The books of each step against the step before: what the continuity
+// account left open in the step, and the steps so counted over the run. A
+// step leaves them open when its concentrations and pick-up were still
+// moving after their iterations (F 4's second value).
+struct StepBooks {
+    double defect[BalanceSlots];  // each fraction's Defect at the end of the last step (kg)
+    double in[BalanceSlots], out[BalanceSlots], layers[BalanceSlots], suspended[BalanceSlots];
+    int steps = 0, open = 0;  // steps booked, steps left open
+    int lastOpenStep = 0;
+    double lastOpenMass = 0, lastOpenShare = 0;  // kg left open, and as a share of the sand moved
+    bool said = false;
+};
+extern StepBooks RunStepBooks;
+// The share of the sand a step moved that it may leave open.
+constexpr double StepBooksTolerance = 1e-4;
+
 // The totals that the run zeroes at its start (with BedChangeMass,
 // SedInflowMass and SedOutflowMass of run_state.h, and BedOutflowMoveDefect).
 void clearBalanceTotals();

@@ -181,6 +181,46 @@ double bedChangeVolume() {
     return v;
 }
 
+// The step's own books: what the continuity account left open since the
+// step before, against the most sand the step moved in or out of the water,
+// through the boundary or with the bed. Said once; the end of the run counts
+// the steps (writeStepBooksSummary).
+template <class Defect>
+void checkStepBooks(int nf, Defect defect) {
+    StepBooks& books = RunStepBooks;
+    double open = 0, moved = 0;
+    for (int k = 1; k <= nf; ++k) {
+        const double d = defect(k);
+        const double in = FractionInflowMass[k] + FractionDumpedMass[k],
+                     out = FractionOutflowMass[k] + FractionDredgedMass[k];
+        open += std::fabs(d - books.defect[k]);
+        moved += std::max({std::fabs(in - books.in[k]), std::fabs(out - books.out[k]),
+                           std::fabs(FractionBedLayerChange[k] - books.layers[k]),
+                           std::fabs(FractionSuspendedMass[k] - books.suspended[k])});
+        books.defect[k] = d;
+        books.in[k] = in;
+        books.out[k] = out;
+        books.layers[k] = FractionBedLayerChange[k];
+        books.suspended[k] = FractionSuspendedMass[k];
+    }
+    ++books.steps;
+    // Not a number is open too.
+    if (!(open <= StepBooksTolerance * moved) && open > MeasurableMass) {
+        ++books.open;
+        books.lastOpenStep = Iter.load();
+        books.lastOpenMass = open;
+        books.lastOpenShare = moved > 0 ? open / moved : 1.0;
+        if (!books.said)
+            logPrintf("Step %d: the iterations of the concentrations and the pick-up (F 4's second value, %d) "
+                      "ended with the step's sediment books open by %.4g kg, %.3g %% of the %.4g kg of sand the step "
+                      "moved (criterion %g %%); a larger second value of F 4 (for example F 4 0.5 200 0.01) closes "
+                      "them; said once, the end of the run counts the steps\n",
+                      books.lastOpenStep, Fint(4, 2), open, 100 * books.lastOpenShare, moved,
+                      100 * StepBooksTolerance);
+        books.said = true;
+    }
+}
+
 double defectRatio(int option, double defect, double in, double out, double susp, double previous) {
     switch (option) {
         case 1: return defect / (susp + 1e-20);
@@ -240,6 +280,7 @@ void continuityAccount() {
         return FractionInflowMass[k] + FractionDumpedMass[k] - FractionDredgedMass[k] - FractionOutflowMass[k] -
                (FractionSuspendedMass[k] - InitialSuspendedMass[k]) - FractionBedLayerChange[k];
     };
+    checkStepBooks(nf, defect);
     for (int k = 1; k <= nf; ++k)
         FractionDefectRatio[k] = defectRatio(Fint(448), defect(k), FractionInflowMass[k], FractionOutflowMass[k],
                                              FractionSuspendedMass[k], FractionDefectRatio[k]);
@@ -306,6 +347,21 @@ void continuityAccount() {
         fatalExit(-4);
     }
     if (Fint(514, 1) > 0) writeScourLine();
+}
+
+void writeStepBooksSummary() {
+    const StepBooks& books = RunStepBooks;
+    if (books.steps == 0) return;
+    if (books.open == 0) {
+        logPrintf("Sediment of the steps: the books of all %d steps closed within %g %% of the sand each step moved "
+                  "(F 4's second value %d)\n",
+                  books.steps, 100 * StepBooksTolerance, Fint(4, 2));
+        return;
+    }
+    logPrintf("Sediment of the steps: the iterations (F 4's second value %d) left the books of %d of %d steps open by "
+              "more than %g %% of the sand the step moved, the last (step %d) by %.4g kg (%.3g %%)\n",
+              Fint(4, 2), books.open, books.steps, 100 * StepBooksTolerance, books.lastOpenStep, books.lastOpenMass,
+              100 * books.lastOpenShare);
 }
 
 void writeContinuityEndLines() {

@@ -9,3 +9,6 @@ void groupDischargesAndOutflow();  // discharges of the current time, sediment o
 void addFractionBedChange();       // F 37 3, after pause point 12
 void continuityAccount();          // after the bed change: balance, table, checks
 void writeContinuityEndLines();    // the balance lines of the end report
+// The end of the run's count of the steps whose books the iterations of the
+// concentrations and pick-up (F 4) left open ("Sediment of the steps: ...").
+void writeStepBooksSummary();

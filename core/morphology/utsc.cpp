@@ -23,6 +23,7 @@
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_run.h"
 #include "core/flow/flow_sources.h"
+#include "core/flow/surface_verdict.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/bed_cells.h"
 #include "core/grid/cell_walks.h"
@@ -75,6 +76,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -608,6 +610,64 @@ void changeBed(const Options& o, bool timeAdvanced) {
     bedChangeWithoutMove(timeAdvanced);
 }
 
+// After the flow of the first step: a run that starts on a water surface
+// away from the levels its flow's pressure asks for (a run continued from a
+// flow run on that run's start surface, not the one it ended on) computes
+// the river at other water levels, and where no surface update is due
+// nothing else tells. As the pressure rule reads it, a column's surface
+// stands where the flow wants it when its level less its top cell's
+// pressure over rho g is that of the outflow's columns. Said once, with the
+// largest gap.
+void checkStartSurface() {
+    if (!Cpres || NoCells < 1) return;
+    const int layer = sandFreeLayer();
+    const int lastCell = layer > 0 ? BlockTable[layer].cellstart - 1 : NoCells;
+    auto isTop = [&](int c) { return !(isCell(Ccellt[c]) && Ccellt[c] <= lastCell); };
+    auto topOf = [&](int c) {
+        for (int n = 0; n < NoCells && isCell(c) && !isTop(c); ++n) c = Ccellt[c];
+        return c;
+    };
+    constexpr double RhoG = 9810.0;
+    auto offset = [](int t) { return Czcenter[t] + Ckdist[t] - Cpres[t] / RhoG; };
+    // The reference: the columns of the outflow groups. The columns of the
+    // groups themselves, where the water enters and leaves, are not judged.
+    double reference = 0;
+    int references = 0;
+    std::vector<char> boundary(static_cast<std::size_t>(lastCell) + 1, 0);
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        const int faces = std::clamp(d.surfno, 0, MaxGroupFaces);
+        for (int q = 0; q < faces; ++q) {
+            const int c = faceCell(d.surflist[q]);
+            if (!isCell(c) || c > lastCell) continue;
+            const int t = topOf(c);
+            if (d.inflow == 0 && !boundary[t]) {
+                reference += offset(t);
+                ++references;
+            }
+            boundary[t] = 1;
+        }
+    }
+    if (references == 0) return;
+    reference /= references;
+    double gap = 0;
+    int at = 0;
+    for (int c = 1; c <= lastCell; ++c) {
+        if (!isTop(c) || boundary[c]) continue;
+        const double d = std::fabs(offset(c) - reference);
+        if (d > gap) {
+            gap = d;
+            at = c;
+        }
+    }
+    const double tolerance = surfaceTolerance();
+    if (!(gap >= tolerance) || at == 0) return;
+    logPrintf("Warning: the sediment run started on a water surface that stands up to %.4f m from the level the flow "
+              "of its first step asks for (at x %.2f m, y %.2f m), more than the surface tolerance %.5f m; a run that "
+              "continues a flow run starts on the surface that run ended on, \"koosurf.t\" (letter H writes it)\n",
+              gap, Cxcenter[at], Cycenter[at], tolerance);
+}
+
 void stamp(int entry, bool on) {
     if (on) MorphTimestamps[entry] = omp_get_wtime();
 }
@@ -631,6 +691,9 @@ int morphology_tsc() {
         return SedimentNoGrid;
     }
     const Options o = readOptions();
+    // Letter R found no result file and no flow was computed since: the
+    // first step's flow starts from rest, which the end summary says.
+    const bool flowFromRest = ResultMissing != 0 && FlowInitialized == 0;
     // The flow steps record their verdicts; a run that goes through its time
     // steps is complete, one that breaks off on an error is not.
     FlowRunScope run(true, false);
@@ -795,6 +858,7 @@ int morphology_tsc() {
             }
         }
         flowVerdict.endStep(iter);
+        if (iter == 1) checkStartSurface();
         if (Fint(128) == 1) {
             Cpres[0] = 0;
             forRangeCells([](int c) { Cpres[c] = 0; });
@@ -963,6 +1027,10 @@ int morphology_tsc() {
     StatusText.set("Sediment calculation finished");
     roughnessWatch.endRun();
     flowVerdict.endRun(roughnessWatch.said());
+    if (flowFromRest)
+        logPrintf("Flow of the sediment steps: started from rest: letter R found no result file, so the first steps "
+                  "carried the flow of a reach filling from still water, not of the flow run\n");
+    writeStepBooksSummary();
     bootimeo.reset();
     SedimentRunActive = 0;
     return 0;

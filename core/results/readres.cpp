@@ -297,7 +297,13 @@ int readres() {
     CountedText f;
     if (!f.open(name.c_str())) {
         StatusText.format("cannot open file %s ", name.c_str());
-        logPrintf("Warning: have not been able to open the file '%s' for reading ", name.c_str());
+        // Its own line, and on the terminal too: the flow starts from rest,
+        // which a run continued from a result does not expect.
+        logPrintf("Warning: have not been able to open the file '%s' for reading \nThe flow starts from rest\n",
+                  name.c_str());
+        std::fprintf(stderr, "Warning: have not been able to open the file '%s' for reading \nThe flow starts from rest\n",
+                     name.c_str());
+        ResultMissing = 1;
         return 1;
     }
     ActivityText.set(" Readres-reading results ");
@@ -316,6 +322,7 @@ int readres() {
         return -1;
     }
     ResultsRead = 1;
+    ResultMissing = 0;
     // The layer of F 68 stands over the 3D columns and takes their means; that
     // of F 311 (over block 1's structured grid) keeps its own fields.
     const int f68 = Fint(68);

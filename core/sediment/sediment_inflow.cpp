@@ -15,7 +15,10 @@
 // F 537 belongs to it, and a window without lines averages to 0; an "outconc"
 // that cannot be opened is logged once per run; the even and the inspace
 // inflow enter with the water the flow brings in through each face (the
-// area share of the discharge only where the flow's own profile is even).
+// area share of the discharge only where the flow's own profile is even);
+// the recirculation brings back the sand that leaves through group 2 over
+// the water group 1 brings in, not the mean concentration leaving, which
+// fed more or less sand than left while the flow changed.
 #include "core/sediment/sediment_inflow.h"
 
 #include "core/flow/flow_sources.h"
@@ -128,19 +131,30 @@ void groupsAtTime(Groups& gr, int n, int nf) {
     }
 }
 
-// The concentration of fraction n in the water that leaves through group 2:
-// each cell weighted by the water that really leaves it (its face fluxes),
-// so the recirculated sand is the sand that left. Where no water leaves yet
-// (a group without a flow through it) the face areas weigh; without face
-// area the last recirculated value stands in.
-double outflowMean(const Groups& gr, int n) {
-    double water = 0.0, carried = 0.0;
+// What leaves through group 2 for fraction n. `mean` is the concentration of
+// the water that leaves: each cell weighted by the water that really leaves
+// it (its face fluxes). Where no water leaves yet (a group without a flow
+// through it) the face areas weigh; without face area the last recirculated
+// value stands in. `carried` is the sand that water carries out (kg/s of
+// water x concentration; 0 where no water leaves).
+struct GroupTwoOutflow {
+    double mean = 0.0, carried = 0.0;
+    bool flowing = false;
+};
+
+GroupTwoOutflow outflowOf(const Groups& gr, int n) {
+    GroupTwoOutflow out;
+    double water = 0.0;
     for (const OutletCell& o : groupOutletCells(2, gr.faces[2])) {
         if (!(o.water > 0.0)) continue;
         water += o.water;
-        carried += o.water * Cconc[n][o.cell];
+        out.carried += o.water * Cconc[n][o.cell];
     }
-    if (water > 0.0) return carried / water;
+    if (water > 0.0) {
+        out.mean = out.carried / water;
+        out.flowing = true;
+        return out;
+    }
     const DischargeGroup& d = DischargeGroups[2];
     double area = 0.0, sum = 0.0;
     for (int q = 0; q < gr.faces[2]; ++q) {
@@ -150,12 +164,16 @@ double outflowMean(const Groups& gr, int n) {
         area += Fareas[f];
         sum += Fareas[f] * Cconc[n][c];
     }
-    if (area > 0.0) return sum / area;
+    if (area > 0.0) {
+        out.mean = sum / area;
+        return out;
+    }
     if (!notes.noArea) {
         logPrintf("Warning: discharge group 2 has no face area, recirculated concentration kept\n");
         notes.noArea = true;
     }
-    return RecirculatedConc[n];
+    out.mean = RecirculatedConc[n];
+    return out;
 }
 
 bool multipleOf(int iter, int k) { return std::fabs(std::fmod(static_cast<double>(iter), k)) < 0.001; }
@@ -222,21 +240,28 @@ void recirculate(Groups& gr, int n, int nf, bool multi) {
     if (!(R > 0 || Fint(464) > 0)) return;
     if (DischargeGroups[2].inflow != 0 || DischargeGroups[1].inflow != 1) return;
     if (!Cconc || !Cconc[n]) return;
-    const double N = outflowMean(gr, n);
+    const GroupTwoOutflow out = outflowOf(gr, n);
+    const double N = out.mean;
+    // Group 1 brings in the sand the flow carries out through group 2: that
+    // sand over the water group 1 brings. While the flow changes, the water
+    // leaving differs from the water coming in, and the mean concentration
+    // leaving would feed more or less sand than leaves. "outconc" keeps the
+    // mean concentration leaving.
+    const double fed = out.flowing && GroupDischarge[1] > 0.0 ? out.carried / GroupDischarge[1] : N;
     if (R > 0) {
         const double P = RecirculatedConc[n];
         double& c1 = gr.conc[1];
         switch (R) {
         case 1:
-        case 2: c1 = N; break;
-        case 3: c1 = 0.99 * P + 0.01 * N; break;
-        case 4: c1 = 0.9 * P + 0.1 * N; break;
+        case 2: c1 = fed; break;
+        case 3: c1 = 0.99 * P + 0.01 * fed; break;
+        case 4: c1 = 0.9 * P + 0.1 * fed; break;
         case 5: {
             const double a = Freal(174, 3);
-            c1 = (1.0 - a) * P + a * N;
+            c1 = (1.0 - a) * P + a * fed;
             break;
         }
-        case 6: c1 = 1.05 * (0.99 * P + 0.01 * N); break;
+        case 6: c1 = 1.05 * (0.99 * P + 0.01 * fed); break;
         default: break;
         }
         if (multi) c1 *= Freal(457);

@@ -21,6 +21,7 @@
 #include "core/model/sediment_balance.h"
 #include "core/model/sediment_inflow_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/morphology/sediment_continuity.h"
 #include "core/sediment/sediment_inflow.h"
 
 #include <algorithm>
@@ -311,6 +312,7 @@ TEST_F(SedimentInflow, RecirculationOptions) {
 TEST_F(SedimentInflow, RecirculationTakesTheConcentrationOfTheWaterThatLeaves) {
     build(1);
     recirculationGroups(1);
+    DischargeGroups[1].discharge = 400.0;  // the water that leaves comes back
     Fint(174, 2) = 1;
     std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
     auto inflow = [](int f, int c, double q) { Fflux[f] = Fcell1[f] == c ? -q : q; };
@@ -322,6 +324,47 @@ TEST_F(SedimentInflow, RecirculationTakesTheConcentrationOfTheWaterThatLeaves) {
     EXPECT_NEAR(RecirculatedConc[1], 0.015, 1e-15);
     EXPECT_NEAR(inflowConcOf(Cap, Csource, 1), 0.015, 1e-15);
     std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
+}
+
+// Group 1 brings in the sand the flow carries out through group 2, whatever
+// water comes in: cells 9 and 10 let out 300 and 100 kg/s at 0.01 and 0.03,
+// 6 kg/s x concentration, booked out over a step of 10 s as 60 x F 11 kg.
+// Group 1's discharge sets the concentration that brings the same sand back.
+TEST_F(SedimentInflow, RecirculationFeedsTheSandThatLeaves) {
+    struct Case {
+        double discharge;  // group 1's, kg/s
+        int R;
+        double fed;  // group 1's concentration
+    } cases[] = {
+        {400.0, 1, 0.015},          // the water that leaves comes back: its mean concentration
+        {1000.0, 1, 0.006},         // more water comes in than leaves: the same sand, thinner
+        {250.0, 2, 0.024},          // less
+        {1000.0, 3, 0.01 * 0.006},  // relaxed towards the sand that leaves
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Q " << c.discharge << ", R " << c.R);
+        resetCaseState();
+        resetSedimentInflowState();
+        build(1);
+        recirculationGroups(1);
+        DischargeGroups[1].discharge = c.discharge;
+        Fint(174, 2) = c.R;
+        clearBalanceFractions();
+        std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
+        auto inflow = [](int f, int cell, double q) { Fflux[f] = Fcell1[f] == cell ? -q : q; };
+        inflow(Csurfb[9], 9, 400.0);
+        inflow(Csurft[9], 9, -100.0);  // out of 9 into 10
+        Cconc[1][9] = 0.01;
+        Cconc[1][10] = 0.03;
+        inflowConc();
+        EXPECT_NEAR(inflowConcOf(Cap, Csource, 1), c.fed, 1e-15);
+        groupDischargesAndOutflow();
+        EXPECT_NEAR(FractionOutflowMass[1], 60.0 * Freal(11), 1e-9);
+        if (c.R <= 2) {
+            EXPECT_NEAR(FractionInflowMass[1], FractionOutflowMass[1], 1e-9) << "the feed is not what leaves";
+        }
+        std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
+    }
 }
 
 TEST_F(SedimentInflow, NoRecirculationWithoutAnOutflowGroupTwo) {
