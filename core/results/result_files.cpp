@@ -24,6 +24,11 @@ void writeResultText(std::FILE* f) {
     std::fprintf(f, "Residuals: %lf %lf %lf %lf %lf %lf\n", MaxResidual[1], MaxResidual[2], MaxResidual[3],
                  MaxResidual[4], MaxResidual[5], MaxResidual[6]);
     std::fprintf(f, "Roughness : %lf\n", Freal(16));
+    // What the grid of these results was made with, for a continuation whose
+    // start surface gives another largest depth or that runs another driver.
+    // The reader skips such lines (no record letter in them).
+    std::fprintf(f, "MaxDepth : %.17g\n", MaxDepth);
+    std::fprintf(f, "Driver 68 : %d\n", Fint(68));
     std::fprintf(f, "U %d %d %d %d %d %d\n", NoPoints, NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated,
                  NoBlockConnectionsGenerated, NoConnectionsGenerated);
     std::fprintf(f, " i     u     v     w     k    e     p\n");
