@@ -225,7 +225,8 @@ void reportSizeMismatch(const int file[6], const int grid[6]) {
     for (int m = 0; m < 6; ++m)
         if (file[m] != grid[m]) log.printf(Lines[m], grid[m], file[m]);
     log.printf("MaxDepth = %lf\n", MaxDepth);
-    // What applies to this case first: the layer depth scale and the driver.
+    for (const char* advice : AdviceLines) log.printf("%s", advice);
+    // Then what applies to this case: the layer depth scale and the driver.
     if (Head.maxDepth > 0 && Head.maxDepth != MaxDepth)
         log.printf("The result file's grid was made with MaxDepth = %lf m (its line 'MaxDepth :'), this run's with "
                    "%lf m: %s\n",
@@ -246,7 +247,6 @@ void reportSizeMismatch(const int file[6], const int grid[6]) {
         log.printf("If the result file was written under another F 68 than this run's (F 68 %d), continue it under "
                    "that F 68, or compute the flow of this run's driver first\n",
                    f68);
-    for (const char* advice : AdviceLines) log.printf("%s", advice);
 }
 
 double eddyViscosity(double k, double epsilon) {
