@@ -204,9 +204,12 @@ bool countsFit(const int file[6], bool& withoutLayer) {
     withoutLayer = false;
     const int grid[6] = {NoPoints, NoCells, NoSurfaces, NoBlocks, NoBlockConnections, NoConnections};
     if (std::equal(file, file + 6, grid)) return true;
-    const int generated[6] = {NoPoints,          NoCellsGenerated,           NoSurfacesGenerated,
+    if (!layerAfterGeneratedGrid()) return false;
+    // The points as the grid was made (results of this program since the
+    // drivers share their results) or with the layer's (earlier ones).
+    const int generated[6] = {BlockTable[NoBlocks].pointstart, NoCellsGenerated, NoSurfacesGenerated,
                               NoBlocksGenerated, NoBlockConnectionsGenerated, NoConnectionsGenerated};
-    withoutLayer = layerAfterGeneratedGrid() && std::equal(file, file + 6, generated);
+    withoutLayer = (file[0] == NoPoints || file[0] == generated[0]) && std::equal(file + 1, file + 6, generated + 1);
     return withoutLayer;
 }
 

@@ -18,6 +18,15 @@ namespace {
 int cellCount(int n) { return std::max(0, std::min(n, cellArrayLimit())); }
 int faceCount(int n) { return std::max(0, std::min(n, faceArrayLimit())); }
 
+// The points of the grid as made: a depth-averaged layer appended after it
+// (F 68 1, 3) adds points the result's cells do not use, so that a result
+// written under one driver fits the grid of another.
+int pointsAsGenerated() {
+    const bool layerAfterGrid = NoBlocks >= 2 && NoBlocks == NoBlocksGenerated + 1 &&
+                                BlockTable[NoBlocks].kind == 1 && BlockTable[NoBlocks].cellstart == NoCellsGenerated + 1;
+    return layerAfterGrid ? BlockTable[NoBlocks].pointstart : NoPoints;
+}
+
 void writeResultText(std::FILE* f) {
     std::fprintf(f, "%s %lf seconds\n", "", stimet);
     std::fprintf(f, "Results, iter = %d\n", Iter.load());
@@ -29,7 +38,7 @@ void writeResultText(std::FILE* f) {
     // The reader skips such lines (no record letter in them).
     std::fprintf(f, "MaxDepth : %.17g\n", MaxDepth);
     std::fprintf(f, "Driver 68 : %d\n", Fint(68));
-    std::fprintf(f, "U %d %d %d %d %d %d\n", NoPoints, NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated,
+    std::fprintf(f, "U %d %d %d %d %d %d\n", pointsAsGenerated(), NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated,
                  NoBlockConnectionsGenerated, NoConnectionsGenerated);
     std::fprintf(f, " i     u     v     w     k    e     p\n");
     const int cells = cellCount(NoCellsGenerated);
