@@ -4,12 +4,14 @@
 // goes on with U, V, k and epsilon on the 3D grid under the 2D pressure and
 // takes W from continuity.
 //
-// There is no convergence exit: each call runs the outer iterations up to
-// K 1 (in a sediment run the one of its present step) and stops early only on
-// divergence (a residual that is not a number included) or on a vanishing U
-// diagonal. A steady run of its own is judged
+// Each call runs the outer iterations up to K 1 (in a sediment run the one of
+// its present step) and stops early on divergence (a residual that is not a
+// number included), on a vanishing U diagonal, or, in a steady run of its own
+// whose surface moves, when the surface verdict lets the converged flow stop
+// (core/flow/surface_verdict.h). A steady run with a fixed surface is judged
 // at its end by the last residual of the 2D loop: converged below the flow
-// monitor's criterion, else not converged.
+// monitor's criterion, else not converged. A converged run writes the result
+// files as the main loop does.
 #include "core/flow/column_pairs.h"
 #include "core/flow/convergence_monitor.h"
 #include "core/flow/depth_averaged.h"
@@ -20,8 +22,8 @@
 #include "core/flow/flow_drivers.h"
 #include "core/flow/flow_init.h"
 #include "core/flow/flow_run.h"
-#include "core/flow/surface_verdict.h"
 #include "core/flow/pressure_correction.h"
+#include "core/flow/surface_verdict.h"
 #include "core/flow/turbulence_equations.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/metric.h"
@@ -154,8 +156,7 @@ constexpr double ConvergedResidual = 0.001;
 // methods read, so they move the surface from it as they do from the 3D flow:
 // the pressure rule (F 36 0) on its G 6 schedule, the scheduled methods every
 // F 105 iterations. Without these updates the run would stop on the surface
-// it started from.
-// True when an update made a new grid.
+// it started from. True when an update made a new grid.
 bool depthAveragedSurfaceUpdates(double residual) {
     if (Fint(37) != 0 || Freal(17) > 1e-8) return false;  // a step of a sediment or transient run: its caller's
     const int it = Iter.load();
