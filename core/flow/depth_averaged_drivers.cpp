@@ -4,12 +4,14 @@
 // goes on with U, V, k and epsilon on the 3D grid under the 2D pressure and
 // takes W from continuity.
 //
-// There is no convergence exit: each call runs the outer iterations up to
-// K 1 (in a sediment run the one of its present step) and stops early only on
-// divergence (a residual that is not a number included) or on a vanishing U
-// diagonal. A steady run of its own is judged
+// Each call runs the outer iterations up to K 1 (in a sediment run the one of
+// its present step) and stops early on divergence (a residual that is not a
+// number included), on a vanishing U diagonal, or, in a steady run of its own
+// whose surface moves, when the surface verdict lets the converged flow stop
+// (core/flow/surface_verdict.h). A steady run with a fixed surface is judged
 // at its end by the last residual of the 2D loop: converged below the flow
-// monitor's criterion, else not converged.
+// monitor's criterion, else not converged. A converged run writes the result
+// files as the main loop does.
 #include "core/flow/column_pairs.h"
 #include "core/flow/convergence_monitor.h"
 #include "core/flow/depth_averaged.h"
@@ -21,6 +23,7 @@
 #include "core/flow/flow_init.h"
 #include "core/flow/flow_run.h"
 #include "core/flow/pressure_correction.h"
+#include "core/flow/surface_verdict.h"
 #include "core/flow/turbulence_equations.h"
 #include "core/flow/water_solve_support.h"
 #include "core/grid/metric.h"
@@ -38,6 +41,7 @@
 #include "core/results/output_support.h"
 #include "core/results/restart_files.h"
 #include "core/results/timeo_file.h"
+#include "core/surface/surface_update.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,6 +175,33 @@ struct LastResidual {
 // The flow monitor's convergence criterion, by which a steady run is judged at its end.
 constexpr double ConvergedResidual = 0.001;
 
+// The water surface under the depth-averaged flow. The layer's pressure,
+// handed to every cell of its column, is the top cells' pressure the surface
+// methods read, so they move the surface from it as they do from the 3D flow:
+// the pressure rule (F 36 0) on its G 6 schedule, the scheduled methods every
+// F 105 iterations. Without these updates the run would stop on the surface
+// it started from. True when an update made a new grid.
+bool depthAveragedSurfaceUpdates(double residual) {
+    if (Fint(37) != 0 || Freal(17) > 1e-8) return false;  // a step of a sediment or transient run: its caller's
+    const int it = Iter.load();
+    if (Fint(36) == 0) {
+        if (Gint(6, 1) > 0 && Kint(2, 2) == 1 && isMultiple(it, Kint(1, 2))) {
+            const bool made = residual < Greal(6, 5);
+            noteSurfaceDue(made, Greal(6, 5), "G 6");
+            if (made) watchedSurfaceUpdate(residual, [] { surface(); });
+        }
+    } else {
+        surfaceUpdates(residual, SurfaceRule::NewDriver);
+    }
+    return SurfaceUpdated.load() == 1;
+}
+
+void markLayerCells(int layer) {
+    for (int c = 0; c <= NoCells; ++c) Ckind[c] = 0;
+    const BlockRecord& L = BlockTable[layer];
+    for (int c = L.cellstart; c <= L.cellend; ++c) Ckind[c] = 1;
+}
+
 // Step 5.5-5.6 of an inner iteration: the report, the status and the
 // divergence test. True when the run diverged.
 bool reportInner(int j, int lastInner, LastResidual& last) {
@@ -281,7 +312,7 @@ int depthAveragedFlow(Driver d) {
         FlowRunning = 0;
         return FlowNoGrid;
     }
-    const int layer = depthAveragedBlock();
+    int layer = depthAveragedBlock();
     if (layer == 0) {
         logPrintf("Error: the flow of F 68 %d needs the 2D block of the grid (one cell per wet column, the last "
                   "block), which is missing or empty; the water flow is not computed\n",
@@ -297,18 +328,18 @@ int depthAveragedFlow(Driver d) {
     startFlowFields();
     const bool emptiesTimeo = NoTimeoPeriods > 0 && Fint(37) == 0;
     if (hydrostatic && emptiesTimeo) emptyTimeo();
-    for (int c = 0; c <= NoCells; ++c) Ckind[c] = 0;
-    const BlockRecord& L = BlockTable[layer];
-    for (int c = L.cellstart; c <= L.cellend; ++c) Ckind[c] = 1;
+    markLayerCells(layer);
     if (!hydrostatic && emptiesTimeo) emptyTimeo();
     if (Fint(37) == 0) Iter = 1;
     const bool transient = Freal(17) > 1e-8;
     // A sediment run keeps its own time.
     if (transient && Fint(37) == 0) stimet = 0;
-    const int threeDCells = BlockTable[layer - 1].cellend, threeDFaces = BlockTable[layer - 1].surfend;
+    int threeDCells = BlockTable[layer - 1].cellend, threeDFaces = BlockTable[layer - 1].surfend;
 
     FlowRunScope run(Fint(37) == 0, !transient);
+    run.watchSurface(SurfaceSchedule::NewDriver);
     LastResidual last;
+    bool ownRunConverged = false;
     const int firstIter = Iter.load();
     // A sediment run asks for the flow of its present step only, as of every
     // single-level driver, and counts its steps itself: running on to K 1 here
@@ -333,17 +364,48 @@ int depthAveragedFlow(Driver d) {
                 if (Pint(9) != 0 && isMultiple(Iter.load(), Pint(9))) writeCompres();
             }
         }
+        bool converged = false;
+        if (!oneStep && depthAveragedSurfaceUpdates(last.value)) {
+            // The surface update made a new grid: the layer and the 3D range with it.
+            layer = depthAveragedBlock();
+            if (layer == 0) {
+                logPrintf("Error: the grid made under the updated water surface has no 2D block; the water flow "
+                          "stops\n");
+                FlowRunning = 0;
+                run.stoppedOnError();
+                return FlowNoGrid;
+            }
+            markLayerCells(layer);
+            threeDCells = BlockTable[layer - 1].cellend;
+            threeDFaces = BlockTable[layer - 1].surfend;
+        }
+        if (run.watching() && last.value < ConvergedResidual) {
+            // The surface is judged as under the 3D flow: a flow converged
+            // on a surface its updates have not settled goes on.
+            LogScope log;
+            converged = surfaceAllowsConvergence(log);
+        }
         if (Pint(10) != 0 && isMultiple(Iter.load(), Pint(10))) writeOutputFiles();
         if (timeoDue(d)) writeTimeo();
         if (oneStep) break;
+        if (converged) {
+            ownRunConverged = true;
+            break;
+        }
         if (userStopEndsRun(run)) return 0;
         Iter.fetch_add(1);
     }
     FlowRunning = 0;
-    if (run.owner() && !transient && last.value < ConvergedResidual) {
+    // A surface that is watched converges only as judged above; one that is
+    // not (a fixed surface) by the flow alone.
+    if (run.owner() && !transient && (ownRunConverged || (!run.watching() && last.value < ConvergedResidual))) {
         logPrintf("Solution converged\n");
         StatusText.set("Solution converged  ");
         recordFlowOutcome(FlowOutcome::Converged);
+        // What the 3D flow leaves at its convergence: the result files of
+        // F 329 (result.end among them) for a continuation.
+        WriteReason.set("Written from the depth-averaged flow due to convergence");
+        writeOutputFiles();
     }
     run.setFigures(Iter.load() - firstIter, last.value, last.equation);
     return 0;

@@ -35,6 +35,8 @@ public:
     // (core/flow/surface_verdict.h): its convergence waits for the surface,
     // and its not-converged line says when the surface was what held it.
     void watchSurface(SurfaceSchedule schedule);
+    // True after watchSurface took the run on.
+    bool watching() const { return watching_; }
 
 private:
     bool owner_;

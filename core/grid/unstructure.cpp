@@ -445,7 +445,11 @@ int Unstructure() {
     smoothWetEdge();
     slideBlock();
     NoCellsGenerated = NoCells;
-    NoBlocksGenerated = NoBlocks;
+    // The depth-averaged layer of an earlier generation still closes the
+    // table here; the step below drops or rebuilds it. It is not part of the
+    // grid as generated, whose counts a result file records: a result written
+    // after a surface update or a bed rebuild must fit a grid made afresh.
+    NoBlocksGenerated = NoBlocks > 1 && BlockTable[NoBlocks].kind == 1 ? NoBlocks - 1 : NoBlocks;
     NoSurfacesGenerated = NoSurfaces;
     NoBlockConnectionsGenerated = NoBlockConnections;
     if (const int layer = depthAveragedLayer(); layer < 0) return layer;

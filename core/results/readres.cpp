@@ -166,6 +166,53 @@ void readRaw() {
     if (std::fread(Fflux, sizeof(double), faces, f) != faces) fatalLog(-4, "Error reading 'resultb' file\n");
 }
 
+// The lines of a result file's head that say what its grid was made with
+// (older files have none) and its U line.
+struct ResultHead {
+    double maxDepth = -1;  // the layer depth scale of its grid; negative: not given
+    int driver = -1;       // its F 68; negative: not given
+    bool counts = false;
+    int file[6] = {};
+};
+
+ResultHead Head;
+
+ResultHead readHead(const char* name) {
+    ResultHead h;
+    const InputFile in = openInputFile(name, "r");
+    std::FILE* f = in.get();
+    if (!f) return h;
+    char line[256];
+    for (int n = 0; n < 12 && std::fgets(line, sizeof line, f); ++n) {
+        double depth;
+        int driver;
+        if (std::sscanf(line, "MaxDepth : %lf", &depth) == 1 && depth > 0) h.maxDepth = depth;
+        if (std::sscanf(line, "Driver 68 : %d", &driver) == 1) h.driver = driver;
+        int* v = h.file;
+        if (std::sscanf(line, "U %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6) {
+            h.counts = true;
+            break;
+        }
+    }
+    return h;
+}
+
+// Whether the result's counts fit the grid: as they are, or as the grid was
+// made before the depth-averaged layer was appended (`withoutLayer`).
+bool layerAfterGeneratedGrid();
+bool countsFit(const int file[6], bool& withoutLayer) {
+    withoutLayer = false;
+    const int grid[6] = {NoPoints, NoCells, NoSurfaces, NoBlocks, NoBlockConnections, NoConnections};
+    if (std::equal(file, file + 6, grid)) return true;
+    if (!layerAfterGeneratedGrid()) return false;
+    // The points as the grid was made (results of this program since the
+    // drivers share their results) or with the layer's (earlier ones).
+    const int generated[6] = {BlockTable[NoBlocks].pointstart, NoCellsGenerated, NoSurfacesGenerated,
+                              NoBlocksGenerated, NoBlockConnectionsGenerated, NoConnectionsGenerated};
+    withoutLayer = (file[0] == NoPoints || file[0] == generated[0]) && std::equal(file + 1, file + 6, generated + 1);
+    return withoutLayer;
+}
+
 void reportSizeMismatch(const int file[6], const int grid[6]) {
     static constexpr const char* Lines[6] = {
         "No. points in grid: %d, no. points in result file: %d\n",
@@ -182,6 +229,27 @@ void reportSizeMismatch(const int file[6], const int grid[6]) {
         if (file[m] != grid[m]) log.printf(Lines[m], grid[m], file[m]);
     log.printf("MaxDepth = %lf\n", MaxDepth);
     for (const char* advice : AdviceLines) log.printf("%s", advice);
+    // Then what applies to this case: the layer depth scale and the driver.
+    if (Head.maxDepth > 0 && Head.maxDepth != MaxDepth)
+        log.printf("The result file's grid was made with MaxDepth = %lf m (its line 'MaxDepth :'), this run's with "
+                   "%lf m: %s\n",
+                   Head.maxDepth, MaxDepth,
+                   Freal(209) > 0 ? "F 209 fixes this run's; remove it or give it the result's value"
+                                  : "add F 209 with the result's value to the control file");
+    else if (Head.maxDepth < 0 && Freal(209) <= 0)
+        log.printf("The layers of the grid are counted from MaxDepth, the largest water depth the run's grids "
+                   "have had: a result of a run started on a deeper surface than this run's koosurf was computed "
+                   "on more layers. Add F 209 with the largest water depth of the surface that run started on, or "
+                   "run it again (its result file then gives its MaxDepth)\n");
+    const int f68 = Fint(68);
+    if (Head.driver >= 0 && Head.driver != f68)
+        log.printf("The result file was written under F 68 %d and this run uses F 68 %d: continue it under F 68 %d, "
+                   "or compute the flow of this run's driver first\n",
+                   Head.driver, f68, Head.driver);
+    else if (Head.driver < 0)
+        log.printf("If the result file was written under another F 68 than this run's (F 68 %d), continue it under "
+                   "that F 68, or compute the flow of this run's driver first\n",
+                   f68);
 }
 
 double eddyViscosity(double k, double epsilon) {
@@ -242,14 +310,8 @@ int scanText(CountedText& f, const char* name, int& expected, bool& withoutLayer
             expected = file[1];
             // A file written for the main block while the slide block is appended.
             if (NoBlocks >= 2 && file[1] == BlockTable[1].cellend && BlockTable[2].slide == 1) continue;
+            if (countsFit(file, withoutLayer)) continue;
             const int grid[6] = {NoPoints, NoCells, NoSurfaces, NoBlocks, NoBlockConnections, NoConnections};
-            if (std::equal(file, file + 6, grid)) continue;
-            const int generated[6] = {NoPoints,         NoCellsGenerated,           NoSurfacesGenerated,
-                                      NoBlocksGenerated, NoBlockConnectionsGenerated, NoConnectionsGenerated};
-            if (layerAfterGeneratedGrid() && std::equal(file, file + 6, generated)) {
-                withoutLayer = true;
-                continue;
-            }
             reportSizeMismatch(file, grid);
             return -1;
         }
@@ -306,6 +368,7 @@ int readres() {
         ResultMissing = 1;
         return 1;
     }
+    Head = readHead(name.c_str());
     ActivityText.set(" Readres-reading results ");
     logPrintf(" In readres \n\n");
     int expected = 0;
@@ -329,6 +392,20 @@ int readres() {
     if (withoutLayer && (f68 == 1 || f68 >= 3)) upper::layerFromColumns();
     finishRead(records, name.c_str());
     return 0;
+}
+
+void takeResultDepthScale() {
+    if (Freal(209) > 0 || Fint(48) == 15) return;
+    bool readsResult = false;
+    for (int k = 0; k < 10 && k < RunLettersSize; ++k) {
+        if (RunLetters[k] == 'X') break;
+        readsResult = readsResult || RunLetters[k] == 'R';
+    }
+    if (!readsResult) return;
+    const ResultHead h = readHead(withPartition("result", Fint(308)).c_str());
+    if (!(h.maxDepth > MaxDepth)) return;
+    MaxDepth = h.maxDepth;
+    logPrintf("The layers of the grid are counted from MaxDepth = %lf m, as in the grid of 'result'\n", MaxDepth);
 }
 
 void readresEntry() {

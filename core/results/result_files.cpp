@@ -18,13 +18,27 @@ namespace {
 int cellCount(int n) { return std::max(0, std::min(n, cellArrayLimit())); }
 int faceCount(int n) { return std::max(0, std::min(n, faceArrayLimit())); }
 
+// The points of the grid as made: a depth-averaged layer appended after it
+// (F 68 1, 3) adds points the result's cells do not use, so that a result
+// written under one driver fits the grid of another.
+int pointsAsGenerated() {
+    const bool layerAfterGrid = NoBlocks >= 2 && NoBlocks == NoBlocksGenerated + 1 &&
+                                BlockTable[NoBlocks].kind == 1 && BlockTable[NoBlocks].cellstart == NoCellsGenerated + 1;
+    return layerAfterGrid ? BlockTable[NoBlocks].pointstart : NoPoints;
+}
+
 void writeResultText(std::FILE* f) {
     std::fprintf(f, "%s %lf seconds\n", "", stimet);
     std::fprintf(f, "Results, iter = %d\n", Iter.load());
     std::fprintf(f, "Residuals: %lf %lf %lf %lf %lf %lf\n", MaxResidual[1], MaxResidual[2], MaxResidual[3],
                  MaxResidual[4], MaxResidual[5], MaxResidual[6]);
     std::fprintf(f, "Roughness : %lf\n", Freal(16));
-    std::fprintf(f, "U %d %d %d %d %d %d\n", NoPoints, NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated,
+    // What the grid of these results was made with, for a continuation whose
+    // start surface gives another largest depth or that runs another driver.
+    // The reader skips such lines (no record letter in them).
+    std::fprintf(f, "MaxDepth : %.17g\n", MaxDepth);
+    std::fprintf(f, "Driver 68 : %d\n", Fint(68));
+    std::fprintf(f, "U %d %d %d %d %d %d\n", pointsAsGenerated(), NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated,
                  NoBlockConnectionsGenerated, NoConnectionsGenerated);
     std::fprintf(f, " i     u     v     w     k    e     p\n");
     const int cells = cellCount(NoCellsGenerated);

@@ -36,3 +36,11 @@ int readres();
 
 // readres, then ReadingFiles = 0.
 void readresEntry();
+
+// Before the first grid of a run whose letters read 'result' (R before X):
+// the layers of that grid are counted from the MaxDepth the result's grid was
+// made with, when its head gives one larger than this run's, so that a
+// continuation started on the surface the result ended on (lower than the
+// surface that run started on) has the result's cells. Nothing with F 209
+// (which fixes MaxDepth) or a raw result.
+void takeResultDepthScale();

@@ -220,6 +220,7 @@ int runLetter(char letter) {
     case 'X': fatalExit(letterXStatus.load()());
     case 'Y':
         readKoosurf();
+        takeResultDepthScale();
         generateGrid();
         takeStartingBed();
         // Every built grid gets its geometry and bed cells, whatever the flow

@@ -100,4 +100,36 @@ TEST_P(ResultOverDepthAveragedLayer, IsReadBackAndTheLayerTakesItsColumns) {
 INSTANTIATE_TEST_SUITE_P(F68, ResultOverDepthAveragedLayer, ::testing::Values(0, 1, 3),
                          [](const ::testing::TestParamInfo<int>& info) { return "F68_" + std::to_string(info.param); });
 
+// A result written under one driver is read under another: the 3D cells
+// are the same grid whether a layer stands over it or not (before, the U line
+// counted the layer's points and a flow of F 68 0 could not start an F 68 1
+// run, nor the reverse: exit 21).
+struct DriverPair {
+    int written, read;
+};
+
+class ResultOfAnotherDriver : public CaseFolderTest, public ::testing::WithParamInterface<DriverPair> {};
+
+TEST_P(ResultOfAnotherDriver, IsReadIntoTheThreeDimensionalCells) {
+    const DriverPair pair = GetParam();
+    const std::string koosurf = flumeKoosurf(smallFlume(), [](double) { return 0.4; });
+    runCaseInFolder(controlWith("Y", pair.written), koosurf);
+    const int cells3D = NoCellsGenerated;
+    for (int c = 1; c <= NoCells; ++c) Cxvel[c] = c <= cells3D ? field(c, 0) : -99.0;
+    writeResult();
+    std::filesystem::rename("result.end", "result");
+    EXPECT_TRUE(contains(readFile("result"), "Driver 68 : " + std::to_string(pair.written) + "\n"));
+
+    runCaseInFolder(controlWith("YR", pair.read), koosurf);
+    EXPECT_FALSE(contains(log(), "array size is not the same")) << log();
+    EXPECT_TRUE(contains(log(), "Have read " + std::to_string(cells3D) + " cell values from result file")) << log();
+    for (int c = 1; c <= cells3D; ++c) ASSERT_NEAR(Cxvel[c], field(c, 0), 1e-8) << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(F68, ResultOfAnotherDriver,
+                         ::testing::Values(DriverPair{0, 1}, DriverPair{1, 0}, DriverPair{0, 3}, DriverPair{3, 1}),
+                         [](const ::testing::TestParamInfo<DriverPair>& info) {
+                             return "From" + std::to_string(info.param.written) + "To" + std::to_string(info.param.read);
+                         });
+
 }  // namespace result_depth_averaged_layer_test

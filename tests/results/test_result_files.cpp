@@ -60,6 +60,7 @@ using ResultFile = ResultsTest;
 
 TEST_F(ResultFile, TextFormatOnTheSmallBox) {
     build();
+    MaxDepth = 1.25;
     stimet = 12.5;
     Iter = 7;
     for (int m = 1; m <= 6; ++m) MaxResidual[m] = 0.1 * m;
@@ -79,6 +80,8 @@ TEST_F(ResultFile, TextFormatOnTheSmallBox) {
         "Results, iter = 7\n"
         "Residuals: 0.100000 0.200000 0.300000 0.400000 0.500000 0.600000\n"
         "Roughness : 0.050000\n"
+        "MaxDepth : 1.25\n"
+        "Driver 68 : 0\n"
         "U 27 8 36 1 0 0\n"
         " i     u     v     w     k    e     p\n"
         "C 1 1.00000000e-01 -2.00000000e-02 1.00000000e-03 1.50000000e-04 2.50000000e-06 3.27000000e+03\n"
@@ -327,6 +330,77 @@ TEST_F(ResultFile, ULineOfAnotherGridIsReportedWithoutExit) {
                              "No. connections in grid: 0, no. connections in result file: 5\n",
                              "No. connecting surfaces in grid: 0, in result file: 4\n"})
         EXPECT_TRUE(contains(all, line)) << line;
+}
+
+// After the advice, what applies to the case: the depth scale MaxDepth its
+// layers are counted from and the driver, as the result's head gives them;
+// an older head without them gets the conditional lines.
+TEST_F(ResultFile, SizeAdviceNamesTheDepthScaleAndTheDriverThatApply) {
+    struct Case {
+        const char* name;
+        const char* head;
+        int f68;
+        double f209;
+        std::vector<const char*> present, absent;
+    };
+    const Case cases[] = {
+        {"deeper result, other driver", "MaxDepth : 2.5\nDriver 68 : 0\n", 1, -1,
+         {"The result file's grid was made with MaxDepth = 2.500000 m (its line 'MaxDepth :'), this run's with "
+          "1.250000 m: add F 209 with the result's value to the control file\n",
+          "The result file was written under F 68 0 and this run uses F 68 1: continue it under F 68 0"},
+         {"If the result file was written under another F 68"}},
+        {"F 209 of its own", "MaxDepth : 2.5\nDriver 68 : 3\n", 3, 1.25,
+         {"this run's with 1.250000 m: F 209 fixes this run's; remove it or give it the result's value\n"},
+         {"written under F 68", "another F 68"}},
+        {"older head", "", 1, -1,
+         {"Add F 209 with the largest water depth of the surface that run started on",
+          "If the result file was written under another F 68 than this run's (F 68 1)"},
+         {"'MaxDepth :'", "was written under F 68"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build();
+        MaxDepth = 1.25;
+        Fint(68) = c.f68;
+        Freal(209) = c.f209;
+        fs::remove("ravavu");
+        writeFile("result", std::string(" 0.000000 seconds\nResults, iter = 3\n") + c.head + "U 27 9 36 1 0 0\n");
+        EXPECT_LT(readres(), 0);
+        const std::string text = log();
+        const std::size_t advice = text.find("an H at the end of the F 2 data set.");
+        ASSERT_NE(advice, std::string::npos) << text;
+        for (const char* line : c.present) EXPECT_NE(text.find(line, advice), std::string::npos) << line << "\n" << text;
+        for (const char* line : c.absent) EXPECT_FALSE(contains(text, line)) << line;
+    }
+}
+
+// A run whose letters read 'result' counts the layers of its first grid from
+// the result's MaxDepth when that is larger (the result's run started on a
+// deeper surface); not with F 209, not without letter R, never smaller.
+TEST_F(ResultFile, ContinuationTakesTheDepthScaleOfTheResultsGrid) {
+    struct Case {
+        const char* name;
+        const char* letters;
+        double f209, before, expected;
+    };
+    const Case cases[] = {
+        {"letter R", " YRWX", -1, 1.0, 2.5},
+        {"R after X is not read", " YWXR", -1, 1.0, 1.0},
+        {"no R", " YWHX", -1, 1.0, 1.0},
+        {"F 209 fixes it", " YRWX", 0.8, 1.0, 1.0},
+        {"a deeper grid keeps its own", " YRWX", -1, 3.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        std::snprintf(RunLetters, sizeof RunLetters, "%s", c.letters);
+        Freal(209) = c.f209;
+        MaxDepth = c.before;
+        writeFile("result", " 0.000000 seconds\nResults, iter = 3\nMaxDepth : 2.5\nDriver 68 : 0\nU 27 8 36 1 0 0\n");
+        takeResultDepthScale();
+        EXPECT_DOUBLE_EQ(MaxDepth, c.expected);
+    }
 }
 
 TEST_F(ResultFile, ResultOfTheMainBlockFitsAGridWithASlideBlock) {
