@@ -170,22 +170,27 @@ std::string methodName() {
     return name;
 }
 
-// The methods built on the top-cell pressures against the reference: the
-// pressure rule moves each grid point towards the level its surface cells'
-// pressure asks for, and the level equations weigh the same pressure
-// differences, so a settled surface of theirs lies at those levels. Not
-// held to them: the methods that follow other quantities (top-cell heads,
-// level changes, backwater profiles, a uniform shift, depth continuity,
-// F 323 2), the block solver's pressure levels (F 323 1 with F 36 0, 2)
-// and the pressure rule's own limits (the F 132 depth floor, the F 148
-// slope band), which settle elsewhere.
+// The methods held to the levels the converged flow's pressure asks for,
+// anchored at the reference column: the pressure rule (F 36 0, 2, through
+// the surface update or the block solver of F 323 1) moves each grid point
+// towards that level, and the level equations (F 36 4, 7, 8, 9, 10, 21) weigh
+// the same pressure differences, so a settled surface of theirs lies at
+// those levels. The uniform shift (F 36 3) and the backwater profile
+// (F 36 30) hold the reference and shape the surface by other rules: their
+// surface is the steady one only where the flow's pressure agrees, so they
+// are held to the same levels (a uniform shift left the start surface where
+// it was and converged on it, 50 to 150 mm from the settled surface). Not
+// held: the methods that follow other quantities (top-cell heads, level
+// changes, depth continuity, F 323 2) and the
+// pressure rule's own limits (the F 132 depth floor, the F 148 slope band),
+// which settle elsewhere.
 PressureTest pressureTestOf() {
     const int f36 = Fint(36), f323 = Fint(323);
     if (f323 == 2) return PressureTest::None;
     if (f36 == 0 || f36 == 2)
-        return f323 != 1 && Freal(132) <= 0.5 && Freal(148) <= 0 ? PressureTest::Levels : PressureTest::None;
+        return Freal(132) <= 0.5 && Freal(148) <= 0 ? PressureTest::Levels : PressureTest::None;
     switch (f36) {
-    case 4: case 7: case 8: case 9: case 10: case 21: return PressureTest::Levels;
+    case 3: case 4: case 7: case 8: case 9: case 10: case 21: case 30: return PressureTest::Levels;
     default: return PressureTest::None;
     }
 }
