@@ -49,7 +49,7 @@ FlowRunScope::~FlowRunScope() {
     const double residual = figuresSet_ ? residual_ : ResMax;
     const int equation = figuresSet_ ? equation_ : ResMaxEquation;
     char text[640];
-    if (!watching_ || !surfaceNotSettledLine(iterations, residual, text, sizeof text))
+    if (!watching_ || !surfaceNotSettledLine(iterations, residual, equation, text, sizeof text))
         std::snprintf(text, sizeof text, "Solution not converged after %d iterations, largest residual %e for equation %d",
                       iterations, residual, equation);
     logPrintf("%s\n", text);

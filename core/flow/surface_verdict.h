@@ -69,9 +69,12 @@ bool surfaceAllowsConvergence(LogScope& log);
 // The not-converged line of a run that ends at its K 1 limit with the flow
 // converged (`residual` below the convergence limit) but the surface not
 // settled: fills text, naming the surface method and what keeps it from
-// settling, and returns true; false when the surface is not what held the
+// settling, and returns true. With the flow not converged (`equation` the
+// slowest to settle) and the surface updated on a regular interval to the
+// end, its last move within the tolerance, and never on a converged flow:
+// the line names the interval. False when the surface is not what held the
 // run.
-bool surfaceNotSettledLine(int iterations, double residual, char* text, std::size_t size);
+bool surfaceNotSettledLine(int iterations, double residual, int equation, char* text, std::size_t size);
 
 // For benchmarks that carry a converged run on: while held, the verdict never
 // lets a watched run converge, so it goes on to its K 1 limit.
