@@ -82,7 +82,8 @@ void checkSteadySurfaceMethod() {
     if ((f36 == 5 || f36 == 6) && surfaceOn)
         fatalLog(InputErrorExit,
                  "Error in control file: F 36 %d moves each column by its continuity defect over a time step (F 17), "
-                 "and a steady run has neither: %s. Use F 36 0 with G 6 in a steady run, or F 36 %d with F 17\n\n",
+                 "which a steady run does not have: %s. Use F 36 0 with G 6 in a steady run, or F 36 %d with "
+                 "F 17\n\n",
                  f36, f36 == 5 ? "the levels run away" : "the run ends at its first surface update", f36);
     if (f36 == 10 && surfaceOn)
         fatalLog(InputErrorExit,

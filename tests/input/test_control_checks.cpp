@@ -83,8 +83,8 @@ const StopCase StopCases[] = {
      "Error in control file: F 36 20 names no surface method of a steady run: the water surface would stay where "
      "koosurf puts it. Use F 36 0 with G 6 (the pressure rule), or 2, 3, 4, 7, 8, 9, 21 or 30\n\n"},
     {"F 36 5 in a steady run", [] { Fint(36) = 5; }, checkControlSecondGroup, InputErrorExit,
-     "Error in control file: F 36 5 moves each column by its continuity defect over a time step (F 17), and a "
-     "steady run has neither: the levels run away. Use F 36 0 with G 6 in a steady run, or F 36 5 with F 17\n\n"},
+     "Error in control file: F 36 5 moves each column by its continuity defect over a time step (F 17), which a "
+     "steady run does not have: the levels run away. Use F 36 0 with G 6 in a steady run, or F 36 5 with F 17\n\n"},
     {"F 36 6 in a steady run", [] { Fint(36) = 6; }, checkControlSecondGroup, InputErrorExit,
      "the run ends at its first surface update. Use F 36 0 with G 6 in a steady run, or F 36 6 with F 17\n\n"},
     {"F 36 10 in a steady run", [] { Fint(36) = 10; }, checkControlSecondGroup, InputErrorExit,
