@@ -206,12 +206,21 @@ TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsK
         EXPECT_TRUE(contains(text_, "iterations: the flow converged (largest residual ")) << tail();
         EXPECT_TRUE(contains(text_, "but the water surface (" + method + ") stands ")) << tail();
         EXPECT_TRUE(contains(text_, " from the level the flow's pressure asks for at grid point (")) << tail();
-        // The methods that hold the reference keep its column's top.
-        if (row.f36 == 3 || row.f36 == 30) {
-            EXPECT_NEAR(referenceTop(), heldLevel(r), Tolerance);
-        }
         std::printf("%s: not converged (exit 3), %s\n", rowName(row).c_str(),
                     text_.substr(text_.rfind(") stands ") + 2, 40).c_str());
+        // The methods that hold the reference keep its column's top, also in
+        // a run started from the surface this one left (koosurf.t; a run
+        // that did not converge leaves no result.end).
+        if (row.f36 == 3 || row.f36 == 30) {
+            EXPECT_NEAR(referenceTop(), heldLevel(r), Tolerance);
+            std::ifstream in("run/koosurf.t");
+            const std::string surface((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            run("continued", control(row, "YWH"), surface);
+            EXPECT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
+            EXPECT_NEAR(referenceTop(), heldLevel(r), Tolerance) << "the continuation";
+            std::printf("%s: continued, reference column top %+.6f m from koosurf's\n", rowName(row).c_str(),
+                        referenceTop() - heldLevel(r));
+        }
         return;
     case End::Interval:
         ASSERT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
