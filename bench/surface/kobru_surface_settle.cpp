@@ -15,7 +15,8 @@
 // The case: --case DIR copies "control" and "koosurf" from DIR (the sample:
 // examples/channel); without it a straight reach is written: --reach L B
 // (200 20), --columns NX NY (40 10), --depth H at the outlet (1.0), --slope S
-// of the bed (0.001), --strickler M (35), --layers N (10), G 6 1 0 0 0.3 1.0
+// of the bed (0.001), --start-slope S of the start surface (0: flat at the
+// outlet level), --strickler M (35), --layers N (10), G 6 1 0 0 0.3 1.0
 // with the reference column one in from the outlet in the middle. --q Q
 // sets the discharge of both groups (F 237 1 and 2); --iters N the K 1 limit
 // (20000, the G 6 schedule 100); every further argument is a data set that
@@ -53,7 +54,7 @@ namespace fs = std::filesystem;
 
 struct Options {
     std::string caseDir, dir;
-    double length = 200, width = 20, depth = 1.0, slope = 0.001, strickler = 35, q = -1;
+    double length = 200, width = 20, depth = 1.0, slope = 0.001, strickler = 35, q = -1, startSlope = 0;
     int nx = 40, ny = 10, layers = 10, iters = 20000, more = 20000, restarts = 2;
     std::vector<std::string> lines;
 };
@@ -68,6 +69,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (arg == "--columns" && next(2)) o.nx = std::atoi(argv[++a]), o.ny = std::atoi(argv[++a]);
         else if (arg == "--depth" && next(1)) o.depth = std::atof(argv[++a]);
         else if (arg == "--slope" && next(1)) o.slope = std::atof(argv[++a]);
+        else if (arg == "--start-slope" && next(1)) o.startSlope = std::atof(argv[++a]);
         else if (arg == "--strickler" && next(1)) o.strickler = std::atof(argv[++a]);
         else if (arg == "--layers" && next(1)) o.layers = std::atoi(argv[++a]);
         else if (arg == "--q" && next(1)) o.q = std::atof(argv[++a]);
@@ -97,7 +99,8 @@ void writeReach(const Options& o) {
         for (int j = 1; j <= o.ny + 1; ++j) {
             const double x = o.length * (i - 1) / o.nx, y = o.width * (j - 1) / o.ny;
             std::snprintf(line, sizeof line, "%d %d %.4f %.4f %.5f %.5f\n", i, j, x, y,
-                          o.slope * o.length * (o.nx + 1 - i) / o.nx, o.depth);
+                          o.slope * o.length * (o.nx + 1 - i) / o.nx,
+                          o.depth + o.startSlope * o.length * (o.nx + 1 - i) / o.nx);
             koosurf << line;
         }
     const double q = o.q > 0 ? o.q : 20.0;
@@ -240,7 +243,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: kobru_surface_settle [--case DIR] [--reach L B] [--columns NX NY] [--depth H] "
-                     "[--slope S] [--strickler M] [--layers N] [--q Q] [--iters N] [--more N] [--restarts N] "
+                     "[--slope S] [--start-slope S] [--strickler M] [--layers N] [--q Q] [--iters N] [--more N] [--restarts N] "
                      "[--dir PATH] [data set ...]\n");
         return 2;
     }

@@ -55,14 +55,14 @@ FlowRunScope::~FlowRunScope() {
     const double residual = figuresSet_ ? residual_ : ResMax;
     const int equation = figuresSet_ ? equation_ : ResMaxEquation;
     char text[640];
-    const bool surfaceHeld = watching_ && surfaceNotSettledLine(iterations, residual, text, sizeof text);
-    if (!surfaceHeld)
+    const bool surfaceLine = watching_ && surfaceNotSettledLine(iterations, residual, equation, text, sizeof text);
+    if (!surfaceLine)
         std::snprintf(text, sizeof text, "Solution not converged after %d iterations, largest residual %e for equation %d",
                       iterations, residual, equation);
     logPrintf("%s\n", text);
     // Where the flow itself stayed above the criterion: the place that holds it.
     char place[768];
-    if (!surfaceHeld && residualHoldLine(equation, ConvergedResMax, watching_, place, sizeof place))
+    if (!(residual < ConvergedResMax) && residualHoldLine(equation, ConvergedResMax, watching_, place, sizeof place))
         logPrintf("%s\n", place);
     StatusText.set(text);
     recordFlowOutcome(FlowOutcome::NotConverged);

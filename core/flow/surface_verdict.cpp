@@ -42,6 +42,7 @@ struct SurfaceWatch {
     double moves[3] = {0, 0, 0};  // [0] the last
     int iterations[3] = {0, 0, 0};
     bool lastOnConvergedFlow = false;
+    bool anyOnConvergedFlow = false;  // some update of the run was made on a converged flow
     std::uint64_t afterLast = 0;  // the case right after the last update
     bool waitSaid = false;        // the wait for the next update is in the log
 };
@@ -170,22 +171,27 @@ std::string methodName() {
     return name;
 }
 
-// The methods built on the top-cell pressures against the reference: the
-// pressure rule moves each grid point towards the level its surface cells'
-// pressure asks for, and the level equations weigh the same pressure
-// differences, so a settled surface of theirs lies at those levels. Not
-// held to them: the methods that follow other quantities (top-cell heads,
-// level changes, backwater profiles, a uniform shift, depth continuity,
-// F 323 2), the block solver's pressure levels (F 323 1 with F 36 0, 2)
-// and the pressure rule's own limits (the F 132 depth floor, the F 148
-// slope band), which settle elsewhere.
+// The methods held to the levels the converged flow's pressure asks for,
+// anchored at the reference column: the pressure rule (F 36 0, 2, through
+// the surface update or the block solver of F 323 1) moves each grid point
+// towards that level, and the level equations (F 36 4, 7, 8, 9, 10, 21) weigh
+// the same pressure differences, so a settled surface of theirs lies at
+// those levels. The uniform shift (F 36 3) and the backwater profile
+// (F 36 30) hold the reference and shape the surface by other rules: their
+// surface is the steady one only where the flow's pressure agrees, so they
+// are held to the same levels (a uniform shift left the start surface where
+// it was and converged on it, 50 to 150 mm from the settled surface). Not
+// held: the methods that follow other quantities (top-cell heads, level
+// changes, depth continuity, F 323 2) and the
+// pressure rule's own limits (the F 132 depth floor, the F 148 slope band),
+// which settle elsewhere.
 PressureTest pressureTestOf() {
     const int f36 = Fint(36), f323 = Fint(323);
     if (f323 == 2) return PressureTest::None;
     if (f36 == 0 || f36 == 2)
-        return f323 != 1 && Freal(132) <= 0.5 && Freal(148) <= 0 ? PressureTest::Levels : PressureTest::None;
+        return Freal(132) <= 0.5 && Freal(148) <= 0 ? PressureTest::Levels : PressureTest::None;
     switch (f36) {
-    case 4: case 7: case 8: case 9: case 10: case 21: return PressureTest::Levels;
+    case 3: case 4: case 7: case 8: case 9: case 10: case 21: case 30: return PressureTest::Levels;
     default: return PressureTest::None;
     }
 }
@@ -314,6 +320,7 @@ void startSurfaceWatch() {
     Watch.pressureTest = pressureTestOf();
     Watch.updates = 0;
     Watch.lastOnConvergedFlow = false;
+    Watch.anyOnConvergedFlow = false;
     Watch.waitSaid = false;
     const char* pressure = Watch.pressureTest == PressureTest::Levels
                                ? ", and every wet grid point lies within that of the level the flow's pressure asks for"
@@ -344,6 +351,7 @@ void endSurfaceUpdate() {
     Watch.iterations[0] = Iter.load();
     ++Watch.updates;
     Watch.lastOnConvergedFlow = Watch.onConvergedFlow;
+    Watch.anyOnConvergedFlow = Watch.anyOnConvergedFlow || Watch.onConvergedFlow;
     Watch.afterLast = caseFingerprint();
     Watch.waitSaid = false;
     Verified.ok = false;
@@ -380,8 +388,48 @@ bool surfaceAllowsConvergence(LogScope& log) {
     return false;
 }
 
-bool surfaceNotSettledLine(int iterations, double residual, char* text, std::size_t size) {
-    if (!Watch.active || std::isnan(residual) || residual >= ConvergedResidual) return false;
+namespace {
+
+// The data set that sets the interval of the surface updates; none for the
+// top-cell levels, which move the surface at every outer iteration.
+const char* intervalSetting() {
+    const int f36 = Fint(36);
+    if (f36 == 0) return "K 1 (2nd)";
+    if (f36 == 1 || (f36 >= 11 && f36 <= 19)) return nullptr;
+    return "F 105";
+}
+
+// The flow did not converge, but the surface was updated on a regular
+// interval up to the end of the run, its last moves within the tolerance,
+// and no update found the flow converged: the flow is given too few
+// iterations between two updates to settle (each update rebuilds the grid
+// under the moved surface and starts the flow's residuals again). The line
+// names the interval, not the residual of the equation that was slowest to
+// settle (a 600 m reach with K 1 20000 10 ended naming epsilon while its
+// surface moved by 0.005 mm per update; with K 1 20000 100 it converges).
+bool intervalLine(int iterations, double residual, int equation, char* text, std::size_t size) {
+    const char* setting = intervalSetting();
+    const int* at = Watch.iterations;
+    const double* m = Watch.moves;
+    if (!setting || Watch.updates < 3 || Watch.anyOnConvergedFlow || !(residual < 1)) return false;
+    const int interval = at[0] - at[1];
+    if (interval <= 0 || at[1] - at[2] != interval || iterations - at[0] > interval) return false;
+    if (!(m[0] < Watch.tolerance)) return false;
+    std::snprintf(text, size,
+                  "Solution not converged after %d iterations: the water surface (%s) was updated every %d iterations "
+                  "(%s) to the end, and the flow did not converge between two updates (largest residual %e for "
+                  "equation %d) while the last update (iteration %d) moved the surface by %.6f m, less than the "
+                  "tolerance %.5f m. A longer interval gives the flow the iterations to converge",
+                  iterations, methodName().c_str(), interval, setting, residual, equation, at[0], m[0],
+                  Watch.tolerance);
+    return true;
+}
+
+}  // namespace
+
+bool surfaceNotSettledLine(int iterations, double residual, int equation, char* text, std::size_t size) {
+    if (!Watch.active || std::isnan(residual)) return false;
+    if (residual >= ConvergedResidual) return intervalLine(iterations, residual, equation, text, size);
     const int n = std::snprintf(text, size,
                                 "Solution not converged after %d iterations: the flow converged (largest residual %e), "
                                 "but the water surface (%s) ",

@@ -28,8 +28,10 @@ namespace {
 void warnTopCellPressureSurface() {
     const int tie = Fint(357, 1);
     if (tie != -1 && tie > -4)
-        logPrintf("Warning: F 36 1 moves the surface by the pressure of the top cells, which F 357 %d holds "
-                  "hydrostatic under the grid surface: the surface will not move. Use F 357 -1 with F 36 1\n",
+        logPrintf("Warning: F 36 1 moves the surface by the pressure of the top cells, which F 357 %d ties "
+                  "hydrostatic to the cell below: their heads do not show the level the flow asks for, and the "
+                  "surface moves by what the pressure correction leaves in them and may run away. Use F 357 -1 "
+                  "with F 36 1\n",
                   tie);
     const int weights = Fint(179, 1);
     if (weights == 1 || weights == 2)
@@ -51,6 +53,53 @@ void warnTopCellPressureSurface() {
 bool surfaceMoves() {
     const int f36 = Fint(36);
     return f36 == 50 || (Kint(2, 2) == 1 && (f36 != 0 || Gint(6, 1) > 0));
+}
+
+// The surface methods a steady flow run (no time step F 17, no sediment
+// F 37) calls: the pressure rule with its schedule (0), the top-cell levels
+// (1, 11-19), the scheduled methods (2-10, 21, 30) and the level change
+// (50). Any other value moves nothing in the run.
+bool namesSteadySurfaceMethod(int f36) {
+    return (f36 >= 0 && f36 <= 19) || f36 == 21 || f36 == 30 || f36 == 50;
+}
+
+// Methods that cannot give a steady run a surface: a "Solution converged"
+// would be on the surface koosurf gives. Refused, as a combination that
+// cannot do what it is asked. F 36 3 moves the surface only with its
+// reference level, which a steady run takes from the surface itself: it
+// stays where koosurf puts it, which the run says, and the verdict holds it
+// to the levels the flow's pressure asks for.
+void checkSteadySurfaceMethod() {
+    if (Freal(17) > 1e-8 || Fint(37) != 0) return;
+    const int f36 = Fint(36);
+    const bool surfaceOn = Kint(2, 2) == 1;
+    if (!namesSteadySurfaceMethod(f36) && surfaceOn)
+        fatalLog(InputErrorExit,
+                 "Error in control file: F 36 %d names no surface method of a steady run: the water surface would "
+                 "stay where koosurf puts it. Use F 36 0 with G 6 (the pressure rule), or 2, 3, 4, 7, 8, 9, 21 or "
+                 "30\n\n",
+                 f36);
+    if ((f36 == 5 || f36 == 6) && surfaceOn)
+        fatalLog(InputErrorExit,
+                 "Error in control file: F 36 %d moves each column by its continuity defect over a time step (F 17), "
+                 "which a steady run does not have: %s. Use F 36 0 with G 6 in a steady run, or F 36 %d with "
+                 "F 17\n\n",
+                 f36, f36 == 5 ? "the levels run away" : "the run ends at its first surface update", f36);
+    if (f36 == 10 && surfaceOn)
+        fatalLog(InputErrorExit,
+                 "Error in control file: F 36 10 lowers its reference level by the pressure of the reference cell at "
+                 "every surface update, and in a steady run nothing gives it back: the reference column dries. Use "
+                 "F 36 0 with G 6 in a steady run\n\n");
+    if (f36 == 50)
+        fatalLog(InputErrorExit,
+                 "Error in control file: F 36 50 moves the surface by the water the top cells take in over a time "
+                 "step (F 17), and a steady run has none: the surface would stay where koosurf puts it. Use F 36 0 "
+                 "with G 6 in a steady run, or F 36 50 with F 17 and F 419 2\n\n");
+    if (f36 == 3 && surfaceOn)
+        logPrintf("Warning: F 36 3 shifts the whole water surface by the change of its reference level, which a "
+                  "steady run takes from the surface itself: the surface stays where koosurf puts it, and the run "
+                  "converges only when the flow's pressure asks for that surface. Use F 36 0 with G 6 to compute "
+                  "the surface\n\n");
 }
 }  // namespace
 
@@ -140,6 +189,7 @@ void checkControlSecondGroup() {
         logPrintf("Warning: F 64 %d keeps every grid level at its G 3 level: the water surface computed by F 36 %d "
                   "does not move the grid, whose surface stays at the top G 3 level\n\n",
                   Fint(64), Fint(36));
+    checkSteadySurfaceMethod();
     if (std::fabs(Freal(14)) > 1e-20) logPrintf("Warning: using artificial viscosity of %e\n", Freal(14));
     if (Freal(23, 1) > 1e-10) logPrintf("Using accellertated deposition routine\n");
 

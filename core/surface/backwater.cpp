@@ -14,6 +14,7 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
+#include "core/model/reference_state.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/surface/level_blocks.h"
@@ -126,6 +127,28 @@ void setColumnLevels(const BlockRecord& r, int row) {
     }
 }
 
+// The profile starts at the outflow line, but the level the run holds is
+// the top of the reference column (the mean of its four corner points), one
+// column or more upstream: the whole profile is lowered so that this top
+// stands at the reference level. Started at the outflow line, the top stood
+// half a cell's friction drop above it, and every continuation from
+// koosurf.t took the raised top as its reference (+2.5 mm each on a 40 m
+// flume). Nothing moves when the reference column is not a wet column of
+// block 1.
+void holdReferenceTop(const BlockRecord& r, double level) {
+    if (iPres < r.istart || iPres > r.iend || jPres < r.jstart || jPres > r.jend || !columnBottom(iPres, jPres)) return;
+    const double top = 0.25 * (zval[iPres - 1][jPres - 1][nk] + zval[iPres][jPres - 1][nk] + zval[iPres][jPres][nk] +
+                               zval[iPres - 1][jPres][nk]);
+    const double shift = level - top;
+    if (!(std::fabs(shift) > 0)) return;
+    for (int row = r.istart - 1; row <= r.iend; ++row)
+        for (int j = r.jstart - 1; j <= r.jend; ++j) zval[row][j][nk] = zval[row][j][nk + 1] = zval[row][j][nk] + shift;
+    if (!Cf) return;
+    for (int row = r.istart; row <= r.iend; ++row)
+        for (int j = r.jstart; j <= r.jend; ++j)
+            if (const int c = columnBottom(row, j)) Cf[c] += shift;
+}
+
 }  // namespace
 
 double d90FromFractions(const double* shares, const double* diameters, int n) {
@@ -216,5 +239,6 @@ int backwaterLevels() {
         }
     }
     BackwaterLevelDrop = e - downstream;
+    if (o.writeLevels && GlobZRef >= -1000) holdReferenceTop(r, downstream);
     return 0;
 }

@@ -52,6 +52,68 @@ bool allDry(const int cells[4]) { return !cells[0] && !cells[1] && !cells[2] && 
 
 int bedOf(int c) { return isCell(c) && Cbedcell ? Cbedcell[c] : 0; }
 
+// The surface cells of grid point (i, j) as the block solver reads them, and
+// their mean pressure and velocity; false when its four columns are dry.
+struct PointPressure {
+    double P = 0, u = 0, v = 0;
+};
+bool blockPointPressure(int i, int j, bool columnPressure, PointPressure& p) {
+    int cells[4];
+    gridPointLowestCells(i, j, cells);
+    if (allDry(cells)) return false;
+    if (F64Flag == 1) {
+        toTopCells(cells);
+        if (NoBlocks > 1) {
+            completeGridPointCells(cells);
+            completeGridPointCells(cells);
+        }
+    } else {
+        completeGridPointCells(cells);
+        toTopCells(cells);
+    }
+    int n = 0;
+    p = PointPressure{};
+    for (const int c : cells) {
+        if (!isCell(c)) continue;
+        ++n;
+        p.P += columnPressure ? BcolumnPressure[bedOf(c)] : Cpres[c];
+        p.u += Cxvel[c];
+        p.v += Cyvel[c];
+    }
+    if (n == 0) return false;
+    p.P /= n;
+    p.u /= n;
+    p.v /= n;
+    return true;
+}
+
+// With one reference, what the pressures ask of the reference column's four
+// corner points beyond what its own top cell asks: the targets are lowered by
+// it so that the top of the reference column (the mean of those corners)
+// settles at the reference level, as under the surface update's pressure
+// rule. Without it each corner also read the columns downstream of and beside
+// the reference column, the top settled above the level, and every
+// continuation from koosurf.t started from the raised top (+1 mm each on a
+// 600 m reach).
+double blockReferenceAnchor(bool columnPressure) {
+    if (Gint(6, 2) != 0 || Fint(416, 1) > 0) return 0;
+    if (iPres < 1 || iPres > ni || jPres < 1 || jPres > nj) return 0;
+    const int bottom = static_cast<int>(zval[iPres][jPres][0]);
+    if (!isCell(bottom)) return 0;
+    const int top = topOf(bottom);
+    const double own = columnPressure ? BcolumnPressure[bedOf(top)] : Cpres[top];
+    const int corners[4][2] = {{iPres - 1, jPres - 1}, {iPres, jPres - 1}, {iPres, jPres}, {iPres - 1, jPres}};
+    double sum = 0;
+    int m = 0;
+    for (const auto& c : corners) {
+        PointPressure p;
+        if (!blockPointPressure(c[0], c[1], columnPressure, p)) continue;
+        sum += p.P - own;
+        ++m;
+    }
+    return m > 0 ? LevelPerPascal * sum / m : 0;
+}
+
 }  // namespace
 
 void levelsFromPressure() {
@@ -60,32 +122,12 @@ void levelsFromPressure() {
     const bool twoReferences = Gint(6, 2) != 0;
     const double factor = Greal(6, 4);
     const double froude = Freal(132), maxSlope = Freal(148);
+    const double anchor = twoReferences ? 0 : blockReferenceAnchor(columnPressure);
 
     forGridPoints([&](const BlockRecord& r, int i, int j) {
-        int cells[4];
-        gridPointLowestCells(i, j, cells);
-        if (allDry(cells)) return;
-        if (F64Flag == 1) {
-            toTopCells(cells);
-            if (NoBlocks > 1) {
-                completeGridPointCells(cells);
-                completeGridPointCells(cells);
-            }
-        } else {
-            completeGridPointCells(cells);
-            toTopCells(cells);
-        }
-        int n = 0;
-        double P = 0, su = 0, sv = 0;
-        for (const int c : cells) {
-            if (!isCell(c)) continue;
-            ++n;
-            P += columnPressure ? BcolumnPressure[bedOf(c)] : Cpres[c];
-            su += Cxvel[c];
-            sv += Cyvel[c];
-        }
-        if (n == 0) return;
-        P /= n;
+        PointPressure pp;
+        if (!blockPointPressure(i, j, columnPressure, pp)) return;
+        const double P = pp.P;
         const double z = zval[i][j][nk];
         double u;
         if (twoReferences) {
@@ -93,12 +135,12 @@ void levelsFromPressure() {
             const double p = d1 / (d2 + d1 + 1e-20);
             u = (P - GlobPresRef * (1 - p) - PresRef2 * p) * LevelPerPascal - (z - GlobZRef * (1 - p) - ZRef2 * p);
         } else {
-            u = (P - GlobPresRef) * LevelPerPascal - (z - GlobZRef);
+            u = (P - GlobPresRef) * LevelPerPascal - anchor - (z - GlobZRef);
         }
         u *= factor;
         const double depth = z - zval[i][j][1];
         if (froude > 0.5 && depth > 0) {
-            const double ub = su / n, vb = sv / n;
+            const double ub = pp.u, vb = pp.v;
             u = std::max(u, (ub * ub + vb * vb) / (froude * froude * Gravity) - depth);
         }
         if (maxSlope > 0) {

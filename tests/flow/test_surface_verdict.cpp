@@ -66,7 +66,7 @@ protected:
     }
     static std::string notSettledLine() {
         char text[640] = "";
-        EXPECT_TRUE(surfaceNotSettledLine(500, ConvergedFlow, text, sizeof text));
+        EXPECT_TRUE(surfaceNotSettledLine(500, ConvergedFlow, 5, text, sizeof text));
         return text;
     }
 };
@@ -161,7 +161,11 @@ TEST_F(SurfaceVerdictRule, ASurfaceLeftWhereThePressureDoesNotWantItIsNotSettled
         int f36, f323;
         const char* name;
     };
-    for (const Method& m : {Method{0, 0, "F 36 0 with G 6"}, Method{9, 0, "F 36 9"}, Method{9, 1, "F 36 9 with F 323 1"}}) {
+    // The uniform shift and the backwater profile hold the reference and
+    // shape the surface by other rules: held to the same levels.
+    for (const Method& m : {Method{0, 0, "F 36 0 with G 6"}, Method{0, 1, "F 36 0 with G 6 with F 323 1"},
+                            Method{9, 0, "F 36 9"}, Method{9, 1, "F 36 9 with F 323 1"}, Method{3, 0, "F 36 3"},
+                            Method{3, 1, "F 36 3 with F 323 1"}, Method{30, 0, "F 36 30"}}) {
         SCOPED_TRACE(m.name);
         resetCaseState();
         Fint(323) = m.f323;
@@ -181,6 +185,48 @@ TEST_F(SurfaceVerdictRule, ASurfaceLeftWhereThePressureDoesNotWantItIsNotSettled
         EXPECT_TRUE(contains(line, std::string("but the water surface (") + m.name + ") stands 0.1")) << line;
         EXPECT_TRUE(contains(line, " from the level the flow's pressure asks for at grid point (1, ")) << line;
         EXPECT_TRUE(contains(line, "more than 0.00100 m; its last update (iteration ")) << line;
+    }
+}
+
+// A run whose flow never converges between two surface updates ends naming
+// the interval when the updates went on to the end and the surface had all
+// but stopped; otherwise the line is the residual's.
+TEST_F(SurfaceVerdictRule, AFlowThatCannotSettleBetweenUpdatesNamesTheInterval) {
+    struct IntervalCase {
+        const char* name;
+        std::vector<int> at;  // iterations of the updates
+        double lastMove;      // mm
+        bool lastOnConvergedFlow;
+        int end;  // the run's last iteration
+        bool named;
+    };
+    const IntervalCase cases[] = {
+        {"every 10 iterations to the end", {970, 980, 990, 1000}, 0.005, false, 1000, true},
+        {"the last move above the tolerance", {970, 980, 990, 1000}, 3, false, 1000, false},
+        {"an update on the converged flow", {970, 980, 990, 1000}, 0.005, true, 1000, false},
+        {"the updates stopped long before the end", {970, 980, 990, 1000}, 0.005, false, 1500, false},
+        {"no regular interval", {960, 970, 980, 1000}, 0.005, false, 1000, false},
+    };
+    for (const IntervalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build(0);
+        for (std::size_t k = 0; k < c.at.size(); ++k) {
+            Iter = c.at[k];
+            const bool last = k + 1 == c.at.size();
+            update((last ? c.lastMove : 0.01) * Millimetre, last && c.lastOnConvergedFlow ? ConvergedFlow : 0.02);
+        }
+        char text[640] = "";
+        const bool line = surfaceNotSettledLine(c.end, 0.02, 6, text, sizeof text);
+        EXPECT_EQ(line, c.named) << text;
+        if (c.named) {
+            EXPECT_EQ(std::string(text),
+                      "Solution not converged after 1000 iterations: the water surface (F 36 0 with G 6) was updated "
+                      "every 10 iterations (K 1 (2nd)) to the end, and the flow did not converge between two updates "
+                      "(largest residual 2.000000e-02 for equation 6) while the last update (iteration 1000) moved "
+                      "the surface by 0.000005 m, less than the tolerance 0.00100 m. A longer interval gives the flow "
+                      "the iterations to converge");
+        }
     }
 }
 

@@ -78,6 +78,24 @@ const StopCase StopCases[] = {
      "Error in control file: the refined block of F 130 does not work with F 137\n\n"},
     {"F 130 with F 488", [] { Fint(130, 1) = 3; Fint(64) = 0; Fint(488) = 1; }, checkControlSecondGroup, InputErrorExit,
      "Error in control file: the refined block of F 130 does not work with F 488\n\n"},
+    // Surface methods that cannot give a steady run (no F 17, no F 37) a surface.
+    {"F 36 20 in a steady run", [] { Fint(36) = 20; }, checkControlSecondGroup, InputErrorExit,
+     "Error in control file: F 36 20 names no surface method of a steady run: the water surface would stay where "
+     "koosurf puts it. Use F 36 0 with G 6 (the pressure rule), or 2, 3, 4, 7, 8, 9, 21 or 30\n\n"},
+    {"F 36 5 in a steady run", [] { Fint(36) = 5; }, checkControlSecondGroup, InputErrorExit,
+     "Error in control file: F 36 5 moves each column by its continuity defect over a time step (F 17), which a "
+     "steady run does not have: the levels run away. Use F 36 0 with G 6 in a steady run, or F 36 5 with F 17\n\n"},
+    {"F 36 6 in a steady run", [] { Fint(36) = 6; }, checkControlSecondGroup, InputErrorExit,
+     "the run ends at its first surface update. Use F 36 0 with G 6 in a steady run, or F 36 6 with F 17\n\n"},
+    {"F 36 10 in a steady run", [] { Fint(36) = 10; }, checkControlSecondGroup, InputErrorExit,
+     "Error in control file: F 36 10 lowers its reference level by the pressure of the reference cell at every "
+     "surface update, and in a steady run nothing gives it back: the reference column dries. Use F 36 0 with G 6 in "
+     "a steady run\n\n"},
+    {"F 36 50 in a steady run, surface off", [] { Fint(36) = 50; Kint(2, 2) = 0; }, checkControlSecondGroup,
+     InputErrorExit,
+     "Error in control file: F 36 50 moves the surface by the water the top cells take in over a time step (F 17), "
+     "and a steady run has none: the surface would stay where koosurf puts it. Use F 36 0 with G 6 in a steady run, "
+     "or F 36 50 with F 17 and F 419 2\n\n"},
     {"N sum 0.8", [] { nfractions = 2; NCount = 2; NDistribution[0][1] = 0.5; NDistribution[0][2] = 0.3; },
      checkControlSecondGroup, InputErrorExit, "Error, N - data sets : Sum of fractions = 8.000000e-01\nNumber of N data sets read: 2\n\n"},
     {"N sum of no fractions", [] { nfractions = 0; }, checkControlSecondGroup, InputErrorExit,
@@ -114,6 +132,12 @@ TEST_F(ControlChecks, PassingCombinations) {
         {"F 130 with F 64 30", [] { Fint(130, 1) = 3; Fint(64) = 30; }},
         {"F 64 1 without F 130", [] { Fint(64) = 1; }},
         {"F 64 0 with a rigid lid", [] { Fint(64) = 0; Gint(6, 1) = 1; Kint(2, 2) = 0; }},
+        // The same surface methods where a time step, the sediment run or a rigid lid gives them their use.
+        {"F 36 50 in a transient run", [] { Fint(36) = 50; Freal(17) = 1; }},
+        {"F 36 5 in a transient run", [] { Fint(36) = 5; Freal(17) = 1; }},
+        {"F 36 6 with sediment", [] { Fint(36) = 6; Fint(37) = 1; nfractions = 3; NCount = -1; Fint(255) = 5; }},
+        {"F 36 20 with a rigid lid", [] { Fint(36) = 20; Kint(2, 2) = 0; }},
+        {"F 36 10 with a rigid lid", [] { Fint(36) = 10; Kint(2, 2) = 0; }},
     };
     for (const PassCase& c : cases) {
         resetCaseState();
@@ -136,11 +160,16 @@ TEST_F(ControlChecks, WarningsLetReadingGoOn) {
          "F 266 data sets\n\n"},
         {[] { Freal(14) = -0.5; }, "Warning: using artificial viscosity of -5.000000e-01\n"},
         {[] { Freal(23) = 0.5; }, "Using accellertated deposition routine\n"},
+        // The uniform shift's reference in a steady run is the surface itself.
+        {[] { Fint(36) = 3; },
+         "Warning: F 36 3 shifts the whole water surface by the change of its reference level, which a steady run "
+         "takes from the surface itself: the surface stays where koosurf puts it, and the run converges only when "
+         "the flow's pressure asks for that surface. Use F 36 0 with G 6 to compute the surface\n\n"},
         // Fixed horizontal levels hold the grid's surface at the top G 3 level.
         {[] { Fint(64) = 0; Gint(6, 1) = 1; },
          "Warning: F 64 0 keeps every grid level at its G 3 level: the water surface computed by F 36 0 does not "
          "move the grid, whose surface stays at the top G 3 level\n\n"},
-        {[] { Fint(64) = 30; Fint(36) = 50; },
+        {[] { Fint(64) = 30; Fint(36) = 50; Freal(17) = 1; },
          "Warning: F 64 30 keeps every grid level at its G 3 level: the water surface computed by F 36 50 does not "
          "move the grid, whose surface stays at the top G 3 level\n\n"},
     };
@@ -163,8 +192,10 @@ TEST_F(ControlChecks, WarningsLetReadingGoOn) {
 // F 36 1 reads the surface from the top cells' pressure: each setting that
 // keeps it from following the level gets its line, and the working set none.
 TEST_F(ControlChecks, TopCellPressureSurfaceNamesWhatHoldsIt) {
-    const std::string tie = "Warning: F 36 1 moves the surface by the pressure of the top cells, which F 357 0 holds "
-                            "hydrostatic under the grid surface: the surface will not move. Use F 357 -1 with F 36 1\n";
+    const std::string tie = "Warning: F 36 1 moves the surface by the pressure of the top cells, which F 357 0 ties "
+                            "hydrostatic to the cell below: their heads do not show the level the flow asks for, and "
+                            "the surface moves by what the pressure correction leaves in them and may run away. Use "
+                            "F 357 -1 with F 36 1\n";
     const std::string weights = "Warning: F 36 1 with F 179 1 gives each grid line the change of one column, and the "
                                 "surface grows a sawtooth along the flow. Use F 179 0 0 with F 36 1\n";
     const std::string outlet = "Warning: F 36 1 without F 234 1: the outlet cells' pressure is not held to the "

@@ -253,9 +253,10 @@ TEST_F(RowsF1, RejectedDataSets) {
         EXPECT_EXIT(readControl(SmallGrid + c.text), ExitedWithCode(1), "") << c.text;
         EXPECT_TRUE(endsWith(log(), asLogEnd(c.message))) << c.text << log();
     }
-    // Accepted at the edges of their ranges.
+    // Accepted at the edges of their ranges (F 36 200 names no surface
+    // method: under a rigid lid, K 2 0 0, a steady run takes it).
     readControl(SmallGrid +
-                "F 15 20\nF 36 200\nF 64 500\nF 8 0\nF 12 5\nF 52 1e-7 1 -1\nF 56 100 50\nF 26 0.05\n");
+                "F 15 20\nF 36 200\nK 2 0 0\nF 64 500\nF 8 0\nF 12 5\nF 52 1e-7 1 -1\nF 56 100 50\nF 26 0.05\n");
     EXPECT_EQ(Fint(15), 20);
     EXPECT_DOUBLE_EQ(Freal(52, 3), -1.0);
     EXPECT_DOUBLE_EQ(Freal(26), 0.05);

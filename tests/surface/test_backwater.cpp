@@ -7,6 +7,7 @@
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
+#include "core/model/reference_state.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/surface/backwater.h"
@@ -215,6 +216,42 @@ TEST_F(Backwater, DownstreamLevelAndDischargeSources) {
         // 0.1 m3/s at its normal depth: the depth stays.
         EXPECT_NEAR(level(istart, 2) - bed(istart, 2), hn, 1e-9);
         EXPECT_NEAR(BackwaterLevelDrop, (iend - istart) * s0, 1e-9);
+    }
+}
+
+// The level a run holds is the top of its reference column (the mean of the
+// four corner points), not the outflow line's: the profile keeps its steps
+// and is lowered until that top stands at the reference level, wherever the
+// reference column lies (a continuation from koosurf.t starts from that
+// top). Outside block 1 the profile starts at the outflow line.
+TEST_F(Backwater, ProfileHoldsTheReferenceColumnTopAtTheReferenceLevel) {
+    const double s0 = 0.002, m = 40, q = 0.15;
+    channel(10, 4, s0);
+    Wreal(1, 1) = m;
+    Wreal(1, 2) = q;
+    Fint(36) = 30;
+    const double reference = bed(iend, 2) + 0.3;
+    auto top = [&](int i, int j) {
+        return 0.25 * (level(i, j) + level(i - 1, j) + level(i, j - 1) + level(i - 1, j - 1));
+    };
+    // The profile from the outflow line alone.
+    iPres = 0;
+    GlobZRef = reference;
+    backwaterLevels();
+    std::vector<double> profile;
+    for (int i = istart - 1; i <= iend; ++i) profile.push_back(level(i, 2));
+    ASSERT_NEAR(profile.back(), reference, 1e-12);
+    for (const int column : {iend, iend - 3, istart}) {
+        SCOPED_TRACE(column);
+        iPres = column;
+        jPres = 3;
+        GlobZRef = reference;
+        backwaterLevels();
+        EXPECT_NEAR(top(column, 3), reference, 1e-12);
+        const double shift = level(iend, 2) - profile.back();
+        EXPECT_LT(shift, 0.0) << "the top stood above the outflow line's level";
+        for (int i = istart - 1; i <= iend; ++i) EXPECT_NEAR(level(i, 2), profile[i - istart + 1] + shift, 1e-12) << i;
+        EXPECT_NEAR(Cf[static_cast<int>(zval[column][3][0])], reference, 1e-12) << "the column's level field";
     }
 }
 

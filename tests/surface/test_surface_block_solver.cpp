@@ -400,6 +400,28 @@ TEST_F(BlockSolverTest, CorrectionSpreadsToThePointsDownstream) {
     EXPECT_EQ(zval[3][3][nk + 1], zval[3][3][nk]);
 }
 
+// The pressures rise against the flow (towards low i). Each corner point of
+// the reference column (2, 2) also reads the columns beside it, so the plain
+// rule set that column's top (the mean of its corners) above the reference
+// level, and every continuation from koosurf.t began from the raised top.
+// The levels keep the pressure's shape and that top stands at the level.
+TEST_F(BlockSolverTest, PressureLevelsHoldTheReferenceColumnTop) {
+    Fint(36) = 0;
+    Greal(6, 4) = 1.0;
+    GlobZRef = 1.0;
+    for (int i = 2; i <= 4; ++i)
+        for (int j = 2; j <= 4; ++j)
+            for (int c = bottom(i, j); c; c = c == top(i, j) ? 0 : Ccellt[c]) Cpres[c] = 98.1 * (6 - i) + 9.81 * j;
+    GlobPresRef = Cpres[top(2, 2)];
+    levelsFromPressure();
+    const double referenceTop = 0.25 * (zval[1][1][nk] + zval[2][1][nk] + zval[2][2][nk] + zval[1][2][nk]);
+    EXPECT_NEAR(referenceTop, 1.0, 1e-12);
+    // Grid points (2, 2) and (3, 2) read columns 2-3 and 3-4 along i: the same
+    // pressure step between them as between their levels.
+    const double step = 0.5 * ((Cpres[top(2, 2)] + Cpres[top(2, 3)]) - (Cpres[top(4, 2)] + Cpres[top(4, 3)])) / 2;
+    EXPECT_NEAR(zval[2][2][nk] - zval[3][2][nk], step * LevelPerPascal, 1e-12);
+}
+
 TEST_F(BlockSolverTest, PressureRuleMovesATenth) {
     Fint(36) = 0;
     Greal(6, 4) = 0.1;
@@ -590,8 +612,11 @@ TEST_F(BlockSolverTest, EmptySlopeWindowLeavesThePoint) {
             for (int j = 3; j <= 4; ++j) Cpres[bottom(i, j)] = Cpres[top(i, j)] = 981;
         zval[4][3][nk] = 1.5;
         levelsFromPressure();
-        EXPECT_NEAR(zval[3][3][nk], f148 > 0 ? 1.0 : 1.0 + 0.1 * 981 * LevelPerPascal, 1e-12);
-        EXPECT_NEAR(zval[3][2][nk], 1.0 + 0.1 * 490.5 * LevelPerPascal, 1e-12);  // inside its window
+        // The reference column's corner (2, 2) reads column (3, 3): the
+        // targets are lowered by a quarter of its quarter (the anchor).
+        const double anchor = 0.1 * 981 / 16 * LevelPerPascal;
+        EXPECT_NEAR(zval[3][3][nk], f148 > 0 ? 1.0 : 1.0 + 0.1 * 981 * LevelPerPascal - anchor, 1e-12);
+        EXPECT_NEAR(zval[3][2][nk], 1.0 + 0.1 * 490.5 * LevelPerPascal - anchor, 1e-12);  // inside its window
     }
 }
 

@@ -1,0 +1,277 @@
+// Every surface method a user can pick for a steady run (every F 36 value
+// the reader takes, with and without the block solver F 323 1), on three
+// reaches of our own: each run is refused at reading, or ends "not
+// converged" (exit 3) naming the surface and what keeps it from settling,
+// or diverges, or converges on a surface that a run carried on and two
+// continuations by the guide's recipe (koosurf.t -> koosurf, result.end ->
+// result, F 2 YRWH) move by less than the tolerance, the reference column's
+// top within the tolerance of the level koosurf gives it. Never "Solution
+// converged" on a surface the flow's pressure does not ask for.
+#include "support/case_folder.h"
+#include "support/kobru_run.h"
+#include "support/text_search.h"
+
+#include "core/flow/surface_verdict.h"
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
+#include "core/model/grid.h"
+#include "core/model/records.h"
+#include "core/model/run_state.h"
+#include "core/run/run_control.h"
+#include "core/run/run_letters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+namespace surface_methods_flume_test {
+
+namespace fs = std::filesystem;
+
+// A straight reach: nx x ny columns of `layers` cells, the bed falling by
+// `slope` towards the outlet (bed 0 there), the start surface `depth` at the
+// outlet rising by `startSlope` upstream (0: flat, below the settled
+// surface; steeper than the settled surface: above it), Strickler 35, the
+// reference column one in from the outlet in the middle.
+struct Reach {
+    const char* name;
+    double length, width;
+    int nx, ny, layers;
+    double slope, startSlope, q, depth;
+};
+
+const Reach Reaches[] = {
+    {"Flume40", 40, 2, 16, 2, 5, 0.002, 0.0, 0.5, 0.4},
+    {"Reach60", 60, 4, 12, 4, 4, 0.001, 0.0025, 1.2, 0.5},
+    {"Steep25", 25, 1, 10, 2, 4, 0.004, 0.0, 0.15, 0.25},
+};
+
+double startLevel(const Reach& r, int i) { return r.depth + r.startSlope * r.length * (r.nx + 1 - i) / r.nx; }
+
+std::string koosurf(const Reach& r) {
+    std::string text;
+    char line[160];
+    for (int i = 1; i <= r.nx + 1; ++i)
+        for (int j = 1; j <= r.ny + 1; ++j) {
+            std::snprintf(line, sizeof line, "%d %d %.4f %.4f %.5f %.5f\n", i, j, r.length * (i - 1) / r.nx,
+                          r.width * (j - 1) / r.ny, r.slope * r.length * (r.nx + 1 - i) / r.nx, startLevel(r, i));
+            text += line;
+        }
+    return text;
+}
+
+// The reference column (F 91) and the level koosurf gives its top.
+int referenceI(const Reach& r) { return r.nx; }
+int referenceJ(const Reach& r) { return r.ny / 2 + 1; }
+double heldLevel(const Reach& r) { return 0.5 * (startLevel(r, referenceI(r) - 1) + startLevel(r, referenceI(r))); }
+
+enum class End { Converges, Gap, Interval, Diverges, Refused };
+
+struct Row {
+    const Reach* reach;
+    int f36;
+    bool blockSolver;  // F 323 1
+    End end;
+    int f105;  // the interval of the scheduled methods
+};
+
+std::string control(const Row& row, const std::string& letters) {
+    const Reach& r = *row.reach;
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "T %s\nF 2 %s\nG 1 %d %d %d 1\nW 1 35 %g %g\nF 36 %d\nF 323 %d\nF 105 %d\nF 64 11\nF 314 1 1\n"
+                  "F 237 1 %g\nF 237 2 %g\nK 1 3000 100\nK 3 0.8 0.8 0.8 0.3 0.8 0.8\nK 4 1 1 1 3 1 1\n"
+                  "K 5 0 0 0 1 0 0\nG 6 1 0 0 0.3 1.0\nF 91 %d %d\nG 26 1 1\n",
+                  r.name, letters.c_str(), r.nx + 3, r.ny + 3, r.layers + 2, r.q, r.depth, row.f36,
+                  row.blockSolver ? 1 : 0, row.f105, r.q, r.q, referenceI(r), referenceJ(r));
+    return text;
+}
+
+std::string methodName(const Row& row) {
+    std::string name = row.f36 == 0 ? "F 36 0 with G 6" : "F 36 " + std::to_string(row.f36);
+    return row.blockSolver ? name + " with F 323 1" : name;
+}
+
+std::string rowName(const Row& row) {
+    return std::string(row.reach->name) + "F36x" + std::to_string(row.f36) + (row.blockSolver ? "BlockSolver" : "") +
+           (row.f105 != 100 ? "Every" + std::to_string(row.f105) : "");
+}
+
+void PrintTo(const Row& row, std::ostream* os) { *os << rowName(row); }
+
+std::vector<Row> rows() {
+    struct Method {
+        int f36;
+        End end;
+    };
+    // The pressure rule settles; the uniform shift (3), the level equations
+    // (4, 7, 8, 9, 21) and the backwater profile (30) stop short of the
+    // levels the flow's pressure asks for; the top-cell levels (1, 11-19)
+    // diverge in a steady run without the settings of the reader's
+    // warnings; the continuity methods (5, 6), the sinking reference (10),
+    // the level change (50) and values that name no method are refused.
+    std::vector<Method> methods = {{0, End::Converges}, {2, End::Converges}, {3, End::Gap},  {4, End::Gap},
+                                   {7, End::Gap},       {8, End::Gap},       {9, End::Gap},  {21, End::Gap},
+                                   {30, End::Gap},      {5, End::Refused},   {6, End::Refused},
+                                   {10, End::Refused},  {50, End::Refused},  {20, End::Refused},
+                                   {200, End::Refused}, {1, End::Diverges}};
+    for (int f36 = 11; f36 <= 19; ++f36) methods.push_back({f36, End::Diverges});
+    std::vector<Row> table;
+    for (const Reach& r : Reaches)
+        for (const Method& m : methods)
+            for (const bool block : {false, true}) table.push_back({&r, m.f36, block, m.end, 100});
+    // The default interval of the scheduled methods gives the flow of the
+    // sloped start ten iterations between two grid rebuilds: not enough.
+    for (const bool block : {false, true}) table.push_back({&Reaches[1], 2, block, End::Interval, 10});
+    return table;
+}
+
+// The levels of the wet grid points (NaN where dry).
+std::vector<double> wetLevels() {
+    std::vector<double> levels;
+    const BlockRecord& b = BlockTable[1];
+    auto wet = [](int i, int j) { return zval[i][j][0] > 0; };
+    for (int i = b.istart - 1; i <= b.iend; ++i)
+        for (int j = b.jstart - 1; j <= b.jend; ++j)
+            levels.push_back(wet(i, j) || wet(i, j + 1) || wet(i + 1, j + 1) || wet(i + 1, j) ? zval[i][j][nk] : NAN);
+    return levels;
+}
+
+double largestDifference(const std::vector<double>& a, const std::vector<double>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    double d = 0;
+    for (std::size_t p = 0; p < std::min(a.size(), b.size()); ++p)
+        if (!std::isnan(a[p]) && !std::isnan(b[p])) d = std::max(d, std::fabs(a[p] - b[p]));
+    return d;
+}
+
+double referenceTop() {
+    const int i = Fint(91, 1), j = Fint(91, 2);
+    return 0.25 * (zval[i - 1][j - 1][nk] + zval[i][j - 1][nk] + zval[i][j][nk] + zval[i - 1][j][nk]);
+}
+
+constexpr double Tolerance = 0.001;  // the log's on all three reaches (a hundredth of the depth is more)
+
+class SurfaceMethods : public CaseFolderTest, public ::testing::WithParamInterface<Row> {
+protected:
+    // Runs the case in the sub-folder `name` in this process.
+    void run(const std::string& name, const std::string& controlText, const std::string& surface) {
+        resetCaseState();
+        fs::create_directory(name);
+        fs::current_path(name);
+        std::ofstream("control") << controlText;
+        std::ofstream("koosurf") << surface;
+        initial();
+        text_ = readFile("ravavu");
+        fs::current_path("..");
+    }
+    std::string tail() const { return text_.substr(text_.size() > 1500 ? text_.size() - 1500 : 0); }
+    std::string text_;
+};
+
+TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsKeep) {
+    const Row& row = GetParam();
+    const Reach& r = *row.reach;
+    const std::string method = methodName(row);
+    if (row.end == End::Refused) {
+        // The reader ends the process: through the driver.
+        writeFile("control", control(row, "YWH"));
+        writeFile("koosurf", koosurf(r));
+        std::string output;
+        EXPECT_EQ(runKobruRun(&output, 120), exitStatus(InputErrorExit)) << output;
+        const std::string text = log();
+        EXPECT_TRUE(contains(text, "Error in control file: F 36 " + std::to_string(row.f36) + " ")) << text;
+        EXPECT_FALSE(contains(text, "Solution")) << text;
+        std::printf("%s: refused at reading (exit 1)\n", rowName(row).c_str());
+        return;
+    }
+    run("run", control(row, "YWH"), koosurf(r));
+    EXPECT_FALSE(contains(text_, "Solution converged") && row.end != End::Converges) << tail();
+    switch (row.end) {
+    case End::Refused: break;
+    case End::Diverges:
+        EXPECT_EQ(lastFlowOutcome(), FlowOutcome::Diverged) << tail();
+        std::printf("%s: diverged after %d iterations\n", rowName(row).c_str(), Iter.load());
+        return;
+    case End::Gap:
+        ASSERT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
+        EXPECT_TRUE(contains(text_, "iterations: the flow converged (largest residual ")) << tail();
+        EXPECT_TRUE(contains(text_, "but the water surface (" + method + ") stands ")) << tail();
+        EXPECT_TRUE(contains(text_, " from the level the flow's pressure asks for at grid point (")) << tail();
+        std::printf("%s: not converged (exit 3), %s\n", rowName(row).c_str(),
+                    text_.substr(text_.rfind(") stands ") + 2, 40).c_str());
+        // The methods that hold the reference keep its column's top, also in
+        // a run started from the surface this one left (koosurf.t; a run
+        // that did not converge leaves no result.end).
+        if (row.f36 == 3 || row.f36 == 30) {
+            EXPECT_NEAR(referenceTop(), heldLevel(r), Tolerance);
+            std::ifstream in("run/koosurf.t");
+            const std::string surface((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            run("continued", control(row, "YWH"), surface);
+            EXPECT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
+            EXPECT_NEAR(referenceTop(), heldLevel(r), Tolerance) << "the continuation";
+            std::printf("%s: continued, reference column top %+.6f m from koosurf's\n", rowName(row).c_str(),
+                        referenceTop() - heldLevel(r));
+        }
+        return;
+    case End::Interval:
+        ASSERT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
+        EXPECT_TRUE(contains(text_, "the water surface (" + method + ") was updated every 10 iterations (F 105) to "
+                                    "the end, and the flow did not converge between two updates"))
+            << tail();
+        std::printf("%s: not converged (exit 3), naming the interval\n", rowName(row).c_str());
+        return;
+    case End::Converges: break;
+    }
+    ASSERT_EQ(lastFlowOutcome(), FlowOutcome::Converged) << tail();
+    EXPECT_TRUE(contains(text_, "Surface tolerance 0.00100 m (" + method + ")")) << tail();
+    EXPECT_NEAR(referenceTop(), heldLevel(r), Tolerance);
+    const std::vector<double> settled = wetLevels();
+
+    // Carried on with the verdict held: the updates go on, the run may not
+    // stop (the verdict's own estimate of what is left to go stands for the
+    // rest of a longer run).
+    Kint(1, 1) = 2000;
+    holdSurfaceVerdict(true);
+    fs::current_path("run");
+    runLetter('W');
+    fs::current_path("..");
+    holdSurfaceVerdict(false);
+    const double carried = largestDifference(settled, wetLevels());
+    EXPECT_LT(carried, Tolerance);
+
+    std::vector<double> before = settled;
+    std::string from = "run";
+    double moves[2] = {0, 0};
+    int k = 0;
+    for (const std::string name : {"continued", "continued2"}) {
+        fs::create_directory(name);
+        fs::copy_file(fs::path(from) / "result.end", fs::path(name) / "result");
+        std::ifstream in(fs::path(from) / "koosurf.t");
+        const std::string surface((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        run(name, control(row, "YRWH"), surface);
+        ASSERT_EQ(lastFlowOutcome(), FlowOutcome::Converged) << name << "\n" << tail();
+        moves[k] = largestDifference(before, wetLevels());
+        EXPECT_LT(moves[k++], Tolerance) << name;
+        EXPECT_NEAR(referenceTop(), heldLevel(r), Tolerance) << name << ": the outlet holds the level koosurf gives it";
+        before = wetLevels();
+        from = name;
+    }
+    std::printf("%s: converged (exit 0); carried on 2000 iterations %.6f m, continuations %.6f and %.6f m, "
+                "reference column top %+.6f m from koosurf's\n",
+                rowName(row).c_str(), carried, moves[0], moves[1], referenceTop() - heldLevel(r));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMethod, SurfaceMethods, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& p) { return rowName(p.param); });
+
+}  // namespace surface_methods_flume_test
+}  // namespace
