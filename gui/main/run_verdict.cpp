@@ -2,6 +2,7 @@
 
 #include "core/model/flow_outcome.h"
 #include "core/model/log.h"
+#include "gui/main/status_panel.h"
 
 #include <cstring>
 #include <deque>
@@ -44,9 +45,10 @@ std::string lastLogLineStarting(const char* prefix) {
 }
 
 std::string runVerdictText() {
+    // The panel names the residuals' equations; the verdict names them alike.
     auto logged = [](const char* prefix, const char* otherwise) {
         const std::string line = lastLogLineStarting(prefix);
-        return line.empty() ? std::string(otherwise) : line;
+        return line.empty() ? std::string(otherwise) : withEquationNames(line);
     };
     switch (lastFlowOutcome()) {
     case FlowOutcome::Converged: return "Solution converged";

@@ -20,7 +20,7 @@ TEST_F(RunVerdictTest, TheOutcomeWithTheLogsOwnLine) {
     } cases[] = {
         {FlowOutcome::Converged, "Solution converged"},
         {FlowOutcome::NotConverged,
-         "Solution not converged after 30 iterations, largest residual 1.5e-02 for equation 5"},
+         "Solution not converged after 30 iterations, largest residual 1.5e-02 for equation 5 (k)"},
         {FlowOutcome::StoppedOnError, "Error in continuity, WaterSolve. Defect = 12.000000 l/s"},
         {FlowOutcome::Diverged, "Solution diverged"},
         {FlowOutcome::Completed, "All time steps computed"},

@@ -3,8 +3,8 @@
 # by the keyboard with xdotool, as a user starts a case in the windows: the
 # start-up run ends with its verdict in the notice (logged as "Window: ...")
 # and the same status the batch program kobru_run ends the same case with:
-# converged, not converged, stopped on a continuity error (with a box), and
-# stopped by the user. On the converged case: Water quality without F 50 says
+# converged, not converged, stopped on a continuity error (with a box); a run
+# stopped by the user says so without a batch status. On the converged case: Water quality without F 50 says
 # there is nothing to compute, Save alldata then Read alldata reads back what
 # was saved, and Quit gives the case folder up, so that a new start takes it
 # without a take-over line. The pictures of the verdicts stay in the scratch
@@ -134,7 +134,8 @@ else
 fi
 
 # 5. Commands > Stop during the start-up run of a 20,000-cell flume: the
-#    notice says the run stopped, at which iteration, with the batch status.
+#    notice says the run stopped and at which iteration, and gives it no
+#    batch status (kobru_run has no Stop; its 0 means converged).
 mkdir -p "$work/stopped"
 cd "$work/stopped" || exit 1
 awk 'BEGIN { for (i = 1; i <= 101; i++) for (j = 1; j <= 21; j++)
@@ -148,7 +149,8 @@ if start "$work/stopped"; then
     waitLog 'Window: .* Start-up run' 60 || fail "stopped: no verdict in the window's notice"
     notice=$(startupNotice)
     case "$notice" in
-    *"kobru_run status 0): Run stopped by the user at iteration"*) echo "stopped: $notice" ;;
+    *"kobru_run status"*) fail "stopped: the notice gives a batch status to a stopped run: '$notice'" ;;
+    *"Start-up run stopped by the user, not converged"*": Run stopped by the user at iteration"*) echo "stopped: $notice" ;;
     *) fail "stopped: the notice is '$notice'" ;;
     esac
     sleep 1.2
