@@ -272,7 +272,8 @@ void finishRead(int records, const char* name) {
     copyOldValues();
     logPrintf("Have read %d cell values from %s file\n", records, name);
     FlowInitialized = 1;
-    StatusText.set(" Have finished reading 'result'");
+    // The file it read: 'resultb' under F 48 15, a partition's own file.
+    StatusText.format(" Have finished reading '%s': %d cell values", name, records);
     ReadingFiles = 0;
 }
 
@@ -296,8 +297,9 @@ int readres() {
     const std::string name = withPartition("result", Fint(308));
     CountedText f;
     if (!f.open(name.c_str())) {
-        StatusText.format("cannot open file %s ", name.c_str());
-        logPrintf("Warning: have not been able to open the file '%s' for reading ", name.c_str());
+        const std::string why = whyNotRead(name);
+        StatusText.format("cannot open file %s: %s ", name.c_str(), why.c_str());
+        logPrintf("Warning: have not been able to open the file '%s' for reading (%s)\n", name.c_str(), why.c_str());
         return 1;
     }
     ActivityText.set(" Readres-reading results ");

@@ -382,7 +382,7 @@ TEST_F(WaterFlowCommand, ReadUnstrucWithoutTheFileSaysSo) {
     StatusText.set("");
     command(ID_READ_UNSTRUC);
     ASSERT_TRUE(waitFor([] { return !computationActive(); }));
-    EXPECT_EQ(StatusText.get(), "have not read 'unstruc' file");
+    EXPECT_EQ(StatusText.get(), "have not read 'unstruc' file: there is no file 'unstruc' in the case folder");
     EXPECT_NE(log().find("Error: can not open 'unstruc' file\n"), std::string::npos);
 }
 // A successful "Read unstruc" says what it read (the reader's last step left
