@@ -157,7 +157,7 @@ void readRaw() {
     std::FILE* f = file.get();
     if (!f) {
         StatusText.set("cannot open file 'resultb' ");
-        fatalLog(-3, " cannot open file 'resultb' for reading ");
+        fatalLog(-3, " cannot open file 'resultb' for reading \n");
     }
     const std::size_t cells = static_cast<std::size_t>(std::max(0, std::min(NoCells, cellArrayLimit()))) + 1;
     const std::size_t faces = static_cast<std::size_t>(std::max(0, std::min(NoSurfaces, faceArrayLimit()))) + 1;

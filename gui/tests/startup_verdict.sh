@@ -124,9 +124,37 @@ for row in "${verdicts[@]}"; do
 done
 
 # 4. Quit, then a new start in the same folder: no take-over of the folder.
+#    While it runs, a further start in that folder is refused with a box that
+#    says why and what to do (its text on stderr too), and ends with 7.
 if start "$work/converged"; then
     waitLog 'Window: .* Start-up run' 90 || fail "second start: no verdict"
     grep -q 'Took over the case folder' ravavu && fail "second start: $(grep 'Took over' ravavu)"
+    first=$pid
+    firstWid=$wid
+    "$kobru" >"$work/in-use.out" 2>&1 &
+    second=$!
+    b=$(timeout 60 xdotool search --sync --name '^KOBRU 2wx error$' | head -1)
+    if [ -n "$b" ]; then
+        sleep 1
+        X=0 Y=0 WIDTH=0 HEIGHT=0
+        eval "$(xdotool getwindowgeometry --shell "$b")"
+        import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 55))+$((X > 10 ? X - 10 : 0))+$((Y > 45 ? Y - 45 : 0))" \
+            "$work/in-use-box.png"
+        xdotool windowactivate --sync "$b" 2>/dev/null
+        xdotool key Return
+    else
+        fail "in use: no box"
+    fi
+    for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$second" 2>/dev/null && { kill -9 "$second"; fail "in use: the refused start did not end"; }
+    wait "$second"
+    secondRc=$?
+    [ "$secondRc" = 7 ] || fail "in use: exit status $secondRc, expected 7"
+    grep -q "is in use by another run of KOBRU (process $first)" "$work/in-use.out" ||
+        fail "in use: stderr lacks the reason: $(cat "$work/in-use.out")"
+    echo "in use: status $secondRc, $(head -1 "$work/in-use.out")"
+    pid=$first
+    wid=$firstWid
     quitProgram
 else
     fail "second start: no main window"

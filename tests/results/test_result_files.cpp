@@ -291,6 +291,8 @@ TEST_F(ResultFile, MissingTextFileIsAWarningOnly) {
     readres();
     EXPECT_EQ(StatusText.get(), "cannot open file result.mpi1: there is no file 'result.mpi1' in the case folder ");
     EXPECT_TRUE(contains(log(), "Warning: have not been able to open the file 'result.mpi1' for reading "));
+    EXPECT_TRUE(contains(log(), "for reading (there is no file 'result.mpi1' in the case folder)\n"))
+        << "a line of its own, not run into the next: " << log();
     EXPECT_FALSE(contains(log(), "In readres"));
     EXPECT_EQ(FlowInitialized, 0);
 
