@@ -318,6 +318,11 @@ void KOBRUFrame::OnEndWatch(wxTimerEvent&) {
     showStartupVerdictIfDone();
     computationEnded();
     DrawStatus();
+    // The panel's timer ran for this computation only: it has nothing left to follow.
+    if (followingRun_ && !computationActive() && !startupPending_) {
+        stopRefreshTimer(MainTimer);
+        followingRun_ = false;
+    }
 }
 
 void KOBRUFrame::showStartupVerdictIfDone() {

@@ -596,7 +596,11 @@ TEST_F(CommandsTest, TheTooltipHoldsWhatIsCutAndStaysWhileARunGoes) {
                                 "equation 6, and the water surface (F 36 0 with G 6) was not updated in the run";
     StatusText.set(verdict);
     command(ID_UPDATE_WINDOW);
-    EXPECT_NE(frame->GetToolTipText().Find(verdict), wxNOT_FOUND) << frame->GetToolTipText();
+    // Whole, and with the equation named as the panel's residual lines name it.
+    const std::string shown = "Solution not converged after 50 iterations, largest residual 8.560193e+02 for "
+                              "equation 6 (epsilon), and the water surface (F 36 0 with G 6) was not updated in "
+                              "the run";
+    EXPECT_NE(frame->GetToolTipText().Find(shown), wxNOT_FOUND) << frame->GetToolTipText();
 }
 
 // Geodata points in memory for one test.

@@ -117,6 +117,26 @@ for row in "${verdicts[@]}"; do
         esac
         sleep 1.2
         shot read-alldata-back
+        # 3b. Read result with only the run's "result.end" there: the notice
+        #     names the file looked for and what stands in its place; with
+        #     "result" there, the file it read.
+        rm -f result
+        menuItem 0 6
+        notice=$(commandNotice 'Read result' 60) || fail "read result: no notice"
+        case "$notice" in
+        *"no file 'result' in the case folder; 'result.end' is there"*) echo "read result, none: $notice" ;;
+        *) fail "read result without the file: '$notice'" ;;
+        esac
+        sleep 1.2
+        shot read-result-missing
+        cp result.end result
+        menuItem 0 6
+        sleep 2
+        notice=$(grep -E "Window: .* Read result: " ravavu | grep -v ": started$" | tail -1)
+        case "$notice" in
+        *"Have finished reading 'result': 900 cell values"*) echo "read result: $notice" ;;
+        *) fail "read result: '$notice'" ;;
+        esac
     fi
     quitProgram
     [ "$rc" = 0 ] || fail "$name: exit status $rc after Quit"
