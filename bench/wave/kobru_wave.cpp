@@ -383,6 +383,29 @@ void runWave(const Options& o, const Start& start, double h0) {
                     "most %.3f m3/s\n",
                     largest, 100 * largest / (area * rows.front().depth), area * (rows.back().depth - rows.front().depth), worst, worstLog, balance.front().out,
                     outPeak);
+        // Through the wave alone (from its rise): what the reach stores of
+        // it, and how far the log's stored water parts from the sum of
+        // (in - out) x F 17 meanwhile, as a share of that storage (the gap
+        // of a start from rest does not count against the wave).
+        if (!o.constant) {
+            double booked0 = 0, since0 = 0, bookedNow = 0, waveStored = 0, waveGap = 0;
+            bool begun = false;
+            for (const WaterBalanceLine& l : balance) {
+                if (!begun && l.t > o.riseStart + 1e-6) {
+                    begun = true;
+                    booked0 = bookedNow;
+                }
+                if (!begun) since0 = l.sinceStart;
+                bookedNow += (l.in - l.out) * o.dt;
+                if (!begun) continue;
+                waveStored = std::max(waveStored, std::fabs(l.sinceStart - since0));
+                waveGap = std::max(waveGap, std::fabs((l.sinceStart - since0) - (bookedNow - booked0)));
+            }
+            if (begun)
+                std::printf("through the wave (from %g s): the reach stores at most %.3f m3 of it; the log's stored "
+                            "water parts from in - out by at most %.3f m3 meanwhile, %.0f %% of that\n",
+                            o.riseStart, waveStored, waveGap, waveStored > 0 ? 100 * waveGap / waveStored : 0.0);
+        }
         // The step of the inflow peak: what the step stored against what
         // came in and did not go out.
         for (const WaterBalanceLine& l : balance)

@@ -78,11 +78,11 @@ void reportVanishingDiagonal(int c) {
                    Ccells[c]);
         int bottom = c;
         for (int steps = 0; isCell(Ccellb[bottom]) && steps < NoCells; ++steps) bottom = Ccellb[bottom];
-        log.printf("Bed level: %e", Czcenter[bottom] - Ckdist[bottom]);
+        log.printf("Bed level: %e\n", Czcenter[bottom] - Ckdist[bottom]);
         const int b = Cbedcell ? Cbedcell[c] : 0;
         if (b >= 1 && b <= NoBedCells && Bkooi && Bkooj) log.printf("b = %d, i = %d, j = %d\n", b, Bkooi[b], Bkooj[b]);
         const int top = columnTop(c);
-        log.printf("Water level: %e", Czcenter[top] + Ckdist[top]);
+        log.printf("Water level: %e\n", Czcenter[top] + Ckdist[top]);
     }
     StatusText.format("Error, Cap(%d) = %e\n", c, Cap[c]);
     ErrorBreak = 1;

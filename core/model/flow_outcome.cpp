@@ -4,15 +4,29 @@
 #include "core/model/run_state.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 std::atomic<int> Outcome{static_cast<int>(FlowOutcome::None)};
 std::atomic<int> HaltPoint{0};
 GuardedText HaltText;
 FlowStepRecord Step;
+std::mutex SummaryGuard;
+SedimentFlowSummary Summary;
 }  // namespace
 
+void recordSedimentFlowSummary(const SedimentFlowSummary& summary) {
+    std::lock_guard<std::mutex> g(SummaryGuard);
+    Summary = summary;
+}
+
+SedimentFlowSummary lastSedimentFlowSummary() {
+    std::lock_guard<std::mutex> g(SummaryGuard);
+    return Summary;
+}
+
 void recordFlowOutcome(FlowOutcome outcome) {
+    if (outcome == FlowOutcome::Running) recordSedimentFlowSummary(SedimentFlowSummary{});
     Outcome = static_cast<int>(outcome);
     // The older flag, kept in step for its readers.
     FlowNotConverged = outcome == FlowOutcome::NotConverged ? 1 : 0;

@@ -22,6 +22,22 @@ enum class FlowOutcome : int {
 void recordFlowOutcome(FlowOutcome outcome);
 FlowOutcome lastFlowOutcome();
 
+// What the last sediment run's flow did (core/morphology/step_flow_verdict.h
+// records it at the run's end; the log has it in its summary line), for the
+// windows' verdict. any is false while no sediment run has ended since the
+// last flow run began (a run recording Running clears it), and for a run that
+// solved no flow step.
+struct SedimentFlowSummary {
+    bool any = false;
+    int solvedSteps = 0, aboveSteps = 0;  // steps whose flow ended above F 54
+    double criterion = 0;                 // F 54
+    int firstAboveStep = 0, firstAboveEquation = 0;
+    double firstAboveResidual = 0;
+    int dueSteps = 0, madeSteps = 0;  // surface updates due, made
+};
+void recordSedimentFlowSummary(const SedimentFlowSummary& summary);
+SedimentFlowSummary lastSedimentFlowSummary();
+
 // A halt point reached on a computation thread: the outcome becomes Halted
 // with the point's number and status text (the last of them is kept).
 void recordHalt(int point, const char* text);

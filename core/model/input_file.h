@@ -16,3 +16,13 @@ using InputFile = std::unique_ptr<std::FILE, InputFileCloser>;
 
 // fopen; an empty InputFile when the file cannot be opened.
 inline InputFile openInputFile(const char* name, const char* mode = "r") { return InputFile(std::fopen(name, mode)); }
+
+#include <string>
+
+// Why the case file name could not be read, for a user looking at the case
+// folder: it is missing, or it is there but cannot be opened (the system's
+// reason); the files beside it that a writer of this program leaves under a
+// related name ("unstruc.dry" of a grid with dry columns, "result.end" of a
+// run's end) are named with what to do to read them. Starts with "there is no
+// file 'name' in the case folder" or "'name' cannot be opened: ...".
+std::string whyNotRead(const std::string& name);

@@ -51,6 +51,11 @@ void StepFlowVerdict::endStep(int step) {
         lastEquation_ = stepEquation_;
         if (above(stepResidual_, criterion)) {
             ++aboveSteps_;
+            if (!aboveSaid_) {
+                firstAboveStep_ = step;
+                firstAboveEquation_ = stepEquation_;
+                firstAboveResidual_ = stepResidual_;
+            }
             if (!aboveSaid_)
                 logPrintf("Step %d: the flow of the step ended with the largest residual %.2e (equation %d), above "
                           "its criterion F 54 (%g), at the end of its inner iterations (F 33); said once, the end of "
@@ -81,6 +86,19 @@ void StepFlowVerdict::endStep(int step) {
 }
 
 bool StepFlowVerdict::endRun(bool roughnessCycled) {
+    {
+        SedimentFlowSummary summary;
+        summary.any = solvedSteps_ > 0 || dueSteps_ > 0;
+        summary.solvedSteps = solvedSteps_;
+        summary.aboveSteps = aboveSteps_;
+        summary.criterion = Freal(54);
+        summary.firstAboveStep = firstAboveStep_;
+        summary.firstAboveEquation = firstAboveEquation_;
+        summary.firstAboveResidual = firstAboveResidual_;
+        summary.dueSteps = dueSteps_;
+        summary.madeSteps = madeSteps_;
+        recordSedimentFlowSummary(summary);
+    }
     if (solvedSteps_ > 0 || dueSteps_ > 0) {
         char surface[160];
         if (dueSteps_ > 0)

@@ -11,6 +11,8 @@
 // converged", with a line naming the last due step and its residual.
 #pragma once
 
+#include "core/model/flow_outcome.h"
+
 class StepFlowVerdict {
 public:
     // Before and after the flow of one block group of a step (every group of
@@ -47,4 +49,6 @@ private:
     double lastDueLimit_ = 0;
     const char* lastDueLimitName_ = "";
     bool aboveSaid_ = false, skippedSaid_ = false;
+    int firstAboveStep_ = 0, firstAboveEquation_ = 0;
+    double firstAboveResidual_ = 0;
 };

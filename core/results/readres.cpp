@@ -157,7 +157,7 @@ void readRaw() {
     std::FILE* f = file.get();
     if (!f) {
         StatusText.set("cannot open file 'resultb' ");
-        fatalLog(-3, " cannot open file 'resultb' for reading ");
+        fatalLog(-3, " cannot open file 'resultb' for reading \n");
     }
     const std::size_t cells = static_cast<std::size_t>(std::max(0, std::min(NoCells, cellArrayLimit()))) + 1;
     const std::size_t faces = static_cast<std::size_t>(std::max(0, std::min(NoSurfaces, faceArrayLimit()))) + 1;
@@ -334,7 +334,8 @@ void finishRead(int records, const char* name) {
     copyOldValues();
     logPrintf("Have read %d cell values from %s file\n", records, name);
     FlowInitialized = 1;
-    StatusText.set(" Have finished reading 'result'");
+    // The file it read: 'resultb' under F 48 15, a partition's own file.
+    StatusText.format(" Have finished reading '%s': %d cell values", name, records);
     ReadingFiles = 0;
 }
 
@@ -358,13 +359,14 @@ int readres() {
     const std::string name = withPartition("result", Fint(308));
     CountedText f;
     if (!f.open(name.c_str())) {
-        StatusText.format("cannot open file %s ", name.c_str());
+        const std::string why = whyNotRead(name);
+        StatusText.format("cannot open file %s: %s ", name.c_str(), why.c_str());
         // Its own line, and on the terminal too: the flow starts from rest,
         // which a run continued from a result does not expect.
-        logPrintf("Warning: have not been able to open the file '%s' for reading \nThe flow starts from rest\n",
-                  name.c_str());
-        std::fprintf(stderr, "Warning: have not been able to open the file '%s' for reading \nThe flow starts from rest\n",
-                     name.c_str());
+        logPrintf("Warning: have not been able to open the file '%s' for reading (%s)\nThe flow starts from rest\n",
+                  name.c_str(), why.c_str());
+        std::fprintf(stderr, "Warning: have not been able to open the file '%s' for reading (%s)\nThe flow starts from rest\n",
+                     name.c_str(), why.c_str());
         ResultMissing = 1;
         return 1;
     }

@@ -2,11 +2,13 @@
 #include "core/model/run_state.h"
 
 #include <atomic>
+#include <ctime>
 #include <system_error>
 #include <thread>
 
 namespace {
 std::atomic<int> computationState{0};  // 0 idle, 1 active
+std::atomic<long long> endedAt{0};
 
 void runGuarded(ComputationBody body) {
     ComputationThreadMark mark;
@@ -22,7 +24,12 @@ bool tryBeginComputation() {
     return computationState.compare_exchange_strong(idle, 1);
 }
 
-void endComputation() { computationState.store(0); }
+void endComputation() {
+    endedAt.store(static_cast<long long>(std::time(nullptr)));
+    computationState.store(0);
+}
+
+long long lastComputationEnd() { return endedAt.load(); }
 
 bool computationActive() { return computationState.load() != 0; }
 

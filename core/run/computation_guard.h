@@ -18,6 +18,10 @@ void endComputation();
 
 bool computationActive();
 
+// The wall-clock time (time(nullptr)) the last computation ended, 0 while
+// none has: what a verdict shown later is stamped with.
+long long lastComputationEnd();
+
 using ComputationBody = void (*)();
 
 // Claims the guard in the calling thread and runs body in a detached thread

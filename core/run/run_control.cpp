@@ -104,15 +104,21 @@ void requireCaseFolder() {
         takenOverNote = note;
         break;
     }
-    case CaseFolderLock::InUse:
-        if (lock.otherProcess > 0)
-            std::fprintf(stderr, "Error: the case folder '%s' is in use by another run of KOBRU (process %d)\n",
-                         lock.folder.c_str(), lock.otherProcess);
-        else
-            std::fprintf(stderr, "Error: the case folder '%s' is in use by another run of KOBRU\n",
-                         lock.folder.c_str());
-        StatusText.set("Error: the case folder is in use by another run ");
-        fatalExit(FolderInUseExit);
+    case CaseFolderLock::InUse: {
+        std::string line = "Error: the case folder '" + lock.folder + "' is in use by another run of KOBRU";
+        if (lock.otherProcess > 0) line += " (process " + std::to_string(lock.otherProcess) + ")";
+        std::fprintf(stderr, "%s\n", line.c_str());
+        // Nothing was computed: the windows' box says why and what to do
+        // instead of reporting a computation that never ran.
+        const std::string other =
+            lock.otherProcess > 0 ? "process " + std::to_string(lock.otherProcess) : std::string("that run");
+        const std::string message =
+            line + ".\n\nNothing was computed or written in this folder; its log \"" + LogFileName +
+            "\" is the other run's. Wait until that run ends (its window closed, or kobru_run done) and start "
+            "again, or end " + other + " if it is yours and no longer needed; to run both at once, copy the case "
+            "to a folder of its own.";
+        fatalStatus(FolderInUseExit, message.c_str());
+    }
     case CaseFolderLock::NotTaken: {
         const std::string path = (std::filesystem::path(lock.folder) / CaseFolderLockName).string();
         const std::string message = "Error: cannot use the lock file '" + path + "' of the case folder: " +

@@ -330,8 +330,9 @@ int ReadUnstructure() {
     InputFile file = openInputFile(name.c_str());
     std::FILE* f = file.get();
     if (!f) {
-        StatusText.format("have not read '%s' file", name.c_str());
-        logPrintf("Error: can not open '%s' file\n", name.c_str());
+        const std::string why = whyNotRead(name);
+        StatusText.format("have not read '%s' file: %s", name.c_str(), why.c_str());
+        logPrintf("Error: can not open '%s' file\n%s\n", name.c_str(), why.c_str());
         return 1;
     }
 

@@ -1,5 +1,8 @@
 #include "gui/main/error_advice.h"
 
+#include "core/flow/surface_verdict.h"
+#include "core/model/case_params.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -31,15 +34,80 @@ std::string columnOf(const std::string& context) {
     return found;
 }
 
+// A relaxation factor of K 3 as the flow solver takes it: a value outside
+// (low, 2) is replaced by low.
+double relaxationUsed(double given, double low) { return given > low && given < 2.0 ? given : low; }
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Below this a velocity relaxation no longer steadies a flow that breaks
+// down: the fault lies in the case, not in the step size.
+constexpr double StrongVelocityRelaxation = 0.2;
+constexpr double StrongPressureRelaxation = 0.1;
+
+// What to do about the velocities' relaxation, from the case's own K 3.
+std::string velocityRelaxationAdvice() {
+    const double given = Kreal(3, 1);
+    const double used = relaxationUsed(given, 0.001);
+    const std::string said = given == used ? number(given) : number(given) + ", which the solver takes as " + number(used);
+    if (used > 0.5)
+        return "Lower the relaxation of the velocities, the first three values of K 3 (now " + said +
+               "): 0.5, for example, and look at the grid and the bed around that cell.";
+    if (used > StrongVelocityRelaxation)
+        return "Lower the relaxation of the velocities, the first three values of K 3 (now " + said + "): " +
+               number(used / 2) + ", for example, and look at the grid and the bed around that cell.";
+    return "K 3 already relaxes the velocities strongly (first value " + said +
+           "): a lower value will not steady this flow, and a value far below 0.3 only slows it. Give the first "
+           "three values of K 3 between 0.3 and 0.8 (0.5) and look for the cause around that cell: a cell much "
+           "smaller, thinner or steeper than its neighbours, a bed above the water level, an inflow into a dry "
+           "cell.";
+}
+
+std::string divergedAdvice() {
+    const double velocity = relaxationUsed(Kreal(3, 1), 0.001);
+    const double pressure = relaxationUsed(Kreal(3, 4), 0.001);
+    std::string lower;
+    if (velocity > StrongVelocityRelaxation)
+        lower = "the velocities from " + number(velocity) + " to " + number(velocity > 0.5 ? 0.5 : velocity / 2);
+    if (pressure > StrongPressureRelaxation)
+        lower += (lower.empty() ? "" : ", ") + std::string("the pressure correction from ") + number(pressure) +
+                 " to " + number(pressure > 0.2 ? 0.2 : pressure / 2);
+    if (!lower.empty())
+        return "The residuals grew without bound. Lower the relaxation on K 3 (" + lower + ", for example) and run "
+               "again.";
+    return "The residuals grew without bound, although K 3 relaxes the velocities (" + number(velocity) +
+           ") and the pressure correction (" + number(pressure) +
+           ") strongly already: a lower relaxation will not help. Look at the case: the discharges against the "
+           "cross-section, the bed and the grid near the inflow, the roughness (F 16), the starting water levels.";
+}
+
 std::string diagonalAdvice(const std::string& line, const std::string& context) {
     // "Error, Cap(28) = 4.459385e+41", "Error 2, Cap(...)", "Error 4, Cap(...)".
     const std::size_t open = line.find("Cap(");
     int cell = 0;
     if (open == std::string::npos || std::sscanf(line.c_str() + open, "Cap(%d)", &cell) != 1) return "";
     return "The diagonal of the velocity equations is out of range in cell " + std::to_string(cell) +
-           columnOf(context) +
-           ": the flow there has become unstable. Lower the relaxation of the velocities, the first three values "
-           "of K 3 (0.5 in place of 0.8, for example), and look at the grid and the bed around that cell.";
+           columnOf(context) + ": the flow there has become unstable. " + velocityRelaxationAdvice();
+}
+
+// A continuity stop happens only where the surface does not store water
+// (F 36 0): either it stands where it is, or it moves on the G 6 schedule
+// to follow the pressure, which stores nothing either.
+std::string continuityAdvice() {
+    const bool moves = surfaceMovesDuringRun(SurfaceSchedule::MainLoop);
+    const std::string surface =
+        moves ? "The water surface of this case moves with the pressure (F 36 0 with its G 6 updates), which "
+                "levels it but stores no water"
+              : "The water surface of this case stands where it is (F 36 0 without surface updates) and stores no "
+                "water";
+    return "The inflow and the outflow differ (by the defect, in l/s). " + surface +
+           ", so the difference has nowhere to go. Give the inflow and the outflow groups the same discharge "
+           "(F 237, or the time series in 'timei'), or choose a surface method that stores water (the guide's "
+           "unsteady runs).";
 }
 }  // namespace
 
@@ -51,14 +119,8 @@ std::string errorAdvice(const std::string& text, const std::string& context) {
             const std::string advice = diagonalAdvice(line, context);
             if (!advice.empty()) return advice;
         }
-        if (startsWith(line, "Error in continuity"))
-            return "The inflow and the outflow differ (by the defect, in l/s), and a fixed water surface (F 36 0) "
-                   "cannot store the difference. Give the inflow and the outflow groups the same discharge (F 237, "
-                   "or the time series in 'timei'), or choose a surface method that stores water (the guide's "
-                   "unsteady runs).";
-        if (startsWith(line, "Solution diverged"))
-            return "The residuals grew without bound. Lower the relaxation on K 3 (the velocities to 0.5 and the "
-                   "pressure correction to 0.2, for example) and run again.";
+        if (startsWith(line, "Error in continuity")) return continuityAdvice();
+        if (startsWith(line, "Solution diverged")) return divergedAdvice();
         if (startsWith(line, "Error: cannot write in the case folder"))
             return "KOBRU writes its log and its results in the case folder. Start it in a folder you can write "
                    "to, or allow writing in this one.";

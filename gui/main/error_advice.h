@@ -7,7 +7,8 @@
 #include <string>
 
 // The advice for the first line of text the guide explains, empty when it
-// explains none: the cause in a user's terms and the remedy. context is the
+// explains none: the cause in a user's terms and the remedy, worded for the
+// case in memory (the relaxation its K 3 gives, whether its surface moves). context is the
 // log's last lines (may be empty), from which a detail the message leaves
 // out is taken: the grid column of the cell whose diagonal is out of range.
 std::string errorAdvice(const std::string& text, const std::string& context = std::string());

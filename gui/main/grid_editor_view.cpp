@@ -344,6 +344,8 @@ double editorWindowY(const GridEditorView& v, double y) {
     return std::trunc(v.WindowHeight - v.OffsetY - std::trunc((y - v.WorldMinY) * v.ViewScale));
 }
 
+const char* const GridPointsHint = "Outlines only: View > View grid cells shows the grid points to pick";
+
 bool editorBlockReadable(int b) {
     if (b < 1 || b > NoBlocks || b > MaxBlocks || !Xgrid || !Ygrid) return false;
     const BlockRecord& r = BlockTable[b];
@@ -397,6 +399,11 @@ void drawGridEditorPicture(GridEditorView& v, Canvas& client, Canvas& outer) {
 
     client.setTextColour(Black);
     client.text("GridEditor", 50, 50);
+    // The editor opens on the blocks' outlines: the grid points a pick needs
+    // are one menu item away, which the picture says while they are hidden.
+    bool outlined = false;
+    for (int b = 1; b <= NoBlocks && v.OutlineMode == 1 && !outlined; ++b) outlined = blockDrawn(v, b);
+    if (outlined) client.text(GridPointsHint, 50, 30);
     char s[96];
     if (PickedI > 0) {
         std::snprintf(s, sizeof s, "Hit point (%d,%d)", PickedI, PickedJ);

@@ -69,3 +69,7 @@ CanvasColour geodataColour(int index);
 
 // Step between the geodata points shown, for n points at density level.
 long geodataStep(long n, int density);
+
+// The line the picture shows while only the blocks' outlines are drawn (the
+// editor opens so): where the grid points to pick are shown.
+extern const char* const GridPointsHint;

@@ -168,6 +168,7 @@ wxBEGIN_EVENT_TABLE(KOBRUFrame, wxFrame)
     EVT_MENU(ID_CONTOUR_MAP, KOBRUFrame::OnContourMap)
     EVT_MENU(ID_CONTOUR_VECTOR_MAP, KOBRUFrame::OnContourVectorMap)
     EVT_TIMER(MainTimerId, KOBRUFrame::OnTimer)
+    EVT_TIMER(EndWatchId, KOBRUFrame::OnEndWatch)
     EVT_PAINT(KOBRUFrame::OnPaint)
     EVT_CLOSE(KOBRUFrame::OnClose)
 wxEND_EVENT_TABLE()
@@ -200,7 +201,7 @@ KOBRUFrame::KOBRUFrame(wxWindow* parent, const wxString& title)
     SetMenuBar(MenuBar);
 }
 
-KOBRUFrame::~KOBRUFrame() {}
+KOBRUFrame::~KOBRUFrame() { endWatch_.Stop(); }
 
 void KOBRUFrame::DrawStatus() {
     PanelTexts shown;
@@ -228,8 +229,8 @@ void KOBRUFrame::DrawStatus() {
     }
 }
 
-std::string stampedNotice(const std::string& text) {
-    const std::time_t now = std::time(nullptr);
+std::string stampedNotice(const std::string& text, long long at) {
+    const std::time_t now = at > 0 ? static_cast<std::time_t>(at) : std::time(nullptr);
     char stamp[16] = "";
     if (const std::tm* t = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%H:%M:%S ", t);
     std::string line = stamp + text;
@@ -237,8 +238,10 @@ std::string stampedNotice(const std::string& text) {
     return line;
 }
 
-void KOBRUFrame::setNotice(const std::string& text) {
-    notice_ = stampedNotice(text);
+void KOBRUFrame::setNotice(const std::string& text) { setNoticeAt(text, 0); }
+
+void KOBRUFrame::setNoticeAt(const std::string& text, long long at) {
+    notice_ = stampedNotice(text, at);
     logTryAppend(("Window: " + notice_ + "\n").c_str());
     DrawStatus();
 }
@@ -246,6 +249,7 @@ void KOBRUFrame::setNotice(const std::string& text) {
 void KOBRUFrame::followCommand(const char* command) {
     noticeCommand_ = command;
     followComputation();
+    watchForTheEnd();
     // A command that ended before the timer could see it.
     if (!computationActive()) computationEnded();
 }
@@ -256,7 +260,7 @@ void KOBRUFrame::computationEnded() {
     noticeCommand_.clear();
     std::string status = StatusText.get();
     while (!status.empty() && status.front() == ' ') status.erase(0, 1);
-    setNotice(command + ": " + (status.empty() ? std::string("done") : status));
+    setNoticeAt(command + ": " + (status.empty() ? std::string("done") : status), lastComputationEnd());
 }
 
 void KOBRUFrame::OnUpdatePause(wxUpdateUIEvent& event) {
@@ -296,6 +300,29 @@ void KOBRUFrame::followComputation() {
 void KOBRUFrame::followStartupRun() {
     startupPending_ = true;
     followComputation();
+    watchForTheEnd();
+}
+
+// A quarter of a second: the verdict appears as the run ends, not at the
+// next redraw the user chose (or never, with the updates stopped).
+void KOBRUFrame::watchForTheEnd() {
+    if (!endWatch_.IsRunning()) endWatch_.Start(250);
+}
+
+void KOBRUFrame::OnEndWatch(wxTimerEvent&) {
+    const bool owed = startupPending_ || !noticeCommand_.empty();
+    // The start-up thread gives the guard back just before it says it finished.
+    if (owed && (computationActive() || (startupPending_ && StartupRunFinished.load() == 0))) return;
+    endWatch_.Stop();
+    if (!owed) return;
+    showStartupVerdictIfDone();
+    computationEnded();
+    DrawStatus();
+    // The panel's timer ran for this computation only: it has nothing left to follow.
+    if (followingRun_ && !computationActive() && !startupPending_) {
+        stopRefreshTimer(MainTimer);
+        followingRun_ = false;
+    }
 }
 
 void KOBRUFrame::showStartupVerdictIfDone() {
@@ -303,7 +330,7 @@ void KOBRUFrame::showStartupVerdictIfDone() {
     startupPending_ = false;
     const StartupVerdict verdict = startupVerdict();
     StatusText.set(verdict.line);
-    setNotice(verdict.notice);
+    setNoticeAt(verdict.notice, lastComputationEnd());
     if (!verdict.box.empty())
         dialogs().messageBox(wx8(verdict.box.c_str()), "KOBRU 2wx error", wxOK | wxICON_ERROR, this);
 }

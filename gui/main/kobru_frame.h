@@ -78,13 +78,16 @@ enum MainMenuId {
 };
 
 constexpr int MainTimerId = 10240;
+// The watch for the end of a computation whose verdict the window owes.
+constexpr int EndWatchId = 10241;
 
 // The text of the About box.
 constexpr const char* ProgramLongName =
     "KOBRU 2 - three-dimensional water flow, sediment transport and bed changes";
 
-// text after the clock time, as a notice shows it (trailing blanks dropped).
-std::string stampedNotice(const std::string& text);
+// text after the clock time, as a notice shows it (trailing blanks dropped):
+// the time now, or at (time(nullptr) seconds) when it is given.
+std::string stampedNotice(const std::string& text, long long at = 0);
 
 class KOBRUFrame : public wxFrame {
 public:
@@ -100,6 +103,8 @@ public:
     // computation never writes it, so it stays until the next one; the log
     // gets it whole. Redraws the panel.
     void setNotice(const std::string& text);
+    // The same, stamped with the time the event happened (a run's end).
+    void setNoticeAt(const std::string& text, long long at);
     const std::string& notice() const { return notice_; }
     // The paint path: copies the last panel to dc.
     void paintTo(wxDC& dc) const;
@@ -131,6 +136,10 @@ public:
     void OnUpdate100s(wxCommandEvent& event);
     void OnStopUpdates(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
+    // Watches for the end of a computation whose verdict is owed, whatever
+    // the user's update setting: the verdict is shown when the run ends.
+    void OnEndWatch(wxTimerEvent& event);
+    void watchForTheEnd();
     void OnQuit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
 
@@ -215,6 +224,7 @@ private:
     std::string notice_;
     std::string noticeCommand_;  // the command whose end the notice waits for, empty: none
     wxString tip_;
+    wxTimer endWatch_{this, EndWatchId};
 
     wxDECLARE_EVENT_TABLE();
 };

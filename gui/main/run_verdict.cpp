@@ -2,7 +2,9 @@
 
 #include "core/model/flow_outcome.h"
 #include "core/model/log.h"
+#include "gui/main/status_panel.h"
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -43,10 +45,31 @@ std::string lastLogLineStarting(const char* prefix) {
     return found;
 }
 
+std::string sedimentFlowText() {
+    const SedimentFlowSummary s = lastSedimentFlowSummary();
+    if (!s.any) return "";
+    char text[300];
+    if (s.aboveSteps == 0)
+        std::snprintf(text, sizeof text, "Flow of the sediment steps: all %d ended below F 54 (%g)", s.solvedSteps,
+                      s.criterion);
+    else
+        std::snprintf(text, sizeof text,
+                      "Flow of the sediment steps: %d of %d ended above F 54 (%g), the first step %d with %.2e for "
+                      "equation %d",
+                      s.aboveSteps, s.solvedSteps, s.criterion, s.firstAboveStep, s.firstAboveResidual,
+                      s.firstAboveEquation);
+    std::string line = withEquationNames(text);
+    if (s.dueSteps > 0)
+        line += "; the surface was updated in " + std::to_string(s.madeSteps) + " of the " +
+                std::to_string(s.dueSteps) + " steps it was due";
+    return line;
+}
+
 std::string runVerdictText() {
+    // The panel names the residuals' equations; the verdict names them alike.
     auto logged = [](const char* prefix, const char* otherwise) {
         const std::string line = lastLogLineStarting(prefix);
-        return line.empty() ? std::string(otherwise) : line;
+        return line.empty() ? std::string(otherwise) : withEquationNames(line);
     };
     switch (lastFlowOutcome()) {
     case FlowOutcome::Converged: return "Solution converged";
@@ -54,7 +77,11 @@ std::string runVerdictText() {
     case FlowOutcome::Diverged: return logged("Solution diverged", "Solution diverged");
     case FlowOutcome::StoppedOnError: return logged("Error", "The run stopped on an error, see the log 'ravavu'");
     case FlowOutcome::Halted: return "Halted: " + lastHaltText();
-    case FlowOutcome::Completed: return "All time steps computed";
+    case FlowOutcome::Completed: {
+        // A sediment run says how its flow went, which the bed changes rest on.
+        const std::string flow = sedimentFlowText();
+        return flow.empty() ? std::string("All time steps computed") : "All time steps computed. " + flow;
+    }
     case FlowOutcome::StoppedByUser: return logged("Run stopped by the user", "Run stopped by the user");
     case FlowOutcome::None:
     case FlowOutcome::Running: break;

@@ -10,8 +10,16 @@
 // converged"; the log's "Solution not converged after ..." or "Solution
 // diverged ..." line; the log's last error line for a run stopped on an error;
 // the text of a halt point; "All time steps computed" for a transient or
-// sediment run. Empty while no run has ended.
+// sediment run, a sediment run's followed by sedimentFlowText. Empty while no
+// run has ended.
 std::string runVerdictText();
+
+// How the flow of the last sediment run's steps went, from its summary
+// (core/model/flow_outcome.h): "Flow of the sediment steps: 12 of 40 ended
+// above F 54 (0.001), the first step 3 with 2.10e-01 for equation 5 (k); the
+// surface was updated in 4 of the 4 steps it was due"; empty when no
+// sediment run has ended since the last flow run began.
+std::string sedimentFlowText();
 
 // The last line of the log "ravavu" (its last 64 kB) that begins with prefix;
 // empty when there is none.

@@ -1,6 +1,7 @@
 #include "gui/main/startup_verdict.h"
 
 #include "core/model/exit_status.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
 #include "core/model/run_state.h"
@@ -49,7 +50,12 @@ StartupVerdict startupVerdict() {
         const std::string lost = lastLogLineStarting("Error writing file");
         if (!lost.empty()) v.line += "; " + lost;
     }
-    v.notice = "Start-up run (kobru_run status " + std::to_string(v.status) + "): " + v.line;
+    // The batch program has no Stop: a stopped run has no status of its own
+    // there, and the 0 it would end with says "converged" in its table.
+    if (completed && lastFlowOutcome() == FlowOutcome::StoppedByUser)
+        v.notice = "Start-up run stopped by the user, not converged (results as at the stop): " + v.line;
+    else
+        v.notice = "Start-up run (kobru_run status " + std::to_string(v.status) + "): " + v.line;
 
     const bool error = !completed || v.status == StoppedOnErrorExit || v.status == HaltedExit ||
                        v.status == WriteFailedExit;

@@ -10,7 +10,8 @@
 struct StartupVerdict {
     int status = 0;      // kobru_run's status for the run (core/run/run_control.h)
     std::string line;    // the verdict, as the log says it: the status line
-    std::string notice;  // "Start-up run (kobru_run status N): <line>"
+    std::string notice;  // "Start-up run (kobru_run status N): <line>"; a run the user
+                         // stopped: "Start-up run stopped by the user, ...: <line>"
     std::string box;     // the error box's text; empty: no box
 };
 

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 struct ResidualLine {
@@ -68,15 +70,6 @@ const char* heldPlace(int point) {
     }
 }
 
-// The equation of a residual, as the panel's residual lines name it.
-std::string equationName(int equation) {
-    static const char* const names[] = {"", "x-direction", "y-direction", "z-direction", "pressure", "k", "epsilon",
-                                        "sediment"};
-    if (equation >= 1 && equation <= 7) return names[equation];
-    if (equation >= 8) return "water-quality constituent " + std::to_string(equation - 7);
-    return "";
-}
-
 void drawGauge(Canvas& canvas, double share) {
     canvas.setPen(CanvasColour{0, 0, 0}, 1, PenStyle::Solid);
     canvas.setNoBrush();
@@ -89,6 +82,68 @@ void drawGauge(Canvas& canvas, double share) {
     }
 }
 }  // namespace
+
+std::string equationName(int equation) {
+    static const char* const names[] = {"", "x-direction", "y-direction", "z-direction", "pressure", "k", "epsilon",
+                                        "sediment"};
+    if (equation >= 1 && equation <= 7) return names[equation];
+    if (equation >= 8) return "water-quality constituent " + std::to_string(equation - 7);
+    return "";
+}
+
+std::string withEquationNames(std::string text) {
+    static const char Key[] = "for equation ";
+    for (std::size_t at = text.find(Key); at != std::string::npos; at = text.find(Key, at + 1)) {
+        const std::size_t digits = at + sizeof Key - 1;
+        std::size_t end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end == digits || text.compare(end, 2, " (") == 0) continue;
+        const std::string name = equationName(std::atoi(text.c_str() + digits));
+        if (!name.empty()) text.insert(end, " (" + name + ")");
+    }
+    return text;
+}
+
+std::string activityInWords(const std::string& activity) {
+    int a = 0, b = 0;
+    char rest = 0;
+    char line[160];
+    const char* s = activity.c_str();
+    while (*s == ' ') ++s;
+    if (std::sscanf(s, "MB-Flow new %d %c", &a, &rest) == 1) {
+        std::snprintf(line, sizeof line, "Water flow (F 328 driver): inner iteration %d", a);
+        return line;
+    }
+    if (std::sscanf(s, "MB-Flow fast %d %c", &a, &rest) == 1) {
+        std::snprintf(line, sizeof line, "Water flow (fast driver): inner iteration %d", a);
+        return line;
+    }
+    if (std::sscanf(s, "MB-Flow %d %d %c", &a, &b, &rest) == 2) {
+        std::snprintf(line, sizeof line, "Water flow: inner iteration %d%s", b, a != 0 ? " (slide mode)" : "");
+        return line;
+    }
+    static const struct {
+        const char* core;
+        const char* words;
+    } Named[] = {
+        {"MB-Flow 3D-Hystat", "Water flow: 3D hydrostatic"},
+        {"MB-Flow 2D", "Water flow: depth-averaged (2D)"},
+        {"In kread", "Reading the control file"},
+        {"In suspinit", "Sediments: setting up the suspended load"},
+        {"Readres-reading results", "Reading the results"},
+        {"Gridchange", "Changing the grid"},
+        {"Sediments", "Sediments: bed load and concentrations"},
+        {"Continuity check", "Sediments: bed continuity"},
+        {"Surface_tfs", "Water surface update"},
+        {"Surface", "Water surface update"},
+        {"End Surface", "Water surface updated"},
+    };
+    std::string core = s;
+    while (!core.empty() && core.back() == ' ') core.pop_back();
+    for (const auto& n : Named)
+        if (core == n.core) return n.words;
+    return activity;
+}
 
 RunProgress runProgress() {
     RunProgress p;
@@ -153,7 +208,7 @@ std::string statusInWords(const std::string& status, int heldAt) {
                       inner + 1, constituent + 1);
         return line;
     }
-    return status;
+    return withEquationNames(status);
 }
 
 std::string heldHint() {
@@ -200,7 +255,7 @@ PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
     canvas.rectangle(0, 0, 600, 400);
 
     canvas.text(title, PanelX, 30);
-    canvas.text(shortened(canvas, activity, PanelTextWidth).c_str(), PanelX, 50);
+    canvas.text(shortened(canvas, activityInWords(activity), PanelTextWidth).c_str(), PanelX, 50);
     const std::string statusLine = shortened(canvas, shown.status, PanelTextWidth);
     shown.statusCut = statusLine != shown.status;
     canvas.text(statusLine.c_str(), PanelX, 70);

@@ -44,6 +44,19 @@ RunProgress runProgress();
 // is shown as it is.
 std::string statusInWords(const std::string& status, int heldAt);
 
+// The core's activity line in words: " MB-Flow 0 3" the flow solver's inner
+// iteration, " In kread" the reading of the control file, and the other
+// names of the core's steps; any other text as it is.
+std::string activityInWords(const std::string& activity);
+
+// The equation of a residual, as the panel's residual lines name it
+// ("epsilon" for 6); empty for a number that names none.
+std::string equationName(int equation);
+
+// text with the name of each equation it gives by number ("for equation 6"
+// reads "for equation 6 (epsilon)"), as the panel's residual lines name them.
+std::string withEquationNames(std::string text);
+
 // How to go on from a hold, for the line under the iteration line while a
 // computation is held at a pause point: Pause > Go, and for a run also
 // Commands > Stop.

@@ -22,6 +22,7 @@
 #include "gui/main/fatal_catch.h"
 #include "gui/main/run_verdict.h"
 #include "gui/main/kobru_frame.h"
+#include "gui/main/status_panel.h"
 
 #include <wx/menu.h>
 
@@ -233,7 +234,7 @@ TEST_F(WaterFlowCommand, AWindowRunEndsWithItsVerdict) {
         ASSERT_TRUE(waitFor([] { return !computationActive(); }));
         const std::string verdict = lastLogLineStarting(c.verdict);
         ASSERT_FALSE(verdict.empty()) << log();
-        EXPECT_EQ(StatusText.get(), verdict);
+        EXPECT_EQ(StatusText.get(), withEquationNames(verdict)) << "the log's line, its equation named";
     }
 }
 
@@ -382,7 +383,7 @@ TEST_F(WaterFlowCommand, ReadUnstrucWithoutTheFileSaysSo) {
     StatusText.set("");
     command(ID_READ_UNSTRUC);
     ASSERT_TRUE(waitFor([] { return !computationActive(); }));
-    EXPECT_EQ(StatusText.get(), "have not read 'unstruc' file");
+    EXPECT_EQ(StatusText.get(), "have not read 'unstruc' file: there is no file 'unstruc' in the case folder");
     EXPECT_NE(log().find("Error: can not open 'unstruc' file\n"), std::string::npos);
 }
 // A successful "Read unstruc" says what it read (the reader's last step left

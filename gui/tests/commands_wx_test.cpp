@@ -503,6 +503,28 @@ TEST_F(CommandsTest, ANewRunClearsTheLastRunsNotice) {
     for (const std::string& line : linesAt(280)) EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
 }
 
+// A run's verdict is shown when the run ends, whatever the update setting
+// (stopped, or one redraw in 100 s), and stamped with the time the run ended,
+// not with the time someone next looked.
+TEST_F(CommandsTest, TheVerdictShowsWhenTheRunEndsWhateverTheUpdates) {
+    for (const int updates : {ID_STOP_UPDATES, ID_UPDATE_100S}) {
+        SCOPED_TRACE(updates == ID_STOP_UPDATES ? "updates stopped" : "an update every 100 s");
+        fakecore::reset();
+        startFakeRun();
+        command(updates);
+        command(ID_STOP_RUN);
+        ASSERT_TRUE(waitFor([] { return !computationActive(); }));
+        const std::string endedAt = stampedNotice("x", lastComputationEnd());
+        // Nothing is pumped for a while: the notice keeps the run's own time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        EXPECT_TRUE(pumpUntil(
+            [&] { return frame->notice().find("Water flow: Run stopped by the user") != std::string::npos; }))
+            << frame->notice();
+        EXPECT_EQ(frame->notice().substr(0, 9), endedAt.substr(0, 9)) << frame->notice();
+        command(ID_STOP_UPDATES);
+    }
+}
+
 // Stop ends the run at the end of its current loop (a real run: its iteration
 // or time step), also one held at a pause point; with nothing running it says
 // so. The Pause items show the armed pause by their check mark.
@@ -574,7 +596,11 @@ TEST_F(CommandsTest, TheTooltipHoldsWhatIsCutAndStaysWhileARunGoes) {
                                 "equation 6, and the water surface (F 36 0 with G 6) was not updated in the run";
     StatusText.set(verdict);
     command(ID_UPDATE_WINDOW);
-    EXPECT_NE(frame->GetToolTipText().Find(verdict), wxNOT_FOUND) << frame->GetToolTipText();
+    // Whole, and with the equation named as the panel's residual lines name it.
+    const std::string shown = "Solution not converged after 50 iterations, largest residual 8.560193e+02 for "
+                              "equation 6 (epsilon), and the water surface (F 36 0 with G 6) was not updated in "
+                              "the run";
+    EXPECT_NE(frame->GetToolTipText().Find(shown), wxNOT_FOUND) << frame->GetToolTipText();
 }
 
 // Geodata points in memory for one test.

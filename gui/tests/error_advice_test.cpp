@@ -2,6 +2,7 @@
 // in the error boxes.
 #include "support/case_folder.h"
 
+#include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "gui/main/error_advice.h"
 #include "gui/main/fatal_catch.h"
@@ -23,6 +24,8 @@ TEST(ErrorAdvice, NamesTheCauseAndTheRemedy) {
         const char* name;
         std::string text, context;
         std::vector<std::string> says;  // empty: no advice
+        double k3[4] = {0.8, 0.8, 0.8, 0.3};  // the case's K 3: U, V, W, pressure correction
+        std::vector<std::string> never = {};
     } cases[] = {
         {"diagonal with its column", "Error, Cap(28) = 4.459385e+41\n", report,
          {"diagonal of the velocity equations is out of range in cell 28 (grid column i = 5, j = 3)", "K 3"}},
@@ -31,6 +34,17 @@ TEST(ErrorAdvice, NamesTheCauseAndTheRemedy) {
         {"diagonal without a report", "  Error, Cap(3) = 1e+25  ", "", {"in cell 3:", "K 3"}},
         {"continuity", "Error in continuity, WaterSolve. Defect = 5000.000000 l/s", "", {"F 237", "F 36 0"}},
         {"diverged", "Solution diverged after 40 inner and 7 outer iterations", "", {"relaxation on K 3"}},
+        // The advice follows the relaxation the case gives, never a fixed pair of numbers.
+        {"diagonal, relaxed halfway", "Error, Cap(5) = 1e+30", "", {"(now 0.4)", "0.2, for example"},
+         {0.4, 0.4, 0.4, 0.3}, {"0.5"}},
+        {"diagonal, relaxed to nothing", "Error, Cap(5) = 1e+30", "",
+         {"already relaxes the velocities strongly", "1e-40, which the solver takes as 0.001",
+          "between 0.3 and 0.8", "around that cell"},
+         {1e-40, 1e-40, 1e-40, 0.3}, {"Lower the relaxation", "0.5 in place of"}},
+        {"diverged, the pressure relaxed already", "Solution diverged after 3 inner and 2 outer iterations", "",
+         {"the velocities from 0.7 to 0.5", "and run again"}, {0.7, 0.7, 0.7, 0.05}, {"pressure correction from"}},
+        {"diverged, everything relaxed", "Solution diverged after 3 inner and 2 outer iterations", "",
+         {"strongly already", "will not help", "the discharges"}, {0.1, 0.1, 0.1, 0.05}, {"Lower the relaxation"}},
         {"a folder that cannot be written",
          "Error: cannot write in the case folder '/data/case': Permission denied", "", {"folder you can write to"}},
         {"an error the guide does not explain", "Error in Vegdata file: grid column i=3, j=4 is outside the grid",
@@ -39,12 +53,46 @@ TEST(ErrorAdvice, NamesTheCauseAndTheRemedy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        for (int e = 1; e <= 4; ++e) Kreal(3, e) = c.k3[e - 1];
         const std::string advice = errorAdvice(c.text, c.context);
         if (c.says.empty()) {
             EXPECT_EQ(advice, "");
         }
         for (const std::string& part : c.says) EXPECT_TRUE(has(advice, part)) << advice;
+        for (const std::string& part : c.never) EXPECT_FALSE(has(advice, part)) << advice;
     }
+    for (int e = 1; e <= 4; ++e) Kreal(3, e) = 0;
+}
+
+// The continuity advice says what the case's own surface does: one that
+// stands still and one the pressure rule moves on its G 6 schedule are both
+// unable to store water, for different reasons a user can change.
+TEST(ErrorAdvice, ContinuityIsWordedForTheSurfaceMethod) {
+    const struct {
+        const char* name;
+        int g6, k2, k1;  // G 6 first value, K 2 second, K 1 second
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {"standing surface", 0, 1, 100, "stands where it is (F 36 0 without surface updates)", "moves"},
+        {"updates switched off by K 2", 1, 0, 100, "stands where it is", "moves"},
+        {"surface moved by the pressure", 1, 1, 100, "moves with the pressure (F 36 0 with its G 6 updates)",
+         "stands"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fint(36) = 0;
+        Gint(6, 1) = c.g6;
+        Kint(2, 2) = c.k2;
+        Kint(1, 2) = c.k1;
+        const std::string advice = errorAdvice("Error in continuity, WaterSolve. Defect = 12.0 l/s");
+        EXPECT_TRUE(has(advice, c.says)) << advice;
+        EXPECT_FALSE(has(advice, c.never)) << advice;
+        EXPECT_TRUE(has(advice, "same discharge")) << advice;
+    }
+    Gint(6, 1) = 0;
+    Kint(2, 2) = 0;
+    Kint(1, 2) = 0;
 }
 
 // The box of a fatal end keeps the log's line as it is and adds what it

@@ -176,6 +176,27 @@ TEST_F(GridEditorPicture, OnlyTheViewedBlockIsDrawn) {
     }
 }
 
+// The editor opens on the outlines; while the grid points a pick needs are
+// hidden, the picture says which menu item shows them, and says nothing of
+// them once they are drawn or no block is.
+TEST_F(GridEditorPicture, HiddenGridPointsAreOneMenuItemAwayAndSaidSo) {
+    const auto hinted = [&] {
+        for (const Primitive& p : primitivesOf(canvas, PrimitiveKind::Text))
+            if (p.text == GridPointsHint) return true;
+        return false;
+    };
+    draw();
+    EXPECT_FALSE(hinted()) << "no block, nothing hidden";
+    planWithBlockOne();
+    EXPECT_EQ(view.OutlineMode, 1) << "the editor opens on the outlines";
+    draw();
+    EXPECT_TRUE(hinted());
+    EXPECT_NE(std::string(GridPointsHint).find("View > View grid cells"), std::string::npos);
+    view.OutlineMode = 0;
+    draw();
+    EXPECT_FALSE(hinted()) << "every grid line drawn";
+}
+
 struct ColourCase {
     int mode;
     double z;

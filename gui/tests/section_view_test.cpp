@@ -409,6 +409,11 @@ TEST_F(SectionViewTest, EmptySectionsSayWhy) {
         ASSERT_NE(cap, nullptr);
         EXPECT_EQ(cap->text, c.caption);
         EXPECT_EQ(findText(ps, " Pa"), nullptr) << "no colour key";
+        for (const Prim& q : ps) {
+            if (q.kind == Kind::Text && q.text.find("meters") != std::string::npos) {
+                EXPECT_GT(std::atof(q.text.c_str()), 0) << "a scale bar of a length: " << q.text;
+            }
+        }
     }
 }
 

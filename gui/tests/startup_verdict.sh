@@ -3,8 +3,8 @@
 # by the keyboard with xdotool, as a user starts a case in the windows: the
 # start-up run ends with its verdict in the notice (logged as "Window: ...")
 # and the same status the batch program kobru_run ends the same case with:
-# converged, not converged, stopped on a continuity error (with a box), and
-# stopped by the user. On the converged case: Water quality without F 50 says
+# converged, not converged, stopped on a continuity error (with a box); a run
+# stopped by the user says so without a batch status. On the converged case: Water quality without F 50 says
 # there is nothing to compute, Save alldata then Read alldata reads back what
 # was saved, and Quit gives the case folder up, so that a new start takes it
 # without a take-over line. The pictures of the verdicts stay in the scratch
@@ -117,6 +117,26 @@ for row in "${verdicts[@]}"; do
         esac
         sleep 1.2
         shot read-alldata-back
+        # 3b. Read result with only the run's "result.end" there: the notice
+        #     names the file looked for and what stands in its place; with
+        #     "result" there, the file it read.
+        rm -f result
+        menuItem 0 6
+        notice=$(commandNotice 'Read result' 60) || fail "read result: no notice"
+        case "$notice" in
+        *"no file 'result' in the case folder; 'result.end' is there"*) echo "read result, none: $notice" ;;
+        *) fail "read result without the file: '$notice'" ;;
+        esac
+        sleep 1.2
+        shot read-result-missing
+        cp result.end result
+        menuItem 0 6
+        sleep 2
+        notice=$(grep -E "Window: .* Read result: " ravavu | grep -v ": started$" | tail -1)
+        case "$notice" in
+        *"Have finished reading 'result': 900 cell values"*) echo "read result: $notice" ;;
+        *) fail "read result: '$notice'" ;;
+        esac
     fi
     quitProgram
     [ "$rc" = 0 ] || fail "$name: exit status $rc after Quit"
@@ -124,9 +144,37 @@ for row in "${verdicts[@]}"; do
 done
 
 # 4. Quit, then a new start in the same folder: no take-over of the folder.
+#    While it runs, a further start in that folder is refused with a box that
+#    says why and what to do (its text on stderr too), and ends with 7.
 if start "$work/converged"; then
     waitLog 'Window: .* Start-up run' 90 || fail "second start: no verdict"
     grep -q 'Took over the case folder' ravavu && fail "second start: $(grep 'Took over' ravavu)"
+    first=$pid
+    firstWid=$wid
+    "$kobru" >"$work/in-use.out" 2>&1 &
+    second=$!
+    b=$(timeout 60 xdotool search --sync --name '^KOBRU 2wx error$' | head -1)
+    if [ -n "$b" ]; then
+        sleep 1
+        X=0 Y=0 WIDTH=0 HEIGHT=0
+        eval "$(xdotool getwindowgeometry --shell "$b")"
+        import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 55))+$((X > 10 ? X - 10 : 0))+$((Y > 45 ? Y - 45 : 0))" \
+            "$work/in-use-box.png"
+        xdotool windowactivate --sync "$b" 2>/dev/null
+        xdotool key Return
+    else
+        fail "in use: no box"
+    fi
+    for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$second" 2>/dev/null && { kill -9 "$second"; fail "in use: the refused start did not end"; }
+    wait "$second"
+    secondRc=$?
+    [ "$secondRc" = 7 ] || fail "in use: exit status $secondRc, expected 7"
+    grep -q "is in use by another run of KOBRU (process $first)" "$work/in-use.out" ||
+        fail "in use: stderr lacks the reason: $(cat "$work/in-use.out")"
+    echo "in use: status $secondRc, $(head -1 "$work/in-use.out")"
+    pid=$first
+    wid=$firstWid
     quitProgram
 else
     fail "second start: no main window"
@@ -134,7 +182,8 @@ else
 fi
 
 # 5. Commands > Stop during the start-up run of a 20,000-cell flume: the
-#    notice says the run stopped, at which iteration, with the batch status.
+#    notice says the run stopped and at which iteration, and gives it no
+#    batch status (kobru_run has no Stop; its 0 means converged).
 mkdir -p "$work/stopped"
 cd "$work/stopped" || exit 1
 awk 'BEGIN { for (i = 1; i <= 101; i++) for (j = 1; j <= 21; j++)
@@ -148,7 +197,8 @@ if start "$work/stopped"; then
     waitLog 'Window: .* Start-up run' 60 || fail "stopped: no verdict in the window's notice"
     notice=$(startupNotice)
     case "$notice" in
-    *"kobru_run status 0): Run stopped by the user at iteration"*) echo "stopped: $notice" ;;
+    *"kobru_run status"*) fail "stopped: the notice gives a batch status to a stopped run: '$notice'" ;;
+    *"Start-up run stopped by the user, not converged"*": Run stopped by the user at iteration"*) echo "stopped: $notice" ;;
     *) fail "stopped: the notice is '$notice'" ;;
     esac
     sleep 1.2

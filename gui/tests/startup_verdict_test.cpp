@@ -35,7 +35,7 @@ TEST_F(StartupVerdictTest, LineStatusAndBoxByHowTheRunEnded) {
          "Solution converged", {}},
         {"not converged", true, 2, FlowOutcome::NotConverged, false, "",
          "Solution not converged after 50 iterations, largest residual 8.56e+02 for equation 6\n", 3,
-         "Solution not converged after 50 iterations, largest residual 8.56e+02 for equation 6", {}},
+         "Solution not converged after 50 iterations, largest residual 8.56e+02 for equation 6 (epsilon)", {}},
         {"stopped by the user", true, 2, FlowOutcome::StoppedByUser, false, "",
          "Run stopped by the user at iteration 243, time 0.000000 s\n", 0,
          "Run stopped by the user at iteration 243, time 0.000000 s", {}},
@@ -71,7 +71,12 @@ TEST_F(StartupVerdictTest, LineStatusAndBoxByHowTheRunEnded) {
         EXPECT_EQ(v.status, c.exitStatus);
         EXPECT_EQ(v.status, startupRunStatus()) << "kobru_run's rule";
         EXPECT_EQ(v.line, c.line);
-        EXPECT_EQ(v.notice, "Start-up run (kobru_run status " + std::to_string(c.exitStatus) + "): " + c.line);
+        if (c.outcome == FlowOutcome::StoppedByUser)
+            EXPECT_EQ(v.notice, std::string("Start-up run stopped by the user, not converged (results as at the stop): ") +
+                                    c.line)
+                << "no status the batch program gives to a converged run";
+        else
+            EXPECT_EQ(v.notice, "Start-up run (kobru_run status " + std::to_string(c.exitStatus) + "): " + c.line);
         EXPECT_EQ(v.box.empty(), c.box.empty()) << v.box;
         for (const char* part : c.box) EXPECT_NE(v.box.find(part), std::string::npos) << part << "\n" << v.box;
         if (!c.box.empty()) {

@@ -153,8 +153,11 @@ TEST_F(StartupVerdictWx, AStopsNoticeSaysThatTheRunStopped) {
     frame->GetEventHandler()->ProcessEvent(stop);
     EXPECT_TRUE(has(frame->notice(), "Stop: the run ends at its next iteration or time step")) << frame->notice();
     ASSERT_TRUE(pumpFor([&] { return has(frame->notice(), "Start-up run"); })) << frame->notice();
-    EXPECT_TRUE(has(frame->notice(), "Start-up run (kobru_run status 0): Run stopped by the user at iteration "))
+    // No batch status: kobru_run has no Stop, and its 0 says "converged".
+    EXPECT_TRUE(has(frame->notice(), "Start-up run stopped by the user, not converged (results as at the stop): "
+                                     "Run stopped by the user at iteration "))
         << frame->notice();
+    EXPECT_FALSE(has(frame->notice(), "kobru_run status")) << frame->notice();
     EXPECT_TRUE(boxes.messages.empty());
     frame->Destroy();
     ASSERT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));

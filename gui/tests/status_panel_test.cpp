@@ -118,10 +118,10 @@ TEST_F(StatusPanelTest, NumbersFormatWithSixDecimals) {
 
 TEST_F(StatusPanelTest, TextsAreBoundedSnapshots) {
     StatusText.set(std::string(300, 's'));
-    ActivityText.set(" Surface_tfs ");
+    ActivityText.set(" Groundwater ");
     // Shortened to the window's width (7 pixels a character on this canvas).
     EXPECT_EQ(textAt(70), std::string(74, 's') + "...");
-    EXPECT_EQ(textAt(50), " Surface_tfs ");
+    EXPECT_EQ(textAt(50), " Groundwater ") << "a text with no words of its own, as it is";
 
     // A title filling the whole buffer, no terminator anywhere.
     std::memset(Title, 'x', sizeof Title);
@@ -225,6 +225,12 @@ TEST_F(StatusPanelTest, TheStatusLineSaysInWordsWhatTheRunIsDoing) {
         {"water quality", 1, 0, 0, 0, "Loop0 2 0 1", "Water quality: step 3, inner iteration 1, constituent 2"},
         {"another text", 2, 1, 45, 0, " Bedchanges                     ", " Bedchanges                     "},
         {"a verdict", 0, 0, 80, 0, "Solution converged", "Solution converged"},
+        {"a verdict names its equation as the residual lines do", 0, 0, 50, 0,
+         "Solution not converged after 50 iterations, largest residual 8.56e+02 for equation 6",
+         "Solution not converged after 50 iterations, largest residual 8.56e+02 for equation 6 (epsilon)"},
+        {"a sediment step's equation", 0, 0, 5, 0, "flow above its limit with 2.00e-01 for equation 4; next",
+         "flow above its limit with 2.00e-01 for equation 4 (pressure); next"},
+        {"no such equation", 0, 0, 5, 0, "largest residual 1 for equation 0", "largest residual 1 for equation 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +245,28 @@ TEST_F(StatusPanelTest, TheStatusLineSaysInWordsWhatTheRunIsDoing) {
     SedimentRunActive = 0;
     EXPECT_EQ(heldHint(), "Pause > Go goes on") << "a reader has no run to stop";
     Iter = 0;
+}
+
+// The core's activity line as a user reads it: what the program is doing,
+// never its internal names ("MB-Flow 0 1", "In kread").
+TEST_F(StatusPanelTest, TheActivityLineSaysWhatTheProgramDoes) {
+    const struct {
+        const char* core;
+        const char* shown;
+    } cases[] = {
+        {" MB-Flow 0 1           ", "Water flow: inner iteration 1"},
+        {" MB-Flow 1 3           ", "Water flow: inner iteration 3 (slide mode)"},
+        {" MB-Flow new 4     ", "Water flow (F 328 driver): inner iteration 4"},
+        {" MB-Flow fast 2          ", "Water flow (fast driver): inner iteration 2"},
+        {" MB-Flow 2D ", "Water flow: depth-averaged (2D)"},
+        {" In kread         ", "Reading the control file"},
+        {" Surface ", "Water surface update"},
+        {"Slide movement", "Slide movement"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(activityInWords(c.core), c.shown) << "'" << c.core << "'";
+    ActivityText.set(" MB-Flow 0 1           ");
+    EXPECT_EQ(textAt(50), "Water flow: inner iteration 1") << "the panel's activity line in words";
 }
 
 // The window's notice (its last confirmation or refusal) goes below the

@@ -383,8 +383,10 @@ void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int sp
 }
 
 void drawScaleBar(Canvas& canvas, int width, int height, double scale) {
-    // The longest round length that fits in a third of the width.
+    // The longest round length that fits in a third of the width; a picture
+    // without an extent (nothing wet to measure) has no scale to show.
     const double metres = roundLength((width / 3) / scale);
+    if (!(metres > 0) || !std::isfinite(metres)) return;
     const double bar = std::isfinite(metres * scale) ? std::trunc(metres * scale) : width / 3;
     canvas.line(20, height - 100, 20 + bar, height - 100);
     canvas.line(20, height - 95, 20, height - 105);

@@ -570,19 +570,26 @@ PictureExtent drawSection(Canvas& canvas, SectionAxis axis, int W, int H, const 
     p.pen(Black, lng ? 1 : w);
     if (lng) {
         const int w2 = W / 2, w56 = 5 * W / 6;
+        // A line with nothing wet on it has no extent to measure: no bar
+        // (its length came out negative, "-0.01 meters").
         const double metres = roundLength((W / 3) / s);
-        const double bar = std::isfinite(metres * s) ? std::trunc(metres * s) : W / 3;
-        p.line(w2, H - 20, w2 + bar, H - 20);
-        p.line(w2, H - 15, w2, H - 25);
-        p.line(w2 + bar, H - 15, w2 + bar, H - 25);
-        std::snprintf(buf, sizeof buf, "%.2lf meters", metres);
-        p.text(buf, w2 + (W / 3 + 100) / 2 - W / 15, H - 40);
+        if (metres > 0 && std::isfinite(metres)) {
+            const double bar = std::isfinite(metres * s) ? std::trunc(metres * s) : W / 3;
+            p.line(w2, H - 20, w2 + bar, H - 20);
+            p.line(w2, H - 15, w2, H - 25);
+            p.line(w2 + bar, H - 15, w2 + bar, H - 25);
+            std::snprintf(buf, sizeof buf, "%.2lf meters", metres);
+            p.text(buf, w2 + (W / 3 + 100) / 2 - W / 15, H - 40);
+        }
         const double levels = roundLength(30 / (s * o.VerticalScale));
-        const double up = std::isfinite(levels * s * o.VerticalScale) ? std::trunc(levels * s * o.VerticalScale) : 30;
-        p.line(w56, H - 20, w56, H - 20 - up);
-        p.line(w56 - 5, H - 20 - up, w56 + 5, H - 20 - up);
-        std::snprintf(buf, sizeof buf, "%.2lf meters", levels);
-        p.text(buf, w56 + 20, H - 40);
+        if (levels > 0 && std::isfinite(levels)) {
+            const double up =
+                std::isfinite(levels * s * o.VerticalScale) ? std::trunc(levels * s * o.VerticalScale) : 30;
+            p.line(w56, H - 20, w56, H - 20 - up);
+            p.line(w56 - 5, H - 20 - up, w56 + 5, H - 20 - up);
+            std::snprintf(buf, sizeof buf, "%.2lf meters", levels);
+            p.text(buf, w56 + 20, H - 40);
+        }
     } else {
         drawScaleBar(canvas, W, H, s);
     }

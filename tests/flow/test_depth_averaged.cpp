@@ -25,6 +25,8 @@
 #include "core/results/output_files.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -317,6 +319,16 @@ TEST_F(DepthAveraged, VanishingUDiagonalEndsTheRunWithTheCellsDump) {
     EXPECT_TRUE(contains(text, "Neighbour indexes: ")) << text;
     EXPECT_TRUE(contains(text, "Bed level: ")) << text;
     EXPECT_TRUE(contains(text, "Water level: ")) << text;
+    // Each report line ends where it should: the bed level never runs on
+    // into the grid column, nor the water level into the next line.
+    for (const std::string& line : linesOf(text)) {
+        for (const char* head : {"Bed level: ", "Water level: "}) {
+            if (line.rfind(head, 0) != 0) continue;
+            char* rest = nullptr;
+            std::strtod(line.c_str() + std::strlen(head), &rest);
+            EXPECT_STREQ(rest, "") << "a line of its own: " << line;
+        }
+    }
     EXPECT_TRUE(contains(StatusText.get(), "Error, Cap(" + std::to_string(c) + ") = ")) << StatusText.get();
     EXPECT_FALSE(contains(text, "Iter: ")) << text;
 }

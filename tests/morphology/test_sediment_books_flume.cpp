@@ -324,7 +324,9 @@ TEST_F(SedimentRunWithoutResult, SaysItsFlowStartedFromRest) {
     runCaseInFolder(control, flumeKoosurf(s, [depth](double) { return depth; }));
     const std::string terminal = testing::internal::GetCapturedStderr();
     const std::string log = readFolderFile("ravavu");
-    const std::string warning = "Warning: have not been able to open the file 'result' for reading \nThe flow starts from rest\n";
+    const std::string warning =
+        "Warning: have not been able to open the file 'result' for reading (there is no file 'result' in the case "
+        "folder)\nThe flow starts from rest\n";
     EXPECT_TRUE(contains(log, "\n" + warning)) << "not a line of its own";
     EXPECT_TRUE(contains(terminal, warning)) << terminal;
     EXPECT_TRUE(contains(log, "\nFlow of the sediment steps: started from rest: letter R found no result file"));

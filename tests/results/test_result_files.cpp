@@ -182,7 +182,7 @@ TEST_F(ResultFile, TextRoundTripIntoAFreshState) {
     const std::string text = log();
     EXPECT_TRUE(contains(text, "Have not used 'bedres' file\n In readres \n\n"));
     EXPECT_TRUE(contains(text, "Have read 8 cell values from result file\n"));
-    EXPECT_EQ(StatusText.get(), " Have finished reading 'result'");
+    EXPECT_EQ(StatusText.get(), " Have finished reading 'result': 8 cell values");
     EXPECT_EQ(ActivityText.get(), " Readres-reading results ");
     EXPECT_EQ(FlowInitialized, 1);
     EXPECT_EQ(ResultsRead, 1);
@@ -269,6 +269,7 @@ TEST_F(ResultFile, RawRoundTripIsExact) {
     EXPECT_EQ(read.p, written.p);
     EXPECT_EQ(read.flux, written.flux);
     EXPECT_TRUE(contains(log(), "Have read 8 cell values from resultb file\n"));
+    EXPECT_EQ(StatusText.get(), " Have finished reading 'resultb': 8 cell values") << "the file it read";
     EXPECT_EQ(FlowInitialized, 1);
     EXPECT_EQ(ResultsRead, 0);  // only a text result keeps the read inflow values
 }
@@ -290,9 +291,19 @@ TEST_F(ResultFile, MissingTextFileIsAWarningOnly) {
     build();
     Fint(308) = 1;
     readres();
-    EXPECT_EQ(StatusText.get(), "cannot open file result.mpi1 ");
+    EXPECT_EQ(StatusText.get(), "cannot open file result.mpi1: there is no file 'result.mpi1' in the case folder ");
     EXPECT_TRUE(contains(log(), "Warning: have not been able to open the file 'result.mpi1' for reading "));
+    EXPECT_TRUE(contains(log(), "for reading (there is no file 'result.mpi1' in the case folder)\n"))
+        << "a line of its own, not run into the next: " << log();
     EXPECT_FALSE(contains(log(), "In readres"));
+    EXPECT_EQ(FlowInitialized, 0);
+
+    // Only the run's end file is there: the reader says so, and how to read it.
+    Fint(308) = 0;
+    writeFile("result.end", "x\n");
+    readres();
+    EXPECT_EQ(StatusText.get(), "cannot open file result: there is no file 'result' in the case folder; 'result.end' is "
+                                "there (the results at the end of the last run): copy it to 'result' to read it ");
     EXPECT_EQ(FlowInitialized, 0);
 }
 

@@ -7,6 +7,9 @@
 // anything (status 6, the reason and what to do), and nothing outside the
 // folder is touched.
 #include "core/model/case_folder_lock.h"
+#include "core/model/exit_status.h"
+#include "core/model/fatal_notice.h"
+#include "core/run/run_control.h"
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
 #include "support/text_search.h"
@@ -17,6 +20,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +79,45 @@ TEST_F(CaseFolderLockRun, ASecondRunInAFolderInUseIsRefused) {
     EXPECT_FALSE(fileExists(CaseFolderLockName));
     EXPECT_EQ(runKobruRun(&output, 120), 0) << output;
     EXPECT_FALSE(fileExists(CaseFolderLockName)) << "a run that ends gives the folder up";
+}
+
+// What the windows' box of the refusal says: the folder, the other process,
+// that nothing ran here, and what to do; never a computation that ended.
+// (The windows' escape takes the end, as it does for the box.)
+struct FolderRefused {
+    int code;
+    std::string reason;
+};
+
+TEST_F(CaseFolderLockRun, TheRefusalSaysNothingRanAndWhatToDo) {
+    const pid_t holder = fork();
+    if (holder == 0) {
+        lockCaseFolder();
+        sleep(60);
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    const std::string pid = std::to_string(holder);
+    for (int i = 0; i < 500 && (!fileExists(CaseFolderLockName) || readFile(CaseFolderLockName) != pid + "\n"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    setFatalEscape([](int code, const char* reason) { throw FolderRefused{code, reason ? reason : ""}; });
+    FolderRefused refused{0, ""};
+    try {
+        startComputationThread();
+    } catch (const FolderRefused& r) {
+        refused = r;
+    }
+    setFatalEscape(nullptr);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(refused.code, FolderInUseExit);
+    const std::string folder = std::filesystem::current_path().string();
+    for (const std::string& part :
+         {"Error: the case folder '" + folder + "' is in use by another run of KOBRU (process " + pid + ").",
+          std::string("Nothing was computed or written in this folder"), std::string("Wait until that run ends"),
+          "end process " + pid + " if it is yours", std::string("copy the case to a folder of its own")})
+        EXPECT_TRUE(contains(refused.reason, part)) << part << "\n" << refused.reason;
+    EXPECT_FALSE(contains(refused.reason, "ended the computation")) << refused.reason;
 }
 
 // The process the file names may have ended (killed), or its id may belong

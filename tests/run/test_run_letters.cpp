@@ -377,7 +377,7 @@ TEST_F(RunLetters, UResultsAndTheirStatusTexts) {
          " Error on 1st integer, G 1 data set "},
         {"arrays cannot be had", channelBlock, nullptr, true, true, " Error reading unstruc file  "},
         {"read", channelBlock, nullptr, false, true, nullptr},
-        {"no file", channelBlock, nullptr, false, false, "have not read 'unstruc' file"},
+        {"no file", channelBlock, nullptr, false, false, "have not read 'unstruc' file: there is no file 'unstruc' in the case folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,7 +409,7 @@ TEST_F(RunLetters, UInTheStartupRun) {
     writeFile("control", SmallCase + "F 2 UM\n");
     initial();
     EXPECT_EQ(calls(), "");
-    EXPECT_EQ(StatusText.get(), "have not read 'unstruc' file");
+    EXPECT_EQ(StatusText.get(), "have not read 'unstruc' file: there is no file 'unstruc' in the case folder");
     EXPECT_EQ(StartupRunCompleted.load(), 0);
 
     // A grid too large for G 1: no further letter, the views may open.

@@ -132,7 +132,7 @@ TEST_F(UnstrucReading, ResultsNameWhatStoppedTheReading) {
     auto none = [] {};
     const Case cases[] = {
         {"no file", [](ChannelFile&) {}, [] { std::remove("unstruc"); }, 1,
-         {"Error: can not open 'unstruc' file\n"}, "have not read 'unstruc' file"},
+         {"Error: can not open 'unstruc' file\n"}, "have not read 'unstruc' file: there is no file 'unstruc' in the case folder"},
         // The second block line is damaged: the reading stops before it.
         {"iend = ni", [](ChannelFile& f) {
              f.header = "4 0 0 2 0 0 0 0\n";
