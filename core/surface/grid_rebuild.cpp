@@ -37,9 +37,10 @@ struct LentCopies {
     std::vector<double*> rows;
     double** lent[6] = {};
     bool concentrationsLent = false;
-    // The momentum weights 1 / a_P of the face fluxes' pressure term go
-    // through the rebuild in a copy of their own, whatever the run: the old
-    // copy a transient sediment run keeps belongs to its time loop.
+    // A steady run's momentum weights 1 / a_P of the face fluxes' pressure
+    // term go through the rebuild in a copy of their own. A transient run
+    // starts each step's weights afresh and keeps them cleared, and the old
+    // copy of a sediment run belongs to its time loop.
     std::vector<double> weights;
     double* ownWeights = nullptr;  // the run's own CinvAp_old, put back after
     bool weightsLent = false;
@@ -71,7 +72,7 @@ void lendOldCopies() {
 // renumbered cells with the flow fields.
 void lendWeights(const GridRebuild& how) {
     Lent.weightsLent = false;
-    if (!CinvAp) return;
+    if (!CinvAp || !Lent.lent[0]) return;
     const int first = how.wholeGrid ? 1 : std::max(CellFirst, 1);
     const int last = how.wholeGrid ? NoCells : std::min(CellLast, NoCells);
     const std::size_t n = static_cast<std::size_t>(std::max(MaxCeller, 0)) + UnstructuredSlack;

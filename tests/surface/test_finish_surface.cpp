@@ -840,7 +840,7 @@ TEST_F(RebuildTest, CellsFollowTheNewSurfaceAndTheFluxesTheNewGrid) {
     // rebuild (stale copies would have brought -1 back).
     ASSERT_EQ(NoCells, cells);
     for (int c = 1; c <= cells; ++c) {
-        EXPECT_EQ(CinvAp[c], 5.0) << "the momentum weights go with their cells";
+        EXPECT_EQ(CinvAp[c], 0.0) << "a transient run's weights start afresh";
         EXPECT_EQ(Cxvel[c], u[c]) << c;
         EXPECT_EQ(Cpres[c], p[c]) << c;
         EXPECT_EQ(Cepsilon[c], eps[c]) << c;
@@ -859,18 +859,20 @@ TEST_F(RebuildTest, CellsFollowTheNewSurfaceAndTheFluxesTheNewGrid) {
     EXPECT_GT(changed, 0);
 }
 
-// A rebuild under a surface that did not move must leave a flow that has
-// stopped changing as it was: the same fields, the same momentum weights of
-// the face fluxes' pressure term, the same fluxes. Cleared weights dropped
+// A rebuild under a surface that did not move must leave a steady flow that
+// has stopped changing as it was: the same fields, the same momentum weights
+// of the face fluxes' pressure term, the same fluxes. Cleared weights dropped
 // that term from the fluxes and every update of a converged steady run
-// kicked all six residuals a thousandfold. A transient run's own old copy of
-// the weights (the sediment time loop's) is not touched.
-TEST_F(RebuildTest, UnmovedSurfaceLeavesTheFlowAsItWas) {
+// kicked all six residuals a thousandfold. A transient run starts each step's
+// weights afresh (cleared), and its own old copy of the weights (the sediment
+// time loop's) is not touched.
+TEST_F(RebuildTest, UnmovedSurfaceLeavesASteadyFlowAsItWas) {
     struct Case {
         const char* name;
         double f17;
         int f208;
-    } cases[] = {{"steady", 0.0, 0}, {"transient", 1.0, 1}};
+        bool carried;
+    } cases[] = {{"steady", 0.0, 0, true}, {"transient", 1.0, 1, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         resetCaseState();
@@ -902,11 +904,12 @@ TEST_F(RebuildTest, UnmovedSurfaceLeavesTheFlowAsItWas) {
         rebuildGridUnderSurface();
         ASSERT_EQ(NoCells, cells);
         for (int c = 1; c <= cells; ++c) {
-            EXPECT_EQ(CinvAp[c], weights[c]) << c;
+            EXPECT_EQ(CinvAp[c], k.carried ? weights[c] : 0.0) << c;
             if (CinvAp_old) {
                 EXPECT_EQ(CinvAp_old[c], -3.0) << c;
             }
         }
+        if (!k.carried) continue;
         for (int f = 1; f <= NoSurfaces; ++f)
             EXPECT_NEAR(Fflux[f], fluxes[f], 1e-9 * (1.0 + std::fabs(fluxes[f]))) << f;
     }
@@ -931,7 +934,7 @@ TEST_F(RebuildTest, RebuildOnlyWhenTheGridIsNotKept) {
         finishSurfaceUpdate();
         const int t = top(3, 3);
         EXPECT_NEAR(Czcenter[t] + Ckdist[t], k.rebuilt ? 1.2 : 1.0, 1e-12);
-        EXPECT_EQ(CinvAp[1], 5.0) << "carried into the rebuilt grid, or kept with the grid";
+        EXPECT_EQ(CinvAp[1], k.rebuilt ? 0.0 : 5.0);
         EXPECT_DOUBLE_EQ(z(3, 3), 1.2) << "the levels change either way";
         EXPECT_EQ(SurfaceUpdated.load(), 1);
     }
