@@ -37,6 +37,13 @@ struct LentCopies {
     std::vector<double*> rows;
     double** lent[6] = {};
     bool concentrationsLent = false;
+    // A steady run's momentum weights 1 / a_P of the face fluxes' pressure
+    // term go through the rebuild in a copy of their own. A transient run
+    // starts each step's weights afresh and keeps them cleared, and the old
+    // copy of a sediment run belongs to its time loop.
+    std::vector<double> weights;
+    double* ownWeights = nullptr;  // the run's own CinvAp_old, put back after
+    bool weightsLent = false;
 };
 LentCopies Lent;
 
@@ -61,7 +68,26 @@ void lendOldCopies() {
     }
 }
 
+// CinvAp into a lent CinvAp_old, so that BedMake carries the weights into the
+// renumbered cells with the flow fields.
+void lendWeights(const GridRebuild& how) {
+    Lent.weightsLent = false;
+    if (!CinvAp || !Lent.lent[0]) return;
+    const int first = how.wholeGrid ? 1 : std::max(CellFirst, 1);
+    const int last = how.wholeGrid ? NoCells : std::min(CellLast, NoCells);
+    const std::size_t n = static_cast<std::size_t>(std::max(MaxCeller, 0)) + UnstructuredSlack;
+    if (Lent.weights.size() < n) Lent.weights.resize(n);
+    std::fill(Lent.weights.begin(), Lent.weights.end(), 0.0);
+    Lent.ownWeights = CinvAp_old;
+    CinvAp_old = Lent.weights.data();
+    copyField(CinvAp, CinvAp_old, first, std::min(last, static_cast<int>(n) - 1));
+    Lent.weightsLent = true;
+}
+
 void takeBackOldCopies() {
+    if (Lent.weightsLent) CinvAp_old = Lent.ownWeights;
+    Lent.weightsLent = false;
+    Lent.ownWeights = nullptr;
     for (double**& a : Lent.lent) {
         if (a) *a = nullptr;
         a = nullptr;
@@ -99,6 +125,7 @@ void rebuildGridUnderSurface(const GridRebuild& how) {
     if (how.oldValues) {
         lendOldCopies();
         keepOldValues(how);
+        lendWeights(how);
     }
 
     if (how.slideBlock) {
@@ -118,11 +145,21 @@ void rebuildGridUnderSurface(const GridRebuild& how) {
         checkFaceTables();
         done("checkFaceTables");
     }
+    // BedMake carries the fields into the new cells only after a generation.
+    const bool regenerated = GridRegenerated == 1;
     BedMake();
     done("BedMake");
+    const bool weightsCarried =
+        how.oldValues && Lent.weightsLent && regenerated && GridRegenerated == 0 && Bnocells && Cconc;
     if (how.oldValues) takeBackOldCopies();
 
-    if (CinvAp) {
+    // The face fluxes below and the first momentum coefficients after the
+    // rebuild take the pressure term of the converged flow with the carried
+    // weights: cleared, the fluxes lose it and every update kicks a flow
+    // that has stopped changing (a thousandfold rise of all six residuals on
+    // a steady reach, with the surface not moved at all). Where the weights
+    // were not carried they are cleared as before.
+    if (CinvAp && !weightsCarried) {
         const int first = how.clearActiveRange ? std::max(CellFirst, 1) : 1;
         const int last = how.clearActiveRange ? std::min(CellLast, NoCells) : NoCells;
         for (int c = first; c <= last; ++c) CinvAp[c] = 0.0;

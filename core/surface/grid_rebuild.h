@@ -26,7 +26,8 @@ struct GridRebuild {
     bool coarseLevels = false;
     // checkFaceTables runs on the new grid (after metric, before BedMake).
     bool faceCheck = false;
-    // CinvAp is cleared over CellFirst..CellLast instead of 1..NoCells.
+    // CinvAp, where it is cleared, is cleared over CellFirst..CellLast
+    // instead of 1..NoCells.
     bool clearActiveRange = false;
     // SurfaceUpdated is set to 1 at the end.
     bool marksSurfaceUpdated = true;
@@ -39,7 +40,9 @@ struct GridRebuild {
 // Copies Cxvel, Cyvel, Czvel, Cpres, Ckinen, Cepsilon into their old-value
 // arrays (those that exist), regenerates the grid (a failed generation ends
 // the process with -4 after the generator's own messages), runs metric and
-// BedMake, sets CinvAp[1..NoCells] to 0 and recomputes Fflux over
+// BedMake, which carries those fields into the new cells (and in a steady
+// run, whose copies are borrowed, CinvAp through a copy of the rebuild's own;
+// otherwise CinvAp[1..NoCells] is set to 0), recomputes Fflux over
 // FaceFirst..FaceLast, rebuilds the multigrid levels as asked and sets
 // SurfaceUpdated to 1; the options above change these steps.
 void rebuildGridUnderSurface(const GridRebuild& how = GridRebuild());

@@ -1,19 +1,19 @@
 // End to end in this process: steady runs whose water surface is updated on a
 // schedule, where the epsilon residual stayed above the criterion to the K 1
-// limit with every "Iter:" line alike. The residual is not stationary there:
-// it rises at every surface update (a thousandfold) and, in the inflow cells
-// where epsilon's destruction outweighs its transport, falls back by a swing
-// of k and epsilon that dies out too slowly to reach the criterion before the
-// next update. Each case converges and a run carried on 10,000 iterations more
-// keeps its velocities and levels, or it ends "not converged" with the line
-// that names the cell holding the residual and the interval to lengthen:
+// limit with every "Iter:" line alike. The residual was not stationary there:
+// every surface update rebuilt the grid and cleared the momentum weights of
+// the face fluxes' pressure term, which kicked the flow (a thousandfold rise
+// of all six residuals, with the surface not moved at all), and in the inflow
+// cells k and epsilon swung back too slowly to reach the criterion before the
+// next update. Each case converges and a run carried on 10,000 iterations
+// more keeps its velocities and levels, or it ends "not converged" with the
+// line that names the cell holding the residual and the interval to lengthen:
 // - a reach 400 m x 30 m at 30 m3/s, 1.25 m deep (the worked sediment case's
-//   flow at half its discharge): updates every 100 iterations hold it at
-//   1.6e-03; every 200 it converges;
+//   flow at half its discharge), updates every 100 and every 200 iterations;
 // - the sample channel with the bank faces beside its inlet joined to the
 //   inflow group (written into the grid file, read with letter U);
 // - a reach 600 m x 30 m under the level method F 36 30, whose updates come
-//   every 10 iterations; with F 105 100 it converges.
+//   every 10 iterations, and every 100 with F 105 100.
 #include "support/case_folder.h"
 
 #include "core/flow/surface_verdict.h"
@@ -250,28 +250,13 @@ TEST_P(ResidualHold, ConvergesAndKeepsItsFlowOrNamesWhatHoldsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     SurfaceSchedules, ResidualHold,
-    ::testing::Values(
-        HoldCase{"Reach30PressureRule",
-                 CaseKind::Reach,
-                 Reach{400, 1.25, 30.0, 0, {}},
-                 false,
-                 {"The residual of equation 6 is largest in cell ", "(grid column i 2, j ",
-                  "a cell of inflow group 1",
-                  "The residuals rise at every update of the water surface (every 100 iterations)",
-                  "the second value of K 1 for the pressure rule F 36 0"}},
-        HoldCase{"Reach30PressureRuleEvery200", CaseKind::Reach, Reach{400, 1.25, 30.0, 0, {"K 1 10000 200"}}, true,
-                 {}},
-        HoldCase{"ChannelBankInflow", CaseKind::ChannelBankInflow, Reach{}, true, {}},
-        HoldCase{"Reach600LevelMethod30",
-                 CaseKind::Reach,
-                 Reach{600, 1.5, 40.0, 30, {}},
-                 false,
-                 {"The residual of equation 6 is largest in cell ", "(grid column i 2, j ",
-                  "a cell of inflow group 1",
-                  "The residuals rise at every update of the water surface (every 10 iterations)",
-                  "a longer interval (F 105"}},
-        HoldCase{"Reach600LevelMethod30Interval100", CaseKind::Reach, Reach{600, 1.5, 40.0, 30, {"F 105 100"}},
-                 true, {}}),
+    ::testing::Values(HoldCase{"Reach30PressureRule", CaseKind::Reach, Reach{400, 1.25, 30.0, 0, {}}, true, {}},
+                      HoldCase{"Reach30PressureRuleEvery200", CaseKind::Reach,
+                               Reach{400, 1.25, 30.0, 0, {"K 1 10000 200"}}, true, {}},
+                      HoldCase{"ChannelBankInflow", CaseKind::ChannelBankInflow, Reach{}, true, {}},
+                      HoldCase{"Reach600LevelMethod30", CaseKind::Reach, Reach{600, 1.5, 40.0, 30, {}}, true, {}},
+                      HoldCase{"Reach600LevelMethod30Interval100", CaseKind::Reach,
+                               Reach{600, 1.5, 40.0, 30, {"F 105 100"}}, true, {}}),
     [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 }  // namespace residual_hold_end_to_end_test

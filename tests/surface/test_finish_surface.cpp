@@ -14,6 +14,7 @@
 #include "core/grid/unstructure.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -33,6 +34,7 @@
 #include "support/case_folder.h"
 #include "support/slide_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -779,11 +781,12 @@ protected:
     // A 3 x 2 box of 1 m deep columns whose grid was generated once, so that
     // the cells are numbered as the generator numbers them; distinct flow
     // fields. A transient case (F 17) has the old-value copies, with F 208
-    // also the two-steps-back ones.
-    void buildForRebuild(double f17 = 1.0, int f208 = 1) {
+    // also the two-steps-back ones. Five columns along give inner faces with
+    // a cell beyond each side, where the fluxes have their pressure term.
+    void buildForRebuild(double f17 = 1.0, int f208 = 1, int columns = 3) {
         Freal(17) = f17;
         Fint(208) = f208;
-        build(3, 2);
+        build(columns, 2);
         Fint(37) = 0;
         generateGrid();
         metric();
@@ -819,6 +822,8 @@ TEST_F(RebuildTest, CellsFollowTheNewSurfaceAndTheFluxesTheNewGrid) {
     buildForRebuild();
     const int cells = NoCells;
     std::vector<double> u(Cxvel, Cxvel + cells + 1), p(Cpres, Cpres + cells + 1), eps(Cepsilon, Cepsilon + cells + 1);
+    computeFaceFluxes(FaceFirst, FaceLast);
+    const std::vector<double> oldGridFluxes(Fflux, Fflux + NoSurfaces + 1);
     staleCopies(-1.0, -2.0);
     setSurface(1.1);
     SurfaceUpdated = 0;
@@ -835,24 +840,79 @@ TEST_F(RebuildTest, CellsFollowTheNewSurfaceAndTheFluxesTheNewGrid) {
     // rebuild (stale copies would have brought -1 back).
     ASSERT_EQ(NoCells, cells);
     for (int c = 1; c <= cells; ++c) {
-        EXPECT_EQ(CinvAp[c], 0.0);
+        EXPECT_EQ(CinvAp[c], 0.0) << "a transient run's weights start afresh";
         EXPECT_EQ(Cxvel[c], u[c]) << c;
         EXPECT_EQ(Cpres[c], p[c]) << c;
         EXPECT_EQ(Cepsilon[c], eps[c]) << c;
         EXPECT_EQ(Cxvel_old2[c], -1.0) << "the previous copies moved back one step";
     }
-    // Fluxes of the new faces from those velocities: 1000 u.A.
-    int inner = 0;
+    // The fluxes are those of the new faces (10 % higher), not the old grid's.
+    const std::vector<double> rebuilt(Fflux, Fflux + NoSurfaces + 1);
+    std::fill(Fflux, Fflux + NoSurfaces + 1, 0.0);
+    computeFaceFluxes(FaceFirst, FaceLast);
+    ASSERT_EQ(oldGridFluxes.size(), rebuilt.size());
+    int changed = 0;
     for (int f = 1; f <= NoSurfaces; ++f) {
-        if (Fcell1[f] <= 0 || Fcell2[f] <= 0) continue;
-        ++inner;
-        const int a = Fcell1[f], b = Fcell2[f];
-        const double w1 = Fdist2[f] / (Fdist1[f] + Fdist2[f]), w2 = 1 - w1;
-        const double uf = w1 * Cxvel[a] + w2 * Cxvel[b], vf = w1 * Cyvel[a] + w2 * Cyvel[b];
-        const double wf = w1 * Czvel[a] + w2 * Czvel[b];
-        EXPECT_NEAR(Fflux[f], 1000.0 * (uf * Fax[f] + vf * Fay[f] + wf * Faz[f]), 1e-9) << f;
+        EXPECT_NEAR(rebuilt[f], Fflux[f], 1e-9) << f;
+        if (std::fabs(rebuilt[f] - oldGridFluxes[f]) > 1e-6) ++changed;
     }
-    EXPECT_GT(inner, 0);
+    EXPECT_GT(changed, 0);
+}
+
+// A rebuild under a surface that did not move must leave a steady flow that
+// has stopped changing as it was: the same fields, the same momentum weights
+// of the face fluxes' pressure term, the same fluxes. Cleared weights dropped
+// that term from the fluxes and every update of a converged steady run
+// kicked all six residuals a thousandfold. A transient run starts each step's
+// weights afresh (cleared), and its own old copy of the weights (the sediment
+// time loop's) is not touched.
+TEST_F(RebuildTest, UnmovedSurfaceLeavesASteadyFlowAsItWas) {
+    struct Case {
+        const char* name;
+        double f17;
+        int f208;
+        bool carried;
+    } cases[] = {{"steady", 0.0, 0, true}, {"transient", 1.0, 1, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        resetCaseState();
+        buildForRebuild(k.f17, k.f208, 5);
+        Freal(21) = 1.0;  // the pressure term at full weight
+        InvRelaxU = 1.0;
+        const int cells = NoCells;
+        for (int c = 1; c <= cells; ++c) {
+            CinvAp[c] = 1.0 / (50.0 + 7.0 * c);
+            Cpres[c] = 100.0 * (c % 3);  // a pressure that zigzags along the columns
+        }
+        if (CinvAp_old)
+            for (int c = 1; c <= cells; ++c) CinvAp_old[c] = -3.0;
+        computeFaceFluxes(FaceFirst, FaceLast);
+        const std::vector<double> weights(CinvAp, CinvAp + cells + 1), fluxes(Fflux, Fflux + NoSurfaces + 1);
+        // The pressure term is part of these fluxes: they differ from 1000 u.A.
+        double term = 0;
+        for (int f = 1; f <= NoSurfaces; ++f) {
+            const int a = Fcell1[f], b = Fcell2[f];
+            if (a <= 0 || b <= 0) continue;
+            const double w1 = Fdist2[f] / (Fdist1[f] + Fdist2[f]), w2 = 1 - w1;
+            const double plain = 1000.0 * ((w1 * Cxvel[a] + w2 * Cxvel[b]) * Fax[f] +
+                                           (w1 * Cyvel[a] + w2 * Cyvel[b]) * Fay[f] +
+                                           (w1 * Czvel[a] + w2 * Czvel[b]) * Faz[f]);
+            term = std::max(term, std::fabs(Fflux[f] - plain));
+        }
+        ASSERT_GT(term, 1e-3);
+
+        rebuildGridUnderSurface();
+        ASSERT_EQ(NoCells, cells);
+        for (int c = 1; c <= cells; ++c) {
+            EXPECT_EQ(CinvAp[c], k.carried ? weights[c] : 0.0) << c;
+            if (CinvAp_old) {
+                EXPECT_EQ(CinvAp_old[c], -3.0) << c;
+            }
+        }
+        if (!k.carried) continue;
+        for (int f = 1; f <= NoSurfaces; ++f)
+            EXPECT_NEAR(Fflux[f], fluxes[f], 1e-9 * (1.0 + std::fabs(fluxes[f]))) << f;
+    }
 }
 
 TEST_F(RebuildTest, RebuildOnlyWhenTheGridIsNotKept) {
@@ -918,7 +978,7 @@ TEST_F(RebuildTest, OldValueCopiesCoverTheActiveRangeOrTheWholeGrid) {
     setSurface(1.2);
     rebuildGridUnderSurface();
     EXPECT_NEAR(Czcenter[top(3, 3)] + Ckdist[top(3, 3)], 1.2, 1e-12);
-    EXPECT_EQ(CinvAp[1], 0.0);
+    EXPECT_EQ(CinvAp[1], 5.0);
 }
 
 TEST_F(RebuildTest, MultigridLevelsWhenAskedAndNoneAppendedYet) {
