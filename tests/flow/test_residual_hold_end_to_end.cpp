@@ -6,8 +6,8 @@
 // of all six residuals, with the surface not moved at all), and in the inflow
 // cells k and epsilon swung back too slowly to reach the criterion before the
 // next update. Each case converges and a run carried on 10,000 iterations
-// more keeps its velocities and levels, or it ends "not converged" with the
-// line that names the cell holding the residual and the interval to lengthen:
+// more keeps its velocities and levels (under F 36 30 the flow converges and
+// the run ends "not converged" on the gap to the pressure's levels):
 // - a reach 400 m x 30 m at 30 m3/s, 1.25 m deep (the worked sediment case's
 //   flow at half its discharge), updates every 100 and every 200 iterations;
 // - the sample channel with the bank faces beside its inlet joined to the
@@ -173,9 +173,10 @@ struct HoldCase {
     const char* name;
     CaseKind kind;
     Reach reach;
-    bool converges;
-    // Texts the log's last lines hold when the run does not converge.
-    std::vector<std::string> endLine;
+    // The level method F 36 30 sets the surface from the backwater profile,
+    // not from the 3D flow's pressure: its flow converges, and the run ends
+    // "not converged" on the gap between the two surfaces, not on a residual.
+    bool surfaceGap;
 };
 
 void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
@@ -217,11 +218,10 @@ TEST_P(ResidualHold, ConvergesAndKeepsItsFlowOrNamesWhatHoldsIt) {
         ASSERT_NE(text_.find("Group 1, surfaces 54,"), std::string::npos) << "the bank faces joined to group 1";
     }
 
-    if (!c.converges) {
+    if (c.surfaceGap) {
         EXPECT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
-        EXPECT_NE(text_.find("Solution not converged after 10000 iterations, largest residual "), std::string::npos)
-            << tail();
-        for (const std::string& s : c.endLine) EXPECT_NE(tail().find(s), std::string::npos) << s << "\n" << tail();
+        EXPECT_NE(tail().find(": the flow converged (largest residual "), std::string::npos) << tail();
+        EXPECT_NE(tail().find("but the water surface (F 36 30) "), std::string::npos) << tail();
         return;
     }
     ASSERT_EQ(lastFlowOutcome(), FlowOutcome::Converged) << tail();
@@ -250,13 +250,13 @@ TEST_P(ResidualHold, ConvergesAndKeepsItsFlowOrNamesWhatHoldsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     SurfaceSchedules, ResidualHold,
-    ::testing::Values(HoldCase{"Reach30PressureRule", CaseKind::Reach, Reach{400, 1.25, 30.0, 0, {}}, true, {}},
+    ::testing::Values(HoldCase{"Reach30PressureRule", CaseKind::Reach, Reach{400, 1.25, 30.0, 0, {}}, false},
                       HoldCase{"Reach30PressureRuleEvery200", CaseKind::Reach,
-                               Reach{400, 1.25, 30.0, 0, {"K 1 10000 200"}}, true, {}},
-                      HoldCase{"ChannelBankInflow", CaseKind::ChannelBankInflow, Reach{}, true, {}},
-                      HoldCase{"Reach600LevelMethod30", CaseKind::Reach, Reach{600, 1.5, 40.0, 30, {}}, true, {}},
+                               Reach{400, 1.25, 30.0, 0, {"K 1 10000 200"}}, false},
+                      HoldCase{"ChannelBankInflow", CaseKind::ChannelBankInflow, Reach{}, false},
+                      HoldCase{"Reach600LevelMethod30", CaseKind::Reach, Reach{600, 1.5, 40.0, 30, {}}, true},
                       HoldCase{"Reach600LevelMethod30Interval100", CaseKind::Reach,
-                               Reach{600, 1.5, 40.0, 30, {"F 105 100"}}, true, {}}),
+                               Reach{600, 1.5, 40.0, 30, {"F 105 100"}}, true}),
     [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
 
 }  // namespace residual_hold_end_to_end_test
