@@ -128,9 +128,10 @@ std::vector<Row> rows() {
     for (const Reach& r : Reaches)
         for (const Method& m : methods)
             for (const bool block : {false, true}) table.push_back({&r, m.f36, block, m.end, 100});
-    // The default interval of the scheduled methods gives the flow of the
-    // sloped start ten iterations between two grid rebuilds: not enough.
-    for (const bool block : {false, true}) table.push_back({&Reaches[1], 2, block, End::Interval, 10});
+    // The default interval of the scheduled methods: ten iterations between
+    // two grid rebuilds are enough, now that a rebuild keeps the flow's
+    // momentum weights (it used to end naming the interval).
+    for (const bool block : {false, true}) table.push_back({&Reaches[1], 2, block, End::Converges, 10});
     return table;
 }
 
