@@ -24,6 +24,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -123,11 +124,21 @@ struct FirstPass {
 // The files stay with their owners (the reader's InputFile and OutputFile),
 // which close them when a window command is unwound; the process that ends
 // flushes them.
+// The message goes to the log too, as its last line: only in "ravavu.bed" a
+// user reading the log saw no reason for the end.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 [[noreturn]] void rasterError(std::FILE* bed, std::FILE*, const char* fmt, int a = 0, int b = 0) {
-    std::fprintf(bed, fmt, a, b);
+    char message[256];
+    std::snprintf(message, sizeof message, fmt, a, b);
+    std::fputs(message, bed);
     std::fflush(bed);  // the process ends: the line must reach the file first
-    fatalExit(-1);
+    std::string line(message);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.rfind("Error in trumvel", 0) != 0) line = "Error in trumvel: " + line;
+    fatalLog(-1, "%s\n", line.c_str());
 }
+#pragma GCC diagnostic pop
 
 // The raster's counts must be sane, and when it is to become block 1 its grid
 // points (1..rows, 1..columns) must fit the G 1 arrays.
