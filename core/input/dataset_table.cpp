@@ -39,6 +39,7 @@ namespace {
 // What was wrong with the first value of the data set being read that is not
 // wholly a number; its refusal says it above the data set's own message.
 std::string placeValueNote;
+long numbersAfterValues = 0;  // warnings of a number after the last value, this reading
 }  // namespace
 
 CaseValue ControlReader::scanValue(bool real, bool newLine) {
@@ -350,11 +351,13 @@ void warnNumberAfterValues(ControlReader& in, const DataSetRow& row) {
     if (c != EOF) std::ungetc(c, f);
     const long at = std::ftell(f);
     const CaseValue after = scanCaseValue(f, true);
-    if (after.form != NumberForm::None)
+    // The first few are listed (finding a line's number reads the file up to it).
+    if (after.form != NumberForm::None && ++numbersAfterValues <= 20) {
+        const FileLine line = fileLineAt(f, at);
         logPrintf("Warning: line %ld of the control file, \"%s\": the number \"%s\" after the last value of %c %d is "
                   "not read\n",
-                  fileLineAt(f, at).number, fileLineAt(f, at).text.c_str(), after.text.c_str(), row.letter,
-                  row.number);
+                  line.number, line.text.c_str(), after.text.c_str(), row.letter, row.number);
+    }
     std::fseek(f, here, SEEK_SET);
 }
 
@@ -379,7 +382,10 @@ long dataSetPosition(char letter, int number) {
     return found == positions().end() ? -1 : found->second;
 }
 
-void clearDataSetPositions() { positions().clear(); }
+void clearDataSetPositions() {
+    positions().clear();
+    numbersAfterValues = 0;
+}
 
 void readRowValues(ControlReader& in, const DataSetRow& row) {
     if (placeFile == in.file) positions()[positionKey(row.letter, row.number)] = placePos;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <omp.h>
 
 BRecord BList[MaxBRecords];
@@ -41,32 +42,53 @@ bool blankChar(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' |
 // A line that reads as a data set but for its lower-case letter ("k 1 5 10")
 // is no data set, and would leave the value it meant at its default with no
 // word: say it. The letter alone at the start of the line, a blank, a number.
-void warnLowerCaseDataSets(std::FILE* f) {
-    std::rewind(f);
-    long number = 1;
-    for (int c = std::getc(f); c != EOF;) {
-        const long start = std::ftell(f) - 1;
-        while (blankChar(c)) c = std::getc(f);
-        const int letter = c;
-        bool looks = letter >= 'a' && letter <= 'z' && std::strchr(ControlLetters, std::toupper(letter));
-        if (looks) {
-            c = std::getc(f);
-            looks = blankChar(c);
-            while (blankChar(c)) c = std::getc(f);
-            looks = looks && ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.');
-        }
-        if (looks)
-            logPrintf("Warning: line %ld of the control file, \"%s\", looks like a data set, but data sets start with a "
-                      "capital letter (%c): it is not read\n",
-                      number, fileLineAt(f, start).text.c_str(), std::toupper(letter));
-        while (c != EOF && c != '\n') c = std::getc(f);
-        if (c == '\n') {
-            ++number;
-            c = std::getc(f);
-        }
-    }
+// The first few are listed, then how many more there are.
+constexpr int ListedLines = 20;
+
+bool looksLikeLowerCaseDataSet(const std::string& line) {
+    std::size_t k = 0;
+    while (k < line.size() && blankChar(static_cast<unsigned char>(line[k]))) ++k;
+    if (k + 2 >= line.size()) return false;
+    const int letter = static_cast<unsigned char>(line[k]);
+    if (!(letter >= 'a' && letter <= 'z' && std::strchr(ControlLetters, std::toupper(letter)))) return false;
+    if (!blankChar(static_cast<unsigned char>(line[++k]))) return false;
+    while (k < line.size() && blankChar(static_cast<unsigned char>(line[k]))) ++k;
+    const char c = k < line.size() ? line[k] : '\0';
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
+void warnLowerCaseDataSets(std::FILE* f) {
+    std::rewind(f);
+    long number = 0, found = 0;
+    std::string line;
+    for (int c = 0; c != EOF;) {
+        line.clear();
+        while ((c = std::getc(f)) != EOF && c != '\n')
+            if (line.size() < 200) line += static_cast<char>(c);
+        if (c == EOF && line.empty()) break;
+        ++number;
+        if (!looksLikeLowerCaseDataSet(line)) continue;
+        if (++found > ListedLines) continue;
+        std::string text;
+        for (char ch : line) {
+            const unsigned char u = static_cast<unsigned char>(ch);
+            if (ch == '\t') text += ' ';
+            else if (u >= 0x20 && u < 0x7F) text += ch;
+            else if (ch != '\r') text += '?';
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        const char first = text[text.find_first_not_of(' ')];
+        logPrintf("Warning: line %ld of the control file, \"%s\", looks like a data set, but data sets start with a "
+                  "capital letter (%c): it is not read\n",
+                  number, text.c_str(), std::toupper(static_cast<unsigned char>(first)));
+    }
+    if (found > ListedLines)
+        logPrintf("Warning: %ld more lines of the control file look like data sets in lower case\n",
+                  found - ListedLines);
+}
+}  // namespace
+
+namespace {
 void dispatchLetter(ControlReader& in, int letter) {
     switch (letter) {
     case 'T': handleTitle(in); break;

@@ -211,3 +211,35 @@ int readCaseReals(std::FILE* f, const char* fileName, double* v, int n, int refu
 int readCaseInts(std::FILE* f, const char* fileName, int* v, int n, int refusalCode, const char* separators) {
     return readValues(f, fileName, v, n, refusalCode, separators);
 }
+
+namespace {
+template <class T>
+bool readAsTyped(std::FILE* f, const char* fileName, int refusalCode, T& v) {
+    constexpr bool real = std::is_same<T, double>::value;
+    skipBlanksAndLines(f);
+    const long pos = std::ftell(f);
+    const CaseValue value = scanCaseValue(f, real);
+    if (value.form == NumberForm::NotWhole)
+        fatalLog(refusalCode, "%s\n", refusedValueMessage(fileName, f, pos, value).c_str());
+    if (value.form == NumberForm::Number) {
+        if constexpr (real) {
+            v = std::strtod(value.text.c_str(), nullptr);  // 1e999: inf, for the reader's own test
+            return true;
+        } else {
+            return caseValueInt(value, v);
+        }
+    }
+    if constexpr (real)
+        return std::fscanf(f, "%lf", &v) == 1;
+    else
+        return std::fscanf(f, "%d", &v) == 1;
+}
+}  // namespace
+
+bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, double& v) {
+    return readAsTyped(f, fileName, refusalCode, v);
+}
+
+bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, int& v) {
+    return readAsTyped(f, fileName, refusalCode, v);
+}

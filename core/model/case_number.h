@@ -67,3 +67,10 @@ std::string refusedValueMessage(const char* fileName, std::FILE* file, long pos,
 int readCaseReals(std::FILE* f, const char* fileName, double* v, int n, int refusalCode,
                   const char* separators = "");
 int readCaseInts(std::FILE* f, const char* fileName, int* v, int n, int refusalCode, const char* separators = "");
+
+// One value after blanks and line ends for the readers that go on to test
+// what formatted input reads where no number starts ("nan" as a stone or a
+// level, which they refuse in words of their own): a number by the rule, else
+// "%lf" or "%d". A value that is not wholly a number ends the process as above.
+bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, double& v);
+bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, int& v);
