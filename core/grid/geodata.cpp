@@ -59,18 +59,7 @@ const Source Sources[] = {
 const char* ReadName = "geodata";
 
 bool geoValue(std::FILE* f, double& v, const char* separators = "") {
-    int c;
-    while ((c = std::getc(f)) != EOF && c < 256 && std::isspace(c)) {}
-    if (c != EOF) std::ungetc(c, f);
-    const long pos = std::ftell(f);
-    const CaseValue value = scanCaseValue(f, true, separators);
-    switch (value.form) {
-    case NumberForm::NotWhole:
-        fatalLog(-1, "%s\n", refusedValueMessage(ReadName, f, pos, value).c_str());
-    case NumberForm::Number: v = std::strtod(value.text.c_str(), nullptr); return true;
-    case NumberForm::None: break;
-    }
-    return std::fscanf(f, "%lf", &v) == 1;
+    return readCaseValue(f, ReadName, -1, v, separators);
 }
 
 bool geoValues(std::FILE* f, double* v, int n, int& converted, const char* separators = "") {

@@ -13,7 +13,6 @@
 #include "core/model/reference_state.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -121,19 +120,7 @@ void levelsFromGeodata() {
     long records = 0, n = 0;
     // A value with other characters right after it ("-0,025") refuses the
     // file, as the bed interpolation does; "nan" reads as a number that is not one.
-    auto value = [f](double& v) {
-        const int blanks = std::fscanf(f, " ");
-        (void)blanks;
-        const long pos = std::ftell(f);
-        const CaseValue read = scanCaseValue(f, true);
-        if (read.form == NumberForm::NotWhole)
-            fatalLog(-1, "%s\n", refusedValueMessage("geodata", f, pos, read).c_str());
-        if (read.form == NumberForm::Number) {
-            v = std::strtod(read.text.c_str(), nullptr);
-            return true;
-        }
-        return std::fscanf(f, "%lf", &v) == 1;
-    };
+    auto value = [f](double& v) { return readCaseValue(f, "geodata", -1, v); };
     auto letterE = [f] {
         int c;
         while ((c = std::getc(f)) != EOF && std::isspace(c)) {}

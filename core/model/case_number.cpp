@@ -214,11 +214,11 @@ int readCaseInts(std::FILE* f, const char* fileName, int* v, int n, int refusalC
 
 namespace {
 template <class T>
-bool readAsTyped(std::FILE* f, const char* fileName, int refusalCode, T& v) {
+bool readAsTyped(std::FILE* f, const char* fileName, int refusalCode, T& v, const char* separators) {
     constexpr bool real = std::is_same<T, double>::value;
     skipBlanksAndLines(f);
     const long pos = std::ftell(f);
-    const CaseValue value = scanCaseValue(f, real);
+    const CaseValue value = scanCaseValue(f, real, separators);
     if (value.form == NumberForm::NotWhole)
         fatalLog(refusalCode, "%s\n", refusedValueMessage(fileName, f, pos, value).c_str());
     if (value.form == NumberForm::Number) {
@@ -236,10 +236,10 @@ bool readAsTyped(std::FILE* f, const char* fileName, int refusalCode, T& v) {
 }
 }  // namespace
 
-bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, double& v) {
-    return readAsTyped(f, fileName, refusalCode, v);
+bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, double& v, const char* separators) {
+    return readAsTyped(f, fileName, refusalCode, v, separators);
 }
 
 bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, int& v) {
-    return readAsTyped(f, fileName, refusalCode, v);
+    return readAsTyped(f, fileName, refusalCode, v, "");
 }

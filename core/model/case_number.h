@@ -72,5 +72,6 @@ int readCaseInts(std::FILE* f, const char* fileName, int* v, int n, int refusalC
 // what formatted input reads where no number starts ("nan" as a stone or a
 // level, which they refuse in words of their own): a number by the rule, else
 // "%lf" or "%d". A value that is not wholly a number ends the process as above.
-bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, double& v);
+// `separators` as for scanCaseValue.
+bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, double& v, const char* separators = "");
 bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, int& v);
