@@ -49,6 +49,9 @@ bool value(std::FILE* f, const char* name, int code, T& v) {
             return caseValueInt(read, v);
         }
     }
+    // From where the value starts: a sign or a point the scan took ("..1")
+    // must not make formatted input read what follows as a number.
+    if (pos >= 0) std::fseek(f, pos, SEEK_SET);
     if constexpr (real)
         return std::fscanf(f, "%lf", &v) == 1;
     else

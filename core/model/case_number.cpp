@@ -229,6 +229,9 @@ bool readAsTyped(std::FILE* f, const char* fileName, int refusalCode, T& v, cons
             return caseValueInt(value, v);
         }
     }
+    // From where the value starts: a sign or a point the scan took ("..1",
+    // "-x") must not make formatted input read what follows as a number.
+    if (pos >= 0) std::fseek(f, pos, SEEK_SET);
     if constexpr (real)
         return std::fscanf(f, "%lf", &v) == 1;
     else
