@@ -16,6 +16,7 @@
 
 #include "core/input/unstructured_allocation.h"
 #include "core/linsolve/equation_context.h"
+#include "core/model/case_number.h"
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -134,7 +135,7 @@ private:
     // the run.
     int column(int& i, int& j) {
         i = j = 0;
-        if (std::fscanf(f_, "%d", &i) != 1 || std::fscanf(f_, "%d", &j) != 1)
+        if (!readCaseValue(f_, "vegdata", -7, i) || !readCaseValue(f_, "vegdata", -7, j))
             fatalLog(-7, "Error in Vegdata file, line i=%d, j=%d, timestep=%d, var=%d, level=%d\n", i, j, step(), -1,
                      -1);
         lastI_ = i;
@@ -147,7 +148,10 @@ private:
 
     void unitRecord() {
         int v[3] = {0, 0, 0};
-        const int got = std::fscanf(f_, "%d %d %d", &v[0], &v[1], &v[2]);
+        const int got = !readCaseValue(f_, "vegdata", -5, v[0])   ? 0
+                        : !readCaseValue(f_, "vegdata", -5, v[1]) ? 1
+                        : !readCaseValue(f_, "vegdata", -5, v[2]) ? 2
+                                                                  : 3;
         if (got != 3 || v[0] != Fint(201, 1) || v[1] != Fint(201, 2) || v[2] != Fint(201, 3))
             fatalLog(-5, "Error in Vegdata file: U data set does not correspond with F 201 data set in control file\n");
         sawUnit_ = true;
@@ -158,7 +162,7 @@ private:
             fatalLog(-4,
                      "Error in Vegdata file: number of time steps is larger than what is given on the F 201 data set\n");
         double t = 0;
-        if (std::fscanf(f_, "%lf", &t) != 1)
+        if (!readCaseValue(f_, "vegdata", -7, t))
             fatalLog(-7, "Error in Vegdata file: the time of T data set no. %d cannot be read\n", times_ + 1);
         VegLevels[times_] = t;
         ++times_;
@@ -175,7 +179,7 @@ private:
         for (int var = 0; var <= valueVariables; ++var)
             for (int k = 0; k < n; ++k) {
                 double v;
-                if (std::fscanf(f_, "%lf", &v) != 1)
+                if (!readCaseValue(f_, "vegdata", -7, v))
                     fatalLog(-7, "Error in Vegdata file, line i=%d, j=%d, timestep=%d, var=%d, level=%d\n", i, j,
                              step(), var, k);
                 store(b, var, k, v * scale);
@@ -193,7 +197,7 @@ private:
         Veg.kinds |= letter == 'V' ? KindV : KindAC;
         double level[MaxRecordLevels], value[MaxRecordLevels];
         for (int k = 0; k < n; ++k)
-            if (std::fscanf(f_, "%lf", &level[k]) != 1) {
+            if (!readCaseValue(f_, "vegdata", -8, level[k])) {
                 logPrintf("Error for cell (%d,%d) at time %d\nHave not read sufficient number of levels\n", i, j,
                           step() + 1);
                 return;
@@ -205,7 +209,7 @@ private:
                          "Lev[%d] = %lf, Lev[%d] = %lf\n",
                          i, j, step() + 1, k - 1, level[k - 1], k, level[k]);
         for (int k = 0; k < n; ++k)
-            if (std::fscanf(f_, "%lf", &value[k]) != 1)
+            if (!readCaseValue(f_, "vegdata", -8, value[k]))
                 fatalLog(-8, "Error for cell (%d,%d) at time %d\nHave not read sufficient number of vegparam values\n",
                          i, j, step() + 1);
         for (int k = 0; k < n; ++k) {

@@ -15,6 +15,7 @@
 #include "core/model/unstructured_arrays.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -217,6 +218,39 @@ bool capacityReached() {
     return NoPoints >= PointCap - 1 || NoSurfaces >= FaceCap - 1 || NoCells >= CellCap - 1;
 }
 
+namespace {
+// The cells, faces and grid points of the blocks' grid with every column wet
+// (a dry column makes fewer): a block of di x dj columns and L levels has
+// di dj (L - 1) cells, (di + 1)(dj + 1) L points and the faces between them.
+struct GridBound {
+    long cells = 0, faces = 0, points = 0;
+};
+
+GridBound gridBound() {
+    GridBound g;
+    for (int b = 1; b <= std::min(NoBlocks, MaxBlocks); ++b) {
+        const BlockRecord& r = BlockTable[b];
+        if (r.kind != 0) continue;
+        const long di = std::max(0, r.iend - r.istart + 1), dj = std::max(0, r.jend - r.jstart + 1);
+        const long levels = std::max(2, r.levels > 1 ? r.levels : nk);
+        g.cells += di * dj * (levels - 1);
+        g.points += (di + 1) * (dj + 1) * levels;
+        g.faces += (levels - 1) * (2 * di * dj + di + dj) + di * dj * levels;
+    }
+    return g;
+}
+
+// A value that holds the grid: the bound with a tenth to spare (the
+// depth-averaged layer and nested blocks add some), at least twice what
+// was made before the stop when the bound falls short of it.
+long suffices(long bound, int made, int capacity) {
+    long v = bound + bound / 10;
+    if (v <= made) v = 2L * std::max(made, 1);
+    if (v <= capacity) return capacity;
+    return std::min<long>((v + 999) / 1000 * 1000, INT_MAX);
+}
+}  // namespace
+
 int capacityOverflow() {
     const int largest = std::max({NoCells, NoSurfaces, NoPoints});
     // A log that cannot be opened leaves only the status text; the files are not written.
@@ -239,5 +273,26 @@ int capacityOverflow() {
     log.printf("You may copy the W 6 data sets from control.new file into your control file.\n");
     log.printf("The control.new file does not contain all data sets, so don't use it to replace \n");
     log.printf("the control file.\n\n");
+    // Which of F 65's numbers ran out, and values that hold the whole grid of
+    // the blocks (every column wet): the build stopped where the first ran out.
+    const GridBound need = gridBound();
+    const long cells = suffices(need.cells, NoCells, MaxCeller), faces = suffices(need.faces, NoSurfaces, MaxFlater),
+               points = suffices(need.points, NoPoints, MaxPoints);
+    const struct {
+        bool full;
+        const char* which;
+        int now;
+        long enough;
+    } numbers[] = {{NoCells >= CellCap - 1, "first number (cells)", MaxCeller, cells},
+                   {NoSurfaces >= FaceCap - 1, "second number (faces)", MaxFlater, faces},
+                   {NoPoints >= PointCap - 1, "third number (grid points)", MaxPoints, points}};
+    for (const auto& n : numbers)
+        if (n.full)
+            log.printf("The %s of F 65 is too small: %d; %ld holds the grid\n", n.which, n.now, n.enough);
+    // The cause and what to do end the log.
+    log.printf("Error: Unstructured arrays are too small: use F 65 %ld %ld %ld %d %d (cells, faces, grid points, and "
+               "the two numbers as they are)\n",
+               std::max<long>(cells, MaxCeller), std::max<long>(faces, MaxFlater), std::max<long>(points, MaxPoints),
+               Fint(65, 4), Fint(65, 5));
     return -largest;
 }

@@ -8,6 +8,7 @@
 // arrays it holds; a failed allocation leaves the earlier points in place.
 #include "core/grid/geodata.h"
 
+#include "core/model/case_number.h"
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -23,6 +24,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -49,21 +51,56 @@ const Source Sources[] = {
     {Form::Raster, "trumvel", "Could not open file trumvel\n", "could not open file trumvel "},
 };
 
+// One value of a bed point by the number rule of the case files: a value
+// with other characters inside or right after it ("-0,025", the decimal comma
+// of a spreadsheet) refuses the file with its line. Text where a number
+// stands ("nan", a word) reads as formatted input reads it: a point that is
+// not a number is passed over, and text ends the points.
+const char* ReadName = "geodata";
+
+bool geoValue(std::FILE* f, double& v, const char* separators = "") {
+    return readCaseValue(f, ReadName, -1, v, separators);
+}
+
+bool geoValues(std::FILE* f, double* v, int n, int& converted, const char* separators = "") {
+    for (converted = 0; converted < n; ++converted) {
+        if (converted > 0 && *separators) {
+            const int c = std::getc(f);
+            if (c != *separators) {
+                if (c != EOF) std::ungetc(c, f);
+                return false;
+            }
+        }
+        if (!geoValue(f, v[converted], separators)) return false;
+    }
+    return true;
+}
+
+bool geoInt(std::FILE* f, int& v) {
+    double x = 0;
+    if (!geoValue(f, x) || !(x >= INT_MIN && x <= INT_MAX)) return false;
+    v = static_cast<int>(x);
+    return true;
+}
+
 // One point of the list forms; false when the record cannot be read whole.
 bool readListRecord(std::FILE* f, Form form, double& x, double& y, double& z, int& converted) {
+    double v[4];
+    bool whole = false;
     switch (form) {
-    case Form::Numbered: {
-        long number;
-        converted = std::fscanf(f, "%ld,%lf,%lf,%lf,\n", &number, &x, &y, &z);
-        return converted == 4;
-    }
+    case Form::Numbered:  // "number,x,y,z,"
+        whole = geoValues(f, v, 4, converted, ",") && std::getc(f) == ',';
+        x = v[1], y = v[2], z = v[3];
+        return whole;
     case Form::Comma:
-        converted = std::fscanf(f, "%lf,%lf,%lf\n", &x, &y, &z);
-        return converted == 3;
+        whole = geoValues(f, v, 3, converted, ",");
+        break;
     default:
-        converted = std::fscanf(f, "%lf %lf %lf\n", &x, &y, &z);
-        return converted == 3;
+        whole = geoValues(f, v, 3, converted);
+        break;
     }
+    x = v[0], y = v[1], z = v[2];
+    return whole;
 }
 
 struct FirstPass {
@@ -76,11 +113,21 @@ struct FirstPass {
 // The files stay with their owners (the reader's InputFile and OutputFile),
 // which close them when a window command is unwound; the process that ends
 // flushes them.
+// The message goes to the log too, as its last line: only in "ravavu.bed" a
+// user reading the log saw no reason for the end.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 [[noreturn]] void rasterError(std::FILE* bed, std::FILE*, const char* fmt, int a = 0, int b = 0) {
-    std::fprintf(bed, fmt, a, b);
+    char message[256];
+    std::snprintf(message, sizeof message, fmt, a, b);
+    std::fputs(message, bed);
     std::fflush(bed);  // the process ends: the line must reach the file first
-    fatalExit(-1);
+    std::string line(message);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.rfind("Error in trumvel", 0) != 0) line = "Error in trumvel: " + line;
+    fatalLog(-1, "%s\n", line.c_str());
 }
+#pragma GCC diagnostic pop
 
 // The raster's counts must be sane, and when it is to become block 1 its grid
 // points (1..rows, 1..columns) must fit the G 1 arrays.
@@ -99,14 +146,13 @@ FirstPass countPoints(std::FILE* in, Form form, std::FILE* bed) {
         // S records are passed over like text here.
         LetteredScanner scan(in, "EZ", CharacterBudget);
         for (int letter = scan.next(); letter == 'E'; letter = scan.next()) {
-            double x, y, z;
-            p.converted = std::fscanf(in, " %lf %lf %lf", &x, &y, &z);
-            if (p.converted != 3) break;
+            double v[3];
+            if (!geoValues(in, v, 3, p.converted)) break;
             ++p.count;
         }
         p.lastChar = scan.lastChar();
     } else if (form == Form::Raster) {
-        p.converted = std::fscanf(in, "%d %d\n", &p.rows, &p.columns);
+        p.converted = geoInt(in, p.rows) ? (geoInt(in, p.columns) ? 2 : 1) : 0;
         if (p.converted == 2) {
             checkRaster(bed, in, p.rows, p.columns);
             p.count = static_cast<long>(p.rows) * p.columns;
@@ -148,8 +194,10 @@ long readLettered(std::FILE* in, std::FILE* bed, const PointArrays& a, long coun
     while (n < count) {
         const int letter = scan.next();
         if (letter == 'E') {
-            double x, y, z;
-            if (std::fscanf(in, " %lf %lf %lf", &x, &y, &z) != 3) break;
+            double v[3];
+            int converted;
+            if (!geoValues(in, v, 3, converted)) break;
+            const double x = v[0], y = v[1], z = v[2];
             a.x[n] = x * scale + offset;
             a.y[n] = y * scale + offset;
             a.z[n] = z * scale + offset;
@@ -158,7 +206,8 @@ long readLettered(std::FILE* in, std::FILE* bed, const PointArrays& a, long coun
             ++n;
         } else if (letter == 'S') {
             double r[4];
-            if (std::fscanf(in, "%lf %lf %lf %lf\n", &r[0], &r[1], &r[2], &r[3]) == 4) {
+            int converted;
+            if (geoValues(in, r, 4, converted)) {
                 std::copy(r, r + 4, GeoRegion);
                 GeoRegionValid = r[0] <= r[2] && r[1] <= r[3] ? 1 : 0;
             }
@@ -186,19 +235,19 @@ long readList(std::FILE* in, Form form, const PointArrays& a, long count) {
 // The raster of the first pass's size; with no block yet it also becomes block 1.
 long readRaster(std::FILE* in, std::FILE* bed, const PointArrays& a, int rows, int columns) {
     int r2, c2;
-    if (std::fscanf(in, "%d %d\n", &r2, &c2) != 2)
+    if (!(geoInt(in, r2) && geoInt(in, c2)))
         rasterError(bed, in, "Error reading file, two integers are required initially\n\n");
     for (int c = 1; c <= columns; ++c)
-        if (std::fscanf(in, "%lf", &a.y[c - 1]) != 1) rasterError(bed, in, "Error reading file, first line, j=%d\n\n", c);
+        if (!geoValue(in, a.y[c - 1])) rasterError(bed, in, "Error reading file, first line, j=%d\n\n", c);
     const bool makeBlock = NoBlocks == 0 && Xgrid && Ygrid && zval && rows >= 2 && columns >= 2;
     long n = 0;
     for (int r = 1; r <= rows; ++r) {
         double x;
-        if (std::fscanf(in, "%lf", &x) != 1) rasterError(bed, in, "Error reading file, first number line, j=%d\n\n", r);
+        if (!geoValue(in, x)) rasterError(bed, in, "Error reading file, first number line, j=%d\n\n", r);
         const long row = static_cast<long>(r - 1) * columns;
         for (int c = 1; c <= columns; ++c) {
             double level;
-            if (std::fscanf(in, "%lf", &level) != 1)
+            if (!geoValue(in, level))
                 rasterError(bed, in, "Error reading file, line %d, number, %d\n\n", c, r);
             const double y = a.y[c - 1];
             a.x[row + c - 1] = x;
@@ -268,6 +317,7 @@ double readGeodata() {
     }
 
     FoundName.store(source->name);
+    ReadName = source->name;
     const FirstPass first = countPoints(inFile.get(), source->form, bed);
     inFile.reset();
     const long count = first.count;

@@ -24,14 +24,9 @@ constexpr double DegreesToRadians = 0.01745329251994278;
 
 // A grid point file read value by value, keeping the line on which the
 // current record began for the messages.
-struct PointFile : CountedText {
-    const char* name = "";
-};
+struct PointFile : CountedText {};
 
-bool openPointFile(PointFile& p, const char* name) {
-    p.name = name;
-    return p.open(name);
-}
+bool openPointFile(PointFile& p, const char* name) { return p.open(name); }
 
 void closePointFile(PointFile& p) { p.close(); }
 
@@ -458,6 +453,7 @@ void addNestedFromKoosurf() {
         logPrintf("Error opening koosurf.nes file\n\n");
         return;
     }
+    p.refusalCode = -9999999;  // as every error of this file: the windows show it and go on
 
     // First pass: the mode of the last marker and the largest indexes.
     int mode = 0;
@@ -488,6 +484,7 @@ void addNestedFromKoosurf() {
         logPrintf("Error opening koosurf.nes file\n\n");
         return;
     }
+    p.refusalCode = -9999999;  // as every error of this file: the windows show it and go on
     appendBlock(e, s, 1, 0);
 
     if (mode == 0) {

@@ -148,6 +148,8 @@ void printCornerLines(LogScope& log, const char* label, const double* v) {
         if (Fint(488) > 0)
             log.printf("Point numbers: %d %d %d %d %d %d %d %d\n", k.p[1], k.p[2], k.p[3], k.p[4], k.p[5], k.p[6],
                        k.p[7], k.p[8]);
+        // The cause, not the last of its details, ends the log.
+        log.printf("Error in metric: cell %d has zero volume (its corners above)\n", c);
     }
     writeCompleteState();
     fatalExit(-1);
@@ -182,6 +184,7 @@ constexpr int PairedCorners[8] = {1, 5, 2, 6, 3, 7, 4, 8};
         log.printf("Neighbour cells: \n");
         log.printf("North: %d, South: %d, East: %d, West: %d, Top: %d, Bottom: %d\n", Ccelln[c], Ccells[c], Ccelle[c],
                    Ccellw[c], Ccellt[c], Ccellb[c]);
+        log.printf("Error in metric: cell %d is skewed in the horizontal direction (its corners above)\n", c);
     }
     writeCompleteState();
     writeResultFiles();

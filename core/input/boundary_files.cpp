@@ -1,13 +1,18 @@
 #include "core/input/boundary_files.h"
 #include "core/model/arrays.h"
 #include "core/model/boundary_tables.h"
+#include "core/model/case_number.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <type_traits>
 
 namespace {
 constexpr long MaxInflowRecords = 600000;
@@ -19,6 +24,39 @@ constexpr long MaxInspaceChars = 60000;
         std::fclose(file);           \
         fatalLog(code, __VA_ARGS__); \
     } while (0)
+
+// One value after blanks and line ends, by the number rule of the case files:
+// one with other characters inside or right after it ("0,5", "1/2") refuses
+// the file with its name, line and text. Where no number starts, what
+// formatted input reads ("nan") is still read, for the checks that follow.
+template <class T>
+bool value(std::FILE* f, const char* name, int code, T& v) {
+    int c;
+    while ((c = std::getc(f)) != EOF && c < 256 && std::isspace(c)) {}
+    if (c != EOF) std::ungetc(c, f);
+    constexpr bool real = std::is_same<T, double>::value;
+    const long pos = std::ftell(f);
+    const CaseValue read = scanCaseValue(f, real);
+    if (read.form == NumberForm::NotWhole) {
+        const std::string message = refusedValueMessage(name, f, pos, read);
+        REJECT(f, code, "%s\n", message.c_str());
+    }
+    if (read.form == NumberForm::Number) {
+        if constexpr (real) {
+            v = std::strtod(read.text.c_str(), nullptr);
+            return true;
+        } else {
+            return caseValueInt(read, v);
+        }
+    }
+    // From where the value starts: a sign or a point the scan took ("..1")
+    // must not make formatted input read what follows as a number.
+    if (pos >= 0) std::fseek(f, pos, SEEK_SET);
+    if constexpr (real)
+        return std::fscanf(f, "%lf", &v) == 1;
+    else
+        return std::fscanf(f, "%d", &v) == 1;
+}
 
 // The ten coefficients of a B or C data set as sediment concentrations can
 // use them: all numbers (a coefficient that is not one makes every
@@ -41,10 +79,10 @@ void readInspaceFixed(std::FILE* f) {
                "Error in inspace file or F 294 data set: The B data set in the inspace\n"
                "file can not be used with the F 294 data set in the control file\n");
     int s = 0;
-    if (std::fscanf(f, "%d", &s) != 1 || s < 1 || s > nfractions || s > MaxInspaceFixedSizes)
+    if (!value(f, "inspace", -8, s) || s < 1 || s > nfractions || s > MaxInspaceFixedSizes)
         REJECT(f, -8, "Error in reading the inspace file, not correct first integer on the B data set\n");
     for (int v = 1; v <= InspaceValues; ++v)
-        if (std::fscanf(f, "%lf ", &InspaceFixed[s][v]) != 1)
+        if (!value(f, "inspace", -8, InspaceFixed[s][v]))
             REJECT(f, -8, "Error in reading the inspace file, not enough data on the B data set\n");
     if (const char* why = unusableCoefficients(InspaceFixed[s]))
         REJECT(f, -8, "Error in reading the inspace file, B data set for size %d: %s\n", s, why);
@@ -58,7 +96,7 @@ void readInspaceTime(std::FILE* f) {
         REJECT(f, -9, "Error in reading inspace file, the T data set has to be used together with the F 294 data set\n");
     double time = 0.0;
     // A T without its time would silently become time 0.
-    if (std::fscanf(f, "%lf", &time) != 1)
+    if (!value(f, "inspace", -8, time))
         REJECT(f, -8, "Error in reading inspace file, no time on the T data set for time step %d\n", InspaceStep);
     if (InspaceStep > 0 && InspaceTime[InspaceStep - 1] > time)
         REJECT(f, -11, "Error in reading inspace file, time steps has to increase for time step %d\n", InspaceStep);
@@ -76,7 +114,7 @@ void readInspaceStepValues(std::FILE* f) {
     const int t = InspaceStep - 1;
     const double time = InspaceTime[t];
     int s = 0;
-    if (std::fscanf(f, "%d", &s) != 1 || s < 1 || s > nfractions)
+    if (!value(f, "inspace", -8, s) || s < 1 || s > nfractions)
         REJECT(f, -8,
                "Error in reading the inspace file, not correct first integer on the C data set\n"
                "for time step %lf\n\n",
@@ -87,7 +125,7 @@ void readInspaceStepValues(std::FILE* f) {
                "for time step %lf\n\n",
                s, InspaceTableSizes - 1, time);
     for (int v = 1; v <= InspaceValues; ++v)
-        if (std::fscanf(f, "%lf ", &InspaceTable[t][s][v]) != 1)
+        if (!value(f, "inspace", -8, InspaceTable[t][s][v]))
             REJECT(f, -8,
                    "Error in reading the inspace file, not enough data on the C data set\n"
                    "for time step %lf, size no: %d, point no: %d\n\n",
@@ -108,7 +146,11 @@ void readCyclicFile() {
     for (int k = 1; k <= nk; ++k) {
         int lv = 0;
         double u = 0, tke = 0, eps = 0;
-        const int got = std::fscanf(f, "%d %lf %lf %lf\n", &lv, &u, &tke, &eps);
+        const int got = !value(f, "cyclic", -2, lv) ? 0
+                        : !value(f, "cyclic", -2, u) ? 1
+                        : !value(f, "cyclic", -2, tke) ? 2
+                        : !value(f, "cyclic", -2, eps) ? 3
+                                                       : 4;
         if (got >= 1) level = lv;
         if (got >= 1 && k > MaxCyclicLevels)
             REJECT(f, -2, "Error in reading cyclic file, more than %d levels in cyclic file\n", MaxCyclicLevels);
@@ -132,8 +174,9 @@ void readInflowFile() {
     for (long n = 0; n < MaxInflowRecords; ++n) {
         char letter = 0;
         int p = 0, q = 0;
-        const int got = std::fscanf(f, "%c %d %d", &letter, &p, &q);
-        if (got < 1) break;
+        const int read = std::fscanf(f, "%c", &letter);
+        if (read < 1) break;
+        const int got = !value(f, "inflow", -3, p) ? 1 : !value(f, "inflow", -3, q) ? 2 : 3;
         // Any record that does not start with D is refused, also when its
         // numbers do not follow (" D 1 1 ..." reads a blank as the letter).
         if (letter != 'D') REJECT(f, -8, "Error in reading inflow file, the D data set has to be used\n");
@@ -142,12 +185,15 @@ void readInflowFile() {
             REJECT(f, -2, "Error in reading inflow file, too large indexes in inflow file: %d %d\n", p, q);
         if (p < 0 || q < 0)
             REJECT(f, -2, "Error in reading inflow file, negative indexes in inflow file: %d %d\n", p, q);
-        if (std::fscanf(f, "%lf %lf %lf %lf %lf\n", &InflowU[p][q], &InflowV[p][q], &InflowW[p][q], &InflowK[p][q],
-                        &InflowEps[p][q]) < 5)
+        if (!(value(f, "inflow", -3, InflowU[p][q]) && value(f, "inflow", -3, InflowV[p][q]) &&
+              value(f, "inflow", -3, InflowW[p][q]) && value(f, "inflow", -3, InflowK[p][q]) &&
+              value(f, "inflow", -3, InflowEps[p][q])))
             REJECT(f, -3,
                    "Error in reading inflow file for line: %d %d\n"
                    "Note that five floating point numbers must be given\n",
                    p, q);
+        const int blanks = std::fscanf(f, " ");  // to the next record's letter
+        (void)blanks;
         if (InflowFileRows < p) InflowFileRows = p;
         if (InflowFileCols < q) InflowFileCols = q;
         ++points;
@@ -160,7 +206,7 @@ void readInspaceFile() {
     std::FILE* f = std::fopen("inspace", "r");
     if (!f) return;
     if (std::getc(f) == 'A') {
-        if (std::fscanf(f, "%d", &InspaceMode) != 1 || InspaceMode <= 0)
+        if (!value(f, "inspace", -8, InspaceMode) || InspaceMode <= 0)
             REJECT(f, -8, "Error in reading the inspace file, the A data set has to be used with an integer\n");
     }
     for (long n = 0; n < MaxInspaceChars; ++n) {

@@ -103,7 +103,33 @@ void checkSteadySurfaceMethod() {
 }
 }  // namespace
 
+namespace {
+FileLine f91Line;
+
+// The F 91 reference cell: a cell of the G 1 grid (i 2 to ni, j 2 to nj, as
+// every plan range of the control file); 0 leaves its place to the program.
+// Out of the grid it was accepted, ran a whole steady run and halted on
+// "reference cell ... is dry" (or read outside the plan arrays).
+void checkReferenceCell() {
+    const int i = Fint(91, 1), j = Fint(91, 2);
+    const bool iIn = i == 0 || (i >= 2 && i <= ni), jIn = j == 0 || (j >= 2 && j <= nj);
+    if (iIn && jIn) return;
+    if (f91Line.number > 0) logPrintf("In the control file, line %ld: %s\n", f91Line.number, f91Line.text.c_str());
+    fatalLog(InputErrorExit,
+             "Error in control file: F 91 %d %d: the reference cell lies outside the grid of G 1 %d %d (cells i 2 "
+             "to %d, j 2 to %d)\n",
+             i, j, ni, nj, ni, nj);
+}
+}  // namespace
+
+void noteGridIndexLines(std::FILE* control) {
+    f91Line = FileLine{};
+    const long pos = dataSetPosition('F', 91);
+    if (pos >= 0) f91Line = fileLineAt(control, pos);
+}
+
 void checkControlFirstGroup() {
+    checkReferenceCell();
     if (Fint(493) == 5 && Fint(488) == 0) refuse("Error in control file: F 493 5 is only used with F 488 > 0\n\n");
     if (Fint(493) == 0 && Fint(488) > 0)
         logPrintf("Warning: possible problem in control file: F 493 0 (corner smoothing) in combination with F 488 > 0\n");

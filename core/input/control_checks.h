@@ -10,3 +10,10 @@ void checkControlFirstGroup();
 // After the log has been reopened and the title written; includes the sum
 // check of the N data sets.
 void checkControlSecondGroup();
+
+#include <cstdio>
+
+// Grid indexes that data sets give (the F 91 reference cell) are checked
+// against G 1, which may come later in the file, after reading; their lines
+// are taken from the control file while it is open. Call before the first group.
+void noteGridIndexLines(std::FILE* control);

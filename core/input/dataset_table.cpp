@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 
 bool ControlReader::skipToValue() {
     bool newLine = lineEnded_;
@@ -34,82 +35,40 @@ void ControlReader::noteFailedNumber(bool newLine) {
     notConverted = true;
 }
 
-ControlReader::Scan ControlReader::scanNumber(bool real, std::string& text) {
-    text.clear();
-    // A number longer than this is no number a case file means.
-    constexpr std::size_t Longest = 400;
-    auto take = [&](int c) {
-        if (text.size() < Longest) text += static_cast<char>(c);
-    };
-    int c = std::getc(file);
-    if (c == '+' || c == '-') {
-        take(c);
-        c = std::getc(file);
+namespace {
+// What was wrong with the first value of the data set being read that is not
+// wholly a number; its refusal says it above the data set's own message.
+std::string placeValueNote;
+long numbersAfterValues = 0;  // warnings of a number after the last value, this reading
+}  // namespace
+
+CaseValue ControlReader::scanValue(bool real, bool newLine) {
+    CaseValue v = scanCaseValue(file, real);
+    if (v.form == NumberForm::None) noteFailedNumber(newLine);
+    if (v.form == NumberForm::NotWhole) {
+        notWhole = notConverted = true;
+        if (placeValueNote.empty()) placeValueNote = notANumberText(v);
     }
-    int digits = 0;
-    for (; c != EOF && std::isdigit(c); c = std::getc(file), ++digits) take(c);
-    if (real && c == '.') {
-        take(c);
-        for (c = std::getc(file); c != EOF && std::isdigit(c); c = std::getc(file), ++digits) take(c);
-    }
-    if (digits == 0) {
-        if (c != EOF) std::ungetc(c, file);
-        return Scan::NoNumber;
-    }
-    if (real && (c == 'e' || c == 'E')) {
-        take(c);
-        c = std::getc(file);
-        if (c == '+' || c == '-') {
-            take(c);
-            c = std::getc(file);
-        }
-        int exponentDigits = 0;
-        for (; c != EOF && std::isdigit(c); c = std::getc(file), ++exponentDigits) take(c);
-        if (exponentDigits == 0) {  // "3e": no number
-            if (c != EOF) std::ungetc(c, file);
-            return Scan::NotWhole;
-        }
-    }
-    if (c != EOF) std::ungetc(c, file);
-    // Letters, a comma or another point right after the digits: the value
-    // is not this number ("1O.0", "1,0", "1.5.2", "0x10", "100.0" as an integer).
-    if (c != EOF && (std::isalnum(c) || c == '.' || c == ',' || c == '_')) return Scan::NotWhole;
-    if (text.size() >= Longest) return Scan::NotWhole;
-    return Scan::Number;
+    return v;
 }
 
 bool ControlReader::readInt(int& v) {
-    const bool newLine = skipToValue();
-    std::string text;
-    switch (scanNumber(false, text)) {
-    case Scan::NoNumber: noteFailedNumber(newLine); return false;
-    case Scan::NotWhole: notWhole = notConverted = true; return false;
-    case Scan::Number: break;
-    }
-    errno = 0;
-    const long long x = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || x < INT_MIN || x > INT_MAX) {
+    const CaseValue value = scanValue(false, skipToValue());
+    if (value.form != NumberForm::Number) return false;
+    if (!caseValueInt(value, v)) {
         notConverted = true;
         return false;
     }
-    v = static_cast<int>(x);
     return true;
 }
 
 bool ControlReader::readReal(double& v) {
-    const bool newLine = skipToValue();
-    std::string text;
-    switch (scanNumber(true, text)) {
-    case Scan::NoNumber: noteFailedNumber(newLine); return false;
-    case Scan::NotWhole: notWhole = notConverted = true; return false;
-    case Scan::Number: break;
-    }
-    const double x = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(x)) {  // 1e999
+    const CaseValue value = scanValue(true, skipToValue());
+    if (value.form != NumberForm::Number) return false;
+    if (!caseValueReal(value, v)) {  // 1e999
         notConverted = true;
         return false;
     }
-    v = x;
     return true;
 }
 
@@ -140,50 +99,18 @@ namespace {
 // The data set being read (DataSetPlace): its file and its letter's position.
 std::FILE* placeFile = nullptr;
 long placePos = -1;
-
-// A line quoted in a message: as long as a line of the log may sensibly be.
-constexpr std::size_t LongestQuotedLine = 120;
 }  // namespace
 
 DataSetPlace::DataSetPlace(std::FILE* file, long letterPos) : previousFile_(placeFile), previousPos_(placePos) {
     placeFile = file;
     placePos = letterPos;
+    placeValueNote.clear();
 }
 
 DataSetPlace::~DataSetPlace() {
+    placeValueNote.clear();
     placeFile = previousFile_;
     placePos = previousPos_;
-}
-
-FileLine fileLineAt(std::FILE* file, long pos) {
-    FileLine line;
-    const long here = std::ftell(file);
-    if (pos < 0 || std::fseek(file, 0, SEEK_SET) != 0) return line;
-    line.number = 1;
-    for (long k = 0; k < pos; ++k) {
-        const int c = std::getc(file);
-        if (c == EOF) break;
-        if (c == '\n') {
-            ++line.number;
-            line.text.clear();
-        } else {
-            line.text += static_cast<char>(c);  // the line up to the position
-        }
-    }
-    // Up to the position the text may be long already: only its length counts.
-    for (int c; (c = std::getc(file)) != EOF && c != '\n';) line.text += static_cast<char>(c);
-    std::string clean;
-    for (char ch : line.text) {
-        const unsigned char u = static_cast<unsigned char>(ch);
-        if (ch == '\t') clean += ' ';
-        else if (u >= 0x20 && u < 0x7F) clean += ch;
-        else if (ch != '\r') clean += '?';
-    }
-    while (!clean.empty() && clean.back() == ' ') clean.pop_back();
-    if (clean.size() > LongestQuotedLine) clean = clean.substr(0, LongestQuotedLine) + " ...";
-    line.text = clean;
-    if (here >= 0) std::fseek(file, here, SEEK_SET);
-    return line;
 }
 
 void rejectDataSet(int exitCode, const char* fmt, ...) {
@@ -199,6 +126,8 @@ void rejectDataSet(int exitCode, const char* fmt, ...) {
     if (placeFile) {
         const FileLine line = fileLineAt(placeFile, placePos);
         message = "In the control file, line " + std::to_string(line.number) + ": " + line.text + "\n" + message;
+        // A value that is not wholly a number is the cause: say which it is.
+        if (!placeValueNote.empty()) message = "Error in control file: " + placeValueNote + "\n" + message;
     }
     fatalLog(exitCode, "%s\n", message.c_str());
 }
@@ -409,6 +338,29 @@ std::string defaultRowMessage(const DataSetRow& row) {
 }
 
 namespace {
+// A number on the line after a data set's last value ("F 16 0 01", a blank
+// typed inside a number, or a file for another version of the data set) is
+// not read; words there are a remark, but a number is more likely a value
+// the user meant: say it.
+void warnNumberAfterValues(ControlReader& in, const DataSetRow& row) {
+    std::FILE* f = in.file;
+    const long here = std::ftell(f);
+    if (here < 0) return;
+    int c = std::getc(f);
+    while (c == ' ' || c == '\t') c = std::getc(f);
+    if (c != EOF) std::ungetc(c, f);
+    const long at = std::ftell(f);
+    const CaseValue after = scanCaseValue(f, true);
+    // The first few are listed (finding a line's number reads the file up to it).
+    if (after.form != NumberForm::None && ++numbersAfterValues <= 20) {
+        const FileLine line = fileLineAt(f, at);
+        logPrintf("Warning: line %ld of the control file, \"%s\": the number \"%s\" after the last value of %c %d is "
+                  "not read\n",
+                  line.number, line.text.c_str(), after.text.c_str(), row.letter, row.number);
+    }
+    std::fseek(f, here, SEEK_SET);
+}
+
 // A value that does not convert is rejected as an out-of-range one is, with
 // the data set's own line.
 [[noreturn]] void rejectNotConverted(const DataSetRow& row, int nread) {
@@ -417,7 +369,26 @@ namespace {
 }
 }  // namespace
 
+namespace {
+std::unordered_map<int, long>& positions() {
+    static std::unordered_map<int, long> byDataSet;
+    return byDataSet;
+}
+int positionKey(char letter, int number) { return (letter - 'A') * 100000 + number; }
+}  // namespace
+
+long dataSetPosition(char letter, int number) {
+    const auto found = positions().find(positionKey(letter, number));
+    return found == positions().end() ? -1 : found->second;
+}
+
+void clearDataSetPositions() {
+    positions().clear();
+    numbersAfterValues = 0;
+}
+
 void readRowValues(ControlReader& in, const DataSetRow& row) {
+    if (placeFile == in.file) positions()[positionKey(row.letter, row.number)] = placePos;
     in.notConverted = false;
     // Readers of their own say what a value that does not convert means
     // (some read lists that end at the first one).
@@ -453,5 +424,6 @@ void readRowValues(ControlReader& in, const DataSetRow& row) {
     }
     // The checks name a missing value in their own words; otherwise the row's line.
     if (in.notConverted) rejectNotConverted(row, nread);
+    if (nread == n) warnNumberAfterValues(in, row);
     for (RowEffectFn e : row.effects) e(*v, nread);
 }

@@ -19,6 +19,7 @@
 // (rows_*.cpp), and their defaults are applied at the start of every reading.
 #pragma once
 
+#include "core/model/case_number.h"
 #include "core/model/case_params.h"
 #include "core/model/exit_status.h"
 
@@ -38,12 +39,14 @@ constexpr const char* ControlLetters = "FGHIKLMNPQSTW";
 // out of range of its type, does not convert: the reads then return false and
 // set notConverted, and the data set is rejected.
 //
-// A value must be wholly a decimal number: a letter, a comma or a second
-// point inside it or right after its digits ("1O.0" with the letter O, "1,0",
-// "0.O5", "3e", "1.5.2", "100.0" where an integer stands) would otherwise be
-// read as the number before it, with no word. Such a value does not convert
-// either (notWhole as well); every data set that holds one is rejected, also
-// where a missing value would only end its list. Text after a blank that
+// A value must be wholly a decimal number, by the rule of every case file
+// (core/model/case_number.h): a letter, a comma, a second point, `/`, `+` or
+// `-` inside it or right after its digits ("1O.0" with the letter O, "1,0",
+// "0.O5", "3e", "1.5.2", "1/2", "0.5+0.1", "5-10", "100.0" where an integer
+// stands) would otherwise be read as the number before it, with no word. Such
+// a value does not convert either (notWhole as well); every data set that
+// holds one is rejected, also where a missing value would only end its list,
+// and its refusal says what is wrong with the value. Text after a blank that
 // follows the last value is a remark, as before.
 struct ControlReader {
     std::FILE* file = nullptr;
@@ -69,10 +72,9 @@ private:
     // After a number failed to convert: text on the value's own line that
     // does not start a data set is a value that does not convert.
     void noteFailedNumber(bool newLine);
-    // The characters of a decimal number (real: with a point and an exponent)
-    // into text; see readInt and readReal for the outcomes.
-    enum class Scan { Number, NoNumber, NotWhole };
-    Scan scanNumber(bool real, std::string& text);
+    // A value by the case-file number rule; a value that is not wholly a
+    // number sets notWhole and is named in the data set's refusal.
+    CaseValue scanValue(bool real, bool newLine);
 };
 
 // The data set being read, for the line that its refusal names: the file and
@@ -90,14 +92,13 @@ private:
     long previousPos_;
 };
 
-// The line number (from 1) and the text of the line that holds the file
-// position (the text without its line end, blanks at its end, and characters
-// that are not printable; a long line is cut). The file position is restored.
-struct FileLine {
-    long number = 0;
-    std::string text;
-};
-FileLine fileLineAt(std::FILE* file, long pos);
+// The line of a file position for the messages: fileLineAt (core/model/case_number.h).
+
+// Where in the control file the last data set of a letter and number began
+// (the position of its letter; -1 when the file held none), for checks made
+// after reading that name its line. Reset with the case defaults.
+long dataSetPosition(char letter, int number);
+void clearDataSetPositions();
 
 // A data set whose value is not wholly a number, read by a handler without a
 // table row (H, L, S, N, M, I, Q): rejected with the letter's message.

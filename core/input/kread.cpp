@@ -16,28 +16,78 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <omp.h>
 
 BRecord BList[MaxBRecords];
 int BCount = -1;
 
 namespace {
-constexpr long FirstPassBudget = 30000;
-constexpr long SecondPassBudget = 10000;
 constexpr long MaxGeodataRecords = 10000000;
 
 // The line of the first title longer than the title keeps (0: none was).
 long titleCutLine = 0;
 
-// A cut title is said once, under the title in the log: the rest of its line
-// is then read as text of the file, where a data-set letter starts a data set.
+// A cut title is said once, under the title in the log.
 void noteTitleCut() {
     if (titleCutLine == 0) return;
     logPrintf("Warning: the title (T, line %ld) is longer than the %d characters after the T that are kept; the rest "
-              "of its line is not part of it, and a data-set letter there starts a data set\n\n",
+              "of its line is passed over\n\n",
               titleCutLine, TitleSize - 3);
 }
 
+bool blankChar(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A line that reads as a data set but for its lower-case letter ("k 1 5 10")
+// is no data set, and would leave the value it meant at its default with no
+// word: say it. The letter alone at the start of the line, a blank, a number.
+// The first few are listed, then how many more there are.
+constexpr int ListedLines = 20;
+
+bool looksLikeLowerCaseDataSet(const std::string& line) {
+    std::size_t k = 0;
+    while (k < line.size() && blankChar(static_cast<unsigned char>(line[k]))) ++k;
+    if (k + 2 >= line.size()) return false;
+    const int letter = static_cast<unsigned char>(line[k]);
+    if (!(letter >= 'a' && letter <= 'z' && std::strchr(ControlLetters, std::toupper(letter)))) return false;
+    if (!blankChar(static_cast<unsigned char>(line[++k]))) return false;
+    while (k < line.size() && blankChar(static_cast<unsigned char>(line[k]))) ++k;
+    const char c = k < line.size() ? line[k] : '\0';
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+void warnLowerCaseDataSets(std::FILE* f) {
+    std::rewind(f);
+    long number = 0, found = 0;
+    std::string line;
+    for (int c = 0; c != EOF;) {
+        line.clear();
+        while ((c = std::getc(f)) != EOF && c != '\n')
+            if (line.size() < 200) line += static_cast<char>(c);
+        if (c == EOF && line.empty()) break;
+        ++number;
+        if (!looksLikeLowerCaseDataSet(line)) continue;
+        if (++found > ListedLines) continue;
+        std::string text;
+        for (char ch : line) {
+            const unsigned char u = static_cast<unsigned char>(ch);
+            if (ch == '\t') text += ' ';
+            else if (u >= 0x20 && u < 0x7F) text += ch;
+            else if (ch != '\r') text += '?';
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        const char first = text[text.find_first_not_of(' ')];
+        logPrintf("Warning: line %ld of the control file, \"%s\", looks like a data set, but data sets start with a "
+                  "capital letter (%c): it is not read\n",
+                  number, text.c_str(), std::toupper(static_cast<unsigned char>(first)));
+    }
+    if (found > ListedLines)
+        logPrintf("Warning: %ld more lines of the control file look like data sets in lower case\n",
+                  found - ListedLines);
+}
+}  // namespace
+
+namespace {
 void dispatchLetter(ControlReader& in, int letter) {
     switch (letter) {
     case 'T': handleTitle(in); break;
@@ -68,14 +118,22 @@ void levelsFromGeodata() {
     if (!f) return;
     double x, y, z, zmax = -1e20, zmin = 1e20;
     long records = 0, n = 0;
-    while (records < MaxGeodataRecords && std::fscanf(f, "E %lf %lf %lf\n", &x, &y, &z) == 3) {
+    // A value with other characters right after it ("-0,025") refuses the
+    // file, as the bed interpolation does; "nan" reads as a number that is not one.
+    auto value = [f](double& v) { return readCaseValue(f, "geodata", -1, v); };
+    auto letterE = [f] {
+        int c;
+        while ((c = std::getc(f)) != EOF && std::isspace(c)) {}
+        return c == 'E';
+    };
+    const InputFile owner(f);  // closed also when a refusal unwinds the reading
+    while (records < MaxGeodataRecords && letterE() && value(x) && value(y) && value(z)) {
         ++records;
         if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(z))) continue;
         if (z > zmax) zmax = z;
         if (z < zmin) zmin = z;
         ++n;
     }
-    std::fclose(f);
     // A geodata file without a single usable point leaves the defaults.
     if (n == 0) return;
     Wreal(1, 3) = zmax + 1.0;
@@ -109,8 +167,13 @@ void skipChars(std::FILE* f, int n) {
 void readBDataSet(std::FILE* f) {
     const DataSetPlace place(f, std::ftell(f) - 1);
     BRecord b{};
-    const int got = std::fscanf(f, " %d %d %d %d %d", &b.block, &b.ifirst, &b.ilast, &b.jfirst, &b.jlast);
-    (void)got;  // unconverted values stay 0 and fail the range test below
+    // Values that do not convert stay 0 and fail the range test below.
+    ControlReader in;
+    in.file = f;
+    const bool read = in.readInt(b.block) && in.readInt(b.ifirst) && in.readInt(b.ilast) && in.readInt(b.jfirst) &&
+                      in.readInt(b.jlast);
+    (void)read;
+    if (in.notWhole) rejectDataSet(1, "Input error for B in control");
     if (b.block < 0 || b.block > 19) rejectDataSet(1, "Input error for B in control");
     if (b.block == 0) {
         b.ifirst = 2;
@@ -129,13 +192,14 @@ void secondPass() {
     const InputFile file = openInputFile("control");
     std::FILE* f = file.get();
     if (!f) fatalStatus(-3, "cannot open file 'control' ");
-    LetteredScanner scan(f, "FTB", SecondPassBudget);
+    LetteredScanner scan(f, "FTB");
     while (int letter = scan.next()) {
         if (letter == 'F') {
             int n = 0;
             if (std::fscanf(f, "%d", &n) == 1 && (n == 2 || n == 7)) skipChars(f, 10);
         } else if (letter == 'T') {
-            skipChars(f, 30);
+            // The title is its whole line.
+            for (int c = std::getc(f); c != EOF && c != '\n'; c = std::getc(f)) {}
         } else {
             readBDataSet(f);
         }
@@ -247,20 +311,27 @@ void handleG(ControlReader& in) { handleNumbered(in, 'G', false); }
 void handleK(ControlReader& in) { handleNumbered(in, 'K', true); }
 void handleW(ControlReader& in) { handleNumbered(in, 'W', true); }
 
+// The title is the rest of the line, whatever characters it holds (a tab is
+// a blank; letters of other languages in UTF-8 or Latin-1 are kept as they
+// are): nothing on its line is a data set.
 void handleTitle(ControlReader& in) {
     const long letterPos = std::ftell(in.file) - 1;
+    constexpr int Kept = TitleSize - 3;
     int p = 1;
-    for (; p <= TitleSize - 2; ++p) {
-        const int c = in.getChar();
-        const bool printable = c >= 0 && c < 256 && std::isprint(c);
-        Title[p] = printable && p < TitleSize - 2 ? static_cast<char>(c) : ' ';
-        if (!printable) break;
-        // A printable character in the last place is the first one not kept.
-        if (p == TitleSize - 2 && titleCutLine == 0) titleCutLine = fileLineAt(in.file, letterPos).number;
+    bool cut = false;
+    for (int c = in.getChar(); c != EOF && c != '\n'; c = in.getChar()) {
+        if (c == '\r') continue;
+        if (p > Kept) {
+            cut = true;
+            continue;
+        }
+        Title[p++] = (c >= 0 && c < 0x20) || c == 0x7F ? ' ' : static_cast<char>(c);
     }
+    if (cut && titleCutLine == 0) titleCutLine = fileLineAt(in.file, letterPos).number;
     // End the title after its closing blank: a shorter title must not show
     // the tail of an earlier one (or of the provisional title of the windows).
-    for (++p; p < TitleSize; ++p) Title[p] = '\0';
+    Title[p++] = ' ';
+    for (; p < TitleSize; ++p) Title[p] = '\0';
 }
 
 void setCaseDefaults() {
@@ -269,6 +340,7 @@ void setCaseDefaults() {
     applyRowDefaults();
     W1Read = false;
     titleCutLine = 0;
+    clearDataSetPositions();
     resetGParams();
     resetF1Params();
     resetF2Params();
@@ -321,7 +393,9 @@ void kread() {
     std::rewind(control);
 
     setCaseDefaults();
-    readDataSets(control, FirstPassBudget);
+    readDataSets(control, -1);
+    warnLowerCaseDataSets(control);
+    noteGridIndexLines(control);
     file.reset();
     afterReading();
 }

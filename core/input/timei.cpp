@@ -8,6 +8,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
+#include "core/model/case_number.h"
 #include "core/model/unstructured_arrays.h"
 
 #include <algorithm>
@@ -26,6 +27,10 @@ constexpr double TimeMatch = 1e-4;
 // Codes of the water-quality processes that need the irradiance series.
 constexpr int IrradianceCodes[] = {42, 51, 132, 151, 152, 161, 162, 272, 281, 282, 6100};
 constexpr int ExtraValueCode = 1060;
+// A value with other characters inside or right after it ("0,5", "1/2").
+constexpr int NotANumberCode = 105;
+// Its message: the file, the line, its text and what is wrong with the value.
+std::string NotANumberMessage;
 
 const char* codeText(int code) {
     switch (code) {
@@ -34,7 +39,7 @@ const char* codeText(int code) {
     case 10: return "Not read enough numbers on the data set\n";
     case 11:
         return "Too many time steps given in the timei file. Use F 81 in the control file or increase its existing "
-               "value";
+               "value\n";
     case 12: return "Have not read three wind parameters on the I data set\n";
     case 13: return "Have not read irradiance parameter on the I data set\n";
     case 15: return "The times on the I/J and D data sets are not the same\n";
@@ -47,6 +52,7 @@ const char* codeText(int code) {
     case 102: return "Have not read 9 discharges on the D data set\n";
     case 103: return "Not read enough sediment concentrations on the J data set\n";
     case 104: return "A sediment inflow concentration is negative\n";
+    case NotANumberCode: return "A value is not a number\n";
     default: return "";
     }
 }
@@ -166,6 +172,8 @@ private:
         letter_ = letter;
         negativeSeen_ = false;
         recordByLetter(letter);
+        // The value that is not a number is the cause, whatever its record made of it.
+        if (!NotANumberMessage.empty()) code_ = NotANumberCode;
         // A negative concentration would take sediment out through an inflow.
         if (code_ == 0 && negativeSeen_) code_ = 104;
     }
@@ -199,11 +207,10 @@ private:
     // a following I or N record for the start of "inf" or "nan".
     bool real(double& v) {
         skipBlanks();
-        const int c = std::getc(f_);
-        if (c == EOF) return false;
-        std::ungetc(c, f_);
-        if (!(std::isdigit(c) || c == '-' || c == '+' || c == '.')) return false;
-        return std::fscanf(f_, "%lf", &v) == 1 && std::isfinite(v);
+        const long pos = std::ftell(f_);
+        const CaseValue value = scanCaseValue(f_, true);
+        notANumber(value, pos);
+        return caseValueReal(value, v);
     }
 
     // Up to n reals; returns how many were read before the first failure.
@@ -213,7 +220,18 @@ private:
         return k;
     }
 
-    bool integer(int& v) { return std::fscanf(f_, "%d", &v) == 1; }
+    bool integer(int& v) {
+        skipBlanks();
+        const long pos = std::ftell(f_);
+        const CaseValue value = scanCaseValue(f_, false);
+        notANumber(value, pos);
+        return caseValueInt(value, v);
+    }
+
+    void notANumber(const CaseValue& value, long pos) {
+        if (value.form == NumberForm::NotWhole && NotANumberMessage.empty())
+            NotANumberMessage = refusedValueMessage("timei", f_, pos, value);
+    }
 
     void skipBlanks() {
         const int r = std::fscanf(f_, " ");
@@ -591,6 +609,11 @@ void reportError(int code, int inflowGroups, const TableShape& shape) {
             for (int g = 1; g <= 9; ++g) log.printf(" %lf", TimeiQ[r][g]);
             log.printf("\n");
         }
+        // The error, not the table of what was read, ends the log.
+        if (code == NotANumberCode)
+            log.printf("%s\n", NotANumberMessage.c_str());
+        else
+            log.printf("Error in timei file: code %d\n", code);
     }
     if (code == 11)
         StatusText.set("Error in 'timei': use F 81 or increase its value");
@@ -672,6 +695,7 @@ int readTimei() {
         return 0;
     } else {
         clearTables(shape);
+        NotANumberMessage.clear();
         TimeiReader reader(f, shape);
         code = reader.read();
         file.reset();

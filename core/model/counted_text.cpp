@@ -1,10 +1,14 @@
 #include "core/model/counted_text.h"
 
+#include "core/model/case_number.h"
+#include "core/model/log.h"
+
 #include <cctype>
 #include <climits>
 
-bool CountedText::open(const char* name) {
-    file = std::fopen(name, "r");
+bool CountedText::open(const char* fileName) {
+    name = fileName;
+    file = std::fopen(fileName, "r");
     line = recordLine = 1;
     return file != nullptr;
 }
@@ -37,16 +41,15 @@ void CountedText::startRecord() {
     recordLine = line;
 }
 
-bool CountedText::readInt(int& v) {
+bool CountedText::read(bool real, int* i, double* r) {
     skipSpace();
-    long long x = 0;
-    // A digit string too long for long long saturates, and then lies outside int too.
-    if (std::fscanf(file, "%lld", &x) != 1 || x < INT_MIN || x > INT_MAX) return false;
-    v = static_cast<int>(x);
-    return true;
+    const long pos = std::ftell(file);
+    const CaseValue v = scanCaseValue(file, real);
+    if (v.form == NumberForm::NotWhole)
+        fatalLog(refusalCode, "%s\n", refusedValueMessage(name, file, pos, v).c_str());
+    return real ? caseValueReal(v, *r) : caseValueInt(v, *i);
 }
 
-bool CountedText::readReal(double& v) {
-    skipSpace();
-    return std::fscanf(file, "%lf", &v) == 1;
-}
+bool CountedText::readInt(int& v) { return read(false, &v, nullptr); }
+
+bool CountedText::readReal(double& v) { return read(true, nullptr, &v); }

@@ -1,7 +1,10 @@
 // Numbers read one at a time from a text file, as formatted input reads them,
 // with the lines counted on the way, so that a reader can name the line where
 // a damaged file goes wrong (blanks and line ends before a value are skipped
-// and counted; the value itself is converted by the runtime's own scanf).
+// and counted). Values follow the number rule of the case files
+// (core/model/case_number.h): a value with other characters inside or right
+// after it (`0,950000`, `1/2`) refuses the file, naming it, the line and its
+// text, with the exit code refusalCode.
 #pragma once
 
 #include <cstdio>
@@ -11,6 +14,8 @@
 // command instead of ending the process.
 struct CountedText {
     std::FILE* file = nullptr;
+    const char* name = "";  // the file's name in the messages
+    int refusalCode = -1;   // the error code of a value that is not a number
     long line = 1;        // line of the next character
     long recordLine = 1;  // line where the current record began (startRecord)
 
@@ -28,9 +33,13 @@ struct CountedText {
     void skipSpace();
     // Skips blanks and notes the line of what follows as the record's line.
     void startRecord();
-    // "%d" after skipping blanks and line ends; a value beyond the int range
-    // does not convert.
+    // An integer after skipping blanks and line ends; false when no number
+    // starts there or it lies beyond the int range.
     bool readInt(int& v);
-    // "%lf" after skipping blanks and line ends.
+    // A real after skipping blanks and line ends; false when no number starts
+    // there (text, "nan") or it lies beyond the double range.
     bool readReal(double& v);
+
+private:
+    bool read(bool real, int* i, double* r);
 };

@@ -7,6 +7,7 @@
 // degrees are converted with 3.1415 / 180, the factor the cases were set up
 // with. A column without cells stores nothing: it has no lowest cell.
 #include "core/morphology/cohesion.h"
+#include "core/model/case_number.h"
 
 #include "core/grid/bed_cells.h"
 #include "core/grid/cell_walks.h"
@@ -57,27 +58,26 @@ int columnBedCell(int i, int j) {
 // --- the files ---------------------------------------------------------------
 
 // Numbers are read a line at a time, so that a line short of a value ends the
-// reading instead of borrowing the value from the next line.
-bool endsToken(char ch) { return ch == '\0' || std::isspace(static_cast<unsigned char>(ch)); }
+// reading instead of borrowing the value from the next line. A value with
+// other characters inside or right after it ("1,5", "2/3") refuses the file.
+long CohesionLineNumber = 0;
+const std::string* CohesionLine = nullptr;
 
-bool nextInt(const char*& p, int& v) {
-    char* end = nullptr;
-    errno = 0;
-    const long x = std::strtol(p, &end, 10);
-    if (end == p || errno == ERANGE || x < INT_MIN || x > INT_MAX || !endsToken(*end)) return false;
-    v = static_cast<int>(x);
-    p = end;
-    return true;
+bool nextValue(const char*& p, bool real, int* i, double* r) {
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const CaseValue v = scanCaseValue(p, real);
+    if (v.form == NumberForm::NotWhole) {
+        std::string text;
+        for (char ch : *CohesionLine) text += ch == '\t' ? ' ' : ch;
+        fatalLog(-1, "Error in 'cohesion' file, line %ld: %s: %s\n", CohesionLineNumber, text.c_str(),
+                 notANumberText(v).c_str());
+    }
+    return real ? caseValueReal(v, *r) : caseValueInt(v, *i);
 }
 
-bool nextReal(const char*& p, double& v) {
-    char* end = nullptr;
-    const double x = std::strtod(p, &end);
-    if (end == p || !std::isfinite(x) || !endsToken(*end)) return false;
-    v = x;
-    p = end;
-    return true;
-}
+bool nextInt(const char*& p, int& v) { return nextValue(p, false, &v, nullptr); }
+
+bool nextReal(const char*& p, double& v) { return nextValue(p, true, nullptr, &v); }
 
 // One line of f without its end; false at the end of the file.
 bool readLine(std::FILE* f, std::string& line) {
@@ -108,6 +108,8 @@ void readCohesionLines(std::FILE* f, int layers) {
         ++lineNumber;
         if (blank(line)) continue;
         ++lines;
+        CohesionLineNumber = lineNumber;
+        CohesionLine = &line;
         const char* p = line.c_str();
         int i = 0, j = 0;
         bool complete = nextInt(p, i) && nextInt(p, j) && nextReal(p, values[1]) && nextReal(p, values[0]);

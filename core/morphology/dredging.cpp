@@ -18,6 +18,7 @@
 // for on the bed of that time, the log says once per window what it took and
 // why; the dredged and the fed masses are booked for the continuity account.
 #include "core/morphology/dredging.h"
+#include "core/model/case_number.h"
 
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
@@ -89,8 +90,10 @@ private:
     int areas() const { return op() >= 0 ? BaggerWindowCount[op()] : 0; }
     bool hasField() const { return op() >= 0 && op() < fieldSlots(); }
 
-    bool readInt(int& v) { return std::fscanf(f_, "%d", &v) == 1; }
-    bool readReal(double& v) { return std::fscanf(f_, "%lf", &v) == 1 && std::isfinite(v); }
+    // Values by the number rule of the case files: one with other characters
+    // inside or right after it ("0,5", "1/2") refuses the file with its line.
+    bool readInt(int& v) { return readCaseInts(f_, "bagger", &v, 1, -5) == 1; }
+    bool readReal(double& v) { return readCaseReals(f_, "bagger", &v, 1, -5) == 1; }
     // A point record's fields: i j x y value (x and y are not used).
     bool readPoint(int& i, int& j, double& value) {
         double x = 0, y = 0;

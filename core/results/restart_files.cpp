@@ -1,4 +1,5 @@
 #include "core/results/restart_files.h"
+#include "core/model/case_number.h"
 
 #include "core/grid/bed_cells.h"
 #include "core/model/input_file.h"
@@ -149,12 +150,14 @@ private:
         }
     }
 
-    bool readInt(int& v) { return std::fscanf(f_, "%d", &v) == 1; }
+    // Values by the number rule of the case files: one with other characters
+    // inside or right after it ("0,25", "1/2") refuses the file with its line.
+    bool readInt(int& v) { return readCaseInts(f_, name_.c_str(), &v, 1, -3) == 1; }
 
     // A fraction or thickness that is not a finite number passes every sum test.
     bool readReal(double& v) {
         atEnd_ = !skipSpace();
-        return !atEnd_ && std::fscanf(f_, "%lf", &v) == 1 && std::isfinite(v);
+        return !atEnd_ && readCaseReals(f_, name_.c_str(), &v, 1, -3) == 1;
     }
 
     void readValues(int first, int last, int i, int j) {

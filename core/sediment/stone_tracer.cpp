@@ -6,6 +6,7 @@
 #include "core/sediment/stone_tracer.h"
 
 #include "core/grid/cell_walks.h"
+#include "core/model/case_number.h"
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -40,7 +41,8 @@ void readStones() {
     LetteredScanner scan(f, "P", TracerBudget);
     NoStones = 0;
     double x, y, z;
-    while (NoStones < MaxStones && scan.next() == 'P' && std::fscanf(f, "%lf %lf %lf", &x, &y, &z) == 3) {
+    auto value = [f](double& v) { return readCaseValue(f, "tracer", -1, v); };
+    while (NoStones < MaxStones && scan.next() == 'P' && value(x) && value(y) && value(z)) {
         StoneX[NoStones] = x;
         StoneY[NoStones] = y;
         StoneZ[NoStones] = z;

@@ -253,6 +253,49 @@ TEST_F(AddedBlocks, BlockConnectionsJoinTheBorderCellsOfLayersAndLevels) {
     }
 }
 
+// A grid that does not fit says which of F 65's numbers ran out and, as the
+// log's last line, an F 65 that holds it: with those values the same grid is
+// built. The message named no number, and the guide's example fell short.
+TEST_F(AddedBlocks, AnOverflowNamesTheNumberOfF65AndAnF65ThatHoldsTheGrid) {
+    const struct {
+        const char* which;
+        int* capacity;
+    } cases[] = {{"first number (cells)", &MaxCeller},
+                 {"second number (faces)", &MaxFlater},
+                 {"third number (grid points)", &MaxPoints}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        resetCaseState();
+        m1();
+        ASSERT_EQ(generateGrid(), 1);
+        const int made = c.capacity == &MaxCeller ? NoCells : c.capacity == &MaxFlater ? NoSurfaces : NoPoints;
+        *c.capacity = made / 2;
+        m1();
+        EXPECT_EXIT(generateGrid(), ExitedWithCode(exitStatus(-4)), "");
+        const std::string text = log();
+        EXPECT_TRUE(contains(text, std::string("The ") + c.which + " of F 65 is too small: " +
+                                       std::to_string(made / 2) + "; "))
+            << text;
+        const std::string prefix = "Error: Unstructured arrays are too small: use F 65 ";
+        const std::size_t at = text.rfind(prefix);
+        ASSERT_NE(at, std::string::npos) << text;
+        // Only the run's own closing line may follow it.
+        const std::vector<std::string> tail = linesOf(text.substr(at));
+        EXPECT_LE(tail.size(), 2u) << text.substr(at);
+        if (tail.size() == 2) {
+            EXPECT_EQ(tail[1].rfind("Grid generation failed", 0), 0u) << text.substr(at);
+        }
+        long cells = 0, faces = 0, points = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at + prefix.size(), "%ld %ld %ld", &cells, &faces, &points), 3);
+        resetCaseState();
+        MaxCeller = static_cast<int>(cells);
+        MaxFlater = static_cast<int>(faces);
+        MaxPoints = static_cast<int>(points);
+        m1();
+        EXPECT_EQ(generateGrid(), 1);
+    }
+}
+
 TEST_F(AddedBlocks, LayerOneCellShortOfTheCapacitiesStopsTheRun) {
     struct Case { const char* name; int f68, f311; int* capacity; };
     const Case cases[] = {

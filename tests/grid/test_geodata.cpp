@@ -3,6 +3,7 @@
 // errors, and the publication of new arrays beside the earlier ones.
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/grid/geodata.h"
 #include "core/model/arrays.h"
@@ -199,6 +200,52 @@ TEST_F(Geodata, UnwritableBedLog) {
     EXPECT_EQ(readGeodata(), -1.0);
     EXPECT_EQ(StatusText.get(), "cannot open file 'ravavu.bed' ");
     EXPECT_EQ(NoGeoPoints.load(), 0);
+}
+
+// A level typed with a decimal comma (`E 12 4 -0,025`, as a spreadsheet of a
+// comma-decimal locale writes it) was read as its integer part: every point a
+// flat bed, "33 points usable", exit 0. Such a value, or one with a slash, a
+// sign or a letter after its digits, refuses the file with its name, line and
+// text, in each form of the file that separates values by blanks; whole
+// numbers in any of their forms read as typed.
+TEST_F(Geodata, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    const struct Form {
+        const char* file;
+        const char* content;  // '@' stands for the value under test, on line `line`
+        int line;
+        const char* lineText;
+        bool y;  // the value is the second point's y, else its level
+    } forms[] = {
+        {"geodata", "Survey of the reach\nE 1 2 3\nE 12 4 @\nE 7 8 -9\nZ 0 0 0\n", 3, "E 12 4 @", false},
+        {"geodata", "E 1 2 3\r\nE 12 @ 0.5\r\nE 7 8 -9\r\n", 2, "E 12 @ 0.5", true},
+        {"geodatn", "1 2 3\n12 4 @\n7 8 -9\n", 2, "12 4 @", false},
+    };
+    for (const Form& f : forms)
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string line = typedInto(f.lineText, v.typed);
+            SCOPED_TRACE(std::string(f.file) + ": " + line);
+            EXPECT_EXIT(
+                {
+                    writeFile(f.file, typedInto(f.content, v.typed));
+                    readGeodata();
+                },
+                ExitedWithCode(exitStatus(-1)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine(f.file, f.line, line, v), 0), 0u) << log();
+            EXPECT_TRUE(contains(last, v.says)) << last;
+            std::filesystem::remove(f.file);
+        }
+    for (const Form& f : forms)
+        for (const WholeNumber& v : wholeNumbers()) {
+            SCOPED_TRACE(std::string(f.file) + ": " + v.typed);
+            resetCaseState();
+            writeFile(f.file, typedInto(f.content, v.typed));
+            ASSERT_EQ(readGeodata(), 0.0);
+            ASSERT_EQ(NoGeoPoints.load(), 3);
+            EXPECT_DOUBLE_EQ(f.y ? yg[1] : zg[1], v.value);
+            EXPECT_DOUBLE_EQ(zg[2], -9.0);
+            std::filesystem::remove(f.file);
+        }
 }
 
 }  // namespace geodata_test

@@ -2,6 +2,7 @@
 // extra block after the last one, and "koosurf.nes" as a placed nested block.
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/grid/koosurf.h"
 #include "core/run/run_control.h"
@@ -575,4 +576,55 @@ TEST_F(Koosurf, IndexesNearTheLargestIntGiveTheSizeErrorOnEveryPath) {
             << c.label;
         EXPECT_TRUE(contains(log(), c.message)) << c.label << "\n" << log();
     }
+}
+
+// A value of a grid point as typed: a decimal comma (a spreadsheet of a
+// comma-decimal locale), a slash, a sign or a letter inside or right after a
+// number refuses the file with its name, the line and its text, wherever the
+// value stands (the indexes too); read as the number before it, the point had
+// another level, or every point after it was lost. Whole numbers in any of
+// their forms read as typed, with Windows line ends too.
+TEST_F(Koosurf, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    // Line 5 is the point (2, 2); '@' stands for the value under test.
+    const struct {
+        const char* line;
+        bool real;
+    } lines[] = {{"2 2 10 2 0 @", true}, {"2 2 10 2 @ 1", true}, {"2 2 @ 2 0 1", true}, {"2 @ 10 2 0 1", false}};
+    auto file = [](const std::string& line5) {
+        std::string s = channelPoints(4, 3);
+        const std::size_t at = s.find("2 2 ");
+        return s.replace(at, s.find('\n', at) - at, line5);
+    };
+    for (const auto& line : lines)
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string typed = typedInto(line.line, v.typed);
+            SCOPED_TRACE(typed);
+            EXPECT_EXIT(
+                {
+                    openCase(13, 8);
+                    writeFile("koosurf", file(typed));
+                    readKoosurf();
+                },
+                ExitedWithCode(exitStatus(-1)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine("koosurf", 5, typed, v), 0), 0u) << log();
+            if (line.real) {
+                EXPECT_TRUE(contains(last, v.says)) << last;
+            }
+        }
+    for (const WholeNumber& v : wholeNumbers())
+        for (bool crlf : {false, true}) {
+            SCOPED_TRACE(v.typed);
+            resetCaseState();
+            openCase(13, 8);
+            std::string text = file(typedInto("2 2 10 2 0 @", v.typed));
+            if (crlf)
+                for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+                    text.insert(at, "\r");
+            writeFile("koosurf", text);
+            readKoosurf();
+            EXPECT_DOUBLE_EQ(zval[2][2][nk], v.value);
+            EXPECT_DOUBLE_EQ(Xgrid[4][3], 30.0);  // the points after it are read
+            EXPECT_FALSE(contains(log(), "rror")) << log();
+        }
 }

@@ -490,8 +490,13 @@ TEST_F(UnstructureGrid, CapacityOverflowReportsAndStops) {
     const std::string text = log();
     const std::size_t at = text.find(report, logStart);
     ASSERT_NE(at, std::string::npos);
-    // The tail did not run.
-    EXPECT_EQ(text.size(), at + report.size());
+    // The tail did not run: what follows is the number of F 65 that ran out
+    // and, as the last line, an F 65 that holds the grid.
+    const std::string after = text.substr(at + report.size());
+    EXPECT_EQ(after.rfind("The first number (cells) of F 65 is too small: 300; ", 0), 0u)
+        << after;
+    EXPECT_EQ(linesOf(after).size(), 2u) << after;
+    EXPECT_EQ(linesOf(after).back().rfind("Error: Unstructured arrays are too small: use F 65 ", 0), 0u) << after;
     EXPECT_EQ(CellLast, 0);
     EXPECT_EQ(NoCellsGenerated, 0);
     EXPECT_EQ(BlockTable[1].cellstart, 1);

@@ -2,6 +2,7 @@
 // inflow and inspace.
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/input/kread.h"
 #include "core/model/arrays.h"
@@ -9,6 +10,7 @@
 #include "core/model/case_params.h"
 #include "core/model/run_state.h"
 
+#include <cstdio>
 #include <string>
 
 using ::testing::ExitedWithCode;
@@ -217,5 +219,45 @@ TEST_F(BoundaryFiles, BadInspaceFiles) {
         writeFile("inspace", c.content);
         EXPECT_EXIT(readControl(c.control), ExitedWithCode(exitStatus(c.code)), "") << c.content;
         EXPECT_TRUE(endsWith(log(), asLogEnd(c.logTail))) << c.content << "\nlog:\n" << log();
+    }
+}
+
+// A value of the boundary files typed with a decimal comma, a slash, a sign
+// or a letter right after its digits refuses the file with its name, line and
+// text (the file's own exit code); whole numbers in any form read as typed.
+TEST_F(BoundaryFiles, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    const struct {
+        const char* file;
+        const char* content;  // '@' on line 2
+        const char* control;
+        int code;
+        const char* lineText;
+    } files[] = {
+        {"inflow", "D 0 0 1 2 3 4 5\nD 10 3 1.5 @ 3.5 4.5 5.5\n", "G 1 6 6 5 1\n", -3, "D 10 3 1.5 @ 3.5 4.5 5.5"},
+        {"cyclic", "1 0.5 0.01 0.001\n2 @ 0.02 0.002\n", "G 1 6 6 5 1\nF 174 1\n", -2, "2 @ 0.02 0.002"},
+        {"inspace", "A 2\nB 1 @ 2 3 4 5 6 7 8 9 10\n", "G 1 6 6 5 1\n", -8, "B 1 @ 2 3 4 5 6 7 8 9 10"},
+    };
+    for (const auto& f : files) {
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string line = typedInto(f.lineText, v.typed);
+            SCOPED_TRACE(line);
+            writeFile(f.file, typedInto(f.content, v.typed));
+            EXPECT_EXIT(readControl(f.control), ExitedWithCode(exitStatus(f.code)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine(f.file, 2, line, v), 0), 0u) << log();
+            EXPECT_TRUE(contains(last, v.says)) << last;
+        }
+        std::remove(f.file);
+    }
+    for (const WholeNumber& v : wholeNumbers()) {
+        SCOPED_TRACE(v.typed);
+        resetCaseState();
+        writeFile("inflow", typedInto(files[0].content, v.typed));
+        writeFile("cyclic", typedInto(files[1].content, v.typed));
+        readControl(files[1].control);
+        EXPECT_EQ(InflowV[10][3], v.value);
+        EXPECT_EQ(InflowEps[10][3], 5.5);
+        EXPECT_EQ(CyclicValue2[2], v.value);
+        EXPECT_EQ(CyclicValue4[2], 0.002);
     }
 }

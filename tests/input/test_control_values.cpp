@@ -31,7 +31,9 @@ std::string withValue(std::string line, const std::string& value) {
 }
 
 TEST_F(ControlValues, ANumberWithLettersOrACommaIsRefusedWithItsLine) {
-    const char* const values[] = {"1O.0", "1,0", "0.O5", "3e", "1.5.2"};
+    // Also a slash, a sign or a comma right after the digits ("1/2" read 1,
+    // "0.5+0.1" 0.5, "5-10" 5 and then -10 as the next value).
+    const char* const values[] = {"1O.0", "1,0", "0.O5", "3e", "1.5.2", "1/2", "0.01/2", "0.5+0.1", "5-10"};
     struct DataSet {
         const char* line;  // '@' stands for the value
         const char* message;
@@ -60,7 +62,13 @@ TEST_F(ControlValues, ANumberWithLettersOrACommaIsRefusedWithItsLine) {
             const std::string text = log();
             ASSERT_TRUE(endsWith(text, "\n")) << text;
             const std::vector<std::string> lines = linesOf(text);
-            ASSERT_GE(lines.size(), 2u);
+            ASSERT_GE(lines.size(), 3u);
+            // What is wrong with the value, the data set's line, its message.
+            EXPECT_EQ(lines[lines.size() - 3].rfind(std::string("Error in control file: the value \"") + value +
+                                                         "\" is not a number",
+                                                     0),
+                      0u)
+                << text;
             EXPECT_EQ(lines[lines.size() - 2], "In the control file, line 4: " + line) << text;
             EXPECT_EQ(lines.back(), d.message) << text;
         }
@@ -133,6 +141,117 @@ TEST_F(ControlValues, ATitleCutIsSaidOnce) {
     readControl("T " + std::string(67, 'b') + "\nG 1 13 8 11 1\n");
     EXPECT_STREQ(Title + 1, (" " + std::string(67, 'b') + " ").c_str());
     EXPECT_FALSE(contains(log(), "Warning: the title")) << log();
+}
+
+// A decimal comma is named as such, with the value as it should be typed.
+TEST_F(ControlValues, ADecimalCommaIsNamed) {
+    EXPECT_EXIT(readControl(Head + "K 3 0,8 0.8 0.8 0.3 0.8 0.8\n"), ExitedWithCode(InputErrorExit), "");
+    EXPECT_TRUE(endsWith(log(), "Error in control file: the value \"0,8\" is not a number (a decimal comma: numbers "
+                                "take a decimal point, 0.8)\nIn the control file, line 4: K 3 0,8 0.8 0.8 0.3 0.8 0.8\n"
+                                "Input error for K 3 in control\n"))
+        << log();
+}
+
+// A title is the rest of its line whatever it holds: letters of other
+// languages (UTF-8 or Latin-1), a tab. It ended at the first such character,
+// and the rest of its line was read as data sets: a capital there set a value
+// (F 16) or refused the case (S, Q). Lines after it are read as before.
+TEST_F(ControlValues, ATitleIsItsWholeLine) {
+    const struct {
+        const char* title;  // after the T
+        const char* kept;   // the title as kept, between its blanks
+    } cases[] = {
+        {" Flussm\xc3\xbcndung, Rauheit F 16 0.05 m", "Flussm\xc3\xbcndung, Rauheit F 16 0.05 m"},
+        {" Flussm\xfcndung, Rauheit F 16 0.05 m", "Flussm\xfcndung, Rauheit F 16 0.05 m"},
+        {" \xc3\x89" "coulement de la Garonne, pont S 2", "\xc3\x89" "coulement de la Garonne, pont S 2"},
+        {" R\xc3\xado Ebro, caudal Q 120 m3/s\r", "R\xc3\xado Ebro, caudal Q 120 m3/s"},
+        {"\tMain channel", "Main channel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        resetCaseState();
+        readControl(std::string("T") + c.title + "\nG 1 13 8 11 1\nF 16 0.02\n");
+        EXPECT_STREQ(Title + 1, (std::string(" ") + c.kept + " ").c_str());
+        EXPECT_DOUBLE_EQ(Freal(16), 0.02);
+        EXPECT_EQ(ni, 13);
+        EXPECT_FALSE(contains(log(), "rror")) << log();
+    }
+}
+
+// Lines that look like data sets but are not read are said, with their line:
+// a data set typed in lower case, and a number after a data set's last value
+// (a blank typed inside a number). Remarks are not.
+TEST_F(ControlValues, LinesThatAreNotReadAsTheyLookAreSaid) {
+    const struct {
+        const char* line;  // line 4
+        const char* warning;  // null: none
+    } cases[] = {
+        {"k 1 5 10", "Warning: line 4 of the control file, \"k 1 5 10\", looks like a data set, but data sets start "
+                     "with a capital letter (K): it is not read"},
+        {"  f 16 0.05", "Warning: line 4 of the control file, \"  f 16 0.05\", looks like a data set"},
+        {"F 16 0 01", "Warning: line 4 of the control file, \"F 16 0 01\": the number \"01\" after the last value of "
+                      "F 16 is not read"},
+        {"K 1 10000 100 200", "the number \"200\" after the last value of K 1 is not read"},
+        {"K 1 10000 100 iterations", nullptr},
+        {"F 16 0.05 ; roughness 5 cm", nullptr},
+        {"f you change it, see the notes of 12 May", nullptr},
+        {"x 1 2 3", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        resetCaseState();
+        readControl(Head + c.line + "\nF 36 0\n");
+        if (c.warning)
+            EXPECT_TRUE(contains(log(), c.warning)) << log();
+        else
+            EXPECT_FALSE(contains(log(), "Warning: line 4")) << log();
+    }
+    // What the lines meant stays as before: the lower-case line sets nothing.
+    resetCaseState();
+    readControl(Head + "k 1 5 10\n");
+    EXPECT_EQ(Kint(1, 1), 40000);
+}
+
+// The F 91 reference cell is a cell of the G 1 grid (i 2 to ni, j 2 to nj),
+// whichever comes first in the file; out of it the case was accepted and
+// halted after a whole run ("reference cell ... is dry", exit 5). 0 leaves the
+// place to the program.
+TEST_F(ControlValues, TheReferenceCellIsCheckedAgainstG1) {
+    const struct {
+        const char* f91;
+        bool inside;
+        int i, j;
+    } cases[] = {
+        {"F 91 60 6", false, 60, 6}, {"F 91 50 20", false, 50, 20}, {"F 91 52 6", false, 52, 6},
+        {"F 91 1 6", false, 1, 6},   {"F 91 20 1", false, 20, 1},   {"F 91 51 11", true, 51, 11},
+        {"F 91 2 2", true, 2, 2},    {"F 91 50 6", true, 50, 6},    {"F 91 0 0", true, 0, 0},
+        {"F 91 20 0", true, 20, 0},
+    };
+    for (const auto& c : cases)
+        for (bool g1First : {true, false}) {
+            SCOPED_TRACE(c.f91);
+            resetCaseState();
+            const std::string g1 = "G 1 51 11 11 1\n";
+            const std::string f91 = std::string(c.f91) + "\n";
+            const std::string control = "T Reach\n" + (g1First ? g1 + f91 : f91 + g1);
+            const int line = g1First ? 3 : 2;
+            if (c.inside) {
+                readControl(control);
+                EXPECT_EQ(Fint(91, 1), c.i);
+                EXPECT_EQ(Fint(91, 2), c.j);
+                EXPECT_FALSE(contains(log(), "rror")) << log();
+                continue;
+            }
+            EXPECT_EXIT(readControl(control), ExitedWithCode(InputErrorExit), "");
+            const std::vector<std::string> lines = linesOf(log());
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[lines.size() - 2], "In the control file, line " + std::to_string(line) + ": " + c.f91);
+            EXPECT_EQ(lines.back().rfind(std::string("Error in control file: ") + c.f91 +
+                                             ": the reference cell lies outside the grid of G 1 51 11",
+                                         0),
+                      0u)
+                << log();
+        }
 }
 
 }  // namespace control_values_test

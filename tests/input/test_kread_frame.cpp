@@ -77,11 +77,14 @@ TEST_F(KreadFrame, CharacterScanRules) {
     }
 }
 
-TEST_F(KreadFrame, FirstPassReadsAtMost30000Characters) {
-    for (int filler : {29000, 30000}) {
+// The whole file is read: a data set after long remarks (once past the first
+// 30,000 characters, and passed over with no word) counts as any other.
+TEST_F(KreadFrame, TheWholeFileIsRead) {
+    for (int filler : {29000, 30000, 200000}) {
         resetCaseState();
         readControl("G 1 10 5 11 1\n" + std::string(filler, 'x') + "\nW 1 40 5 2\n");
-        EXPECT_EQ(W1Read, filler < 29990) << filler;
+        EXPECT_TRUE(W1Read) << filler;
+        EXPECT_DOUBLE_EQ(Wreal(1, 1), 40.0) << filler;
     }
 }
 

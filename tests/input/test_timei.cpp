@@ -2,6 +2,7 @@
 // and their report, repetition, timei.out and the monitoring periods.
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/input/timei.h"
 #include "core/input/unstructured_allocation.h"
@@ -367,6 +368,8 @@ TEST_F(Timei, ErrorReportInTheLog) {
         }
         expected += "\n";
     }
+    // The error, not the table, ends the log.
+    expected += "Error in timei file: code 101\n";
     const std::string text = log();
     ASSERT_GE(text.size(), expected.size());
     EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
@@ -486,4 +489,34 @@ TEST_F(Timei, ARunPastTheSeriesHoldsItsLastRecordAndSaysSoOnce) {
     EXPECT_EQ(single.before, 0);
     EXPECT_EQ(single.after, 0);
     EXPECT_EQ(occurrences(log(), "is past the last record"), 2) << "a single record is said when read";
+}
+
+// A time-series value with a decimal comma, a slash, a sign or a letter inside
+// or right after it stops the reading as a series that cannot be read (the
+// start-up run ends 2), naming the file, the line and its text as the log's
+// last line; the run went on with the number before it. Whole numbers in any
+// of their forms read as typed, in each value of the record.
+TEST_F(Timei, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    const char* const lines[] = {"H 600 @ 9.5", "H @ 10.5 9.5", "H 600 10.5 @"};
+    for (const char* line : lines)
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string typed = typedInto(line, v.typed);
+            SCOPED_TRACE(typed);
+            resetCaseState();
+            logTruncate();
+            openCase();
+            EXPECT_EQ(read("H 0 10.5 9.5\n" + typed + "\nH 1200 10.9 9.9\n"), 105);
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine("timei", 2, typed, v), 0), 0u) << log();
+            EXPECT_TRUE(contains(last, v.says)) << last;
+        }
+    for (const WholeNumber& v : wholeNumbers()) {
+        SCOPED_TRACE(v.typed);
+        resetCaseState();
+        openCase();
+        ASSERT_EQ(read(typedInto("H 0 10.5 9.5\r\nH 600 @ 9.5\r\nH 1200 10.9 9.9\r\n", v.typed)), 0) << log();
+        ASSERT_EQ(NoTimeiSteps, 3);
+        EXPECT_DOUBLE_EQ(TimeiValue[1], v.value);
+        EXPECT_DOUBLE_EQ(TimeiLevel[2], 9.9);
+    }
 }

@@ -4,6 +4,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -381,3 +382,43 @@ TEST_F(BedAngles, UnwritableLogEndsTheRun) {
 }
 
 }  // namespace
+
+// A cohesion typed with a decimal comma (or a slash, a sign or a letter after
+// its digits) refuses the file with its line and text, and says what is wrong
+// with the value; whole numbers in any of their forms read as typed.
+TEST_F(Cohesion, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    const char* const lines[] = {"4 5 1.5 @ 3.5", "4 5 @ 2.5 3.5", "4 @ 1.5 2.5 3.5"};
+    for (const char* line : lines)
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string typed = typedInto(line, v.typed);
+            SCOPED_TRACE(typed);
+            resetCaseState();
+            logTruncate();
+            Fint(385, 1) = 2;
+            Freal(385, 2) = 4.0;
+            build(3);
+            writeFile("cohesion", "3 3 7 8 9\n" + typed + "\n5 5 1 2 3\n");
+            EXPECT_EXIT(readCohesion(), ExitedWithCode(exitStatus(-1)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind("Error in 'cohesion' file, line 2: " + typed + ": the value \"" + v.typed +
+                                     "\" is not a number",
+                                 0),
+                      0u)
+                << log();
+            if (line[2] != '@') {
+                EXPECT_TRUE(contains(last, v.says)) << last;
+            }
+        }
+    for (const WholeNumber& v : wholeNumbers()) {
+        if (v.value < 0) continue;  // a negative cohesion is refused of its own
+        SCOPED_TRACE(v.typed);
+        resetCaseState();
+        Fint(385, 1) = 2;
+        Freal(385, 2) = 4.0;
+        build(3);
+        writeFile("cohesion", typedInto("3 3 7 8 9\r\n4 5 1.5 @ 3.5\r\n", v.typed));
+        EXPECT_EQ(readCohesion(), 1);
+        EXPECT_EQ(cohesion(4, 5, 0), v.value);
+        EXPECT_EQ(cohesion(4, 5, 2), 3.5);
+    }
+}
