@@ -138,7 +138,9 @@ TEST_F(WaterFlowCommand, FaultyTimeSeriesEndsTheRunAndFreesTheGuard) {
         command(ID_WATER_FLOW);
         ASSERT_TRUE(waitFor([] { return !computationActive(); }));
         EXPECT_EQ(StatusText.get(), "Error in 'timei' file: code 9 ");
-        EXPECT_EQ(occurrences(log(), "Error in timei file: code 9\n"), static_cast<std::size_t>(run));
+        // Each run's report names the error at its head and again after the
+        // table of what was read.
+        EXPECT_EQ(occurrences(log(), "Error in timei file: code 9\n"), 2 * static_cast<std::size_t>(run));
     }
     EXPECT_EQ(WaterSolveCalls.load(), 0);
     EXPECT_EQ(RunState.load(), 0);
