@@ -9,6 +9,7 @@
 // of a run started deeper than its result ended exit 21 (its grid counted
 // fewer layers than the result's).
 #include "support/case_folder.h"
+#include "support/surface_levels.h"
 #include "support/text_search.h"
 
 #include "core/flow/surface_verdict.h"
@@ -75,31 +76,6 @@ std::string controlOf(const Flume& f, int f68, const char* letters) {
     return text;
 }
 
-// The levels of the wet grid points of block 1 (NaN where dry).
-std::vector<double> wetLevels() {
-    std::vector<double> levels;
-    const BlockRecord& b = BlockTable[1];
-    auto wet = [](int i, int j) { return zval[i][j][0] > 0; };
-    for (int i = b.istart - 1; i <= b.iend; ++i)
-        for (int j = b.jstart - 1; j <= b.jend; ++j)
-            levels.push_back(wet(i, j) || wet(i, j + 1) || wet(i + 1, j + 1) || wet(i + 1, j) ? zval[i][j][nk] : NAN);
-    return levels;
-}
-
-double largestDifference(const std::vector<double>& a, const std::vector<double>& b) {
-    EXPECT_EQ(a.size(), b.size());
-    double d = 0;
-    for (std::size_t p = 0; p < std::min(a.size(), b.size()); ++p)
-        if (!std::isnan(a[p]) && !std::isnan(b[p])) d = std::max(d, std::fabs(a[p] - b[p]));
-    return d;
-}
-
-// The top of the reference column: the mean of its corner points.
-double referenceTop() {
-    const int i = Fint(91, 1), j = Fint(91, 2);
-    return 0.25 * (zval[i - 1][j - 1][nk] + zval[i][j - 1][nk] + zval[i][j][nk] + zval[i - 1][j][nk]);
-}
-
 double inletLevel() { return zval[BlockTable[1].istart - 1][2][nk]; }
 
 constexpr double Tolerance = 0.001;  // the log's on these flumes (1 mm, below a hundredth of the depth)
@@ -144,8 +120,8 @@ TEST_P(DepthAveragedSurface, ConvergesOnlyOnASurfaceThatALongerRunAndTwoContinua
     const std::vector<double> start(wetLevels().size(), held);
     const std::vector<double> settled = wetLevels();
     std::printf("%s: converged at iteration %d, inlet %.4f m, moved from the start surface by %.4f m at most\n", r.name,
-                Iter.load(), inletLevel(), largestDifference(start, settled));
-    EXPECT_GT(largestDifference(start, settled), 5 * Tolerance) << "the surface moved from the flat start";
+                Iter.load(), inletLevel(), largestLevelMove(start, settled));
+    EXPECT_GT(largestLevelMove(start, settled), 5 * Tolerance) << "the surface moved from the flat start";
 
     // Carried on past the verdict: the updates go on, the run may not stop.
     Kint(1, 1) = 2000;
@@ -154,7 +130,7 @@ TEST_P(DepthAveragedSurface, ConvergesOnlyOnASurfaceThatALongerRunAndTwoContinua
     runLetter('W');
     fs::current_path("..");
     holdSurfaceVerdict(false);
-    const double carried = largestDifference(settled, wetLevels());
+    const double carried = largestLevelMove(settled, wetLevels());
     std::printf("%s: carried on 2000 iterations, moved by %.6f m at most\n", r.name, carried);
     EXPECT_LT(carried, Tolerance);
 
@@ -173,7 +149,7 @@ TEST_P(DepthAveragedSurface, ConvergesOnlyOnASurfaceThatALongerRunAndTwoContinua
                                         "of 'result'"))
                 << name << "\n" << text_.substr(0, 1500);
         }
-        const double moved = largestDifference(before, wetLevels());
+        const double moved = largestLevelMove(before, wetLevels());
         std::printf("%s: %s moved by %.6f m at most, reference column top %.6f m\n", r.name, name.c_str(), moved,
                     referenceTop());
         EXPECT_LT(moved, Tolerance) << name;

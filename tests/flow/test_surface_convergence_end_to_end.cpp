@@ -11,6 +11,7 @@
 // and two continuations keep within the tolerance, with the outlet level
 // held; the others end naming the surface. And a plan edit between runs.
 #include "support/case_folder.h"
+#include "support/surface_levels.h"
 #include "support/kobru_run.h"
 #include "support/text_search.h"
 
@@ -274,31 +275,6 @@ std::string withLines(const std::string& control, const std::vector<std::string>
     return text;
 }
 
-// The levels of the wet grid points of block 1 (NaN where dry).
-std::vector<double> wetLevels() {
-    std::vector<double> levels;
-    const BlockRecord& b = BlockTable[1];
-    auto wet = [](int i, int j) { return zval[i][j][0] > 0; };
-    for (int i = b.istart - 1; i <= b.iend; ++i)
-        for (int j = b.jstart - 1; j <= b.jend; ++j)
-            levels.push_back(wet(i, j) || wet(i, j + 1) || wet(i + 1, j + 1) || wet(i + 1, j) ? zval[i][j][nk] : NAN);
-    return levels;
-}
-
-double largestDifference(const std::vector<double>& a, const std::vector<double>& b) {
-    EXPECT_EQ(a.size(), b.size());
-    double d = 0;
-    for (std::size_t p = 0; p < std::min(a.size(), b.size()); ++p)
-        if (!std::isnan(a[p]) && !std::isnan(b[p])) d = std::max(d, std::fabs(a[p] - b[p]));
-    return d;
-}
-
-// The top of the reference column (5, 3) of F 91: the mean of its corner points.
-double referenceTop() {
-    const int i = Fint(91, 1), j = Fint(91, 2);
-    return 0.25 * (zval[i - 1][j - 1][nk] + zval[i][j - 1][nk] + zval[i][j][nk] + zval[i - 1][j][nk]);
-}
-
 constexpr double Tolerance = 0.001;  // the log's, for both cases (1 mm, below a hundredth of the depth)
 
 struct SettleCase {
@@ -372,7 +348,7 @@ TEST_P(SurfaceSettles, ConvergedOnlyOnASurfaceThatALongerRunAndARestartKeep) {
     runLetter('W');
     fs::current_path("..");
     holdSurfaceVerdict(false);
-    const double carried = largestDifference(settled, wetLevels());
+    const double carried = largestLevelMove(settled, wetLevels());
     std::printf("%s: carried on 2000 iterations, wet grid points moved by %.6f m at most\n", c.name, carried);
     EXPECT_LT(carried, Tolerance);
 
@@ -388,7 +364,7 @@ TEST_P(SurfaceSettles, ConvergedOnlyOnASurfaceThatALongerRunAndARestartKeep) {
         next.replace(next.find("F 2 YWH"), 7, "F 2 YRWH");
         run(name, next, surface);
         ASSERT_EQ(lastFlowOutcome(), FlowOutcome::Converged) << name << "\n" << tail();
-        const double moved = largestDifference(before, wetLevels());
+        const double moved = largestLevelMove(before, wetLevels());
         std::printf("%s: %s moved the wet grid points by %.6f m at most, reference column top %.6f m\n", c.name,
                     name.c_str(), moved, referenceTop());
         EXPECT_LT(moved, Tolerance) << name;

@@ -8,6 +8,7 @@
 // top within the tolerance of the level koosurf gives it. Never "Solution
 // converged" on a surface the flow's pressure does not ask for.
 #include "support/case_folder.h"
+#include "support/surface_levels.h"
 #include "support/kobru_run.h"
 #include "support/text_search.h"
 
@@ -135,30 +136,6 @@ std::vector<Row> rows() {
     return table;
 }
 
-// The levels of the wet grid points (NaN where dry).
-std::vector<double> wetLevels() {
-    std::vector<double> levels;
-    const BlockRecord& b = BlockTable[1];
-    auto wet = [](int i, int j) { return zval[i][j][0] > 0; };
-    for (int i = b.istart - 1; i <= b.iend; ++i)
-        for (int j = b.jstart - 1; j <= b.jend; ++j)
-            levels.push_back(wet(i, j) || wet(i, j + 1) || wet(i + 1, j + 1) || wet(i + 1, j) ? zval[i][j][nk] : NAN);
-    return levels;
-}
-
-double largestDifference(const std::vector<double>& a, const std::vector<double>& b) {
-    EXPECT_EQ(a.size(), b.size());
-    double d = 0;
-    for (std::size_t p = 0; p < std::min(a.size(), b.size()); ++p)
-        if (!std::isnan(a[p]) && !std::isnan(b[p])) d = std::max(d, std::fabs(a[p] - b[p]));
-    return d;
-}
-
-double referenceTop() {
-    const int i = Fint(91, 1), j = Fint(91, 2);
-    return 0.25 * (zval[i - 1][j - 1][nk] + zval[i][j - 1][nk] + zval[i][j][nk] + zval[i - 1][j][nk]);
-}
-
 constexpr double Tolerance = 0.001;  // the log's on all three reaches (a hundredth of the depth is more)
 
 class SurfaceMethods : public CaseFolderTest, public ::testing::WithParamInterface<Row> {
@@ -246,7 +223,7 @@ TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsK
     runLetter('W');
     fs::current_path("..");
     holdSurfaceVerdict(false);
-    const double carried = largestDifference(settled, wetLevels());
+    const double carried = largestLevelMove(settled, wetLevels());
     EXPECT_LT(carried, Tolerance);
 
     std::vector<double> before = settled;
@@ -260,7 +237,7 @@ TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsK
         const std::string surface((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         run(name, control(row, "YRWH"), surface);
         ASSERT_EQ(lastFlowOutcome(), FlowOutcome::Converged) << name << "\n" << tail();
-        moves[k] = largestDifference(before, wetLevels());
+        moves[k] = largestLevelMove(before, wetLevels());
         EXPECT_LT(moves[k++], Tolerance) << name;
         EXPECT_NEAR(referenceTop(), heldLevel(r), Tolerance) << name << ": the outlet holds the level koosurf gives it";
         before = wetLevels();
