@@ -63,6 +63,14 @@ bool namesSteadySurfaceMethod(int f36) {
     return (f36 >= 0 && f36 <= 19) || f36 == 21 || f36 == 30 || f36 == 50;
 }
 
+// The F 36 line, taken while the control file is open: a refusal names it
+// first, as for a data set the reader refuses itself.
+FileLine f36Line;
+
+void sayF36Line() {
+    if (f36Line.number > 0) logPrintf("In the control file, line %ld: %s\n", f36Line.number, f36Line.text.c_str());
+}
+
 // Methods that cannot give a steady run a surface: a "Solution converged"
 // would be on the surface koosurf gives. Refused, as a combination that
 // cannot do what it is asked. F 36 3 moves the surface only with its
@@ -73,28 +81,36 @@ void checkSteadySurfaceMethod() {
     if (Freal(17) > 1e-8 || Fint(37) != 0) return;
     const int f36 = Fint(36);
     const bool surfaceOn = Kint(2, 2) == 1;
-    if (!namesSteadySurfaceMethod(f36) && surfaceOn)
+    if (!namesSteadySurfaceMethod(f36) && surfaceOn) {
+        sayF36Line();
         fatalLog(InputErrorExit,
                  "Error in control file: F 36 %d names no surface method of a steady run: the water surface would "
                  "stay where koosurf puts it. Use F 36 0 with G 6 (the pressure rule), or 2, 3, 4, 7, 8, 9, 21 or "
                  "30\n\n",
                  f36);
-    if ((f36 == 5 || f36 == 6) && surfaceOn)
+    }
+    if ((f36 == 5 || f36 == 6) && surfaceOn) {
+        sayF36Line();
         fatalLog(InputErrorExit,
                  "Error in control file: F 36 %d moves each column by its continuity defect over a time step (F 17), "
                  "which a steady run does not have: %s. Use F 36 0 with G 6 in a steady run, or F 36 %d with "
                  "F 17\n\n",
                  f36, f36 == 5 ? "the levels run away" : "the run ends at its first surface update", f36);
-    if (f36 == 10 && surfaceOn)
+    }
+    if (f36 == 10 && surfaceOn) {
+        sayF36Line();
         fatalLog(InputErrorExit,
                  "Error in control file: F 36 10 lowers its reference level by the pressure of the reference cell at "
                  "every surface update, and in a steady run nothing gives it back: the reference column dries. Use "
                  "F 36 0 with G 6 in a steady run\n\n");
-    if (f36 == 50)
+    }
+    if (f36 == 50) {
+        sayF36Line();
         fatalLog(InputErrorExit,
                  "Error in control file: F 36 50 moves the surface by the water the top cells take in over a time "
                  "step (F 17), and a steady run has none: the surface would stay where koosurf puts it. Use F 36 0 "
                  "with G 6 in a steady run, or F 36 50 with F 17 and F 419 2\n\n");
+    }
     if (f36 == 3 && surfaceOn)
         logPrintf("Warning: F 36 3 shifts the whole water surface by the change of its reference level, which a "
                   "steady run takes from the surface itself: the surface stays where koosurf puts it, and the run "
@@ -126,6 +142,9 @@ void noteGridIndexLines(std::FILE* control) {
     f91Line = FileLine{};
     const long pos = dataSetPosition('F', 91);
     if (pos >= 0) f91Line = fileLineAt(control, pos);
+    f36Line = FileLine{};
+    const long f36 = dataSetPosition('F', 36);
+    if (f36 >= 0) f36Line = fileLineAt(control, f36);
 }
 
 void checkControlFirstGroup() {

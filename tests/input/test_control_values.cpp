@@ -254,5 +254,20 @@ TEST_F(ControlValues, TheReferenceCellIsCheckedAgainstG1) {
         }
 }
 
+// A surface method a steady run cannot use is refused with its line, as a
+// data set the reader refuses itself; the message stays the log's last line.
+TEST_F(ControlValues, ASteadySurfaceMethodRefusedAfterReadingNamesItsLine) {
+    for (const char* f36 : {"F 36 5", "F 36 6", "F 36 10", "F 36 50", "F 36 20"}) {
+        SCOPED_TRACE(f36);
+        resetCaseState();
+        const std::string control = std::string("T Reach\nG 1 23 8 11 1\nK 2 1 1\n") + f36 + "\nF 2 YWX\n";
+        EXPECT_EXIT(readControl(control), ExitedWithCode(InputErrorExit), "");
+        const std::vector<std::string> lines = linesOf(log());
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], std::string("In the control file, line 4: ") + f36) << log();
+        EXPECT_EQ(lines.back().rfind(std::string("Error in control file: ") + f36 + " ", 0), 0u) << log();
+    }
+}
+
 }  // namespace control_values_test
 }  // namespace
