@@ -1,8 +1,10 @@
 #include "core/grid/metric.h"
 
 #include "core/model/arrays.h"
+#include "core/model/case_number.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
+#include "core/model/input_file.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
 #include "core/model/state_dump.h"
@@ -648,15 +650,19 @@ void writeCellvol() {
         out.close();
     }
 
-    std::FILE* geo = std::fopen("geodata", "r");
-    if (geo) {
+    if (InputFile file = openInputFile("geodata")) {
+        std::FILE* geo = file.get();
         long points = 0;
         long geoCounts[LevelClasses] = {};
         const double scale = Freal(225, 1), offset = Freal(225, 2);
         LetteredScanner scan(geo, "EZ", 500000000L);
+        // The values by the number rule of the case files, as the bed
+        // interpolation reads them: one that is not wholly a number refuses
+        // the file with its line.
+        auto value = [geo](double& v) { return readCaseValue(geo, "geodata", -1, v); };
         for (int letter = scan.next(); letter == 'E'; letter = scan.next()) {
             double x, y, z;
-            if (std::fscanf(geo, " %lf %lf %lf", &x, &y, &z) != 3) break;
+            if (!value(x) || !value(y) || !value(z)) break;
             ++points;
             const int n = levelClass(z * scale + offset, lowest, width);
             if (n < 0) {
@@ -665,7 +671,7 @@ void writeCellvol() {
             }
             ++geoCounts[n];
         }
-        std::fclose(geo);
+        file.reset();
         OutputFile out("cellvol", "a");
         if (!out) cellvolUnopenable();
         std::fprintf(out.get(), "No. points used in geodata file: %ld\n", points);

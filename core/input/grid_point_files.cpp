@@ -2,6 +2,7 @@
 
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
+#include "core/model/case_number.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
@@ -47,12 +48,29 @@ double belowBed(const char* file, int i, int j, double level) {
 
 long lineBudget() { return 5L * std::max(ni, 0) * std::max(nj, 0); }
 
+// A value that is not wholly a number ("0,950000", "1/2", "1O.0") ends every
+// grid point file with this code, as an index outside the grid does.
+constexpr int RefusedPoint = -1;
+
+// One line of a grid point file: i, j, then `count` reals, each by the number
+// rule of the case files (a value that is not wholly a number refuses the
+// file with its line). False where the line is not read whole: the reading
+// ends there, as at the end of the file.
+bool readPoint(std::FILE* f, const char* name, int& i, int& j, double* v, int count) {
+    if (!readCaseValue(f, name, RefusedPoint, i) || !readCaseValue(f, name, RefusedPoint, j)) return false;
+    for (int k = 0; k < count; ++k)
+        if (!readCaseValue(f, name, RefusedPoint, v[k])) return false;
+    return true;
+}
+
 int readKoomink(std::FILE* f, const PlanExtent& extent) {
     const double tolerance = 1e-5 * extent.span();
     int i = 0, j = 0;
-    double x = 0, y = 0, level = 0, unused = 0;
+    double v[4] = {};
+    const double &x = v[0], &y = v[1], &level = v[2];  // v[3] is not used
+    skipByteOrderMark(f);
     for (long line = 1; line <= lineBudget(); ++line) {
-        if (std::fscanf(f, "%d %d %lf %lf %lf %lf\n", &i, &j, &x, &y, &level, &unused) != 6) break;
+        if (!readPoint(f, "koomink", i, j, v, 4)) break;
         if (!insideArrays(i, j)) indexOutside("koomink", line, i, j);
         if (std::fabs(x - Xgrid[i][j]) > tolerance || std::fabs(y - Ygrid[i][j]) > tolerance)
             return pointOffGrid("koomink", i, j, x, y);
@@ -61,11 +79,13 @@ int readKoomink(std::FILE* f, const PlanExtent& extent) {
     return 0;
 }
 
-int readKoomin(std::FILE* f) {
+int readKoomin(std::FILE* f, const char* name) {
     int i = 0, j = 0;
-    double x = 0, y = 0, level = 0;
+    double v[3] = {};
+    const double &x = v[0], &y = v[1], &level = v[2];
+    skipByteOrderMark(f);
     for (long line = 1; line <= lineBudget(); ++line) {
-        if (std::fscanf(f, "%d %d %lf %lf %lf\n", &i, &j, &x, &y, &level) != 5) break;
+        if (!readPoint(f, name, i, j, v, 3)) break;
         if (i > ni || j > nj) {
             {
                 LogScope log;
@@ -167,9 +187,11 @@ void readKoordina() {
     {
         CNumericScope numbers;
         int i = 0, j = 0;
-        double x = 0, y = 0, bed = 0, water = 0;
+        double v[4] = {};
+        const double &x = v[0], &y = v[1], &bed = v[2], &water = v[3];
+        skipByteOrderMark(f);
         for (long line = 1; line <= lineBudget(); ++line) {
-            if (std::fscanf(f, "%d %d %lf %lf %lf %lf\n", &i, &j, &x, &y, &bed, &water) != 6) break;
+            if (!readPoint(f, name.c_str(), i, j, v, 4)) break;
             if (!insideArrays(i, j)) continue;
             Xgrid[i][j] = x;
             Ygrid[i][j] = y;
@@ -210,7 +232,7 @@ int readLowestBed(const PlanExtent& extent) {
     CNumericScope numbers;
     if (const InputFile f = openInputFile("koomink")) return readKoomink(f.get(), extent);
     const std::string name = partitionedCaseName("koomin");
-    if (const InputFile f = openInputFile(name.c_str())) return readKoomin(f.get());
+    if (const InputFile f = openInputFile(name.c_str())) return readKoomin(f.get(), name.c_str());
     StatusText.format("Have not used %s file", name.c_str());
     lowestBedFromControl();
     return 0;

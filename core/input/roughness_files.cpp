@@ -9,6 +9,7 @@
 #include "core/input/grid_point_files.h"
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
+#include "core/model/case_number.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -17,6 +18,7 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,6 +29,9 @@ constexpr double MinRoughness = 1e-5;   // m
 constexpr double StricklerNumerator = 26.0;
 constexpr double WaterFraction = 0.5;   // the fraction that marks the surface
 constexpr long HeaderBudget = 100000;   // characters before the '>' of the field header
+// A value of bedrough that is not wholly a number ends the run with the code
+// of a bedrough that is required and missing: the roughness it gives is not there.
+constexpr int RefusedRoughness = -5;
 
 double uniformRoughness() {
     double ks = Freal(16);
@@ -65,14 +70,21 @@ void readFractions(std::FILE* f) {
     long read = 0;
     for (int ch = std::fgetc(f); ch != EOF && ch != '>' && ++read < HeaderBudget; ch = std::fgetc(f)) {
     }
+    // The count and the values by the number rule of the case files: one
+    // that is not wholly a number ("0,5", "1/2") refuses the file with its
+    // line, with the code of a count or a value that cannot be read.
     int count = 0;
-    if (std::fscanf(f, "\n%d\n", &count) != 1)
+    if (!readCaseValue(f, "alpha1", -89, count))
         fatalLog(-89, "Error in reading number of cells from alpha 1 file\n");
     if (count != NoCells)
         fatalLog(-89, "Error in reading alpha 1 file: number of cells is %d, not %d\n", count, NoCells);
-    if (std::fscanf(f, "(\n") < 0) fatalLog(-90, "Error in reading alpha 1 file at cell no. %d\n", 1);
+    // The "(" line; a file that ends before it has no value for the first cell.
+    int ch;
+    while ((ch = std::fgetc(f)) != EOF && ch < 256 && std::isspace(ch)) {}
+    if (ch == EOF) fatalLog(-90, "Error in reading alpha 1 file at cell no. %d\n", 1);
+    if (ch != '(') std::ungetc(ch, f);
     for (int c = 1; c <= count; ++c)
-        if (std::fscanf(f, "%lf\n", &Cconc[0][c]) != 1)
+        if (!readCaseValue(f, "alpha1", -90, Cconc[0][c]))
             fatalLog(-90, "Error in reading alpha 1 file at cell no. %d\n", c);
 }
 
@@ -97,8 +109,17 @@ void readBedrough() {
         int i = 0, j = 0;
         double value = 0;
         const long budget = 5L * ni * nj;
+        // Lines "B i j ks", the values by the number rule of the case files
+        // (one that is not wholly a number refuses the file with its line);
+        // a line that starts otherwise ends the reading.
+        const char* fileName = name.c_str();
+        auto bValue = [f, fileName](auto& v) { return readCaseValue(f, fileName, RefusedRoughness, v); };
+        skipByteOrderMark(f);
         for (long line = 0; line < budget; ++line) {
-            if (std::fscanf(f, "B %d %d %lf\n", &i, &j, &value) != 3) break;
+            int letter;
+            while ((letter = std::fgetc(f)) != EOF && std::isspace(letter)) {}
+            if (letter != 'B') break;
+            if (!bValue(i) || !bValue(j) || !bValue(value)) break;
             if (i <= 0 || i >= ni || j <= 0 || j >= nj) continue;
             roughnessij[i][j] = value;
             ++used;

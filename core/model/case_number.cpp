@@ -246,3 +246,15 @@ bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, double& 
 bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, int& v) {
     return readAsTyped(f, fileName, refusalCode, v, "");
 }
+
+void skipByteOrderMark(std::FILE* f) {
+    static const unsigned char mark[] = {0xEF, 0xBB, 0xBF};
+    const long start = std::ftell(f);
+    for (unsigned char m : mark)
+        if (std::getc(f) != m) {
+            // Not a mark: back to where the file stood (the bytes may have
+            // been a value's first characters).
+            if (start >= 0) std::fseek(f, start, SEEK_SET);
+            return;
+        }
+}

@@ -75,3 +75,8 @@ int readCaseInts(std::FILE* f, const char* fileName, int* v, int n, int refusalC
 // `separators` as for scanCaseValue.
 bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, double& v, const char* separators = "");
 bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, int& v);
+
+// Passes over a UTF-8 byte-order mark at the start of a file (a spreadsheet's
+// "CSV UTF-8" export writes one); the file position is left at the start
+// otherwise. Call it right after opening.
+void skipByteOrderMark(std::FILE* f);

@@ -8,6 +8,7 @@
 #include "core/grid/ranges.h"
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
+#include "core/model/case_number.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -129,8 +130,13 @@ bool readWlinit() {
         CNumericScope numbers;
         int i = 0, j = 0;
         double level = 0;
+        // The values by the number rule of the case files: one that is not
+        // wholly a number ("10,5", "1/2") refuses the file with its line,
+        // with the code of the groundwater computation's own errors.
+        auto value = [f](auto& v) { return readCaseValue(f, "wlinit", -9, v); };
+        skipByteOrderMark(f);
         for (;;) {
-            const bool three = std::fscanf(f, "%d %d %lf\n", &i, &j, &level) == 3;
+            const bool three = value(i) && value(j) && value(level);
             if (!three) break;
             if (records >= limit) {
                 cut = true;

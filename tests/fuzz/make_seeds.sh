@@ -133,4 +133,34 @@ seed restart 0 compres "$work/w/compres"
 seed restart 1 con2res "$work/s/con2res.new"
 seed restart 3 bedres "$work/s/bedres.t"
 seed restart 4 result "$work/s/result.end"
+
+# The files read with the saved grid (fuzz_grid_files.cpp), in the layouts of
+# the fuzz flume: its grid points, lowest beds 2 m below its bed, roughness,
+# the volume fractions of its cells (as many as the water run's grid has),
+# groundwater levels and bed points.
+flume=$root/tests/regressions/cohesion_column_outside_grid/koosurf
+seed grid_files 0 koordina "$flume"
+awk '{print $1, $2, $3, $4, $5 - 2}' "$flume" | seed grid_files 1 koomin -
+awk '{print $1, $2, $3, $4, $5 - 2, $6}' "$flume" | seed grid_files 2 koomink -
+seed grid_files 3 bedrough - <<'T'
+B 2 2 0.05
+B 3 4 0.1
+B 10 5 0.02
+T
+cells=$(sed -n 's/^End Unstructure \([0-9]*\) cells$/\1/p' "$work/w/ravavu" | tail -1)
+{
+  printf 'FoamFile\n{\n    object alpha1;\n}\ninternalField nonuniform List<scalar>\n%s\n(\n' "$cells"
+  for ((c = 1; c <= cells; ++c)); do if ((c % 4 == 0)); then echo 0; else echo 1; fi; done
+  printf ')\n;\n'
+} | seed grid_files 4 alpha1 -
+seed grid_files 5 wlinit - <<'T'
+3 4 0.5
+3 11 -0.2
+8 12 0.25
+T
+seed grid_files 6 geodata - <<'T'
+E 0 0 0.2
+E 100 10 -0.1
+E 50 5 0.0
+T
 echo "seeds: $(find "$seeds" -type f | wc -l) files in $seeds"

@@ -4,6 +4,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/grid/metric.h"
 #include "core/model/arrays.h"
@@ -675,6 +676,48 @@ TEST_F(Metric, CellvolClassesOfBedCellsAndGeodata) {
     geo >> level >> count;
     EXPECT_EQ(count, 1.0);  // -1.75 in class 0
     EXPECT_TRUE(contains(log(), "cellvol: 1 points outside the level classes were not counted\n"));
+}
+
+// The level statistics read the bed points by the number rule, as the bed
+// interpolation does: a level with a decimal comma was counted as its integer
+// part; now the file is refused with its line (exit 21). Whole numbers in any
+// of their forms are counted as typed.
+TEST_F(Metric, CellvolRefusesAGeodataValueThatIsNotWhollyANumber) {
+    BoxGridShape s;
+    s.nx1 = 4;
+    s.ny = 2;
+    s.nz = 2;
+    s.dx = 10;
+    s.slope = 0.05;
+    buildBoxGrid(s);
+    Fint(212) = 12;
+    const struct Form {
+        const char* content;
+        int line;
+        const char* lineText;
+    } forms[] = {
+        {"Title line\nE 0 0 -1.75\nE 10 0 @\nE 5 5 1000.0\n", 3, "E 10 0 @"},
+        {"E 0 0 -1.75\r\nE 10 0 -1.0\r\nE 5 @ 1000.0\r\n", 3, "E 5 @ 1000.0"},
+        {"\xEF\xBB\xBF" "E 0 0 -1.75\nE 10 0 -1.0\nE 5 5 @", 3, "E 5 5 @"},
+    };
+    for (const Form& f : forms)
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string line = typedInto(f.lineText, v.typed);
+            SCOPED_TRACE(line);
+            writeFile("geodata", typedInto(f.content, v.typed));
+            std::remove("ravavu");
+            EXPECT_EXIT(recompute(), ExitedWithCode(exitStatus(-1)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine("geodata", f.line, line, v), 0), 0u) << log();
+            EXPECT_TRUE(contains(last, v.says)) << last;
+        }
+    for (const Form& f : forms)
+        for (const WholeNumber& v : wholeNumbers()) {
+            SCOPED_TRACE(std::string(f.lineText) + " " + v.typed);
+            writeFile("geodata", typedInto(f.content, v.typed));
+            recompute();
+            EXPECT_TRUE(contains(readFile("cellvol"), "No. points used in geodata file: 3\n"));
+        }
 }
 
 TEST_F(Metric, CellvolThatCannotBeWrittenEndsTheProgram) {

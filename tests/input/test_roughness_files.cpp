@@ -3,6 +3,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/input/roughness_files.h"
 #include "core/model/arrays.h"
@@ -78,6 +79,47 @@ TEST_F(Bedrough, MissingFileEndsTheRunWithF90) {
     EXPECT_TRUE(contains(log(), "Error: bedrough file not found when using F 90 1\n")) << log();
 }
 
+// A roughness typed with a decimal comma, or with a slash, a sign or a letter
+// after its digits, was read as the number before it, or ended the file with
+// its column and every column after it at F 16, "Have read 1 roughness
+// points", no word. Such a value refuses the file with its name, line and
+// text, with the code of a missing required file (exit 25), in every form of
+// the lines; whole numbers in any of their forms read as typed.
+TEST_F(Bedrough, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    const struct Form {
+        const char* content;  // '@' is the roughness of column (3, 4) on line `line`
+        int line;
+        const char* lineText;
+    } forms[] = {
+        {"B 1 5 0.1\nB 3 4 @\nB 5 5 0.6\n", 2, "B 3 4 @"},
+        {"B 1 5 0.1\r\nB 3 4 @\r\nB 5 5 0.6\r\n", 2, "B 3 4 @"},
+        {"\xEF\xBB\xBF" "B 1 5 0.1\nB 5 5 0.6\n\nB 3 4 @", 4, "B 3 4 @"},
+    };
+    Freal(16) = 0.05;
+    for (const Form& f : forms)
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string line = typedInto(f.lineText, v.typed);
+            SCOPED_TRACE(line);
+            writeFile("bedrough", typedInto(f.content, v.typed));
+            std::remove("ravavu");
+            EXPECT_EXIT(readBedrough(), ExitedWithCode(exitStatus(-5)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine("bedrough", f.line, line, v), 0), 0u) << log();
+            EXPECT_TRUE(contains(last, v.says)) << last;
+        }
+    for (const Form& f : forms)
+        for (const WholeNumber& v : wholeNumbers()) {
+            SCOPED_TRACE(v.typed);
+            writeFile("bedrough", typedInto(f.content, v.typed));
+            std::remove("ravavu");
+            readBedrough();
+            EXPECT_DOUBLE_EQ(roughnessij[3][4], v.value);
+            EXPECT_DOUBLE_EQ(roughnessij[1][5], 0.1);
+            EXPECT_DOUBLE_EQ(roughnessij[5][5], 0.6);
+            EXPECT_TRUE(contains(log(), "Have read 3 roughness points from bedrough file\n")) << log();
+        }
+}
+
 // A box of 3 x 2 columns, 3 cells each, bed at 0.75 m and 0.5 m cells: the
 // cell centres lie at 1.0, 1.5 and 2.0 m.
 class Alpha1 : public CaseFolderTest {
@@ -145,6 +187,48 @@ TEST_F(Alpha1, F354LogsOneColumnAndLeavesTheGridPoints) {
     std::snprintf(line, sizeof line, "water level alpha1(%d,%d): 1.833333\n", b.istart + 1, b.jstart);
     EXPECT_TRUE(contains(log(), line)) << log();
     EXPECT_EQ(zval[b.istart][b.jstart][nk], before);
+}
+
+// The count and the fractions by the number rule: a value with a decimal
+// comma or other characters after its digits refuses the file with its line
+// (a fraction with the code of a missing value, the count with that of a
+// wrong count); whole numbers in any of their forms read as typed.
+TEST_F(Alpha1, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    // The fifth cell's value on line 12 (five header lines, the count, "(").
+    auto withFifth = [this](const std::string& value, const char* end) {
+        std::string text = field({0.9, 0.7, 0.4});
+        std::size_t at = text.find("(\n") + 2;
+        for (int c = 1; c < 5; ++c) at = text.find('\n', at) + 1;
+        text.replace(at, text.find('\n', at) - at, value);
+        std::string out;
+        for (char ch : text) out += ch == '\n' ? std::string(end) : std::string(1, ch);
+        return out;
+    };
+    for (const char* end : {"\n", "\r\n"})
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            SCOPED_TRACE(std::string(v.typed) + (end[0] == '\r' ? " CRLF" : ""));
+            writeFile("alpha1", withFifth(v.typed, end));
+            std::remove("ravavu");
+            EXPECT_EXIT(readAlpha1(), ExitedWithCode(exitStatus(-90)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine("alpha1", 12, v.typed, v), 0), 0u) << log();
+            EXPECT_TRUE(contains(last, v.says)) << last;
+        }
+    for (const WholeNumber& v : wholeNumbers()) {
+        SCOPED_TRACE(v.typed);
+        writeFile("alpha1", withFifth(v.typed, "\n"));
+        readAlpha1();
+        EXPECT_DOUBLE_EQ(Cconc[0][5], v.value);
+        EXPECT_DOUBLE_EQ(Cconc[0][6], 0.4);
+    }
+    // The count: a point where a whole number stands.
+    std::string text = field({0.9, 0.7, 0.4});
+    text.replace(text.find("\n18\n") + 1, 2, "18.0");
+    writeFile("alpha1", text);
+    std::remove("ravavu");
+    EXPECT_EXIT(readAlpha1(), ExitedWithCode(exitStatus(-89)), "");
+    EXPECT_EQ(lastLineOf(log()), "Error in alpha1, line 6: 18.0: the value \"18.0\" is not a number (a whole number stands here)")
+        << log();
 }
 
 TEST_F(Alpha1, DamagedFilesEndTheRun) {

@@ -9,6 +9,7 @@
 #include "support/case_folder.h"
 #include "support/text_search.h"
 #include "support/slide_grid.h"
+#include "support/typed_values.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -249,6 +250,53 @@ TEST_F(Groundwater, WlinitSetsTheLevelsOfItsColumnsInEitherBlock) {
         EXPECT_DOUBLE_EQ(Bgroundwater[groundBed(1, 0)], 0.0);
         std::remove("wlinit");
     }
+}
+
+// A level typed with a decimal comma, or with a slash, a sign or a letter
+// after its digits, was read as the number before it, or ended the records
+// with no word but the count. Such a value refuses "wlinit" with its line and
+// text, with the code of the groundwater computation's errors (exit 29), in
+// every form of the lines; whole numbers in any of their forms read as typed.
+TEST_F(Groundwater, AWlinitValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    BoxGridShape s;
+    s.nx1 = 2;
+    s.ny = 1;
+    build(s);
+    const std::string first = record(0, 0, -0.7, false, "");
+    const std::string second = std::to_string(3) + " 2 @";  // column (1, 0) of block 1
+    ASSERT_EQ(pointbed[3][2], gridBed(1, 0));
+    const struct Form {
+        std::string content;
+        int line;
+    } forms[] = {
+        {first + "\n" + second + "\n" + record(0, 0, 0.3, true), 2},
+        {first + "\r\n\r\n" + second + "\r\n", 3},
+        {"\xEF\xBB\xBF" + first + "\n" + second, 2},
+    };
+    for (const Form& f : forms)
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string line = typedInto(second, v.typed);
+            SCOPED_TRACE(line);
+            resetGroundwaterRun();
+            wlinit(typedInto(f.content, v.typed));
+            std::remove("ravavu");
+            EXPECT_EXIT(groundwater(), ExitedWithCode(exitStatus(-9)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine("wlinit", f.line, line, v), 0), 0u) << log();
+            EXPECT_TRUE(contains(last, v.says)) << last;
+        }
+    for (const Form& f : forms)
+        for (const WholeNumber& v : wholeNumbers()) {
+            SCOPED_TRACE(v.typed);
+            resetGroundwaterRun();
+            Kint(1, 1) = 0;
+            wlinit(typedInto(f.content, v.typed));
+            std::remove("ravavu");
+            groundwater();
+            EXPECT_TRUE(contains(log(), "water level points from wlinit file\n")) << log();
+            EXPECT_DOUBLE_EQ(Bgroundwater[gridBed(0, 0)], -0.7);
+            EXPECT_DOUBLE_EQ(Bgroundwater[gridBed(1, 0)], v.value);
+        }
 }
 
 // At most 5 x NoCells records are read; the log says when more remain.

@@ -6,6 +6,7 @@
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/input/grid_point_files.h"
 #include "core/input/unstructured_allocation.h"
@@ -444,6 +445,67 @@ TEST_F(UnstrucReading, KoordinaLinesSetTheirGridPoints) {
     EXPECT_DOUBLE_EQ(Xgrid[14][3], 0.0);  // skipped: beyond ni + 1 is no grid point
     EXPECT_TRUE(contains(log(), "Warning: if you start a computation with a new water level given in the koordina "
                                 "file,\n"));
+}
+
+// A value typed with a decimal comma ("0,950000", as a spreadsheet of a
+// comma-decimal locale exports it), or with a slash, a sign or a letter after
+// its digits, was read as the number before it, or ended the file there with
+// no word: the points after it kept the grid file's values. Each grid point
+// file refuses such a value with its name, line and text (exit 21), in every
+// form of its lines (CRLF, a byte-order mark, the value last in the file
+// without a line end); whole numbers in any of their forms read as typed.
+TEST_F(UnstrucReading, GridPointFileValuesAreWholeNumbersOrRefusedWithTheirLine) {
+    struct Form {
+        const char* file;
+        const char* content;  // '@' stands for the value under test, on line `line`
+        int line;
+        const char* lineText;
+        double* (*read)();  // where the value lands
+    };
+    const Form forms[] = {
+        {"koordina", "3 3 21.0 4.5 -0.5 2.0\n4 4 30.5 6.0 -0.25 @\n", 2, "4 4 30.5 6.0 -0.25 @",
+         [] { return &zval[4][4][nk]; }},
+        {"koordina", "3 3 21.0 4.5 -0.5 2.0\n4 4 30.5 6.0 @ 1.5", 2, "4 4 30.5 6.0 @ 1.5",
+         [] { return &zval[4][4][1]; }},
+        {"koomin", "3 3 20.0 4.0 -2.0\r\n4 3 30.0 4.0 @\r\n5 3 40.0 4.0 -1.0\r\n", 2, "4 3 30.0 4.0 @",
+         [] { return &Surfaces[3][4][3]; }},
+        {"koomink", "\xEF\xBB\xBF" "3 3 20.0 4.0 -2.0 0\n\n4 3 30.0 4.0 @ 0\n", 3, "4 3 30.0 4.0 @ 0",
+         [] { return &Surfaces[3][4][3]; }},
+        {"koomink", "3 3 20.0 4.0 -2.0 0\n4 3 30.0 4.0 -1.0 @", 2, "4 3 30.0 4.0 -1.0 @", nullptr},
+    };
+    auto prepare = [this](const Form& f, const std::string& value) {
+        resetCaseState();
+        channel("F 249 1\n");  // a lowest bed above the bed is kept as typed
+        writeChannel(ChannelFile());
+        for (const char* name : {"koordina", "koomin", "koomink"}) std::remove(name);
+        writeFile(f.file, typedInto(f.content, value));
+        std::remove("ravavu");
+    };
+    for (const Form& f : forms)
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string line = typedInto(f.lineText, v.typed);
+            SCOPED_TRACE(std::string(f.file) + ": " + line);
+            prepare(f, v.typed);
+            EXPECT_EXIT(ReadUnstructure(), ExitedWithCode(exitStatus(-1)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine(f.file, f.line, line, v), 0), 0u) << log();
+            EXPECT_TRUE(contains(last, v.says)) << last;
+        }
+    for (const Form& f : forms)
+        for (const WholeNumber& v : wholeNumbers()) {
+            SCOPED_TRACE(std::string(f.file) + ": " + v.typed);
+            prepare(f, v.typed);
+            ASSERT_EQ(ReadUnstructure(), 0) << log();
+            if (f.read) {
+                EXPECT_DOUBLE_EQ(*f.read(), v.value);
+            }
+            // The line before it, the first of the file after a byte-order mark too.
+            if (f.file[2] == 'o' && f.file[3] == 'm') {
+                EXPECT_DOUBLE_EQ(Surfaces[3][3][3], -2.0);
+            } else {
+                EXPECT_DOUBLE_EQ(Xgrid[3][3], 21.0);
+            }
+        }
 }
 
 // Grid points that no cell covers are smoothed only when there is reason to:

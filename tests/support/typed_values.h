@@ -24,6 +24,7 @@ inline const std::vector<NotWhollyANumber>& notWhollyNumbers() {
         {"1O.0", "is not a number"},  // the letter O for a zero
         {"3e", "is not a number"},
         {"1.5.2", "is not a number"},
+        {"1.0D0", "is not a number"},  // the double-precision exponent of Fortran output
     };
     return values;
 }
