@@ -203,16 +203,23 @@ else
     kill -9 "$pid" 2>/dev/null
 fi
 
-# 2 and 3. A sediment run of four steps of the trench from rest, with the
-#    window's automatic updates stopped: the notice comes when the run ends,
-#    with the time it ended and the flow of its steps; a redraw two seconds
-#    later keeps that time.
+# 2 and 3. A sediment run of four steps of the trench from rest, the
+#    window's automatic updates stopped while it runs: the notice comes when
+#    the run ends, with the time it ended and the flow of its steps; a redraw
+#    two seconds later keeps that time.
 exampleCase sediment trench Y 's/^K 1 .*/K 1 4 100/'
 if start "$work/sediment"; then
     waitLog 'End Unstructure' 90 || fail "sediment: no grid"
     waitLog 'Window: .* Start-up run' 60 || fail "sediment: the start-up run did not end"
-    menuItem 4 5
+    # Held after the first step's bed change (Pause > After bedchange), the
+    # updates are stopped during the run; Pause > Go lets it end.
+    menuItem 3 5
     menuItem 2 2
+    waitLog '^Iter: 1,' 60 || fail "sediment: the run did not start its first step"
+    sleep 1
+    menuItem 4 5
+    grep -q 'Flow of the sediment steps' ravavu && fail "sediment: the run ended before the updates were stopped"
+    menuItem 3 1
     ended=""
     for _ in $(seq 1200); do
         if grep -q 'Flow of the sediment steps' ravavu 2>/dev/null; then
