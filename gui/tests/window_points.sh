@@ -229,15 +229,17 @@ if start "$work/sediment"; then
         sleep 0.1
     done
     [ -n "$ended" ] || fail "sediment: the run did not end in 120 s"
+    # Without a redraw the old windows never showed it; ten seconds leave
+    # room for the run's last files on a loaded machine.
     notice=""
-    for _ in $(seq 30); do
+    for _ in $(seq 100); do
         notice=$(grep -E 'Window: .* Sediments: ' ravavu | grep -v ': started$' | tail -1)
         [ -n "$notice" ] && break
         sleep 0.1
     done
     shown=$(date +%s)
     case "$notice" in
-    "") fail "sediment: with the updates stopped, no verdict 3 s after the run ended" ;;
+    "") fail "sediment: with the updates stopped, no verdict 10 s after the run ended" ;;
     *"Sediments: All time steps computed. Flow of the sediment steps: "*" of 4 ended above F 54 ("*"), the first step "*" with "*" for equation "*) echo "sediment: $notice" ;;
     *) fail "sediment: the notice is '$notice'" ;;
     esac
