@@ -2,7 +2,8 @@
 # The real program under a window manager (run it through with_wm.sh), driven
 # by the keyboard with xdotool, on what the windows tell an engineer:
 #  1. an error box advises from the case's own K 3: a relaxation of 1e-40
-#     is named with what the solver makes of it and lowering is not advised;
+#     is named as the cause (the diagonal is divided by it) and lowering is
+#     not advised;
 #     with a usual K 3 the lower values to try (the box's text is copied
 #     from the box);
 #  2. a sediment run's notice says how the flow of its steps went (the
@@ -110,13 +111,13 @@ checkBox() {
 }
 
 # 1. K 3 of 1e-40 overflows the diagonal of the velocities: the box says
-#    what the solver makes of the value and that lowering it will not help.
+#    that the value itself does it and that lowering it will not help.
 #    The error comes from a parallel loop, so the program ends after the box.
 exampleCase cap-k3-1e-40 channel YW 's/^K 3 .*/K 3 1e-40 1e-40 1e-40 0.3 0.8 0.8/'
 if start "$work/cap-k3-1e-40"; then
     if checkBox cap-k3-1e-40 \
-        "Error, Cap(;first value 1e-40, which the solver takes as 0.001;a lower value will not steady this flow;between 0.3 and 0.8" \
-        "Lower the relaxation;0.5 in place of"; then
+        "Error, Cap(;The first value of K 3 is 1e-40: the solver divides the diagonal;out of range by itself;a lower value will not steady this flow;between 0.3 and 0.8" \
+        "Lower the relaxation;0.5 in place of;takes as 0.001"; then
         waitExit 30
         [ "$rc" = 21 ] || fail "cap-k3-1e-40: exit status $rc, expected 21"
     else
