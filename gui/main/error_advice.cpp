@@ -34,9 +34,10 @@ std::string columnOf(const std::string& context) {
     return found;
 }
 
-// A relaxation factor of K 3 as the flow solver takes it: a value outside
-// (low, 2) is replaced by low.
-double relaxationUsed(double given, double low) { return given > low && given < 2.0 ? given : low; }
+// A relaxation factor of K 3 as the flow loops take it: as given, only a 0
+// replaced by low (the bounds of the flow's first start are not applied
+// again there).
+double relaxationUsed(double given, double low) { return given != 0 ? given : low; }
 
 std::string number(double v) {
     char text[32];
@@ -48,12 +49,20 @@ std::string number(double v) {
 // down: the fault lies in the case, not in the step size.
 constexpr double StrongVelocityRelaxation = 0.2;
 constexpr double StrongPressureRelaxation = 0.1;
+// Below this the division by the relaxation alone puts a diagonal of a few
+// thousand beyond the solver's bound of 1e20.
+constexpr double OverflowingRelaxation = 1e-12;
 
 // What to do about the velocities' relaxation, from the case's own K 3.
 std::string velocityRelaxationAdvice() {
     const double given = Kreal(3, 1);
     const double used = relaxationUsed(given, 0.001);
     const std::string said = given == used ? number(given) : number(given) + ", which the solver takes as " + number(used);
+    if (used > 0 && used < OverflowingRelaxation)
+        return "The first value of K 3 is " + said +
+               ": the solver divides the diagonal of the velocity equations by it, and a value this small puts the "
+               "diagonal out of range by itself; a lower value will not steady this flow. Give the first three "
+               "values of K 3 between 0.3 and 0.8 (0.5), and if the error stays, look around that cell.";
     if (used > 0.5)
         return "Lower the relaxation of the velocities, the first three values of K 3 (now " + said +
                "): 0.5, for example, and look at the grid and the bed around that cell.";
@@ -90,8 +99,11 @@ std::string diagonalAdvice(const std::string& line, const std::string& context) 
     const std::size_t open = line.find("Cap(");
     int cell = 0;
     if (open == std::string::npos || std::sscanf(line.c_str() + open, "Cap(%d)", &cell) != 1) return "";
+    const double used = relaxationUsed(Kreal(3, 1), 0.001);
+    // Relaxed to nothing, the diagonal is out of range wherever the flow is.
+    const char* why = used > 0 && used < OverflowingRelaxation ? ". " : ": the flow there has become unstable. ";
     return "The diagonal of the velocity equations is out of range in cell " + std::to_string(cell) +
-           columnOf(context) + ": the flow there has become unstable. " + velocityRelaxationAdvice();
+           columnOf(context) + why + velocityRelaxationAdvice();
 }
 
 // A continuity stop happens only where the surface does not store water

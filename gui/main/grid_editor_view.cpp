@@ -345,6 +345,7 @@ double editorWindowY(const GridEditorView& v, double y) {
 }
 
 const char* const GridPointsHint = "Outlines only: View > View grid cells shows the grid points to pick";
+const double GridPointsHintTop = 110;
 
 bool editorBlockReadable(int b) {
     if (b < 1 || b > NoBlocks || b > MaxBlocks || !Xgrid || !Ygrid) return false;
@@ -401,9 +402,11 @@ void drawGridEditorPicture(GridEditorView& v, Canvas& client, Canvas& outer) {
     client.text("GridEditor", 50, 50);
     // The editor opens on the blocks' outlines: the grid points a pick needs
     // are one menu item away, which the picture says while they are hidden.
+    // Its row lies under the notice line: the top row holds the block line
+    // from x = 300 on, which ran over the hint's second half.
     bool outlined = false;
     for (int b = 1; b <= NoBlocks && v.OutlineMode == 1 && !outlined; ++b) outlined = blockDrawn(v, b);
-    if (outlined) client.text(GridPointsHint, 50, 30);
+    if (outlined) client.text(GridPointsHint, 50, GridPointsHintTop);
     char s[96];
     if (PickedI > 0) {
         std::snprintf(s, sizeof s, "Hit point (%d,%d)", PickedI, PickedJ);

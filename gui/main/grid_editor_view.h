@@ -73,3 +73,5 @@ long geodataStep(long n, int density);
 // The line the picture shows while only the blocks' outlines are drawn (the
 // editor opens so): where the grid points to pick are shown.
 extern const char* const GridPointsHint;
+// Its row in the client area, under the notice line (which starts at 90).
+extern const double GridPointsHintTop;

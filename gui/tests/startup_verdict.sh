@@ -6,7 +6,8 @@
 # converged, not converged, stopped on a continuity error (with a box); a run
 # stopped by the user says so without a batch status. On the converged case: Water quality without F 50 says
 # there is nothing to compute, Save alldata then Read alldata reads back what
-# was saved, and Quit gives the case folder up, so that a new start takes it
+# was saved, Read result names the file it looked for (its log warning a line
+# of its own), and Quit gives the case folder up, so that a new start takes it
 # without a take-over line. The pictures of the verdicts stay in the scratch
 # folder. Usage: startup_verdict.sh <kobru> <kobru_run> <scratch folder>
 # <examples folder>.
@@ -127,6 +128,17 @@ for row in "${verdicts[@]}"; do
         *"no file 'result' in the case folder; 'result.end' is there"*) echo "read result, none: $notice" ;;
         *) fail "read result without the file: '$notice'" ;;
         esac
+        # The log's warning is a line of its own, ended by its reason; it
+        # ran into the log's next line before.
+        grep -A1 "have not been able to open the file 'result' for reading" ravavu >"$work/read-result-missing-log.txt"
+        warning=$(head -1 "$work/read-result-missing-log.txt")
+        case "$warning" in
+        "Warning: have not been able to open the file 'result' for reading (there is no file 'result' in the case folder; 'result.end' is there"*"to read it)")
+            echo "read result, the log: $warning" ;;
+        *) fail "read result: the log's warning runs on or lacks its reason: '$warning'" ;;
+        esac
+        [ "$(sed -n 2p "$work/read-result-missing-log.txt")" = "The flow starts from rest" ] ||
+            fail "read result: the warning's next line is '$(sed -n 2p "$work/read-result-missing-log.txt")'"
         sleep 1.2
         shot read-result-missing
         cp result.end result

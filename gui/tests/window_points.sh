@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# The real program under a window manager (run it through with_wm.sh), driven
+# by the keyboard with xdotool, on what the windows tell an engineer:
+#  1. an error box advises from the case's own K 3: a relaxation of 1e-40
+#     is named as the cause (the diagonal is divided by it) and lowering is
+#     not advised;
+#     with a usual K 3 the lower values to try (the box's text is copied
+#     from the box);
+#  2. a sediment run's notice says how the flow of its steps went (the
+#     summary and the first step above F 54);
+#  3. with automatic updates stopped, the run's verdict still shows when the
+#     run ends, stamped with the run's end (a later redraw leaves it be);
+#  4. the longitudinal profile of a dry line draws no scale bar (it drew
+#     "-0.01 meters"), a wet line's does;
+#  5. the grid editor opens on the outlines with a line of its own saying
+#     where the grid points to pick are shown, gone once they are.
+# Each point leaves its picture in the scratch folder. Usage: window_points.sh
+# <kobru> <scratch folder> <examples folder>.
+set -u
+kobru=$(realpath "$1")
+work=$2
+examples=$(realpath "$3")
+for tool in xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+rm -rf "$work"
+mkdir -p "$work"
+work=$(realpath "$work")
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/window_program.sh"
+
+# Window $1 with its frame, as picture $2.
+shotOf() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 55))+$((X > 10 ? X - 10 : 0))+$((Y > 45 ? Y - 45 : 0))" \
+        "$work/$2.png"
+}
+# The share of dark pixels in the rectangle $2 x $3 at ($4, $5) of picture $1
+# (the whole screen), 0 to 1.
+darkShare() {
+    convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace Gray -threshold 50% -negate -format "%[fx:mean]" info:
+}
+# Is $1 above $2 (decimal numbers)?
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# The item $2 (1-based) of the menu $1 places right of the first in window $3.
+windowMenuItem() {
+    xdotool windowactivate --sync "$3" 2>/dev/null
+    xdotool key F10
+    sleep 0.5
+    for _ in $(seq "$1"); do xdotool key Right; sleep 0.2; done
+    for _ in $(seq "$2"); do xdotool key Down; sleep 0.1; done
+    xdotool key Return
+    sleep 0.5
+}
+# The text of the message box $1, copied from its label (GTK lets it be
+# selected) and read back from the clipboard; empty where that cannot be.
+boxText() {
+    xdotool windowactivate --sync "$1" 2>/dev/null
+    xdotool key Tab
+    sleep 0.3
+    xdotool key ctrl+a
+    sleep 0.2
+    xdotool key ctrl+c
+    sleep 0.3
+    timeout 10 python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' 2>/dev/null
+}
+clipboard=1
+python3 -c 'import tkinter' 2>/dev/null || clipboard=0
+# A case folder $1 from the example $2, F 2 with the letters $3, the sed
+# expression $4 applied to its control file.
+exampleCase() {
+    mkdir -p "$work/$1"
+    cp "$examples/$2"/* "$work/$1/"
+    rm -f "$work/$1/README.md"
+    sed -i -e "s/^F 2 .*/F 2 $3/" ${4:+-e "$4"} "$work/$1/control"
+}
+
+# The box of the start-up run that stopped on an error, with its picture
+# box-$1; its text must hold every ';'-separated part of $2 and none of $3.
+# Closes it. Sets box.
+checkBox() {
+    box=$(timeout 90 xdotool search --sync --name '^KOBRU 2wx error$' | head -1)
+    if [ -z "$box" ]; then
+        fail "$1: no error box"
+        return 1
+    fi
+    sleep 1
+    shotOf "$box" "box-$1"
+    if [ "$clipboard" = 1 ]; then
+        local text part parts
+        text=$(boxText "$box")
+        printf '%s\n' "$text" >"$work/box-$1.txt"
+        [ -n "$text" ] || fail "$1: the box's text could not be read"
+        IFS=';' read -ra parts <<<"$2"
+        for part in "${parts[@]}"; do
+            [[ "$text" == *"$part"* ]] || fail "$1: the box lacks '$part': $text"
+        done
+        IFS=';' read -ra parts <<<"$3"
+        for part in "${parts[@]}"; do
+            [[ "$text" == *"$part"* ]] && fail "$1: the box says '$part': $text"
+        done
+        echo "$1: $(printf '%s' "$text" | tr '\n' ' ')"
+    else
+        echo "$1: box shown; its text not read (python3 with tkinter reads the clipboard)"
+    fi
+    xdotool windowactivate --sync "$box" 2>/dev/null
+    xdotool key Return
+    sleep 0.5
+}
+
+# 1. K 3 of 1e-40 overflows the diagonal of the velocities: the box says
+#    that the value itself does it and that lowering it will not help.
+#    The error comes from a parallel loop, so the program ends after the box.
+exampleCase cap-k3-1e-40 channel YW 's/^K 3 .*/K 3 1e-40 1e-40 1e-40 0.3 0.8 0.8/'
+if start "$work/cap-k3-1e-40"; then
+    if checkBox cap-k3-1e-40 \
+        "Error, Cap(;The first value of K 3 is 1e-40: the solver divides the diagonal;out of range by itself;a lower value will not steady this flow;between 0.3 and 0.8" \
+        "Lower the relaxation;0.5 in place of;takes as 0.001"; then
+        waitExit 30
+        [ "$rc" = 21 ] || fail "cap-k3-1e-40: exit status $rc, expected 21"
+    else
+        kill -9 "$pid" 2>/dev/null
+    fi
+else
+    fail "cap-k3-1e-40: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 1b. Thirty times the sample's discharge: the flow of the start-up run
+#     diverges, and the box advises lower values of the case's usual K 3;
+#     the program stays open.
+exampleCase diverged-k3-usual channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/'
+if start "$work/diverged-k3-usual"; then
+    checkBox diverged-k3-usual \
+        "Solution diverged;Lower the relaxation on K 3 (the velocities from 0.8 to 0.5, the pressure correction from 0.3 to 0.2" \
+        "will not help"
+    kill -0 "$pid" 2>/dev/null || fail "diverged-k3-usual: the box ended the program"
+    quitProgram
+else
+    fail "diverged-k3-usual: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 4 and 5. The sample channel's grid with its first two rows of grid points
+#    raised above the water: profile 2 is dry, profile 3 wet.
+exampleCase drystrip channel Y
+awk '$2 <= 2 { $5 = "2.000000" } { print }' "$examples/channel/koosurf" >"$work/drystrip/koosurf"
+if start "$work/drystrip"; then
+    waitLog 'Window: .* Start-up run' 90 || fail "dry strip: the start-up run did not end"
+    # 4. The longitudinal profile opens on profile 2; Profile > Next profile.
+    menuItem 1 4
+    v=$(timeout 10 xdotool search --sync --name '^KOBRU 2wx longitudinal profile' | head -1)
+    if [ -n "$v" ]; then
+        scaleBand() {  # the band of the two scale bars at the foot of the view
+            local X Y WIDTH HEIGHT
+            eval "$(xdotool getwindowgeometry --shell "$v")"
+            import -window root "$work/screen.png"
+            darkShare "$work/screen.png" $((WIDTH / 2 - 10)) 65 $((X + WIDTH / 2 - 5)) $((Y + HEIGHT - 90))
+        }
+        sleep 1.5
+        dry=$(scaleBand)
+        shotOf "$v" long-profile-dry-line
+        windowMenuItem 6 1 "$v"
+        sleep 1.5
+        wet=$(scaleBand)
+        shotOf "$v" long-profile-wet-line
+        echo "profile scale bars: dark share $dry on the dry line, $wet on the wet one"
+        above "$dry" 0.001 && fail "profile: the dry line's foot shows a scale bar (dark share $dry)"
+        above "$wet" 0.005 || fail "profile: the wet line's foot shows no scale bar (dark share $wet)"
+        xdotool windowminimize "$v"
+    else
+        fail "profile: no window"
+    fi
+    # 5. Views > GridEditor: the hint's row, then View > View grid cells.
+    menuItem 1 6
+    g=$(timeout 10 xdotool search --sync --name '^KOBRU 2wx Grid Editor' | head -1)
+    if [ -n "$g" ]; then
+        hintRow() {  # the left part of the row under the notice line
+            local X Y WIDTH HEIGHT
+            eval "$(xdotool getwindowgeometry --shell "$g")"
+            import -window root "$work/screen.png"
+            darkShare "$work/screen.png" 240 26 $((X + 50)) $((Y + 104))
+        }
+        sleep 1.5
+        hinted=$(hintRow)
+        shotOf "$g" grid-editor-opened
+        windowMenuItem 1 4 "$g"
+        sleep 1.5
+        shown=$(hintRow)
+        shotOf "$g" grid-editor-grid-cells
+        echo "grid editor: dark share of the hint's row $hinted at opening, $shown with the grid cells"
+        above "$hinted" 0.02 || fail "grid editor: no hint at opening (dark share $hinted)"
+        above "$shown" 0.001 && fail "grid editor: the hint stays with the grid cells shown (dark share $shown)"
+    else
+        fail "grid editor: no window"
+    fi
+    rm -f "$work/screen.png"
+    quitProgram
+    [ "$rc" = 0 ] || fail "dry strip: exit status $rc after Quit"
+else
+    fail "dry strip: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 2 and 3. A sediment run of four steps of the trench from rest, the
+#    window's automatic updates stopped while it runs: the notice comes when
+#    the run ends, with the time it ended and the flow of its steps; a redraw
+#    two seconds later keeps that time.
+exampleCase sediment trench Y 's/^K 1 .*/K 1 4 100/'
+if start "$work/sediment"; then
+    waitLog 'End Unstructure' 90 || fail "sediment: no grid"
+    waitLog 'Window: .* Start-up run' 60 || fail "sediment: the start-up run did not end"
+    # Held after the first step's bed change (Pause > After bedchange), the
+    # updates are stopped during the run; Pause > Go lets it end.
+    menuItem 3 5
+    menuItem 2 2
+    waitLog '^Iter: 1,' 60 || fail "sediment: the run did not start its first step"
+    sleep 1
+    menuItem 4 5
+    grep -q 'Flow of the sediment steps' ravavu && fail "sediment: the run ended before the updates were stopped"
+    menuItem 3 1
+    ended=""
+    for _ in $(seq 1200); do
+        if grep -q 'Flow of the sediment steps' ravavu 2>/dev/null; then
+            ended=$(date +%s)
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$ended" ] || fail "sediment: the run did not end in 120 s"
+    # Without a redraw the old windows never showed it; ten seconds leave
+    # room for the run's last files on a loaded machine.
+    notice=""
+    for _ in $(seq 100); do
+        notice=$(grep -E 'Window: .* Sediments: ' ravavu | grep -v ': started$' | tail -1)
+        [ -n "$notice" ] && break
+        sleep 0.1
+    done
+    shown=$(date +%s)
+    case "$notice" in
+    "") fail "sediment: with the updates stopped, no verdict 10 s after the run ended" ;;
+    *"Sediments: All time steps computed. Flow of the sediment steps: "*" of 4 ended above F 54 ("*"), the first step "*" with "*" for equation "*) echo "sediment: $notice" ;;
+    *) fail "sediment: the notice is '$notice'" ;;
+    esac
+    sleep 1
+    shotOf "$wid" sediment-notice-updates-stopped
+    if [ -n "$notice" ] && [ -n "$ended" ]; then
+        # The stamp names a second between the run's last log line and the
+        # notice's showing.
+        stamp=$(sed -E 's/^Window: ([0-9:]{8}) .*/\1/' <<<"$notice")
+        ok=0
+        for t in $(seq $((ended - 2)) "$shown"); do
+            [ "$(date -d "@$t" +%H:%M:%S)" = "$stamp" ] && ok=1
+        done
+        [ "$ok" = 1 ] || fail "sediment: the notice is stamped $stamp, the run ended at $(date -d "@$ended" +%H:%M:%S)"
+        sleep 2
+        xdotool windowactivate --sync "$wid" 2>/dev/null
+        xdotool key u
+        sleep 1
+        last=$(grep -E 'Window: ' ravavu | tail -1)
+        [ "$last" = "$notice" ] || fail "sediment: a redraw changed the notice to '$last'"
+    fi
+    quitProgram
+    [ "$rc" = 0 ] || fail "sediment: exit status $rc after Quit"
+else
+    fail "sediment: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+if [ "$failures" = 0 ]; then
+    echo "window points: all passed; pictures in $work"
+    exit 0
+fi
+echo "window points: $failures failure(s); pictures in $work"
+exit 1
