@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . ./scripts-common.sh
 install_packages g++ cmake make lld libgtest-dev libbenchmark-dev \
-    libwxgtk3.2-dev xvfb xauth xdotool x11-apps imagemagick openbox python3-vtk9 openfoam
+    libwxgtk3.2-dev xvfb xauth xdotool x11-apps imagemagick openbox python3-tk python3-vtk9 openfoam
 dir=build
 flags=(-DCMAKE_BUILD_TYPE=Release)
 select=()
