@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -415,7 +416,9 @@ bool GridFileReader::token(char* out) {
 
 // A value by the number rule of the case files: one with other characters
 // inside or right after it ("0,25", "1/2", "3e") is no number, and a failed
-// conversion then names it.
+// conversion then names it. Looked at only where the conversion fails, or for
+// a hexadecimal form, which strtod would take: the values of a whole file
+// pass at the speed of the conversion alone.
 bool GridFileReader::notWhole(const char* t, bool real) {
     const char* p = t;
     notWhole_ = scanCaseValue(p, real);
@@ -425,11 +428,14 @@ bool GridFileReader::notWhole(const char* t, bool real) {
 bool GridFileReader::tryInt(int& v) {
     char t[TokenSize];
     notWhole_ = CaseValue();
-    if (!token(t) || notWhole(t, false)) return false;
+    if (!token(t)) return false;
     errno = 0;
     char* end = nullptr;
     const long x = std::strtol(t, &end, 10);
-    if (end == t || *end != '\0' || errno == ERANGE || x < INT_MIN || x > INT_MAX) return false;
+    if (end == t || *end != '\0' || errno == ERANGE || x < INT_MIN || x > INT_MAX) {
+        notWhole(t, false);
+        return false;
+    }
     v = static_cast<int>(x);
     return true;
 }
@@ -437,12 +443,16 @@ bool GridFileReader::tryInt(int& v) {
 bool GridFileReader::tryReal(double& v) {
     char t[TokenSize];
     notWhole_ = CaseValue();
-    // What is no number at all goes on to strtod: "nan" and "inf", which the
-    // writer leaves for a value that is not finite, read back as written.
-    if (!token(t) || notWhole(t, true)) return false;
+    if (!token(t)) return false;
     char* end = nullptr;
     const double x = std::strtod(t, &end);
-    if (end == t || *end != '\0') return false;
+    if (end == t || *end != '\0') {
+        notWhole(t, true);
+        return false;
+    }
+    // "nan" and "inf", which the writer leaves for a value that is not
+    // finite, read back as written; "0x1p3" is no decimal number.
+    if (std::strpbrk(t, "xX") && notWhole(t, true)) return false;
     v = x;
     return true;
 }
