@@ -27,7 +27,8 @@ void readZDataSet(std::FILE* f) {
     if (got != 4 || i0 < 0 || j0 < 0 || i1 > ni + 1 || j1 > nj + 1) rejectDataSet(1, "Input error for Z in control");
     double pct[MaxZPercentages + 1] = {};
     for (int m = 1; m <= nk; ++m) {
-        if (readCaseReals(f, "control", &pct[m], 1, InputErrorExit) != 1 || pct[m] < 0 || pct[m] > 100 || (m > 1 && pct[m] < pct[m - 1]))
+        const bool read = readCaseReals(f, "control", &pct[m], 1, InputErrorExit) == 1;
+        if (!read || pct[m] < 0 || pct[m] > 100 || (m > 1 && pct[m] < pct[m - 1]))
             rejectDataSet(1, "Input error for Z in control");
     }
     if (std::fabs(pct[nk] - 100.0) > 1e-5) rejectDataSet(1, "Input error for Z in control");
