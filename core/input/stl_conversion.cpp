@@ -7,7 +7,10 @@
 // "stlfile.stl" is outside input. The ASCII form is read as text (the word
 // facet, then the letter x of each vertex within a short window, then three
 // numbers), never beyond the file; the binary form is taken only when its
-// size is exactly that of the triangle count in its header. Mends of the
+// size is exactly that of the triangle count in its header. A coordinate of
+// the ASCII form follows the number rule of the case files (a number with
+// other characters inside or right after it refuses the file with its line,
+// exit -4). Mends of the
 // plain method: a vertical triangle gives no level (its plane has none); a
 // vertex not found stays at 0 with a warning; the record of a column met an
 // odd number of times holds its complete pairs, and the level count of the
@@ -16,6 +19,7 @@
 #include "core/input/stl_conversion.h"
 
 #include "core/input/unstructured_allocation.h"
+#include "core/model/case_number.h"
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -49,6 +53,8 @@ constexpr int FirstVertexWindow = 100;
 constexpr int NextVertexWindow = 30;
 constexpr std::size_t BinaryHeader = 84;
 constexpr std::size_t BinaryRecord = 50;
+// The exit of an STL file that cannot be used, as of one that cannot be opened.
+constexpr int StlRefusal = -4;
 
 bool filled(double level) { return level > FilledAbove; }
 
@@ -142,7 +148,9 @@ public:
         }
         if (ch != 'x') return false;
         double v[3];
-        if (std::fscanf(file_, "%lf %lf %lf", &v[0], &v[1], &v[2]) != 3) return false;
+        // A coordinate with other characters inside or right after it
+        // ("1,5", "2.0e"): the solid would stand elsewhere, so the file is refused.
+        if (readCaseReals(file_, "stlfile.stl", v, 3, StlRefusal) != 3) return false;
         if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) return false;
         x = v[0];
         y = v[1];
@@ -334,13 +342,13 @@ void writeVegdata(std::FILE* veg, const VegShape& s) {
 
 InputFile openOrEnd(const char* name, const char* mode, const char* message) {
     InputFile f = openInputFile(name, mode);
-    if (!f) fatalLog(-4, "%s", message);
+    if (!f) fatalLog(StlRefusal, "%s", message);
     return f;
 }
 
 OutputFile createOrEnd(const char* name, const char* message) {
     OutputFile out(name, "w");
-    if (!out) fatalLog(-4, "%s", message);
+    if (!out) fatalLog(StlRefusal, "%s", message);
     return out;
 }
 

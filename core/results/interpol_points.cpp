@@ -3,16 +3,21 @@
 // Records start with a capital M (x y), N (x y measured bed change), T (t x y)
 // or C (break after the latest point), anywhere in the text; every other
 // character is skipped. At most 300000 characters are read (the numbers of a
-// record not counted).
+// record not counted). A record's numbers follow the number rule of the case
+// files: one with other characters inside or right after it ("1,5", "2M")
+// ends the reading with the line named; the points before it are used.
 #include "core/results/interres_file.h"
 
 #include "core/grid/plan_extent.h"
+#include "core/model/case_number.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/results/output_support.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -71,6 +76,27 @@ void warnUnusablePoints(int n) {
                   outside.count(), outside.text().c_str());
 }
 
+enum class RecordValue { Read, Missing, NotWhole };
+
+// One value of a record after blanks and line ends, by the number rule of the
+// case files; what is no number at all goes on to formatted input, so that
+// "nan" reads as before (and is told among the points that give no result).
+RecordValue readRecordValue(std::FILE* f, double& v, CaseValue& value, long& pos) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c < 256 && std::isspace(c)) {
+    }
+    if (c != EOF) std::ungetc(c, f);
+    pos = std::ftell(f);
+    value = scanCaseValue(f, true);
+    if (value.form == NumberForm::NotWhole) return RecordValue::NotWhole;
+    if (value.form == NumberForm::Number) {
+        v = std::strtod(value.text.c_str(), nullptr);
+        return RecordValue::Read;
+    }
+    if (pos >= 0) std::fseek(f, pos, SEEK_SET);
+    return std::fscanf(f, "%lf", &v) == 1 ? RecordValue::Read : RecordValue::Missing;
+}
+
 // Reads the file into the tables; returns the number of points, -2 without a file.
 int readPoints() {
     std::FILE* f = std::fopen("interpol", "r");
@@ -95,8 +121,19 @@ int readPoints() {
         if (ch != 'M' && ch != 'N' && ch != 'T') continue;
         double v[3] = {0, 0, 0};
         const int wanted = ch == 'M' ? 2 : 3;
-        const int got = wanted == 2 ? std::fscanf(f, "%lf %lf", &v[0], &v[1])
-                                    : std::fscanf(f, "%lf %lf %lf", &v[0], &v[1], &v[2]);
+        int got = 0;
+        RecordValue r = RecordValue::Read;
+        CaseValue value;
+        long pos = -1;
+        while (got < wanted && (r = readRecordValue(f, v[got], value, pos)) == RecordValue::Read) ++got;
+        if (r == RecordValue::NotWhole) {
+            // A point read as far as its number goes would give a result
+            // somewhere else: the points before it are kept, as after a
+            // record that is not complete.
+            logPrintf("%s; the rest of the interpol file is not used\n",
+                      refusedValueMessage("interpol", f, pos, value).c_str());
+            break;
+        }
         if (got != wanted) {
             logPrintf("Warning: incomplete %c record in the interpol file is not used\n", ch);
             break;

@@ -27,14 +27,21 @@ int cannotOpen(const std::string& name) {
     return 1;
 }
 
+// The exit of a restart file that does not fit the case: one of the wrong
+// size, or a value with other characters inside or right after it ("0,25",
+// "1/2"), which read as far as it goes would continue the run from another
+// state.
+constexpr int RestartRefusal = -1;
+
 // Reads `rows` values per cell for cells 1..NoCells into table (and copy when
-// given); the number of cells read completely.
-int readCellRows(std::FILE* f, double** table, double** copy, int rows) {
+// given); the number of cells read completely. What the writer leaves for a
+// value that is not finite ("nan", "inf") reads back as such.
+int readCellRows(std::FILE* f, const char* name, double** table, double** copy, int rows) {
     int cells = 0;
     for (int c = 1; c <= NoCells; ++c) {
         for (int m = 0; m < rows; ++m) {
             double v;
-            if (std::fscanf(f, "%le ", &v) != 1) return cells;
+            if (!readCaseValue(f, name, RestartRefusal, v)) return cells;
             table[m][c] = v;
             if (copy) copy[m][c] = v;
         }
@@ -53,7 +60,7 @@ void readCompres() {
         StatusText.set("could not open 'compres' file ");
         return;
     }
-    const int cells = readCellRows(file.get(), Cwq, nullptr, Fint(50));
+    const int cells = readCellRows(file.get(), "compres", Cwq, nullptr, Fint(50));
     file.reset();
     if (cells == NoCells)
         StatusText.set("have read 'compres' file ");
@@ -71,15 +78,17 @@ bool readCon2res() {
         StatusText.format("have not used file '%s' ", name.c_str());
         return false;
     }
-    int cells = -1, sizes = -1;
-    if (std::fscanf(f, "%d %d\n", &cells, &sizes) != 2 || cells != NoCells || sizes != nfractions) {
-        fatalLog(-1,
+    int counts[2] = {-1, -1};
+    const int got = readCaseInts(f, name.c_str(), counts, 2, RestartRefusal);
+    const int cells = counts[0], sizes = counts[1];
+    if (got != 2 || cells != NoCells || sizes != nfractions) {
+        fatalLog(RestartRefusal,
                  "Error reading %s file\n"
                  "con2res: No. cells = %d, no. sizes = %d\n"
                  "Unstruc/control file: No. cells = %d, no. sizes = %d\n",
                  name.c_str(), cells, sizes, NoCells, nfractions);
     }
-    const int read = readCellRows(f, Cconc, Cconc_old, nfractions + 1);
+    const int read = readCellRows(f, name.c_str(), Cconc, Cconc_old, nfractions + 1);
     file.reset();
     if (read == NoCells)
         StatusText.format("have read '%s' file ", name.c_str());

@@ -1,4 +1,5 @@
 #include "core/results/unstruc_file.h"
+#include "core/model/case_number.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -16,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -377,6 +379,7 @@ void writeUnstrucSeries() {
 
 int GridFileReader::next() {
     if (pos_ == len_) {
+        if (bufferAt_ >= 0) bufferAt_ += static_cast<long>(len_);
         len_ = std::fread(buffer_, 1, BufferSize, file);
         pos_ = 0;
         if (len_ == 0) return EOF;
@@ -395,6 +398,8 @@ bool GridFileReader::token(char* out) {
         endedBy_ = EOF;
         return false;
     }
+    // Where the value starts in the file, for the line a refusal names.
+    tokenStart_ = bufferAt_ >= 0 ? bufferAt_ + static_cast<long>(pos_) - 1 : -1;
     std::size_t n = 0;
     while (ch != EOF && !(ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f')) {
         if (n + 1 >= TokenSize) return false;
@@ -409,23 +414,45 @@ bool GridFileReader::token(char* out) {
     return true;
 }
 
+// A value by the number rule of the case files: one with other characters
+// inside or right after it ("0,25", "1/2", "3e") is no number, and a failed
+// conversion then names it. Looked at only where the conversion fails, or for
+// a hexadecimal form, which strtod would take: the values of a whole file
+// pass at the speed of the conversion alone.
+bool GridFileReader::notWhole(const char* t, bool real) {
+    const char* p = t;
+    notWhole_ = scanCaseValue(p, real);
+    return notWhole_.form == NumberForm::NotWhole;
+}
+
 bool GridFileReader::tryInt(int& v) {
     char t[TokenSize];
+    notWhole_ = CaseValue();
     if (!token(t)) return false;
     errno = 0;
     char* end = nullptr;
     const long x = std::strtol(t, &end, 10);
-    if (end == t || *end != '\0' || errno == ERANGE || x < INT_MIN || x > INT_MAX) return false;
+    if (end == t || *end != '\0' || errno == ERANGE || x < INT_MIN || x > INT_MAX) {
+        notWhole(t, false);
+        return false;
+    }
     v = static_cast<int>(x);
     return true;
 }
 
 bool GridFileReader::tryReal(double& v) {
     char t[TokenSize];
+    notWhole_ = CaseValue();
     if (!token(t)) return false;
     char* end = nullptr;
     const double x = std::strtod(t, &end);
-    if (end == t || *end != '\0') return false;
+    if (end == t || *end != '\0') {
+        notWhole(t, true);
+        return false;
+    }
+    // "nan" and "inf", which the writer leaves for a value that is not
+    // finite, read back as written; "0x1p3" is no decimal number.
+    if (std::strpbrk(t, "xX") && notWhole(t, true)) return false;
     v = x;
     return true;
 }
@@ -448,7 +475,11 @@ int GridFileReader::readIndex(int lo, int hi, const char* what) {
     return v;
 }
 
-void GridFileReader::failConversion() { fatalLog(exitCode, "Error reading the %s file at line %d\n", name, line); }
+void GridFileReader::failConversion() {
+    if (notWhole_.form == NumberForm::NotWhole && !eof_ && tokenStart_ >= 0)
+        fatalLog(exitCode, "%s\n", refusedValueMessage(name, file, tokenStart_, notWhole_).c_str());
+    fatalLog(exitCode, "Error reading the %s file at line %d\n", name, line);
+}
 
 void GridFileReader::failRange(const char* what, long long value, long long lo, long long hi) {
     fatalLog(exitCode, "Error reading the %s file at line %d: %s %lld is not between %lld and %lld\n", name, line, what,

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "core/input/grid_point_files.h"
+#include "core/model/case_number.h"
 #include "core/model/records.h"
 
 // Writes the grid as it stands. -4 when the grid file cannot be opened (or
@@ -73,8 +74,10 @@ void writeInterfaceSection(std::FILE* f, int interfaces);
 // lines, so that a damaged file is reported with the line where it goes wrong.
 // Every failure ends the process with -1 after a log line naming the file:
 // "Error reading the <name> file at line %d\n" for a value that does not
-// convert (or a file that ends early), and a line with the value and its
-// bounds for a value out of range.
+// convert (or a file that ends early), "Error in <name>, line <n>: <text of
+// the line>: the value ... is not a number (...)" for a number with other
+// characters inside or right after it (the case files' number rule), and a
+// line with the value and its bounds for a value out of range.
 struct GridFileReader {
     std::FILE* file = nullptr;
     const char* name = "";
@@ -83,7 +86,7 @@ struct GridFileReader {
     // run as its missing file does (EndedEarlyExit), the others with -1.
     int exitCode = -1;
 
-    GridFileReader(std::FILE* f, const char* fileName) : file(f), name(fileName) {}
+    GridFileReader(std::FILE* f, const char* fileName) : file(f), name(fileName), bufferAt_(std::ftell(f)) {}
 
     // One value; false when the next value is missing or does not convert
     // (endOfFile() then tells which).
@@ -109,7 +112,11 @@ private:
     std::size_t pos_ = 0, len_ = 0;
     bool eof_ = false;
     int endedBy_ = EOF;
+    long bufferAt_;         // the file position of the buffer's first character (-1: unknown)
+    long tokenStart_ = -1;  // the file position of the last value
+    CaseValue notWhole_;    // the last value, when it was not wholly a number
     bool token(char* out);
+    bool notWhole(const char* t, bool real);
     int next();
 };
 

@@ -8,6 +8,7 @@
 // without area).
 #include "core/results/weir_stl.h"
 
+#include "core/model/case_number.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/results/output_support.h"
@@ -68,12 +69,16 @@ void facet(std::FILE* f, const Point& a, const Point& b, const Point& c) {
     std::fputs(" endfacet\n", f);
 }
 
-// The next line that is not blank, as six finite numbers; false at the end of
+enum class PairLine { Read, End, Refused };
+
+// The next line that is not blank, as six finite numbers; End at the end of
 // the file or for a line that does not hold them. A line longer than the
-// buffer is read to its end and counts as one line.
-bool readPointPair(std::FILE* in, double& xa, double& ya, double& za, double& xb, double& yb, double& zb) {
+// buffer is read to its end and counts as one line. A value with other
+// characters inside or right after it ("1,5", "2.0m") is refused with its
+// line (the number rule of the case files).
+PairLine readPointPair(std::FILE* in, double& xa, double& ya, double& za, double& xb, double& yb, double& zb) {
     char line[1024];
-    while (std::fgets(line, sizeof line, in)) {
+    for (long start = std::ftell(in); std::fgets(line, sizeof line, in); start = std::ftell(in)) {
         const std::size_t length = std::strlen(line);
         if (length > 0 && line[length - 1] != '\n') {
             int ch;
@@ -82,13 +87,21 @@ bool readPointPair(std::FILE* in, double& xa, double& ya, double& za, double& xb
         }
         if (std::strspn(line, " \t\r\n") == length) continue;
         double v[6];
-        if (std::sscanf(line, "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) return false;
-        for (double value : v)
-            if (!std::isfinite(value)) return false;
+        const char* p = line;
+        for (double& value : v) {
+            p += std::strspn(p, " \t\r\n\v\f");
+            const long at = start >= 0 ? start + static_cast<long>(p - line) : -1;
+            const CaseValue read = scanCaseValue(p, true);
+            if (read.form == NumberForm::NotWhole) {
+                logPrintf("%s\n", refusedValueMessage("weir.txt", in, at, read).c_str());
+                return PairLine::Refused;
+            }
+            if (!caseValueReal(read, value)) return PairLine::End;
+        }
         xa = v[0], ya = v[1], za = v[2], xb = v[3], yb = v[4], zb = v[5];
-        return true;
+        return PairLine::Read;
     }
-    return false;
+    return PairLine::End;
 }
 
 }  // namespace
@@ -101,8 +114,14 @@ int weirToStl() {
     double x1[MaxWeirPoints + 1], y1[MaxWeirPoints + 1], z1[MaxWeirPoints + 1];
     double x2[MaxWeirPoints + 1], y2[MaxWeirPoints + 1], z2[MaxWeirPoints + 1];
     int n = 0;
-    while (n < MaxWeirPoints && readPointPair(in, x1[n], y1[n], z1[n], x2[n], y2[n], z2[n])) ++n;
+    PairLine got = PairLine::Read;
+    while (n < MaxWeirPoints && (got = readPointPair(in, x1[n], y1[n], z1[n], x2[n], y2[n], z2[n])) == PairLine::Read)
+        ++n;
     std::fclose(in);
+    if (got == PairLine::Refused) {
+        StatusText.set("have not written 'weir.stl': a value in 'weir.txt' is not a number ");
+        return 1;
+    }
 
     Point c1{0, 0, 0}, c2{0, 0, 0};
     if (n > 0) {

@@ -96,6 +96,37 @@ V 4 2 0 1 2 3 9 9 9 9
 V 2 2 0.5 0.75 1.75 3.0 10 20 30 40
 V 3 2 -1 0 0.5 1.25 5 6 7 8
 T
+seed point_files 0 points - <<'T'
+M 10.5 2.5
+N 20 3.0 -0.015
+C
+T 60 30.0 2.5
+M 1.0E+01 .5
+T
+seed point_files 1 solid - <<'T'
+solid block
+ facet normal 0 0 1
+  outer loop
+   vertex 5.0 1.0 0.8
+   vertex 25.0 1.0 0.8
+   vertex 25.0 4.0 0.8
+  endloop
+ endfacet
+ facet normal 0 0 -1
+  outer loop
+   vertex 5.0 1.0 0.2
+   vertex 25.0 4.0 0.2
+   vertex 25.0 1.0 0.2
+  endloop
+ endfacet
+endsolid block
+T
+seed point_files 2 weir - <<'T'
+10 1 0.5 10 1 0.9
+12 1 0.5 12 1 0.9
+12 4 0.5 12 4 0.9
+10 4 0.5 10 4 0.9
+T
 
 # The saved grid and the restart files a short run of the fuzz flume writes
 # (the control files of flume_controls.h).

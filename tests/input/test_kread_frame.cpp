@@ -1,6 +1,7 @@
 // The control-file reader frame: banner, status texts, missing files, the
 // character scan, titles, the B pass, the default grid and the structured arrays.
 #include "support/case_folder.h"
+#include "support/typed_values.h"
 
 #include "core/input/kread.h"
 #include "core/input/structured_arrays.h"
@@ -238,6 +239,47 @@ TEST_F(GridChange, RejectsBadDataSetsBeforeStoringAnything) {
         resetCaseState();
         EXPECT_EXIT((readControl(c.control), gridchange()), ExitedWithCode(c.code), "") << c.control;
         EXPECT_NE(log().find(c.message), std::string::npos) << c.control;
+    }
+}
+
+// A value of a Z data set typed with a decimal comma, a slash, a sign or a
+// letter inside or right after its digits refuses the control file with its
+// line and text, as a Z data set out of range is refused; whole numbers in any
+// form read as typed, also after a byte-order mark and with Windows line ends.
+TEST_F(GridChange, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    const struct {
+        const char* zLine;  // the third line of the control file
+        bool real;
+    } places[] = {
+        {"Z 2 @ 2 3 0 20 100", false},
+        {"Z 2 3 2 3 0 @ 100", true},
+        {"Z 2 3 2 3 0 20 @", true},  // the last value of the file
+    };
+    std::vector<NotWhollyANumber> typed = notWhollyNumbers();
+    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
+    typed.push_back({"1.0D0", "is not a number"});
+    for (const auto& place : places) {
+        for (const NotWhollyANumber& v : typed) {
+            const std::string line = typedInto(place.zLine, v.typed);
+            SCOPED_TRACE(line);
+            resetCaseState();
+            EXPECT_EXIT((readControl("G 1 5 5 3 1\nW 1 50 1 1.0\n" + line), gridchange()),
+                        ExitedWithCode(InputErrorExit), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine("control", 3, line, v), 0), 0u) << log();
+            if (place.real) {
+                EXPECT_TRUE(contains(last, v.says)) << last;
+            }
+        }
+    }
+    for (const WholeNumber& v : wholeNumbers()) {
+        if (v.value < 0) continue;  // a share below the bed, refused by its own check
+        SCOPED_TRACE(v.typed);
+        resetCaseState();
+        readControl(typedInto("\xEF\xBB\xBFG 1 5 5 3 1\r\nW 1 50 1 1.0\r\nZ 2 3 2 3 0 @ 100\r\n", v.typed));
+        gridchange();
+        EXPECT_DOUBLE_EQ(zval[2][2][2], v.value / 100.0);
+        EXPECT_DOUBLE_EQ(zval[3][3][3], 1.0);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/input/stl_conversion.h"
 #include "core/input/unstructured_allocation.h"
@@ -14,6 +15,7 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -320,6 +322,62 @@ TEST_F(StlConversion, DamagedFilesAreReadWithinTheirBytes) {
             EXPECT_TRUE(contains(readFile("geodata.sl"), "Z 0 0 0 \n"));
             EXPECT_EQ(readFile("vegdata.sl").substr(0, 4), "U 1 ");
         }
+    }
+}
+
+// A coordinate of the ASCII form typed with a decimal comma, a slash, a sign
+// or a letter inside or right after its digits would put the solid
+// elsewhere: the file is refused with its line and text, as a file that
+// cannot be read (-4). Whole numbers in any form read as typed, also after
+// a byte-order mark and with Windows line ends.
+TEST_F(StlConversion, ACoordinateThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    const std::string ascii = asciiStl(box(0.2, 2.2, 0.2, 1.2, 0.0, 2.0));
+    // '@' for a coordinate of a vertex line: the first x, or the last z of the
+    // fifth vertex line.
+    auto withValue = [&ascii](bool firstX) {
+        std::string s = ascii;
+        std::size_t at = s.find("vertex") + 7;
+        if (!firstX) {
+            for (int n = 0; n < 4; ++n) at = s.find("vertex", at) + 7;
+            at = s.rfind(' ', s.find('\n', at)) + 1;
+        }
+        s.replace(at, s.find_first_of(" \n", at) - at, "@");
+        return s;
+    };
+    std::vector<NotWhollyANumber> typed = notWhollyNumbers();
+    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
+    typed.push_back({"1.0D0", "is not a number"});
+    for (bool firstX : {true, false}) {
+        const std::string content = withValue(firstX);
+        const std::size_t at = content.find('@');
+        const std::size_t start = content.rfind('\n', at) + 1;
+        const int line = 1 + static_cast<int>(std::count(content.begin(), content.begin() + at, '\n'));
+        const std::string lineText = content.substr(start, content.find('\n', at) - start);
+        for (const NotWhollyANumber& v : typed) {
+            const std::string text = typedInto(lineText, v.typed);
+            SCOPED_TRACE(text);
+            resetCaseState();
+            grid();
+            writeFile("ravavu", "");
+            writeFile("stlfile.stl", typedInto(content, v.typed));
+            EXPECT_EXIT(convertStlToVegdata(), ExitedWithCode(exitStatus(-4)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine("stlfile.stl", line, text, v), 0), 0u) << log();
+            EXPECT_TRUE(contains(last, v.says)) << last;
+        }
+    }
+    for (const WholeNumber& v : wholeNumbers()) {
+        SCOPED_TRACE(v.typed);
+        resetCaseState();
+        grid();
+        std::string content = "\xEF\xBB\xBF" + typedInto(withValue(true), v.typed);
+        for (std::size_t k = 0; (k = content.find('\n', k)) != std::string::npos; k += 2) content.replace(k, 1, "\r\n");
+        writeFile("stlfile.stl", content);
+        EXPECT_EQ(convertStlToVegdata(), 0);
+        char first[64];
+        std::snprintf(first, sizeof first, "E %lf 0.200000 0.000000\n", v.value);
+        EXPECT_EQ(readFile("geodata.sl").rfind(first, 0), 0u) << readFile("geodata.sl");
+        EXPECT_FALSE(contains(log(), "Warning")) << log();
     }
 }
 

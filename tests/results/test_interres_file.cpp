@@ -1,6 +1,7 @@
 // The point list of "interpol" and the point results "interres", "interres30"
 // and "interres40".
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "results/results_fixture.h"
 
@@ -118,6 +119,55 @@ TEST_F(InterpolReading, PointsThatGiveNoResultAreListed) {
                            "beyond it): points 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 and 4 more\n") !=
                 std::string::npos)
         << log();
+}
+
+// A value typed with a decimal comma, a slash, a sign or a letter inside or
+// right after its digits would put a point elsewhere: the reading ends there
+// with the line and its text named (the points before it are used, as before
+// a record that is not complete). Whole numbers in any form read as typed,
+// also after a byte-order mark and with Windows line ends.
+TEST_F(InterpolReading, AValueThatIsNotWhollyANumberEndsTheReadingWithItsLine) {
+    const struct {
+        const char* content;  // '@' on line 2
+        const char* lineText;
+    } places[] = {
+        {"M 1 2\nM @ 4\nM 5 6\n", "M @ 4"},
+        {"M 1 2\nT @ 3 4\nM 5 6\n", "T @ 3 4"},
+        {"M 1 2\nN 3 4 @", "N 3 4 @"},  // the last value of the file
+    };
+    std::vector<NotWhollyANumber> typed = notWhollyNumbers();
+    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
+    typed.push_back({"1.0D0", "is not a number"});
+    for (const auto& place : places) {
+        for (const NotWhollyANumber& v : typed) {
+            const std::string line = typedInto(place.lineText, v.typed);
+            SCOPED_TRACE(line);
+            resetCaseState();
+            writeFile("ravavu", "");
+            writeFile("interpol", typedInto(place.content, v.typed));
+            readInterpol();
+            EXPECT_EQ(NoInterpolPoints.load(), 1);
+            EXPECT_EQ(NoMeasuredPoints, 0);
+            const std::string text = log();
+            const std::vector<std::string> lines = linesOf(text);
+            ASSERT_GE(lines.size(), 2u) << text;
+            const std::string& refusal = lines[lines.size() - 2];  // before "Have read 1 ..."
+            EXPECT_EQ(refusal.rfind(refusalLine("interpol", 2, line, v), 0), 0u) << text;
+            EXPECT_TRUE(contains(refusal, v.says)) << refusal;
+            EXPECT_TRUE(endsWith(refusal, "; the rest of the interpol file is not used")) << refusal;
+        }
+    }
+    for (const WholeNumber& v : wholeNumbers()) {
+        SCOPED_TRACE(v.typed);
+        resetCaseState();
+        writeFile("interpol", typedInto(typedInto("\xEF\xBB\xBFM 1 2\r\nN 3 4 @\r\nT @ 5 6\r\n", v.typed), v.typed));
+        readInterpol();
+        ASSERT_EQ(NoInterpolPoints.load(), 3);
+        EXPECT_EQ(InterpolX[0], 1);
+        EXPECT_EQ(InterpolMeasured[1], v.value);
+        EXPECT_EQ(InterpolTime[2], v.value);
+        EXPECT_EQ(InterpolY[2], 6);
+    }
 }
 
 TEST_F(InterpolReading, MeasuredPointsOnlyFromNRecords) {

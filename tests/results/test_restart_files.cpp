@@ -1,6 +1,7 @@
 // The constituent, concentration and bed-fraction restart files: written,
 // copied to their read names and read back, on the box grid.
 #include "results/results_fixture.h"
+#include "support/typed_values.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -176,6 +178,106 @@ TEST_F(RestartFiles, ShortFilesAreReadAsFarAsTheyGoWithAWarning) {
     EXPECT_TRUE(contains(text, "Warning: 'compres' holds values for 2 of 3 cells\n")) << text;
     EXPECT_TRUE(contains(text, "Warning: 'con2res' holds values for 1 of 3 cells\n")) << text;
     EXPECT_EQ(StatusText.get(), "");  // "have read" only for a complete file
+}
+
+// A value typed with a decimal comma, a slash, a sign or a letter inside or
+// right after its digits would continue the run from another state: the file
+// is refused with its line and text, as a file of the wrong size is (-1).
+// Whole numbers in any form read as typed, also with Windows line ends.
+TEST_F(RestartFiles, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    const struct {
+        const char* file;
+        const char* content;  // '@' on the line
+        int line;
+        const char* lineText;
+        bool real;
+    } files[] = {
+        {"compres", "1 2 \n3 @", 2, "3 @", true},  // the last value of the file
+        {"con2res", "3 2\n1 @ 3 \n4 5 6 \n7 8 9 \n", 2, "1 @ 3", true},
+        {"con2res", "3 @\n1 2 3 \n4 5 6 \n7 8 9 \n", 1, "3 @", false},  // the counts
+    };
+    std::vector<NotWhollyANumber> typed = notWhollyNumbers();
+    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
+    typed.push_back({"1.0D0", "is not a number"});
+    for (const auto& f : files) {
+        for (const NotWhollyANumber& v : typed) {
+            const std::string line = typedInto(f.lineText, v.typed);
+            SCOPED_TRACE(std::string(f.file) + ": " + line);
+            resetCaseState();
+            buildLine(3);
+            Fint(37) = 1;
+            Fint(306) = 1;
+            std::remove("compres");
+            std::remove("con2res");
+            writeFile(f.file, typedInto(f.content, v.typed));
+            logTruncate();
+            EXPECT_EXIT(readCompresFiles(), ExitedWithCode(exitStatus(-1)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine(f.file, f.line, line, v), 0), 0u) << log();
+            if (f.real) {
+                EXPECT_TRUE(contains(last, v.says)) << last;
+            }
+        }
+    }
+    for (const WholeNumber& v : wholeNumbers()) {
+        SCOPED_TRACE(v.typed);
+        resetCaseState();
+        buildLine(3);
+        Fint(37) = 1;
+        Fint(306) = 1;
+        writeFile("compres", typedInto("1 2 \r\n3 @\r\n5 6 \r\n", v.typed));
+        writeFile("con2res", typedInto("+3 2\r\n1 @ 3 \r\n4 5 6 \r\n7 8 9 \r\n", v.typed));
+        EXPECT_EQ(readCompresFiles(), 0);
+        EXPECT_EQ(Cwq[1][2], v.value);
+        EXPECT_EQ(Cwq[0][3], 5.0);
+        EXPECT_EQ(Cconc[1][1], v.value);
+        EXPECT_EQ(Cconc_old[2][3], 9.0);
+        EXPECT_FALSE(contains(log(), "Warning")) << log();
+    }
+}
+
+// What the writers leave reads back to the bit: every digit con2res writes,
+// and the seven digits of compres as formatted input reads them, including
+// the values that are not finite.
+TEST_F(RestartFiles, WrittenFilesReadBackToTheBit) {
+    buildLine(4);
+    const double values[] = {0.1, -2.5e-7, 1.0 / 3.0, 6.02214076e23, 0.0, -0.0, 1e-300, 123456.789};
+    int k = 0;
+    for (int c = 1; c <= NoCells; ++c)
+        for (int m = 0; m < 2; ++m, ++k) Cwq[m][c] = values[k % 8] * (c + m);
+    Cwq[1][4] = std::nan("");
+    Cwq[0][4] = -HUGE_VAL;
+    for (int c = 1; c <= NoCells; ++c)
+        for (int m = 1; m <= 2; ++m) Cconc[m][c] = values[(c + m) % 8] / (m + 0.7);
+    ASSERT_EQ(writeCompres(), 0);
+    ASSERT_EQ(writeCon2res(), 0);
+    copyFile("con2res.new", "con2res");
+    std::vector<double> compresAsFormatted;
+    std::FILE* f = std::fopen("compres", "r");
+    ASSERT_NE(f, nullptr);
+    for (double v; std::fscanf(f, "%le ", &v) == 1;) compresAsFormatted.push_back(v);
+    std::fclose(f);
+    ASSERT_EQ(compresAsFormatted.size(), 8u);
+    std::vector<double> con2res[3];
+    for (int m = 0; m <= 2; ++m) con2res[m].assign(Cconc[m] + 1, Cconc[m] + 1 + NoCells);
+    for (int c = 1; c <= NoCells; ++c)
+        for (int m = 0; m <= 2; ++m) Cwq[m < 2 ? m : 0][c] = Cconc[m][c] = 7;
+    Fint(37) = 1;
+    Fint(306) = 1;
+    EXPECT_EQ(readCompresFiles(), 0);
+    for (int c = 1; c <= NoCells; ++c)
+        for (int m = 0; m < 2; ++m) {
+            const double expected = compresAsFormatted[2 * (c - 1) + m];
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(Cwq[m][c]));
+            else
+                EXPECT_EQ(std::memcmp(&Cwq[m][c], &expected, sizeof expected), 0) << c << " " << m;
+        }
+    for (int c = 1; c <= NoCells; ++c)
+        for (int m = 0; m <= 2; ++m) {
+            EXPECT_EQ(std::memcmp(&Cconc[m][c], &con2res[m][c - 1], sizeof(double)), 0) << c << " " << m;
+            EXPECT_EQ(std::memcmp(&Cconc_old[m][c], &con2res[m][c - 1], sizeof(double)), 0) << c << " " << m;
+        }
 }
 
 TEST_F(RestartFiles, MissingFilesAreReportedAndTheReadingGoesOn) {

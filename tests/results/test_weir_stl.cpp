@@ -3,6 +3,7 @@
 // of the reading, the missing and the unwritable files, and run letter Z in
 // the headless driver.
 #include "support/case_folder.h"
+#include "support/typed_values.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
 
@@ -220,6 +221,45 @@ TEST_F(WeirStl, ReadingStopsAtTheLimitOrAnIncompleteLine) {
     const Facet& closing = facets[2 * 498];
     EXPECT_TRUE(closing.vertex[1] == facets[0].vertex[0] || closing.vertex[2] == facets[0].vertex[0]);
     expectClosedAndOriented(facets);
+}
+
+// A value typed with a decimal comma, a slash, a sign or a letter inside or
+// right after its digits would bend the weir: "weir.stl" is not written, and
+// the log names the line and its text. Whole numbers in any form read as
+// typed, also with Windows line ends.
+TEST_F(WeirStl, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    const struct {
+        const char* content;  // '@' on line 2
+        const char* lineText;
+    } places[] = {
+        {"0 0 0 0 0 1\n@ 0 0 3 0 1\n0 3 0 0 3 1\n", "@ 0 0 3 0 1"},
+        {"0 0 0 0 0 1\n3 0 0 3 0 @", "3 0 0 3 0 @"},  // the last value of the file
+    };
+    std::vector<NotWhollyANumber> typed = notWhollyNumbers();
+    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
+    typed.push_back({"1.0D0", "is not a number"});
+    for (const auto& place : places) {
+        for (const NotWhollyANumber& v : typed) {
+            const std::string line = typedInto(place.lineText, v.typed);
+            SCOPED_TRACE(line);
+            std::remove("weir.stl");
+            writeFile("ravavu", "");
+            writeFile("weir.txt", typedInto(place.content, v.typed));
+            EXPECT_EQ(weirToStl(), 1);
+            EXPECT_FALSE(fileExists("weir.stl"));
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine("weir.txt", 2, line, v), 0), 0u) << log();
+            EXPECT_TRUE(contains(last, v.says)) << last;
+        }
+    }
+    for (const WholeNumber& v : wholeNumbers()) {
+        SCOPED_TRACE(v.typed);
+        writeFile("weir.txt", typedInto("0 0 0 0 0 1\r\n3 0 0 3 0 @\r\n0 3 0 0 3 1\r\n", v.typed));
+        EXPECT_EQ(weirToStl(), 0);
+        const std::string text = readFile("weir.stl");
+        EXPECT_EQ(facetsOf(text).size(), 12u);
+        EXPECT_TRUE(contains(text, vertexLine(3, 0, v.value))) << text;
+    }
 }
 
 TEST_F(WeirStl, MissingOrUnwritableFilesWriteNothing) {

@@ -23,6 +23,7 @@
 #include "results/grid_file_case.h"
 #include "run/channel_unstruc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -233,6 +234,68 @@ TEST_F(UnstrucReading, DamagedFilesEndTheRunWithTheirLine) {
         EXPECT_EXIT(ReadUnstructure(), ExitedWithCode(exitStatus(c.code)), "") << c.name;
         const std::string text = log();
         for (const std::string& m : c.messages) EXPECT_TRUE(contains(text, oneLineEnd(m))) << c.name << "\n" << text;
+    }
+}
+
+// A value typed with a decimal comma, a slash, a sign or a letter inside or
+// right after its digits ends the run as a damaged file does, naming the line
+// and its text; whole numbers in any form read as typed, also from a file
+// with Windows line ends.
+TEST_F(UnstrucReading, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
+    struct Place {
+        const char* name;
+        std::function<void(ChannelFile&, const std::string&)> put;
+        bool real;
+    };
+    const Place places[] = {
+        {"the block count", [](ChannelFile& f, const std::string& v) { f.header = "4 0 0 " + v + " 0 0 0 0\n"; }, false},
+        {"a block's water level",
+         [](ChannelFile& f, const std::string& v) { f.blocks = "2 11 2 6 0 1 11 1 0 1 0 0 0 0 0 0 0 0.000000 " + v + "\n"; },
+         true},
+        {"a load value", [](ChannelFile& f, const std::string& v) { f.loads.replace(f.loads.find('\n') - 8, 8, v); }, true},
+        {"the last value of the file",
+         [](ChannelFile& f, const std::string& v) {
+             f.columns.erase(f.columns.find_last_of(' ') + 1);
+             f.columns += v;
+         },
+         true},
+    };
+    std::vector<NotWhollyANumber> typed = notWhollyNumbers();
+    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
+    typed.push_back({"1.0D0", "is not a number"});
+    for (const Place& place : places) {
+        for (const NotWhollyANumber& v : typed) {
+            SCOPED_TRACE(std::string(place.name) + ": " + v.typed);
+            resetCaseState();
+            channel();
+            ChannelFile file;
+            place.put(file, v.typed);
+            const std::string text = file.text();
+            const std::size_t at = text.find(v.typed);
+            const std::size_t lineStart = text.rfind('\n', at) + 1;
+            const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+            const std::string lineText = text.substr(lineStart, text.find('\n', at) - lineStart);
+            writeFile("unstruc", text);
+            EXPECT_EXIT(ReadUnstructure(), ExitedWithCode(exitStatus(EndedEarlyExit)), "");
+            const std::string last = lastLineOf(log());
+            EXPECT_EQ(last.rfind(refusalLine("unstruc", line, lineText, v), 0), 0u) << last;
+            if (place.real) {
+                EXPECT_TRUE(contains(last, v.says)) << last;
+            }
+        }
+    }
+    for (const WholeNumber& v : wholeNumbers()) {
+        SCOPED_TRACE(v.typed);
+        resetCaseState();
+        channel();
+        ChannelFile file;
+        places[1].put(file, v.typed);
+        std::string text = file.text();
+        for (std::size_t k = 0; (k = text.find('\n', k)) != std::string::npos; k += 2) text.replace(k, 1, "\r\n");
+        writeFile("unstruc", text);
+        ASSERT_EQ(ReadUnstructure(), 0) << log();
+        EXPECT_EQ(BlockTable[1].waterlevel, v.value);
+        EXPECT_EQ(NoBedCells, 50);
     }
 }
 
