@@ -2,7 +2,7 @@
 // the reader takes, with and without the block solver F 323 1), on three
 // reaches of our own: each run is refused at reading, or ends "not
 // converged" (exit 3) naming the surface and what keeps it from settling,
-// or diverges, or converges on a surface that a run carried on and two
+// or converges on a surface that a run carried on and two
 // continuations by the guide's recipe (koosurf.t -> koosurf, result.end ->
 // result, F 2 YRWH) move by less than the tolerance, the reference column's
 // top within the tolerance of the level koosurf gives it. Never "Solution
@@ -74,7 +74,7 @@ int referenceI(const Reach& r) { return r.nx; }
 int referenceJ(const Reach& r) { return r.ny / 2 + 1; }
 double heldLevel(const Reach& r) { return 0.5 * (startLevel(r, referenceI(r) - 1) + startLevel(r, referenceI(r))); }
 
-enum class End { Converges, Gap, Interval, Diverges, Refused };
+enum class End { Converges, Gap, Interval, TopCell, Refused };
 
 struct Row {
     const Reach* reach;
@@ -115,16 +115,17 @@ std::vector<Row> rows() {
     };
     // The pressure rule settles; the uniform shift (3), the level equations
     // (4, 7, 8, 9, 21) and the backwater profile (30) stop short of the
-    // levels the flow's pressure asks for; the top-cell levels (1, 11-19)
-    // diverge in a steady run without the settings of the reader's
-    // warnings; the continuity methods (5, 6), the sinking reference (10),
-    // the level change (50) and values that name no method are refused.
+    // levels the flow's pressure asks for; the top-cell pressure levels (1),
+    // with the top cells tied to the cell below as by default, leave a flow
+    // that does not converge under them; the top-cell flux rules (11-19),
+    // the continuity methods (5, 6), the sinking reference (10), the level
+    // change (50) and values that name no method are refused.
     std::vector<Method> methods = {{0, End::Converges}, {2, End::Converges}, {3, End::Gap},  {4, End::Gap},
                                    {7, End::Gap},       {8, End::Gap},       {9, End::Gap},  {21, End::Gap},
                                    {30, End::Gap},      {5, End::Refused},   {6, End::Refused},
                                    {10, End::Refused},  {50, End::Refused},  {20, End::Refused},
-                                   {200, End::Refused}, {1, End::Diverges}};
-    for (int f36 = 11; f36 <= 19; ++f36) methods.push_back({f36, End::Diverges});
+                                   {200, End::Refused}, {1, End::TopCell}};
+    for (int f36 = 11; f36 <= 19; ++f36) methods.push_back({f36, End::Refused});
     std::vector<Row> table;
     for (const Reach& r : Reaches)
         for (const Method& m : methods)
@@ -175,10 +176,15 @@ TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsK
     EXPECT_FALSE(contains(text_, "Solution converged") && row.end != End::Converges) << tail();
     switch (row.end) {
     case End::Refused: break;
-    case End::Diverges:
-        EXPECT_EQ(lastFlowOutcome(), FlowOutcome::Diverged) << tail();
-        std::printf("%s: diverged after %d iterations\n", rowName(row).c_str(), Iter.load());
+    case End::TopCell: {
+        ASSERT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
+        const std::size_t at = text_.rfind("under the water surface (" + method + "), whose last update (iteration ");
+        ASSERT_NE(at, std::string::npos) << tail();
+        EXPECT_TRUE(contains(text_, "the level the top cells' pressure asks for")) << tail();
+        EXPECT_TRUE(contains(text_, "In a steady run use F 36 0 with G 6 or F 36 2")) << tail();
+        std::printf("%s: not converged (exit 3), %s\n", rowName(row).c_str(), text_.substr(at + 26, 190).c_str());
         return;
+    }
     case End::Gap:
         ASSERT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
         EXPECT_TRUE(contains(text_, "iterations: the flow converged (largest residual ")) << tail();
