@@ -482,8 +482,8 @@ bool topCellLine(int iterations, double residual, int equation, char* text, std:
                                       g.gap);
     if (m < 0 || static_cast<std::size_t>(n + m) >= size) return true;
     std::snprintf(text + n + m, size - n - m,
-                  ". In a steady run use F 36 0 with G 6 or F 36 2; F 36 1 follows the top cells only with F 357 -1, "
-                  "F 179 0 0 and F 234 1");
+                  ". In a steady run use F 36 0 with G 6 or F 36 2; F 36 1 follows the flow with F 357 -1, F 179 0 0, "
+                  "F 234 1 and the downstream level of a transient run (F 17)");
     return true;
 }
 

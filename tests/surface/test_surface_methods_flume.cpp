@@ -81,7 +81,8 @@ struct Row {
     int f36;
     bool blockSolver;  // F 323 1
     End end;
-    int f105;  // the interval of the scheduled methods
+    int f105;                // the interval of the scheduled methods
+    const char* extra = "";  // further control lines
 };
 
 std::string control(const Row& row, const std::string& letters) {
@@ -90,9 +91,9 @@ std::string control(const Row& row, const std::string& letters) {
     std::snprintf(text, sizeof text,
                   "T %s\nF 2 %s\nG 1 %d %d %d 1\nW 1 35 %g %g\nF 36 %d\nF 323 %d\nF 105 %d\nF 64 11\nF 314 1 1\n"
                   "F 237 1 %g\nF 237 2 %g\nK 1 3000 100\nK 3 0.8 0.8 0.8 0.3 0.8 0.8\nK 4 1 1 1 3 1 1\n"
-                  "K 5 0 0 0 1 0 0\nG 6 1 0 0 0.3 1.0\nF 91 %d %d\nG 26 1 1\n",
+                  "K 5 0 0 0 1 0 0\nG 6 1 0 0 0.3 1.0\nF 91 %d %d\nG 26 1 1\n%s",
                   r.name, letters.c_str(), r.nx + 3, r.ny + 3, r.layers + 2, r.q, r.depth, row.f36,
-                  row.blockSolver ? 1 : 0, row.f105, r.q, r.q, referenceI(r), referenceJ(r));
+                  row.blockSolver ? 1 : 0, row.f105, r.q, r.q, referenceI(r), referenceJ(r), row.extra);
     return text;
 }
 
@@ -103,7 +104,7 @@ std::string methodName(const Row& row) {
 
 std::string rowName(const Row& row) {
     return std::string(row.reach->name) + "F36x" + std::to_string(row.f36) + (row.blockSolver ? "BlockSolver" : "") +
-           (row.f105 != 100 ? "Every" + std::to_string(row.f105) : "");
+           (row.f105 != 100 ? "Every" + std::to_string(row.f105) : "") + (row.extra[0] ? "FreeTopCells" : "");
 }
 
 void PrintTo(const Row& row, std::ostream* os) { *os << rowName(row); }
@@ -134,6 +135,10 @@ std::vector<Row> rows() {
     // two grid rebuilds are enough, now that a rebuild keeps the flow's
     // momentum weights (it used to end naming the interval).
     for (const bool block : {false, true}) table.push_back({&Reaches[1], 2, block, End::Converges, 10});
+    // The top-cell levels with the settings the reader's warnings give
+    // (free top cells, equal corner weights, outlet cells held): the flow
+    // still does not converge under them without a downstream level.
+    for (const Reach& r : Reaches) table.push_back({&r, 1, false, End::TopCell, 100, "F 357 -1 1\nF 179 0 0\nF 234 1\n"});
     return table;
 }
 
@@ -182,7 +187,9 @@ TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsK
         ASSERT_NE(at, std::string::npos) << tail();
         EXPECT_TRUE(contains(text_, "the level the top cells' pressure asks for")) << tail();
         EXPECT_TRUE(contains(text_, "In a steady run use F 36 0 with G 6 or F 36 2")) << tail();
-        std::printf("%s: not converged (exit 3), %s\n", rowName(row).c_str(), text_.substr(at + 26, 190).c_str());
+        const std::size_t from = text_.rfind("(largest residual ", at);
+        std::printf("%s: not converged (exit 3), %s\n", rowName(row).c_str(),
+                    text_.substr(from, text_.find(". In a steady run", at) - from).c_str());
         return;
     }
     case End::Gap:
