@@ -425,11 +425,75 @@ bool intervalLine(int iterations, double residual, int equation, char* text, std
     return true;
 }
 
+bool topCellMethod() {
+    const int f36 = Fint(36);
+    return f36 == 1 || (f36 >= 11 && f36 <= 19);
+}
+
+// The largest distance between the surface over a wet column and the level
+// its top cell's pressure asks for (the head of the top cell against its
+// half height, what F 36 1 moves the column by a share of), and the grid
+// column where it lies.
+struct TopCellGap {
+    double gap = -1;
+    int i = 0, j = 0;
+};
+TopCellGap topCellGap() {
+    TopCellGap g;
+    if (!Cpres || !Ckdist || !Ccellt || !Ccellb) return g;
+    for (int c = 1; c <= NoCells; ++c) {
+        if (Ccellt[c] != 0 || Ccellb[c] <= 0) continue;
+        const double d = std::fabs(Cpres[c] / 9810.0 - Ckdist[c]);
+        if (!(d > g.gap)) continue;
+        g.gap = d;
+        int lowest = c;
+        for (int steps = 0; Ccellb[lowest] > 0 && steps < NoCells; ++steps) lowest = Ccellb[lowest];
+        const int b = Cbedcell ? Cbedcell[lowest] : 0;
+        g.i = b > 0 && b <= NoBedCells && Bkooi ? Bkooi[b] : 0;
+        g.j = b > 0 && b <= NoBedCells && Bkooj ? Bkooj[b] : 0;
+    }
+    return g;
+}
+
+// A top-cell method moves the surface at every outer iteration by the heads
+// of the top cells; when the flow did not converge under it, the line gives
+// the surface's last move and how far the top cells' pressure still asks it
+// to go, and what gives a steady run its surface.
+bool topCellLine(int iterations, double residual, int equation, char* text, std::size_t size) {
+    if (!topCellMethod() || Watch.updates == 0 || residual < ConvergedResidual) return false;
+    const TopCellGap g = topCellGap();
+    if (g.gap < 0) return false;
+    int n = std::snprintf(text, size,
+                          "Solution not converged after %d iterations: the flow did not converge (largest residual %e "
+                          "for equation %d) under the water surface (%s), whose last update (iteration %d) moved it by "
+                          "%.6f m and which ",
+                          iterations, residual, equation, methodName().c_str(), Watch.iterations[0], Watch.moves[0]);
+    if (n < 0 || static_cast<std::size_t>(n) >= size) return true;
+    // Within the tolerance the method sees nothing left to move: the top
+    // cells' heads no longer show where the flow needs its surface.
+    const int m = g.gap >= Watch.tolerance
+                      ? std::snprintf(text + n, size - n,
+                                      "stands %.6f m from the level the top cells' pressure asks for at grid point "
+                                      "(%d, %d), more than %.5f m",
+                                      g.gap, g.i, g.j, Watch.tolerance)
+                      : std::snprintf(text + n, size - n,
+                                      "stands within %.6f m of the level the top cells' pressure asks for, so the "
+                                      "method moves it no further while the flow does not converge under it",
+                                      g.gap);
+    if (m < 0 || static_cast<std::size_t>(n + m) >= size) return true;
+    std::snprintf(text + n + m, size - n - m,
+                  ". In a steady run use F 36 0 with G 6 or F 36 2; F 36 1 follows the flow with F 357 -1, F 179 0 0, "
+                  "F 234 1 and the downstream level of a transient run (F 17)");
+    return true;
+}
+
 }  // namespace
 
 bool surfaceNotSettledLine(int iterations, double residual, int equation, char* text, std::size_t size) {
     if (!Watch.active || std::isnan(residual)) return false;
-    if (residual >= ConvergedResidual) return intervalLine(iterations, residual, equation, text, size);
+    if (residual >= ConvergedResidual)
+        return intervalLine(iterations, residual, equation, text, size) ||
+               topCellLine(iterations, residual, equation, text, size);
     const int n = std::snprintf(text, size,
                                 "Solution not converged after %d iterations: the flow converged (largest residual %e), "
                                 "but the water surface (%s) ",

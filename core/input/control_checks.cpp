@@ -97,6 +97,19 @@ void checkSteadySurfaceMethod() {
                  "F 17\n\n",
                  f36, f36 == 5 ? "the levels run away" : "the run ends at its first surface update", f36);
     }
+    // The flux rules of the top-cell levels scale every column's change by
+    // the time step: in a steady run each change is 0 and the surface stays
+    // where koosurf puts it, while the flow (its top cells free of the pressure
+    // rule's levels) cannot converge under it. With F 236 2 or more the flow
+    // loops do not call them.
+    if (f36 >= 11 && f36 <= 19 && surfaceOn && Fint(236, 1) <= 1) {
+        sayF36Line();
+        fatalLog(InputErrorExit,
+                 "Error in control file: F 36 %d moves each column by the flow through its top cell over a time step "
+                 "(F 17), which a steady run does not have: the surface would stay where koosurf puts it. Use F 36 0 "
+                 "with G 6 in a steady run, or F 36 %d with F 17\n\n",
+                 f36, f36);
+    }
     if (f36 == 10 && surfaceOn) {
         sayF36Line();
         fatalLog(InputErrorExit,

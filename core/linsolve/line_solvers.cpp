@@ -65,6 +65,18 @@ double cellResidual(const double* f, int c) {
            Cae[c] * f[Ccelle[c]] + Cas[c] * f[Ccells[c]] + Can[c] * f[Ccelln[c]];
 }
 
+// The share of a line's correction that a cell takes on: all of it, but a
+// pinned top cell only the part its equation carries over from the cell
+// below (the pressure correction of the top-cell surface methods ties each
+// top cell to the cell below; a fixed value takes none). Counted as moving
+// with the line, a tied top cell left its coupling, the largest of a thin
+// top layer, out of the line sums and the correction overshot many times
+// over: such runs diverged at their second iteration.
+double lineShare(int c) {
+    if (c <= 0 || Cap[c] < PinnedCap || Ccellt[c] != 0 || Ccellb[c] <= 0) return 1.0;
+    return Cab[c] / Cap[c];
+}
+
 // Adds the column (i, j) to the sums. Along a j line the east and west
 // couplings stay inside the line unless the column is at the line's end;
 // along an i line the north and south couplings.
@@ -72,7 +84,7 @@ void addColumn(LineSums& s, int i, int j, bool jLine, bool lowEnd, bool highEnd)
     const double* f = Cf;
     for (int c = lowestCell(i, j); c > 0; c = Ccellt[c]) {
         if (Cap[c] >= PinnedCap) continue;
-        double a = Cap[c] - Cat[c] - Cab[c];
+        double a = Cap[c] - Cat[c] * lineShare(Ccellt[c]) - Cab[c];
         if (jLine) {
             if (!highEnd) a -= Cae[c];
             if (!lowEnd) a -= Caw[c];
@@ -90,7 +102,7 @@ void addColumn(LineSums& s, int i, int j, bool jLine, bool lowEnd, bool highEnd)
 }
 
 void addToColumn(int i, int j, double x) {
-    for (int c = lowestCell(i, j); c > 0; c = Ccellt[c]) Cf[c] += x;
+    for (int c = lowestCell(i, j); c > 0; c = Ccellt[c]) Cf[c] += x * lineShare(c);
 }
 
 // One step of the forward recurrence at index n (n - 1 holds the previous line).

@@ -87,6 +87,12 @@ const StopCase StopCases[] = {
      "steady run does not have: the levels run away. Use F 36 0 with G 6 in a steady run, or F 36 5 with F 17\n\n"},
     {"F 36 6 in a steady run", [] { Fint(36) = 6; }, checkControlSecondGroup, InputErrorExit,
      "the run ends at its first surface update. Use F 36 0 with G 6 in a steady run, or F 36 6 with F 17\n\n"},
+    {"F 36 11 in a steady run", [] { Fint(36) = 11; }, checkControlSecondGroup, InputErrorExit,
+     "Error in control file: F 36 11 moves each column by the flow through its top cell over a time step (F 17), "
+     "which a steady run does not have: the surface would stay where koosurf puts it. Use F 36 0 with G 6 in a "
+     "steady run, or F 36 11 with F 17\n\n"},
+    {"F 36 19 in a steady run", [] { Fint(36) = 19; }, checkControlSecondGroup, InputErrorExit,
+     "the surface would stay where koosurf puts it. Use F 36 0 with G 6 in a steady run, or F 36 19 with F 17\n\n"},
     {"F 36 10 in a steady run", [] { Fint(36) = 10; }, checkControlSecondGroup, InputErrorExit,
      "Error in control file: F 36 10 lowers its reference level by the pressure of the reference cell at every "
      "surface update, and in a steady run nothing gives it back: the reference column dries. Use F 36 0 with G 6 in "
@@ -122,8 +128,8 @@ TEST_F(ControlChecks, PassingCombinations) {
         {"F 373 with threads", [] { Fint(373) = 1; Fint(206) = 4; }},
         // F 319 is not the tested value.
         {"F 319 with threads", [] { Fint(319) = 1; Fint(206) = 4; Fint(328) = 1; }},
-        {"F 168 with F 357 -1", [] { Fint(168) = 1; Fint(36) = 15; Fint(357) = -1; }},
-        {"F 168 with F 36 12", [] { Fint(168) = 1; Fint(36) = 12; }},
+        {"F 168 with F 357 -1", [] { Fint(168) = 1; Fint(36) = 15; Fint(357) = -1; Freal(17) = 1; }},
+        {"F 168 with F 36 12", [] { Fint(168) = 1; Fint(36) = 12; Freal(17) = 1; }},
         {"F 37 with fracres", [] { Fint(37) = 1; nfractions = 3; NCount = -1; Fint(255) = 5; }},
         {"F 37 3 with F 255", [] { Fint(37) = 3; Fint(255) = 5; }},
         {"N sum within 1e-4", [] { nfractions = 2; NDistribution[0][1] = 0.6; NDistribution[0][2] = 0.40005; }},
@@ -138,6 +144,8 @@ TEST_F(ControlChecks, PassingCombinations) {
         {"F 36 6 with sediment", [] { Fint(36) = 6; Fint(37) = 1; nfractions = 3; NCount = -1; Fint(255) = 5; }},
         {"F 36 20 with a rigid lid", [] { Fint(36) = 20; Kint(2, 2) = 0; }},
         {"F 36 10 with a rigid lid", [] { Fint(36) = 10; Kint(2, 2) = 0; }},
+        {"F 36 16 in a transient run", [] { Fint(36) = 16; Freal(17) = 1; }},
+        {"F 36 17 with slides", [] { Fint(36) = 17; Fint(236, 1) = 2; }},
     };
     for (const PassCase& c : cases) {
         resetCaseState();

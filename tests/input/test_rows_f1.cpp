@@ -172,7 +172,7 @@ TEST_F(RowsF1, EffectsOnOtherParameters) {
     // Later data sets win, in file order.
     resetCaseState();
     readControl(SmallGrid + "F 86 0.2\nF 94 -0.001 0.03\nF 92 4\nF 95 0.5 0.2\nF 50 3\nF 67 1\nF 80 -1.5 2\n"
-                "F 36 15\nF 47 0.1 2\nF 27 3\n");
+                "F 33 0.5 3\nF 36 15\nF 47 0.1 2\nF 27 3\n");
     EXPECT_DOUBLE_EQ(Freal(86), 0.03);
     EXPECT_EQ(Fint(92), 4);
     EXPECT_EQ(Fint(50), 3);

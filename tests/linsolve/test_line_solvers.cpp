@@ -190,6 +190,36 @@ TEST_F(LineSolvers, FullyPinnedLineGetsNoCorrectionAndSeparatesTheLinesAroundIt)
     }
 }
 
+// The pressure correction of the top-cell surface methods ties every top cell
+// to the cell below (a huge diagonal and bottom coupling): a line correction
+// moves it by the tie's share only, so the free cells of a field off by a
+// constant per line come back exactly (counted as moving with the line, the
+// top coupling dropped out of the sums and the correction overshot by the
+// ratio of the vertical to the horizontal coupling).
+TEST_F(LineSolvers, BlockCorrectionCountsTopCellsTiedToTheCellBelowByTheirTie) {
+    buildBox(5, 4, 3);
+    equationWithSolution(true);
+    const double tie = 1.0 / 3.0;
+    std::vector<bool> top(NoCells + 1, false);
+    for (int c = 1; c <= NoCells; ++c)
+        if (Ccellt[c] == 0 && Ccellb[c] > 0) {
+            top[c] = true;
+            Cap[c] = 1e20;
+            Cab[c] = 1e20 * tie;
+            exact[c] = tie * exact[Ccellb[c]];
+        }
+    sourcesForTheSolution();
+    for (int c = 1; c <= NoCells; ++c)
+        if (!top[c]) Cf[c] = exact[c] + 0.3 * (where(c).iy + 1) - 0.05 * where(c).iy * where(c).iy;
+    for (int c = 1; c <= NoCells; ++c)
+        if (top[c]) Cf[c] = tie * Cf[Ccellb[c]];
+    blockCorrection();
+    for (int c = 1; c <= NoCells; ++c)
+        if (!top[c]) {
+            EXPECT_NEAR(Cf[c], exact[c], 1e-9) << c;
+        }
+}
+
 // F 206 > 0 with the line room reserved: the lines of each pass are summed
 // and corrected by three threads, to the bits of the serial correction, on
 // two coupled blocks (the second block's j lines read the first block's

@@ -2,7 +2,7 @@
 // the reader takes, with and without the block solver F 323 1), on three
 // reaches of our own: each run is refused at reading, or ends "not
 // converged" (exit 3) naming the surface and what keeps it from settling,
-// or diverges, or converges on a surface that a run carried on and two
+// or converges on a surface that a run carried on and two
 // continuations by the guide's recipe (koosurf.t -> koosurf, result.end ->
 // result, F 2 YRWH) move by less than the tolerance, the reference column's
 // top within the tolerance of the level koosurf gives it. Never "Solution
@@ -74,14 +74,15 @@ int referenceI(const Reach& r) { return r.nx; }
 int referenceJ(const Reach& r) { return r.ny / 2 + 1; }
 double heldLevel(const Reach& r) { return 0.5 * (startLevel(r, referenceI(r) - 1) + startLevel(r, referenceI(r))); }
 
-enum class End { Converges, Gap, Interval, Diverges, Refused };
+enum class End { Converges, Gap, Interval, TopCell, Refused };
 
 struct Row {
     const Reach* reach;
     int f36;
     bool blockSolver;  // F 323 1
     End end;
-    int f105;  // the interval of the scheduled methods
+    int f105;                // the interval of the scheduled methods
+    const char* extra = "";  // further control lines
 };
 
 std::string control(const Row& row, const std::string& letters) {
@@ -90,9 +91,9 @@ std::string control(const Row& row, const std::string& letters) {
     std::snprintf(text, sizeof text,
                   "T %s\nF 2 %s\nG 1 %d %d %d 1\nW 1 35 %g %g\nF 36 %d\nF 323 %d\nF 105 %d\nF 64 11\nF 314 1 1\n"
                   "F 237 1 %g\nF 237 2 %g\nK 1 3000 100\nK 3 0.8 0.8 0.8 0.3 0.8 0.8\nK 4 1 1 1 3 1 1\n"
-                  "K 5 0 0 0 1 0 0\nG 6 1 0 0 0.3 1.0\nF 91 %d %d\nG 26 1 1\n",
+                  "K 5 0 0 0 1 0 0\nG 6 1 0 0 0.3 1.0\nF 91 %d %d\nG 26 1 1\n%s",
                   r.name, letters.c_str(), r.nx + 3, r.ny + 3, r.layers + 2, r.q, r.depth, row.f36,
-                  row.blockSolver ? 1 : 0, row.f105, r.q, r.q, referenceI(r), referenceJ(r));
+                  row.blockSolver ? 1 : 0, row.f105, r.q, r.q, referenceI(r), referenceJ(r), row.extra);
     return text;
 }
 
@@ -103,7 +104,7 @@ std::string methodName(const Row& row) {
 
 std::string rowName(const Row& row) {
     return std::string(row.reach->name) + "F36x" + std::to_string(row.f36) + (row.blockSolver ? "BlockSolver" : "") +
-           (row.f105 != 100 ? "Every" + std::to_string(row.f105) : "");
+           (row.f105 != 100 ? "Every" + std::to_string(row.f105) : "") + (row.extra[0] ? "FreeTopCells" : "");
 }
 
 void PrintTo(const Row& row, std::ostream* os) { *os << rowName(row); }
@@ -115,16 +116,17 @@ std::vector<Row> rows() {
     };
     // The pressure rule settles; the uniform shift (3), the level equations
     // (4, 7, 8, 9, 21) and the backwater profile (30) stop short of the
-    // levels the flow's pressure asks for; the top-cell levels (1, 11-19)
-    // diverge in a steady run without the settings of the reader's
-    // warnings; the continuity methods (5, 6), the sinking reference (10),
-    // the level change (50) and values that name no method are refused.
+    // levels the flow's pressure asks for; the top-cell pressure levels (1),
+    // with the top cells tied to the cell below as by default, leave a flow
+    // that does not converge under them; the top-cell flux rules (11-19),
+    // the continuity methods (5, 6), the sinking reference (10), the level
+    // change (50) and values that name no method are refused.
     std::vector<Method> methods = {{0, End::Converges}, {2, End::Converges}, {3, End::Gap},  {4, End::Gap},
                                    {7, End::Gap},       {8, End::Gap},       {9, End::Gap},  {21, End::Gap},
                                    {30, End::Gap},      {5, End::Refused},   {6, End::Refused},
                                    {10, End::Refused},  {50, End::Refused},  {20, End::Refused},
-                                   {200, End::Refused}, {1, End::Diverges}};
-    for (int f36 = 11; f36 <= 19; ++f36) methods.push_back({f36, End::Diverges});
+                                   {200, End::Refused}, {1, End::TopCell}};
+    for (int f36 = 11; f36 <= 19; ++f36) methods.push_back({f36, End::Refused});
     std::vector<Row> table;
     for (const Reach& r : Reaches)
         for (const Method& m : methods)
@@ -133,6 +135,10 @@ std::vector<Row> rows() {
     // two grid rebuilds are enough, now that a rebuild keeps the flow's
     // momentum weights (it used to end naming the interval).
     for (const bool block : {false, true}) table.push_back({&Reaches[1], 2, block, End::Converges, 10});
+    // The top-cell levels with the settings the reader's warnings give
+    // (free top cells, equal corner weights, outlet cells held): the flow
+    // still does not converge under them without a downstream level.
+    for (const Reach& r : Reaches) table.push_back({&r, 1, false, End::TopCell, 100, "F 357 -1 1\nF 179 0 0\nF 234 1\n"});
     return table;
 }
 
@@ -175,10 +181,17 @@ TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsK
     EXPECT_FALSE(contains(text_, "Solution converged") && row.end != End::Converges) << tail();
     switch (row.end) {
     case End::Refused: break;
-    case End::Diverges:
-        EXPECT_EQ(lastFlowOutcome(), FlowOutcome::Diverged) << tail();
-        std::printf("%s: diverged after %d iterations\n", rowName(row).c_str(), Iter.load());
+    case End::TopCell: {
+        ASSERT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
+        const std::size_t at = text_.rfind("under the water surface (" + method + "), whose last update (iteration ");
+        ASSERT_NE(at, std::string::npos) << tail();
+        EXPECT_TRUE(contains(text_, "the level the top cells' pressure asks for")) << tail();
+        EXPECT_TRUE(contains(text_, "In a steady run use F 36 0 with G 6 or F 36 2")) << tail();
+        const std::size_t from = text_.rfind("(largest residual ", at);
+        std::printf("%s: not converged (exit 3), %s\n", rowName(row).c_str(),
+                    text_.substr(from, text_.find(". In a steady run", at) - from).c_str());
         return;
+    }
     case End::Gap:
         ASSERT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
         EXPECT_TRUE(contains(text_, "iterations: the flow converged (largest residual ")) << tail();
