@@ -44,16 +44,6 @@ darkShare() {
 }
 # Is $1 above $2 (decimal numbers)?
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-# The item $2 (1-based) of the menu $1 places right of the first in window $3.
-windowMenuItem() {
-    xdotool windowactivate --sync "$3" 2>/dev/null
-    xdotool key F10
-    sleep 0.5
-    for _ in $(seq "$1"); do xdotool key Right; sleep 0.2; done
-    for _ in $(seq "$2"); do xdotool key Down; sleep 0.1; done
-    xdotool key Return
-    sleep 0.5
-}
 # The text of the message box $1, copied from its label (GTK lets it be
 # selected) and read back from the clipboard; empty where that cannot be.
 boxText() {
@@ -162,7 +152,7 @@ if start "$work/drystrip"; then
         sleep 1.5
         dry=$(scaleBand)
         shotOf "$v" long-profile-dry-line
-        windowMenuItem 6 1 "$v"
+        menuItem 6 1 "$v"
         sleep 1.5
         wet=$(scaleBand)
         shotOf "$v" long-profile-wet-line
@@ -186,7 +176,7 @@ if start "$work/drystrip"; then
         sleep 1.5
         hinted=$(hintRow)
         shotOf "$g" grid-editor-opened
-        windowMenuItem 1 4 "$g"
+        menuItem 1 4 "$g"
         sleep 1.5
         shown=$(hintRow)
         shotOf "$g" grid-editor-grid-cells

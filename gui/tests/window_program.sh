@@ -36,8 +36,9 @@ waitLog() {
 }
 
 # The menu $1 places right of File (F10 opens File), its item $2 (1-based); Return.
+# In the main window, or in the window $3 (a view or an editor has menus of its own).
 menuItem() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null
+    xdotool windowactivate --sync "${3:-$wid}" 2>/dev/null
     xdotool key F10
     sleep 0.5
     for _ in $(seq "$1"); do xdotool key Right; sleep 0.2; done
