@@ -34,16 +34,6 @@ shot() {
 . "$(dirname "$0")/window_program.sh"
 # The start-up run's notice, as the log keeps it.
 startupNotice() { grep -E 'Window: .* Start-up run' ravavu | tail -1; }
-# The last notice of the command $1 that tells how it ended (a command in a
-# thread of its own says first that it started); waits at most $2 s.
-commandNotice() {
-    for _ in $(seq $((${2:-60} * 10))); do
-        line=$(grep -E "Window: .* $1: " ravavu 2>/dev/null | grep -v ": started$" | tail -1)
-        [ -n "$line" ] && { echo "$line"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 # A case folder $1 from the sample channel, F 2 without X (which would end
 # the program), with the sed expression $2 applied to its control file.
 channelCase() {

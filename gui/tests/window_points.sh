@@ -13,7 +13,9 @@
 #  4. the longitudinal profile of a dry line draws no scale bar (it drew
 #     "-0.01 meters"), a wet line's does;
 #  5. the grid editor opens on the outlines with a line of its own saying
-#     where the grid points to pick are shown, gone once they are.
+#     where the grid points to pick are shown, gone once they are;
+#  6. Read result under F 48 15 names 'resultb', the file it read;
+#  7. Read unstruc with only 'unstruc.dry' there names that file.
 # Each point leaves its picture in the scratch folder. Usage: window_points.sh
 # <kobru> <scratch folder> <examples folder>.
 set -u
@@ -191,6 +193,43 @@ if start "$work/drystrip"; then
     [ "$rc" = 0 ] || fail "dry strip: exit status $rc after Quit"
 else
     fail "dry strip: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 6. Results saved raw (F 48 15) go to 'resultb': Read result reads that
+#    file and names it, where it said it had read 'result'.
+exampleCase rawresult channel Y 's/^F 2 .*/&\nF 48 15/'
+if start "$work/rawresult"; then
+    waitLog 'Window: .* Start-up run' 90 || fail "raw result: the start-up run did not end"
+    menuItem 0 5
+    commandNotice 'Save result' 30 >/dev/null || fail "save result: no notice"
+    [ -f resultb ] || fail "save result under F 48 15: no 'resultb' ($(ls result* 2>/dev/null | tr '\n' ' '))"
+    menuItem 0 6
+    sleep 2
+    notice=$(grep -E "Window: .* Read result: " ravavu | grep -v ": started$" | tail -1)
+    case "$notice" in
+    *"Have finished reading 'resultb'"*) echo "read result, raw: $notice" ;;
+    *) fail "read result under F 48 15: '$notice'" ;;
+    esac
+    shotOf "$wid" read-resultb
+    # 7. The grid as Save unstruc keeps one with dry columns, 'unstruc.dry'
+    #    (saved here as 'unstruc' and renamed: this grid has none): Read
+    #    unstruc names the file it looked for and the one that is there.
+    menuItem 0 1
+    commandNotice 'Save unstruc' 30 >/dev/null || fail "save unstruc: no notice"
+    mv unstruc unstruc.dry || fail "save unstruc: no 'unstruc'"
+    menuItem 0 2
+    sleep 2
+    notice=$(grep -E "Window: .* Read unstruc: " ravavu | grep -v ": started$" | tail -1)
+    case "$notice" in
+    *"no file 'unstruc' in the case folder; 'unstruc.dry' is there"*) echo "read unstruc: $notice" ;;
+    *) fail "read unstruc with only 'unstruc.dry': '$notice'" ;;
+    esac
+    shotOf "$wid" read-unstruc-dry
+    quitProgram
+    [ "$rc" = 0 ] || fail "raw result: exit status $rc after Quit"
+else
+    fail "raw result: no main window"
     kill -9 "$pid" 2>/dev/null
 fi
 

@@ -52,3 +52,14 @@ quitProgram() {
     menuItem 0 17
     waitExit
 }
+
+# The last notice of the command $1 that tells how it ended (a command in a
+# thread of its own says first that it started); waits at most $2 s.
+commandNotice() {
+    for _ in $(seq $((${2:-60} * 10))); do
+        line=$(grep -E "Window: .* $1: " ravavu 2>/dev/null | grep -v ": started$" | tail -1)
+        [ -n "$line" ] && { echo "$line"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
