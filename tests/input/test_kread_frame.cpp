@@ -256,8 +256,6 @@ TEST_F(GridChange, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
         {"Z 2 3 2 3 0 20 @", true},  // the last value of the file
     };
     std::vector<NotWhollyANumber> typed = notWhollyNumbers();
-    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
-    typed.push_back({"1.0D0", "is not a number"});
     for (const auto& place : places) {
         for (const NotWhollyANumber& v : typed) {
             const std::string line = typedInto(place.zLine, v.typed);

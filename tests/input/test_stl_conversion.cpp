@@ -345,8 +345,6 @@ TEST_F(StlConversion, ACoordinateThatIsNotWhollyANumberIsRefusedWithItsLine) {
         return s;
     };
     std::vector<NotWhollyANumber> typed = notWhollyNumbers();
-    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
-    typed.push_back({"1.0D0", "is not a number"});
     for (bool firstX : {true, false}) {
         const std::string content = withValue(firstX);
         const std::size_t at = content.find('@');

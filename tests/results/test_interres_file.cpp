@@ -136,8 +136,6 @@ TEST_F(InterpolReading, AValueThatIsNotWhollyANumberEndsTheReadingWithItsLine) {
         {"M 1 2\nN 3 4 @", "N 3 4 @"},  // the last value of the file
     };
     std::vector<NotWhollyANumber> typed = notWhollyNumbers();
-    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
-    typed.push_back({"1.0D0", "is not a number"});
     for (const auto& place : places) {
         for (const NotWhollyANumber& v : typed) {
             const std::string line = typedInto(place.lineText, v.typed);

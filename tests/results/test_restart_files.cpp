@@ -197,8 +197,6 @@ TEST_F(RestartFiles, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
         {"con2res", "3 @\n1 2 3 \n4 5 6 \n7 8 9 \n", 1, "3 @", false},  // the counts
     };
     std::vector<NotWhollyANumber> typed = notWhollyNumbers();
-    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
-    typed.push_back({"1.0D0", "is not a number"});
     for (const auto& f : files) {
         for (const NotWhollyANumber& v : typed) {
             const std::string line = typedInto(f.lineText, v.typed);

@@ -261,8 +261,6 @@ TEST_F(UnstrucReading, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
          true},
     };
     std::vector<NotWhollyANumber> typed = notWhollyNumbers();
-    typed.push_back({"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"});
-    typed.push_back({"1.0D0", "is not a number"});
     for (const Place& place : places) {
         for (const NotWhollyANumber& v : typed) {
             SCOPED_TRACE(std::string(place.name) + ": " + v.typed);

@@ -17,6 +17,7 @@ struct NotWhollyANumber {
 inline const std::vector<NotWhollyANumber>& notWhollyNumbers() {
     static const std::vector<NotWhollyANumber> values = {
         {"0,950000", "is not a number (a decimal comma: numbers take a decimal point, 0.950000)"},
+        {"1,0", "is not a number (a decimal comma: numbers take a decimal point, 1.0)"},
         {"-0,025", "is not a number (a decimal comma: numbers take a decimal point, -0.025)"},
         {"1/2", "is not a number (a number ends at a blank or the line end)"},
         {"0.5+0.1", "is not a number (a number ends at a blank or the line end)"},
