@@ -88,21 +88,7 @@ struct Row {
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
-class DepthAveragedSurface : public CaseFolderTest, public ::testing::WithParamInterface<Row> {
-protected:
-    void run(const std::string& name, const std::string& control, const std::string& koosurf) {
-        resetCaseState();
-        fs::create_directory(name);
-        fs::current_path(name);
-        std::ofstream("control") << control;
-        std::ofstream("koosurf") << koosurf;
-        initial();
-        text_ = readFile("ravavu");
-        fs::current_path("..");
-    }
-    std::string tail() const { return text_.substr(text_.size() > 1500 ? text_.size() - 1500 : 0); }
-    std::string text_;
-};
+class DepthAveragedSurface : public SubfolderRunTest, public ::testing::WithParamInterface<Row> {};
 
 // Converged on a surface the updates have settled, carried on and continued
 // twice without moving it; the reference column held; result.end written by

@@ -288,22 +288,7 @@ struct SettleCase {
 
 void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
 
-class SurfaceSettles : public CaseFolderTest, public ::testing::WithParamInterface<SettleCase> {
-protected:
-    // Runs the case in the sub-folder `name` (written there) with the letters.
-    void run(const std::string& name, const std::string& control, const std::string& koosurf) {
-        resetCaseState();
-        fs::create_directory(name);
-        fs::current_path(name);
-        std::ofstream("control") << control;
-        std::ofstream("koosurf") << koosurf;
-        initial();
-        text_ = readFile("ravavu");
-        fs::current_path("..");
-    }
-    std::string tail() const { return text_.substr(text_.size() > 1500 ? text_.size() - 1500 : 0); }
-    std::string text_;
-};
+class SurfaceSettles : public SubfolderRunTest, public ::testing::WithParamInterface<SettleCase> {};
 
 }  // namespace
 

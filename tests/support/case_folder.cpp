@@ -14,6 +14,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/flow/vegetation.h"
 #include "core/morphology/groundwater.h"
+#include "core/run/run_control.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -299,6 +300,17 @@ std::string CaseFolderTest::readFile(const std::string& name) const {
 }
 
 bool CaseFolderTest::fileExists(const std::string& name) const { return fs::exists(name); }
+
+void SubfolderRunTest::run(const std::string& name, const std::string& control, const std::string& koosurf) {
+    resetCaseState();
+    fs::create_directory(name);
+    fs::current_path(name);
+    std::ofstream("control") << control;
+    std::ofstream("koosurf") << koosurf;
+    initial();
+    text_ = readFile("ravavu");
+    fs::current_path("..");
+}
 
 void CaseFolderTest::readControl(const std::string& control) {
     writeFile("control", control);

@@ -32,6 +32,17 @@ protected:
     std::string startDir_;
 };
 
+// A case folder whose runs each go in a sub-folder of their own (a run and
+// its continuations side by side): run() writes "control" and "koosurf"
+// there, runs the program's start-up in this process and keeps its log.
+class SubfolderRunTest : public CaseFolderTest {
+protected:
+    void run(const std::string& name, const std::string& control, const std::string& koosurf);
+    // The end of the last run's log, for a failure message.
+    std::string tail() const { return text_.substr(text_.size() > 1500 ? text_.size() - 1500 : 0); }
+    std::string text_;
+};
+
 // Reads the data sets of the text with the reader's handlers on the case
 // state as it stands (no defaults, no character budget), so that a test can
 // set parameters whose data sets are read elsewhere or exceed the budget.

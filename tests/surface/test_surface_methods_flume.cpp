@@ -144,22 +144,7 @@ std::vector<Row> rows() {
 
 constexpr double Tolerance = 0.001;  // the log's on all three reaches (a hundredth of the depth is more)
 
-class SurfaceMethods : public CaseFolderTest, public ::testing::WithParamInterface<Row> {
-protected:
-    // Runs the case in the sub-folder `name` in this process.
-    void run(const std::string& name, const std::string& controlText, const std::string& surface) {
-        resetCaseState();
-        fs::create_directory(name);
-        fs::current_path(name);
-        std::ofstream("control") << controlText;
-        std::ofstream("koosurf") << surface;
-        initial();
-        text_ = readFile("ravavu");
-        fs::current_path("..");
-    }
-    std::string tail() const { return text_.substr(text_.size() > 1500 ? text_.size() - 1500 : 0); }
-    std::string text_;
-};
+class SurfaceMethods : public SubfolderRunTest, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsKeep) {
     const Row& row = GetParam();
