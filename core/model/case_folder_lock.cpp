@@ -63,6 +63,27 @@ CaseFolderLock secondName(CaseFolderLock result, nlink_t names) {
                         " names), which the run would cut");
 }
 
+// The first folder on the way to the case folder (itself included) that
+// this user may not enter, or empty. The process can sit in such a folder (a
+// run started by another user, through su or setpriv), but the lock file's
+// full name then cannot be looked up at all: whatever the file is does not
+// matter, and removing it would not help.
+std::string folderNotEntered(const std::filesystem::path& here) {
+    std::filesystem::path way;
+    for (const std::filesystem::path& part : here) {
+        way /= part;
+        if (faccessat(AT_FDCWD, way.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES) return way.string();
+    }
+    return "";
+}
+
+CaseFolderLock unreachable(CaseFolderLock result, const std::string& folder) {
+    const bool above = folder != result.folder;
+    return notTaken(result, CaseFolderLock::Unreachable,
+                    std::string(std::strerror(EACCES)) + " (this user may not enter the folder '" + folder + "'" +
+                        (above ? ", which holds the case folder" : "") + ")");
+}
+
 // A lock file this process may not write: what can be known through reading
 // it. A run that holds it makes it InUse; otherwise it is a file no run
 // holds, either this user's own without write permission or another user's.
@@ -116,7 +137,12 @@ CaseFolderLock lockCaseFolder() {
                 return notTaken(result, CaseFolderLock::NotAFile, "it is not a regular file");
             if (named.st_nlink > 1) return secondName(result, named.st_nlink);
         } else if (errno != ENOENT) {
-            return notTaken(result, CaseFolderLock::Other, std::strerror(errno));
+            const int error = errno;
+            if (error == EACCES && !ec) {
+                const std::string blocked = folderNotEntered(here);
+                if (!blocked.empty()) return unreachable(result, blocked);
+            }
+            return notTaken(result, CaseFolderLock::Other, std::strerror(error));
         }
         // Never O_TRUNC: the file holds the id of a run that may still hold
         // it; it is cut only once this process holds the lock.
@@ -125,6 +151,10 @@ CaseFolderLock lockCaseFolder() {
             const int error = errno;
             if (error == ELOOP) return notTaken(result, CaseFolderLock::Link, "it is a symbolic link");
             if (error == EISDIR) return notTaken(result, CaseFolderLock::Directory, "it is a directory");
+            if (error == EACCES && !ec) {
+                const std::string blocked = folderNotEntered(here);
+                if (!blocked.empty()) return unreachable(result, blocked);
+            }
             if (error == EACCES || error == EPERM) return unwritableLock(result, path, error);
             return notTaken(result, CaseFolderLock::Other, std::strerror(error));
         }

@@ -27,8 +27,10 @@ struct CaseFolderLock {
     std::string folder;  // the folder's path
     std::string reason;  // NotTaken: why the lock file cannot be used
     // NotTaken: what stands in the way, for the advice to the user.
-    // NoAccess: another user's file; ReadOnly: this user's own without write permission.
-    enum Obstacle { None, Link, SecondName, Directory, NotAFile, NoAccess, ReadOnly, NoLocking, Other } obstacle;
+    // NoAccess: another user's file; ReadOnly: this user's own without write permission;
+    // Unreachable: this user may not enter the case folder or a folder above it.
+    enum Obstacle { None, Link, SecondName, Directory, NotAFile, NoAccess, ReadOnly, NoLocking, Unreachable, Other }
+        obstacle;
 };
 
 // Takes the current folder for this process; a process that holds it already

@@ -83,6 +83,9 @@ const char* lockAdvice(CaseFolderLock::Obstacle obstacle) {
     case CaseFolderLock::ReadOnly:
         return "When no run of KOBRU uses the folder, remove it (rm kobru.lock) or give it write permission "
                "(chmod u+w kobru.lock) and start again";
+    case CaseFolderLock::Unreachable:
+        return "Start the run as a user who may enter that folder, or run a copy of the case in a folder of your "
+               "own (or have the folder's owner let this user in: chmod o+x on it) and start again";
     case CaseFolderLock::NoLocking:
         return "The file system of the folder does not lock files: run the case in a folder on a local disk";
     default: return "Remove it and start again";

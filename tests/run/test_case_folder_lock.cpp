@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -173,6 +174,12 @@ std::string textOf(const std::filesystem::path& path) {
 // started at once in such a folder are both refused: none goes on unguarded.
 TEST_F(CaseFolderLockRun, ALockFileThatCannotBeUsedStopsTheRunBeforeItStarts) {
     namespace fs = std::filesystem;
+    // Rows run as nobody where the test runs as root: in a folder nobody reaches.
+    std::optional<FolderNobodyReaches> place;
+    if (geteuid() == 0 && !setprivPath().empty()) {
+        place.emplace();
+        if (!place->reason.empty()) GTEST_SKIP() << place->reason;
+    }
     const fs::path folder = fs::current_path();
     const fs::path outside = folder.parent_path() / (folder.filename().string() + ".outside");
     const fs::path lock = folder / CaseFolderLockName;
@@ -266,6 +273,45 @@ TEST_F(CaseFolderLockRun, ALockFileThatCannotBeUsedStopsTheRunBeforeItStarts) {
     }
     fs::remove_all(lock);
     fs::remove(outside);
+}
+
+// A run whose user may not enter the case folder, or a folder above it (a
+// run started as another user in a clone under a home folder of mode 0700),
+// cannot look the lock file up at all: the refusal names that folder and
+// says what to do, not to remove a file nobody can see.
+TEST_F(CaseFolderLockRun, AFolderTheUserMayNotEnterIsNamedWithTheWayOn) {
+    namespace fs = std::filesystem;
+    KobruRunConditions conditions;
+    std::optional<FolderNobodyReaches> place;
+    if (geteuid() == 0) {
+        if (setprivPath().empty()) GTEST_SKIP() << "running as root without setpriv: root enters every folder";
+        conditions.unprivileged = true;
+        place.emplace();
+        if (!place->reason.empty()) GTEST_SKIP() << place->reason;
+    }
+    const fs::path outer = fs::current_path();
+    const fs::path inner = outer / "case";
+    fs::create_directory(inner);
+    fs::copy_file("control", inner / "control");
+    fs::copy_file("koosurf", inner / "koosurf");
+    ASSERT_EQ(chmod(inner.c_str(), 0777), 0);
+    // The test's own user (or nobody) passes the folder above no more.
+    ASSERT_EQ(chmod(outer.c_str(), 0600), 0);
+    fs::current_path(inner);
+    std::string output;
+    const int status = runKobruRun(conditions, &output, 120);
+    fs::current_path(outer);
+    chmod(outer.c_str(), 0755);
+    EXPECT_EQ(status, WriteFailedExit) << output;
+    EXPECT_TRUE(contains(output, "Error: cannot use the lock file '" + (inner / CaseFolderLockName).string() +
+                                     "' of the case folder: " + std::strerror(EACCES) +
+                                     " (this user may not enter the folder '" + outer.string() +
+                                     "', which holds the case folder)"))
+        << output;
+    EXPECT_TRUE(contains(output, "Start the run as a user who may enter that folder")) << output;
+    EXPECT_FALSE(contains(output, "Remove it")) << output;
+    EXPECT_FALSE(contains(output, "Initial run finished")) << output;
+    EXPECT_FALSE(fs::exists(inner / "ravavu"));
 }
 
 }  // namespace case_folder_lock_test

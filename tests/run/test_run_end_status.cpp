@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,12 +151,15 @@ TEST_F(RunEndStatus, RestartThatCannotRewriteItsInputKeepsIt) {
 // unprivileged user nobody.
 TEST_F(RunEndStatus, FolderThatCannotBeWrittenIsSaidBeforeAnyComputation) {
     writeFlume("YW", "", 3000);
-    const std::string folder = fs::current_path().string();
     KobruRunConditions conditions;
+    std::optional<FolderNobodyReaches> place;
     if (geteuid() == 0) {
         if (setprivPath().empty()) GTEST_SKIP() << "running as root without setpriv: no folder is read-only to root";
         conditions.unprivileged = true;
+        place.emplace();
+        if (!place->reason.empty()) GTEST_SKIP() << place->reason;
     }
+    const std::string folder = fs::current_path().string();
     ASSERT_EQ(chmod(".", 0555), 0);
     if (!conditions.unprivileged && access(".", W_OK) == 0) {
         chmod(".", 0755);

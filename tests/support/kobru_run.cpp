@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,4 +125,54 @@ int runCommand(const std::vector<std::string>& args, std::string* output, int ti
         return -1000;
     }
     return spawnAndWait(args, {}, output, timeoutSeconds, args[0]);
+}
+
+std::string folderNobodyMayNotEnter(const std::string& path) {
+    std::filesystem::path way;
+    for (const std::filesystem::path& part : std::filesystem::absolute(path)) {
+        way /= part;
+        struct stat st;
+        if (stat(way.c_str(), &st) != 0) return way.string();
+        // nobody is in no group but its own (setpriv --clear-groups).
+        const mode_t bit = st.st_uid == NobodyId ? S_IXUSR : st.st_gid == NobodyId ? S_IXGRP : S_IXOTH;
+        if (!(st.st_mode & bit)) return way.string();
+    }
+    return "";
+}
+
+FolderNobodyReaches::FolderNobodyReaches() {
+    namespace fs = std::filesystem;
+    const std::string here = fs::current_path().string();
+    const std::string blocked = folderNobodyMayNotEnter(here);
+    if (blocked.empty()) return;
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    std::string pattern = ((ec ? fs::path("/tmp") : temp) / "kobru-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        reason = "the user nobody may not enter '" + blocked + "', and no folder could be made in the temporary folder";
+        return;
+    }
+    copy_ = pattern;
+    chmod(copy_.c_str(), 0755);
+    const std::string stillBlocked = folderNobodyMayNotEnter(copy_);
+    if (!stillBlocked.empty()) {
+        reason = "the user nobody may enter neither '" + blocked + "' nor '" + stillBlocked + "'";
+        fs::remove_all(copy_, ec);
+        copy_.clear();
+        return;
+    }
+    fs::copy(here, copy_, fs::copy_options::recursive, ec);
+    fs::current_path(copy_);
+    home_ = here;
+}
+
+FolderNobodyReaches::~FolderNobodyReaches() {
+    if (home_.empty()) return;
+    std::error_code ec;
+    std::filesystem::current_path(home_, ec);
+    // The test may have left the copy read-only; it is opened before removal.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(copy_, ec))
+        if (e.is_directory(ec)) chmod(e.path().c_str(), 0755);
+    chmod(copy_.c_str(), 0755);
+    std::filesystem::remove_all(copy_, ec);
 }

@@ -35,3 +35,29 @@ int runCommand(const std::vector<std::string>& args, std::string* output = nullp
 
 // Where the tool that drops root's privileges lies; empty when there is none.
 std::string setprivPath();
+
+// The user a test runs the driver as where it runs as root (setpriv).
+constexpr unsigned NobodyId = 65534;
+
+// The first folder on the way to `path` (itself included) that the user
+// nobody may not enter; empty when nobody reaches it. A clone inside a
+// folder of mode 0700 (as root's home is) cannot be reached by nobody.
+std::string folderNobodyMayNotEnter(const std::string& path);
+
+// For a test that runs the driver as nobody: where nobody cannot reach the
+// current folder, the test works in a copy of it under the system's
+// temporary folder (which every user reaches) while this object lives, and
+// comes back to its own folder after. `reason` is empty where the test can go
+// on, else why it cannot (a temporary folder nobody cannot reach either).
+class FolderNobodyReaches {
+public:
+    FolderNobodyReaches();
+    ~FolderNobodyReaches();
+    FolderNobodyReaches(const FolderNobodyReaches&) = delete;
+    FolderNobodyReaches& operator=(const FolderNobodyReaches&) = delete;
+    std::string reason;
+
+private:
+    std::string home_;  // the test's own folder, when it moved
+    std::string copy_;
+};
