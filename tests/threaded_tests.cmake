@@ -53,6 +53,7 @@ set(KOBRU_THREADED_TESTS
   "ParallelSolvers.NoSweepsOnlyPreparesTheColumnVariants" 2
   "ParallelSolvers.RangeOfOneBlockReadsTheOtherBlockFromCf" 3
   "PointSolvers.LaplaceProblemsConvergeToTheExactLinearField" 4
+  "Residuals.RangesOnThreadsNameTheCellOfOneThreadInOrder" 4
   "ResidualsDeathTest.MissingReferenceValueInParallelChunksIsReportedOnce" 4
   # model
   "LogWriter.FatalExitFromAParallelLoopEndsOnceWithTheLogComplete" 4
