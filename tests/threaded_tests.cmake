@@ -46,6 +46,7 @@ set(KOBRU_THREADED_TESTS
   "LevelSolver.PressureLevelOneRunsInF206Chunks" 4
   "LineSolvers.ThreadedBlockCorrectionGivesTheBitsOfTheSerialOne" 3
   "LineSolvers.ThreadedColumnLineSolveReachesTheSerialSolution" 3
+  "LineSolvers.TopCellsTiedInSomeColumnsOnlyKeepTheirTieInEveryForm" 3
   "MultigridCorrection.MomentumCorrectionOnThreadsReachesTheSameSolution" 3
   "ParallelSolvers.DeterministicVariantsGiveTheSameBitsOnAnyThreadCount" 7
   "ParallelSolvers.EveryVariantKeepsPinnedCellsAndSolvesLaplace" 3
