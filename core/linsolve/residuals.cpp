@@ -335,15 +335,10 @@ ResidualPlace largestResidualPlace(int equation) {
     if (equation < 0 || equation >= MaxEquations) return ResidualPlace{};
     // The latest iteration noted; in it the largest value, the lowest slot
     // (the first range) on a tie, as one thread measuring in order finds it.
+    // Read after the parallel regions that noted them have ended.
     ResidualPlace best;
-    for (int slot = 0; slot < PlaceSlots; ++slot) {
-        ResidualPlace p;
-        if (slot < PlaceSlots - 1) {
-            p = Places[slot].of[equation];
-        } else {
-#pragma omp critical(kobru_residual_place)
-            p = Places[slot].of[equation];
-        }
+    for (const SlotPlaces& slot : Places) {
+        const ResidualPlace& p = slot.of[equation];
         if (p.cell < 1) continue;
         if (best.cell < 1 || p.iteration > best.iteration || (p.iteration == best.iteration && p.value > best.value))
             best = p;
