@@ -46,6 +46,7 @@ set(KOBRU_THREADED_TESTS
   "LevelSolver.PressureLevelOneRunsInF206Chunks" 4
   "LineSolvers.ThreadedBlockCorrectionGivesTheBitsOfTheSerialOne" 3
   "LineSolvers.ThreadedColumnLineSolveReachesTheSerialSolution" 3
+  "LineSolvers.TopCellsTiedInSomeColumnsOnlyKeepTheirTieInEveryForm" 3
   "MultigridCorrection.MomentumCorrectionOnThreadsReachesTheSameSolution" 3
   "ParallelSolvers.DeterministicVariantsGiveTheSameBitsOnAnyThreadCount" 7
   "ParallelSolvers.EveryVariantKeepsPinnedCellsAndSolvesLaplace" 3
@@ -53,6 +54,7 @@ set(KOBRU_THREADED_TESTS
   "ParallelSolvers.NoSweepsOnlyPreparesTheColumnVariants" 2
   "ParallelSolvers.RangeOfOneBlockReadsTheOtherBlockFromCf" 3
   "PointSolvers.LaplaceProblemsConvergeToTheExactLinearField" 4
+  "Residuals.RangesOnThreadsNameTheCellOfOneThreadInOrder" 4
   "ResidualsDeathTest.MissingReferenceValueInParallelChunksIsReportedOnce" 4
   # model
   "LogWriter.FatalExitFromAParallelLoopEndsOnceWithTheLogComplete" 4

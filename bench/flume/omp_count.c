@@ -1,12 +1,14 @@
-/* Counts the OpenMP parallel regions and barriers of a run, for the flume
- * benchmark: preload it into a program built with GCC's OpenMP runtime,
+/* Counts the OpenMP parallel regions, barriers and locks of a run, for the
+ * flume benchmark: preload it into a program built with GCC's OpenMP runtime,
  *
  *   LD_PRELOAD=build/bench/libkobru_omp_count.so build/bench/kobru_flume ...
  *
  * and it prints at exit, on stderr, the number of parallel regions started,
  * the barriers met by thread 0 (explicit ones and those ending a worksharing
- * loop without nowait), the wall time inside the regions and in the serial
- * gaps between them (gaps over 50 ms, the set-up, left out), then per
+ * loop without nowait), the locks taken by all threads (critical sections,
+ * named or not, and the atomic blocks the runtime guards), the wall time
+ * inside the regions and in the serial gaps between them (gaps over 50 ms,
+ * the set-up, left out), then per
  * outlined body (by its offset in the program: name them with `nm -C` on the
  * program) the regions, their time and the serial time before them. Divide
  * by the outer iterations the program printed for figures per iteration. */
@@ -23,6 +25,7 @@ enum { Slots = 256 };
 static const double LongGap = 0.05;  /* s */
 
 static unsigned long Regions, Barriers, LongGaps;
+static unsigned long Locks; /* added to by every thread */
 static double Inside, Serial, LastEnd;
 static struct {
     void* fn;
@@ -104,8 +107,32 @@ bool GOMP_barrier_cancel(void) {
     return real();
 }
 
+static void countLock(void) { __atomic_add_fetch(&Locks, 1, __ATOMIC_RELAXED); }
+
+void GOMP_critical_start(void) {
+    static void (*real)(void);
+    if (!real) real = (void (*)(void))next("GOMP_critical_start");
+    countLock();
+    real();
+}
+
+void GOMP_critical_name_start(void** name) {
+    static void (*real)(void**);
+    if (!real) real = (void (*)(void**))next("GOMP_critical_name_start");
+    countLock();
+    real(name);
+}
+
+void GOMP_atomic_start(void) {
+    static void (*real)(void);
+    if (!real) real = (void (*)(void))next("GOMP_atomic_start");
+    countLock();
+    real();
+}
+
 __attribute__((destructor)) static void report(void) {
-    fprintf(stderr, "omp_count: %lu parallel regions, %lu barriers of thread 0\n", Regions, Barriers);
+    fprintf(stderr, "omp_count: %lu parallel regions, %lu barriers of thread 0, %lu locks of all threads\n", Regions,
+            Barriers, Locks);
     fprintf(stderr, "omp_count: %.3f s inside regions, %.3f s serial between them (%.1f %%), %lu long gaps left out\n",
             Inside, Serial, Inside + Serial > 0 ? 100 * Serial / (Inside + Serial) : 0.0, LongGaps);
     fprintf(stderr, "omp_count:    regions   inside s  serial before s  body\n");

@@ -346,6 +346,7 @@ int depthAveragedFlow(Driver d) {
     // would leave the sediment run one step of a flow K 1 steps ahead.
     const bool oneStep = Fint(37) > 0;
     while (Iter.load() <= Kint(1, 1)) {
+        run.startOuterIteration(Iter.load() == Kint(1, 1));
         if (Fint(37) == 0) setReportSwitch(hydrostatic ? HundredsWithJ::Report : HundredsWithJ::Ignore);
         setRange(1, NoCells, 1, NoSurfaces);
         if (transient) keepTimeStepFields();

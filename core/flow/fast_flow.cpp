@@ -394,6 +394,7 @@ int watersolve_fast() {
     run.watchSurface(SurfaceSchedule::FastDriver);
     for (int j = 1; j <= outerCount; ++j) {
         if (Fint(37) == 0 && Fint(152) == 0) Iter = j;
+        run.startOuterIteration(j == outerCount);
         if (Fint(152) == 0) wholeRange();
         if (Fint(37) == 0) setReportSwitch(HundredsWithJ::Ignore);
         if (transient) keepTimeStepFields();

@@ -27,11 +27,13 @@ FlowRunScope::FlowRunScope(bool ownRun, bool steady) : owner_(ownRun && OpenRuns
         recordFlowOutcome(FlowOutcome::Running);
         resetResidualHold();
         clearResidualPlaces();
+        keepResidualPlaces(false);
     }
 }
 
 FlowRunScope::~FlowRunScope() {
     --OpenRuns;
+    if (owner_) keepResidualPlaces(false);
     // Ended here whatever the verdict; the not-converged line below still
     // reads what the watch saw.
     struct EndWatch {
@@ -78,6 +80,10 @@ void FlowRunScope::watchSurface(SurfaceSchedule schedule) {
     if (!owner_ || watching_ || !canConverge || Fint(308) != 0 || !surfaceMovesDuringRun(schedule)) return;
     watching_ = true;
     startSurfaceWatch();
+}
+
+void FlowRunScope::startOuterIteration(bool last) {
+    if (owner_) keepResidualPlaces(steady_ && last);
 }
 
 void FlowRunScope::setFigures(int iterations, double residual, int equation) {

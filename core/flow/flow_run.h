@@ -37,6 +37,13 @@ public:
     void watchSurface(SurfaceSchedule schedule);
     // True after watchSurface took the run on.
     bool watching() const { return watching_; }
+    // The driver starts an outer iteration; last: the run ends after it
+    // unless a test stops it first (the K 1 limit). Only there can the
+    // not-converged line be due, so a steady run of its own keeps the places
+    // of the largest residuals (core/linsolve/residuals.h) in that iteration
+    // alone; the other iterations measure without them. Nested runs leave
+    // the places to the run around them.
+    void startOuterIteration(bool last);
 
 private:
     bool owner_;

@@ -172,6 +172,8 @@ int WaterSolve() {
     if (balance) startWaterBalance();
     for (int n = 1; n <= outerCount; ++n) {
         if (Fint(37) == 0 && Fint(152) == 0) Iter = n;
+        // A steady run's time stands still, so the F 335 end is known here.
+        run.startOuterIteration(n == outerCount || stimet > Freal(335));
         setRelaxationFromK3();
         setChunkSizes();
         if (Fint(37) == 0) setReportSwitch();

@@ -201,6 +201,8 @@ int WaterSolveMultiLevel() {
     FlowRunScope run(Fint(37) == 0, Freal(17) <= 1e-8);
     for (int k = 1; k <= rounds; ++k) {
         if (Fint(37) == 0) Iter = k;
+        // The line of a run that ends here names the place of the last round's solves.
+        run.startOuterIteration(k == rounds);
         if (levels >= 2) keepRoundStart();
         for (int L = levels; L >= 1; --L) {
             selectLevel(L);

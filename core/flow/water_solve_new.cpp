@@ -115,6 +115,7 @@ int WaterSolveNew() {
     const int lastInner = Fint(33, 2);
     for (int j = 1; j <= outerCount; ++j) {
         if (!sedimentStep && Fint(152) == 0) Iter = j;
+        run.startOuterIteration(j == outerCount);
         setRelaxationFromK3();
         setChunkSizes();
         if (!sedimentStep) setReportSwitch(HundredsWithJ::Ignore);

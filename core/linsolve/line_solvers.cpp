@@ -51,9 +51,11 @@ bool correctedBlock(const BlockRecord& b) { return b.kind == 0 && b.active == 1;
 
 int lowestCell(int i, int j) { return static_cast<int>(zval[i][j][0]); }
 
-// Summed residual equation of one line: A x(line) - B x(previous) - C x(next) = R.
+// Summed residual equation of one line: A x(line) - B x(previous) - C x(next) = R;
+// tied: a column of the line has a pinned top cell (lineShare).
 struct LineSums {
     double a = 0, b = 0, c = 0, r = 0;
+    bool tied = false;
 };
 
 // Line sums of one pass, by line number, for the threaded block correction.
@@ -77,14 +79,25 @@ double lineShare(int c) {
     return Cab[c] / Cap[c];
 }
 
+// Pinned top cells are rare, so a line is first summed and corrected as if
+// every share were 1 (Tied false: no share asked for per cell), and only a
+// line that holds one is summed and corrected with the shares (Tied true).
+// Either way the bits are those of the shares throughout, as Cat * 1.0 is
+// Cat and x * 1.0 is x.
+
 // Adds the column (i, j) to the sums. Along a j line the east and west
 // couplings stay inside the line unless the column is at the line's end;
-// along an i line the north and south couplings.
-void addColumn(LineSums& s, int i, int j, bool jLine, bool lowEnd, bool highEnd) {
+// along an i line the north and south couplings. Without Tied, false at a
+// pinned top cell: the line is to be summed again with the shares.
+template <bool Tied>
+bool addColumn(LineSums& s, int i, int j, bool jLine, bool lowEnd, bool highEnd) {
     const double* f = Cf;
     for (int c = lowestCell(i, j); c > 0; c = Ccellt[c]) {
-        if (Cap[c] >= PinnedCap) continue;
-        double a = Cap[c] - Cat[c] * lineShare(Ccellt[c]) - Cab[c];
+        if (Cap[c] >= PinnedCap) {
+            if (!Tied && Ccellt[c] == 0) return false;
+            continue;
+        }
+        double a = Cap[c] - (Tied ? Cat[c] * lineShare(Ccellt[c]) : Cat[c]) - Cab[c];
         if (jLine) {
             if (!highEnd) a -= Cae[c];
             if (!lowEnd) a -= Caw[c];
@@ -99,10 +112,29 @@ void addColumn(LineSums& s, int i, int j, bool jLine, bool lowEnd, bool highEnd)
         s.a += a;
         s.r += cellResidual(f, c);
     }
+    return true;
 }
 
+// The sums of one line; columns(add) calls add(i, j, jLine, lowEnd, highEnd)
+// for the line's columns in order, stopping when it returns false.
+template <class Columns>
+LineSums lineSums(Columns columns) {
+    LineSums s;
+    if (columns([&s](int i, int j, bool jLine, bool lowEnd, bool highEnd) {
+            return addColumn<false>(s, i, j, jLine, lowEnd, highEnd);
+        }))
+        return s;
+    s = LineSums{};
+    s.tied = true;
+    columns([&s](int i, int j, bool jLine, bool lowEnd, bool highEnd) {
+        return addColumn<true>(s, i, j, jLine, lowEnd, highEnd);
+    });
+    return s;
+}
+
+template <bool Tied>
 void addToColumn(int i, int j, double x) {
-    for (int c = lowestCell(i, j); c > 0; c = Ccellt[c]) Cf[c] += x * lineShare(c);
+    for (int c = lowestCell(i, j); c > 0; c = Ccellt[c]) Cf[c] += Tied ? x * lineShare(c) : x;
 }
 
 // One step of the forward recurrence at index n (n - 1 holds the previous line).
@@ -114,34 +146,50 @@ void forward(const LineSums& s, int n) {
 }
 
 LineSums jLineSums(const BlockRecord& b, int j) {
-    LineSums s;
-    for (int i = b.istart; i <= b.iend; ++i) addColumn(s, i, j, true, i == b.istart, i == b.iend);
-    return s;
+    return lineSums([&](auto add) {
+        for (int i = b.istart; i <= b.iend; ++i)
+            if (!add(i, j, true, i == b.istart, i == b.iend)) return false;
+        return true;
+    });
 }
 
 LineSums iLineSums(const BlockRecord& b, int i) {
-    LineSums s;
-    for (int j = b.jstart; j <= b.jend; ++j) addColumn(s, i, j, false, j == b.jstart, j == b.jend);
-    return s;
+    return lineSums([&](auto add) {
+        for (int j = b.jstart; j <= b.jend; ++j)
+            if (!add(i, j, false, j == b.jstart, j == b.jend)) return false;
+        return true;
+    });
 }
 
-void addToJLine(const BlockRecord& b, int j, double x) {
-    for (int i = b.istart; i <= b.iend; ++i) addToColumn(i, j, x);
+void addToJLine(const BlockRecord& b, int j, double x, bool tied) {
+    if (tied)
+        for (int i = b.istart; i <= b.iend; ++i) addToColumn<true>(i, j, x);
+    else
+        for (int i = b.istart; i <= b.iend; ++i) addToColumn<false>(i, j, x);
 }
 
-void addToILine(const BlockRecord& b, int i, double x) {
-    for (int j = b.jstart; j <= b.jend; ++j) addToColumn(i, j, x);
+void addToILine(const BlockRecord& b, int i, double x, bool tied) {
+    if (tied)
+        for (int j = b.jstart; j <= b.jend; ++j) addToColumn<true>(i, j, x);
+    else
+        for (int j = b.jstart; j <= b.jend; ++j) addToColumn<false>(i, j, x);
 }
 
-// Lines lo..hi of one block, indexed by their own number.
+// Lines lo..hi of one block, indexed by their own number; when one of them
+// is tied, all are corrected with the shares.
 template <class Sums, class Add>
 void correctLines(int lo, int hi, Sums sums, Add add) {
     BlockCorrFactor[lo - 1] = BlockCorrSum[lo - 1] = 0.0;
-    for (int n = lo; n <= hi; ++n) forward(sums(n), n);
+    bool tied = false;
+    for (int n = lo; n <= hi; ++n) {
+        const LineSums s = sums(n);
+        tied = tied || s.tied;
+        forward(s, n);
+    }
     double x = 0.0;
     for (int n = hi; n >= lo; --n) {
         x = x * BlockCorrFactor[n] + BlockCorrSum[n];
-        add(n, x);
+        add(n, x, tied);
     }
 }
 
@@ -151,12 +199,16 @@ void correctBlockByBlock(int capacity) {
     for (int k = 1; k <= NoBlocks; ++k) {
         const BlockRecord& b = BlockTable[k];
         if (!correctedBlock(b) || !fitsLines(b.jstart, b.jend, capacity)) continue;
-        correctLines(b.jstart, b.jend, [&](int j) { return jLineSums(b, j); }, [&](int j, double x) { addToJLine(b, j, x); });
+        correctLines(
+            b.jstart, b.jend, [&](int j) { return jLineSums(b, j); },
+            [&](int j, double x, bool tied) { addToJLine(b, j, x, tied); });
     }
     for (int k = 1; k <= NoBlocks; ++k) {
         const BlockRecord& b = BlockTable[k];
         if (!correctedBlock(b) || !fitsLines(b.istart, b.iend, capacity)) continue;
-        correctLines(b.istart, b.iend, [&](int i) { return iLineSums(b, i); }, [&](int i, double x) { addToILine(b, i, x); });
+        correctLines(
+            b.istart, b.iend, [&](int i) { return iLineSums(b, i); },
+            [&](int i, double x, bool tied) { addToILine(b, i, x, tied); });
     }
 }
 
@@ -190,9 +242,9 @@ void correctBlockByBlockThreaded(int capacity) {
 #pragma omp for schedule(static)
             for (int n = lo; n <= hi; ++n) {
                 if (jLines)
-                    addToJLine(b, n, sums[n].r);
+                    addToJLine(b, n, sums[n].r, sums[n].tied);
                 else
-                    addToILine(b, n, sums[n].r);
+                    addToILine(b, n, sums[n].r, sums[n].tied);
             }
         }
     }
@@ -212,10 +264,15 @@ void correctAllBlocks(int capacity) {
     // Pass A: the j lines of all corrected blocks as one run of lines 2, 3, ...
     BlockCorrFactor[1] = BlockCorrSum[1] = 0.0;
     int n = 1;
+    bool tied = false;
     for (int k = 1; k <= NoBlocks; ++k) {
         const BlockRecord& b = BlockTable[k];
         if (!correctedBlock(b)) continue;
-        for (int j = b.jstart; j <= b.jend; ++j) forward(jLineSums(b, j), ++n);
+        for (int j = b.jstart; j <= b.jend; ++j) {
+            const LineSums s = jLineSums(b, j);
+            tied = tied || s.tied;
+            forward(s, ++n);
+        }
     }
     double x = 0.0;
     for (int k = NoBlocks; k >= 1; --k) {
@@ -223,7 +280,7 @@ void correctAllBlocks(int capacity) {
         if (!correctedBlock(b)) continue;
         for (int j = b.jend; j >= b.jstart; --j, --n) {
             x = x * BlockCorrFactor[n] + BlockCorrSum[n];
-            addToJLine(b, j, x);
+            addToJLine(b, j, x, tied);
         }
     }
 
@@ -235,18 +292,20 @@ void correctAllBlocks(int capacity) {
     if (last >= capacity) return;
     const int northEnd = BlockTable[NoBlocks].jend;
     auto sums = [&](int i) {
-        LineSums s;
-        for (int k = 1; k <= NoBlocks; ++k) {
-            const BlockRecord& b = BlockTable[k];
-            if (!gridBlock(b) || i < b.istart || i > b.iend) continue;
-            for (int j = b.jstart; j <= b.jend; ++j) addColumn(s, i, j, false, j == 2, j == northEnd);
-        }
-        return s;
+        return lineSums([&](auto add) {
+            for (int k = 1; k <= NoBlocks; ++k) {
+                const BlockRecord& b = BlockTable[k];
+                if (!gridBlock(b) || i < b.istart || i > b.iend) continue;
+                for (int j = b.jstart; j <= b.jend; ++j)
+                    if (!add(i, j, false, j == 2, j == northEnd)) return false;
+            }
+            return true;
+        });
     };
-    auto add = [&](int i, double v) {
+    auto add = [&](int i, double v, bool tied) {
         for (int k = 1; k <= NoBlocks; ++k) {
             const BlockRecord& b = BlockTable[k];
-            if (gridBlock(b) && i >= b.istart && i <= b.iend) addToILine(b, i, v);
+            if (gridBlock(b) && i >= b.istart && i <= b.iend) addToILine(b, i, v, tied);
         }
     };
     correctLines(2, last, sums, add);

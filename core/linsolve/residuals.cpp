@@ -8,7 +8,10 @@
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 using namespace linsolve;
@@ -19,22 +22,41 @@ constexpr double PinnedCap = 1e15;
 constexpr double MissingScale = 1e-10;
 constexpr double AbsoluteReportLimit = 10000.0;
 
-// The cell of the largest |r_c| of each equation in the current outer
-// iteration; ranges measured by different threads merge under the lock.
-ResidualPlace Places[MaxEquations];
+// The cell of the largest |r_c| of each equation, noted only while
+// keepResidualPlaces holds (the outer iteration whose end line may name it).
+// Each thread notes the ranges it measures in a slot of its own, merged when
+// the place is read, so a measurement takes no lock; threads numbered beyond
+// the slots share the last one under a lock.
+constexpr int PlaceSlots = 64;
+struct alignas(64) SlotPlaces {
+    ResidualPlace of[MaxEquations];
+};
+SlotPlaces Places[PlaceSlots];
+std::atomic<bool> PlacesKept{false};
+
+void notePlaceIn(ResidualPlace& p, int iter, double value, int cell) {
+    if (p.iteration != iter || value > p.value) p = ResidualPlace{iter, cell, value};
+}
 
 void notePlace(int e, double value, int cell) {
     if (e < 0 || e >= MaxEquations || cell < 1) return;
     const int iter = Iter.load();
-#pragma omp critical(kobru_residual_place)
-    {
-        ResidualPlace& p = Places[e];
-        if (p.iteration != iter || value > p.value) p = ResidualPlace{iter, cell, value};
+    const int slot = omp_get_thread_num();
+    if (slot < PlaceSlots - 1) {
+        notePlaceIn(Places[slot].of[e], iter, value, cell);
+        return;
     }
+#pragma omp critical(kobru_residual_place)
+    notePlaceIn(Places[PlaceSlots - 1].of[e], iter, value, cell);
 }
 
-// Largest |r| of one range and its cell.
+// Largest |r| of one range and its cell; without Keep nothing at all.
+template <bool Keep>
 struct RangeMax {
+    void take(double, int) {}
+};
+template <>
+struct RangeMax<true> {
     double value = -1.0;
     int cell = 0;
     void take(double a, int c) {
@@ -143,14 +165,14 @@ inline double cellResidual(const StencilArrays& k, const double* f, const double
 
 // Sum of |r_c| over the unpinned cells; Store writes r_c / Cap to the
 // per-cell array, Report reports cells above the threshold.
-template <Stencil S, bool Store, bool Report>
+template <Stencil S, bool Store, bool Report, bool Keep>
 double cellResidualSum(int first, int last, double* perCell, double threshold) {
     const StencilArrays k = currentStencil();
     const double* const f = Cf;
     const double* const ap = Cap;
     const double* const src = Csource;
     double sum = 0.0;
-    RangeMax largest;
+    RangeMax<Keep> largest;
     for (int c = first; c <= last; ++c) {
         const double a = cellResidual<S, Store, Report>(k, f, ap, src, c, perCell, threshold);
         sum += a;
@@ -159,24 +181,25 @@ double cellResidualSum(int first, int last, double* perCell, double threshold) {
     return sum;
 }
 
-template <bool Store, bool Report>
+template <bool Store, bool Report, bool Keep>
 double cellResidualSum(Stencil s, int first, int last, double* perCell, double threshold) {
     switch (s) {
-    case Stencil::Six: return cellResidualSum<Stencil::Six, Store, Report>(first, last, perCell, threshold);
-    case Stencil::Twelve: return cellResidualSum<Stencil::Twelve, Store, Report>(first, last, perCell, threshold);
-    case Stencil::List: return cellResidualSum<Stencil::List, Store, Report>(first, last, perCell, threshold);
+    case Stencil::Six: return cellResidualSum<Stencil::Six, Store, Report, Keep>(first, last, perCell, threshold);
+    case Stencil::Twelve:
+        return cellResidualSum<Stencil::Twelve, Store, Report, Keep>(first, last, perCell, threshold);
+    case Stencil::List: return cellResidualSum<Stencil::List, Store, Report, Keep>(first, last, perCell, threshold);
     case Stencil::ListSecond:
-        return cellResidualSum<Stencil::ListSecond, Store, Report>(first, last, perCell, threshold);
+        return cellResidualSum<Stencil::ListSecond, Store, Report, Keep>(first, last, perCell, threshold);
     }
     return 0.0;
 }
 
 // Pressure correction: sum of |Csource| over every cell, pinned ones included.
-template <bool Store, bool Report>
+template <bool Store, bool Report, bool Keep>
 double sourceSum(int first, int last, double* perCell, double threshold) {
     const double* const src = Csource;
     double sum = 0.0;
-    RangeMax largest;
+    RangeMax<Keep> largest;
     for (int c = first; c <= last; ++c) {
         if constexpr (Store) perCell[c] = src[c];
         const double a = std::fabs(src[c]);
@@ -190,23 +213,28 @@ double sourceSum(int first, int last, double* perCell, double threshold) {
 }
 
 // The unnormalised sum of the current equation over first..last.
+template <bool Keep>
 double residualSum(int first, int last) {
     const int e = Equation;
     if (Fint(153) == 1) {
         double* perCell = residualArray(e);
         if (e == 4)
-            return perCell ? sourceSum<true, false>(first, last, perCell, 0.0)
-                           : sourceSum<false, false>(first, last, nullptr, 0.0);
+            return perCell ? sourceSum<true, false, Keep>(first, last, perCell, 0.0)
+                           : sourceSum<false, false, Keep>(first, last, nullptr, 0.0);
         const Stencil s = equationStencil(false);
-        return perCell ? cellResidualSum<true, false>(s, first, last, perCell, 0.0)
-                       : cellResidualSum<false, false>(s, first, last, nullptr, 0.0);
+        return perCell ? cellResidualSum<true, false, Keep>(s, first, last, perCell, 0.0)
+                       : cellResidualSum<false, false, Keep>(s, first, last, nullptr, 0.0);
     }
     const double limit = reportLimit();
-    if (e == 4) return sourceSum<false, true>(first, last, nullptr, limit);
-    if (Fint(137) > 0) return cellResidualSum<false, false>(equationStencil(true), first, last, nullptr, 0.0);
+    if (e == 4) return sourceSum<false, true, Keep>(first, last, nullptr, limit);
+    if (Fint(137) > 0) return cellResidualSum<false, false, Keep>(equationStencil(true), first, last, nullptr, 0.0);
     // Reported above L or above 10000, whichever is lower: one compare per cell.
-    return cellResidualSum<false, true>(equationStencil(false), first, last, nullptr,
-                                        std::min(limit, AbsoluteReportLimit));
+    return cellResidualSum<false, true, Keep>(equationStencil(false), first, last, nullptr,
+                                              std::min(limit, AbsoluteReportLimit));
+}
+
+double residualSum(int first, int last) {
+    return placesKept() ? residualSum<true>(first, last) : residualSum<false>(first, last);
 }
 
 template <bool Divide, bool Pinned>
@@ -232,15 +260,15 @@ void relaxRange(int first, int last, const CellRelaxation& x) {
         pinned ? relaxCells<false, true>(first, last, x) : relaxCells<false, false>(first, last, x);
 }
 
-// relaxCells and cellResidualSum<S, Store, Report> in one pass.
-template <Stencil S, bool Divide, bool Pinned, bool Store, bool Report>
+// relaxCells and cellResidualSum<S, Store, Report, Keep> in one pass.
+template <Stencil S, bool Divide, bool Pinned, bool Store, bool Report, bool Keep>
 double relaxedResidualSum(int first, int last, const CellRelaxation& x, double* perCell, double threshold) {
     const StencilArrays k = currentStencil();
     const double* const f = Cf;
     double* const ap = Cap;
     double* const src = Csource;
     double sum = 0.0;
-    RangeMax largest;
+    RangeMax<Keep> largest;
     for (int c = first; c <= last; ++c) {
         relaxCell<Divide, Pinned>(c, x, ap, src);
         const double a = cellResidual<S, Store, Report>(k, f, ap, src, c, perCell, threshold);
@@ -250,21 +278,29 @@ double relaxedResidualSum(int first, int last, const CellRelaxation& x, double* 
     return sum;
 }
 
-template <Stencil S, bool Store, bool Report>
+template <Stencil S, bool Store, bool Report, bool Keep>
 double relaxedResidualSum(int first, int last, const CellRelaxation& x, double* perCell, double threshold) {
     const bool pinned = x.pinned < 1e300;
     if (x.divide)
-        return pinned ? relaxedResidualSum<S, true, true, Store, Report>(first, last, x, perCell, threshold)
-                      : relaxedResidualSum<S, true, false, Store, Report>(first, last, x, perCell, threshold);
-    return pinned ? relaxedResidualSum<S, false, true, Store, Report>(first, last, x, perCell, threshold)
-                  : relaxedResidualSum<S, false, false, Store, Report>(first, last, x, perCell, threshold);
+        return pinned ? relaxedResidualSum<S, true, true, Store, Report, Keep>(first, last, x, perCell, threshold)
+                      : relaxedResidualSum<S, true, false, Store, Report, Keep>(first, last, x, perCell, threshold);
+    return pinned ? relaxedResidualSum<S, false, true, Store, Report, Keep>(first, last, x, perCell, threshold)
+                  : relaxedResidualSum<S, false, false, Store, Report, Keep>(first, last, x, perCell, threshold);
+}
+
+template <bool Store, bool Report, bool Keep>
+double relaxedResidualSum(Stencil s, int first, int last, const CellRelaxation& x, double* perCell,
+                          double threshold) {
+    return s == Stencil::Twelve
+               ? relaxedResidualSum<Stencil::Twelve, Store, Report, Keep>(first, last, x, perCell, threshold)
+               : relaxedResidualSum<Stencil::Six, Store, Report, Keep>(first, last, x, perCell, threshold);
 }
 
 template <bool Store, bool Report>
 double relaxedResidualSum(Stencil s, int first, int last, const CellRelaxation& x, double* perCell,
                           double threshold) {
-    return s == Stencil::Twelve ? relaxedResidualSum<Stencil::Twelve, Store, Report>(first, last, x, perCell, threshold)
-                                : relaxedResidualSum<Stencil::Six, Store, Report>(first, last, x, perCell, threshold);
+    return placesKept() ? relaxedResidualSum<Store, Report, true>(s, first, last, x, perCell, threshold)
+                        : relaxedResidualSum<Store, Report, false>(s, first, last, x, perCell, threshold);
 }
 
 // Jacobi change of the five coupled fields; sums[l] gains |d| per field.
@@ -291,16 +327,28 @@ void fastChangeSums(int first, int last, double* const* perCell, double* sums) {
 
 }  // namespace
 
+void keepResidualPlaces(bool keep) { PlacesKept.store(keep, std::memory_order_relaxed); }
+
+bool placesKept() { return PlacesKept.load(std::memory_order_relaxed); }
+
 ResidualPlace largestResidualPlace(int equation) {
     if (equation < 0 || equation >= MaxEquations) return ResidualPlace{};
-    ResidualPlace p;
-#pragma omp critical(kobru_residual_place)
-    p = Places[equation];
-    return p;
+    // The latest iteration noted; in it the largest value, the lowest slot
+    // (the first range) on a tie, as one thread measuring in order finds it.
+    // Read after the parallel regions that noted them have ended.
+    ResidualPlace best;
+    for (const SlotPlaces& slot : Places) {
+        const ResidualPlace& p = slot.of[equation];
+        if (p.cell < 1) continue;
+        if (best.cell < 1 || p.iteration > best.iteration || (p.iteration == best.iteration && p.value > best.value))
+            best = p;
+    }
+    return best;
 }
 
 void clearResidualPlaces() {
-    for (ResidualPlace& p : Places) p = ResidualPlace{};
+    for (SlotPlaces& slot : Places)
+        for (ResidualPlace& p : slot.of) p = ResidualPlace{};
 }
 
 void computeResidual(int first, int last) {

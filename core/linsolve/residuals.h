@@ -50,8 +50,12 @@ void relaxAndComputeResidual(int first, int last, const CellRelaxation& relaxati
 void computeResidualsFast();
 
 // The cell whose |r_c| was the largest of an equation in the outer iteration
-// that measured it last (cell 0: none measured since clearResidualPlaces).
-// Every form above records it, the coupled fast loop's changes excepted.
+// that measured it last while places were kept (cell 0: none measured so
+// since clearResidualPlaces). Every form above notes it then, the coupled
+// fast loop's changes excepted. Only the not-converged end line of a run
+// reads it, so the flow drivers keep places in the outer iteration whose end
+// may print that line (keepResidualPlaces), and every other measurement
+// makes no compare and takes no lock for it.
 struct ResidualPlace {
     int iteration = -1;
     int cell = 0;
@@ -59,3 +63,6 @@ struct ResidualPlace {
 };
 ResidualPlace largestResidualPlace(int equation);
 void clearResidualPlaces();
+// Whether the measurements from now on note their places (off at start).
+void keepResidualPlaces(bool keep);
+bool placesKept();

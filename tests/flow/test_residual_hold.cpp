@@ -65,7 +65,10 @@ TEST_F(ResidualRises, RegularRisesThatStayAboveTheCriterionAreNamed) {
         laplace(1, 3);
         Cf[1] = 0.0, Cf[2] = 1.0, Cf[3] = 0.0;
         Iter = 140;
+        // Measured in the last iteration, where the driver keeps the places.
+        keepResidualPlaces(true);
         computeResidualPart(1, 3);
+        keepResidualPlaces(false);
         char text[800];
         ASSERT_TRUE(residualHoldLine(6, 0.001, true, text, sizeof text));
         const std::string line = text;

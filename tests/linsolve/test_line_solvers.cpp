@@ -220,6 +220,72 @@ TEST_F(LineSolvers, BlockCorrectionCountsTopCellsTiedToTheCellBelowByTheirTie) {
         }
 }
 
+// Top cells tied in two columns only: the lines through them are summed and
+// corrected with the ties' shares, the other lines plainly (a free cell's
+// coupling counts whole either way). In every form of the correction
+// (serial, on threads, all blocks as one run of lines) each tied top cell
+// keeps its tie to the cell below, and the threads, which choose the walk
+// line by line, give the bits of the serial form, which takes the shares'
+// walk for every line of a pass that holds a tied cell.
+TEST_F(LineSolvers, TopCellsTiedInSomeColumnsOnlyKeepTheirTieInEveryForm) {
+    struct Form {
+        const char* name;
+        int f98, f206, threads;
+    };
+    const Form forms[] = {{"serial", 0, 0, 1}, {"on threads", 0, 4, 3}, {"all blocks as one run", 1, 0, 1}};
+    struct Start {
+        const char* name;
+        bool alongJ;  // off by a constant per j line, else by one varying along both
+    };
+    const Start starts[] = {{"off by a constant per j line", true}, {"off by an error varying along both", false}};
+    const double tie = 0.25;
+    for (const Start& start : starts) {
+        std::vector<double> serial;
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(start.name) + ", " + form.name);
+            Fint(98) = form.f98;
+            buildBox(5, 4, 3);
+            equationWithSolution(true);
+            std::vector<bool> tied(NoCells + 1, false);
+            for (int c = 1; c <= NoCells; ++c) {
+                const Where w = where(c);
+                const bool column = (w.ix == 3 && w.iy == 2) || (w.ix == 1 && w.iy == 0);
+                if (!column || Ccellt[c] != 0 || Ccellb[c] <= 0) continue;
+                tied[c] = true;
+                Cap[c] = 1e20;
+                Cab[c] = 1e20 * tie;
+                exact[c] = tie * exact[Ccellb[c]];
+            }
+            sourcesForTheSolution();
+            for (int c = 1; c <= NoCells; ++c) {
+                const Where w = where(c);
+                const double off = start.alongJ ? 0.3 * (w.iy + 1) - 0.05 * w.iy * w.iy
+                                                : 0.2 * std::sin(1.1 * w.ix + 0.7 * w.iy) + 0.05 * w.iz;
+                if (!tied[c]) Cf[c] = exact[c] + off;
+            }
+            for (int c = 1; c <= NoCells; ++c)
+                if (tied[c]) Cf[c] = tie * Cf[Ccellb[c]];
+            reserveBlockCorrectionLines();
+            omp_set_num_threads(form.threads);
+            Fint(206) = form.f206;
+            blockCorrection();
+            Fint(206) = 0;
+            Fint(98) = 0;
+            omp_set_num_threads(1);
+            for (int c = 1; c <= NoCells; ++c) {
+                if (tied[c]) {
+                    EXPECT_NEAR(Cf[c], tie * Cf[Ccellb[c]], 1e-12) << "tied top cell " << c;
+                }
+            }
+            if (form.f98 != 0) continue;
+            if (serial.empty())
+                serial = field();
+            else
+                EXPECT_EQ(field(), serial);
+        }
+    }
+}
+
 // F 206 > 0 with the line room reserved: the lines of each pass are summed
 // and corrected by three threads, to the bits of the serial correction, on
 // two coupled blocks (the second block's j lines read the first block's

@@ -6,6 +6,7 @@
 
 #include "core/linsolve/residuals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -415,11 +416,29 @@ TEST_F(ResidualsDeathTest, UnwritableLogDuringAReportEndsWithMinusThree) {
     rmdir("ravavu");
 }
 
-// Every form records the cell of the largest |r| of the equation: ranges
-// measured apart merge into one, and an outer iteration of its own starts
-// afresh (the not-converged end line names that cell).
+namespace {
+
+// Places kept for the length of a test, as a flow driver keeps them in its
+// last outer iteration.
+struct KeptPlaces {
+    KeptPlaces() {
+        clearResidualPlaces();
+        keepResidualPlaces(true);
+    }
+    ~KeptPlaces() {
+        keepResidualPlaces(false);
+        clearResidualPlaces();
+    }
+};
+
+}  // namespace
+
+// Every form records the cell of the largest |r| of the equation while places
+// are kept: ranges measured apart merge into one, and an outer iteration of
+// its own starts afresh (the not-converged end line names that cell).
 TEST_F(Residuals, TheCellOfTheLargestResidualIsKeptPerEquationAndIteration) {
     buildChain(7);
+    KeptPlaces kept;
     struct Case {
         const char* name;
         int equation;
@@ -473,6 +492,119 @@ TEST_F(Residuals, TheCellOfTheLargestResidualIsKeptPerEquationAndIteration) {
         p = largestResidualPlace(c.equation);
         EXPECT_EQ(p.cell, 2);
         EXPECT_DOUBLE_EQ(p.value, 0.5);
+    }
+    Iter = 0;
+}
+
+// Places are noted only while kept, and keeping them leaves every form's
+// measure, per-cell array and relaxed equation as they are without them.
+TEST_F(Residuals, PlacesAreNotedOnlyWhileKeptAndLeaveTheMeasureAsItIs) {
+    buildChain(9);
+    struct Case {
+        const char* name;
+        int equation, f153;
+        bool relaxed;
+        int cell;  // of the largest |r|
+    };
+    const Case cases[] = {
+        {"k", 5, 0, false, 6},
+        {"epsilon relaxed, pinned at 1e20", 6, 0, true, 6},
+        {"pressure correction, |Csource| of every cell", 4, 0, false, 3},
+        {"U, per-cell arrays", 1, 1, false, 6},
+        {"V relaxed, per-cell arrays", 2, 1, true, 6},
+        {"pressure correction, per-cell arrays", 4, 1, false, 3},
+    };
+    std::vector<double> phi(10);
+    for (int c = 0; c <= 9; ++c) phi[c] = 0.05 * c;
+    auto setUp = [&](const Case& k) {
+        Fint(153) = k.f153;
+        Equation = k.equation;
+        ResidualScale[k.equation] = 2.0;
+        laplace(1, 9);
+        for (int c = 1; c <= 9; ++c) Cf[c] = 0.1 * c;
+        Cf[6] += 1.0;  // |r| 2 at cell 6, 1 beside it
+        if (k.equation == 4) {
+            // Its measure sums |Csource| over every cell.
+            for (int c = 1; c <= 9; ++c) Csource[c] = 0.1 * std::cos(c);
+            Csource[3] = -0.75;
+        } else {
+            pin(1, 0.1);
+        }
+        Cap[8] = 2e20;  // pinned by a wall law: kept under a pin limit
+    };
+    auto measure = [&](const Case& k) {
+        const CellRelaxation relaxation{0.8, 0.8, true, phi.data(), 1e20};
+        return k.relaxed ? relaxAndResidualPart(1, 9, relaxation) : computeResidualPart(1, 9);
+    };
+    Iter = 12;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        clearResidualPlaces();
+        setUp(k);
+        ASSERT_FALSE(placesKept());
+        const double plain = measure(k);
+        const std::vector<double> cap(Cap, Cap + 10), source(Csource, Csource + 10);
+        double* const perCell = residualArrayOf(k.equation);
+        const std::vector<double> cells(perCell, perCell + 10);
+        EXPECT_EQ(largestResidualPlace(k.equation).cell, 0) << "nothing noted while not kept";
+
+        setUp(k);
+        {
+            KeptPlaces kept;
+            EXPECT_EQ(measure(k), plain);
+            const ResidualPlace p = largestResidualPlace(k.equation);
+            EXPECT_EQ(p.cell, k.cell);
+            EXPECT_EQ(p.iteration, 12);
+        }
+        for (int c = 1; c <= 9; ++c) {
+            EXPECT_EQ(Cap[c], cap[c]) << c;
+            EXPECT_EQ(Csource[c], source[c]) << c;
+            EXPECT_EQ(perCell[c], cells[c]) << c;
+        }
+    }
+    Fint(153) = 0;
+    Iter = 0;
+}
+
+// Ranges measured on several threads at once, as the assembly's chunks are,
+// name the cell one thread measuring them in order names: the largest, and
+// of equal ones the first. Each thread notes its own ranges without a lock.
+TEST_F(Residuals, RangesOnThreadsNameTheCellOfOneThreadInOrder) {
+    constexpr int Threads = 4, Cells = 24, PerThread = Cells / Threads;
+    buildChain(Cells);
+    struct Case {
+        const char* name;
+        double spikeLow, spikeHigh;  // at cells 8 and 20, in the second and fourth range
+        int cell;
+    };
+    const Case cases[] = {
+        {"larger in the fourth range", 1.0, 1.5, 20},
+        {"larger in the second range", 1.5, 1.0, 8},
+        {"equal: the first", 1.0, 1.0, 8},
+    };
+    Equation = 6;
+    ResidualScale[6] = 1.0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        laplace(1, Cells);
+        for (int c = 1; c <= Cells; ++c) Cf[c] = 0.0;
+        Cf[8] = k.spikeLow;
+        Cf[20] = k.spikeHigh;
+        KeptPlaces kept;
+        for (int it = 1; it <= 20; ++it) {
+            Iter = it;
+            omp_set_num_threads(Threads);
+#pragma omp parallel
+            {
+                const int t = omp_get_thread_num(), team = omp_get_num_threads();
+                for (int r = t; r < Threads; r += team) computeResidualPart(1 + r * PerThread, (r + 1) * PerThread);
+            }
+            omp_set_num_threads(1);
+            const ResidualPlace p = largestResidualPlace(6);
+            EXPECT_EQ(p.cell, k.cell) << "iteration " << it;
+            EXPECT_EQ(p.iteration, it);
+            EXPECT_DOUBLE_EQ(p.value, 2.0 * std::max(k.spikeLow, k.spikeHigh));
+        }
     }
     Iter = 0;
 }

@@ -152,20 +152,24 @@ std::string lastLineFrom(const std::string& text, const std::string& start) {
 }  // namespace
 
 // Every steady flow driver that stops at a small K 1 says so in the log and
-// ends with 3; the main loop's line, with the driver's own residual.
+// ends with 3; the main loop's line, with the driver's own residual, and on
+// the next line the cell where that residual is largest, which each driver
+// notes in its last outer iteration (the fast driver only for the pressure
+// correction: its coupled fields' changes name no cell).
 TEST_F(KobruRunOutcome, EverySteadyDriverAtItsIterationLimitIsNotConverged) {
     const struct {
         const char* driver;
         const char* options;
         int iterations;
+        bool fast;
     } cases[] = {
-        {"main flow loop", "", 3},
-        {"fast coupled driver", "F 170 1\n", 3},
-        {"new driver", "F 328 1\n", 3},
+        {"main flow loop", "", 3, false},
+        {"fast coupled driver", "F 170 1\n", 3, true},
+        {"new driver", "F 328 1\n", 3, false},
         // The grid's own level needs more than one round's 300 iterations.
-        {"multi-level driver", "F 152 2\n", 1},
-        {"hydrostatic driver", "F 68 1\n", 3},
-        {"depth-averaged driver", "F 68 3\n", 3},
+        {"multi-level driver", "F 152 2\n", 1, false},
+        {"hydrostatic driver", "F 68 1\n", 3, false},
+        {"depth-averaged driver", "F 68 3\n", 3, false},
     };
     writeFile("koosurf", flumeKoosurf());
     for (const auto& c : cases) {
@@ -186,6 +190,21 @@ TEST_F(KobruRunOutcome, EverySteadyDriverAtItsIterationLimitIsNotConverged) {
         EXPECT_GE(residual, 0.001) << c.driver;
         EXPECT_GE(equation, 1) << c.driver;
         EXPECT_LE(equation, 6) << c.driver;
+
+        const std::size_t next = text.find('\n', text.rfind(line)) + 1;
+        const std::string place = text.substr(next, text.find('\n', next) - next);
+        int placeEquation = -1, cell = -1;
+        const int read =
+            std::sscanf(place.c_str(), "The residual of equation %d is largest in cell %d", &placeEquation, &cell);
+        if (c.fast && equation != 4) {
+            EXPECT_NE(read, 2) << c.driver << ": " << place;
+            continue;
+        }
+        ASSERT_EQ(read, 2) << c.driver << tail(text);
+        EXPECT_EQ(placeEquation, equation) << c.driver;
+        EXPECT_GE(cell, 1) << c.driver;
+        EXPECT_LE(cell, 1000) << c.driver;  // 20 x 5 columns of at most ten cells
+        EXPECT_TRUE(contains(place, "(grid column i ")) << c.driver << ": " << place;
     }
 }
 
