@@ -113,7 +113,7 @@ void GridEditorFrame::pollMouse() {
     p.left = sample.left;
     p.right = sample.right;
     if (!p.left && !p.right) return;
-    applyEditorPoll(*this, p, [this] { DrawGridEditor(); });
+    applyEditorPoll(*this, p, [this] { DrawGridEditor(); }, [this](const std::string& why) { refuse(why); });
 }
 
 void GridEditorFrame::OnWriteFixpoints(wxCommandEvent&) { writeAndConfirm(writeFixpointFile); }

@@ -7,6 +7,8 @@
 // the drawing is tested on a recording canvas.
 #pragma once
 
+#include <string>
+
 #include "gui/common/canvas.h"
 #include "gui/views/view_fit.h"
 
@@ -37,6 +39,8 @@ struct GridEditorView {
     // found it over the editor; the hover search compares with it.
     bool HoverPollValid = false;
     int HoverPollX = 0, HoverPollY = 0;
+    // The last drag refusal given, said once while the drag goes on past it.
+    std::string DragRefusal;
 };
 
 // Window position of a world point under the view's transform (doubles; NaN

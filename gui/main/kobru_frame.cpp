@@ -1,6 +1,9 @@
 #include "gui/main/kobru_frame.h"
 
+#include "core/model/exit_status.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/log.h"
+#include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/run/computation_guard.h"
 #include "core/run/run_control.h"
@@ -283,6 +286,7 @@ void KOBRUFrame::OnUpdateWindow(wxCommandEvent&) {
 
 void KOBRUFrame::OnTimer(wxTimerEvent&) {
     DrawStatus();
+    showHaltIfHeld();
     showStartupVerdictIfDone();
     if (!computationActive()) computationEnded();
     if (followingRun_ && !computationActive() && !startupPending_) {
@@ -310,6 +314,7 @@ void KOBRUFrame::watchForTheEnd() {
 }
 
 void KOBRUFrame::OnEndWatch(wxTimerEvent&) {
+    showHaltIfHeld();
     const bool owed = startupPending_ || !noticeCommand_.empty();
     // The start-up thread gives the guard back just before it says it finished.
     if (owed && (computationActive() || (startupPending_ && StartupRunFinished.load() == 0))) return;
@@ -333,6 +338,17 @@ void KOBRUFrame::showStartupVerdictIfDone() {
     setNoticeAt(verdict.notice, lastComputationEnd());
     if (!verdict.box.empty())
         dialogs().messageBox(wx8(verdict.box.c_str()), "KOBRU 2wx error", wxOK | wxICON_ERROR, this);
+}
+
+void KOBRUFrame::showHaltIfHeld() {
+    const int point = haltedAt();
+    if (point == 0 || point == haltShown_) return;
+    // Set first: the box's own event loop lets the timers tick again.
+    haltShown_ = point;
+    DrawStatus();
+    setNotice(haltInWords(point, lastHaltText()) + " (kobru_run status " + std::to_string(HaltedExit) +
+              "); Commands > Stop ends the run");
+    dialogs().messageBox(wx8(haltBoxText(point).c_str()), "KOBRU 2wx error", wxOK | wxICON_ERROR, this);
 }
 
 // An "Update every" item or a stop hands the timer to the user.

@@ -129,6 +129,10 @@ public:
     // verdict is not shown yet (each panel tick asks; so does a command that
     // starts a run, before the run could change what the verdict reads).
     void showStartupVerdictIfDone();
+    // A computation held at a halt point (an error it cannot go on from):
+    // the notice and the box with the log's lines and kobru_run's status,
+    // once per halt (each panel tick and end watch asks).
+    void showHaltIfHeld();
 
     void OnUpdateWindow(wxCommandEvent& event);
     void OnUpdate1s(wxCommandEvent& event);
@@ -221,6 +225,7 @@ private:
     Canvas* recorder_ = nullptr;
     bool followingRun_ = false;  // MainTimer runs for a computation, not for the user
     bool startupPending_ = false;  // the start-up run's verdict is still to be shown
+    int haltShown_ = 0;            // the halt point whose box was shown, 0: none
     std::string notice_;
     std::string noticeCommand_;  // the command whose end the notice waits for, empty: none
     wxString tip_;
@@ -265,6 +270,9 @@ void clearSlot(T* (&table)[N], int slot) {
 // Both "&Quit" and a close request of the window system
 // come here.
 void quitProgram(wxWindow* mainWindow);
+// The same, ending with status (a run held at a halt point ends with 5, as
+// the batch program ends it), or 6 when a file could not be written.
+void quitProgram(wxWindow* mainWindow, int status);
 
 // While a computation runs, asks the user whether to quit and abandon it; a
 // yes is logged ("Run abandoned by the user (Quit) at iteration N, time T s").

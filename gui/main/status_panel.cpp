@@ -2,6 +2,8 @@
 
 #include "core/flow/convergence_monitor.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
+#include "core/model/log.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/model/title.h"
@@ -12,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 struct ResidualLine {
@@ -211,9 +214,46 @@ std::string statusInWords(const std::string& status, int heldAt) {
     return withEquationNames(status);
 }
 
+bool loggedResiduals(double residual[6]) {
+    std::ifstream log(LogFileName, std::ios::binary);
+    if (!log) return false;
+    log.seekg(0, std::ios::end);
+    const std::streamoff size = log.tellg();
+    const std::streamoff tail = 64 * 1024;
+    log.seekg(size > tail ? size - tail : 0);
+    bool found = false;
+    double r[6];
+    int iteration = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.rfind("Iter: ", 0) != 0) continue;
+        if (std::sscanf(line.c_str(), "Iter: %d, Resid: %lf %lf %lf %lf %lf %lf", &iteration, &r[0], &r[1], &r[2],
+                        &r[3], &r[4], &r[5]) != 7)
+            continue;
+        std::copy(r, r + 6, residual);
+        found = true;
+    }
+    return found;
+}
+
+void shownResiduals(double residual[6]) {
+    // The solvers of a sediment run (concentrations, the bed) write the same
+    // residual slots after each step's flow; the log prints the flow's.
+    const bool sedimentRun = SedimentRunActive.load() != 0 || lastSedimentFlowSummary().any;
+    if (sedimentRun && loggedResiduals(residual)) return;
+    for (int e = 1; e <= 6; ++e) residual[e - 1] = MaxResidual[e];
+}
+
 std::string heldHint() {
     return runGoing() ? "Pause > Go goes on; Commands > Stop ends the run" : "Pause > Go goes on";
 }
+
+std::string haltInWords(int point, const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return "Halted at pause point " + std::to_string(point) + ": " + t;
+}
+
+std::string haltHint() { return "Nothing goes on from a halt: Commands > Stop ends the run (status 5)"; }
 
 std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, double width, int maxLines) {
     std::vector<std::string> lines;
@@ -245,11 +285,12 @@ PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
     const int iteration = Iter.load();
     const double time = stimet;
     double residual[6];
-    for (const ResidualLine& r : ResidualLines) residual[r.equation - 1] = MaxResidual[r.equation];
+    shownResiduals(residual);
     const RunProgress progress = runProgress();
     const int heldAt = pausedAt();
+    const int haltAt = haltedAt();
     PanelTexts shown;
-    shown.status = statusInWords(status, heldAt);
+    shown.status = haltAt != 0 ? haltInWords(haltAt, status) : statusInWords(status, heldAt);
 
     canvas.setBrush(CanvasColour{255, 255, 255});
     canvas.rectangle(0, 0, 600, 400);
@@ -272,12 +313,15 @@ PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
         std::snprintf(line, sizeof line, r.format, residual[r.equation - 1]);
         canvas.text(line, PanelX, r.y);
     }
-    // Held: how to go on, in place of the progress, which stands still.
-    if (heldAt != 0)
+    // Held: how to go on, in place of the progress, which stands still; a
+    // halt is held for good, with no gauge of a run that goes nowhere.
+    if (haltAt != 0)
+        canvas.text(shortened(canvas, haltHint(), PanelTextWidth).c_str(), PanelX, ProgressY);
+    else if (heldAt != 0)
         canvas.text(shortened(canvas, heldHint(), GaugeX - 10 - PanelX).c_str(), PanelX, ProgressY);
     else if (progress.shown)
         canvas.text(shortened(canvas, progress.line, GaugeX - 10 - PanelX).c_str(), PanelX, ProgressY);
-    if (progress.shown) drawGauge(canvas, progress.share);
+    if (progress.shown && haltAt == 0) drawGauge(canvas, progress.share);
     double y = NoticeY;
     const std::vector<std::string> noticeLines = fitText(canvas, notice, PanelTextWidth, 2);
     for (const std::string& l : noticeLines) {

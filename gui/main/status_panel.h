@@ -57,10 +57,25 @@ std::string equationName(int equation);
 // reads "for equation 6 (epsilon)"), as the panel's residual lines name them.
 std::string withEquationNames(std::string text);
 
+// The residuals of the log's last "Iter: N, Resid: ..." line (its last
+// 64 kB), equations 1 to 6; false when it holds none.
+bool loggedResiduals(double residual[6]);
+// The six residuals the panel shows: the flow's. During a sediment run and
+// after it, the log's last residual line (the sediment solvers reuse the
+// residual slots after each step's flow); else MaxResidual as it stands.
+void shownResiduals(double residual[6]);
+
 // How to go on from a hold, for the line under the iteration line while a
 // computation is held at a pause point: Pause > Go, and for a run also
 // Commands > Stop.
 std::string heldHint();
+
+// The status line of a computation held at halt point `point` with the
+// status text text: "Halted at pause point 11: PauseFlag = 11", as the batch
+// program's log ends; and the line under the iteration line: nothing goes on
+// from a halt, Stop ends the run with kobru_run's status for it.
+std::string haltInWords(int point, const std::string& text);
+std::string haltHint();
 
 // text as at most maxLines lines of at most width pixels on canvas, broken at
 // spaces where it can; the last line shortened with "..." when the rest does
