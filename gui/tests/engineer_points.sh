@@ -134,7 +134,7 @@ fi
 # 2. An older 'result' of 50 iterations in the folder, the start-up run to
 #    convergence: Save result, Filter velocities, Read result, Save result.
 channelCase roundtrip YW
-channelCase older YW 's/^K 1 .*/K 1 50 100/'
+channelCase older YWM 's/^K 1 .*/K 1 50 100/'
 (cd "$work/older" && "$kobru_run" >/dev/null 2>&1)
 cp "$work/older/result.end" "$work/roundtrip/result"
 touch -d '-1 hour' "$work/roundtrip/result"

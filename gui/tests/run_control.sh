@@ -122,6 +122,12 @@ if start "$work/sediment"; then
     sleep 2
     shot sediment-stopped
     grep -q 'Window: .* Sediments: Run stopped by the user' ravavu || fail "sediment: the verdict does not say stopped"
+    # After a Stop too, the notice says how the flow of the steps went.
+    notice=$(grep -E 'Window: .* Sediments: Run stopped by the user' ravavu | tail -1)
+    case "$notice" in
+    *"Flow of the sediment steps: "*) echo "sediment stopped: $notice" ;;
+    *) fail "sediment: the notice after Stop lacks the flow of the steps: '$notice'" ;;
+    esac
     quitProgram
     [ "$rc" = 0 ] || fail "sediment: exit status $rc after Quit"
 else

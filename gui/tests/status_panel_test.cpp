@@ -3,6 +3,8 @@
 
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
+#include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/flow/convergence_monitor.h"
 #include "gui/common/canvas.h"
@@ -11,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 using Kind = RecordingCanvas::Kind;
@@ -320,4 +323,54 @@ TEST_F(StatusPanelStartupTest, TitleLineBeforeAndAfterTheReader) {
         resetCaseState();
     }
 }
+// During a sediment run and after it the solvers of the sediment and the bed
+// reuse the residual slots after each step's flow: the panel shows the flow's
+// residuals of the log's last residual line; a steady run's own are live.
+class PanelResiduals : public CaseFolderTest {
+protected:
+    void TearDown() override {
+        SedimentRunActive = 0;
+        recordSedimentFlowSummary(SedimentFlowSummary{});
+        resetPanelState();
+        CaseFolderTest::TearDown();
+    }
+};
+
+TEST_F(PanelResiduals, SedimentRunsShowTheFlowsResidualsAsTheLogPrintsThem) {
+    logPrintf("Iter: 3, Resid: 8.69e-01 1.16e-03 4.44e-02 1.91e+00 2.25e+01 0.00e+00\n");
+    logPrintf("Iter: 4, Resid: 8.20e-01 1.03e-03 3.57e-02 1.86e+00 2.59e+01 1.06e-02\n");
+    logPrintf("Continuity: Bedchange 1.59691 kg, Inflow 2.35814 kg, Outflow 0.40647 kg\n");
+    const std::vector<std::string> logged = {"Residual x-direction: 0.820000", "Residual y-direction: 0.001030",
+                                             "Residual z-direction: 0.035700", "Residual pressure: 1.860000",
+                                             "Residual k: 25.900000",          "Residual epsilon: 0.010600"};
+    const std::vector<std::string> live = {"Residual x-direction: 1.000000", "Residual y-direction: 2.000000",
+                                           "Residual z-direction: 3.000000", "Residual pressure: 4.000000",
+                                           "Residual k: 5.000000",           "Residual epsilon: 6.627504"};
+    const struct {
+        const char* name;
+        int sedimentRun;      // SedimentRunActive
+        bool sedimentEnded;   // a sediment run's summary recorded
+        bool fromLog;
+    } cases[] = {
+        {"a sediment run going", 1, false, true},
+        {"a sediment run ended", 0, true, true},
+        {"a steady flow run", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double slots[6] = {1, 2, 3, 4, 5, 6.627504};
+        for (int e = 1; e <= 6; ++e) MaxResidual[e] = slots[e - 1];
+        SedimentRunActive = c.sedimentRun;
+        SedimentFlowSummary summary;
+        summary.any = c.sedimentEnded;
+        recordSedimentFlowSummary(summary);
+        RecordingCanvas canvas;
+        drawStatusPanel(canvas);
+        std::vector<std::string> shown;
+        for (const RecordingCanvas::Primitive& p : canvas.primitives())
+            if (p.kind == Kind::Text && p.ys[0] >= 150 && p.ys[0] <= 250) shown.push_back(p.text);
+        EXPECT_EQ(shown, c.fromLog ? logged : live);
+    }
+}
+
 }  // namespace

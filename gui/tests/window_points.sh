@@ -6,8 +6,11 @@
 #     not advised;
 #     with a usual K 3 the lower values to try (the box's text is copied
 #     from the box);
+#  1c. a diverged run's box names the log's line of the surface update that
+#     moved the surface by metres before it, and advises no lower K 3;
 #  2. a sediment run's notice says how the flow of its steps went (the
-#     summary and the first step above F 54);
+#     summary and the first step above F 54), that it started from rest,
+#     and the sediment books of its steps, as the log's summary lines say;
 #  3. with automatic updates stopped, the run's verdict still shows when the
 #     run ends, stamped with the run's end (a later redraw leaves it be);
 #  4. the longitudinal profile of a dry line draws no scale bar (it drew
@@ -120,18 +123,34 @@ else
     kill -9 "$pid" 2>/dev/null
 fi
 
-# 1b. Thirty times the sample's discharge: the flow of the start-up run
-#     diverges, and the box advises lower values of the case's usual K 3;
-#     the program stays open.
-exampleCase diverged-k3-usual channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/'
-if start "$work/diverged-k3-usual"; then
-    checkBox diverged-k3-usual \
-        "Solution diverged;Lower the relaxation on K 3 (the velocities from 0.8 to 0.5, the pressure correction from 0.3 to 0.2" \
-        "will not help"
-    kill -0 "$pid" 2>/dev/null || fail "diverged-k3-usual: the box ended the program"
+# 1b. Thirty times the sample's discharge without relaxation (K 3 of 1):
+#     the flow of the start-up run diverges within its first iterations, and
+#     the box advises lower values of the case's K 3; the program stays open.
+exampleCase diverged-k3-one channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/;s/^K 3 .*/K 3 1 1 1 1 1 1/'
+if start "$work/diverged-k3-one"; then
+    checkBox diverged-k3-one \
+        "Solution diverged;Lower the relaxation on K 3 (the velocities from 1 to 0.5, the pressure correction from 1 to 0.2" \
+        "will not help;moved it by"
+    kill -0 "$pid" 2>/dev/null || fail "diverged-k3-one: the box ended the program"
     quitProgram
 else
-    fail "diverged-k3-usual: no main window"
+    fail "diverged-k3-one: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 1c. The same discharge under the sample's K 3: the flow converges, the
+#     surface update after it moves the surface by metres, and the flow
+#     breaks down. The box names the log's line of that move and the cell,
+#     and advises no lower K 3.
+exampleCase diverged-surface-move channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/'
+if start "$work/diverged-surface-move"; then
+    checkBox diverged-surface-move \
+        "Solution diverged;Surface update at iteration 200 on the converged flow: moved by;Largest residual is in cell;the surface, not the relaxation, is the likely cause" \
+        "Lower the relaxation on K 3"
+    kill -0 "$pid" 2>/dev/null || fail "diverged-surface-move: the box ended the program"
+    quitProgram
+else
+    fail "diverged-surface-move: no main window"
     kill -9 "$pid" 2>/dev/null
 fi
 
@@ -270,7 +289,8 @@ if start "$work/sediment"; then
     shown=$(date +%s)
     case "$notice" in
     "") fail "sediment: with the updates stopped, no verdict 10 s after the run ended" ;;
-    *"Sediments: All time steps computed. Flow of the sediment steps: "*" of 4 ended above F 54 ("*"), the first step "*" with "*" for equation "*) echo "sediment: $notice" ;;
+    *"Sediments: All time steps computed. Flow of the sediment steps: "*" of 4 ended above F 54 ("*"), the first step "*" with "*" for equation "*"Flow of the sediment steps: started from rest: letter R found no result file"*"Sediment of the steps: the books of "*)
+        echo "sediment: $notice" ;;
     *) fail "sediment: the notice is '$notice'" ;;
     esac
     sleep 1
