@@ -208,9 +208,11 @@ void readResultBody() {
 template <class Run>
 void runWithVerdict(Run run) {
     resetFlowOutcome();
+    keepCommandVerdict("");
     if (!runCatchingFatal(run)) return;
     const std::string verdict = runVerdictText();
     if (!verdict.empty()) StatusText.set(verdict.c_str());
+    keepCommandVerdict(verdict);
 }
 // Inflow and outflow groups that differ stop a run with a fixed surface on a
 // continuity error that names no group: the log says which before the run,
@@ -221,7 +223,10 @@ void waterFlowBody() {
     runWithVerdict([] { waterFlowThread(nullptr); });
     if (!imbalance.empty() && lastFlowOutcome() == FlowOutcome::StoppedOnError &&
         StatusText.get().rfind("Error in continuity", 0) == 0)
+    {
         StatusText.set(StatusText.get() + ": " + imbalance);
+        keepCommandVerdict(StatusText.get());
+    }
 }
 void sedimentBody() {
     runWithVerdict([] { sedimentThread(nullptr); });

@@ -10,6 +10,7 @@
 #include "gui/common/dialogs.h"
 #include "gui/common/wx_canvas.h"
 #include "gui/common/wx_text.h"
+#include "gui/main/run_verdict.h"
 #include "gui/main/startup_verdict.h"
 #include "gui/main/status_panel.h"
 
@@ -261,7 +262,9 @@ void KOBRUFrame::computationEnded() {
     if (noticeCommand_.empty()) return;
     const std::string command = noticeCommand_;
     noticeCommand_.clear();
-    std::string status = StatusText.get();
+    // A run's verdict whole (the status line cuts it), else the status line.
+    const std::string verdict = takeCommandVerdict();
+    std::string status = verdict.empty() ? StatusText.get() : verdict;
     while (!status.empty() && status.front() == ' ') status.erase(0, 1);
     setNoticeAt(command + ": " + (status.empty() ? std::string("done") : status), lastComputationEnd());
 }

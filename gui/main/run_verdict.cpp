@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -137,4 +138,21 @@ std::string runVerdictText() {
     case FlowOutcome::Running: break;
     }
     return "";
+}
+
+namespace {
+std::mutex verdictGuard;
+std::string commandVerdict;
+}  // namespace
+
+void keepCommandVerdict(const std::string& verdict) {
+    std::lock_guard<std::mutex> lock(verdictGuard);
+    commandVerdict = verdict;
+}
+
+std::string takeCommandVerdict() {
+    std::lock_guard<std::mutex> lock(verdictGuard);
+    std::string v;
+    v.swap(commandVerdict);
+    return v;
 }

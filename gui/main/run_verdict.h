@@ -38,3 +38,9 @@ std::string logFromLastLineStarting(const char* prefix, int maxLines);
 
 // The last lines (at most n) of the log's last 64 kB, joined with line breaks.
 std::string lastLogLines(int n);
+
+// The whole verdict of the last run a window command started: the status line
+// holds 231 characters, which cuts a sediment run's summary lines. Set by the
+// command's thread when the run ends; taken (and cleared) for its notice.
+void keepCommandVerdict(const std::string& verdict);
+std::string takeCommandVerdict();

@@ -4,6 +4,7 @@
 
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/run_state.h"
 #include "gui/main/error_advice.h"
 #include "gui/main/fatal_catch.h"
 
@@ -83,6 +84,26 @@ TEST(ErrorAdvice, NamesTheCauseAndTheRemedy) {
         for (const std::string& part : c.says) EXPECT_TRUE(has(advice, part)) << advice;
         for (const std::string& part : c.never) EXPECT_FALSE(has(advice, part)) << advice;
     }
+    for (int e = 1; e <= 4; ++e) Kreal(3, e) = 0;
+}
+
+// A transient run's divergence says when, and its time step and inner
+// iterations (F 33); a steady run's names neither.
+TEST(ErrorAdvice, ATransientDivergenceNamesItsTimeAndF33) {
+    const std::string diverged = "Solution diverged after 3 inner and 2 outer iterations";
+    const std::string dried = "Warning: Zero inflow/outflow area for discharge group no. 1\n";
+    for (int e = 1; e <= 4; ++e) Kreal(3, e) = 0.8;
+    Freal(33, 1) = 30;
+    Fint(33, 2) = 3;
+    stimet = 600;
+    const std::string transient = errorAdvice(diverged, dried);
+    EXPECT_TRUE(has(transient, "broke down at 600 s of its time steps, F 33 (a step of 30 s, 3 inner iterations)"))
+        << transient;
+    EXPECT_TRUE(has(transient, "had no wet face")) << transient;
+    Freal(33, 1) = 0;
+    Fint(33, 2) = 0;
+    stimet = 0;
+    EXPECT_FALSE(has(errorAdvice(diverged, dried), "F 33")) << "a steady run";
     for (int e = 1; e <= 4; ++e) Kreal(3, e) = 0;
 }
 

@@ -289,7 +289,7 @@ if start "$work/sediment"; then
     shown=$(date +%s)
     case "$notice" in
     "") fail "sediment: with the updates stopped, no verdict 10 s after the run ended" ;;
-    *"Sediments: All time steps computed. Flow of the sediment steps: "*" of 4 ended above F 54 ("*"), the first step "*" with "*" for equation "*"Flow of the sediment steps: started from rest: letter R found no result file"*"Sediment of the steps: the books of "*)
+    *"Sediments: All time steps computed. Flow of the sediment steps: "*" of 4 ended above F 54 ("*"), the first step "*" with "*" for equation "*"Sediment of the steps: the books of all 4 steps closed within "*"(F 4's second value "*)
         echo "sediment: $notice" ;;
     *) fail "sediment: the notice is '$notice'" ;;
     esac
@@ -315,6 +315,33 @@ if start "$work/sediment"; then
     [ "$rc" = 0 ] || fail "sediment: exit status $rc after Quit"
 else
     fail "sediment: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 2b. A sediment start-up run whose letter R finds no result: its notice
+#     holds the three summary lines of the log, from rest, the flow and the
+#     sediment of its steps.
+exampleCase sediment-from-rest trench YRS 's/^K 1 .*/K 1 2 100/'
+if start "$work/sediment-from-rest"; then
+    waitLog 'Window: .* Start-up run' 120 || fail "sediment from rest: the start-up run did not end"
+    notice=$(grep -E 'Window: .* Start-up run' ravavu | tail -1)
+    # The start from rest and the sediment books as the log says them; the
+    # flow of the steps in the notice's own words (its first step above F 54).
+    for line in "Flow of the sediment steps: started from rest" "Sediment of the steps: "; do
+        logged=$(grep -F "$line" ravavu | tail -1)
+        [ -n "$logged" ] || fail "sediment from rest: the log has no line '$line'"
+        [[ "$notice" == *"${logged%.}"* ]] || fail "sediment from rest: the notice lacks '$logged': '$notice'"
+    done
+    case "$notice" in
+    *"Flow of the sediment steps: "*" of 2 ended above F 54 ("*|*"Flow of the sediment steps: all 2 ended below F 54"*) ;;
+    *) fail "sediment from rest: the notice lacks the flow of the steps: '$notice'" ;;
+    esac
+    echo "sediment from rest: $notice"
+    sleep 1.2
+    shotOf "$wid" sediment-from-rest-notice
+    quitProgram
+else
+    fail "sediment from rest: no main window"
     kill -9 "$pid" 2>/dev/null
 fi
 
