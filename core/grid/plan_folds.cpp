@@ -103,7 +103,8 @@ int findPlanFolds(PlanFold& first) {
     int found = 0;
     for (int b = 1; b <= std::min(NoBlocks, MaxBlocks); ++b) {
         const BlockRecord& r = BlockTable[b];
-        if (!generatedBlock(r) || r.slide != 0 || checkBlockBounds(r) != 0) continue;
+        // A block outside the index space is the range check's to report.
+        if (!generatedBlock(r) || r.slide != 0 || checkBlockBounds(r) != 0 || r.istart < 2 || r.jstart < 2) continue;
         const double sense = blockSense(r);
         for (int i = r.istart; i <= r.iend; ++i)
             for (int j = r.jstart; j <= r.jend; ++j) {
