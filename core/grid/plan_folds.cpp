@@ -108,6 +108,9 @@ int findPlanFolds(PlanFold& first) {
         const double sense = blockSense(r);
         for (int i = r.istart; i <= r.iend; ++i)
             for (int j = r.jstart; j <= r.jend; ++j) {
+                // A column marked to get no cells (G 13, a refined block's
+                // frame, collapsed onto its parent's points) makes no cell.
+                if (g13ij && g13ij[i][j] == 1) continue;
                 PlanFold fold;
                 if (!columnFolded(b, i, j, sense, fold)) continue;
                 if (found++ == 0) first = fold;

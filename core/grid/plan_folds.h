@@ -39,7 +39,8 @@ struct PlanFold {
 bool columnFolded(int b, int i, int j, double sense, PlanFold& fold);
 
 // The folded columns of the ordinary blocks (those the generators build
-// cells for): their number; the first is stored in first.
+// cells for), leaving out the columns marked to get no cells: their number;
+// the first is stored in first.
 int findPlanFolds(PlanFold& first);
 
 // "grid point (i,j)" or "grid points (i,j) and (k,l)": the fold's corners.

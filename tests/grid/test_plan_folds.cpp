@@ -102,6 +102,35 @@ TEST_F(PlanFoldGrid, DraggedPointFoldsItsColumnsAndIsNamed) {
     }
 }
 
+// A column marked to get no cells (G 13, the frame of a refined block, whose
+// columns collapse onto the parent's points) makes no cell and is no fold;
+// the folded column beside it still is.
+TEST_F(PlanFoldGrid, ColumnsMarkedToGetNoCellsAreNoFolds) {
+    const struct {
+        const char* name;
+        bool markFirst, markSecond;  // columns (2,2) and (3,2) of the box marked: the two that fold
+        int folds;
+    } cases[] = {
+        {"none marked", false, false, 2},
+        {"the first one marked", true, false, 1},
+        {"both marked", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        buildBoxGrid(box());
+        ASSERT_NE(g13ij, nullptr);
+        const BlockRecord& b = BlockTable[1];
+        const int i0 = b.istart - 1, j0 = b.jstart - 1;
+        Ygrid[i0 + 2][j0 + 1] += 1.03;
+        g13ij[i0 + 2][j0 + 2] = c.markFirst ? 1 : 0;
+        g13ij[i0 + 3][j0 + 2] = c.markSecond ? 1 : 0;
+        PlanFold f;
+        EXPECT_EQ(findPlanFolds(f), c.folds) << c.name;
+        if (c.folds == 1) {
+            EXPECT_EQ(f.i - i0, 3) << c.name;
+        }
+    }
+}
+
 // The grid making stops on a folded cell, naming it and its grid point, with
 // the status of an input error of the grid files.
 TEST_F(PlanFoldGrid, GridMakingRefusesAFoldedCell) {
