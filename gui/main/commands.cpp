@@ -336,10 +336,11 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
         StatusText.set(Reading);
         DrawStatus();
         const double result = readGeodata();
-        // A text of the reader's own (its second opening failed) stays.
+        // A text of the reader's own (its second opening failed, no file
+        // was there) stays.
         if (result == 0 && StatusText.equals(Reading))
             StatusText.set(" Have read geodata file       ");
-        else if (result != 0)
+        else if (result != 0 && result != -2)
             StatusText.set(" Could not read geodata file       ");
     }, OwnText);
 }
