@@ -337,10 +337,11 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
         DrawStatus();
         const double result = readGeodata();
         // A text of the reader's own (its second opening failed, no file
-        // was there) stays.
-        if (result == 0 && StatusText.equals(Reading))
+        // was there: -2) stays.
+        const bool ownText = (result == 0 || result == -2) && !StatusText.equals(Reading);
+        if (result == 0 && !ownText)
             StatusText.set(" Have read geodata file       ");
-        else if (result != 0 && result != -2)
+        else if (!ownText)
             StatusText.set(" Could not read geodata file       ");
     }, OwnText);
 }
