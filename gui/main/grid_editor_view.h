@@ -79,3 +79,7 @@ long geodataStep(long n, int density);
 extern const char* const GridPointsHint;
 // Its row in the client area, under the notice line (which starts at 90).
 extern const double GridPointsHintTop;
+// The two lines the picture shows from that row on while there is no block:
+// how to make one. A picture with neither a block nor a geodata point has no
+// scale bar (it measured "0.00 meters" of nothing).
+extern const char* const NoBlockHint[2];
