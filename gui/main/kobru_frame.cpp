@@ -14,10 +14,13 @@
 #include "gui/main/startup_verdict.h"
 #include "gui/main/status_panel.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
 #include <ctime>
+#include <utility>
 
 MapFrame* MapWindows[WindowSlots];
 ContourMapFrame* ContourMapWindows[WindowSlots];
@@ -174,6 +177,7 @@ wxBEGIN_EVENT_TABLE(KOBRUFrame, wxFrame)
     EVT_TIMER(MainTimerId, KOBRUFrame::OnTimer)
     EVT_TIMER(EndWatchId, KOBRUFrame::OnEndWatch)
     EVT_PAINT(KOBRUFrame::OnPaint)
+    EVT_CHAR_HOOK(KOBRUFrame::OnCharHook)
     EVT_CLOSE(KOBRUFrame::OnClose)
 wxEND_EVENT_TABLE()
 
@@ -199,10 +203,12 @@ KOBRUFrame::KOBRUFrame(wxWindow* parent, const wxString& title)
     MenuBar->Append(FileMenu, "&File");
     MenuBar->Append(ViewsMenu, "&Views");
     MenuBar->Append(CommandsMenu, "&Commands");
-    MenuBar->Append(PauseMenu, "Pause");
-    MenuBar->Append(UpdateMenu, "Update window");
-    MenuBar->Append(HelpMenu, "Help");
+    // Every menu opens from the keyboard (Alt and its letter), these three too.
+    MenuBar->Append(PauseMenu, "&Pause");
+    MenuBar->Append(UpdateMenu, "&Update window");
+    MenuBar->Append(HelpMenu, "&Help");
     SetMenuBar(MenuBar);
+    keys_.learnMenuKeys();
 }
 
 KOBRUFrame::~KOBRUFrame() { endWatch_.Stop(); }
@@ -215,6 +221,7 @@ void KOBRUFrame::DrawStatus() {
         shown = drawStatusPanel(canvas, notice_);
     }
     if (recorder_) drawStatusPanel(*recorder_, notice_);
+    panelLines_ = std::move(shown.lines);
     ++redraws_;
     // What a line of the panel cuts stays readable whole under the pointer,
     // as long as it stands: a running computation rewrites its status line
@@ -267,6 +274,31 @@ void KOBRUFrame::computationEnded() {
     std::string status = verdict.empty() ? StatusText.get() : verdict;
     while (!status.empty() && status.front() == ' ') status.erase(0, 1);
     setNoticeAt(command + ": " + (status.empty() ? std::string("done") : status), lastComputationEnd());
+}
+
+std::string KOBRUFrame::panelText() const {
+    std::string text;
+    for (const std::string& line : panelLines_) text += line + "\n";
+    return text;
+}
+
+bool KOBRUFrame::copyPanel() {
+    if (!wxTheClipboard->Open()) return false;
+    wxTheClipboard->SetData(new wxTextDataObject(wx8(panelText().c_str())));
+    wxTheClipboard->Close();
+    return true;
+}
+
+// Ctrl+C copies the panel as it stands (drawn afresh first, so that the copy
+// is what a redraw now shows); every other key goes on to the menus.
+void KOBRUFrame::OnCharHook(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (event.GetModifiers() == wxMOD_CONTROL && (key == 'C' || key == 'c' || key == WXK_CONTROL_C)) {
+        DrawStatus();
+        copyPanel();
+        return;
+    }
+    event.Skip();
 }
 
 void KOBRUFrame::OnUpdatePause(wxUpdateUIEvent& event) {

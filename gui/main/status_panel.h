@@ -48,6 +48,10 @@ std::string statusInWords(const std::string& status, int heldAt);
 // iteration, " In kread" the reading of the control file, and the other
 // names of the core's steps; any other text as it is.
 std::string activityInWords(const std::string& activity);
+// The activity line as the panel shows it: in words while a computation is
+// active, and once none is, marked as the last step of one ("Idle. Last step:
+// Reading the results"), not as something still going on.
+std::string activityLine(const std::string& activity);
 
 // The equation of a residual, as the panel's residual lines name it
 // ("epsilon" for 6); empty for a number that names none.
@@ -82,11 +86,15 @@ std::string haltHint();
 // not fit.
 std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, double width, int maxLines);
 
-// What the panel showed of its two texts that may not fit.
+// What the panel showed of its two texts that may not fit, and its lines.
 struct PanelTexts {
     std::string status;      // the status line in words, whole
     bool statusCut = false;  // shortened on the panel
     bool noticeCut = false;  // the notice did not fit its two lines
+    // Every text line of the panel, top down, each whole (also where the
+    // panel cut it) without trailing blanks, empty ones left out: what
+    // Ctrl+C copies.
+    std::vector<std::string> lines;
 };
 
 // Draws the whole panel from the current state of the core: a white 600 x 400
