@@ -2,7 +2,8 @@
 // numbered "geodatk", comma "geodatm", blank "geodatn", raster "trumvel"; a
 // partitioned run reads "geodata.mpi<n>" in the lettered form), counted in a
 // first pass and stored in a second. Reports go to "ravavu.bed", begun only
-// once a file is found; a missing file is said in the log "ravavu".
+// once a file is found; a missing file is said in the log "ravavu", and an
+// earlier read's report is removed (a read replaces it).
 //
 // The new arrays are filled before they are published, and NoGeoPoints is
 // stored last, so a view drawing the points meanwhile never reads past the
@@ -273,6 +274,16 @@ long readRaster(std::FILE* in, std::FILE* bed, const PointArrays& a, int rows, i
     return n;
 }
 
+// No geodata file to read: the miss goes to the log and the status line. A
+// read replaces the reader's report "ravavu.bed"; one of an earlier read
+// would be taken for this one's (and the bed interpolation appends to it),
+// so it goes, and none is begun for the miss.
+void noFileRead(const std::string& logLine, const std::string& status) {
+    std::remove(BedLogName);
+    logPrintf("%s\n", logLine.c_str());
+    StatusText.set(status);
+}
+
 std::atomic<const char*> FoundName{""};
 char PartitionedName[64];
 
@@ -290,8 +301,8 @@ double readGeodata() {
         std::snprintf(partitioned, sizeof PartitionedName, "geodata.mpi%d", Fint(308));
         inFile = openInputFile(partitioned);
         if (!inFile) {
-            logPrintf("Could not open file geodata (%s)\n", partitioned);
-            StatusText.set(std::string("could not open file ") + partitioned + " ");
+            noFileRead(std::string("Could not open file geodata (") + partitioned + ")",
+                       std::string("could not open file ") + partitioned + " ");
             return -2;
         }
         source = &mpi;
@@ -304,8 +315,8 @@ double readGeodata() {
             }
         }
         if (!inFile) {
-            logPrintf("Could not open file geodata/geodatk/geodatm (nor geodatn or trumvel)\n");
-            StatusText.set("could not open file geodata, geodatk, geodatm, geodatn or trumvel ");
+            noFileRead("Could not open file geodata/geodatk/geodatm (nor geodatn or trumvel)",
+                       "could not open file geodata, geodatk, geodatm, geodatn or trumvel ");
             return -2;
         }
     }

@@ -87,17 +87,15 @@ TEST_F(Geodata, TheFirstFileFoundDecidesAndAPartitionedRunReadsOnlyItsOwn) {
 
 // Without a geodata file the miss is said in the log and the status line;
 // no "ravavu.bed" is begun (it held nothing but the miss), and one of an
-// earlier read stays as it was.
+// earlier read goes, as a read replaces it (the bed interpolation would
+// append to it as if it were this read's).
 TEST_F(Geodata, NoFileLeavesNoPointsAndNoReadersLog) {
     for (const bool earlier : {false, true}) {
         SCOPED_TRACE(earlier ? "after an earlier read" : "the first read");
         std::filesystem::remove("ravavu.bed");
         if (earlier) writeFile("ravavu.bed", "Number of points read from geodata file: 3\n");
         EXPECT_EQ(readGeodata(), -2.0);
-        EXPECT_EQ(std::filesystem::exists("ravavu.bed"), earlier);
-        if (earlier) {
-            EXPECT_EQ(bedLog(), "Number of points read from geodata file: 3\n");
-        }
+        EXPECT_FALSE(std::filesystem::exists("ravavu.bed"));
         EXPECT_TRUE(contains(log(), "Could not open file geodata/geodatk/geodatm (nor geodatn or trumvel)\n")) << log();
         EXPECT_EQ(StatusText.get(), "could not open file geodata, geodatk, geodatm, geodatn or trumvel ");
         EXPECT_EQ(NoGeoPoints.load(), 0);
