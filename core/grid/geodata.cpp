@@ -1,7 +1,9 @@
 // Reading of the geodata bed points: five file forms (lettered "geodata",
 // numbered "geodatk", comma "geodatm", blank "geodatn", raster "trumvel"; a
 // partitioned run reads "geodata.mpi<n>" in the lettered form), counted in a
-// first pass and stored in a second. Reports go to "ravavu.bed".
+// first pass and stored in a second. Reports go to "ravavu.bed", begun only
+// once a file is found; a missing file is said in the log "ravavu", and an
+// earlier read's report is removed (a read replaces it).
 //
 // The new arrays are filled before they are published, and NoGeoPoints is
 // stored last, so a view drawing the points meanwhile never reads past the
@@ -272,6 +274,16 @@ long readRaster(std::FILE* in, std::FILE* bed, const PointArrays& a, int rows, i
     return n;
 }
 
+// No geodata file to read: the miss goes to the log and the status line. A
+// read replaces the reader's report "ravavu.bed"; one of an earlier read
+// would be taken for this one's (and the bed interpolation appends to it),
+// so it goes, and none is begun for the miss.
+void noFileRead(const std::string& logLine, const std::string& status) {
+    std::remove(BedLogName);
+    logPrintf("%s\n", logLine.c_str());
+    StatusText.set(status);
+}
+
 std::atomic<const char*> FoundName{""};
 char PartitionedName[64];
 
@@ -280,13 +292,6 @@ char PartitionedName[64];
 const char* geodataFileName() { return FoundName.load(); }
 
 double readGeodata() {
-    OutputFile bedOut(BedLogName, "w");
-    std::FILE* bed = bedOut.get();
-    if (!bed) {
-        StatusText.set("cannot open file 'ravavu.bed' ");
-        return -1;
-    }
-
     const Source* source = nullptr;
     char* const partitioned = PartitionedName;
     FoundName.store("");
@@ -296,8 +301,8 @@ double readGeodata() {
         std::snprintf(partitioned, sizeof PartitionedName, "geodata.mpi%d", Fint(308));
         inFile = openInputFile(partitioned);
         if (!inFile) {
-            std::fputs("Could not open file geodata\n", bed);
-            bedOut.close();
+            noFileRead(std::string("Could not open file geodata (") + partitioned + ")",
+                       std::string("could not open file ") + partitioned + " ");
             return -2;
         }
         source = &mpi;
@@ -310,10 +315,18 @@ double readGeodata() {
             }
         }
         if (!inFile) {
-            std::fputs("Could not open file geodata/geodatk/geodatm\n", bed);
-            bedOut.close();
+            noFileRead("Could not open file geodata/geodatk/geodatm (nor geodatn or trumvel)",
+                       "could not open file geodata, geodatk, geodatm, geodatn or trumvel ");
             return -2;
         }
+    }
+    // The reader's own log is begun only for a file it reads: a missing file
+    // left a "ravavu.bed" that held nothing but the miss.
+    OutputFile bedOut(BedLogName, "w");
+    std::FILE* bed = bedOut.get();
+    if (!bed) {
+        StatusText.set("cannot open file 'ravavu.bed' ");
+        return -1;
     }
 
     FoundName.store(source->name);

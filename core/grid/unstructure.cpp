@@ -6,6 +6,7 @@
 #include "core/grid/column_building.h"
 #include "core/grid/fixed_levels.h"
 #include "core/grid/grid_checks.h"
+#include "core/grid/plan_folds.h"
 #include "core/grid/level_counts.h"
 #include "core/grid/nested_boundary.h"
 #include "core/grid/ranges.h"
@@ -401,6 +402,9 @@ bool generatorArraysReady(bool (*arraysExist)()) {
 int Unstructure() {
     // Prologue.
     if (Fletter(1) == 'P') GridTimeStart = omp_get_wtime();
+    // A plan cell folded over itself would pass every later check as a
+    // plausible volume; the grid made from a koosurf of any origin stops here.
+    refuseFoldedPlanCells();
     if (Fint(488) > 0) {
         const int result = Unstructure2();
         return result < 0 ? result : 0;

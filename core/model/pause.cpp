@@ -9,6 +9,7 @@ namespace {
 thread_local bool computationThread = false;
 std::atomic<int> heldCount{0};
 std::atomic<int> waitingAt{0};
+std::atomic<int> haltingAt{0};
 std::atomic<UnreleasableHoldHandler> holdHandler{nullptr};
 
 struct HeldMark {
@@ -58,6 +59,7 @@ bool haltPoint(int n, const char* text) {
     if (!computationThread) return false;
     if (const UnreleasableHoldHandler handler = holdHandler.load()) handler(n, text);
     HeldMark held;
+    haltingAt = n;
     for (;;) {
         pollSleep();
         StatusText.set(text);
@@ -67,3 +69,5 @@ bool haltPoint(int n, const char* text) {
 bool computationHeld() { return heldCount.load() > 0; }
 
 int pausedAt() { return waitingAt.load(); }
+
+int haltedAt() { return haltingAt.load(); }

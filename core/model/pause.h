@@ -45,6 +45,10 @@ bool computationHeld();
 // none waits at a pause point (a halt point is not one).
 int pausedAt();
 
+// The halt point a computation is held at now, 0 when none is; its status
+// text is lastHaltText() (flow_outcome.h).
+int haltedAt();
+
 // Called on a computation thread in place of a hold that nobody can release:
 // a halt point, or a pause point reached while PauseFlag holds its number. It
 // receives the point and its status text and is expected not to return (the

@@ -123,11 +123,11 @@ void readBedCells(CountedText& f, const char* name, bool withLayer0) {
 }
 
 // Returns without effect (after the log line) when there is no bed-result file.
-void readBedResult() {
-    const std::string name = withPartition("bedres", Fint(308));
+void readBedResult(const std::string& name) {
+    if (name.empty()) return;
     CountedText f;
     if (!f.open(name.c_str())) {
-        logPrintf("Have not used 'bedres' file\n");
+        logPrintf("Have not used '%s' file\n", name.c_str());
         return;
     }
     for (int ch = f.get(); ch != EOF && ch != '\n'; ch = f.get()) {
@@ -152,18 +152,18 @@ void readBedResult() {
 
 // --- result file ------------------------------------------------------------
 
-void readRaw() {
-    const InputFile file = openInputFile("resultb", "rb");
+void readRaw(const char* name) {
+    const InputFile file = openInputFile(name, "rb");
     std::FILE* f = file.get();
     if (!f) {
-        StatusText.set("cannot open file 'resultb' ");
-        fatalLog(-3, " cannot open file 'resultb' for reading \n");
+        StatusText.format("cannot open file '%s' ", name);
+        fatalLog(-3, " cannot open file '%s' for reading \n", name);
     }
     const std::size_t cells = static_cast<std::size_t>(std::max(0, std::min(NoCells, cellArrayLimit()))) + 1;
     const std::size_t faces = static_cast<std::size_t>(std::max(0, std::min(NoSurfaces, faceArrayLimit()))) + 1;
     for (double* a : {Cxvel, Cyvel, Czvel, Ckinen, Cepsilon, Cpres})
-        if (std::fread(a, sizeof(double), cells, f) != cells) fatalLog(-4, "Error reading 'resultb' file\n");
-    if (std::fread(Fflux, sizeof(double), faces, f) != faces) fatalLog(-4, "Error reading 'resultb' file\n");
+        if (std::fread(a, sizeof(double), cells, f) != cells) fatalLog(-4, "Error reading '%s' file\n", name);
+    if (std::fread(Fflux, sizeof(double), faces, f) != faces) fatalLog(-4, "Error reading '%s' file\n", name);
 }
 
 // The lines of a result file's head that say what its grid was made with
@@ -342,21 +342,26 @@ void finishRead(int records, const char* name) {
 }  // namespace
 
 int readres() {
+    const int p = Fint(308);
+    const bool raw = Fint(48) == 15;
+    return readresFrom(raw ? std::string("resultb") : withPartition("result", p), withPartition("bedres", p), raw);
+}
+
+int readresFrom(const std::string& name, const std::string& bedres, bool raw) {
     CNumericScope numbers;
     { LogScope probe; }  // a log that cannot be opened ends the read here
     if (!Cxvel || !Fflux || !zval || !Surfaces) {
         logPrintf("Warning: the case arrays do not exist, no results read\n");
         return 1;
     }
-    readBedResult();
+    readBedResult(bedres);
 
-    if (Fint(48) == 15) {
-        readRaw();
-        finishRead(NoCells, "resultb");
+    if (raw) {
+        readRaw(name.c_str());
+        finishRead(NoCells, name.c_str());
         return 0;
     }
 
-    const std::string name = withPartition("result", Fint(308));
     CountedText f;
     if (!f.open(name.c_str())) {
         const std::string why = whyNotRead(name);

@@ -15,6 +15,8 @@
 // (little-endian x86-64 is the supported layout).
 #pragma once
 
+#include <string>
+
 // Writes the result file. Ends the process with -3 when it cannot be opened.
 void writeResult();
 
@@ -33,6 +35,11 @@ void writeBedResult();
 // Returns 0 when the flow was read, 1 when there is no text result (or no
 // case arrays), -1 when the result does not fit the grid.
 int readres();
+
+// readres on named files: the bed-result file bedres first when it is there
+// (empty: none), then the result file name, raw (F 48 15's form) or text.
+// The windows read back with it the files their Save result wrote.
+int readresFrom(const std::string& name, const std::string& bedres, bool raw);
 
 // readres, then ReadingFiles = 0.
 void readresEntry();

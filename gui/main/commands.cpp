@@ -24,7 +24,9 @@
 #include "core/model/case_params.h"
 #include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
+#include "core/model/exit_status.h"
 #include "core/model/log.h"
+#include "core/model/pause.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -43,6 +45,7 @@
 #include "gui/main/discharge_editor_state.h"
 #include "gui/main/fatal_catch.h"
 #include "gui/main/grid_editor_files.h"
+#include "gui/main/result_choice.h"
 #include "gui/main/run_verdict.h"
 
 #include <cstdio>
@@ -172,15 +175,44 @@ void readAlldataBody() {
     else
         sayGridRead("alldata");
 }
-void readResultBody() { readInThread(readres, " Have finished reading 'result'"); }
+// The file Read result reads, chosen in the GUI thread as the command starts.
+ResultChoice resultReading;
+void readResultBody() {
+    const ResultChoice choice = resultReading;
+    // A raw result missing would end the batch reader; the window says why
+    // and how to get one (text: the reader's own words, and the log's line).
+    if (!choice.missing.empty() && choice.raw) {
+        StatusText.set(choice.missing + " ");
+        logTryAppend(("Warning: have not been able to open the file '" + choice.result + "' for reading (" +
+                      choice.missing.substr(choice.missing.find(": ") + 2) + ")\n")
+                         .c_str());
+        return;
+    }
+    clearStatusForCommand();
+    const LogWatch log;
+    int read = 1;
+    if (!runCatchingFatal([&] { read = readresFrom(choice.result, choice.bedres, choice.raw); })) return;
+    if (read == 0) {
+        // The reader names the file and its cells; the window adds its time.
+        confirmDone((" Have finished reading '" + choice.result + "'").c_str(), log);
+        std::string status = StatusText.get();
+        while (!status.empty() && status.back() == ' ') status.pop_back();
+        const std::string tail = readResultTail(choice);
+        if (!tail.empty()) StatusText.set(status + tail + " ");
+        return;
+    }
+    confirmDone(" Have finished reading 'result'", log);
+}
 // A run ends with its verdict in the status line, as the log ends it; one
 // that ended before any flow step (a faulty time series) keeps its text.
 template <class Run>
 void runWithVerdict(Run run) {
     resetFlowOutcome();
+    keepCommandVerdict("");
     if (!runCatchingFatal(run)) return;
     const std::string verdict = runVerdictText();
     if (!verdict.empty()) StatusText.set(verdict.c_str());
+    keepCommandVerdict(verdict);
 }
 // Inflow and outflow groups that differ stop a run with a fixed surface on a
 // continuity error that names no group: the log says which before the run,
@@ -191,7 +223,10 @@ void waterFlowBody() {
     runWithVerdict([] { waterFlowThread(nullptr); });
     if (!imbalance.empty() && lastFlowOutcome() == FlowOutcome::StoppedOnError &&
         StatusText.get().rfind("Error in continuity", 0) == 0)
+    {
         StatusText.set(StatusText.get() + ": " + imbalance);
+        keepCommandVerdict(StatusText.get());
+    }
 }
 void sedimentBody() {
     runWithVerdict([] { sedimentThread(nullptr); });
@@ -277,11 +312,19 @@ void KOBRUFrame::OnSaveAlldata(wxCommandEvent&) {
 
 void KOBRUFrame::OnReadAlldata(wxCommandEvent&) { runInThread(*this, "Read alldata", readAlldataBody); }
 
+// Read result reads back what this writes (result_choice.h).
 void KOBRUFrame::OnSaveResult(wxCommandEvent&) {
-    runHere(*this, "Save result", CommandClass::WritesFiles, GridUse::Needed, [] { writeOutputFiles(); });
+    runHere(*this, "Save result", CommandClass::WritesFiles, GridUse::Needed, [] {
+        const FileWatch files;
+        writeOutputFiles();
+        noteResultSaved(files.written(), Fint(48) == 15);
+    });
 }
 
-void KOBRUFrame::OnReadResult(wxCommandEvent&) { runInThread(*this, "Read result", readResultBody); }
+void KOBRUFrame::OnReadResult(wxCommandEvent&) {
+    if (!computationActive() && RunState.load() == 0) resultReading = resultToRead();
+    runInThread(*this, "Read result", readResultBody);
+}
 
 void KOBRUFrame::OnSaveGeodata(wxCommandEvent&) {
     runHere(*this, "Save geodata", CommandClass::WritesFiles, GridUse::Any, writeGeodataFile);
@@ -293,10 +336,12 @@ void KOBRUFrame::OnReadGeodata(wxCommandEvent&) {
         StatusText.set(Reading);
         DrawStatus();
         const double result = readGeodata();
-        // A text of the reader's own (its second opening failed) stays.
-        if (result == 0 && StatusText.equals(Reading))
+        // A text of the reader's own (its second opening failed, no file
+        // was there: -2) stays.
+        const bool ownText = (result == 0 || result == -2) && !StatusText.equals(Reading);
+        if (result == 0 && !ownText)
             StatusText.set(" Have read geodata file       ");
-        else if (result != 0)
+        else if (!ownText)
             StatusText.set(" Could not read geodata file       ");
     }, OwnText);
 }
@@ -359,6 +404,15 @@ void KOBRUFrame::OnBedInterpolations(wxCommandEvent&) {
 }
 
 void KOBRUFrame::OnStopRun(wxCommandEvent&) {
+    // A halt holds for good: nothing reaches its next iteration. The run
+    // ends as the batch program ends it, with the process.
+    if (const int point = haltedAt()) {
+        logTryAppend(("Halted at pause point " + std::to_string(point) + ": " + lastHaltText() + "\n").c_str());
+        setNotice("Stop: the run held at halt point " + std::to_string(point) + " ends, and KOBRU with it (status " +
+                  std::to_string(HaltedExit) + ", as kobru_run)");
+        quitProgram(this, HaltedExit);
+        return;
+    }
     if (!computationActive() && RunState.load() == 0) {
         setNotice("Stop: no computation is running");
         return;
@@ -374,7 +428,14 @@ void KOBRUFrame::OnStopRun(wxCommandEvent&) {
     setNotice("Stop: the run ends at its next iteration or time step");
 }
 
-void KOBRUFrame::OnPauseGo(wxCommandEvent&) { pause(0); }
+void KOBRUFrame::OnPauseGo(wxCommandEvent&) {
+    if (const int point = haltedAt()) {
+        setNotice("Go: the run is held at halt point " + std::to_string(point) +
+                  " on an error and cannot go on; Commands > Stop ends it (status 5, as kobru_run)");
+        return;
+    }
+    pause(0);
+}
 void KOBRUFrame::OnPauseBeforeSimple(wxCommandEvent&) { pause(3); }
 void KOBRUFrame::OnPauseAfterSimple(wxCommandEvent&) { pause(4); }
 void KOBRUFrame::OnPauseBeforeBedchange(wxCommandEvent&) { pause(12); }

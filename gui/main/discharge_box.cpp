@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 // Defined before the event table, which reads them when it is built.
@@ -38,6 +39,18 @@ constexpr int WholeColumn = 200;
 bool validGroup(int g) { return g >= 1 && g < NoDischargeGroups; }
 }  // namespace
 
+int titleFittingWidth(wxWindow* frame, const wxString& title, int width) {
+    // Window managers write titles in a bold face, often larger than the
+    // window's own font, beside an icon and three buttons (about 130 pixels
+    // with their margins): at 307 pixels "Give data for discharge group 3"
+    // ended in "...".
+    wxFont font = frame->GetFont();
+    font.MakeBold();
+    int w = 0, h = 0;
+    frame->GetTextExtent(title, &w, &h, nullptr, nullptr, &font);
+    return std::max(width, static_cast<int>(1.25 * w) + 130);
+}
+
 wxString dischargeBoxTitle(int g) {
     wxString title = "Give data for discharge group";
     if (validGroup(g)) title << " " << g;
@@ -48,7 +61,7 @@ dischargeBox::dischargeBox(wxWindow* parent, wxWindowID id) {
     Create(parent, id, dischargeBoxTitle(CurrentDischargeGroup), wxDefaultPosition, wxDefaultSize,
            wxDEFAULT_FRAME_STYLE, "Give discharge data");
     titleGroup_ = CurrentDischargeGroup;
-    SetClientSize(wxSize(307, 267));
+    SetClientSize(wxSize(titleFittingWidth(this, dischargeBoxTitle(NoDischargeGroups - 1), 307), 267));
     // "Only bed cell" shares the id of "Zero gradient".
     new wxStaticText(this, ID_STATICTEXT1, "Discharge (m3/s)", wxPoint(72, 42), wxDefaultSize, 0, "ID_STATICTEXT1");
     new wxStaticText(this, ID_STATICTEXT2, "Inflow", wxPoint(72, 82), wxDefaultSize, 0, "ID_STATICTEXT2");

@@ -15,6 +15,10 @@ class wxTextCtrl;
 // group's number.
 wxString dischargeBoxTitle(int g);
 
+// The client width, at least width, at which a window manager's title bar
+// shows title whole beside its icon and buttons.
+int titleFittingWidth(wxWindow* frame, const wxString& title, int width);
+
 class dischargeBox : public wxFrame {
 public:
     dischargeBox(wxWindow* parent, wxWindowID id = wxID_ANY);

@@ -2,6 +2,7 @@
 
 #include "core/flow/surface_verdict.h"
 #include "core/model/case_params.h"
+#include "core/model/run_state.h"
 
 #include <cstdio>
 #include <sstream>
@@ -76,7 +77,73 @@ std::string velocityRelaxationAdvice() {
            "cell.";
 }
 
-std::string divergedAdvice() {
+// What the log says just before a divergence that names its cause: the last
+// update of the water surface and how far it moved, an inflow or outflow
+// group left without a wet face, the cell of the largest residual.
+struct DivergenceCause {
+    std::string surfaceLine, inflowLine, cellLine;
+    double move = 0, tolerance = 0;
+};
+
+DivergenceCause divergenceCause(const std::string& context) {
+    DivergenceCause c;
+    std::istringstream in(context);
+    for (std::string raw; std::getline(in, raw);) {
+        const std::string line = trimmedLine(raw);
+        const std::size_t moved = line.find("moved by ");
+        if (startsWith(line, "Surface update") && moved != std::string::npos) {
+            double move = 0, tolerance = 0;
+            const int n = std::sscanf(line.c_str() + moved, "moved by %lf m (tolerance %lf m)", &move, &tolerance);
+            if (n >= 1) {
+                c.surfaceLine = line;
+                c.move = move;
+                c.tolerance = n == 2 ? tolerance : 0;
+            }
+        } else if (line.find("Zero inflow/outflow area for discharge group") != std::string::npos) {
+            c.inflowLine = line;
+        } else if (startsWith(line, "Largest residual is in cell") || line.find("is largest in cell") != std::string::npos) {
+            c.cellLine = line;
+        }
+    }
+    return c;
+}
+
+// A move of the surface this much larger than its tolerance (or than half a
+// metre, where the line gives none) in one update is no settling surface.
+constexpr double SurfaceJumpFactor = 100, SurfaceJump = 0.5;
+
+std::string relaxationDivergedAdvice();
+
+std::string divergedAdvice(const std::string& context) {
+    const DivergenceCause c = divergenceCause(context);
+    std::string logged;
+    for (const std::string* line : {&c.surfaceLine, &c.inflowLine, &c.cellLine})
+        if (!line->empty()) logged += *line + "\n";
+    std::string text = logged.empty() ? std::string() : "The log before it:\n" + logged + "\n";
+    const bool transient = Freal(17) > 1e-8 || Freal(33, 1) > 1e-8;
+    if (transient) {
+        char when[240];
+        std::snprintf(when, sizeof when,
+                      "The run broke down at %g s of its time steps, F 33 (a step of %g s, %d inner iterations): a "
+                      "shorter step or more inner iterations let the flow follow a fast change. ",
+                      stimet, Freal(33, 1) > 1e-8 ? Freal(33, 1) : Freal(17), Fint(33, 2));
+        text += when;
+    }
+    const double jump = c.tolerance > 0 ? SurfaceJumpFactor * c.tolerance : SurfaceJump;
+    if (!c.surfaceLine.empty() && c.move > jump)
+        return text + "The last update of the water surface moved it by " + number(c.move) +
+               " m, and the flow broke down after it: the surface, not the relaxation, is the likely cause (a "
+               "lower K 3 will not help). Look at the discharges against the cross-section and the level kept at the "
+               "reference column (F 91, G 6): a surface that moves metres in one update is asked to carry a flow "
+               "the channel does not hold at that level.";
+    if (!c.inflowLine.empty())
+        return text + "An inflow or outflow group had no wet face when the flow broke down (its faces lie above "
+                      "the water): its discharge had nowhere to go, and a lower K 3 will not help. Raise the starting "
+                      "water level (W 1, koosurf) or move the group's faces down (the discharge editor, F 314).";
+    return text + relaxationDivergedAdvice();
+}
+
+std::string relaxationDivergedAdvice() {
     const double velocity = relaxationUsed(Kreal(3, 1), 0.001);
     const double pressure = relaxationUsed(Kreal(3, 4), 0.001);
     std::string lower;
@@ -132,7 +199,7 @@ std::string errorAdvice(const std::string& text, const std::string& context) {
             if (!advice.empty()) return advice;
         }
         if (startsWith(line, "Error in continuity")) return continuityAdvice();
-        if (startsWith(line, "Solution diverged")) return divergedAdvice();
+        if (startsWith(line, "Solution diverged")) return divergedAdvice(context);
         if (startsWith(line, "Error: cannot write in the case folder"))
             return "KOBRU writes its log and its results in the case folder. Start it in a folder you can write "
                    "to, or allow writing in this one.";

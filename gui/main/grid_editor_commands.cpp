@@ -21,6 +21,7 @@
 #include "gui/main/editor_job.h"
 #include "gui/main/fatal_catch.h"
 #include "gui/main/editor_state.h"
+#include "gui/main/empty_grid_advice.h"
 #include "gui/main/grid_editor_edits.h"
 #include "gui/main/grid_editor_files.h"
 #include "gui/main/grid_editor_state.h"
@@ -113,7 +114,7 @@ void GridEditorFrame::pollMouse() {
     p.left = sample.left;
     p.right = sample.right;
     if (!p.left && !p.right) return;
-    applyEditorPoll(*this, p, [this] { DrawGridEditor(); });
+    applyEditorPoll(*this, p, [this] { DrawGridEditor(); }, [this](const std::string& why) { refuse(why); });
 }
 
 void GridEditorFrame::OnWriteFixpoints(wxCommandEvent&) { writeAndConfirm(writeFixpointFile); }
@@ -314,14 +315,16 @@ void GridEditorFrame::OnGenerate3DGrid(wxCommandEvent&) {
                     setTopLevel(viewed, level);
             }
             generateGrid();
-            // Said whatever the generator's last progress text was.
+            // Said whatever the generator's last progress text was; a grid
+            // without cells says why and what to do.
             char text[128];
-            if (NoCells > 0)
+            if (NoCells > 0) {
                 std::snprintf(text, sizeof text, "Grid editor: 3D grid of %d cells, %d faces, %d points ", NoCells,
                               NoSurfaces, NoPoints);
-            else
-                std::snprintf(text, sizeof text, "Grid editor: the 3D grid has no cells, see the log 'ravavu' ");
-            StatusText.set(text);
+                StatusText.set(text);
+            } else {
+                StatusText.set(("Grid editor: the 3D grid has no cells: " + emptyGridAdvice() + " ").c_str());
+            }
         }))
         return;
     NewLevelPending = 0;

@@ -4,6 +4,8 @@
 // exists (1 <= BlockID <= NoBlocks).
 #include "gui/main/grid_editor_edits.h"
 
+#include "core/grid/column_building.h"
+#include "core/grid/plan_folds.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -13,6 +15,7 @@
 #include "gui/main/grid_editor_state.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 bool onOutline(const BlockRecord& r, int i, int j) {
@@ -118,7 +121,48 @@ void connect(GridEditorView& v, int mx, int my) {
 
 int connectionRoom() { return MaxBlockConnections; }
 
-void applyEditorPoll(GridEditorView& v, const EditorPoll& p, const std::function<void()>& redraw) {
+std::string dragFoldRefusal(int pi, int pj, double x, double y) {
+    for (int b = 1; b <= NoBlocks; ++b) {
+        if (!editorBlockReadable(b)) continue;
+        const BlockRecord& r = BlockTable[b];
+        if (!generatedBlock(r) || r.slide != 0) continue;
+        if (pi < r.istart - 1 || pi > r.iend || pj < r.jstart - 1 || pj > r.jend) continue;
+        // The columns with the point as a corner, and the corner it is.
+        const int columns[4][3] = {{pi, pj, 2}, {pi + 1, pj, 3}, {pi, pj + 1, 1}, {pi + 1, pj + 1, 0}};
+        // The sense of the block where the point is: from its own columns,
+        // as they stand before the move.
+        double area = 0;
+        for (const auto& c : columns) {
+            if (c[0] < r.istart || c[0] > r.iend || c[1] < r.jstart || c[1] > r.jend) continue;
+            double cx[4], cy[4];
+            columnCorners(c[0], c[1], cx, cy);
+            for (int k = 0; k < 4; ++k) area += cx[k] * cy[(k + 1) % 4] - cx[(k + 1) % 4] * cy[k];
+        }
+        const double sense = area < 0 ? -1.0 : 1.0;
+        for (const auto& c : columns) {
+            if (c[0] < r.istart || c[0] > r.iend || c[1] < r.jstart || c[1] > r.jend) continue;
+            double cx[4], cy[4];
+            columnCorners(c[0], c[1], cx, cy);
+            // A cell folded already may stay so while the user mends it.
+            if (planCellShape(cx, cy, sense) != PlanCellShape::Sound) continue;
+            cx[c[2]] = x;
+            cy[c[2]] = y;
+            const PlanCellShape shape = planCellShape(cx, cy, sense);
+            if (shape == PlanCellShape::Sound) continue;
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "Grid point (%d,%d) not moved there: the cell of grid column (%d,%d) would fold (%s)", pi, pj,
+                          c[0], c[1],
+                          shape == PlanCellShape::EdgesCross ? "two of its edges would cross"
+                                                             : "its area would be at or below zero");
+            return text;
+        }
+    }
+    return "";
+}
+
+void applyEditorPoll(GridEditorView& v, const EditorPoll& p, const std::function<void()>& redraw,
+                     const std::function<void(const std::string&)>& refuse) {
     if (!std::isfinite(v.ViewScale) || v.ViewScale <= 0) return;
     const double wx = (p.mx - v.OffsetX) / v.ViewScale + v.WorldMinX;
     const double wy = (v.WindowHeight - v.OffsetY - p.my) / v.ViewScale + v.WorldMinY;
@@ -139,6 +183,13 @@ void applyEditorPoll(GridEditorView& v, const EditorPoll& p, const std::function
     if (!p.right) return;
     if (PickedI > 0 && v.MoveMode == 1 && AddGeodataMode == 0 && v.ConnectMode == 0) {
         if (!pickedPointHeld()) return;
+        const std::string refusal = dragFoldRefusal(PickedI, PickedJ, wx, wy);
+        if (!refusal.empty()) {
+            if (refusal != v.DragRefusal && refuse) refuse(refusal);
+            v.DragRefusal = refusal;
+            return;
+        }
+        v.DragRefusal.clear();
         MouseX = wx;
         MouseY = wy;
         Xgrid[PickedI][PickedJ] = wx;

@@ -40,7 +40,7 @@ struct Extent {
     }
 };
 
-Extent worldExtent() {
+Extent worldExtent(bool* anything = nullptr) {
     Extent e;
     bool any = false;
     for (int b = 1; b <= NoBlocks; ++b) {
@@ -57,7 +57,15 @@ Extent worldExtent() {
         any = true;
     }
     if (!any) e = Extent{0, 0, 0, 0};
+    if (anything) *anything = any;
     return e;
+}
+
+// Any block the editor can draw.
+bool anyBlockReadable() {
+    for (int b = 1; b <= NoBlocks; ++b)
+        if (editorBlockReadable(b)) return true;
+    return false;
 }
 
 // The blocks whose grid lines are drawn (and searched for the hover point).
@@ -345,6 +353,8 @@ double editorWindowY(const GridEditorView& v, double y) {
 }
 
 const char* const GridPointsHint = "Outlines only: View > View grid cells shows the grid points to pick";
+const char* const NoBlockHint[2] = {"No grid yet: Add Block > New - size, or Add Block > Block from",
+                                    "koosurf, makes a block; Geodata > Read geodata shows the bed points"};
 const double GridPointsHintTop = 110;
 
 bool editorBlockReadable(int b) {
@@ -381,7 +391,8 @@ long geodataStep(long n, int density) {
 }
 
 void drawGridEditorPicture(GridEditorView& v, Canvas& client, Canvas& outer) {
-    const Extent e = worldExtent();
+    bool anything = false;
+    const Extent e = worldExtent(&anything);
     v.WorldMinX = e.minX;
     v.WorldMinY = e.minY;
     const double W = v.WindowWidth, H = v.WindowHeight;
@@ -407,6 +418,10 @@ void drawGridEditorPicture(GridEditorView& v, Canvas& client, Canvas& outer) {
     bool outlined = false;
     for (int b = 1; b <= NoBlocks && v.OutlineMode == 1 && !outlined; ++b) outlined = blockDrawn(v, b);
     if (outlined) client.text(GridPointsHint, 50, GridPointsHintTop);
+    // Without a block there is nothing to pick or generate: the picture says
+    // how to begin one.
+    if (!anyBlockReadable())
+        for (int k = 0; k < 2; ++k) client.text(NoBlockHint[k], 50, GridPointsHintTop + 20 * k);
     char s[96];
     if (PickedI > 0) {
         std::snprintf(s, sizeof s, "Hit point (%d,%d)", PickedI, PickedJ);
@@ -420,7 +435,8 @@ void drawGridEditorPicture(GridEditorView& v, Canvas& client, Canvas& outer) {
     std::snprintf(s, sizeof s, "NoBlocks %d, BlockID %d, ViewBlockID %d", NoBlocks, BlockID, v.ViewBlockID);
     outer.text(s, 300, 70);
     p.corners();
-    p.scaleBar();
+    // A picture of nothing (no block, no geodata point) has no length to measure.
+    if (anything) p.scaleBar();
     std::snprintf(s, sizeof s, "Block %d", v.ViewBlockID);
     outer.text(s, std::trunc(W - 100), std::trunc(H - 30));
     if (AddGeodataMode > 0) {

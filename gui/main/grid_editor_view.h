@@ -7,6 +7,8 @@
 // the drawing is tested on a recording canvas.
 #pragma once
 
+#include <string>
+
 #include "gui/common/canvas.h"
 #include "gui/views/view_fit.h"
 
@@ -37,6 +39,8 @@ struct GridEditorView {
     // found it over the editor; the hover search compares with it.
     bool HoverPollValid = false;
     int HoverPollX = 0, HoverPollY = 0;
+    // The last drag refusal given, said once while the drag goes on past it.
+    std::string DragRefusal;
 };
 
 // Window position of a world point under the view's transform (doubles; NaN
@@ -75,3 +79,7 @@ long geodataStep(long n, int density);
 extern const char* const GridPointsHint;
 // Its row in the client area, under the notice line (which starts at 90).
 extern const double GridPointsHintTop;
+// The two lines the picture shows from that row on while there is no block:
+// how to make one. A picture with neither a block nor a geodata point has no
+// scale bar (it measured "0.00 meters" of nothing).
+extern const char* const NoBlockHint[2];

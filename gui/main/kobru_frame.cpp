@@ -1,19 +1,26 @@
 #include "gui/main/kobru_frame.h"
 
+#include "core/model/exit_status.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/log.h"
+#include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/run/computation_guard.h"
 #include "core/run/run_control.h"
 #include "gui/common/dialogs.h"
 #include "gui/common/wx_canvas.h"
 #include "gui/common/wx_text.h"
+#include "gui/main/run_verdict.h"
 #include "gui/main/startup_verdict.h"
 #include "gui/main/status_panel.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
 #include <ctime>
+#include <utility>
 
 MapFrame* MapWindows[WindowSlots];
 ContourMapFrame* ContourMapWindows[WindowSlots];
@@ -170,6 +177,7 @@ wxBEGIN_EVENT_TABLE(KOBRUFrame, wxFrame)
     EVT_TIMER(MainTimerId, KOBRUFrame::OnTimer)
     EVT_TIMER(EndWatchId, KOBRUFrame::OnEndWatch)
     EVT_PAINT(KOBRUFrame::OnPaint)
+    EVT_CHAR_HOOK(KOBRUFrame::OnCharHook)
     EVT_CLOSE(KOBRUFrame::OnClose)
 wxEND_EVENT_TABLE()
 
@@ -195,10 +203,12 @@ KOBRUFrame::KOBRUFrame(wxWindow* parent, const wxString& title)
     MenuBar->Append(FileMenu, "&File");
     MenuBar->Append(ViewsMenu, "&Views");
     MenuBar->Append(CommandsMenu, "&Commands");
-    MenuBar->Append(PauseMenu, "Pause");
-    MenuBar->Append(UpdateMenu, "Update window");
-    MenuBar->Append(HelpMenu, "Help");
+    // Every menu opens from the keyboard (Alt and its letter), these three too.
+    MenuBar->Append(PauseMenu, "&Pause");
+    MenuBar->Append(UpdateMenu, "&Update window");
+    MenuBar->Append(HelpMenu, "&Help");
     SetMenuBar(MenuBar);
+    keys_.learnMenuKeys();
 }
 
 KOBRUFrame::~KOBRUFrame() { endWatch_.Stop(); }
@@ -211,6 +221,7 @@ void KOBRUFrame::DrawStatus() {
         shown = drawStatusPanel(canvas, notice_);
     }
     if (recorder_) drawStatusPanel(*recorder_, notice_);
+    panelLines_ = std::move(shown.lines);
     ++redraws_;
     // What a line of the panel cuts stays readable whole under the pointer,
     // as long as it stands: a running computation rewrites its status line
@@ -258,9 +269,36 @@ void KOBRUFrame::computationEnded() {
     if (noticeCommand_.empty()) return;
     const std::string command = noticeCommand_;
     noticeCommand_.clear();
-    std::string status = StatusText.get();
+    // A run's verdict whole (the status line cuts it), else the status line.
+    const std::string verdict = takeCommandVerdict();
+    std::string status = verdict.empty() ? StatusText.get() : verdict;
     while (!status.empty() && status.front() == ' ') status.erase(0, 1);
     setNoticeAt(command + ": " + (status.empty() ? std::string("done") : status), lastComputationEnd());
+}
+
+std::string KOBRUFrame::panelText() const {
+    std::string text;
+    for (const std::string& line : panelLines_) text += line + "\n";
+    return text;
+}
+
+bool KOBRUFrame::copyPanel() {
+    if (!wxTheClipboard->Open()) return false;
+    wxTheClipboard->SetData(new wxTextDataObject(wx8(panelText().c_str())));
+    wxTheClipboard->Close();
+    return true;
+}
+
+// Ctrl+C copies the panel as it stands (drawn afresh first, so that the copy
+// is what a redraw now shows); every other key goes on to the menus.
+void KOBRUFrame::OnCharHook(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (event.GetModifiers() == wxMOD_CONTROL && (key == 'C' || key == 'c' || key == WXK_CONTROL_C)) {
+        DrawStatus();
+        copyPanel();
+        return;
+    }
+    event.Skip();
 }
 
 void KOBRUFrame::OnUpdatePause(wxUpdateUIEvent& event) {
@@ -283,6 +321,7 @@ void KOBRUFrame::OnUpdateWindow(wxCommandEvent&) {
 
 void KOBRUFrame::OnTimer(wxTimerEvent&) {
     DrawStatus();
+    showHaltIfHeld();
     showStartupVerdictIfDone();
     if (!computationActive()) computationEnded();
     if (followingRun_ && !computationActive() && !startupPending_) {
@@ -310,6 +349,7 @@ void KOBRUFrame::watchForTheEnd() {
 }
 
 void KOBRUFrame::OnEndWatch(wxTimerEvent&) {
+    showHaltIfHeld();
     const bool owed = startupPending_ || !noticeCommand_.empty();
     // The start-up thread gives the guard back just before it says it finished.
     if (owed && (computationActive() || (startupPending_ && StartupRunFinished.load() == 0))) return;
@@ -333,6 +373,17 @@ void KOBRUFrame::showStartupVerdictIfDone() {
     setNoticeAt(verdict.notice, lastComputationEnd());
     if (!verdict.box.empty())
         dialogs().messageBox(wx8(verdict.box.c_str()), "KOBRU 2wx error", wxOK | wxICON_ERROR, this);
+}
+
+void KOBRUFrame::showHaltIfHeld() {
+    const int point = haltedAt();
+    if (point == 0 || point == haltShown_) return;
+    // Set first: the box's own event loop lets the timers tick again.
+    haltShown_ = point;
+    DrawStatus();
+    setNotice(haltInWords(point, lastHaltText()) + " (kobru_run status " + std::to_string(HaltedExit) +
+              "); Commands > Stop ends the run");
+    dialogs().messageBox(wx8(haltBoxText(point).c_str()), "KOBRU 2wx error", wxOK | wxICON_ERROR, this);
 }
 
 // An "Update every" item or a stop hands the timer to the user.

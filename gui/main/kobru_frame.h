@@ -4,12 +4,14 @@
 #pragma once
 
 #include "gui/common/backing_store.h"
+#include "gui/common/menu_keys.h"
 #include "gui/common/refresh_timer.h"
 
 #include <wx/frame.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class Canvas;
 class wxMenu;
@@ -18,6 +20,7 @@ class wxDC;
 class wxPaintEvent;
 class wxCloseEvent;
 class wxUpdateUIEvent;
+class wxKeyEvent;
 
 class MapFrame;
 class ContourMapFrame;
@@ -106,6 +109,13 @@ public:
     // The same, stamped with the time the event happened (a run's end).
     void setNoticeAt(const std::string& text, long long at);
     const std::string& notice() const { return notice_; }
+    // The panel's text lines as last drawn, each whole, one a line: what
+    // Ctrl+C in the main window puts on the clipboard (the panel is drawn, so
+    // nothing of it could be selected and copied before).
+    std::string panelText() const;
+    // Puts panelText() on the clipboard; false when the clipboard could not
+    // be opened.
+    bool copyPanel();
     // The paint path: copies the last panel to dc.
     void paintTo(wxDC& dc) const;
     // Number of panel redraws so far.
@@ -129,6 +139,10 @@ public:
     // verdict is not shown yet (each panel tick asks; so does a command that
     // starts a run, before the run could change what the verdict reads).
     void showStartupVerdictIfDone();
+    // A computation held at a halt point (an error it cannot go on from):
+    // the notice and the box with the log's lines and kobru_run's status,
+    // once per halt (each panel tick and end watch asks).
+    void showHaltIfHeld();
 
     void OnUpdateWindow(wxCommandEvent& event);
     void OnUpdate1s(wxCommandEvent& event);
@@ -202,6 +216,7 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
     void startUpdates(int milliseconds);
     // The end of a computation this window follows: its last status (a run's
@@ -221,10 +236,16 @@ private:
     Canvas* recorder_ = nullptr;
     bool followingRun_ = false;  // MainTimer runs for a computation, not for the user
     bool startupPending_ = false;  // the start-up run's verdict is still to be shown
+    int haltShown_ = 0;            // the halt point whose box was shown, 0: none
     std::string notice_;
+    std::vector<std::string> panelLines_;  // the panel's lines as last drawn
     std::string noticeCommand_;  // the command whose end the notice waits for, empty: none
     wxString tip_;
     wxTimer endWatch_{this, EndWatchId};
+    // The frame takes the keyboard focus so that Ctrl+C reaches it; the
+    // router then gives the bare menu keys ("u") their commands, which the
+    // focus would hand to the input method.
+    MenuKeyRouter keys_{this, {0, 0, 0, 0}};
 
     wxDECLARE_EVENT_TABLE();
 };
@@ -265,6 +286,9 @@ void clearSlot(T* (&table)[N], int slot) {
 // Both "&Quit" and a close request of the window system
 // come here.
 void quitProgram(wxWindow* mainWindow);
+// The same, ending with status (a run held at a halt point ends with 5, as
+// the batch program ends it), or 6 when a file could not be written.
+void quitProgram(wxWindow* mainWindow, int status);
 
 // While a computation runs, asks the user whether to quit and abandon it; a
 // yes is logged ("Run abandoned by the user (Quit) at iteration N, time T s").

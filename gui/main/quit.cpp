@@ -2,7 +2,9 @@
 
 #include "core/model/case_folder_lock.h"
 #include "core/model/output_file.h"
+#include "core/model/exit_status.h"
 #include "core/model/log.h"
+#include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/run/computation_guard.h"
 #include "gui/common/dialogs.h"
@@ -74,7 +76,9 @@ ProgramEnd setProgramEnd(ProgramEnd end) {
     return previous;
 }
 
-void quitProgram(wxWindow* mainWindow) {
+void quitProgram(wxWindow* mainWindow) { quitProgram(mainWindow, 0); }
+
+void quitProgram(wxWindow* mainWindow, int status) {
     closeTable(MapWindows);
     if (wxWindow* w = openWindowAt(GridEditorWindow)) closeWindow(w);
     if (wxWindow* w = openWindowAt(DischargeEditorWindow)) closeWindow(w);
@@ -92,8 +96,10 @@ void quitProgram(wxWindow* mainWindow) {
     // The process ends without its exit handlers: the folder is given up
     // here, as every other end does, or the next start would take it over.
     releaseCaseFolder();
-    // A file the run could not write is not a clean end.
-    programEnd(cleanEndStatus());
+    // A file the run could not write is not a clean end; nor is a run held
+    // at a halt point, which the batch program ends with its own status.
+    const int clean = cleanEndStatus();
+    programEnd(clean != 0 ? clean : haltedAt() != 0 ? HaltedExit : status);
 }
 
 bool confirmQuitDuringRun(wxWindow* mainWindow) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <mutex>
+#include <vector>
 
 namespace {
 // The log opened at its last 64 kB (empty when there is no log).
@@ -31,6 +33,26 @@ std::string lastLogLines(int n) {
     }
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+std::string logFromLastLineStarting(const char* prefix, int maxLines) {
+    std::ifstream log = logTail();
+    std::vector<std::string> lines;
+    const std::size_t n = std::strlen(prefix);
+    for (std::string line; std::getline(log, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.compare(0, n, prefix) == 0) lines.clear();
+        if (!lines.empty() || line.compare(0, n, prefix) == 0) lines.push_back(line);
+    }
+    std::string text;
+    int kept = 0;
+    for (const std::string& line : lines) {
+        if (line.empty() || line.rfind("Window: ", 0) == 0) continue;
+        if (kept++ == maxLines) break;
+        text += line + "\n";
+    }
+    while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
 
@@ -65,6 +87,30 @@ std::string sedimentFlowText() {
     return line;
 }
 
+std::string sedimentSummaryLines() {
+    // The run's own lines: after the last command that started one (a
+    // window's run logs "Window: ... : started"), or the whole log of the
+    // start-up run.
+    std::ifstream log = logTail();
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.rfind("Window: ", 0) == 0 && line.size() > 9 && line.compare(line.size() - 9, 9, ": started") == 0)
+            lines.clear();
+        else if (line.rfind("Flow of the sediment steps: started from rest", 0) == 0 ||
+                 line.rfind("Sediment of the steps: ", 0) == 0)
+            lines.push_back(line);
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+        std::string sentence = line;
+        if (!sentence.empty() && sentence.back() != '.') sentence += '.';
+        text += " " + sentence;
+    }
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text.empty() ? text : "." + text;
+}
+
 std::string runVerdictText() {
     // The panel names the residuals' equations; the verdict names them alike.
     auto logged = [](const char* prefix, const char* otherwise) {
@@ -80,11 +126,33 @@ std::string runVerdictText() {
     case FlowOutcome::Completed: {
         // A sediment run says how its flow went, which the bed changes rest on.
         const std::string flow = sedimentFlowText();
-        return flow.empty() ? std::string("All time steps computed") : "All time steps computed. " + flow;
+        return (flow.empty() ? std::string("All time steps computed") : "All time steps computed. " + flow) +
+               sedimentSummaryLines();
     }
-    case FlowOutcome::StoppedByUser: return logged("Run stopped by the user", "Run stopped by the user");
+    case FlowOutcome::StoppedByUser: {
+        const std::string flow = sedimentFlowText();
+        return logged("Run stopped by the user", "Run stopped by the user") + (flow.empty() ? "" : ". " + flow) +
+               sedimentSummaryLines();
+    }
     case FlowOutcome::None:
     case FlowOutcome::Running: break;
     }
     return "";
+}
+
+namespace {
+std::mutex verdictGuard;
+std::string commandVerdict;
+}  // namespace
+
+void keepCommandVerdict(const std::string& verdict) {
+    std::lock_guard<std::mutex> lock(verdictGuard);
+    commandVerdict = verdict;
+}
+
+std::string takeCommandVerdict() {
+    std::lock_guard<std::mutex> lock(verdictGuard);
+    std::string v;
+    v.swap(commandVerdict);
+    return v;
 }

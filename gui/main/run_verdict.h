@@ -21,9 +21,26 @@ std::string runVerdictText();
 // sediment run has ended since the last flow run began.
 std::string sedimentFlowText();
 
+// The sediment run's summary lines of the log that sedimentFlowText does not
+// say: the flow started from rest, "Sediment of the steps: ..." (the books of
+// its steps); each as ". <line>", empty when the log of the last run holds
+// none.
+std::string sedimentSummaryLines();
+
 // The last line of the log "ravavu" (its last 64 kB) that begins with prefix;
 // empty when there is none.
 std::string lastLogLineStarting(const char* prefix);
 
+// The lines of the log's last 64 kB from its last line that begins with
+// prefix to its end, blank lines and the windows' own ("Window: ...") left
+// out, at most maxLines; empty when no line begins with prefix.
+std::string logFromLastLineStarting(const char* prefix, int maxLines);
+
 // The last lines (at most n) of the log's last 64 kB, joined with line breaks.
 std::string lastLogLines(int n);
+
+// The whole verdict of the last run a window command started: the status line
+// holds 231 characters, which cuts a sediment run's summary lines. Set by the
+// command's thread when the run ends; taken (and cleared) for its notice.
+void keepCommandVerdict(const std::string& verdict);
+std::string takeCommandVerdict();

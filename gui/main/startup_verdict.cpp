@@ -4,6 +4,7 @@
 #include "core/model/flow_outcome.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
+#include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/run/run_control.h"
 #include "gui/main/error_advice.h"
@@ -61,11 +62,22 @@ StartupVerdict startupVerdict() {
                        v.status == WriteFailedExit;
     if (error) {
         v.box = std::string(boxHeading(v.status)) + "\n\n" + v.line;
-        const std::string advice = errorAdvice(v.line, lastLogLines(40));
+        const std::string advice = errorAdvice(v.line, lastLogLines(60));
         if (!advice.empty()) v.box += "\n\n" + advice;
         v.box += "\n\nThe batch program kobru_run ends this run with status " + std::to_string(v.status) +
                  ". KOBRU and its windows stay open";
         v.box += logHoldsThisRun() ? std::string("; the log \"") + LogFileName + "\" holds the details." : ".";
     }
     return v;
+}
+
+std::string haltBoxText(int point) {
+    std::string text = "The run is held at halt point " + std::to_string(point) + " (" + trimmed(lastHaltText()) +
+                       "), an error it cannot go on from.";
+    const std::string logged = logFromLastLineStarting("Error", 14);
+    if (!logged.empty()) text += "\n\n" + logged;
+    text += "\n\nThe batch program kobru_run ends this run with status " + std::to_string(HaltedExit) +
+            ". Commands > Stop ends it here with the same status; Pause > Go cannot release a halt point.";
+    if (logHoldsThisRun()) text += std::string(" The log \"") + LogFileName + "\" holds the details.";
+    return text;
 }

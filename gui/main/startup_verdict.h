@@ -23,3 +23,9 @@ struct StartupVerdict {
 // statuses 2 (ended early), 4, 5 and 6, holds the line, what it means
 // (error_advice.h) and the status.
 StartupVerdict startupVerdict();
+
+// The box of a computation held at halt point `point` (core/model/pause.h):
+// where it is held, the log's lines from its last error on (what happened and
+// what to do), the status kobru_run ends the same run with (5), and what the
+// windows can do: Commands > Stop ends the run with that status.
+std::string haltBoxText(int point);

@@ -2,9 +2,12 @@
 
 #include "core/flow/convergence_monitor.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
+#include "core/model/log.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/model/title.h"
+#include "core/run/computation_guard.h"
 #include "gui/common/canvas.h"
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 struct ResidualLine {
@@ -145,6 +149,14 @@ std::string activityInWords(const std::string& activity) {
     return activity;
 }
 
+std::string activityLine(const std::string& activity) {
+    const std::string words = activityInWords(activity);
+    // The core leaves its last step's text behind when a computation ends
+    // ("Reading the results" stood for good after a run).
+    if (words.empty() || computationActive() || runGoing()) return words;
+    return "Idle. Last step: " + words;
+}
+
 RunProgress runProgress() {
     RunProgress p;
     // A run, not a reader or the start-up's reading: those have no end to count to.
@@ -211,9 +223,46 @@ std::string statusInWords(const std::string& status, int heldAt) {
     return withEquationNames(status);
 }
 
+bool loggedResiduals(double residual[6]) {
+    std::ifstream log(LogFileName, std::ios::binary);
+    if (!log) return false;
+    log.seekg(0, std::ios::end);
+    const std::streamoff size = log.tellg();
+    const std::streamoff tail = 64 * 1024;
+    log.seekg(size > tail ? size - tail : 0);
+    bool found = false;
+    double r[6];
+    int iteration = 0;
+    for (std::string line; std::getline(log, line);) {
+        if (line.rfind("Iter: ", 0) != 0) continue;
+        if (std::sscanf(line.c_str(), "Iter: %d, Resid: %lf %lf %lf %lf %lf %lf", &iteration, &r[0], &r[1], &r[2],
+                        &r[3], &r[4], &r[5]) != 7)
+            continue;
+        std::copy(r, r + 6, residual);
+        found = true;
+    }
+    return found;
+}
+
+void shownResiduals(double residual[6]) {
+    // The solvers of a sediment run (concentrations, the bed) write the same
+    // residual slots after each step's flow; the log prints the flow's.
+    const bool sedimentRun = SedimentRunActive.load() != 0 || lastSedimentFlowSummary().any;
+    if (sedimentRun && loggedResiduals(residual)) return;
+    for (int e = 1; e <= 6; ++e) residual[e - 1] = MaxResidual[e];
+}
+
 std::string heldHint() {
     return runGoing() ? "Pause > Go goes on; Commands > Stop ends the run" : "Pause > Go goes on";
 }
+
+std::string haltInWords(int point, const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return "Halted at pause point " + std::to_string(point) + ": " + t;
+}
+
+std::string haltHint() { return "Nothing goes on from a halt: Commands > Stop ends the run (status 5)"; }
 
 std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, double width, int maxLines) {
     std::vector<std::string> lines;
@@ -242,42 +291,73 @@ PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
     caseTitle(title, sizeof title);
     ActivityText.snapshot(activity, sizeof activity);
     StatusText.snapshot(status, sizeof status);
-    const int iteration = Iter.load();
+    // A run that went through all its K 1 iterations or steps leaves its
+    // counter one past the last (the loop's test of the end); the panel
+    // counts what was done.
+    const int iteration = Kint(1, 1) > 0 ? std::min(Iter.load(), Kint(1, 1)) : Iter.load();
     const double time = stimet;
     double residual[6];
-    for (const ResidualLine& r : ResidualLines) residual[r.equation - 1] = MaxResidual[r.equation];
+    shownResiduals(residual);
     const RunProgress progress = runProgress();
     const int heldAt = pausedAt();
+    const int haltAt = haltedAt();
     PanelTexts shown;
-    shown.status = statusInWords(status, heldAt);
+    shown.status = haltAt != 0 ? haltInWords(haltAt, status) : statusInWords(status, heldAt);
 
     canvas.setBrush(CanvasColour{255, 255, 255});
     canvas.rectangle(0, 0, 600, 400);
 
+    // The panel's lines whole, top down, for a copy of what it shows.
+    auto keep = [&shown](std::string text) {
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (!text.empty()) shown.lines.push_back(text);
+    };
     canvas.text(title, PanelX, 30);
-    canvas.text(shortened(canvas, activityInWords(activity), PanelTextWidth).c_str(), PanelX, 50);
+    keep(title);
+    const std::string activityWhole = activityLine(activity);
+    canvas.text(shortened(canvas, activityWhole, PanelTextWidth).c_str(), PanelX, 50);
+    keep(activityWhole);
     const std::string statusLine = shortened(canvas, shown.status, PanelTextWidth);
     shown.statusCut = statusLine != shown.status;
     canvas.text(statusLine.c_str(), PanelX, 70);
+    keep(shown.status);
     // "%lf" of a huge value runs to over 300 digits; snprintf cuts safely.
     char line[1024];
+    char count[64];
     if (progress.shown)
-        std::snprintf(line, sizeof line, "Iteration: %d of %d, Time: %lf seconds or %lf hours", iteration,
-                      progress.limit, time, time / 3600);
+        std::snprintf(count, sizeof count, "Iteration: %d of %d", iteration, progress.limit);
     else
-        std::snprintf(line, sizeof line, "Iteration: %d, Time: %lf seconds or %lf hours", iteration, time,
-                      time / 3600);
+        std::snprintf(count, sizeof count, "Iteration: %d", iteration);
+    // A steady flow has no time: "0.000000 seconds" read as a run that had
+    // not got going.
+    const bool timed = Freal(17) > 1e-8 || SedimentRunActive.load() != 0 || lastSedimentFlowSummary().any ||
+                       time != 0;
+    if (timed)
+        std::snprintf(line, sizeof line, "%s, Time: %lf seconds or %lf hours", count, time, time / 3600);
+    else
+        std::snprintf(line, sizeof line, "%s, steady flow (no time)", count);
     canvas.text(shortened(canvas, line, PanelTextWidth).c_str(), PanelX, 90);
+    keep(line);
+    std::vector<std::string> residualLines;
     for (const ResidualLine& r : ResidualLines) {
         std::snprintf(line, sizeof line, r.format, residual[r.equation - 1]);
         canvas.text(line, PanelX, r.y);
+        residualLines.push_back(line);
     }
-    // Held: how to go on, in place of the progress, which stands still.
-    if (heldAt != 0)
+    // Held: how to go on, in place of the progress, which stands still; a
+    // halt is held for good, with no gauge of a run that goes nowhere.
+    if (haltAt != 0) {
+        canvas.text(shortened(canvas, haltHint(), PanelTextWidth).c_str(), PanelX, ProgressY);
+        keep(haltHint());
+    } else if (heldAt != 0) {
         canvas.text(shortened(canvas, heldHint(), GaugeX - 10 - PanelX).c_str(), PanelX, ProgressY);
-    else if (progress.shown)
+        keep(heldHint());
+    } else if (progress.shown) {
         canvas.text(shortened(canvas, progress.line, GaugeX - 10 - PanelX).c_str(), PanelX, ProgressY);
-    if (progress.shown) drawGauge(canvas, progress.share);
+        keep(progress.line);
+    }
+    for (const std::string& l : residualLines) keep(l);
+    if (progress.shown && haltAt == 0) drawGauge(canvas, progress.share);
     double y = NoticeY;
     const std::vector<std::string> noticeLines = fitText(canvas, notice, PanelTextWidth, 2);
     for (const std::string& l : noticeLines) {
@@ -292,5 +372,6 @@ PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
     std::string drawn;
     for (const std::string& l : noticeLines) drawn += l;
     shown.noticeCut = withoutBlanks(drawn) != withoutBlanks(notice);
+    keep(notice);
     return shown;
 }

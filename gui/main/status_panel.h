@@ -48,6 +48,10 @@ std::string statusInWords(const std::string& status, int heldAt);
 // iteration, " In kread" the reading of the control file, and the other
 // names of the core's steps; any other text as it is.
 std::string activityInWords(const std::string& activity);
+// The activity line as the panel shows it: in words while a computation is
+// active, and once none is, marked as the last step of one ("Idle. Last step:
+// Reading the results"), not as something still going on.
+std::string activityLine(const std::string& activity);
 
 // The equation of a residual, as the panel's residual lines name it
 // ("epsilon" for 6); empty for a number that names none.
@@ -57,21 +61,40 @@ std::string equationName(int equation);
 // reads "for equation 6 (epsilon)"), as the panel's residual lines name them.
 std::string withEquationNames(std::string text);
 
+// The residuals of the log's last "Iter: N, Resid: ..." line (its last
+// 64 kB), equations 1 to 6; false when it holds none.
+bool loggedResiduals(double residual[6]);
+// The six residuals the panel shows: the flow's. During a sediment run and
+// after it, the log's last residual line (the sediment solvers reuse the
+// residual slots after each step's flow); else MaxResidual as it stands.
+void shownResiduals(double residual[6]);
+
 // How to go on from a hold, for the line under the iteration line while a
 // computation is held at a pause point: Pause > Go, and for a run also
 // Commands > Stop.
 std::string heldHint();
+
+// The status line of a computation held at halt point `point` with the
+// status text text: "Halted at pause point 11: PauseFlag = 11", as the batch
+// program's log ends; and the line under the iteration line: nothing goes on
+// from a halt, Stop ends the run with kobru_run's status for it.
+std::string haltInWords(int point, const std::string& text);
+std::string haltHint();
 
 // text as at most maxLines lines of at most width pixels on canvas, broken at
 // spaces where it can; the last line shortened with "..." when the rest does
 // not fit.
 std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, double width, int maxLines);
 
-// What the panel showed of its two texts that may not fit.
+// What the panel showed of its two texts that may not fit, and its lines.
 struct PanelTexts {
     std::string status;      // the status line in words, whole
     bool statusCut = false;  // shortened on the panel
     bool noticeCut = false;  // the notice did not fit its two lines
+    // Every text line of the panel, top down, each whole (also where the
+    // panel cut it) without trailing blanks, empty ones left out: what
+    // Ctrl+C copies.
+    std::vector<std::string> lines;
 };
 
 // Draws the whole panel from the current state of the core: a white 600 x 400

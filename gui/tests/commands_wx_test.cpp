@@ -684,6 +684,8 @@ TEST_F(CommandsTest, ReadGeodataReportsWhatTheReaderDid) {
         {0, nullptr, " Have read geodata file       "},
         {-1, nullptr, " Could not read geodata file       "},
         {-2, nullptr, " Could not read geodata file       "},
+        {-2, "could not open file geodata, geodatk, geodatm, geodatn or trumvel ",
+         "could not open file geodata, geodatk, geodatm, geodatn or trumvel "},
         {240080, nullptr, " Could not read geodata file       "},
         {0, "could not open file geodatm ", "could not open file geodatm "},
         {0, nullptr, " Have read geodata file       "},

@@ -4,6 +4,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
+#include "core/model/params_snmiq.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -11,6 +12,7 @@
 #include "gui/views/contour_range.h"
 #include "gui/views/contour_tracer.h"
 #include "gui/views/contour_variables.h"
+#include "gui/views/section_view.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -237,6 +240,7 @@ TEST_F(ContourEngine, HydraulicLettersMatchTheirPhysics) {
 
 TEST_F(ContourEngine, OutOfRangeLayerAndSizeAreClampedToTheStoredOnes) {
     nfractions = 3;
+    Diameter[1] = 0.002;  // S 1: a case with sediment
     Fint(385) = 1;
     build();
     ASSERT_EQ(Fint(134), 2);
@@ -258,6 +262,39 @@ TEST_F(ContourEngine, OutOfRangeLayerAndSizeAreClampedToTheStoredOnes) {
     }
     EXPECT_EQ(DisplayLayer.load(), 7);
     EXPECT_EQ(DisplaySize.load(), 9);
+}
+
+// A flow-only case has no concentrations to show (the array is there, all
+// zero): the views offer them only where an S data set gave a grain size or
+// fall velocity.
+TEST_F(ContourEngine, ConcentrationsAreOfferedOnlyInACaseWithSediment) {
+    build();
+    ASSERT_NE(Cconc, nullptr);
+    const struct {
+        const char* name;
+        int fractions;
+        double diameter, fall;  // of the S data set of the last fraction
+        bool offered;
+    } cases[] = {
+        {"flow only", 1, 0, 0, false},
+        {"a grain size", 1, 0.0002, 0, true},
+        {"a fall velocity only", 1, 0, 0.013, true},
+        {"the third of three", 3, 0.0001, 0.005, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(std::begin(Diameter), std::end(Diameter), 0.0);
+        std::fill(std::begin(FallVelocity), std::end(FallVelocity), 0.0);
+        nfractions = c.fractions;
+        Diameter[c.fractions] = c.diameter;
+        FallVelocity[c.fractions] = c.fall;
+        EXPECT_EQ(caseHasSediment(), c.offered);
+        EXPECT_EQ(variableAvailable('c', 0), c.offered);
+        EXPECT_EQ(sectionVariableAvailable('c'), c.offered);
+        EXPECT_EQ(evaluateVariable(1, 'c', 0, contourMapDescent), c.offered);
+    }
+    std::fill(std::begin(Diameter), std::end(Diameter), 0.0);
+    std::fill(std::begin(FallVelocity), std::end(FallVelocity), 0.0);
 }
 
 TEST_F(ContourEngine, MissingDataAndUnusableRecordsEvaluateNothing) {
@@ -602,6 +639,36 @@ TEST(ContourLegend, LevelLinesTextsAndScaleBar) {
     EXPECT_EQ(p[12].text, "20.00 meters");
     EXPECT_EQ(p[12].xs[0], 50);
     EXPECT_EQ(p[12].ys[0], 415);
+}
+
+// Beside "Minimum" and "Maximum" the legend names the range the seven lines
+// were spread over, as the caption names it ("%lf" and the unit); not the
+// lowest and highest line's level, a twentieth of the range inside it.
+TEST(ContourLegend, NamesTheCaptionsMinimumAndMaximum) {
+    const struct {
+        double min, max;
+        const char* unit;
+        const char* minimum;
+        const char* maximum;
+    } cases[] = {
+        {0, 20, "m", "0.000000 m", "20.000000 m"},
+        {-1.5, 0.25, "m/s", "-1.500000 m/s", "0.250000 m/s"},
+        {0.001, 0.002, "", "0.001000", "0.002000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minimum);
+        ContourScale(c.min, c.max);
+        RecordingCanvas canvas;
+        drawContourLegend(canvas, colouredLevelPens(1), 330, 3, true, c.unit, c.min, c.max);
+        const auto& p = canvas.primitives();
+        ASSERT_EQ(p.size(), 7u + 4);
+        EXPECT_EQ(p[9].text, c.minimum);
+        EXPECT_EQ(p[9].xs[0], 100);
+        EXPECT_EQ(p[9].ys[0], 335);
+        EXPECT_EQ(p[10].text, c.maximum);
+        EXPECT_EQ(p[10].ys[0], 295);
+        EXPECT_LT(c.min, ContourLevels[0]) << "the lowest line stands inside the range";
+    }
 }
 
 }  // namespace

@@ -105,12 +105,15 @@ TEST_F(ContourMapTest, ARedrawPublishesItsSettingsAndDrawsTextsOutlineAndSides) 
     ASSERT_NE(textAt(ps, 20, 180), nullptr);
     EXPECT_EQ(textAt(ps, 20, 180)->text, "Block 1, level " + std::to_string(nk));
     EXPECT_NE(textAt(ps, 20, H - 165), nullptr) << "legend";
-    // Beside "Minimum" and "Maximum" the values of the lowest and highest
-    // level, in plain decimals with the unit.
+    // Beside "Minimum" and "Maximum" the caption's own minimum and maximum,
+    // with the unit (they showed the lowest and highest line's level, which
+    // differ from the caption's by a twentieth of the range each).
     ASSERT_NE(textAt(ps, 100, H - 165), nullptr);
-    EXPECT_EQ(textAt(ps, 100, H - 165)->text, plainNumber(ContourLevels[0]) + " m");
+    EXPECT_EQ(textAt(ps, 100, H - 165)->text, format2("%lf m", ContourMin, 0.0));
     ASSERT_NE(textAt(ps, 100, H - 205), nullptr);
-    EXPECT_EQ(textAt(ps, 100, H - 205)->text, plainNumber(ContourLevels[ContourLevelCount - 1]) + " m");
+    EXPECT_EQ(textAt(ps, 100, H - 205)->text, format2("%lf m", ContourMax, 0.0));
+    EXPECT_NE(caption->text.find("min: " + textAt(ps, 100, H - 165)->text), std::string::npos) << caption->text;
+    EXPECT_NE(caption->text.find("max " + textAt(ps, 100, H - 205)->text), std::string::npos) << caption->text;
     ASSERT_NE(textAt(ps, 50, H - 85), nullptr) << "scale bar";
     char bar[64];
     std::snprintf(bar, sizeof bar, "%.2lf meters", roundLength((W / 3) / scale()));

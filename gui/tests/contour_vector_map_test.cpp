@@ -4,6 +4,7 @@
 // the guarded cases.
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/params_snmiq.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -489,6 +490,7 @@ TEST_F(ContourVectorMapTest, ARecordThatDoesNotFitDrawsNoBlockPart) {
 // An export writer may leave a layer and a size the arrays do not hold.
 TEST_F(ContourVectorMapTest, OutOfRangeLayerAndSizeAreReadInsideTheArrays) {
     nfractions = 2;
+    Diameter[1] = 0.002;  // S 1: a case with sediment
     build();
     options.VariableLetter = 'c';
     DisplaySize = 99;

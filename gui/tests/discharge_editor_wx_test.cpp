@@ -521,7 +521,15 @@ TEST_F(DischargeEditorWx, DialogControls) {
     box->Show(true);
     EXPECT_EQ(box->GetTitle(), "Give data for discharge group 1");
     EXPECT_EQ(box->GetName(), "Give discharge data");
-    EXPECT_EQ(box->GetClientSize(), wxSize(307, 267));
+    // Wide enough for the window manager's title bar to show its title whole
+    // (at 307 pixels "Give data for discharge group 3" was cut).
+    EXPECT_EQ(box->GetClientSize().y, 267);
+    EXPECT_GE(box->GetClientSize().x, 307);
+    wxFont bold = box->GetFont();
+    bold.MakeBold();
+    int titleWidth = 0, titleHeight = 0;
+    box->GetTextExtent(box->GetTitle(), &titleWidth, &titleHeight, nullptr, nullptr, &bold);
+    EXPECT_GE(box->GetClientSize().x, titleWidth + 130) << "beside the icon and three buttons";
     EXPECT_NE(box->GetWindowStyleFlag() & wxCLOSE_BOX, 0);
     const wxWindowList& children = box->GetChildren();
     ASSERT_EQ(children.size(), std::size(BoxControls));

@@ -198,8 +198,9 @@ TEST_F(EditorJobs, NewWaterLevelReachesTheViewedBlockBeforeThe3DGrid) {
     });
     job(GE_3D_GRID);
     EXPECT_EQ(editorfake::names(), (Names{"generateGrid"}));
-    // The 3D grid says what it made (here the stand-in made no cells).
-    EXPECT_EQ(StatusText.get(), "Grid editor: the 3D grid has no cells, see the log 'ravavu' ");
+    // The 3D grid says what it made (here the stand-in made no cells, under
+    // water: the log is where to look).
+    EXPECT_EQ(StatusText.get(), "Grid editor: the 3D grid has no cells: see the log 'ravavu' for why ");
     EXPECT_EQ(levelAtGeneration, 101.5);
     EXPECT_EQ(w1AtGeneration, 101.5);
     EXPECT_TRUE(topLevelsAre(2, 101.5));

@@ -4,6 +4,7 @@
 
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/run_state.h"
 #include "gui/main/error_advice.h"
 #include "gui/main/fatal_catch.h"
 
@@ -52,6 +53,21 @@ TEST(ErrorAdvice, NamesTheCauseAndTheRemedy) {
          {"the velocities from 0.7 to 0.5", "and run again"}, {0.7, 0.7, 0.7, 0.05}, {"pressure correction from"}},
         {"diverged, everything relaxed", "Solution diverged after 3 inner and 2 outer iterations", "",
          {"strongly already", "will not help", "the discharges"}, {0.1, 0.1, 0.1, 0.05}, {"Lower the relaxation"}},
+        // The log's lines before a divergence name its cause; K 3 only where
+        // the relaxation is the likely one.
+        {"diverged after the surface moved by metres", "Solution diverged after 1 inner and 201 outer iterations",
+         "Iter: 200, Resid: 1.0e-04\nSurface update at iteration 200 on the converged flow: moved by 28.844145 m "
+         "(tolerance 0.00100 m)\nLargest residual is in cell b=3, c=234, i=2, j=4\n",
+         {"The log before it:", "moved by 28.844145 m", "Largest residual is in cell b=3, c=234",
+          "the surface, not the relaxation, is the likely cause"},
+         {0.8, 0.8, 0.8, 0.3}, {"Lower the relaxation", "relaxation on K 3"}},
+        {"diverged after a settling move of the surface", "Solution diverged after 1 inner and 7 outer iterations",
+         "Surface update at iteration 5 on the converged flow: moved by 0.000400 m (tolerance 0.00100 m)\n",
+         {"moved by 0.000400 m", "Lower the relaxation on K 3"}, {0.8, 0.8, 0.8, 0.3}, {"likely cause"}},
+        {"diverged with a dried inflow", "Solution diverged after 3 inner and 2 outer iterations",
+         "\nWarning: Zero inflow/outflow area for discharge group no. 1\n",
+         {"Zero inflow/outflow area for discharge group no. 1", "had no wet face", "will not help"},
+         {0.8, 0.8, 0.8, 0.3}, {"Lower the relaxation"}},
         {"a folder that cannot be written",
          "Error: cannot write in the case folder '/data/case': Permission denied", "", {"folder you can write to"}},
         {"an error the guide does not explain", "Error in Vegdata file: grid column i=3, j=4 is outside the grid",
@@ -68,6 +84,26 @@ TEST(ErrorAdvice, NamesTheCauseAndTheRemedy) {
         for (const std::string& part : c.says) EXPECT_TRUE(has(advice, part)) << advice;
         for (const std::string& part : c.never) EXPECT_FALSE(has(advice, part)) << advice;
     }
+    for (int e = 1; e <= 4; ++e) Kreal(3, e) = 0;
+}
+
+// A transient run's divergence says when, and its time step and inner
+// iterations (F 33); a steady run's names neither.
+TEST(ErrorAdvice, ATransientDivergenceNamesItsTimeAndF33) {
+    const std::string diverged = "Solution diverged after 3 inner and 2 outer iterations";
+    const std::string dried = "Warning: Zero inflow/outflow area for discharge group no. 1\n";
+    for (int e = 1; e <= 4; ++e) Kreal(3, e) = 0.8;
+    Freal(33, 1) = 30;
+    Fint(33, 2) = 3;
+    stimet = 600;
+    const std::string transient = errorAdvice(diverged, dried);
+    EXPECT_TRUE(has(transient, "broke down at 600 s of its time steps, F 33 (a step of 30 s, 3 inner iterations)"))
+        << transient;
+    EXPECT_TRUE(has(transient, "had no wet face")) << transient;
+    Freal(33, 1) = 0;
+    Fint(33, 2) = 0;
+    stimet = 0;
+    EXPECT_FALSE(has(errorAdvice(diverged, dried), "F 33")) << "a steady run";
     for (int e = 1; e <= 4; ++e) Kreal(3, e) = 0;
 }
 

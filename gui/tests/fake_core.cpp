@@ -158,6 +158,7 @@ int readres() {
     fakecore::passGridPoints();
     return 0;
 }
+int readresFrom(const std::string&, const std::string&, bool) { return readres(); }
 void writeKoordina() { record("writeKoordina"); }
 void writeKoosurf() { record("writeKoosurf"); }
 void writeParaView3D(int unused) { record("writeParaView3D", {unused}); }

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 class GridEditorEdits : public GridEditorPlanTest {
@@ -42,6 +44,18 @@ protected:
         p.right = right;
         int redraws = 0;
         applyEditorPoll(view, p, [&] { ++redraws; });
+        return redraws;
+    }
+
+    // As poll, with the refusals of the poll collected.
+    int pollRefused(double x, double y, bool left, bool right, std::vector<std::string>& refusals) {
+        EditorPoll p;
+        p.mx = p.sx = static_cast<int>(std::lround(x));
+        p.my = p.sy = static_cast<int>(std::lround(1000 - y));
+        p.left = left;
+        p.right = right;
+        int redraws = 0;
+        applyEditorPoll(view, p, [&] { ++redraws; }, [&](const std::string& why) { refusals.push_back(why); });
         return redraws;
     }
 
@@ -91,6 +105,40 @@ TEST_F(GridEditorEdits, RightDragMovesThePickedPointOnly) {
     EXPECT_EQ(zval[3][2][nk], 2.0);
     poll(450, 260, false, true);
     EXPECT_EQ(Xgrid[3][2], 450.0) << "each poll of a held button moves it again";
+}
+
+// A drag that would fold a cell leaves the point at its last sound place and
+// says which point and which cell, once while the drag stays past it.
+TEST_F(GridEditorEdits, DragThatWouldFoldACellIsRefused) {
+    const struct {
+        double x, y;           // where the held right button drags (3,2), from (400, 200)
+        double atX, atY;       // where the point is after the poll
+        const char* refusal;   // said by this poll; empty: none
+    } drags[] = {
+        {437, 251, 437, 251, ""},
+        {400, 410, 437, 251,
+         "Grid point (3,2) not moved there: the cell of grid column (3,3) would fold (two of its edges would cross)"},
+        {400, 420, 437, 251, ""},  // the same refusal is not said again
+        {650, 200, 437, 251,
+         "Grid point (3,2) not moved there: the cell of grid column (4,2) would fold (two of its edges would cross)"},
+        {450, 300, 450, 300, ""},
+        {400, 410, 450, 300,
+         "Grid point (3,2) not moved there: the cell of grid column (3,3) would fold (two of its edges would cross)"},
+    };
+    twoBlocks(false);
+    BlockID = 1;
+    poll(400, 200, true, false);
+    ASSERT_EQ(PickedI, 3);
+    for (const auto& d : drags) {
+        std::vector<std::string> refusals;
+        const int redraws = pollRefused(d.x, d.y, false, true, refusals);
+        const std::string where = std::to_string(d.x) + "," + std::to_string(d.y);
+        EXPECT_EQ(Xgrid[3][2], d.atX) << where;
+        EXPECT_EQ(Ygrid[3][2], d.atY) << where;
+        EXPECT_EQ(redraws, d.atX == d.x ? 1 : 0) << where;
+        EXPECT_EQ(refusals, *d.refusal ? std::vector<std::string>{d.refusal} : std::vector<std::string>{}) << where;
+    }
+    EXPECT_EQ(dragFoldRefusal(3, 2, 400, 200), "") << "back where it started";
 }
 
 TEST_F(GridEditorEdits, CornersOfTheCurrentBlock) {

@@ -50,7 +50,10 @@ void expectAt(const Primitive& p, int x, int y) {
     EXPECT_EQ(p.ys[0], y) << p.text;
 }
 
-TEST_F(GridEditorPicture, EmptyEditorShowsItsTextsAndScaleBar) {
+// An editor without a block says how to begin one, where the grid points
+// would stand; with nothing to measure (no block, no geodata point) it draws
+// no scale bar, which read "0.00 meters".
+TEST_F(GridEditorPicture, EmptyEditorShowsItsTextsAndHowToBeginABlock) {
     const RecordingCanvas& c = draw();
     EXPECT_EQ(view.WorldMinX, 0.0);
     EXPECT_EQ(view.WorldMinY, 0.0);
@@ -64,21 +67,45 @@ TEST_F(GridEditorPicture, EmptyEditorShowsItsTextsAndScaleBar) {
     expectAt(textsOf(c, "NoBlocks 0, BlockID 0, ViewBlockID 1")[0], 300, 70);
     ASSERT_EQ(textsOf(c, "Block 1").size(), 1u);
     expectAt(textsOf(c, "Block 1")[0], 500, 470);
-    ASSERT_EQ(textsOf(c, "0.00 meters").size(), 1u);
-    expectAt(textsOf(c, "0.00 meters")[0], 110, 450);
 
-    // The bar starts at x = 100 and ends within a third of the width, at a
-    // round length.
-    const auto lines = primitivesOf(c, PrimitiveKind::Line);
-    ASSERT_EQ(lines.size(), 3u) << "the scale bar and its two ticks";
-    EXPECT_EQ(lines[0].xs[0], 100);
-    EXPECT_GT(lines[0].xs[1], 100 + 100 / 3);
-    EXPECT_LE(lines[0].xs[1], 200);
-    EXPECT_EQ(lines[0].ys, (std::vector<int>{470, 470}));
-    EXPECT_EQ(lines[1].xs, (std::vector<int>{100, 100}));
-    EXPECT_EQ(lines[1].ys, (std::vector<int>{475, 465}));
-    EXPECT_EQ(lines[2].xs, (std::vector<int>{lines[0].xs[1], lines[0].xs[1]}));
-    EXPECT_EQ(lines[2].ys, (std::vector<int>{475, 465}));
+    const auto hint = [&](int k) { return textsOf(canvas, NoBlockHint[k]); };
+    const auto scaleText = [&] {
+        for (const Primitive& p : primitivesOf(canvas, PrimitiveKind::Text))
+            if (p.text.find(" meters") != std::string::npos) return p.text;
+        return std::string();
+    };
+    EXPECT_NE(std::string(NoBlockHint[0]).find("Add Block > New - size"), std::string::npos);
+    EXPECT_NE(std::string(NoBlockHint[1]).find("Geodata > Read geodata"), std::string::npos);
+    const struct {
+        const char* name;
+        bool geodata, block;
+        bool hinted;
+        bool scaled;
+    } cases[] = {
+        {"nothing", false, false, true, false},
+        {"geodata points only", true, false, true, true},
+        {"a block beside the geodata points", false, true, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.geodata) setGeodata({10, 50}, {10, 40}, {1, 2});
+        if (k.block) planWithBlockOne();
+        draw();
+        for (int line = 0; line < 2; ++line) {
+            ASSERT_EQ(hint(line).size(), k.hinted ? 1u : 0u) << line;
+            if (k.hinted) expectAt(hint(line)[0], 50, static_cast<int>(GridPointsHintTop) + 20 * line);
+        }
+        std::size_t barLines = 0;  // at the foot, y = 500 - 30 +- 5
+        for (const Primitive& p : primitivesOf(canvas, PrimitiveKind::Line))
+            barLines += p.ys[0] >= 465 && p.ys[0] <= 475 && p.ys[1] >= 465 && p.ys[1] <= 475;
+        EXPECT_EQ(barLines, k.scaled ? 3u : 0u) << "the scale bar and its two ticks, or nothing";
+        if (k.scaled) {
+            EXPECT_NE(scaleText(), "0.00 meters");
+            EXPECT_FALSE(scaleText().empty());
+        } else {
+            EXPECT_TRUE(scaleText().empty()) << scaleText();
+        }
+    }
 }
 
 TEST_F(GridEditorPicture, TransformFitsTheBlockAndScaleBarMeasuresIt) {

@@ -12,6 +12,8 @@
 #include "gui/main/app.h"
 #include "gui/main/kobru_frame.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -107,7 +110,7 @@ const MenuDef ExpectedMenus[] = {
       {"Water &quality", 10102},
       {"&Bed interpolations", 10103},
       {"S&top", 10104}}},
-    {"Pause",
+    {"&Pause",
      {{"&Go", 1144},
       {"Before SIMPLE-corrections", 1145},
       {"After SIMPLE-corrections", 1146},
@@ -119,13 +122,13 @@ const MenuDef ExpectedMenus[] = {
       {"After slideLocation", 1153},
       {"In surface location", 1154},
       {"After surface location", 1155}}},
-    {"Update window",
+    {"&Update window",
      {{"Update window\tu", 10221},
       {"&Update every 1 second", 10217},
       {"Update &every 10 seconds", 10218},
       {"Update every &100 seconds", 10219},
       {"Stop &automatic updates", 10220}}},
-    {"Help", {{"&About", 10005}}},
+    {"&Help", {{"&About", 10005}}},
 };
 
 TEST_F(MainWindowTest, MenuTreeAndFrame) {
@@ -146,10 +149,22 @@ TEST_F(MainWindowTest, MenuTreeAndFrame) {
             EXPECT_EQ(item->GetId(), want.id);
             EXPECT_EQ(item->GetItemLabel(), want.label);
             // The Pause items show the armed pause by their check mark.
-            EXPECT_EQ(item->GetKind(), std::string(def.title) == "Pause" ? wxITEM_CHECK : wxITEM_NORMAL);
+            EXPECT_EQ(item->GetKind(), std::string(def.title) == "&Pause" ? wxITEM_CHECK : wxITEM_NORMAL);
             EXPECT_TRUE(item->GetHelp().empty());
         }
     }
+    // Every menu opens from the keyboard, each by a letter of its own; the
+    // titles read as before.
+    std::set<wxChar> mnemonics;
+    for (std::size_t m = 0; m < bar->GetMenuCount(); ++m) {
+        const wxString label = bar->GetMenuLabel(m);
+        const int amp = label.Find('&');
+        ASSERT_NE(amp, wxNOT_FOUND) << label;
+        EXPECT_TRUE(mnemonics.insert(wxToupper(label[amp + 1])).second) << label;
+    }
+    std::vector<std::string> titles;
+    for (std::size_t m = 0; m < bar->GetMenuCount(); ++m) titles.push_back(bar->GetMenuLabelText(m).ToStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"File", "Views", "Commands", "Pause", "Update window", "Help"}));
     // "\tu": the key U without a modifier.
     wxAcceleratorEntry* accel = bar->FindItem(ID_UPDATE_WINDOW)->GetAccel();
     ASSERT_NE(accel, nullptr);
@@ -271,6 +286,41 @@ TEST_F(MainWindowTest, KeyURedrawsThePanel) {
     EXPECT_TRUE(pumpUntil([&] { return frame->redrawCount() > before; }));
     pumpOnce();
     EXPECT_EQ(frame->redrawCount(), before + 1);
+}
+
+// Ctrl+C in the main window redraws the panel and puts its lines, each
+// whole, on the clipboard: the panel is drawn, so nothing of it could be
+// selected and copied.
+TEST_F(MainWindowTest, CtrlCCopiesThePanelToTheClipboard) {
+    ASSERT_TRUE(pumpUntil([&] { return frame->IsShownOnScreen(); }));
+    frame->Raise();
+    frame->SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return frame->IsActive(); })) << "the window manager gives the frame the focus";
+    std::strcpy(Title + 1, "Bend");
+    Iter = 339;
+    for (int e = 1; e <= 6; ++e) MaxResidual[e] = 0.125 * e;
+    StatusText.set("Solution converged  ");
+    frame->DrawStatus();
+    MaxResidual[6] = 2.5;  // changed after the last redraw: the copy draws afresh
+    const long before = frame->redrawCount();
+    wxUIActionSimulator keys;
+    keys.Char('c', wxMOD_CONTROL);
+    ASSERT_TRUE(pumpUntil([&] { return frame->redrawCount() > before; }));
+    const std::string expected = "Bend\nSolution converged\nIteration: 339, steady flow (no time)\n"
+                                 "Residual x-direction: 0.125000\nResidual y-direction: 0.250000\n"
+                                 "Residual z-direction: 0.375000\nResidual pressure: 0.500000\n"
+                                 "Residual k: 0.625000\nResidual epsilon: 2.500000\n";
+    EXPECT_EQ(frame->panelText(), expected);
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject copied;
+    EXPECT_TRUE(wxTheClipboard->GetData(copied));
+    wxTheClipboard->Close();
+    EXPECT_EQ(copied.GetText().ToStdString(), expected);
+    // A key without Ctrl is no copy: U still redraws as its menu item does.
+    const long afterCopy = frame->redrawCount();
+    keys.Char('c');
+    pumpOnce();
+    EXPECT_EQ(frame->redrawCount(), afterCopy);
 }
 
 // Every path out (menu "&Quit", a close request of the window system) closes

@@ -3,7 +3,8 @@
 # by the keyboard with xdotool: a failing start-up shows its reason in a box
 # and ends with its status once the box is closed; File > Read alldata without
 # the file says so; Commands > Stop ends a held water-flow run and a held
-# sediment run with the files of a normal end and the log line; the Pause menu
+# sediment run with the files of a normal end and the log line (its panel then
+# shows the log's last residuals); the Pause menu
 # shows the armed pause; the discharge editor its current group. The pictures
 # of these states stay in the scratch
 # folder (the test's artefacts). Usage: run_control.sh <kobru binary>
@@ -122,6 +123,21 @@ if start "$work/sediment"; then
     sleep 2
     shot sediment-stopped
     grep -q 'Window: .* Sediments: Run stopped by the user' ravavu || fail "sediment: the verdict does not say stopped"
+    # After a Stop too, the notice says how the flow of the steps went.
+    notice=$(grep -E 'Window: .* Sediments: Run stopped by the user' ravavu | tail -1)
+    case "$notice" in
+    *"Flow of the sediment steps: "*) echo "sediment stopped: $notice" ;;
+    *) fail "sediment: the notice after Stop lacks the flow of the steps: '$notice'" ;;
+    esac
+    # After the Stop the panel's residual lines are the flow's of the log's
+    # last residual line (the panel's text as Ctrl+C copies it).
+    if clipboardReadable; then
+        panel=$(panelText)
+        printf '%s\n' "$panel" >"$work/sediment-stopped-panel.txt"
+        why=$(panelShowsLoggedResiduals "$panel") ||
+            fail "sediment: after Stop the panel's residuals are not the log's: $why"
+        echo "sediment stopped, panel: $(grep '^Residual' <<<"$panel" | tr '\n' ' ')"
+    fi
     quitProgram
     [ "$rc" = 0 ] || fail "sediment: exit status $rc after Quit"
 else

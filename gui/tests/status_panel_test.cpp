@@ -3,14 +3,19 @@
 
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
+#include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/flow/convergence_monitor.h"
+#include "core/run/computation_guard.h"
 #include "gui/common/canvas.h"
 #include "gui/main/status_panel.h"
 #include "gui/main/title_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 using Kind = RecordingCanvas::Kind;
@@ -67,7 +72,7 @@ TEST_F(StatusPanelTest, ZeroStateDrawsTheRectangleAndTenLines) {
         {30, ""},
         {50, ""},
         {70, ""},
-        {90, "Iteration: 0, Time: 0.000000 seconds or 0.000000 hours"},
+        {90, "Iteration: 0, steady flow (no time)"},
         {150, "Residual x-direction: 0.000000"},
         {170, "Residual y-direction: 0.000000"},
         {190, "Residual z-direction: 0.000000"},
@@ -121,7 +126,9 @@ TEST_F(StatusPanelTest, TextsAreBoundedSnapshots) {
     ActivityText.set(" Groundwater ");
     // Shortened to the window's width (7 pixels a character on this canvas).
     EXPECT_EQ(textAt(70), std::string(74, 's') + "...");
+    ASSERT_TRUE(tryBeginComputation());
     EXPECT_EQ(textAt(50), " Groundwater ") << "a text with no words of its own, as it is";
+    endComputation();
 
     // A title filling the whole buffer, no terminator anywhere.
     std::memset(Title, 'x', sizeof Title);
@@ -150,7 +157,7 @@ TEST_F(StatusPanelTest, ARunCountsAgainstItsEnd) {
         int gaugeFill;  // pixels of the 98 inside the gauge
     } cases[] = {
         {"steady flow", 1, 0, 5000, 1347, 0, 0, 1e50, 4.405424e-2,
-         "Iteration: 1347 of 5000, Time: 0.000000 seconds or 0.000000 hours",
+         "Iteration: 1347 of 5000, steady flow (no time)",
          "Largest residual 4.405e-02, converged below 1.0e-03", 26},
         {"transient flow", 1, 0, 5400, 2898, 10, 28980, 1e50, 0.5,
          "Iteration: 2898 of 5400, Time: 28980.000000 seconds or 8.050000 hours",
@@ -192,7 +199,7 @@ TEST_F(StatusPanelTest, ARunCountsAgainstItsEnd) {
     Iter = 12;
     stimet = 0;
     // Over: the plain line again, and no progress line.
-    EXPECT_EQ(textAt(90), "Iteration: 12, Time: 0.000000 seconds or 0.000000 hours");
+    EXPECT_EQ(textAt(90), "Iteration: 12, steady flow (no time)");
     RecordingCanvas idle;
     drawStatusPanel(idle);
     for (const RecordingCanvas::Primitive& p : idle.primitives()) EXPECT_NE(p.ys[0], 110);
@@ -266,7 +273,122 @@ TEST_F(StatusPanelTest, TheActivityLineSaysWhatTheProgramDoes) {
     };
     for (const auto& c : cases) EXPECT_EQ(activityInWords(c.core), c.shown) << "'" << c.core << "'";
     ActivityText.set(" MB-Flow 0 1           ");
+    RunState = 1;
     EXPECT_EQ(textAt(50), "Water flow: inner iteration 1") << "the panel's activity line in words";
+    RunState = 0;
+}
+
+// Once no computation is active, the core's last activity is shown as the
+// last step of one, not as something going on ("Reading the results" stood
+// after the run had ended); while one is active (a run, a reader, a held
+// computation), as it is.
+TEST_F(StatusPanelTest, TheActivityLineOfNoComputationSaysItIsIdle) {
+    const struct {
+        const char* name;
+        bool guard;    // a computation holds the guard (a reader, the start-up run)
+        int runState;  // a water-flow run's flag
+        const char* core;
+        const char* shown;
+    } cases[] = {
+        {"a reader reading", true, 0, " Readres-reading results ", "Reading the results"},
+        {"a flow run", false, 1, " MB-Flow 0 3 ", "Water flow: inner iteration 3"},
+        {"the reader done", false, 0, " Readres-reading results ", "Idle. Last step: Reading the results"},
+        {"the flow run done", false, 0, " MB-Flow 0 3 ", "Idle. Last step: Water flow: inner iteration 3"},
+        {"nothing done yet", false, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.guard) {
+            ASSERT_TRUE(tryBeginComputation());
+        }
+        RunState = c.runState;
+        ActivityText.set(c.core);
+        EXPECT_EQ(textAt(50), c.shown);
+        EXPECT_EQ(activityLine(c.core), c.shown);
+        RunState = 0;
+        if (c.guard) endComputation();
+    }
+}
+
+// What Ctrl+C copies: the panel's lines top down, each whole where the
+// panel cut it (the status line, the notice), empty ones left out.
+TEST_F(StatusPanelTest, ThePanelsLinesWholeForACopy) {
+    std::strcpy(Title + 1, "Reach");
+    const std::string status = "Solution not converged after 50 iterations, " + std::string(120, 'r');
+    StatusText.set(status);
+    Iter = 50;
+    for (int e = 1; e <= 6; ++e) MaxResidual[e] = 0.5 * e;
+    const std::string notice = "12:00:01 Start-up run (kobru_run status 3): " + std::string(150, 'n');
+    RecordingCanvas canvas;
+    const PanelTexts shown = drawStatusPanel(canvas, notice);
+    EXPECT_TRUE(shown.statusCut);
+    EXPECT_TRUE(shown.noticeCut);
+    const std::vector<std::string> expected = {
+        "Reach", status, "Iteration: 50, steady flow (no time)", "Residual x-direction: 0.500000",
+        "Residual y-direction: 1.000000", "Residual z-direction: 1.500000", "Residual pressure: 2.000000",
+        "Residual k: 2.500000", "Residual epsilon: 3.000000", notice};
+    EXPECT_EQ(shown.lines, expected);
+}
+
+// A run through all its K 1 steps leaves the step counter one past the last
+// ("Iteration: 41" after 40 steps); the panel counts the steps done.
+TEST_F(StatusPanelTest, TheIterationLineCountsTheStepsDone) {
+    const int k1 = Kint(1, 1);
+    const double f17 = Freal(17);
+    const struct {
+        const char* name;
+        int sediment, counter;
+        const char* line;
+    } cases[] = {
+        {"a sediment run through its 40 steps", 0, 41, "Iteration: 40, Time: "},
+        {"a sediment run stopped at step 12", 0, 12, "Iteration: 12, Time: "},
+        {"a sediment run at its step 39", 1, 39, "Iteration: 39 of 40, Time: "},
+        {"a sediment run at its last step", 1, 40, "Iteration: 40 of 40, Time: "},
+    };
+    Kint(1, 1) = 40;
+    Freal(17) = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SedimentRunActive = c.sediment;
+        Iter = c.counter;
+        stimet = 60.0 * std::min(c.counter, 40);
+        const std::string line = textAt(90);
+        EXPECT_EQ(line.compare(0, std::strlen(c.line), c.line), 0) << line;
+    }
+    SedimentRunActive = 0;
+    Kint(1, 1) = k1;
+    Freal(17) = f17;
+}
+
+// The time line of a steady flow says it is steady ("Time: 0.000000 seconds"
+// read as a run that had not got going); a run with a time step, a sediment
+// run and any time past 0 show the time.
+TEST_F(StatusPanelTest, TheTimeLineShowsATimeOnlyWhereTheRunHasOne) {
+    const double f17 = Freal(17);
+    const struct {
+        const char* name;
+        double dt, time;
+        int sediment;
+        const char* line;
+    } cases[] = {
+        {"steady", 0, 0, 0, "Iteration: 7, steady flow (no time)"},
+        {"transient at its start", 10, 0, 0, "Iteration: 7, Time: 0.000000 seconds or 0.000000 hours"},
+        {"a time read from a result", 0, 3600, 0, "Iteration: 7, Time: 3600.000000 seconds or 1.000000 hours"},
+        {"a sediment run", 0, 0, 1, "Iteration: 7 of "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Iter = 7;
+        Freal(17) = c.dt;
+        stimet = c.time;
+        SedimentRunActive = c.sediment;
+        const std::string line = textAt(90);
+        EXPECT_EQ(line.compare(0, std::strlen(c.line), c.line), 0) << line;
+        EXPECT_EQ(line.find("steady") != std::string::npos, std::string(c.line).find("steady") != std::string::npos)
+            << line;
+    }
+    SedimentRunActive = 0;
+    Freal(17) = f17;
 }
 
 // The window's notice (its last confirmation or refusal) goes below the
@@ -320,4 +442,54 @@ TEST_F(StatusPanelStartupTest, TitleLineBeforeAndAfterTheReader) {
         resetCaseState();
     }
 }
+// During a sediment run and after it the solvers of the sediment and the bed
+// reuse the residual slots after each step's flow: the panel shows the flow's
+// residuals of the log's last residual line; a steady run's own are live.
+class PanelResiduals : public CaseFolderTest {
+protected:
+    void TearDown() override {
+        SedimentRunActive = 0;
+        recordSedimentFlowSummary(SedimentFlowSummary{});
+        resetPanelState();
+        CaseFolderTest::TearDown();
+    }
+};
+
+TEST_F(PanelResiduals, SedimentRunsShowTheFlowsResidualsAsTheLogPrintsThem) {
+    logPrintf("Iter: 3, Resid: 8.69e-01 1.16e-03 4.44e-02 1.91e+00 2.25e+01 0.00e+00\n");
+    logPrintf("Iter: 4, Resid: 8.20e-01 1.03e-03 3.57e-02 1.86e+00 2.59e+01 1.06e-02\n");
+    logPrintf("Continuity: Bedchange 1.59691 kg, Inflow 2.35814 kg, Outflow 0.40647 kg\n");
+    const std::vector<std::string> logged = {"Residual x-direction: 0.820000", "Residual y-direction: 0.001030",
+                                             "Residual z-direction: 0.035700", "Residual pressure: 1.860000",
+                                             "Residual k: 25.900000",          "Residual epsilon: 0.010600"};
+    const std::vector<std::string> live = {"Residual x-direction: 1.000000", "Residual y-direction: 2.000000",
+                                           "Residual z-direction: 3.000000", "Residual pressure: 4.000000",
+                                           "Residual k: 5.000000",           "Residual epsilon: 6.627504"};
+    const struct {
+        const char* name;
+        int sedimentRun;      // SedimentRunActive
+        bool sedimentEnded;   // a sediment run's summary recorded
+        bool fromLog;
+    } cases[] = {
+        {"a sediment run going", 1, false, true},
+        {"a sediment run ended", 0, true, true},
+        {"a steady flow run", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double slots[6] = {1, 2, 3, 4, 5, 6.627504};
+        for (int e = 1; e <= 6; ++e) MaxResidual[e] = slots[e - 1];
+        SedimentRunActive = c.sedimentRun;
+        SedimentFlowSummary summary;
+        summary.any = c.sedimentEnded;
+        recordSedimentFlowSummary(summary);
+        RecordingCanvas canvas;
+        drawStatusPanel(canvas);
+        std::vector<std::string> shown;
+        for (const RecordingCanvas::Primitive& p : canvas.primitives())
+            if (p.kind == Kind::Text && p.ys[0] >= 150 && p.ys[0] <= 250) shown.push_back(p.text);
+        EXPECT_EQ(shown, c.fromLog ? logged : live);
+    }
+}
+
 }  // namespace

@@ -6,8 +6,14 @@
 #     not advised;
 #     with a usual K 3 the lower values to try (the box's text is copied
 #     from the box);
+#  1c. a diverged run's box names the log's line of the surface update that
+#     moved the surface by metres before it, and advises no lower K 3;
 #  2. a sediment run's notice says how the flow of its steps went (the
-#     summary and the first step above F 54);
+#     summary and the first step above F 54), that it started from rest,
+#     and the sediment books of its steps, as the log's summary lines say;
+#     its panel's residual lines, held after a bed change and after the
+#     run, are the flow's of the log's last residual line (the panel's
+#     text copied with Ctrl+C, and its picture);
 #  3. with automatic updates stopped, the run's verdict still shows when the
 #     run ends, stamped with the run's end (a later redraw leaves it be);
 #  4. the longitudinal profile of a dry line draws no scale bar (it drew
@@ -46,6 +52,36 @@ darkShare() {
 }
 # Is $1 above $2 (decimal numbers)?
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# The tops of the text lines in the picture $1 (a window's, as shotOf takes
+# it), over the band of the main window's panel texts: x from 55 to 255.
+textLineTops() {
+    local h
+    h=$(convert "$1" -format '%h' info:)
+    convert "$1" +repage -crop "200x$h+55+0" +repage -colorspace Gray -threshold 50% -negate -filter box \
+        -resize "1x$h!" -depth 8 txt:- |
+        awk -F'[,:() ]+' 'NR > 1 { dark = $4 > 2; if (dark && !prev) printf "%d ", $2; prev = dark }'
+}
+# The main window's picture $1: its panel shows the six residual lines, a
+# block of six text lines 20 pixels apart after the gap below the iteration
+# line (and the progress line), with none at that pitch after them.
+residualPicture() {
+    sleep 0.5
+    shotOf "$wid" "$1"
+    local tops
+    tops=$(textLineTops "$work/$1.png")
+    awk -v tops="$tops" 'BEGIN {
+        n = split(tops, t, " ")
+        for (k = 2; k + 5 <= n; ++k) {
+            if (t[k] - t[k - 1] < 35) continue
+            ok = 1
+            for (m = k + 1; m <= k + 5; ++m) if (t[m] - t[m - 1] < 18 || t[m] - t[m - 1] > 22) ok = 0
+            if (k + 6 <= n && t[k + 6] - t[k + 5] < 25) ok = 0
+            if (ok) exit 0
+        }
+        exit 1
+    }' || fail "$1: no block of six residual lines in the picture (text lines at $tops)"
+    echo "$1: text lines at $tops"
+}
 # The text of the message box $1, copied from its label (GTK lets it be
 # selected) and read back from the clipboard; empty where that cannot be.
 boxText() {
@@ -120,18 +156,34 @@ else
     kill -9 "$pid" 2>/dev/null
 fi
 
-# 1b. Thirty times the sample's discharge: the flow of the start-up run
-#     diverges, and the box advises lower values of the case's usual K 3;
-#     the program stays open.
-exampleCase diverged-k3-usual channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/'
-if start "$work/diverged-k3-usual"; then
-    checkBox diverged-k3-usual \
-        "Solution diverged;Lower the relaxation on K 3 (the velocities from 0.8 to 0.5, the pressure correction from 0.3 to 0.2" \
-        "will not help"
-    kill -0 "$pid" 2>/dev/null || fail "diverged-k3-usual: the box ended the program"
+# 1b. Thirty times the sample's discharge without relaxation (K 3 of 1):
+#     the flow of the start-up run diverges within its first iterations, and
+#     the box advises lower values of the case's K 3; the program stays open.
+exampleCase diverged-k3-one channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/;s/^K 3 .*/K 3 1 1 1 1 1 1/'
+if start "$work/diverged-k3-one"; then
+    checkBox diverged-k3-one \
+        "Solution diverged;Lower the relaxation on K 3 (the velocities from 1 to 0.5, the pressure correction from 1 to 0.2" \
+        "will not help;moved it by"
+    kill -0 "$pid" 2>/dev/null || fail "diverged-k3-one: the box ended the program"
     quitProgram
 else
-    fail "diverged-k3-usual: no main window"
+    fail "diverged-k3-one: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 1c. The same discharge under the sample's K 3: the flow converges, the
+#     surface update after it moves the surface by metres, and the flow
+#     breaks down. The box names the log's line of that move and the cell,
+#     and advises no lower K 3.
+exampleCase diverged-surface-move channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/'
+if start "$work/diverged-surface-move"; then
+    checkBox diverged-surface-move \
+        "Solution diverged;Surface update at iteration 200 on the converged flow: moved by;Largest residual is in cell;the surface, not the relaxation, is the likely cause" \
+        "Lower the relaxation on K 3"
+    kill -0 "$pid" 2>/dev/null || fail "diverged-surface-move: the box ended the program"
+    quitProgram
+else
+    fail "diverged-surface-move: no main window"
     kill -9 "$pid" 2>/dev/null
 fi
 
@@ -249,6 +301,26 @@ if start "$work/sediment"; then
     sleep 1
     menuItem 4 5
     grep -q 'Flow of the sediment steps' ravavu && fail "sediment: the run ended before the updates were stopped"
+    # Held after the first step's bed change: the residual lines are the
+    # flow's of that step as the log prints them, not what the sediment and
+    # bed solvers left in their slots.
+    if [ "$clipboard" = 1 ]; then
+        held=""
+        for _ in $(seq 60); do
+            held=$(panelText)
+            [[ "$held" == *"Held after the bed change"* ]] && break
+            sleep 1
+        done
+        printf '%s\n' "$held" >"$work/sediment-held-panel.txt"
+        if [[ "$held" == *"Held after the bed change"* ]]; then
+            why=$(panelShowsLoggedResiduals "$held") || fail "sediment, held: the panel's residuals are not the log's: $why"
+            echo "sediment, held: $(grep -E '^Iter: [0-9]+, Resid: ' ravavu | tail -1) on the panel as" \
+                "$(grep '^Residual' <<<"$held" | tr '\n' ' ')"
+            residualPicture sediment-held-panel
+        else
+            fail "sediment: the panel never said it was held after the bed change: $held"
+        fi
+    fi
     menuItem 3 1
     ended=""
     for _ in $(seq 1200); do
@@ -270,7 +342,8 @@ if start "$work/sediment"; then
     shown=$(date +%s)
     case "$notice" in
     "") fail "sediment: with the updates stopped, no verdict 10 s after the run ended" ;;
-    *"Sediments: All time steps computed. Flow of the sediment steps: "*" of 4 ended above F 54 ("*"), the first step "*" with "*" for equation "*) echo "sediment: $notice" ;;
+    *"Sediments: All time steps computed. Flow of the sediment steps: "*" of 4 ended above F 54 ("*"), the first step "*" with "*" for equation "*"Sediment of the steps: the books of all 4 steps closed within "*"(F 4's second value "*)
+        echo "sediment: $notice" ;;
     *) fail "sediment: the notice is '$notice'" ;;
     esac
     sleep 1
@@ -291,10 +364,50 @@ if start "$work/sediment"; then
         last=$(grep -E 'Window: ' ravavu | tail -1)
         [ "$last" = "$notice" ] || fail "sediment: a redraw changed the notice to '$last'"
     fi
+    # After the run, the residual lines are the flow's of its last step.
+    if [ "$clipboard" = 1 ]; then
+        ended=$(panelText)
+        printf '%s\n' "$ended" >"$work/sediment-ended-panel.txt"
+        why=$(panelShowsLoggedResiduals "$ended") || fail "sediment, ended: the panel's residuals are not the log's: $why"
+        residualPicture sediment-ended-panel
+    fi
     quitProgram
     [ "$rc" = 0 ] || fail "sediment: exit status $rc after Quit"
 else
     fail "sediment: no main window"
+    kill -9 "$pid" 2>/dev/null
+fi
+
+# 2b. A sediment start-up run whose letter R finds no result: its notice
+#     holds the three summary lines of the log, from rest, the flow and the
+#     sediment of its steps.
+exampleCase sediment-from-rest trench YRS 's/^K 1 .*/K 1 2 100/'
+if start "$work/sediment-from-rest"; then
+    waitLog 'Window: .* Start-up run' 120 || fail "sediment from rest: the start-up run did not end"
+    notice=$(grep -E 'Window: .* Start-up run' ravavu | tail -1)
+    # The start from rest and the sediment books as the log says them; the
+    # flow of the steps in the notice's own words (its first step above F 54).
+    for line in "Flow of the sediment steps: started from rest" "Sediment of the steps: "; do
+        logged=$(grep -F "$line" ravavu | tail -1)
+        [ -n "$logged" ] || fail "sediment from rest: the log has no line '$line'"
+        [[ "$notice" == *"${logged%.}"* ]] || fail "sediment from rest: the notice lacks '$logged': '$notice'"
+    done
+    case "$notice" in
+    *"Flow of the sediment steps: "*" of 2 ended above F 54 ("*|*"Flow of the sediment steps: all 2 ended below F 54"*) ;;
+    *) fail "sediment from rest: the notice lacks the flow of the steps: '$notice'" ;;
+    esac
+    echo "sediment from rest: $notice"
+    sleep 1.2
+    shotOf "$wid" sediment-from-rest-notice
+    if [ "$clipboard" = 1 ]; then
+        panel=$(panelText)
+        printf '%s\n' "$panel" >"$work/sediment-from-rest-panel.txt"
+        why=$(panelShowsLoggedResiduals "$panel") ||
+            fail "sediment from rest: the panel's residuals are not the log's: $why"
+    fi
+    quitProgram
+else
+    fail "sediment from rest: no main window"
     kill -9 "$pid" 2>/dev/null
 fi
 

@@ -1,5 +1,6 @@
-# Shared by the window scripts (smoke.sh, run_control.sh, startup_verdict.sh): starting the real
-# program in a case folder and waiting for it to end. Needs $kobru and fail().
+# Shared by the window scripts (smoke.sh, run_control.sh, startup_verdict.sh, window_points.sh,
+# engineer_points.sh): starting the real program in a case folder, driving its menus, waiting for it
+# to end, and reading its panel back. Needs $kobru and fail().
 
 # Starts the program in folder $1; sets pid and wid. The wait is long because
 # on a loaded machine (CI, tests side by side) the window can take half a minute.
@@ -63,3 +64,41 @@ commandNotice() {
     done
     return 1
 }
+
+# The main window's panel as its Ctrl+C copies it (every line whole), read
+# back from the clipboard with python3's tkinter; empty where that cannot be.
+panelText() {
+    xdotool windowactivate --sync "$wid" 2>/dev/null
+    sleep 0.3
+    xdotool key ctrl+c
+    sleep 0.5
+    timeout 10 python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' 2>/dev/null
+}
+
+# Whether the panel text $1 shows as its six residual lines the flow's
+# residuals of the log's last "Iter: N, Resid: ..." line, as "%lf" prints
+# them; prints the pairs that differ (or what is missing) when not.
+panelShowsLoggedResiduals() {
+    local logged
+    logged=$(grep -E '^Iter: [0-9]+, Resid: ' ravavu 2>/dev/null | tail -1)
+    if [ -z "$logged" ]; then
+        echo "the log has no residual line"
+        return 1
+    fi
+    awk -v logged="$logged" '
+        BEGIN { n = split(logged, f, " "); for (k = 1; k <= 6; ++k) want[k] = f[n - 6 + k] }
+        /^Residual (x-direction|y-direction|z-direction|pressure|k|epsilon): / { shown[++m] = $NF }
+        END {
+            if (m != 6) { printf "the panel shows %d residual lines, not 6\n", m; exit 1 }
+            bad = 0
+            for (k = 1; k <= 6; ++k) {
+                d = shown[k] - want[k]
+                if (d < 0) d = -d
+                if (d > 5.01e-7) { printf "residual %d: panel %s, log %s; ", k, shown[k], want[k]; bad = 1 }
+            }
+            if (bad) { printf "(log: %s)\n", logged; exit 1 }
+        }' <<<"$1"
+}
+
+# The clipboard can be read back (python3 with tkinter).
+clipboardReadable() { python3 -c 'import tkinter' 2>/dev/null; }

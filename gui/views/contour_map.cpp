@@ -118,7 +118,8 @@ PictureExtent drawContourMap(Canvas& canvas, int W, int H, const ViewState& view
         for (int k = 0; k < n; ++k) canvas.ellipse(m.X(InterpolX[k]) - 2, m.Y(InterpolY[k]) - 2, 4, 4);
     }
 
-    drawContourLegend(canvas, pens, H - 170, 3, evaluated, variableUnit(o.VariableLetter, o.SubLetter));
+    drawContourLegend(canvas, pens, H - 170, 3, evaluated, variableUnit(o.VariableLetter, o.SubLetter), range.min,
+                      range.max);
 
     char text[256];
     std::snprintf(text, sizeof text, "Time %lf sec.", stimet);

@@ -363,22 +363,25 @@ void traceContours(Canvas& canvas, int blockChoice, const ContourTransform& tran
 
 void setContourSearchRestarts(bool restart) { engine().restartSearches = restart; }
 
-void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing, bool withLevels,
-                       const char* unit) {
+void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing, bool withRange,
+                       const char* unit, double minimum, double maximum) {
     for (int k = 0; k < ContourLevelCount; ++k) {
         canvas.setPen(pens[k].colour, pens[k].width, PenStyle::Solid);
         canvas.line(20, lowest - spacing * k, 80, lowest - spacing * k);
     }
     canvas.text("Minimum", 20, lowest + 5);
     canvas.text("Maximum", 20, lowest - 35);
-    if (withLevels) {
+    if (withRange) {
         auto withUnit = [unit](double v) {
-            std::string s = plainNumber(v);
+            // "%lf" of a huge value runs to over 300 digits; snprintf cuts safely.
+            char number[64];
+            std::snprintf(number, sizeof number, "%lf", v);
+            std::string s = number;
             if (unit && *unit) s = s + " " + unit;
             return s;
         };
-        canvas.text(withUnit(ContourLevels[0]).c_str(), 100, lowest + 5);
-        canvas.text(withUnit(ContourLevels[ContourLevelCount - 1]).c_str(), 100, lowest - 35);
+        canvas.text(withUnit(minimum).c_str(), 100, lowest + 5);
+        canvas.text(withUnit(maximum).c_str(), 100, lowest - 35);
     }
 }
 

@@ -50,11 +50,12 @@ void setContourSearchRestarts(bool restart);
 // level at y = lowest and each next one `spacing` pixels higher, with
 // "Minimum" 5 pixels below the lowest and "Maximum" 35 above it. Leaves the
 // highest level's pen set.
-// withLevels: the lowest and highest level's value beside "Minimum" and
-// "Maximum" (the levels between are evenly spaced), in plain decimals with
-// the variable's unit.
-void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing = 3, bool withLevels = false,
-                       const char* unit = "");
+// withRange: beside "Minimum" and "Maximum" the range the levels were
+// spread over (the lowest line stands 5 % above its minimum, the highest 5 %
+// below its maximum), with the variable's unit, in the caption's own "%lf":
+// the legend and the caption name the same two numbers.
+void drawContourLegend(Canvas& canvas, const LevelPens& pens, int lowest, int spacing = 3, bool withRange = false,
+                       const char* unit = "", double minimum = 0, double maximum = 0);
 
 // A bar with end ticks and its length in
 // metres ("%.2lf meters") at `scale` pixels per metre, in the current pen:

@@ -3,6 +3,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
+#include "core/model/params_snmiq.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -67,7 +68,7 @@ const LetterRow Letters[] = {
      [] { return Cpres_res && Fint(153) == 1; }, "m3/s"},
     {'P', 0, Source::Cell, CaptionArgs::Range, "Porosity, min: %lf, max %lf", [] { return Cporosity && Fint(115) > 0; }, ""},
     {'c', 0, Source::Cell, CaptionArgs::SizeRange,
-     "Sediment concentration, size %d, min: %lf, max %lf (volume fraction)", [] { return Cconc != nullptr; }, "(volume fraction)"},
+     "Sediment concentration, size %d, min: %lf, max %lf (volume fraction)", [] { return Cconc != nullptr && caseHasSediment(); }, "(volume fraction)"},
     {'C', 0, Source::Cell, CaptionArgs::Range, "Secondary current, min: %lf, max %lf degrees", horizontal, "degrees"},
     {'F', 0, Source::LevelOne, CaptionArgs::Range, "Froude number, min: %lf, max %lf ", horizontal, ""},
     {'h', 0, Source::LevelOne, CaptionArgs::Range, "Roughness to depth ratio, min: %lf m, max %lf m",
@@ -303,6 +304,13 @@ bool contourBlockUsable(int b) {
     const BlockRecord& r = BlockTable[b];
     // Node rows istart - 2 and column rows iend + 1 are read around the block.
     return checkBlockBounds(r) == 0 && r.istart >= 2 && r.jstart >= 2 && r.istart <= r.iend && r.jstart <= r.jend;
+}
+
+bool caseHasSediment() {
+    const int last = std::min(nfractions + 1, MaxSedimentFractions + 1);
+    for (int k = 1; k <= last; ++k)
+        if (Diameter[k] > 0 || FallVelocity[k] > 0) return true;
+    return false;
 }
 
 bool variableAvailable(char letter, int subcode) {

@@ -28,6 +28,11 @@ bool contourBlockUsable(int b);
 // data exist in this case.
 bool variableAvailable(char letter, int subcode);
 
+// The case has sediment: an S data set gave a grain size or fall velocity.
+// A flow-only case has no concentrations to show (their array exists all the
+// same, zero), so the views do not offer them there.
+bool caseHasSediment();
+
 // The unit of the variable's values ("m", "m/s", "Pa" ...; "" for a number
 // without one or an unknown letter), for the legends.
 const char* variableUnit(char letter, int subcode);

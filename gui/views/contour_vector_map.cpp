@@ -306,9 +306,9 @@ PictureExtent drawContourVectorMap(Canvas& canvas, int W, int H, const ViewState
     drawOutline(canvas, m, b, o.ShadeMode == 2);
     const char* unit = variableUnit(letter, sub);
     if (o.ContourColourMode != 0)
-        drawContourLegend(canvas, greyLevelPens(), H - 70, 2, evaluated, unit);
+        drawContourLegend(canvas, greyLevelPens(), H - 70, 2, evaluated, unit, range.min, range.max);
     else
-        drawContourLegend(canvas, coloured, H - 70, 3, evaluated, unit);
+        drawContourLegend(canvas, coloured, H - 70, 3, evaluated, unit, range.min, range.max);
 
     if (view.VectorsShown == 1 && o.ShadeMode != 2) {
         const LevelPen bedPen{o.VectorColourMode == 1 ? red.colour : Grey, o.VectorThickness};

@@ -10,6 +10,7 @@
 #include "gui/common/legend_numbers.h"
 #include "gui/views/arrow_heads.h"
 #include "gui/views/contour_tracer.h"
+#include "gui/views/contour_variables.h"
 #include "gui/views/contour_range.h"
 #include "gui/views/view_bounds.h"
 
@@ -385,7 +386,7 @@ bool sectionVariableAvailable(char letter) {
         case 'h': return Cxvel && Cyvel;
         case 'v': return Czvel != nullptr;
         case 'd': return Cgamma != nullptr;
-        case 'c': return Cconc != nullptr;
+        case 'c': return Cconc != nullptr && caseHasSediment();
         case 'k': return Ckinen != nullptr;
         case 'e': return Cepsilon != nullptr;
         case 'P': return Cporosity != nullptr;

@@ -76,18 +76,31 @@ TEST_F(Geodata, TheFirstFileFoundDecidesAndAPartitionedRunReadsOnlyItsOwn) {
 
     writeFile("geodata", "E 3 3 3 Z");
     feedDataSets("F 308 2\n");
+    std::filesystem::remove("ravavu.bed");
     EXPECT_EQ(readGeodata(), -2.0);
-    EXPECT_EQ(bedLog(), "Could not open file geodata\n");
+    EXPECT_FALSE(std::filesystem::exists("ravavu.bed")) << "no reader's log of a file not read";
+    EXPECT_TRUE(contains(log(), "Could not open file geodata (geodata.mpi2)\n")) << log();
     writeFile("geodata.mpi2", "E 4 4 4\nE 5 5 5\nZ 0 0 0\n");
     EXPECT_EQ(readGeodata(), 0.0);
     expectPoints({{4, 4, 4}, {5, 5, 5}}, "geodata.mpi2");
 }
 
-TEST_F(Geodata, NoFileLeavesNoPoints) {
-    EXPECT_EQ(readGeodata(), -2.0);
-    EXPECT_EQ(bedLog(), "Could not open file geodata/geodatk/geodatm\n");
-    EXPECT_EQ(NoGeoPoints.load(), 0);
-    EXPECT_EQ(xg, nullptr);
+// Without a geodata file the miss is said in the log and the status line;
+// no "ravavu.bed" is begun (it held nothing but the miss), and one of an
+// earlier read goes, as a read replaces it (the bed interpolation would
+// append to it as if it were this read's).
+TEST_F(Geodata, NoFileLeavesNoPointsAndNoReadersLog) {
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "after an earlier read" : "the first read");
+        std::filesystem::remove("ravavu.bed");
+        if (earlier) writeFile("ravavu.bed", "Number of points read from geodata file: 3\n");
+        EXPECT_EQ(readGeodata(), -2.0);
+        EXPECT_FALSE(std::filesystem::exists("ravavu.bed"));
+        EXPECT_TRUE(contains(log(), "Could not open file geodata/geodatk/geodatm (nor geodatn or trumvel)\n")) << log();
+        EXPECT_EQ(StatusText.get(), "could not open file geodata, geodatk, geodatm, geodatn or trumvel ");
+        EXPECT_EQ(NoGeoPoints.load(), 0);
+        EXPECT_EQ(xg, nullptr);
+    }
 }
 
 TEST_F(Geodata, LetteredRecords) {
