@@ -97,10 +97,27 @@ OwnBedRoughness compareOwnBedRoughness() {
     return r;
 }
 
-void logOwnBedRoughness(const OwnBedRoughness& r) {
+double ownBedRoughnessTaken() {
+    const int f90 = Fint(90);
+    if (f90 < 2 || f90 > 6 || !Croughness || !Bcellb) return 0;
+    const double f16 = std::max(Freal(16), MinBedRoughness);
+    const int first = std::max(BedCellFirst, 1), last = std::min(BedCellLast, NoBedCells);
+    std::vector<double> taken;
+    bool other = false;
+    for (int b = first; b <= last; ++b) {
+        if (!isCell(Bcellb[b])) continue;
+        const double ks = Croughness[Bcellb[b]];
+        taken.push_back(ks);
+        other = other || std::max(ks / f16, f16 / ks) > OwnRoughnessTolerance;
+    }
+    return other ? median(taken) : 0;
+}
+
+void logOwnBedRoughness(const OwnBedRoughness& r, int passes, double residual) {
     logPrintf("Step 1: the bed roughness of F 90 %d (median %.4g m) is not the one the flow of the step was computed "
               "with (median %.4g m: F 16's or W 1's, the bed having no roughness of its own yet) in %d of %d wet bed "
-              "cells, by up to %.3g times; the flow of step 1 is computed again on the bed's own roughness before "
-              "the sediment meets the bed\n",
-              Fint(90), r.ownMedian, r.flowMedian, r.changed, r.wetBedCells, r.largestFactor);
+              "cells, by up to %.3g times; the flow of step 1 was computed again on the bed's own roughness before "
+              "the sediment met the bed, %d times %d iterations (F 33), to the largest residual %.2e (F 54 %g)\n",
+              Fint(90), r.ownMedian, r.flowMedian, r.changed, r.wetBedCells, r.largestFactor, passes, Fint(33, 2),
+              residual, Freal(54));
 }

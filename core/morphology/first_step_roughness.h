@@ -41,5 +41,20 @@ constexpr double OwnRoughnessTolerance = 1.1;
 // F 111, or without the bed arrays.
 OwnBedRoughness compareOwnBedRoughness();
 
-// The log line of a first step whose flow is computed again.
-void logOwnBedRoughness(const OwnBedRoughness& r);
+// The flow of step 1 on the bed's own roughness is computed again, F 33's
+// inner iterations at a time, until its largest residual falls below F 54 or
+// stops falling, for at most this many iterations. A guide reach whose bed
+// roughness drops 240 times settles in 390 iterations (13 times 30, or 96
+// times 3).
+constexpr int MaxOwnRoughnessIterations = 1000;
+
+// The log line of a first step whose flow was computed again: passes times,
+// ending with the largest residual given.
+void logOwnBedRoughness(const OwnBedRoughness& r, int passes, double residual);
+
+// After the first step's flow, for the start-surface warning: the median
+// roughness of the wet bottom cells when, with F 90 2 to 6, they took the
+// bed's own roughness (the rules', or a bed file's) other than F 16's by more
+// than the tolerance; 0 otherwise. Such a flow asks for other water levels
+// than the flow on F 16 (or W 1) that the surface was computed with.
+double ownBedRoughnessTaken();

@@ -618,10 +618,11 @@ void changeBed(const Options& o, bool timeAdvanced) {
 // nothing else tells. As the pressure rule reads it, a column's surface
 // stands where the flow wants it when its level less its top cell's
 // pressure over rho g is that of the outflow's columns. Said once, with the
-// largest gap. ownRoughness: the first flow was computed again on the bed's
-// own roughness, which asks for other levels than the roughness the start
-// surface was computed with.
-void checkStartSurface(bool ownRoughness) {
+// largest gap. A flow on the bed's own roughness (F 90 2 to 6, computed
+// again on it in the first step or read back from "bedres") asks for other
+// levels than the roughness the start surface was computed with, F 16's or
+// W 1's, and the warning says so in place of the advice of "koosurf.t".
+void checkStartSurface() {
     if (!Cpres || NoCells < 1) return;
     const int layer = sandFreeLayer();
     const int lastCell = layer > 0 ? BlockTable[layer].cellstart - 1 : NoCells;
@@ -665,12 +666,12 @@ void checkStartSurface(bool ownRoughness) {
     }
     const double tolerance = surfaceTolerance();
     if (!(gap >= tolerance) || at == 0) return;
-    if (ownRoughness)
+    if (const double own = ownBedRoughnessTaken())
         logPrintf("Warning: the sediment run started on a water surface that stands up to %.4f m from the level the "
                   "flow of its first step asks for (at x %.2f m, y %.2f m), more than the surface tolerance %.5f m: "
-                  "that flow took the bed's own roughness of F 90 %d (\"Step 1: the bed roughness ...\" above), not "
-                  "the roughness the surface was computed with\n",
-                  gap, Cxcenter[at], Cycenter[at], tolerance, Fint(90));
+                  "that flow took the bed's own roughness of F 90 %d (median %.4g m) in place of F 16's or W 1's "
+                  "(%.4g m), which the surface was computed with\n",
+                  gap, Cxcenter[at], Cycenter[at], tolerance, Fint(90), own, Freal(16));
     else
         logPrintf("Warning: the sediment run started on a water surface that stands up to %.4f m from the level the "
                   "flow of its first step asks for (at x %.2f m, y %.2f m), more than the surface tolerance %.5f m; a "
@@ -875,21 +876,31 @@ int morphology_tsc() {
         };
         if (!stepFlow()) return 0;
         // The first exchange takes a flow on the run's own bed roughness.
-        bool flowOnOwnRoughness = false;
         if (iter == 1 && o.flow != SedimentFlow::NoFlow && o.flow != SedimentFlow::None) {
             setSedimentRanges(o, nestedWarned);  // those the bed concentration works on
             const OwnBedRoughness own = compareOwnBedRoughness();
             if (own.recompute()) {
-                logOwnBedRoughness(own);
-                stage("flowOnOwnBedRoughness");
-                stimet = stepStartTime;
-                flowVerdict.restartFlow();
-                if (!stepFlow()) return 0;
-                flowOnOwnRoughness = true;
+                // The flow of the step again, F 33's iterations at a time,
+                // until it has settled on the new roughness: below F 54, or
+                // no longer falling, or at the most iterations given.
+                const int inner = std::max(Fint(33, 2), 1);
+                int passes = 0;
+                for (double before = HUGE_VAL;;) {
+                    stimet = stepStartTime;
+                    flowVerdict.restartFlow();
+                    if (!stepFlow()) return 0;
+                    stage("flowOnOwnBedRoughness");
+                    ++passes;
+                    const double residual = flowVerdict.stepResidual();
+                    if (!(residual > Freal(54)) || !(residual < before) || passes * inner >= MaxOwnRoughnessIterations)
+                        break;
+                    before = residual;
+                }
+                logOwnBedRoughness(own, passes, flowVerdict.stepResidual());
             }
         }
         flowVerdict.endStep(iter);
-        if (iter == 1) checkStartSurface(flowOnOwnRoughness);
+        if (iter == 1) checkStartSurface();
         if (Fint(128) == 1) {
             Cpres[0] = 0;
             forRangeCells([](int c) { Cpres[c] = 0; });

@@ -139,8 +139,8 @@ TEST_F(FirstStepRoughness, LoadHoldsAtHalfAndDoubleTheStepOnGravelAndSand) {
         EXPECT_NEAR(atDouble / atBase, 1.0, 0.03) << twice;
         for (const std::string* text : {&base, &half, &twice})
             EXPECT_EQ(occurrences(*text, said), 1) << *text;
-        EXPECT_TRUE(contains(base, "the flow of step 1 is computed again on the bed's own roughness before the "
-                                   "sediment meets the bed\n"))
+        EXPECT_TRUE(contains(base, "the flow of step 1 was computed again on the bed's own roughness before the "
+                                   "sediment met the bed, "))
             << base;
     }
 }
