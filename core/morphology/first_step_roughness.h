@@ -5,16 +5,16 @@
 // roughness of the bed-form rules, which the bed concentration sets after the
 // flow of each step. The first step's exchange would then take the shear of
 // a bed the run does not have: on a gravel reach whose flow took Strickler 30
-// (ks 0.42 m) where the bed's rule gives 3 d90 (24 mm), the first step let 27
-// times the load of the later ones out, and the two-hour load moved by -8 %
-// and +16 % at half and double the time step. So after the first step's flow
-// the rules are applied once on that flow; where they give the bed another
-// roughness the run computes the flow of step 1 again on it before the sand
-// meets the bed, and says so in the log. Only bed cells without a roughness
-// of their own (whose flow took F 16) are looked at: a run that continues a
-// sediment run has its bed's roughness from "bedres", flows on it as every
-// later step flows on the roughness of the step before, and ends where the
-// run that did not stop ends.
+// (ks 0.42 m) where the bed's rule gives 3 d90 (24 mm), the two-hour load
+// moved by -3.5 % and +7 % at half and double the time step
+// (docs/first-sediment-case.md, gravel). So after the first step's flow the
+// rules are applied once on that flow; where they give the bed another
+// roughness the run computes the flow of step 1 again on it, until it has
+// settled, before the sand meets the bed, and says so in the log. Only bed
+// cells without a roughness of their own (whose flow took F 16) are looked
+// at: a run that continues a sediment run has its bed's roughness from
+// "bedres", flows on it as every later step flows on the roughness of the
+// step before, and ends where the run that did not stop ends.
 #pragma once
 
 struct OwnBedRoughness {

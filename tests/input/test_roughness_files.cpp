@@ -77,6 +77,10 @@ TEST_F(Bedrough, MissingFileEndsTheRunWithF90) {
     Fint(90) = 1;
     EXPECT_EXIT(readBedrough(), ExitedWithCode(exitStatus(-5)), "");
     EXPECT_TRUE(contains(log(), "Error: bedrough file not found when using F 90 1\n")) << log();
+    // The log's last line says what to do.
+    EXPECT_EQ(lastLineOf(log()), "F 90 1 takes the bed roughness of the grid columns from the file 'bedrough' (lines "
+                                 "B i j ks): give it in the case folder, or use another F 90")
+        << log();
 }
 
 // A roughness typed with a decimal comma, or with a slash, a sign or a letter
