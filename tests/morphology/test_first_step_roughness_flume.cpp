@@ -4,11 +4,10 @@
 // the bed roughness of the bed forms (F 90 4, F 103 2), at a base time step
 // and at half and double it. The first step's exchange took the shear of the
 // flow run's bed (0.64 m on the gravel, 0.14 m on the sand, against the 18 mm
-// and 0.9 mm of the bed's rule): the first step let out several times the
-// load of the later ones, and the load of 20 minutes moved by -12 % and +24 %
-// (gravel) and -9 % and +19 % (sand) at half and double the step. The flow of
-// step 1 is now computed again on the bed's own roughness, which the log
-// says, and the load holds within 3 % (0.1 % measured). A run whose flow was
+// and 0.9 mm of the bed's rule), and the load of two hours moved by -2.5 % and
+// +5.0 % (gravel) and -1.8 % and +3.7 % (sand) at half and double the step.
+// The flow of step 1 is now computed again on the bed's own roughness, which
+// the log says, and the load holds within 3 % (0.02 % measured). A run whose flow was
 // computed on the bed's own roughness (F 16 at 3 d90 in both runs) computes
 // nothing again.
 //
@@ -70,10 +69,10 @@ std::string flowControl(const Reach& r, const std::string& extra) {
            "K 1 10000 100\nF 36 0\nG 6 1 0 0 0.3 1.0\nF 91 20 3\nG 26 1 1\n" + extra;
 }
 
-// 20 minutes of the sediment run at the time step dt.
+// Two hours of the sediment run at the time step dt.
 std::string sedimentControl(const Reach& r, int dt, const std::string& extra) {
-    return "T " + std::string(r.name) + ": 20 minutes of sediment\nF 2 YROSX\n" + common(r) + "K 1 " +
-           std::to_string(1200 / dt) + "\nF 33 " + std::to_string(dt) +
+    return "T " + std::string(r.name) + ": two hours of sediment\nF 2 YROSX\n" + common(r) + "K 1 " +
+           std::to_string(7200 / dt) + "\nF 33 " + std::to_string(dt) +
            " 30\nN 0 1 1.0\nF 37 2\nF 60 1 0\nF 90 4\nF 103 2\nF 26 0.6\nF 106 0.01\nF 174 0 1\n" + r.sediment + extra;
 }
 
@@ -132,7 +131,7 @@ TEST_F(FirstStepRoughness, LoadHoldsAtHalfAndDoubleTheStepOnGravelAndSand) {
         const double atHalf = sedimentRun(*r, 30, "", half);
         const double atDouble = sedimentRun(*r, 120, "", twice);
         fs::current_path(top);
-        std::printf("%s: 20 minutes' load %.1f kg at 60 s, %.1f kg at 30 s, %.1f kg at 120 s\n", r->name, atBase,
+        std::printf("%s: two hours' load %.1f kg at 60 s, %.1f kg at 30 s, %.1f kg at 120 s\n", r->name, atBase,
                     atHalf, atDouble);
         ASSERT_GT(atBase, 0) << base;
         EXPECT_NEAR(atHalf / atBase, 1.0, 0.03) << half;
