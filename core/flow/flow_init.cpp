@@ -11,8 +11,10 @@
 #include "core/flow/section_discharge.h"
 #include "core/flow/wind.h"
 #include "core/grid/metric.h"
+#include "core/input/roughness_files.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
+#include "core/model/bed_roughness.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -262,16 +264,23 @@ void layerOnColumnBeds() {
 void roughness() {
     double r = Freal(16);
     if (r < 0.0) r = std::pow(26.0 / Wreal(1, 1), 6.0);
-    r = std::fmax(r, 1e-5);
+    r = std::fmax(r, MinBedRoughness);
     Freal(16) = r;
     for (int c = 1; c <= NoCells; ++c) Croughness[c] = r;
 
+    // The bed's own roughness (F 90 2 to 6), as the bed-form rules or a bed
+    // file left it: one that is not a number is not taken, one below the
+    // least roughness is raised to it.
     const int f90 = Fint(90);
     if (FlowInitialized != 0 && f90 >= 2 && f90 <= 6 && Broughness && Bcellb)
         for (int b = BedCellFirst < 1 ? 1 : BedCellFirst; b <= BedCellLast && b <= NoBedCells; ++b)
-            if (Broughness[b] > 1e-10 && isCell(Bcellb[b])) Croughness[Bcellb[b]] = Broughness[b];
+            if (Broughness[b] > 1e-10 && std::isfinite(Broughness[b]) && isCell(Bcellb[b]))
+                Croughness[Bcellb[b]] = std::fmax(Broughness[b], MinBedRoughness);
 
     if (!zval) return;
+    // A grid that no letter made (the grid editor's) has had no "bedrough"
+    // read: the columns would hold a roughness of 0.
+    if (f90 == 1 && roughnessij && ColumnRoughnessSet == 0) readBedrough();
     if (f90 == 1 && roughnessij)
         for (int i = 2; i <= ni; ++i)
             for (int j = 2; j <= nj; ++j) {

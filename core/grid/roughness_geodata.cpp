@@ -14,6 +14,7 @@
 #include "core/grid/geodata.h"
 #include "core/linsolve/level_solvers.h"
 #include "core/model/arrays.h"
+#include "core/model/bed_roughness.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -100,7 +101,20 @@ void pinOtherBlocks() {
 }
 
 // "bedrough.new" and the two copies; false when the file cannot be opened.
+// An estimate below the least roughness (points on the plane of the bed face,
+// F 295 0) is raised to it, in the cell, the copies and the file, and said:
+// at 0 the flow would have no wall law there.
 bool storeRoughness(const std::vector<BottomColumn>& columns) {
+    int raised = 0;
+    for (const BottomColumn& col : columns)
+        if (!(Croughness[col.c] >= MinBedRoughness)) {
+            Croughness[col.c] = MinBedRoughness;
+            ++raised;
+        }
+    if (raised > 0)
+        logPrintf("Warning: the roughness estimate of %d of %zu columns lies below %g m (their points lie on the "
+                  "bed's plane, or F 295 is %g) and is raised to it\n",
+                  raised, columns.size(), MinBedRoughness, Freal(295));
     OutputFile out("bedrough.new", "w");
     std::FILE* f = out.get();
     if (!f) {
@@ -114,6 +128,7 @@ bool storeRoughness(const std::vector<BottomColumn>& columns) {
         const int b = Cbedcell ? Cbedcell[col.c] : 0;
         if (Broughness && b >= 1 && b <= NoBedCells) Broughness[b] = ks;
     }
+    ColumnRoughnessSet = 1;
     out.close();
     return true;
 }

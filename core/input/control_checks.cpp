@@ -1,9 +1,11 @@
 #include "core/input/control_checks.h"
 #include "core/input/dataset_table.h"
+#include "core/model/bed_roughness.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
 
 #include <cmath>
+#include <string>
 
 // A stopping test writes its lines, closes the log and ends the process.
 // The log writer closes the file after every write, so fatalLog suffices.
@@ -134,6 +136,30 @@ void checkSteadySurfaceMethod() {
 
 namespace {
 FileLine f91Line;
+FileLine f16Line, w1Line;
+
+// The uniform bed roughness, F 16 or the Strickler form of W 1's first value
+// (F 16 negative): one below the least roughness the flow computes with is
+// raised to it (F 16 0 would give the wall laws no roughness at all), and the
+// log says so with the line that gave it.
+void warnRoughnessBelowLeast() {
+    const double f16 = Freal(16);
+    const bool strickler = f16 < 0;
+    const double ks = strickler ? std::pow(26.0 / Wreal(1, 1), 6) : f16;
+    if (ks >= MinBedRoughness) return;
+    const FileLine& line = strickler ? w1Line : f16Line;
+    char source[96];
+    if (strickler)
+        std::snprintf(source, sizeof source, "W 1's Strickler coefficient %g, (26 / %g)^6 = %.3g m,", Wreal(1, 1),
+                      Wreal(1, 1), ks);
+    else
+        std::snprintf(source, sizeof source, "F 16 %g m", ks);
+    const std::string where =
+        line.number > 0 ? " (in the control file, line " + std::to_string(line.number) + ": " + line.text + ")" : "";
+    logPrintf("Warning: the bed roughness of %s lies below the least roughness the flow computes with, %g m, and "
+              "is raised to it%s\n",
+              source, MinBedRoughness, where.c_str());
+}
 
 // The F 91 reference cell: a cell of the G 1 grid (i 2 to ni, j 2 to nj, as
 // every plan range of the control file); 0 leaves its place to the program.
@@ -158,6 +184,10 @@ void noteGridIndexLines(std::FILE* control) {
     f36Line = FileLine{};
     const long f36 = dataSetPosition('F', 36);
     if (f36 >= 0) f36Line = fileLineAt(control, f36);
+    f16Line = w1Line = FileLine{};
+    const long f16 = dataSetPosition('F', 16), w1 = dataSetPosition('W', 1);
+    if (f16 >= 0) f16Line = fileLineAt(control, f16);
+    if (w1 >= 0) w1Line = fileLineAt(control, w1);
 }
 
 void checkControlFirstGroup() {
@@ -248,6 +278,7 @@ void checkControlSecondGroup() {
                   "does not move the grid, whose surface stays at the top G 3 level\n\n",
                   Fint(64), Fint(36));
     checkSteadySurfaceMethod();
+    warnRoughnessBelowLeast();
     if (std::fabs(Freal(14)) > 1e-20) logPrintf("Warning: using artificial viscosity of %e\n", Freal(14));
     if (Freal(23, 1) > 1e-10) logPrintf("Using accellertated deposition routine\n");
 

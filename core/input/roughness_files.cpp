@@ -9,6 +9,7 @@
 #include "core/input/grid_point_files.h"
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
+#include "core/model/bed_roughness.h"
 #include "core/model/case_number.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr double MinRoughness = 1e-5;   // m
 constexpr double StricklerNumerator = 26.0;
 constexpr double WaterFraction = 0.5;   // the fraction that marks the surface
 constexpr long HeaderBudget = 100000;   // characters before the '>' of the field header
@@ -36,7 +36,7 @@ constexpr int RefusedRoughness = -5;
 double uniformRoughness() {
     double ks = Freal(16);
     if (ks < 0) ks = std::pow(StricklerNumerator / Wreal(1, 1), 6);
-    if (!(ks >= MinRoughness)) ks = MinRoughness;
+    if (!(ks >= MinBedRoughness)) ks = MinBedRoughness;
     Freal(16) = ks;
     return ks;
 }
@@ -88,22 +88,55 @@ void readFractions(std::FILE* f) {
             fatalLog(-90, "Error in reading alpha 1 file at cell no. %d\n", c);
 }
 
+// The roughness of a "bedrough" line. A height of 0 or below (also one too
+// small for a number, 1e-400, which reads as 0) would give the flow no wall
+// law: the file is refused with its line. A positive one below the least
+// roughness is raised to it, as F 16 is, and counted for the log.
+struct RaisedRoughness {
+    int count = 0;
+    FileLine first;
+};
+
+double checkedRoughness(double value, std::FILE* f, const char* fileName, long linePos, RaisedRoughness& raised) {
+    if (value >= MinBedRoughness && std::isfinite(value)) return value;
+    const FileLine line = fileLineAt(f, linePos);
+    if (!(value > 0) || !std::isfinite(value)) {
+        char what[64];
+        if (value == 0)
+            std::snprintf(what, sizeof what, "reads as 0 m");
+        else
+            std::snprintf(what, sizeof what, "%g m is %s", value, value < 0 ? "below 0" : "not a number");
+        fatalLog(RefusedRoughness,
+                 "Error in %s, line %ld: %s: the roughness %s; a bed roughness is a height above 0 (heights below "
+                 "%g m are raised to it)\n",
+                 fileName, line.number, line.text.c_str(), what, MinBedRoughness);
+    }
+    if (raised.count++ == 0) raised.first = line;
+    return MinBedRoughness;
+}
+
 }  // namespace
 
 void readBedrough() {
     const double ks = uniformRoughness();
     for (int i = 2; i <= ni; ++i)
         for (int j = 2; j <= nj; ++j) roughnessij[i][j] = ks;
+    ColumnRoughnessSet = 1;
 
     const std::string name = partitionedCaseName("bedrough");
     InputFile file = openInputFile(name.c_str());
     std::FILE* f = file.get();
     if (!f) {
         StatusText.format("have not used %s file ", name.c_str());
-        if (Fint(90) == 1) fatalLog(-5, "Error: bedrough file not found when using F 90 1\n\n");
+        if (Fint(90) == 1)
+            fatalLog(-5, "Error: bedrough file not found when using F 90 1\n\nF 90 1 takes the bed roughness of "
+                         "the grid columns from the file '%s' (lines B i j ks): give it in the case folder, or use "
+                         "another F 90\n",
+                     name.c_str());
         return;
     }
     int used = 0;
+    RaisedRoughness raised;
     {
         CNumericScope numbers;
         int i = 0, j = 0;
@@ -119,14 +152,28 @@ void readBedrough() {
             int letter;
             while ((letter = std::fgetc(f)) != EOF && std::isspace(letter)) {}
             if (letter != 'B') break;
+            const long linePos = std::ftell(f) - 1;
             if (!bValue(i) || !bValue(j) || !bValue(value)) break;
             if (i <= 0 || i >= ni || j <= 0 || j >= nj) continue;
-            roughnessij[i][j] = value;
+            roughnessij[i][j] = checkedRoughness(value, f, fileName, linePos, raised);
             ++used;
         }
     }
     file.reset();
     logPrintf("Have read %d roughness points from bedrough file\n", used);
+    if (raised.count > 0)
+        logPrintf("Warning: %d roughness values of %s lie below %g m and are raised to it (the first on line %ld: "
+                  "%s)\n",
+                  raised.count, name.c_str(), MinBedRoughness, raised.first.number, raised.first.text.c_str());
+    // The flow takes the columns' roughness with F 90 1 only: a user who gave
+    // the file is told where the bed's roughness comes from instead.
+    if (used > 0 && Fint(90) != 1)
+        logPrintf("Note: F 90 is %d, so the flow does not take the roughness of %s (F 90 1 does): the bed's "
+                  "roughness is %s\n",
+                  Fint(90), name.c_str(),
+                  Fint(90) >= 2 && Fint(90) <= 6 ? "F 16's (or W 1's) until the bed-form rules of F 90 set it in a "
+                                                   "sediment run"
+                                                 : "F 16's (or W 1's)");
 }
 
 void readAlpha1() {

@@ -82,6 +82,11 @@ extern int ResultsRead;
 // 1 when the last read of the result file found none: the flow then starts
 // from rest, which a sediment run's end summary says.
 extern int ResultMissing;
+// 1 once the bed roughness of the grid columns (roughnessij) is set in this
+// program run: by the reading of F 16 and "bedrough" or by the geodata
+// estimate of letter K. A flow with F 90 1 on a grid made otherwise (the grid
+// editor) reads "bedrough" first.
+extern int ColumnRoughnessSet;
 extern int CompresRead;
 extern int TimeiFlag;
 extern int NoTimeiSteps;

@@ -42,6 +42,12 @@ void StepFlowVerdict::afterFlow() {
     }
 }
 
+void StepFlowVerdict::restartFlow() {
+    stepSolved_ = false;
+    stepResidual_ = 0;
+    stepEquation_ = 0;
+}
+
 void StepFlowVerdict::endStep(int step) {
     const double criterion = Freal(54);
     if (stepSolved_) {

@@ -19,6 +19,12 @@ public:
     // every step whose flow is computed).
     void beforeFlow();
     void afterFlow();
+    // The step's flow is computed again (the first step on the run's own
+    // bed roughness): the residual of the step is the new flow's; a surface
+    // update of the first computation still counts.
+    void restartFlow();
+    // The largest residual of the step's flow so far (0 before a flow).
+    double stepResidual() const { return stepSolved_ ? stepResidual_ : 0; }
     // The step has taken its flow: the lines said once per run.
     void endStep(int step);
     // At the end of the run: the summary line; when the surface should have

@@ -49,6 +49,7 @@
 #include "core/morphology/bed_smoothing.h"
 #include "core/morphology/cohesion.h"
 #include "core/morphology/dredging.h"
+#include "core/morphology/first_step_roughness.h"
 #include "core/morphology/roughness_cycle.h"
 #include "core/morphology/run_reports.h"
 #include "core/morphology/sand_slides.h"
@@ -617,7 +618,10 @@ void changeBed(const Options& o, bool timeAdvanced) {
 // nothing else tells. As the pressure rule reads it, a column's surface
 // stands where the flow wants it when its level less its top cell's
 // pressure over rho g is that of the outflow's columns. Said once, with the
-// largest gap.
+// largest gap. A flow on the bed's own roughness (F 90 2 to 6, computed
+// again on it in the first step or read back from "bedres") asks for other
+// levels than the roughness the start surface was computed with, F 16's or
+// W 1's, and the warning says so in place of the advice of "koosurf.t".
 void checkStartSurface() {
     if (!Cpres || NoCells < 1) return;
     const int layer = sandFreeLayer();
@@ -662,10 +666,18 @@ void checkStartSurface() {
     }
     const double tolerance = surfaceTolerance();
     if (!(gap >= tolerance) || at == 0) return;
-    logPrintf("Warning: the sediment run started on a water surface that stands up to %.4f m from the level the flow "
-              "of its first step asks for (at x %.2f m, y %.2f m), more than the surface tolerance %.5f m; a run that "
-              "continues a flow run starts on the surface that run ended on, \"koosurf.t\" (letter H writes it)\n",
-              gap, Cxcenter[at], Cycenter[at], tolerance);
+    if (const double own = ownBedRoughnessTaken())
+        logPrintf("Warning: the sediment run started on a water surface that stands up to %.4f m from the level the "
+                  "flow of its first step asks for (at x %.2f m, y %.2f m), more than the surface tolerance %.5f m: "
+                  "that flow took the bed's own roughness of F 90 %d (median %.4g m) in place of F 16's or W 1's "
+                  "(%.4g m), which the surface was computed with\n",
+                  gap, Cxcenter[at], Cycenter[at], tolerance, Fint(90), own, Freal(16));
+    else
+        logPrintf("Warning: the sediment run started on a water surface that stands up to %.4f m from the level the "
+                  "flow of its first step asks for (at x %.2f m, y %.2f m), more than the surface tolerance %.5f m; a "
+                  "run that continues a flow run starts on the surface that run ended on, \"koosurf.t\" (letter H "
+                  "writes it)\n",
+                  gap, Cxcenter[at], Cycenter[at], tolerance);
 }
 
 void stamp(int entry, bool on) {
@@ -839,22 +851,52 @@ int morphology_tsc() {
 
         stamp(0, o.timing);
         stamp(14, o.timing);
-        for (int g = 1; g <= maxgroup; ++g) {
-            setSedimentRange(g);
-            if (iter > 1 && !isMultiple(iter, o.flowEvery)) {
-                stimet += o.dt();
-            } else {
-                flowVerdict.beforeFlow();
-                solveFlow(o);
-                flowVerdict.afterFlow();
+        // The step's flow, block group by block group; false when a flow
+        // driver broke off (the results written, the run ends).
+        auto stepFlow = [&]() {
+            for (int g = 1; g <= maxgroup; ++g) {
+                setSedimentRange(g);
+                if (iter > 1 && !isMultiple(iter, o.flowEvery)) {
+                    stimet += o.dt();
+                } else {
+                    flowVerdict.beforeFlow();
+                    solveFlow(o);
+                    flowVerdict.afterFlow();
+                }
+                if (ErrorBreak != 0) {
+                    logPrintf("Written from morphology due to ErrorBreak %d in a WaterSolve function\n", ErrorBreak);
+                    WriteReason.set("Written from morphology due to error");
+                    writeOutputFiles();
+                    stage("writeOutputFiles");
+                    run.stoppedOnError();
+                    return false;
+                }
             }
-            if (ErrorBreak != 0) {
-                logPrintf("Written from morphology due to ErrorBreak %d in a WaterSolve function\n", ErrorBreak);
-                WriteReason.set("Written from morphology due to error");
-                writeOutputFiles();
-                stage("writeOutputFiles");
-                run.stoppedOnError();
-                return 0;
+            return true;
+        };
+        if (!stepFlow()) return 0;
+        // The first exchange takes a flow on the run's own bed roughness.
+        if (iter == 1 && o.flow != SedimentFlow::NoFlow && o.flow != SedimentFlow::None) {
+            setSedimentRanges(o, nestedWarned);  // those the bed concentration works on
+            const OwnBedRoughness own = compareOwnBedRoughness();
+            if (own.recompute()) {
+                // The flow of the step again, F 33's iterations at a time,
+                // until it has settled on the new roughness: below F 54, or
+                // no longer falling, or at the most iterations given.
+                const int inner = std::max(Fint(33, 2), 1);
+                int passes = 0;
+                for (double before = HUGE_VAL;;) {
+                    stimet = stepStartTime;
+                    flowVerdict.restartFlow();
+                    if (!stepFlow()) return 0;
+                    stage("flowOnOwnBedRoughness");
+                    ++passes;
+                    const double residual = flowVerdict.stepResidual();
+                    if (!(residual > Freal(54)) || !(residual < before) || passes * inner >= MaxOwnRoughnessIterations)
+                        break;
+                    before = residual;
+                }
+                logOwnBedRoughness(own, passes, flowVerdict.stepResidual());
             }
         }
         flowVerdict.endStep(iter);

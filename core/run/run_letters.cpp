@@ -11,6 +11,7 @@
 #include "core/grid/ranges.h"
 #include "core/grid/roughness_geodata.h"
 #include "core/grid/unstructure.h"
+#include "core/input/roughness_files.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"
 #include "core/run/unstruc_reading.h"
@@ -227,6 +228,10 @@ int runLetter(char letter) {
         // options: the exports and the bed computations read them.
         metric();
         BedMake();
+        // The grid read from files (U, B) takes the bed roughness of F 16
+        // and "bedrough"; the generated one the same, or F 90 1 would give
+        // the flow a roughness of 0.
+        readBedrough();
         GridInMemory = 1;
         return 0;
     case 'Z': weirToStl(); return 0;

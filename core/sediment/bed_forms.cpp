@@ -7,6 +7,7 @@
 // layer; a relaxation whose movement is nil keeps the old height.
 #include "core/sediment/bed_forms.h"
 
+#include "core/model/bed_roughness.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
@@ -85,6 +86,10 @@ double formRoughness(double height, double h, double grain) {
     return 1.1 * height * (1.0 - std::exp(-25.0 * height / (7.3 * h))) + grain;
 }
 
+// A rule's roughness below the least one the flow takes (a small F 398 or
+// d90, a thin cover with F 16 at its least) is raised to it.
+void setRoughness(int b, double ks) { Broughness[b] = std::max(ks, MinBedRoughness); }
+
 }  // namespace
 
 void resetBedFormNote() { UnknownFormRuleNoted.store(false); }
@@ -113,14 +118,14 @@ void bedFormsReference(int b, const BedFormInputs& in) {
     if (o.f90 < 2 || o.f90 > 6 || o.f103 < 0 || o.f103 > 3) return;
     const double grain = o.f398 * in.d90;
     if (cover > in.d90) {
-        Broughness[b] = o.f90 == 2 ? grain : formRoughness(height, in.h, grain);
+        setRoughness(b, o.f90 == 2 ? grain : formRoughness(height, in.h, grain));
         return;
     }
     switch (o.f103) {
     case 0:
-    case 2: Broughness[b] = std::max(std::min(in.d90, o.f16), cover * o.f398); break;
-    case 1: Broughness[b] = o.f16; break;
-    default: Broughness[b] = std::max(o.f16, cover * o.f398); break;
+    case 2: setRoughness(b, std::max(std::min(in.d90, o.f16), cover * o.f398)); break;
+    case 1: setRoughness(b, o.f16); break;
+    default: setRoughness(b, std::max(o.f16, cover * o.f398)); break;
     }
 }
 
@@ -135,9 +140,9 @@ void bedFormsTotalLoad(int b, const BedFormInputs& in) {
     if (o.f90 < 2 || o.f90 > 6 || (o.f103 != 0 && o.f103 != 1)) return;
     const double grain = o.f398 * in.d90;
     if (cover > in.d90)
-        Broughness[b] = o.f90 == 2 ? grain : formRoughness(height, in.h, grain);
+        setRoughness(b, o.f90 == 2 ? grain : formRoughness(height, in.h, grain));
     else
-        Broughness[b] = o.f103 == 1 ? o.f16 : std::max(o.f16, cover * o.f398);
+        setRoughness(b, o.f103 == 1 ? o.f16 : std::max(o.f16, cover * o.f398));
 }
 
 namespace {

@@ -364,6 +364,7 @@ TEST_F(FlowInit, Roughness) {
     Fint(90) = 1;
     for (int i = 0; i <= ni + 1; ++i)
         for (int j = 0; j <= nj + 1; ++j) roughnessij[i][j] = 0.001 * i + 0.0001 * j;
+    ColumnRoughnessSet = 1;  // as the reading of "bedrough" leaves it
     const int dry = static_cast<int>(zval[3][4][0]);
     zval[3][4][0] = 0;
     Croughness[0] = Broughness[0] = -1.0;
@@ -387,6 +388,50 @@ TEST_F(FlowInit, Roughness) {
     EXPECT_NEAR(Croughness[Bcellb[4]], 0.05, 1e-12);  // no roughness of its own
 }
 
+// The bed's own roughness (F 90 2 to 6), as the bed-form rules or a bed file
+// left it: one that is not a number is not taken (the cell keeps F 16, as a
+// bed cell without a roughness of its own does), one below the least
+// roughness is raised to it. An infinite one was taken and made the wall law
+// of its cell not a number.
+TEST_F(FlowInit, BedRoughnessNotANumberIsNotTakenAndOneBelowTheLeastIsRaised) {
+    build();
+    Freal(16) = 0.05;
+    Fint(90) = 4;
+    FlowInitialized = 1;
+    const struct {
+        double bed, cell;
+    } cases[] = {
+        {0.03, 0.03}, {1e-8, 1e-5}, {1e-11, 0.05}, {std::nan(""), 0.05}, {HUGE_VAL, 0.05}, {-0.02, 0.05},
+    };
+    const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+    ASSERT_GE(NoBedCells, n);
+    for (int b = 1; b <= n; ++b) Broughness[b] = cases[b - 1].bed;
+    initFlow();
+    for (int b = 1; b <= n; ++b) EXPECT_DOUBLE_EQ(Croughness[Bcellb[b]], cases[b - 1].cell) << cases[b - 1].bed;
+}
+
+// F 90 1 on a grid whose columns no reading of "bedrough" has set (one the
+// grid editor made, no letter Y, U or B) gave every bed cell a roughness of 0
+// and the flow was not a number from its first iteration. The flow reads the
+// file first, and without it ends as F 90 1 asks.
+TEST_F(FlowInit, F90OneReadsBedroughWhereNoLetterHasReadIt) {
+    build();
+    Freal(16) = 0.05;
+    Fint(90) = 1;
+    ASSERT_EQ(ColumnRoughnessSet, 0);
+    writeFile("bedrough", "B 2 3 0.07\n");
+    initFlow();
+    EXPECT_EQ(ColumnRoughnessSet, 1);
+    EXPECT_DOUBLE_EQ(Croughness[static_cast<int>(zval[2][3][0])], 0.07);
+    EXPECT_DOUBLE_EQ(Croughness[static_cast<int>(zval[3][4][0])], 0.05);
+    EXPECT_TRUE(contains(log(), "Have read 1 roughness points from bedrough file\n")) << log();
+
+    std::remove("bedrough");
+    ColumnRoughnessSet = 0;
+    EXPECT_EXIT(initFlow(), ::testing::ExitedWithCode(exitStatus(-5)), "");
+    EXPECT_TRUE(contains(log(), "Error: bedrough file not found when using F 90 1\n")) << log();
+}
+
 TEST_F(FlowInit, CoarseLevelsTakeTheRoughnessOfTheirCells) {
     Fint(152) = 3;
     build();
@@ -402,6 +447,7 @@ TEST_F(FlowInit, CoarseLevelsTakeTheRoughnessOfTheirCells) {
     Fint(90) = 1;
     for (int i = 0; i <= ni + 1; ++i)
         for (int j = 0; j <= nj + 1; ++j) roughnessij[i][j] = 0.01 * i;
+    ColumnRoughnessSet = 1;
     for (int i = 2; i <= ni; ++i)
         for (int j = 2; j <= nj; ++j)
             if (const int c = static_cast<int>(zval[i][j][0])) F152list[c][0] = coarse + (i == 2 ? 0 : 1);

@@ -208,6 +208,54 @@ TEST_F(RoughnessFromGeodata, NothingChangesWithoutAUsablePoint) {
     }
 }
 
+// Points on the plane of the bed face, or F 295 0, estimate a roughness of 0,
+// which went to the cells, their copies and "bedrough.new", and a flow of
+// F 90 1 on them was not a number from its first iteration (and the file,
+// read back as "bedrough", is refused at that line). The least roughness
+// takes its place, and the log says how many columns got it.
+TEST_F(RoughnessFromGeodata, AnEstimateOfZeroGivesTheLeastRoughness) {
+    const struct {
+        double factor;           // F 295
+        double offset0;          // the scatter of column 0 about its bed
+        double expected0, expected1;
+        const char* warning;
+    } cases[] = {
+        {1.0, 0.0, 1e-5, 0.1, "Warning: the roughness estimate of 1 of 2 columns lies below 1e-05 m (their points "
+                              "lie on the bed's plane, or F 295 is 1) and is raised to it\n"},
+        {0.0, 0.1, 1e-5, 1e-5, "Warning: the roughness estimate of 2 of 2 columns lies below 1e-05 m (their points "
+                               "lie on the bed's plane, or F 295 is 0) and is raised to it\n"},
+        {1.0, 0.1, 0.1, 0.1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("F 295 " + std::to_string(c.factor));
+        resetCaseState();
+        const BoxGridShape s = grid(2);
+        Freal(295) = c.factor;
+        std::vector<Point> points;
+        scatterInColumn(points, 0, 0, c.offset0);
+        scatterInColumn(points, 1, 0, 0.1);
+        writeFile("geodata", geodataFile(points));
+        std::remove("ravavu");
+        ASSERT_EQ(bedroughFromGeodata(), 1);
+        const double expected[2] = {c.expected0, c.expected1};
+        for (int ix = 0; ix < 2; ++ix) {
+            EXPECT_NEAR(roughnessOf(s, ix), expected[ix], 1e-9) << "column " << ix;
+            EXPECT_NEAR(roughnessij[ix + 2][2], expected[ix], 1e-9);
+            EXPECT_NEAR(Broughness[ix + 1], expected[ix], 1e-9);
+        }
+        EXPECT_EQ(ColumnRoughnessSet, 1);
+        if (c.warning)
+            EXPECT_TRUE(contains(log(), c.warning)) << log();
+        else
+            EXPECT_FALSE(contains(log(), "roughness estimate")) << log();
+        // The file serves as the case's "bedrough".
+        std::filesystem::rename("bedrough.new", "bedrough");
+        Freal(16) = 0.05;
+        readBedrough();
+        for (int ix = 0; ix < 2; ++ix) EXPECT_NEAR(roughnessij[ix + 2][2], expected[ix], 1e-6) << "column " << ix;
+    }
+}
+
 TEST_F(RoughnessFromGeodata, AnUnwritableFileLeavesTheCopiesAlone) {
     const BoxGridShape s = grid(2);
     std::vector<Point> points;

@@ -237,6 +237,39 @@ TEST_F(ControlChecks, TopCellPressureSurfaceNamesWhatHoldsIt) {
     EXPECT_EQ(log(), "");
 }
 
+// A uniform roughness below the least one the flow computes with (1e-5 m) is
+// raised to it, as it always was, and now said with the line that gave it:
+// F 16 0 gave a bed as smooth as the flow allows without a word. A Strickler
+// coefficient of W 1 above about 177 gives less than the least roughness too.
+TEST_F(ControlChecks, RoughnessBelowTheLeastIsSaidWithItsLine) {
+    const struct {
+        const char* lines;
+        const char* warning;  // null: nothing said
+    } cases[] = {
+        {"F 16 0\n", "Warning: the bed roughness of F 16 0 m lies below the least roughness the flow computes with, "
+                     "1e-05 m, and is raised to it (in the control file, line 3: F 16 0)\n"},
+        {"F 16 0.000004\n", "Warning: the bed roughness of F 16 4e-06 m lies below the least roughness the flow "
+                            "computes with, 1e-05 m, and is raised to it (in the control file, line 3: F 16 "
+                            "0.000004)\n"},
+        {"W 1 1800 1.0 1.0\n", "Warning: the bed roughness of W 1's Strickler coefficient 1800, (26 / 1800)^6 = "
+                               "9.08e-12 m, lies below the least roughness the flow computes with, 1e-05 m, and is "
+                               "raised to it (in the control file, line 3: W 1 1800 1.0 1.0)\n"},
+        {"F 16 0.00001\n", nullptr},
+        {"W 1 1800 1.0 1.0\nF 16 0.05\n", nullptr},
+        {"W 1 32 1.0 1.0\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        resetCaseState();
+        readControl("T Roughness\n" + Grid + c.lines);
+        const std::string text = log();
+        EXPECT_EQ(contains(text, "lies below the least roughness"), c.warning != nullptr) << text;
+        if (c.warning) {
+            EXPECT_TRUE(contains(text, c.warning)) << text;
+        }
+    }
+}
+
 TEST_F(ControlChecks, RunInsideTheReader) {
     // The F 36 9 warning comes before the title, and reading goes on.
     readControl("T Warned case\n" + Grid + "F 36 9\n");

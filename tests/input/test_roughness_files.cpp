@@ -77,6 +77,10 @@ TEST_F(Bedrough, MissingFileEndsTheRunWithF90) {
     Fint(90) = 1;
     EXPECT_EXIT(readBedrough(), ExitedWithCode(exitStatus(-5)), "");
     EXPECT_TRUE(contains(log(), "Error: bedrough file not found when using F 90 1\n")) << log();
+    // The log's last line says what to do.
+    EXPECT_EQ(lastLineOf(log()), "F 90 1 takes the bed roughness of the grid columns from the file 'bedrough' (lines "
+                                 "B i j ks): give it in the case folder, or use another F 90")
+        << log();
 }
 
 // A roughness typed with a decimal comma, or with a slash, a sign or a letter
@@ -112,11 +116,80 @@ TEST_F(Bedrough, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             SCOPED_TRACE(v.typed);
             writeFile("bedrough", typedInto(f.content, v.typed));
             std::remove("ravavu");
+            if (!(v.value > 0)) {
+                // A number, but no roughness height: refused by its value.
+                EXPECT_EXIT(readBedrough(), ExitedWithCode(exitStatus(-5)), "");
+                EXPECT_EQ(lastLineOf(log()).rfind("Error in bedrough, line " + std::to_string(f.line) + ": " +
+                                                      typedInto(f.lineText, v.typed) + ": the roughness ",
+                                                  0),
+                          0u)
+                    << log();
+                continue;
+            }
             readBedrough();
             EXPECT_DOUBLE_EQ(roughnessij[3][4], v.value);
             EXPECT_DOUBLE_EQ(roughnessij[1][5], 0.1);
             EXPECT_DOUBLE_EQ(roughnessij[5][5], 0.6);
             EXPECT_TRUE(contains(log(), "Have read 3 roughness points from bedrough file\n")) << log();
+        }
+}
+
+// A roughness is a height above 0: the wall laws take ln(30 z / ks). A 0 in
+// the file (or 1e-400, which reads as 0) was taken as typed, and the flow of
+// F 90 1 was not a number from its first iteration ("Roughness 0.000000
+// meters", exit 4, NaN in the result files), the file never named. Such a
+// value refuses the file with its line, whatever F 90 says (exit 25, as a
+// missing required file); a positive value below the least roughness is
+// raised to it, as F 16 is, and the log says how many and where the first
+// stands; one at or above the least is taken as typed.
+TEST_F(Bedrough, ARoughnessOfZeroOrBelowIsRefusedWithItsLineAndOneBelowTheLeastIsRaised) {
+    const struct Case {
+        const char* typed;
+        const char* refusal;  // what the refusal says of the value; null: read
+        double value;         // the column's roughness when read
+        bool raised;
+    } cases[] = {
+        {"0", "reads as 0 m", 0, false},
+        {"0.000000", "reads as 0 m", 0, false},
+        {"1e-400", "reads as 0 m", 0, false},  // below the least double: 0
+        {"-0", "reads as 0 m", 0, false},
+        {"-0.02", "-0.02 m is below 0", 0, false},
+        {"1e-7", nullptr, 1e-5, true},
+        {"4e-320", nullptr, 1e-5, true},  // a subnormal double, still above 0
+        {"0.00001", nullptr, 1e-5, false},
+        {"2.5e-5", nullptr, 2.5e-5, false},
+    };
+    Freal(16) = 0.05;
+    for (int f90 : {0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + ", F 90 " + std::to_string(f90));
+            Fint(90) = f90;
+            const std::string line = std::string("B 3 4 ") + c.typed;
+            writeFile("bedrough", "B 1 5 0.1\n" + line + "\nB 5 5 1e-6\n");
+            std::remove("ravavu");
+            if (c.refusal) {
+                EXPECT_EXIT(readBedrough(), ExitedWithCode(exitStatus(-5)), "");
+                EXPECT_EQ(lastLineOf(log()), "Error in bedrough, line 2: " + line + ": the roughness " +
+                                                 c.refusal +
+                                                 "; a bed roughness is a height above 0 (heights below 1e-05 m are "
+                                                 "raised to it)")
+                    << log();
+                continue;
+            }
+            readBedrough();
+            EXPECT_DOUBLE_EQ(roughnessij[3][4], c.value);
+            EXPECT_DOUBLE_EQ(roughnessij[1][5], 0.1);
+            EXPECT_DOUBLE_EQ(roughnessij[5][5], 1e-5);
+            const std::string warning = c.raised ? "Warning: 2 roughness values of bedrough lie below 1e-05 m and are "
+                                                 "raised to it (the first on line 2: " + line + ")\n"
+                                               : "Warning: 1 roughness values of bedrough lie below 1e-05 m and are "
+                                                 "raised to it (the first on line 3: B 5 5 1e-6)\n";
+            EXPECT_TRUE(contains(log(), "Have read 3 roughness points from bedrough file\n" + warning)) << log();
+            // Where the flow does not take the file, the log says where its roughness comes from.
+            EXPECT_EQ(contains(log(), "Note: F 90 is 0, so the flow does not take the roughness of bedrough (F 90 1 "
+                                      "does): the bed's roughness is F 16's (or W 1's)\n"),
+                      f90 == 0)
+                << log();
         }
 }
 

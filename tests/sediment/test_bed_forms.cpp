@@ -246,6 +246,47 @@ INSTANTIATE_TEST_SUITE_P(
                       RoughnessCase{true, 3, 3, Cover::Thin, Untouched}, RoughnessCase{true, 0, 1, Cover::Thick, Untouched},
                       RoughnessCase{true, 1, 7, Cover::Thick, Untouched}));
 
+// A rule whose roughness falls below the least one the flow takes (grain
+// roughness with F 398 0, F 16 not yet turned into a height, 0 from a bare
+// bed with a thin cover) gives the least one: at 0 the bed-form rules would
+// hand the flow no wall law. Both the reference and the total-load rules.
+TEST_F(BedFormTest, RuleBelowTheLeastRoughnessGivesTheLeast) {
+    const struct {
+        int f90, f103;
+        double f16, f398;
+        Cover cover;
+        double expected;
+    } cases[] = {
+        {2, 0, 0.004, 0.0, Cover::Thick, 1e-5},   // k_g = 0 x d90
+        {4, 0, 0.004, 0.0, Cover::Thick, Kf - Kg},  // the form roughness alone lies above it
+        {2, 1, -2.0, 3.0, Cover::Thin, 1e-5},     // F 16 as stored, not yet a height
+        {3, 0, 1e-7, 0.0, Cover::Thin, 1e-5},     // max(min(d90, F 16), 0)
+        {3, 0, 1e-7, 3.0, Cover::Thicker, 0.0057},  // above the least: as the rule gives it
+    };
+    for (bool totalLoad : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.f90) + " " + std::to_string(c.f103) + (totalLoad ? " total load" : ""));
+            build();
+            Fint(90) = c.f90;
+            Fint(103) = c.f103;
+            Freal(16) = c.f16;
+            Freal(398) = c.f398;
+            switch (c.cover) {
+            case Cover::Thick: cover(0.15, 0.05); break;
+            case Cover::Thin: cover(0.0003, 0.0002); break;
+            default: cover(0.0015, 0.0004); break;
+            }
+            BedFormInputs in = deepFlow();
+            in.bconc = 0.0;
+            Bformheight[b] = 0.0;
+            if (totalLoad)
+                bedFormsTotalLoad(b, in);
+            else
+                bedFormsReference(b, in);
+            EXPECT_NEAR(Broughness[b], c.expected, 1e-12);
+        }
+}
+
 // --- Smoothing ----------------------------------------------------------------
 
 struct LineCase {

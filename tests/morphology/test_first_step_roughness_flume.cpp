@@ -1,0 +1,159 @@
+// The first step of a sediment run on the run's own bed roughness, end to
+// end as a user runs it: the flow to convergence on the calibrated roughness
+// (W 1's Strickler value), then the sediment run on its surface and flow with
+// the bed roughness of the bed forms (F 90 4, F 103 2), at a base time step
+// and at half and double it. The first step's exchange took the shear of the
+// flow run's bed (0.64 m on the gravel, 0.14 m on the sand, against the 18 mm
+// and 0.9 mm of the bed's rule), and the load of two hours moved by -2.5 % and
+// +5.0 % (gravel) and -1.8 % and +3.7 % (sand) at half and double the step.
+// The flow of step 1 is now computed again on the bed's own roughness, which
+// the log says, and the load holds within 3 % (0.02 % measured). A run whose flow was
+// computed on the bed's own roughness (F 16 at 3 d90 in both runs) computes
+// nothing again.
+//
+// Two reaches 200 m long, 20 x 4 columns of 10 m (8 m) x 3 m, 8 levels: 6 mm
+// gravel under Meyer-Peter and Mueller's load (F 84 5, the critical Shields
+// number 0.047 of that formula), slope 0.002, 1.12 m deep, 18 m3/s,
+// Strickler 28; 0.3 mm sand under van Rijn's (F 84 2), slope 0.0003, 1.8 m
+// deep, 20 m3/s, Strickler 36.
+#include "support/case_folder.h"
+#include "support/kobru_run.h"
+#include "support/text_search.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+namespace first_step_roughness_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Reach {
+    const char* name;
+    double dx, fall, depth, strickler, discharge;
+    const char* sediment;  // the lines of the sand or gravel
+};
+
+const Reach Gravel{"gravel", 10.0, 0.4, 1.12, 28, 18,
+                   "S 1 0.006 0.343\nF 11 2.65 0.047\nF 84 5\n"};
+const Reach Sand{"sand", 8.0, 0.048, 1.8, 36, 20, "S 1 0.0003 0.0439\nF 11 2.65 0.0383\nF 84 2\n"};
+
+// Grid points 21 x 5, the water surface parallel to the bed at the depth.
+std::string koosurf(const Reach& r) {
+    std::string text;
+    char line[128];
+    for (int i = 1; i <= 21; ++i)
+        for (int j = 1; j <= 5; ++j) {
+            const double bed = r.fall * (21 - i) / 20;
+            std::snprintf(line, sizeof line, "%d %d %.1f %.1f %.4f %.4f\n", i, j, r.dx * (i - 1), 3.0 * (j - 1), bed,
+                          bed + r.depth);
+            text += line;
+        }
+    return text;
+}
+
+std::string common(const Reach& r) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "G 1 23 7 8 1\nW 1 %g %g %g\nF 64 11\nF 314 1 1\nF 237 1 %g\nF 237 2 %g\n"
+                  "K 3 0.8 0.8 0.8 0.3 0.8 0.8\nK 4 1 1 1 3 1 1\nK 5 0 0 0 1 0 0\n",
+                  r.strickler, r.discharge, r.depth, r.discharge, r.discharge);
+    return text;
+}
+
+std::string flowControl(const Reach& r, const std::string& extra) {
+    return "T " + std::string(r.name) + ": the flow\nF 2 YWHX\n" + common(r) +
+           "K 1 10000 100\nF 36 0\nG 6 1 0 0 0.3 1.0\nF 91 20 3\nG 26 1 1\n" + extra;
+}
+
+// Two hours of the sediment run at the time step dt.
+std::string sedimentControl(const Reach& r, int dt, const std::string& extra) {
+    return "T " + std::string(r.name) + ": two hours of sediment\nF 2 YROSX\n" + common(r) + "K 1 " +
+           std::to_string(7200 / dt) + "\nF 33 " + std::to_string(dt) +
+           " 30\nN 0 1 1.0\nF 37 2\nF 60 1 0\nF 90 4\nF 103 2\nF 26 0.6\nF 106 0.01\nF 174 0 1\n" + r.sediment + extra;
+}
+
+// The sand or gravel that left the reach ("Outflow ... kg" of the last
+// continuity line); negative when there is none.
+double outflow(const std::string& log) {
+    const std::size_t at = log.rfind("Continuity: Bedchange ");
+    const std::size_t out = at == std::string::npos ? at : log.find("Outflow ", at);
+    return out == std::string::npos ? -1.0 : std::stod(log.substr(out + 8));
+}
+
+class FirstStepRoughness : public CaseFolderTest {
+protected:
+    // The flow run in a folder of its own; false when it did not converge.
+    bool flowRun(const Reach& r, const std::string& extra) {
+        writeFile("koosurf", koosurf(r));
+        writeFile("control", flowControl(r, extra));
+        std::string output;
+        if (runKobruRun(&output, 300) != 0 || !contains(log(), "Solution converged\n")) {
+            ADD_FAILURE() << output << log();
+            return false;
+        }
+        surface_ = readFile("koosurf.t");
+        result_ = readFile("result.end");
+        return true;
+    }
+    // A sediment run on the flow's surface and flow: its outflow and log.
+    double sedimentRun(const Reach& r, int dt, const std::string& extra, std::string& text) {
+        writeFile("koosurf", surface_);
+        writeFile("result", result_);
+        writeFile("control", sedimentControl(r, dt, extra));
+        std::remove("ravavu");
+        std::string output;
+        EXPECT_EQ(runKobruRun(&output, 300), 0) << output << log();
+        text = log();
+        return outflow(text);
+    }
+    std::string surface_, result_;
+};
+
+}  // namespace
+
+TEST_F(FirstStepRoughness, LoadHoldsAtHalfAndDoubleTheStepOnGravelAndSand) {
+    const std::string said = "Step 1: the bed roughness of F 90 4 (median ";
+    const fs::path top = fs::current_path();
+    for (const Reach* r : {&Gravel, &Sand}) {
+        SCOPED_TRACE(r->name);
+        fs::create_directory(top / r->name);
+        fs::current_path(top / r->name);
+        if (!flowRun(*r, "")) {
+            fs::current_path(top);
+            continue;
+        }
+        std::string base, half, twice;
+        const double atBase = sedimentRun(*r, 60, "", base);
+        const double atHalf = sedimentRun(*r, 30, "", half);
+        const double atDouble = sedimentRun(*r, 120, "", twice);
+        fs::current_path(top);
+        std::printf("%s: two hours' load %.1f kg at 60 s, %.1f kg at 30 s, %.1f kg at 120 s\n", r->name, atBase,
+                    atHalf, atDouble);
+        ASSERT_GT(atBase, 0) << base;
+        EXPECT_NEAR(atHalf / atBase, 1.0, 0.03) << half;
+        EXPECT_NEAR(atDouble / atBase, 1.0, 0.03) << twice;
+        for (const std::string* text : {&base, &half, &twice})
+            EXPECT_EQ(occurrences(*text, said), 1) << *text;
+        EXPECT_TRUE(contains(base, "the flow of step 1 was computed again on the bed's own roughness before the "
+                                   "sediment met the bed, "))
+            << base;
+    }
+}
+
+// The flow run computed on the bed's own roughness: 3 d90 = 18 mm, F 16 in
+// both runs. The first step finds the roughness it flowed on (the bed forms
+// start from none) and computes nothing again.
+TEST_F(FirstStepRoughness, AFlowOnTheBedsOwnRoughnessIsNotComputedAgain) {
+    ASSERT_TRUE(flowRun(Gravel, "F 16 0.018\n"));
+    std::string text;
+    EXPECT_GT(sedimentRun(Gravel, 60, "F 16 0.018\n", text), 0) << text;
+    EXPECT_FALSE(contains(text, "Step 1: the bed roughness")) << text;
+    EXPECT_FALSE(contains(text, "that flow took the bed's own roughness")) << text;
+}
+
+}  // namespace first_step_roughness_test
+}  // namespace
