@@ -171,6 +171,7 @@ void readRaw() {
 struct ResultHead {
     double maxDepth = -1;  // the layer depth scale of its grid; negative: not given
     int driver = -1;       // its F 68; negative: not given
+    char outcome[64] = {};  // how its flow ended ("" when not given)
     bool counts = false;
     int file[6] = {};
 };
@@ -188,6 +189,8 @@ ResultHead readHead(const char* name) {
         int driver;
         if (std::sscanf(line, "MaxDepth : %lf", &depth) == 1 && depth > 0) h.maxDepth = depth;
         if (std::sscanf(line, "Driver 68 : %d", &driver) == 1) h.driver = driver;
+        char outcome[sizeof h.outcome];
+        if (std::sscanf(line, "Outcome : %63[^\n]", outcome) == 1) std::snprintf(h.outcome, sizeof h.outcome, "%s", outcome);
         int* v = h.file;
         if (std::sscanf(line, "U %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6) {
             h.counts = true;
@@ -437,6 +440,13 @@ int readres() {
         if (!whole) upper::layerFromColumns();
     }
     finishRead(records, name.c_str());
+    // The fields of a flow that diverged or broke off are no solution: a run
+    // that goes on from them (a sediment run among them) would say nothing.
+    const std::string outcome = Head.outcome;
+    if (outcome == "diverged" || outcome == "stopped on an error")
+        logPrintf("Warning: '%s' holds the flow of a run that %s (its line 'Outcome : %s'), not a solution: this run "
+                  "starts from it. Compute the flow until it converges and start from that run's result\n",
+                  name.c_str(), outcome == "diverged" ? "diverged" : "stopped on an error", outcome.c_str());
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -44,6 +45,22 @@ void writeLayerRecords(std::FILE* f) {
     for (int n = layer.surfstart; n <= lastFace; ++n) std::fprintf(f, "S %d %.17g\n", n, Fflux[n]);
 }
 
+// How the flow of these results ended, in words without a record letter.
+const char* outcomeWords(FlowOutcome o) {
+    switch (o) {
+    case FlowOutcome::None: return "no flow computed";
+    case FlowOutcome::Running: return "running";
+    case FlowOutcome::Converged: return "converged";
+    case FlowOutcome::Completed: return "completed";
+    case FlowOutcome::NotConverged: return "not converged";
+    case FlowOutcome::Diverged: return "diverged";
+    case FlowOutcome::StoppedOnError: return "stopped on an error";
+    case FlowOutcome::Halted: return "halted";
+    case FlowOutcome::StoppedByUser: return "stopped by the user";
+    }
+    return "running";
+}
+
 void writeResultText(std::FILE* f) {
     std::fprintf(f, "%s %lf seconds\n", "", stimet);
     std::fprintf(f, "Results, iter = %d\n", Iter.load());
@@ -55,6 +72,8 @@ void writeResultText(std::FILE* f) {
     // The reader skips such lines (no record letter in them).
     std::fprintf(f, "MaxDepth : %.17g\n", MaxDepth);
     std::fprintf(f, "Driver 68 : %d\n", Fint(68));
+    // A run that starts from a diverged flow is told so when it reads it.
+    std::fprintf(f, "Outcome : %s\n", outcomeWords(lastFlowOutcome()));
     std::fprintf(f, "U %d %d %d %d %d %d\n", pointsAsGenerated(), NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated,
                  NoBlockConnectionsGenerated, NoConnectionsGenerated);
     std::fprintf(f, " i     u     v     w     k    e     p\n");
