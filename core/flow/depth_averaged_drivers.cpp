@@ -399,6 +399,13 @@ int depthAveragedFlow(Driver d) {
     }
     resetColumnPairNote();
     resetRelaxationWarnings();
+    // The equations these drivers do not solve have no residual: W (from
+    // continuity under F 68 1), and k and epsilon under F 24 4 to 7. Left
+    // from an earlier run of the program (the 3D flow's W at 2.9e-3), the
+    // largest residual never fell below the convergence criterion and the
+    // run went on to its K 1 limit.
+    MaxResidual[3] = 0;
+    if (!turbulenceSolved()) MaxResidual[5] = MaxResidual[6] = 0;
 
     // Set-up.
     const EntryFields entry{Cf, Cf_old};

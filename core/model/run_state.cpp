@@ -71,6 +71,7 @@ int GridRegenerated = 0;
 int GridRenumber = 0;
 int ResultsRead = 0;
 int ResultMissing = 0;
+int BedResultRead = 0;
 int CompresRead = 0;
 int TimeiFlag = 0;
 int NoTimeiSteps = 0;
@@ -149,6 +150,7 @@ void resetRunState() {
     GridRegenerated = 0;
     ResultsRead = 0;
     ResultMissing = 0;
+    BedResultRead = 0;
     CompresRead = 0;
     TimeiFlag = 0;
     NoTimeiSteps = 0;

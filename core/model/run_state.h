@@ -82,6 +82,9 @@ extern int ResultsRead;
 // 1 when the last read of the result file found none: the flow then starts
 // from rest, which a sediment run's end summary says.
 extern int ResultMissing;
+// 1 once letter R read a bed result ("bedres"): the grid's levels, the water
+// surface among them, are that file's, not koosurf's.
+extern int BedResultRead;
 extern int CompresRead;
 extern int TimeiFlag;
 extern int NoTimeiSteps;

@@ -143,6 +143,7 @@ void readBedResult() {
     checkBedresSizes(fi, fj, fk, ff);
     MaxDepth = depth;
     readColumnLevels(f, name.c_str());
+    BedResultRead = 1;
     generateGrid();
     metric();
     BedMake();
