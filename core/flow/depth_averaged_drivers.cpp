@@ -196,15 +196,71 @@ bool depthAveragedSurfaceUpdates(double residual) {
     return SurfaceUpdated.load() == 1;
 }
 
+// The sediment step's methods of the main loop's step tail: the scheduled
+// methods every F 105 steps (the flow below F 224), as F 68 0. The top-cell
+// levels and the level change are refused with F 68 1 and 3 at reading.
+bool sedimentStepScheduledUpdates(double residual) {
+    surfaceUpdates(residual, SurfaceRule::MainLoop);
+    return SurfaceUpdated.load() == 1;
+}
+
 void markLayerCells(int layer) {
     for (int c = 0; c <= NoCells; ++c) Ckind[c] = 0;
     const BlockRecord& L = BlockTable[layer];
     for (int c = L.cellstart; c <= L.cellend; ++c) Ckind[c] = 1;
 }
 
+// Where the layer's cells lay before a grid rebuild.
+struct LayerPlace {
+    int first = 0, count = 0;
+};
+LayerPlace layerPlace(int layer) {
+    const BlockRecord& L = BlockTable[layer];
+    return {L.cellstart, L.cellend - L.cellstart + 1};
+}
+
+// After a surface update rebuilt the grid: the layer of the new grid, 0 when
+// it has none (logged; the run stops). The rebuild carries the fields of the
+// 3D columns into their new cells, not those of the layer: when the 3D grid
+// gained or lost cells, the layer's cells are numbered anew and held the
+// values of other cells (a 0.9 m update of a flat start diverged at the
+// next iteration). They take their columns' means then.
+int followRebuiltGrid(const LayerPlace& before) {
+    const int layer = depthAveragedBlock();
+    if (layer == 0) {
+        logPrintf("Error: the grid made under the updated water surface has no 2D block; the water flow stops\n");
+        return 0;
+    }
+    markLayerCells(layer);
+    const LayerPlace now = layerPlace(layer);
+    if (now.first != before.first || now.count != before.count) layerFromColumns();
+    return layer;
+}
+
+// A step of a sediment run moves its surface on the schedule of the main
+// flow loop's steps, so that the sediment run makes the updates its lines
+// make due under every driver: the pressure rule (F 36 0 with G 6) at every
+// inner iteration of a step whose number is a multiple of K 1's second
+// value while its flow is below G 6's fifth value (the surface methods read
+// the top cells' pressure, the layer's). Returns whether an update was made.
+bool sedimentStepPressureRule(double residual) {
+    if (Fint(37) == 0 || Fint(36) != 0 || Gint(6, 1) <= 0 || Kint(2, 2) != 1 || !isMultiple(Iter.load(), Kint(1, 2)))
+        return false;
+    const bool made = residual < Greal(6, 5);
+    noteSurfaceDue(made, Greal(6, 5), "G 6");
+    if (!made) return false;
+    transferToColumns(false);
+    watchedSurfaceUpdate(residual, [] { surface(); });
+    return true;
+}
+
 // Step 5.5-5.6 of an inner iteration: the report, the status and the
-// divergence test. True when the run diverged.
-bool reportInner(int j, int lastInner, LastResidual& last) {
+// divergence test. True when the run diverged. A run of its own whose flow
+// diverges after a surface update made on its converged flow ends as the
+// surface verdict ends a run the surface held: not converged, naming the
+// update and what to change (the flow had converged; the grid the update
+// made is what it did not take).
+bool reportInner(int j, int lastInner, LastResidual& last, bool watchedRun) {
     LogScope log;  // ends the process with -3 when "ravavu" cannot be opened
     int equation = 0;
     const double resMax = largestResidual(equation);
@@ -216,9 +272,17 @@ bool reportInner(int j, int lastInner, LastResidual& last) {
                    MaxResidual[2], MaxResidual[3], MaxResidual[4], MaxResidual[5], MaxResidual[6]);
     StatusText.format("%d ResMax: %8.2e for eq: %d", Iter.load(), resMax, equation);
     if (std::isnan(resMax) || resMax > Freal(301)) {
-        log.printf("Solution diverged\n");
-        StatusText.set("Solution diverged  ");
-        recordFlowOutcome(FlowOutcome::Diverged);
+        char text[900];
+        if (watchedRun && !std::isnan(resMax) &&
+            surfaceUpdateDivergedLine(Iter.load(), resMax, equation, text, sizeof text)) {
+            log.printf("%s\n", text);
+            StatusText.set(text);
+            recordFlowOutcome(FlowOutcome::NotConverged);
+        } else {
+            log.printf("Solution diverged\n");
+            StatusText.set("Solution diverged  ");
+            recordFlowOutcome(FlowOutcome::Diverged);
+        }
         ErrorBreak = 1;
         FlowRunning = 0;
         return true;
@@ -244,12 +308,13 @@ bool momentumStopped(int type) {
     return true;
 }
 
-// The 2D inner loop of one outer iteration. False when the run must end.
-bool depthAveragedIterations(const EntryFields& entry, int layer, LastResidual& last) {
-    const BlockRecord& L = BlockTable[layer];
+// The 2D inner loop of one outer iteration; `layer` follows a grid rebuilt
+// by a sediment step's surface update. False when the run must end.
+bool depthAveragedIterations(const EntryFields& entry, int& layer, LastResidual& last, bool watchedRun) {
     const int lastInner = Fint(33, 2);
     const bool transient = Freal(17) > 1e-8;
     for (int j = 1; j <= 20 * lastInner; ++j) {
+        const BlockRecord& L = BlockTable[layer];
         if (SurfaceUpdated.load() == 1) {
             SurfaceUpdated = 0;
             metric();
@@ -270,7 +335,19 @@ bool depthAveragedIterations(const EntryFields& entry, int layer, LastResidual& 
             turbulenceEquation(6);
         }
         entry.restore();
-        if (reportInner(j, lastInner, last)) return false;
+        if (reportInner(j, lastInner, last, watchedRun)) return false;
+        const LayerPlace before = layerPlace(layer);
+        if (sedimentStepPressureRule(last.value)) {
+            layer = followRebuiltGrid(before);
+            if (layer == 0) {
+                recordFlowOutcome(FlowOutcome::StoppedOnError);
+                FlowRunning = 0;
+                ErrorBreak = 1;
+                return false;
+            }
+            // The next iteration sets the flow up on the new grid, the whole of it.
+            setRange(1, NoCells, 1, NoSurfaces);
+        }
         if (transient && last.value < Freal(54)) break;
     }
     return true;
@@ -322,6 +399,13 @@ int depthAveragedFlow(Driver d) {
     }
     resetColumnPairNote();
     resetRelaxationWarnings();
+    // The equations these drivers do not solve have no residual: W (from
+    // continuity under F 68 1), and k and epsilon under F 24 4 to 7. Left
+    // from an earlier run of the program (the 3D flow's W at 2.9e-3), the
+    // largest residual never fell below the convergence criterion and the
+    // run went on to its K 1 limit.
+    MaxResidual[3] = 0;
+    if (!turbulenceSolved()) MaxResidual[5] = MaxResidual[6] = 0;
 
     // Set-up.
     const EntryFields entry{Cf, Cf_old};
@@ -351,7 +435,9 @@ int depthAveragedFlow(Driver d) {
         setRange(1, NoCells, 1, NoSurfaces);
         if (transient) keepTimeStepFields();
         ActivityText.set(" MB-Flow 2D ");
-        if (!depthAveragedIterations(entry, layer, last)) return 0;
+        if (!depthAveragedIterations(entry, layer, last, run.watching())) return 0;
+        threeDCells = BlockTable[layer - 1].cellend;
+        threeDFaces = BlockTable[layer - 1].surfend;
 
         transferToColumns(!hydrostatic);
         setRange(1, std::min(threeDCells, NoCells), 1, std::min(threeDFaces, NoSurfaces));
@@ -366,23 +452,27 @@ int depthAveragedFlow(Driver d) {
             }
         }
         bool converged = false;
-        if (!oneStep && depthAveragedSurfaceUpdates(last.value)) {
+        const LayerPlace before = layerPlace(layer);
+        const bool newGrid =
+            oneStep ? sedimentStepScheduledUpdates(last.value) : depthAveragedSurfaceUpdates(last.value);
+        if (newGrid) {
             // The surface update made a new grid: the layer and the 3D range with it.
-            layer = depthAveragedBlock();
+            layer = followRebuiltGrid(before);
             if (layer == 0) {
-                logPrintf("Error: the grid made under the updated water surface has no 2D block; the water flow "
-                          "stops\n");
                 FlowRunning = 0;
+                ErrorBreak = 1;
                 run.stoppedOnError();
                 return FlowNoGrid;
             }
-            markLayerCells(layer);
             threeDCells = BlockTable[layer - 1].cellend;
             threeDFaces = BlockTable[layer - 1].surfend;
         }
-        if (run.watching() && last.value < ConvergedResidual) {
+        if (run.watching() && !newGrid && last.value < ConvergedResidual) {
             // The surface is judged as under the 3D flow: a flow converged
-            // on a surface its updates have not settled goes on.
+            // on a surface its updates have not settled goes on. Not in the
+            // pass whose update made a new grid: its residual and pressure
+            // are of the flow on the grid before (which read, after a 0.9 m
+            // update, as a surface 2.1 m from its levels).
             LogScope log;
             converged = surfaceAllowsConvergence(log);
         }

@@ -43,6 +43,10 @@ struct SurfaceWatch {
     int iterations[3] = {0, 0, 0};
     bool lastOnConvergedFlow = false;
     bool anyOnConvergedFlow = false;  // some update of the run was made on a converged flow
+    // Before the last update made on a converged flow: how far the surface
+    // stood from the levels that flow's pressure asked for (-1: not known).
+    PressureLevelGap gapBefore;
+    int movedMost[2] = {-1, -1};  // the grid point the last update moved most
     std::uint64_t afterLast = 0;  // the case right after the last update
     bool waitSaid = false;        // the wait for the next update is in the log
 };
@@ -140,15 +144,22 @@ void keepLevels(std::vector<double>& levels) {
         for (int j = 0; j <= nj + 1; ++j) levels.push_back(zval[i][j][nk]);
 }
 
-// The largest level change of a wet grid point since `levels` were kept.
-double largestMove(const std::vector<double>& levels) {
-    if (!levelsKnown() || levels.size() != static_cast<std::size_t>(ni + 2) * (nj + 2)) return 0;
+// The largest level change of a wet grid point since `levels` were kept,
+// and the point.
+struct Move {
     double move = 0;
+    int i = -1, j = -1;
+};
+Move largestMove(const std::vector<double>& levels) {
+    Move m;
+    if (!levelsKnown() || levels.size() != static_cast<std::size_t>(ni + 2) * (nj + 2)) return m;
     std::size_t p = 0;
     for (int i = 0; i <= ni + 1; ++i)
-        for (int j = 0; j <= nj + 1; ++j, ++p)
-            if (wetPoint(i, j)) move = std::max(move, std::fabs(zval[i][j][nk] - levels[p]));
-    return move;
+        for (int j = 0; j <= nj + 1; ++j, ++p) {
+            const double d = std::fabs(zval[i][j][nk] - levels[p]);
+            if (wetPoint(i, j) && d > m.move) m = {d, i, j};
+        }
+    return m;
 }
 
 double meanDepth() {
@@ -337,12 +348,16 @@ void endSurfaceWatch() { Watch.active = false; }
 void beginSurfaceUpdate(double flowResidual) {
     if (!Watch.active) return;
     Watch.onConvergedFlow = !std::isnan(flowResidual) && flowResidual < ConvergedResidual;
+    Watch.gapBefore = Watch.onConvergedFlow ? pressureLevelGap() : PressureLevelGap{};
     keepLevels(Watch.before);
 }
 
 void endSurfaceUpdate() {
     if (!Watch.active) return;
-    const double move = largestMove(Watch.before);
+    const Move largest = largestMove(Watch.before);
+    const double move = largest.move;
+    Watch.movedMost[0] = largest.i;
+    Watch.movedMost[1] = largest.j;
     for (int k = 2; k > 0; --k) {
         Watch.moves[k] = Watch.moves[k - 1];
         Watch.iterations[k] = Watch.iterations[k - 1];
@@ -504,6 +519,37 @@ bool surfaceNotSettledLine(int iterations, double residual, int equation, char* 
     // update is what the run did not confirm.
     if (j.reason == Judgement::Settled) j.reason = Judgement::NotOnConvergedFlow;
     describe(j, text + n, size - n);
+    return true;
+}
+
+bool surfaceUpdateDivergedLine(int iterations, double residual, int equation, char* text, std::size_t size) {
+    if (!Watch.active || Watch.updates == 0 || !Watch.lastOnConvergedFlow) return false;
+    int n = std::snprintf(text, size,
+                          "Solution not converged after %d iterations: the flow diverged (largest residual %e for "
+                          "equation %d, above F 301 %g) after the update of the water surface (%s) at iteration %d, "
+                          "made on the converged flow, moved the surface by %.6f m at grid point (%d, %d)",
+                          iterations, residual, equation, Freal(301), methodName().c_str(), Watch.iterations[0],
+                          Watch.moves[0], Watch.movedMost[0], Watch.movedMost[1]);
+    if (n < 0 || static_cast<std::size_t>(n) >= size) return true;
+    const PressureLevelGap& g = Watch.gapBefore;
+    if (g.gap >= 0) {
+        const int m = std::snprintf(text + n, size - n,
+                                    "; before it the surface stood %.6f m from the level the flow's pressure asked for "
+                                    "at grid point (%d, %d)",
+                                    g.gap, g.i, g.j);
+        if (m < 0 || static_cast<std::size_t>(n + m) >= size) return true;
+        n += m;
+    }
+    if (Fint(36) == 0)
+        std::snprintf(text + n, size - n,
+                      ". The flow did not take the grid that one update moved so far: start from a surface nearer the "
+                      "flow's (the koosurf.t of a run of this reach), or move the surface less at each update (G 6 "
+                      "fourth value, %g)",
+                      Greal(6, 4));
+    else
+        std::snprintf(text + n, size - n,
+                      ". The flow did not take the grid that one update moved so far: start from a surface nearer the "
+                      "flow's (the koosurf.t of a run of this reach)");
     return true;
 }
 

@@ -77,6 +77,12 @@ bool surfaceAllowsConvergence(LogScope& log);
 // run.
 bool surfaceNotSettledLine(int iterations, double residual, int equation, char* text, std::size_t size);
 
+// The not-converged line of a run whose flow diverged after a surface update
+// made on the converged flow: the update, its move, how far the surface
+// stood from the levels the converged flow asked for, and what to change.
+// False when the last update was not made on a converged flow.
+bool surfaceUpdateDivergedLine(int iterations, double residual, int equation, char* text, std::size_t size);
+
 // For benchmarks that carry a converged run on: while held, the verdict never
 // lets a watched run converge, so it goes on to its K 1 limit.
 void holdSurfaceVerdict(bool hold);

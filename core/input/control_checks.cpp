@@ -135,7 +135,7 @@ void checkSteadySurfaceMethod() {
 }  // namespace
 
 namespace {
-FileLine f91Line;
+FileLine f91Line, f413Line;
 FileLine f16Line, w1Line;
 
 // The uniform bed roughness, F 16 or the Strickler form of W 1's first value
@@ -188,6 +188,9 @@ void noteGridIndexLines(std::FILE* control) {
     const long f16 = dataSetPosition('F', 16), w1 = dataSetPosition('W', 1);
     if (f16 >= 0) f16Line = fileLineAt(control, f16);
     if (w1 >= 0) w1Line = fileLineAt(control, w1);
+    f413Line = FileLine{};
+    const long f413 = dataSetPosition('F', 413);
+    if (f413 >= 0) f413Line = fileLineAt(control, f413);
 }
 
 void checkControlFirstGroup() {
@@ -218,7 +221,65 @@ void checkControlFirstGroup() {
         refuse("Error in control file: F 202 and (F 174 1st integer != 0) must not be used together\n\n");
 }
 
+namespace {
+
+// The F 68 value whose depth-averaged driver computes the flow (1 or 3), 0
+// when another driver does: F 328 1, F 170 and F 152 come first.
+int depthAveragedDriver() {
+    const int f68 = Fint(68);
+    if (Fint(328) == 1 || Fint(170) > 0 || Fint(152) != 0) return 0;
+    return f68 == 1 || f68 == 3 ? f68 : 0;
+}
+
+// What the depth-averaged drivers cannot do, refused with its line. Under
+// them every cell of a column takes its depth-averaged cell's pressure
+// (F 68 3 its velocities too), and they run no step of the main flow loop.
+// - F 413 2 and 3 force the section discharges inside the main loop's U
+//   equation and pressure correction: a run under F 68 1 or 3 went through
+//   with results equal to the bit to those without them.
+// - In a sediment run, the top-cell levels (F 36 1, 11 to 19) move each
+//   column by its top cell's own pressure head or by the water through its
+//   top face, and the level change (F 36 50) by the water the main loop's
+//   pressure correction books under the top cells: neither is there, and
+//   the surface would move by what the layer's pressure is not.
+void checkDepthAveragedDriver() {
+    const int f68 = depthAveragedDriver();
+    if (f68 == 0) return;
+    const int f413 = Fint(413);
+    if (f413 == 2 || f413 == 3) {
+        if (f413Line.number > 0)
+            logPrintf("In the control file, line %ld: %s\n", f413Line.number, f413Line.text.c_str());
+        fatalLog(InputErrorExit,
+                 "Error in control file: F 413 %d forces the discharge of the sections in the main flow loop (F 68 0), "
+                 "which the depth-averaged flow of F 68 %d does not run: the run would go on as without it. Use "
+                 "F 68 0 with F 413 %d%s\n\n",
+                 f413, f68, f413, Fint(37) > 0 ? ", or F 413 1 (the sections' fluxes scaled to the discharge before the "
+                                                 "sediment of each step)"
+                                               : "");
+    }
+    if (Fint(37) <= 0) return;
+    const int f36 = Fint(36);
+    const bool topCells = (f36 == 1 || (f36 >= 11 && f36 <= 19)) && Kint(2, 2) == 1 && Fint(236, 1) <= 1;
+    if (topCells || f36 == 50) {
+        sayF36Line();
+        fatalLog(InputErrorExit,
+                 "Error in control file: F 36 %d moves the water surface by %s, which the depth-averaged flow of "
+                 "F 68 %d does not give them (every cell of a column takes the pressure of its depth-averaged cell, and "
+                 "no pressure correction of the 3D cells runs): "
+                 "the surface of the sediment run would not follow its flow. Use F 36 0 with G 6 (or 2, 3, 4, 7, 8, "
+                 "9, 21 or 30) under F 68 %d, or F 68 0 with F 36 %d\n\n",
+                 f36,
+                 f36 == 1    ? "the pressure head of the top cells"
+                 : f36 == 50 ? "the water the top cells take in"
+                             : "the water through the top cells' faces",
+                 f68, f68, f36);
+    }
+}
+
+}  // namespace
+
 void checkControlSecondGroup() {
+    checkDepthAveragedDriver();
     // F 68 4 would give each sediment step the depth-averaged flow and then a
     // few rounds of the 3D flow started from it: that flow does not carry the
     // inflow's discharge (some 40 % more water leaves the inflow cells), so the

@@ -72,6 +72,7 @@ int GridRenumber = 0;
 int ResultsRead = 0;
 int ResultMissing = 0;
 int ColumnRoughnessSet = 0;
+int BedResultRead = 0;
 int CompresRead = 0;
 int TimeiFlag = 0;
 int NoTimeiSteps = 0;
@@ -151,6 +152,7 @@ void resetRunState() {
     ResultsRead = 0;
     ResultMissing = 0;
     ColumnRoughnessSet = 0;
+    BedResultRead = 0;
     CompresRead = 0;
     TimeiFlag = 0;
     NoTimeiSteps = 0;

@@ -87,6 +87,9 @@ extern int ResultMissing;
 // estimate of letter K. A flow with F 90 1 on a grid made otherwise (the grid
 // editor) reads "bedrough" first.
 extern int ColumnRoughnessSet;
+// 1 once letter R read a bed result ("bedres"): the grid's levels, the water
+// surface among them, are that file's, not koosurf's.
+extern int BedResultRead;
 extern int CompresRead;
 extern int TimeiFlag;
 extern int NoTimeiSteps;

@@ -59,6 +59,7 @@
 #include "core/morphology/step_flow_verdict.h"
 #include "core/results/output_files.h"
 #include "core/surface/column_hydraulics.h"
+#include "core/surface/pressure_rule.h"
 #include "core/results/restart_files.h"
 #include "core/results/sediment_budget.h"
 #include "core/results/timeo_file.h"
@@ -611,73 +612,72 @@ void changeBed(const Options& o, bool timeAdvanced) {
     bedChangeWithoutMove(timeAdvanced);
 }
 
-// After the flow of the first step: a run that starts on a water surface
-// away from the levels its flow's pressure asks for (a run continued from a
-// flow run on that run's start surface, not the one it ended on) computes
-// the river at other water levels, and where no surface update is due
-// nothing else tells. As the pressure rule reads it, a column's surface
-// stands where the flow wants it when its level less its top cell's
-// pressure over rho g is that of the outflow's columns. Said once, with the
-// largest gap. A flow on the bed's own roughness (F 90 2 to 6, computed
-// again on it in the first step or read back from "bedres") asks for other
-// levels than the roughness the start surface was computed with, F 16's or
-// W 1's, and the warning says so in place of the advice of "koosurf.t".
-void checkStartSurface() {
+// The start surface, judged after the flow of the first step by the measure
+// of the flow run's end line: how far the grid points stand from the levels
+// the flow's pressure asks for (core/surface/pressure_rule.h). A run that
+// starts on a surface away from them computes the river at other water
+// levels, and where no surface update is due nothing else tells. The same
+// measure of the flow the run started from (read by letter R, or left by the
+// flow run before it) tells the cause: that flow's own surface is another
+// (koosurf is not the surface that run ended on), or the first step's flow
+// asks for another surface than the flow it started from (the run's bed
+// roughness, its driver or its time step change the flow; a first step
+// computed again on the bed's own roughness of F 90 2 to 6, in place of F
+// 16's or W 1's that the start surface was computed with, is named as
+// such). Said once.
+struct StartSurface {
+    bool started = false;   // a flow to start from was in memory
+    PressureLevelGap read;  // the gap under that flow
+};
+
+StartSurface startSurface(bool flowFromRest) {
+    StartSurface s;
+    s.started = FlowInitialized == 1 && !flowFromRest;
+    if (s.started) s.read = startSurfaceGap();
+    return s;
+}
+
+void checkStartSurface(const StartSurface& start) {
     if (!Cpres || NoCells < 1) return;
-    const int layer = sandFreeLayer();
-    const int lastCell = layer > 0 ? BlockTable[layer].cellstart - 1 : NoCells;
-    auto isTop = [&](int c) { return !(isCell(Ccellt[c]) && Ccellt[c] <= lastCell); };
-    auto topOf = [&](int c) {
-        for (int n = 0; n < NoCells && isCell(c) && !isTop(c); ++n) c = Ccellt[c];
-        return c;
-    };
-    constexpr double RhoG = 9810.0;
-    auto offset = [](int t) { return Czcenter[t] + Ckdist[t] - Cpres[t] / RhoG; };
-    // The reference: the columns of the outflow groups. The columns of the
-    // groups themselves, where the water enters and leaves, are not judged.
-    double reference = 0;
-    int references = 0;
-    std::vector<char> boundary(static_cast<std::size_t>(lastCell) + 1, 0);
-    for (int g = 1; g < NoDischargeGroups; ++g) {
-        const DischargeGroup& d = DischargeGroups[g];
-        const int faces = std::clamp(d.surfno, 0, MaxGroupFaces);
-        for (int q = 0; q < faces; ++q) {
-            const int c = faceCell(d.surflist[q]);
-            if (!isCell(c) || c > lastCell) continue;
-            const int t = topOf(c);
-            if (d.inflow == 0 && !boundary[t]) {
-                reference += offset(t);
-                ++references;
-            }
-            boundary[t] = 1;
-        }
-    }
-    if (references == 0) return;
-    reference /= references;
-    double gap = 0;
-    int at = 0;
-    for (int c = 1; c <= lastCell; ++c) {
-        if (!isTop(c) || boundary[c]) continue;
-        const double d = std::fabs(offset(c) - reference);
-        if (d > gap) {
-            gap = d;
-            at = c;
-        }
-    }
+    const PressureLevelGap gap = startSurfaceGap();
     const double tolerance = surfaceTolerance();
-    if (!(gap >= tolerance) || at == 0) return;
-    if (const double own = ownBedRoughnessTaken())
-        logPrintf("Warning: the sediment run started on a water surface that stands up to %.4f m from the level the "
-                  "flow of its first step asks for (at x %.2f m, y %.2f m), more than the surface tolerance %.5f m: "
-                  "that flow took the bed's own roughness of F 90 %d (median %.4g m) in place of F 16's or W 1's "
-                  "(%.4g m), which the surface was computed with\n",
-                  gap, Cxcenter[at], Cycenter[at], tolerance, Fint(90), own, Freal(16));
+    if (!(gap.gap >= tolerance)) return;
+    const char* source = BedResultRead ? "'bedres' (a continued run does not read koosurf)" : "koosurf";
+    // The surface lines that let the surface follow the flow.
+    static const char* const follow = "Give the run the surface lines of its flow (F 36 0 with G 6 and the second "
+                                      "value of K 1) so that its updates move the surface, or compute the flow again";
+    char cause[800];
+    if (start.started && start.read.gap >= tolerance && BedResultRead)
+        std::snprintf(cause, sizeof cause,
+                      "the flow it started from, the last of the run it continues, asks for another surface as well "
+                      "(%.4f m at grid point (%d, %d)): the flow of that run moved away from its surface (its bed "
+                      "and bed roughness changed the flow) and no update moved the surface. %s",
+                      start.read.gap, start.read.i, start.read.j, follow);
+    else if (start.started && start.read.gap >= tolerance)
+        std::snprintf(cause, sizeof cause,
+                      "the flow it started from asks for another surface as well (%.4f m at grid point (%d, %d)): a "
+                      "run that continues a flow run starts on the surface that run ended on, \"koosurf.t\" (letter "
+                      "H writes it)",
+                      start.read.gap, start.read.i, start.read.j);
+    else if (const double own = ownBedRoughnessTaken(); own > 0)
+        std::snprintf(cause, sizeof cause,
+                      "the flow of its first step took the bed's own roughness of F 90 %d (median %.4g m) in place of "
+                      "F 16's or W 1's (%.4g m), which the surface was computed with",
+                      Fint(90), own, Freal(16));
+    else if (start.started)
+        std::snprintf(cause, sizeof cause,
+                      "the flow it started from fits this surface (within %.4f m), the flow of its first step does "
+                      "not: the run's settings (the bed roughness of F 90 or of 'bedres', the flow driver, the time "
+                      "step) change the flow. %s with these settings",
+                      std::max(start.read.gap, 0.0), follow);
     else
-        logPrintf("Warning: the sediment run started on a water surface that stands up to %.4f m from the level the "
-                  "flow of its first step asks for (at x %.2f m, y %.2f m), more than the surface tolerance %.5f m; a "
-                  "run that continues a flow run starts on the surface that run ended on, \"koosurf.t\" (letter H "
-                  "writes it)\n",
-                  gap, Cxcenter[at], Cycenter[at], tolerance);
+        std::snprintf(cause, sizeof cause,
+                      "the run started without a flow; a run that continues a flow run reads its result (letter R) "
+                      "and starts on the surface that run ended on, \"koosurf.t\" (letter H writes it)");
+    logPrintf("Warning: the sediment run started on a water surface that stands up to %.4f m from the level the "
+              "flow of its first step asks for at grid point (%d, %d) (at x %.2f m, y %.2f m), more than the surface "
+              "tolerance %.5f m; the surface is that of %s; %s\n",
+              gap.gap, gap.i, gap.j, Xgrid[gap.i][gap.j], Ygrid[gap.i][gap.j], tolerance, source, cause);
 }
 
 void stamp(int entry, bool on) {
@@ -799,6 +799,7 @@ int morphology_tsc() {
         for (int k = nf == 1 ? 1 : 0; k <= nf; ++k) std::fill(Cconc_old[k] + first, Cconc_old[k] + last + 1, 0.0);
     }
     if (Fint(545) == 2 && Fint(181) > 0) setHydrostaticPressure();
+    const StartSurface start = startSurface(flowFromRest);
     Iter = 1;
 
     bool nestedWarned = false;
@@ -900,7 +901,7 @@ int morphology_tsc() {
             }
         }
         flowVerdict.endStep(iter);
-        if (iter == 1) checkStartSurface();
+        if (iter == 1) checkStartSurface(start);
         if (Fint(128) == 1) {
             Cpres[0] = 0;
             forRangeCells([](int c) { Cpres[c] = 0; });

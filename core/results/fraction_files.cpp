@@ -46,6 +46,11 @@ void writeFracres(int) {
     const int edge = twoLayers ? 0 : 1;
     for (int blk = 1; blk <= NoBlocks; ++blk) {
         const BlockRecord& block = BlockTable[blk];
+        // The bed cells lie in the grid blocks: the depth-averaged layer
+        // (F 68 1, 3) and the multigrid levels have no columns of their own,
+        // and their records' ranges would write lines of column 0 0 that the
+        // reader refuses.
+        if (block.kind != 0) continue;
         for (int i = block.istart - edge; i <= block.iend; ++i)
             for (int j = block.jstart - edge; j <= block.jend; ++j) {
                 const int b = bedCellAt(i, j);

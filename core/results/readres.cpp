@@ -143,6 +143,7 @@ void readBedResult(const std::string& name) {
     checkBedresSizes(fi, fj, fk, ff);
     MaxDepth = depth;
     readColumnLevels(f, name.c_str());
+    BedResultRead = 1;
     generateGrid();
     metric();
     BedMake();
@@ -171,6 +172,7 @@ void readRaw(const char* name) {
 struct ResultHead {
     double maxDepth = -1;  // the layer depth scale of its grid; negative: not given
     int driver = -1;       // its F 68; negative: not given
+    char outcome[64] = {};  // how its flow ended ("" when not given)
     bool counts = false;
     int file[6] = {};
 };
@@ -188,6 +190,8 @@ ResultHead readHead(const char* name) {
         int driver;
         if (std::sscanf(line, "MaxDepth : %lf", &depth) == 1 && depth > 0) h.maxDepth = depth;
         if (std::sscanf(line, "Driver 68 : %d", &driver) == 1) h.driver = driver;
+        char outcome[sizeof h.outcome];
+        if (std::sscanf(line, "Outcome : %63[^\n]", outcome) == 1) std::snprintf(h.outcome, sizeof h.outcome, "%s", outcome);
         int* v = h.file;
         if (std::sscanf(line, "U %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6) {
             h.counts = true;
@@ -270,13 +274,49 @@ bool layerAfterGeneratedGrid() {
 // `withoutLayer` whether the file leaves out the depth-averaged layer. The
 // values of a record may run onto later lines; its messages name the line of
 // its letter.
-int scanText(CountedText& f, const char* name, int& expected, bool& withoutLayer) {
+// The records of the depth-averaged layer read from a result file that
+// leaves the layer out of its grid counts (L cells, S faces).
+struct LayerRecords {
+    int cells = 0, faces = 0;
+};
+
+int scanText(CountedText& f, const char* name, int& expected, bool& withoutLayer, LayerRecords& layer) {
     int cellRecords = 0;
     expected = NoCells;
     withoutLayer = false;
+    layer = LayerRecords{};
+    // Only the layer of F 68 1 and 3 stands over the 3D columns as the writer's did.
+    const bool columnLayer = Fint(68) == 1 || Fint(68) >= 3;
+    const BlockRecord* const grid2D = columnLayer && layerAfterGeneratedGrid() ? &BlockTable[NoBlocks] : nullptr;
     for (int ch = f.get(); ch != EOF; ch = f.get()) {
         const long line = f.line;
-        if (ch == 'F') {
+        if (ch == 'L' && grid2D) {
+            int n;
+            double v[6];
+            if (!(f.readInt(n) && f.readReal(v[0]) && f.readReal(v[1]) && f.readReal(v[2]) && f.readReal(v[3]) &&
+                  f.readReal(v[4]) && f.readReal(v[5])))
+                continue;
+            if (n < grid2D->cellstart || n > grid2D->cellend || n > NoCells)
+                fatalLog(-1, "Error reading '%s' file, line %ld: layer record number %d outside %d to %d\n", name,
+                         line, n, grid2D->cellstart, grid2D->cellend);
+            Cxvel[n] = v[0];
+            Cyvel[n] = v[1];
+            Czvel[n] = v[2];
+            Ckinen[n] = v[3];
+            Cepsilon[n] = v[4];
+            Cpres[n] = v[5];
+            Cgamma[n] = Cgammaz[n] = eddyViscosity(v[3], v[4]);
+            ++layer.cells;
+        } else if (ch == 'S' && grid2D) {
+            int n;
+            double flux;
+            if (!(f.readInt(n) && f.readReal(flux))) continue;
+            if (n < grid2D->surfstart || n > grid2D->surfend || n > NoSurfaces)
+                fatalLog(-1, "Error reading '%s' file, line %ld: layer face record number %d outside %d to %d\n",
+                         name, line, n, grid2D->surfstart, grid2D->surfend);
+            Fflux[n] = flux;
+            ++layer.faces;
+        } else if (ch == 'F') {
             int n;
             double flux;
             if (!(f.readInt(n) && f.readReal(flux))) continue;
@@ -380,7 +420,8 @@ int readresFrom(const std::string& name, const std::string& bedres, bool raw) {
     logPrintf(" In readres \n\n");
     int expected = 0;
     bool withoutLayer = false;
-    const int records = scanText(f, name.c_str(), expected, withoutLayer);
+    LayerRecords layer;
+    const int records = scanText(f, name.c_str(), expected, withoutLayer, layer);
     f.close();
     if (records < 0) {
         StatusText.set(ResultReadError);
@@ -393,11 +434,25 @@ int readresFrom(const std::string& name, const std::string& bedres, bool raw) {
     }
     ResultsRead = 1;
     ResultMissing = 0;
-    // The layer of F 68 stands over the 3D columns and takes their means; that
-    // of F 311 (over block 1's structured grid) keeps its own fields.
+    // The layer of F 68 stands over the 3D columns: it takes its own records
+    // when the file holds the whole layer (written over a grid with it), else
+    // the means of its columns; that of F 311 (over block 1's structured grid)
+    // keeps its own fields.
     const int f68 = Fint(68);
-    if (withoutLayer && (f68 == 1 || f68 >= 3)) upper::layerFromColumns();
+    if (withoutLayer && (f68 == 1 || f68 >= 3)) {
+        const BlockRecord& grid2D = BlockTable[NoBlocks];
+        const bool whole = layer.cells == grid2D.cellend - grid2D.cellstart + 1 &&
+                           layer.faces == grid2D.surfend - grid2D.surfstart + 1;
+        if (!whole) upper::layerFromColumns();
+    }
     finishRead(records, name.c_str());
+    // The fields of a flow that diverged or broke off are no solution: a run
+    // that goes on from them (a sediment run among them) would say nothing.
+    const std::string outcome = Head.outcome;
+    if (outcome == "diverged" || outcome == "stopped on an error")
+        logPrintf("Warning: '%s' holds the flow of a run that %s (its line 'Outcome : %s'), not a solution: this run "
+                  "starts from it. Compute the flow until it converges and start from that run's result\n",
+                  name.c_str(), outcome == "diverged" ? "diverged" : "stopped on an error", outcome.c_str());
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -21,10 +22,43 @@ int faceCount(int n) { return std::max(0, std::min(n, faceArrayLimit())); }
 // The points of the grid as made: a depth-averaged layer appended after it
 // (F 68 1, 3) adds points the result's cells do not use, so that a result
 // written under one driver fits the grid of another.
-int pointsAsGenerated() {
-    const bool layerAfterGrid = NoBlocks >= 2 && NoBlocks == NoBlocksGenerated + 1 &&
-                                BlockTable[NoBlocks].kind == 1 && BlockTable[NoBlocks].cellstart == NoCellsGenerated + 1;
-    return layerAfterGrid ? BlockTable[NoBlocks].pointstart : NoPoints;
+bool layerAfterGrid() {
+    return NoBlocks >= 2 && NoBlocks == NoBlocksGenerated + 1 && BlockTable[NoBlocks].kind == 1 &&
+           BlockTable[NoBlocks].cellstart == NoCellsGenerated + 1;
+}
+int pointsAsGenerated() { return layerAfterGrid() ? BlockTable[NoBlocks].pointstart : NoPoints; }
+
+// The depth-averaged layer's own fields after the grid's records: its cells
+// ("L", as the C records) and faces ("S", as the F records), numbered as in
+// the grid. The hydrostatic driver's layer is not the mean of its columns,
+// and a continued run that took it so started its first step from another
+// flow than the run that went on without stopping. A reader of a grid
+// without the layer stops at the grid's last face record, before these.
+void writeLayerRecords(std::FILE* f) {
+    if (!layerAfterGrid() || BlockTable[NoBlocks].surfstart != NoSurfacesGenerated + 1) return;
+    const BlockRecord& layer = BlockTable[NoBlocks];
+    const int lastCell = cellCount(layer.cellend), lastFace = faceCount(layer.surfend);
+    for (int n = layer.cellstart; n <= lastCell; ++n) {
+        std::fprintf(f, "L %d %.17g %.17g %.17g", n, Cxvel[n], Cyvel[n], Czvel[n]);
+        std::fprintf(f, " %.17g %.17g %.17g\n", Ckinen[n], Cepsilon[n], Cpres[n]);
+    }
+    for (int n = layer.surfstart; n <= lastFace; ++n) std::fprintf(f, "S %d %.17g\n", n, Fflux[n]);
+}
+
+// How the flow of these results ended, in words without a record letter.
+const char* outcomeWords(FlowOutcome o) {
+    switch (o) {
+    case FlowOutcome::None: return "no flow computed";
+    case FlowOutcome::Running: return "running";
+    case FlowOutcome::Converged: return "converged";
+    case FlowOutcome::Completed: return "completed";
+    case FlowOutcome::NotConverged: return "not converged";
+    case FlowOutcome::Diverged: return "diverged";
+    case FlowOutcome::StoppedOnError: return "stopped on an error";
+    case FlowOutcome::Halted: return "halted";
+    case FlowOutcome::StoppedByUser: return "stopped by the user";
+    }
+    return "running";
 }
 
 void writeResultText(std::FILE* f) {
@@ -38,6 +72,8 @@ void writeResultText(std::FILE* f) {
     // The reader skips such lines (no record letter in them).
     std::fprintf(f, "MaxDepth : %.17g\n", MaxDepth);
     std::fprintf(f, "Driver 68 : %d\n", Fint(68));
+    // A run that starts from a diverged flow is told so when it reads it.
+    std::fprintf(f, "Outcome : %s\n", outcomeWords(lastFlowOutcome()));
     std::fprintf(f, "U %d %d %d %d %d %d\n", pointsAsGenerated(), NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated,
                  NoBlockConnectionsGenerated, NoConnectionsGenerated);
     std::fprintf(f, " i     u     v     w     k    e     p\n");
@@ -48,6 +84,7 @@ void writeResultText(std::FILE* f) {
     }
     const int faces = faceCount(NoSurfacesGenerated);
     for (int n = 1; n <= faces; ++n) std::fprintf(f, "F %d %14.8e\n", n, Fflux[n]);
+    writeLayerRecords(f);
 }
 
 void writeResultRaw(std::FILE* f) {

@@ -224,13 +224,13 @@ double askedRise(const Rule& r, double P, double pRef) {
 // column's own top cell asks (in a run nothing: the reference pressure is
 // that cell's). 0 with two references, with the reference from the group's
 // faces (F 416) and without a wet reference column.
-double referenceAnchor(const Rule& r, double pRef) {
+double referenceAnchor(const Rule& r, double pRef, int iRef, int jRef) {
     if (r.twoReferences || r.variant == Variant::TwoReferences || Fint(416, 1) > 0) return 0;
-    if (!isColumn(iPres, jPres)) return 0;
-    const int bottom = static_cast<int>(zval[iPres][jPres][0]);
+    if (!isColumn(iRef, jRef)) return 0;
+    const int bottom = static_cast<int>(zval[iRef][jRef][0]);
     if (!isCell(bottom)) return 0;
-    const double own = r.variant == Variant::Averaged ? f143level[iPres][jPres] : cellPressure(r, topOf(bottom));
-    const int corners[4][2] = {{iPres - 1, jPres - 1}, {iPres, jPres - 1}, {iPres, jPres}, {iPres - 1, jPres}};
+    const double own = r.variant == Variant::Averaged ? f143level[iRef][jRef] : cellPressure(r, topOf(bottom));
+    const int corners[4][2] = {{iRef - 1, jRef - 1}, {iRef, jRef - 1}, {iRef, jRef}, {iRef - 1, jRef}};
     double sum = 0;
     int m = 0;
     for (const auto& c : corners) {
@@ -311,7 +311,7 @@ void pressureRule() {
         averageSampledPressures();
         if (isColumn(iPres, jPres)) GlobPresRef = f143level[iPres][jPres];
     }
-    r.anchor = referenceAnchor(r, GlobPresRef);
+    r.anchor = referenceAnchor(r, GlobPresRef, iPres, jPres);
 
     for (int b = 1; b <= lastBlockRecord(); ++b) {
         if (!isLevelBlock(b)) continue;
@@ -330,21 +330,28 @@ void pressureRule() {
     }
 }
 
-PressureLevelGap pressureLevelGap() {
+namespace {
+
+// The gap of pressureLevelGap against the reference column (iRef, jRef) held
+// at level zRef, over the level blocks or, with gridBlocks, over every block
+// of the grid as made.
+PressureLevelGap levelGap(int iRef, int jRef, double zRef, bool gridBlocks) {
     PressureLevelGap g;
-    if (!zval || !Xgrid || !Ygrid || !Cpres || !Ccellt || !Cbedcell || NoCells < 1 || GlobZRef < -1e10) return g;
+    if (!zval || !Xgrid || !Ygrid || !Cpres || !Ccellt || !Cbedcell || NoCells < 1 || zRef < -1e10) return g;
     // The plain forms against the reference column's top cell only.
     if (Fint(416, 1) > 0 || Fint(233) == 6 || Fint(233) == 7 || Fint(143) == 1 || Fint(143) == 2) return g;
-    if (!isColumn(iPres, jPres)) return g;
-    const int bottom = static_cast<int>(zval[iPres][jPres][0]);
+    if (!isColumn(iRef, jRef)) return g;
+    const int bottom = static_cast<int>(zval[iRef][jRef][0]);
     if (!isCell(bottom)) return g;
     Rule r = setUp();
     if (r.variant != Variant::Plain && r.variant != Variant::Unrelaxed) return g;
     const double pRef = Cpres[topOf(bottom)];
-    r.anchor = referenceAnchor(r, pRef);
+    r.anchor = referenceAnchor(r, pRef, iRef, jRef);
     for (int b = 1; b <= lastBlockRecord(); ++b) {
-        if (!isLevelBlock(b)) continue;
         const BlockRecord& br = BlockTable[b];
+        if (gridBlocks ? (b > MaxBlocks || br.derived != 0 || br.kind != 0 || checkBlockBounds(br) != 0)
+                       : !isLevelBlock(b))
+            continue;
         const int i0 = std::max(br.istart - 1, 0), i1 = std::min(br.iend, ni);
         const int j0 = std::max(br.jstart - 1, 0), j1 = std::min(br.jend, nj);
         for (int i = i0; i <= i1; ++i)
@@ -353,7 +360,7 @@ PressureLevelGap pressureLevelGap() {
                 int n = 0;
                 double P = 0;
                 if (!pointPressure(r, i, j, cells, n, P)) continue;
-                const double d = std::fabs(GlobZRef + askedRise(r, P, pRef) - r.anchor - zval[i][j][nk]);
+                const double d = std::fabs(zRef + askedRise(r, P, pRef) - r.anchor - zval[i][j][nk]);
                 if (d > g.gap) {
                     g.gap = d;
                     g.i = i;
@@ -361,5 +368,46 @@ PressureLevelGap pressureLevelGap() {
                 }
             }
     }
+    return g;
+}
+
+bool anyLevelBlock() {
+    for (int b = 1; b <= lastBlockRecord(); ++b)
+        if (isLevelBlock(b)) return true;
+    return false;
+}
+
+// The grid column under the middle face of the first outflow group, (0, 0)
+// without one.
+void outflowColumn(int& i, int& j) {
+    i = j = 0;
+    if (!DischargeGroups || !Bkooi || !Bkooj) return;
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        const int faces = std::clamp(d.surfno, 0, MaxGroupFaces);
+        if (d.inflow != 0 || faces == 0) continue;
+        const int c = lowestOf(faceCell(d.surflist[faces / 2]));
+        const int b = isCell(c) ? Cbedcell[c] : 0;
+        if (!isBedCell(b)) continue;
+        i = Bkooi[b];
+        j = Bkooj[b];
+        return;
+    }
+}
+
+}  // namespace
+
+PressureLevelGap pressureLevelGap() { return levelGap(iPres, jPres, GlobZRef, false); }
+
+PressureLevelGap startSurfaceGap() {
+    int i = iPres, j = jPres;
+    if (!isColumn(i, j) || !isCell(static_cast<int>(zval[i][j][0]))) outflowColumn(i, j);
+    if (!isColumn(i, j)) return PressureLevelGap{};
+    // Before any update the run holds the reference column where it stands:
+    // the top of its cell, the mean of its four corner points.
+    double z = GlobZRef;
+    if (z < -1e10 || i != iPres || j != jPres)
+        z = 0.25 * (zval[i - 1][j - 1][nk] + zval[i][j - 1][nk] + zval[i][j][nk] + zval[i - 1][j][nk]);
+    PressureLevelGap g = levelGap(i, j, z, !anyLevelBlock());
     return g;
 }

@@ -22,3 +22,12 @@ struct PressureLevelGap {
     int i = -1, j = -1;  // the grid point of the largest distance
 };
 PressureLevelGap pressureLevelGap();
+
+// The same measure for a run whose surface need not move (the start surface
+// of a sediment run, judged after the flow of its first step): anchored at
+// the reference column of the surface lines (G 6, F 91) or, without one, at
+// the column under the middle face of the first outflow group; held at the
+// reference level of the last update or, before any, at the level the
+// column stands at (the level the first update holds); over the level
+// blocks (G 26) or, without them, every block of the grid as made.
+PressureLevelGap startSurfaceGap();

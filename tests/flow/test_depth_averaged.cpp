@@ -267,6 +267,25 @@ TEST_F(DepthAveraged, SedimentRunGetsOneTimeStepAtItsOwnIterationAndTime) {
     }
 }
 
+// The residuals of the equations the drivers do not solve (W; k and epsilon
+// under F 24 4 to 7), left by an earlier run of the program (the 3D flow's W
+// at 2.9e-3), held the largest residual above the convergence criterion to
+// the K 1 limit.
+TEST_F(DepthAveraged, ResidualsOfEquationsTheDriversDoNotSolveDoNotHoldTheRun) {
+    for (int (*driver)() : {WaterSolve2D, WaterSolveHystat}) {
+        build(2, 2, 2);
+        Kint(1, 1) = 5;
+        Fint(33, 2) = 1;
+        FlowInitialized = 1;  // at rest: converged from the first iteration
+        MaxResidual[3] = 2.9e-3;
+        MaxResidual[5] = MaxResidual[6] = 5e-3;
+        logTruncate();
+        EXPECT_EQ(driver(), 0);
+        EXPECT_EQ(countOf(log(), "Solution converged\n"), 1) << log();
+        EXPECT_EQ(MaxResidual[3], 0.0);
+    }
+}
+
 TEST_F(DepthAveraged, WithoutTheLayerNothingIsComputed) {
     build(2, 2, 2, false);
     EXPECT_EQ(WaterSolve2D(), FlowNoGrid);

@@ -102,6 +102,33 @@ const StopCase StopCases[] = {
      "Error in control file: F 36 50 moves the surface by the water the top cells take in over a time step (F 17), "
      "and a steady run has none: the surface would stay where koosurf puts it. Use F 36 0 with G 6 in a steady run, "
      "or F 36 50 with F 17 and F 419 2\n\n"},
+    // What the depth-averaged drivers do not do. F 413 2 and 3 act in the main
+    // flow loop only: a run under F 68 1 or 3 went through as without them.
+    {"F 413 2 with F 68 1", [] { Fint(413) = 2; Fint(68) = 1; }, checkControlSecondGroup, InputErrorExit,
+     "Error in control file: F 413 2 forces the discharge of the sections in the main flow loop (F 68 0), which the "
+     "depth-averaged flow of F 68 1 does not run: the run would go on as without it. Use F 68 0 with F 413 2\n\n"},
+    {"F 413 3 with F 68 3 and sediment", [] { Fint(413) = 3; Fint(68) = 3; Fint(37) = 2; }, checkControlSecondGroup,
+     InputErrorExit,
+     "which the depth-averaged flow of F 68 3 does not run: the run would go on as without it. Use F 68 0 with F 413 "
+     "3, or F 413 1 (the sections' fluxes scaled to the discharge before the sediment of each step)\n\n"},
+    // The top-cell levels and the level change read what the layer's flow
+    // does not give the top cells: a sediment run's surface would not follow.
+    {"F 36 1 with F 68 1 and sediment", [] { Fint(36) = 1; Fint(68) = 1; Fint(37) = 2; Kint(2, 2) = 1; },
+     checkControlSecondGroup, InputErrorExit,
+     "Error in control file: F 36 1 moves the water surface by the pressure head of the top cells, which the "
+     "depth-averaged flow of F 68 1 does not give them (every cell of a column takes the pressure of its "
+     "depth-averaged cell, and no pressure correction of the 3D cells runs): the surface of the sediment run would "
+     "not follow its flow. Use F 36 0 with G 6 (or 2, 3, 4, 7, 8, 9, 21 or 30) under F 68 1, or F 68 0 with F 36 "
+     "1\n\n"},
+    {"F 36 13 with F 68 3 and sediment", [] { Fint(36) = 13; Fint(68) = 3; Fint(37) = 1; Kint(2, 2) = 1; },
+     checkControlSecondGroup, InputErrorExit,
+     "Error in control file: F 36 13 moves the water surface by the water through the top cells' faces, which the "
+     "depth-averaged flow of F 68 3 does not give them (every cell of a column takes the pressure of its "
+     "depth-averaged cell, and no pressure correction of the 3D cells runs): the surface of the sediment run would "
+     "not follow its flow. Use F 36 0 with G 6 (or 2, 3, 4, 7, 8, 9, 21 or 30) under F 68 3, or F 68 0 with F 36 "
+     "13\n\n"},
+    {"F 36 50 with F 68 1 and sediment", [] { Fint(36) = 50; Fint(68) = 1; Fint(37) = 2; }, checkControlSecondGroup,
+     InputErrorExit, "or F 68 0 with F 36 50\n\n"},
     {"N sum 0.8", [] { nfractions = 2; NCount = 2; NDistribution[0][1] = 0.5; NDistribution[0][2] = 0.3; },
      checkControlSecondGroup, InputErrorExit, "Error, N - data sets : Sum of fractions = 8.000000e-01\nNumber of N data sets read: 2\n\n"},
     {"N sum of no fractions", [] { nfractions = 0; }, checkControlSecondGroup, InputErrorExit,
@@ -146,6 +173,16 @@ TEST_F(ControlChecks, PassingCombinations) {
         {"F 36 10 with a rigid lid", [] { Fint(36) = 10; Kint(2, 2) = 0; }},
         {"F 36 16 in a transient run", [] { Fint(36) = 16; Freal(17) = 1; }},
         {"F 36 17 with slides", [] { Fint(36) = 17; Fint(236, 1) = 2; }},
+        // Another driver computes the flow (F 170, F 328, F 152 come first),
+        // or the surface methods of the depth-averaged drivers' own runs.
+        {"F 413 2 with F 68 1 under F 170", [] { Fint(413) = 2; Fint(68) = 1; Fint(170) = 1; }},
+        {"F 413 3 with F 68 3 under F 152", [] { Fint(413) = 3; Fint(68) = 3; Fint(152) = 2; }},
+        {"F 413 1 with F 68 1 and sediment", [] { Fint(413) = 1; Fint(68) = 1; Fint(37) = 2; }},
+        {"F 36 1 with F 68 3, transient", [] { Fint(36) = 1; Fint(68) = 3; Freal(17) = 1; Fint(357, 1) = -1;
+                                               Fint(179, 1) = 0; Fint(234) = 1; }},
+        {"F 36 13 with F 68 1 and sediment under F 170", [] { Fint(36) = 13; Fint(68) = 1; Fint(37) = 1;
+                                                             Fint(170) = 1; }},
+        {"F 36 2 with F 68 3 and sediment", [] { Fint(36) = 2; Fint(68) = 3; Fint(37) = 2; }},
     };
     for (const PassCase& c : cases) {
         resetCaseState();
@@ -288,6 +325,15 @@ TEST_F(ControlChecks, RunInsideTheReader) {
     writeFile("fracres", "");
     readControl(sediment);
     EXPECT_EQ(NCount, -1);
+
+    // A refused combination names its line first.
+    resetCaseState();
+    EXPECT_EXIT(readControl("T Depth-averaged\n" + Grid + "F 68 1\nF 413 2\n"), ExitedWithCode(InputErrorExit), "");
+    EXPECT_TRUE(contains(log(), "In the control file, line 4: F 413 2\nError in control file: F 413 2 forces")) << log();
+    resetCaseState();
+    EXPECT_EXIT(readControl("T Depth-averaged sediment\n" + Grid + "F 36 50\nF 37 2\nF 68 3\nN 0 1 1.0\n"),
+                ExitedWithCode(InputErrorExit), "");
+    EXPECT_TRUE(contains(log(), "In the control file, line 3: F 36 50\nError in control file: F 36 50 moves")) << log();
 
     // Without fractions the N sum is 0.
     std::remove("fracres");

@@ -19,7 +19,8 @@
 // On a river reach where fifty iterations are not enough the step says so
 // and the end counts the steps. A sediment run whose letter R finds no
 // result says so on a line of its own, on the terminal too, and its end
-// summary says its flow started from rest.
+// summary says its flow started from rest. (The start surface of a sediment
+// run: test_sediment_start_surface_flume.cpp.)
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/text_search.h"
@@ -343,67 +344,6 @@ TEST_F(SedimentRunWithoutResult, SaysItsFlowStartedFromRest) {
     const std::string continued = readFolderFile("ravavu");
     EXPECT_TRUE(contains(continued, "cell values from result file"));
     EXPECT_FALSE(contains(continued, "started from rest"));
-}
-
-// A river reach whose flow run moves its surface (400 m x 30 m, bed falling
-// 0.2 m, 60 m3/s, 80 x 6 columns, 6 layers; the pressure rule every 100
-// iterations): a sediment run without surface updates started on the flow
-// run's start surface, not the one it ended on ("koosurf.t"), says how far
-// it stands from the levels its flow asks for, once; started on
-// "koosurf.t" it says nothing.
-std::string fallingReachKoosurf() {
-    std::string text;
-    char line[128];
-    for (int i = 1; i <= 81; ++i)
-        for (int j = 1; j <= 7; ++j) {
-            std::snprintf(line, sizeof line, "%d %d %.1f %.1f %.4f %.3f\n", i, j, 5.0 * (i - 1), 5.0 * (j - 1),
-                          0.2 * (81 - i) / 80, 2.0);
-            text += line;
-        }
-    return text;
-}
-
-std::string fallingReachControl(const std::string& letters, const std::string& k1, const std::string& extra) {
-    return "T Reach 400 m x 30 m\nF 2 " + letters +
-           "\nG 1 83 9 8 1\nW 1 32.0 60.0 2.0\nF 36 0\nF 64 11\nF 314 1 1\nF 237 1 60.0\nF 237 2 60.0\nK 1 " + k1 +
-           "\nK 3 0.8 0.8 0.8 0.3 0.8 0.8\nK 4 1 1 1 3 1 1\nK 5 0 0 0 1 0 0\nG 6 1 0 0 0.3 1.0\nF 91 80 4\nG 26 1 "
-           "1\n" +
-           extra;
-}
-
-class SedimentStartSurface : public CaseFolderTest {};
-
-TEST_F(SedimentStartSurface, AwayFromTheFlowsLevelsIsSaid) {
-    const std::string start = fallingReachKoosurf();
-    runCaseInFolder(fallingReachControl("YWHM", "10000 100", ""), start);
-    {
-        const std::string flowLog = readFolderFile("ravavu");
-        ASSERT_TRUE(contains(flowLog, "Solution converged\n")) << flowLog.substr(flowLog.size() > 2000 ? flowLog.size() - 2000 : 0);
-    }
-    std::filesystem::copy_file("result.end", "result", std::filesystem::copy_options::overwrite_existing);
-    const std::string ended = readFolderFile("koosurf.t");
-    ASSERT_FALSE(ended.empty());
-    const std::string sediment = fallingReachControl(
-        "YRS", "3", "S 1 0.0004 0.055\nN 0 1 1.0\nF 33 30 3\nF 60 1 0\nF 11 2.65 0.032\nF 26 0.6\nF 37 2\n");
-    struct Start {
-        const char* name;
-        std::string koosurf;
-        bool said;
-    };
-    for (const Start& c : {Start{"the flow run's start", start, true}, Start{"koosurf.t", ended, false}}) {
-        SCOPED_TRACE(c.name);
-        runCaseInFolder(sediment, c.koosurf);
-        const std::string log = readFolderFile("ravavu");
-        ASSERT_TRUE(contains(log, "Sediment of the steps:"));
-        static const std::string warning = "Warning: the sediment run started on a water surface that stands up to ";
-        const std::size_t at = log.find(warning);
-        std::printf("%s: %s\n", c.name,
-                    at == std::string::npos ? "nothing said" : log.substr(at, log.find('\n', at) - at).c_str());
-        EXPECT_EQ(at != std::string::npos, c.said);
-        if (at == std::string::npos) continue;
-        EXPECT_EQ(occurrences(log, warning), 1);
-        EXPECT_TRUE(contains(log.substr(at, log.find('\n', at) - at), "\"koosurf.t\""));
-    }
 }
 
 }  // namespace sediment_books_flume

@@ -7,7 +7,7 @@
 // bed in clear water; each case stores the state in another file: the
 // concentrations, the bed roughness and bed-form height the bed keeps from
 // step to step, the fractions of two sizes in two layers or in the layers of
-// the multi-layer bed.
+// the multi-layer bed; and the flow of the steps by other drivers.
 //
 // The flume runs the fast coupled flow driver (F 170 1), whose steps start
 // from the fields alone. The default driver's first momentum assembly of a
@@ -18,6 +18,7 @@
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
+#include "support/text_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,10 @@ struct RestartCase {
     const char* extra;   // data sets of the sediment run beyond the common ones
     const char* grid = "";  // data sets of the flow and the sediment run alike
     bool cyclic = false;    // a "cyclic" inflow profile beside the control file
+    // The flow driver of the sediment run's steps, and the largest gap of the
+    // bed levels it may leave.
+    const char* driver = "F 170 1\n";
+    double gap = 1e-11;
 };
 
 // An inflow profile by level, faster towards the surface, for F 174 1.
@@ -80,7 +85,8 @@ void writeCase(const RestartCase& c, const std::string& letters, int steps) {
     if (letters != "YW") {
         sediment += c.sizes == 1 ? "S 1 0.0003 0.04\nN 0 1 1.0\n"
                                  : "S 1 0.001 0.1\nS 2 0.0003 0.04\nN 0 1 0.5\nN 0 2 0.5\n";
-        sediment += "F 33 5 3\nF 222 0\nF 26 0.5\nF 170 1\nF 329 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n";
+        sediment += std::string("F 33 5 3\nF 222 0\nF 26 0.5\n") + c.driver +
+                    "F 329 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n";
         sediment += c.extra;
     }
     std::string control = flumeControl(s, Depth, sediment);
@@ -137,7 +143,19 @@ INSTANTIATE_TEST_SUITE_P(
         // steps number their faces anew, and the levels must follow the
         // face lists rebuilt on them: 3.2e-4 m with the levels of the grid
         // before.
-        RestartCase{"CyclicInflow", 1, "F 37 2\nF 174 1\n", "F 209 0.6249\n", true}),
+        RestartCase{"CyclicInflow", 1, "F 37 2\nF 174 1\n", "F 209 0.6249\n", true},
+        // The steps' flow of the main loop (F 68 0): its first step after
+        // reading "result" is not the one of the run that did not stop
+        // (core/results/README.md), 2.7e-8 m.
+        RestartCase{"MainLoop", 1, "F 37 2\n", "", false, "", 1e-7},
+        // The depth-averaged drivers, flow and sediment run alike: their grids
+        // carry the layer, which has no bed cells ("fracres" ended with a line
+        // of column 0 0, which the reader refused with an error line) and
+        // whose fields "result" carries after the grid's (from the means of
+        // the columns the hydrostatic driver's continuation ended 1.0e-5 m
+        // off).
+        RestartCase{"Hydrostatic", 1, "F 37 2\n", "F 68 1\n", false, "", 1e-11},
+        RestartCase{"DepthAveraged", 1, "F 37 2\n", "F 68 3\n", false, "", 1e-11}),
     [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -181,7 +199,8 @@ TEST_P(Restart, ContinuedSedimentRunEndsOnTheBedOfTheUninterruptedRun) {
     std::printf("Bed after 10 + 10 steps against 20: largest gap %.2g m, largest bed change %.2g m\n", largestGap,
                 largestChange);
     EXPECT_GT(largestChange, 1e-4) << "the bed did not move";
-    EXPECT_LT(largestGap, 1e-11);
+    EXPECT_LT(largestGap, c.gap);
+    EXPECT_EQ(occurrences(log(), "Error"), 0) << log();
 }
 
 }  // namespace restart_end_to_end_test

@@ -392,6 +392,41 @@ TEST_F(RestartFiles, MultiLayerFractionFileReadsBackOverTheEdgeLines) {
     EXPECT_EQ(BSedDistrib[0][1][0], -9);  // the edge lines were not stored
 }
 
+// Records after the grid blocks have no columns: the depth-averaged layer
+// (kind 1, F 68 1 and 3) and the multigrid levels (kind 2). Their ranges
+// (0 here, as the layer's) wrote a line of column 0 0, which the reader
+// refuses with an error line in every continued run.
+struct AppendedRecord {
+    int f37, layers, kind;
+};
+
+class FractionFileBlocks : public RestartFiles, public ::testing::WithParamInterface<AppendedRecord> {};
+
+TEST_P(FractionFileBlocks, HoldTheGridBlocksOnly) {
+    const AppendedRecord c = GetParam();
+    buildLine(3, c.layers);
+    Fint(37) = c.f37;
+    fillLayers();
+    writeFracres(1);
+    const std::string alone = readFile("fracres.new");
+    BlockRecord& appended = BlockTable[NoBlocks + 1];
+    appended = BlockRecord();
+    appended.kind = c.kind;
+    NoBlocks += 1;
+    writeFracres(1);
+    EXPECT_EQ(readFile("fracres.new"), alone);
+    copyFile("fracres.new", "fracres");
+    EXPECT_EQ(readFractions(), 0);
+    EXPECT_FALSE(std::strstr(log().c_str(), "outside the grid")) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FractionFileBlocks,
+                         ::testing::Values(AppendedRecord{1, 2, 1}, AppendedRecord{1, 2, 2}, AppendedRecord{3, 4, 1}),
+                         [](const ::testing::TestParamInfo<AppendedRecord>& info) {
+                             return std::string(info.param.f37 == 3 ? "MultiLayer" : "TwoLayer") + "Kind" +
+                                    std::to_string(info.param.kind);
+                         });
+
 TEST_F(RestartFiles, InitialDistributionFillsEveryLayer) {
     buildLine(2, 3);
     Fint(37) = 2;

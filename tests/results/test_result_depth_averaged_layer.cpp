@@ -1,7 +1,8 @@
 // A result file written over a grid that carries the depth-averaged layer
 // (F 68 1 and 3 append it after the grid is made) holds the cells of the grid
-// as made, and letter R reads it back into the same grid: the 3D cells take
-// the file's values and each 2D cell the volume-weighted mean of its column.
+// as made, then the layer's own records, and letter R reads it back into the
+// same grid: the 3D cells take the file's values and each 2D cell its own
+// record (from a file without them, the volume-weighted mean of its column).
 // Before, the reader compared the file's counts with the grid's counts
 // including the layer, refused every such file and the run went on from a
 // cold start.
@@ -46,10 +47,30 @@ int layerBlock() { return NoBlocks >= 2 && BlockTable[NoBlocks].kind == 1 ? NoBl
 // Distinct values that vary along every column.
 double field(int c, int m) { return 0.01 * m + 1e-3 * c + 1e-5 * c * c; }
 
-class ResultOverDepthAveragedLayer : public CaseFolderTest, public ::testing::WithParamInterface<int> {};
+// How the file is read back: as written, or with the layer's records
+// struck out (a file of a run before they were written).
+struct LayerCase {
+    int f68;
+    bool layerRecords;
+};
 
-TEST_P(ResultOverDepthAveragedLayer, IsReadBackAndTheLayerTakesItsColumns) {
-    const int f68 = GetParam();
+class ResultOverDepthAveragedLayer : public CaseFolderTest, public ::testing::WithParamInterface<LayerCase> {};
+
+// Lines of `text` that do not start with one of `letters`.
+std::string withoutLines(const std::string& text, const std::string& letters) {
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (letters.find(text[at]) == std::string::npos) kept += text.substr(at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
+TEST_P(ResultOverDepthAveragedLayer, IsReadBackAndTheLayerTakesItsOwnFieldsOrItsColumns) {
+    const LayerCase lc = GetParam();
+    const int f68 = lc.f68;
     const std::string koosurf = flumeKoosurf(smallFlume(), [](double) { return 0.4; });
     runCaseInFolder(controlWith("Y", f68), koosurf);
     const int layer = layerBlock();
@@ -60,12 +81,18 @@ TEST_P(ResultOverDepthAveragedLayer, IsReadBackAndTheLayerTakesItsColumns) {
     for (int c = 1; c <= NoCells; ++c) {
         double* fields[6] = {Cxvel, Cyvel, Czvel, Ckinen, Cepsilon, Cpres};
         for (int m = 0; m < 6; ++m) {
-            fields[m][c] = c <= cells3D ? field(c, m) : -99.0;
+            // The layer's own values are not its columns' means.
+            fields[m][c] = c <= cells3D ? field(c, m) : -std::sqrt(0.1 * (c + m));
             written[m].push_back(fields[m][c]);
         }
     }
+    std::vector<double> fluxes(Fflux, Fflux + NoSurfaces + 1);
+    for (int f = NoSurfacesGenerated + 1; f <= NoSurfaces; ++f) Fflux[f] = fluxes[f] = 1.0 / 3.0 + f;
     writeResult();
-    std::filesystem::rename("result.end", "result");
+    const std::string text = readFile("result.end");
+    EXPECT_EQ(occurrences(text, "\nL "), NoCells - cells3D);
+    EXPECT_EQ(occurrences(text, "\nS "), NoSurfaces - NoSurfacesGenerated);
+    writeFile("result", lc.layerRecords ? text : withoutLines(text, "LS"));
 
     runCaseInFolder(controlWith("YR", f68), koosurf);
     ASSERT_EQ(layerBlock(), layer);
@@ -76,6 +103,13 @@ TEST_P(ResultOverDepthAveragedLayer, IsReadBackAndTheLayerTakesItsColumns) {
     for (int c = 1; c <= cells3D; ++c)
         for (int m = 0; m < 6; ++m) ASSERT_NEAR(fields[m][c], written[m][c - 1], 1e-8 * std::fabs(written[m][c - 1]));
     if (!layer) return;
+    if (lc.layerRecords) {
+        // Every digit of the layer's cells and faces.
+        for (int c = cells3D + 1; c <= NoCells; ++c)
+            for (int m = 0; m < 6; ++m) ASSERT_EQ(fields[m][c], written[m][c - 1]) << "cell " << c << " field " << m;
+        for (int f = NoSurfacesGenerated + 1; f <= NoSurfaces; ++f) ASSERT_EQ(Fflux[f], fluxes[f]) << "face " << f;
+        return;
+    }
     // Each 2D cell stands over one wet column; the layer follows the columns
     // j outer, i inner.
     int cell2D = BlockTable[layer].cellstart;
@@ -97,8 +131,13 @@ TEST_P(ResultOverDepthAveragedLayer, IsReadBackAndTheLayerTakesItsColumns) {
     EXPECT_EQ(cell2D, BlockTable[layer].cellend + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(F68, ResultOverDepthAveragedLayer, ::testing::Values(0, 1, 3),
-                         [](const ::testing::TestParamInfo<int>& info) { return "F68_" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(F68, ResultOverDepthAveragedLayer,
+                         ::testing::Values(LayerCase{0, true}, LayerCase{1, true}, LayerCase{3, true},
+                                           LayerCase{1, false}, LayerCase{3, false}),
+                         [](const ::testing::TestParamInfo<LayerCase>& info) {
+                             return "F68_" + std::to_string(info.param.f68) +
+                                    (info.param.layerRecords ? "" : "_WithoutLayerRecords");
+                         });
 
 // A result written under one driver is read under another: the 3D cells
 // are the same grid whether a layer stands over it or not (before, the U line

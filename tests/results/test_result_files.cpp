@@ -4,6 +4,7 @@
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -82,6 +83,7 @@ TEST_F(ResultFile, TextFormatOnTheSmallBox) {
         "Roughness : 0.050000\n"
         "MaxDepth : 1.25\n"
         "Driver 68 : 0\n"
+        "Outcome : no flow computed\n"
         "U 27 8 36 1 0 0\n"
         " i     u     v     w     k    e     p\n"
         "C 1 1.00000000e-01 -2.00000000e-02 1.00000000e-03 1.50000000e-04 2.50000000e-06 3.27000000e+03\n"
@@ -383,6 +385,42 @@ TEST_F(ResultFile, SizeAdviceNamesTheDepthScaleAndTheDriverThatApply) {
         ASSERT_NE(advice, std::string::npos) << text;
         for (const char* line : c.present) EXPECT_NE(text.find(line, advice), std::string::npos) << line << "\n" << text;
         for (const char* line : c.absent) EXPECT_FALSE(contains(text, line)) << line;
+    }
+}
+
+// The head says how the flow of the results ended, and a run that reads the
+// results of a flow that diverged or broke off says so: a later run went on
+// from such a result.end (letter M after "Solution diverged") without a word.
+TEST_F(ResultFile, ReaderSaysWhenTheFlowItStartsFromWasNoSolution) {
+    struct Case {
+        FlowOutcome outcome;
+        const char* line;  // the head's line
+        bool warned;
+    };
+    const Case cases[] = {
+        {FlowOutcome::Diverged, "Outcome : diverged\n", true},
+        {FlowOutcome::StoppedOnError, "Outcome : stopped on an error\n", true},
+        {FlowOutcome::Converged, "Outcome : converged\n", false},
+        {FlowOutcome::NotConverged, "Outcome : not converged\n", false},
+        {FlowOutcome::Completed, "Outcome : completed\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        resetCaseState();
+        build();
+        recordFlowOutcome(c.outcome);
+        writeResult();
+        const std::string text = readFile("result.end");
+        EXPECT_TRUE(contains(text, std::string("\nDriver 68 : 0\n") + c.line + "U ")) << text.substr(0, 200);
+        writeFile("result", text);
+        fs::remove("ravavu");
+        EXPECT_EQ(readres(), 0);
+        EXPECT_EQ(FlowInitialized, 1);
+        const std::string warning = std::string("Warning: 'result' holds the flow of a run that ");
+        EXPECT_EQ(contains(log(), warning), c.warned) << log();
+        if (c.warned) {
+            EXPECT_TRUE(contains(log(), "not a solution")) << log();
+        }
     }
 }
 
