@@ -152,7 +152,7 @@ TEST_F(FirstStepRoughness, AFlowOnTheBedsOwnRoughnessIsNotComputedAgain) {
     std::string text;
     EXPECT_GT(sedimentRun(Gravel, 60, "F 16 0.018\n", text), 0) << text;
     EXPECT_FALSE(contains(text, "Step 1: the bed roughness")) << text;
-    EXPECT_FALSE(contains(text, "that flow took the bed's own roughness")) << text;
+    EXPECT_FALSE(contains(text, "took the bed's own roughness")) << text;
 }
 
 }  // namespace first_step_roughness_test
