@@ -11,6 +11,7 @@
 #include "core/grid/ranges.h"
 #include "core/grid/roughness_geodata.h"
 #include "core/grid/unstructure.h"
+#include "core/input/control_checks.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"
 #include "core/run/unstruc_reading.h"
@@ -170,6 +171,7 @@ int unstrucLetter() {
     const int result = ReadUnstructure();
     GridInMemory = 1;
     if (result == 0) {
+        checkReferenceColumnInGrid();
         takeStartingBed();
         return 0;
     }
@@ -191,6 +193,7 @@ int runLetter(char letter) {
     case 'A': writeKoosurfMpi(); return 0;
     case 'B':
         readAlldata();
+        checkReferenceColumnInGrid();
         locateReferenceCell();
         return 0;
     case 'C': return componentsLetter();
@@ -220,6 +223,7 @@ int runLetter(char letter) {
     case 'X': fatalExit(letterXStatus.load()());
     case 'Y':
         readKoosurf();
+        checkReferenceColumnInGrid();
         takeResultDepthScale();
         generateGrid();
         takeStartingBed();
