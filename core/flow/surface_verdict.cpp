@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ constexpr double DepthShare = 0.01;         // of the mean depth, for shallow fl
 constexpr double NoMoveShare = 1e-4;
 
 // A layer count that flips: of the last FlipWindow updates, FlipsInWindow or
-// more took back a layer change of a column made at one of the two updates
-// before, the last of them among the last three updates.
+// more took back a layer change a column made within the window (the flips
+// of a 500 m reach came at three to eight of every eight updates, with quiet
+// updates between, and its columns held a change for up to three updates
+// before taking it back).
 constexpr int FlipWindow = 8;
 constexpr int FlipsInWindow = 3;
 
@@ -62,7 +65,6 @@ struct SurfaceWatch {
     int cells[FlipWindow] = {};
     int at[FlipWindow] = {};
     bool flipped[FlipWindow] = {};
-    bool flipSaid = false;
 };
 SurfaceWatch Watch;
 
@@ -233,7 +235,7 @@ bool noteLayerChanges(const std::vector<int>& before, const std::vector<int>& af
     for (std::size_t p = 0; p < n; ++p) {
         if (after[p] == before[p]) continue;
         const int change = after[p] > before[p] ? 1 : -1;
-        if (Watch.lastChange[p] == -change && update - Watch.lastChangeAt[p] <= 2) {
+        if (Watch.lastChange[p] == -change && update - Watch.lastChangeAt[p] < FlipWindow) {
             Watch.lastFlipAt[p] = update;
             flipped = true;
         }
@@ -246,7 +248,7 @@ bool noteLayerChanges(const std::vector<int>& before, const std::vector<int>& af
 bool layersFlip() {
     int flips = 0;
     for (int k = 0; k < FlipWindow && k < Watch.updates; ++k) flips += Watch.flipped[k] ? 1 : 0;
-    return flips >= FlipsInWindow && (Watch.flipped[0] || Watch.flipped[1] || Watch.flipped[2]);
+    return flips >= FlipsInWindow;
 }
 
 // What the layers of a flipping grid are counted from, and the remedy.
@@ -288,12 +290,20 @@ int describeLayerFlip(char* text, std::size_t size) {
                           ". Those columns' depth lies at a boundary between two layer counts of the vertical grid "
                           "(F 64 %d)",
                           Fint(64));
-    else if (Freal(209) > 0)
+    else if (Freal(209) > 0 && std::fabs(Freal(209) - depth) > 0.005 * depth)
         k = std::snprintf(text + m, size - m,
-                          ". The layers are counted from F 209 %g, and those columns' depth lies at a boundary "
-                          "between two layer counts: F 209 %.3f (the largest depth of the present surface) moves "
-                          "the boundary",
-                          Freal(209), depth);
+                          ". The layers are counted from F 209 %g, not from the surface's own largest depth, %.4f m: "
+                          "F 209 %.3f counts them from that depth",
+                          Freal(209), depth, depth);
+    else if (Freal(209) > 0)
+        // Counted from the surface's own depth, the layers follow no history:
+        // the surface itself swings those columns across a boundary (a 500 m
+        // reach on 25 x 3 columns, 20 m long, flipped so under any F 209).
+        k = std::snprintf(text + m, size - m,
+                          ". The layers are counted from F 209 %g, the surface's own largest depth (%.4f m): the "
+                          "surface itself moves those columns across a boundary between two layer counts at its "
+                          "updates (the last moved it by %.6f m), which no F 209 keeps them from",
+                          Freal(209), depth, Watch.moves[0]);
     else
         k = std::snprintf(text + m, size - m,
                           ". The layers are counted from %.4f m, the largest water depth the run's grids have had "
@@ -520,7 +530,6 @@ void startSurfaceWatch() {
     Watch.lastChangeAt.clear();
     Watch.lastFlipAt.clear();
     std::fill(std::begin(Watch.flipped), std::end(Watch.flipped), false);
-    Watch.flipSaid = false;
     const char* pressure = Watch.pressureTest == PressureTest::Levels
                                ? ", and every wet grid point lies within that of the level the flow's pressure asks for"
                                : "";
@@ -561,12 +570,6 @@ void endSurfaceUpdate() {
         std::vector<int> after;
         columnLayers(after);
         Watch.flipped[0] = noteLayerChanges(Watch.layersBefore, after, Watch.updates);
-    }
-    if (layersFlip() && !Watch.flipSaid) {
-        char text[900];
-        if (describeLayerFlip(text, sizeof text) > 0)
-            logPrintf("Surface update at iteration %d: %s\n", Watch.iterations[0], text);
-        Watch.flipSaid = true;
     }
     Watch.lastOnConvergedFlow = Watch.onConvergedFlow;
     Watch.anyOnConvergedFlow = Watch.anyOnConvergedFlow || Watch.onConvergedFlow;
@@ -730,26 +733,37 @@ bool topCellLine(int iterations, double residual, int equation, char* text, std:
 
 bool surfaceNotSettledLine(int iterations, double residual, int equation, char* text, std::size_t size) {
     if (!Watch.active || std::isnan(residual)) return false;
-    if (layersFlip()) {
-        const int n = std::snprintf(text, size, "Solution not converged after %d iterations (largest residual %e for "
-                                                "equation %d): ",
-                                    iterations, residual, equation);
-        if (n >= 0 && static_cast<std::size_t>(n) < size) describeLayerFlip(text + n, size - n);
-        return true;
-    }
-    if (residual >= ConvergedResidual)
+    if (residual >= ConvergedResidual) {
+        // The flow starts again after each rebuild: the flip is what holds it.
+        if (layersFlip()) {
+            const int n = std::snprintf(text, size, "Solution not converged after %d iterations (largest residual %e "
+                                                    "for equation %d): ",
+                                        iterations, residual, equation);
+            if (n >= 0 && static_cast<std::size_t>(n) < size) describeLayerFlip(text + n, size - n);
+            return true;
+        }
         return intervalLine(iterations, residual, equation, text, size) ||
                topCellLine(iterations, residual, equation, text, size);
-    const int n = std::snprintf(text, size,
-                                "Solution not converged after %d iterations: the flow converged (largest residual %e), "
-                                "but the water surface (%s) ",
-                                iterations, residual, methodName().c_str());
+    }
+    int n = std::snprintf(text, size,
+                          "Solution not converged after %d iterations: the flow converged (largest residual %e), "
+                          "but the water surface (%s) ",
+                          iterations, residual, methodName().c_str());
     if (n < 0 || static_cast<std::size_t>(n) >= size) return true;
     Judgement j = judge();
     // Settled by now but not asked since (the limit came first): the last
     // update is what the run did not confirm.
     if (j.reason == Judgement::Settled) j.reason = Judgement::NotOnConvergedFlow;
     describe(j, text + n, size - n);
+    // A limit of the pressure rule that holds the surface also makes it swing
+    // across layer boundaries: the limit is the cause named. Otherwise a flip
+    // is said too.
+    const bool limitHolds = j.reason == Judgement::Gap && j.gap.heldBy != PressureRuleLimit::None && pressureRuleMethod();
+    if (!layersFlip() || limitHolds) return true;
+    n = static_cast<int>(std::strlen(text));
+    if (static_cast<std::size_t>(n) + 16 >= size) return true;
+    n += std::snprintf(text + n, size - n, ". Besides, ");
+    describeLayerFlip(text + n, size - n);
     return true;
 }
 

@@ -78,10 +78,12 @@ bool surfaceAllowsConvergence(LogScope& log);
 // level the pressure of that flow asks for. Either way, when the grid's
 // layer count changed back and forth with the updates (at three or more of
 // the last eight, columns at a boundary between two layer counts gaining a
-// layer at one rebuild and losing it at the next: the run logs it when it
-// first sees it), the line names that instead: the columns, the cell
-// counts, the depth the layers are counted from and the F 209 that fixes
-// it. False when the surface is not what held the run.
+// layer at one rebuild and losing it at the next), the line names that
+// instead (after the judgement, when the flow converged): the columns, the
+// cell counts, the depth the layers are counted from and the F 209 that
+// fixes it. Flips on the way to a surface that settles are not said (the
+// deep start of a 500 m reach flipped at three of eight updates before it
+// converged). False when the surface is not what held the run.
 bool surfaceNotSettledLine(int iterations, double residual, int equation, char* text, std::size_t size);
 
 // For a not-converged line that names no surface (the flow's own, with where

@@ -244,11 +244,13 @@ TEST_F(SurfaceVerdictRule, ThePressureRuleUnderItsLimitsIsHeldToTheLevelsAndName
 }
 
 // A grid whose columns gain a layer at one rebuild and lose it at the next
-// (a surface at a boundary between two layer counts) cannot settle: once
-// that happened at three of the last eight updates the run says so, and the
-// not-converged line names the columns, the depth the layers are counted
-// from and the F 209 that fixes it, whatever else holds the run. A column
-// that gains a layer and keeps it is no flip.
+// (a surface at a boundary between two layer counts) cannot settle: when
+// that happened at three of the last eight updates the not-converged line
+// names the columns, the depth the layers are counted from and the F 209
+// that fixes it, whatever else holds the run. A column that gains a layer
+// and keeps it is no flip, and flips that stopped eight updates before the
+// end are not named. Nothing is said during the run (flips on the way to a
+// surface that settles are no fault).
 TEST_F(SurfaceVerdictRule, ALayerCountThatFlipsWithTheUpdatesIsNamedWithF209) {
     const struct {
         const char* name;
@@ -261,9 +263,17 @@ TEST_F(SurfaceVerdictRule, ALayerCountThatFlipsWithTheUpdatesIsNamedWithF209) {
          "2 columns in all (i 3 to 3, j 2 to 3; the grids of those updates: "},
         {"a layer lost once and kept", {2, 1, 1, 1, 1, 1}, 0, false, ""},
         {"two flips, then still", {1, 2, 1, 1, 1, 1, 1, 1}, 0, false, ""},
-        {"flips under a fixed F 209", {1, 2, 1, 2, 1, 2}, 1.5, true,
-         "The layers are counted from F 209 1.5, and those columns' depth lies at a boundary between two layer "
-         "counts: F 209 1.000 (the largest depth of the present surface) moves the boundary"},
+        {"three flips between still updates", {1, 2, 2, 1, 2, 2, 2, 2}, 0, true, "at 3 of the last 8 updates"},
+        {"three flips, then eight still updates", {1, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 0, false, ""},
+        {"a layer held three updates and taken back, three times", {1, 1, 1, 2, 2, 2, 1, 1, 1, 2}, 0, true,
+         "at 3 of the last 8 updates"},
+        {"flips under an F 209 above the surface's depth", {1, 2, 1, 2, 1, 2}, 1.5, true,
+         "The layers are counted from F 209 1.5, not from the surface's own largest depth, 1.0000 m: F 209 1.000 "
+         "counts them from that depth"},
+        {"flips under an F 209 at the surface's depth", {1, 2, 1, 2, 1, 2}, 1.0, true,
+         "The layers are counted from F 209 1, the surface's own largest depth (1.0000 m): the surface itself moves "
+         "those columns across a boundary between two layer counts at its updates (the last moved it by 0.000000 m), "
+         "which no F 209 keeps them from"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,7 +296,7 @@ TEST_F(SurfaceVerdictRule, ALayerCountThatFlipsWithTheUpdatesIsNamedWithF209) {
         const std::string said = log();
         EXPECT_EQ(contains(text, "the layer count of the grid changes back and forth with the updates"), c.named)
             << text;
-        EXPECT_EQ(occurrences(said, "the layer count of the grid changes back and forth"), c.named ? 1 : 0) << said;
+        EXPECT_FALSE(contains(said, "the layer count of the grid changes back and forth")) << said;
         if (!c.named) continue;
         EXPECT_TRUE(line);
         EXPECT_TRUE(contains(text, "Solution not converged after 1000 iterations (largest residual 5.000000e-01 for "
@@ -300,6 +310,14 @@ TEST_F(SurfaceVerdictRule, ALayerCountThatFlipsWithTheUpdatesIsNamedWithF209) {
                                        "rebuild"))
                 << text;
         }
+        // With the flow converged, what keeps the surface from settling
+        // comes first and the flip after it.
+        char converged[1400] = "";
+        ASSERT_TRUE(surfaceNotSettledLine(1000, ConvergedFlow, 6, converged, sizeof converged));
+        EXPECT_TRUE(contains(converged, "iterations: the flow converged (largest residual 1.000000e-04), but the "
+                                        "water surface (F 36 50) was not updated after the flow converged. Besides, "
+                                        "the layer count of the grid changes back and forth"))
+            << converged;
     }
 }
 
