@@ -17,9 +17,10 @@
 
 #include "core/model/flow_outcome.h"
 
-// Settled steps of a sediment run end with residuals of 0.4 to 5.5 on the
-// reaches of the tests; the top-cell algorithm F 36 17 with slides ended its
-// steps at 65 to 8.9e5.
+// The steps of a sediment run under the pressure rule end with residuals
+// below 6 on the reaches of the tests (the first step of a continued flow the
+// largest); the top-cell algorithm F 36 17 with slides ended twelve of twenty
+// at 1000 to 8.9e5.
 constexpr double FarAboveResidual = 1e3;
 
 class StepFlowVerdict {

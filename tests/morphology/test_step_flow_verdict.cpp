@@ -84,7 +84,7 @@ TEST_F(StepFlowVerdictRule, SurfaceDueAndNeverMadeIsNotConverged) {
 
 // A step whose flow ends far above F 54 (a residual of 1000 or more, as the
 // top-cell algorithm F 36 17 with slides left them at up to 8.9e5, where the
-// other methods' steps end at 0.4 to 5.5) is said at the first such step and
+// pressure rule's steps end below 6) is said at the first such step and
 // counted apart at the end, with the largest; the run's verdict is as before.
 TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestNamed) {
     const struct {

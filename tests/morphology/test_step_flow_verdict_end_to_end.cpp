@@ -138,7 +138,7 @@ TEST_F(StepFlowVerdict, SurfaceThatNeverMovesAndRoughnessThatAlternatesEndNotCon
 
 // The same reach continued with slides (F 236 2, the slide block beside the
 // reach: G 1 widened) under the top-cell algorithm F 36 17: its steps end at
-// residuals up to 8.9e5 where F 36 0's end at 0.4 to 5.4. The first such
+// residuals up to 8.9e5 where F 36 0's stay below 6. The first such
 // step is said as far above the criterion, and the summary counts those
 // steps apart with the largest; the run's status stays 0.
 TEST_F(StepFlowVerdict, StepsFarAboveTheCriterionAreSaidAndCountedApart) {
