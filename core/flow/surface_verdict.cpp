@@ -377,13 +377,15 @@ std::string limitClause(const PressureLevelGap& gap) {
     case PressureRuleLimit::Slope:
         std::snprintf(text, sizeof text,
                       "; F 148 %g, the largest surface slope the pressure rule allows, holds that grid point from "
-                      "the level (%.6f m), so the surface settles short of it",
+                      "the level (%.6f m), so the surface settles short of it (raise F 148 or remove it to let the "
+                      "surface settle there)",
                       Freal(148), gap.asked);
         return text;
     case PressureRuleLimit::Froude:
         std::snprintf(text, sizeof text,
                       "; F 132 %g, the depth floor of that Froude number, holds that grid point above the level "
-                      "(%.6f m), so the surface settles short of it",
+                      "(%.6f m), so the surface settles short of it (lower F 132 or remove it to let the surface "
+                      "settle there)",
                       Freal(132), gap.asked);
         return text;
     case PressureRuleLimit::None: break;

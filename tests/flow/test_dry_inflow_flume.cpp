@@ -106,6 +106,7 @@ TEST_F(DryInflow, TheStepIsNamedAndTheRunStopsBeforeWaterComesFromNothing) {
         std::snprintf(stopped, sizeof stopped, "Transient run stopped at t = %.3f s: inflow group 1 has no wet face",
                       time);
         EXPECT_TRUE(contains(text, stopped)) << tail;
+        EXPECT_TRUE(contains(output, stopped)) << "stderr says it too\n" << output;
         EXPECT_TRUE(contains(text, "Start a transient run from a steady surface and flow (a steady run with letter "
                                    "H, its koosurf.t and result.end as koosurf and result, letters YRW)"))
             << tail;

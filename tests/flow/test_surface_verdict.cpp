@@ -204,12 +204,13 @@ TEST_F(SurfaceVerdictRule, ThePressureRuleUnderItsLimitsIsHeldToTheLevelsAndName
     } cases[] = {
         {"a slope band narrower than the rise", 0.001, 0, 0.1, 0,
          "; F 148 0.001, the largest surface slope the pressure rule allows, holds that grid point from the level "
-         "(1.100000 m), so the surface settles short of it"},
+         "(1.100000 m), so the surface settles short of it (raise F 148 or remove it to let the surface settle "
+         "there)"},
         {"a slope band wider than the rise", 0.5, 0, 0.1, 0,
          "; the pressure rule's limit F 148 0.5 (the largest surface slope) does not hold that grid point"},
         {"a depth floor above a lower level", 0, 0.6, -0.1, 4.0,
          "; F 132 0.6, the depth floor of that Froude number, holds that grid point above the level (0.900000 m), "
-         "so the surface settles short of it"},
+         "so the surface settles short of it (lower F 132 or remove it to let the surface settle there)"},
         {"a depth floor below the level", 0, 0.9, -0.1, 0.5,
          "; the pressure rule's limit F 132 0.9 (the depth floor of that Froude number) does not hold that grid "
          "point"},

@@ -187,6 +187,8 @@ TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsK
         EXPECT_EQ(runKobruRun(&output, 120), exitStatus(InputErrorExit)) << output;
         const std::string text = log();
         EXPECT_TRUE(contains(text, "Error in control file: F 36 " + std::to_string(row.f36) + " ")) << text;
+        EXPECT_TRUE(contains(output, "Error in control file: F 36 " + std::to_string(row.f36) + " "))
+            << "on stderr too\n" << output;
         EXPECT_FALSE(contains(text, "Solution")) << text;
         std::printf("%s: refused at reading (exit 1)\n", rowName(row).c_str());
         return;
