@@ -27,8 +27,9 @@ void keepHeldOutletOutflow();
 // "Water balance t = <s> s: in <m3/s> out <m3/s> m3/s, stored <m3> m3 in the step, <m3> m3 since the start"
 void logStepWaterBalance();
 
-// In a transient run, after each inner iteration (the monitor may build a new
-// grid) and after the step's surface update (which rebuilds it): true
+// In a transient run, after an inner iteration in which the monitor built a
+// new grid (a flushing restart) and after the step's surface update (which
+// rebuilds it): true
 // when an inflow group with a discharge has no way in (dryInflowGroup; the
 // levels of its columns are read after the update, levels true). Then the log says so, with the group, its
 // columns and the surface and bed levels there, and the run's end line

@@ -230,12 +230,13 @@ int WaterSolve() {
             if (bugtrapTrekantDue(m)) bugtrapTrekant(DefMaxCell, m);
             if (Fint(395, 1) > 0 && iterRes > Freal(395, 2) && m > 10) ModifyGrid();
 
+            const int flushings = RunFlushings;
             if (watersolver(m) == 1) return 0;
             noteStepResidual(iterRes, ResMaxEquation);
-            // The monitor's new grid may have left an inflow without a wet
-            // face: the step stops before its surface update stores water
-            // that no inflow brought.
-            if (balance) {
+            // The monitor's new grid (a flushing restart) may have left an
+            // inflow without a wet face: the step stops before its surface
+            // update stores water that no inflow brought.
+            if (balance && RunFlushings != flushings) {
                 char text[1024];
                 if (dryInflowStops(stimet, fromRest, false, text, sizeof text)) {
                     StatusText.set(text);

@@ -12,6 +12,7 @@
 #include "core/grid/roughness_geodata.h"
 #include "core/grid/unstructure.h"
 #include "core/input/control_checks.h"
+#include "core/input/roughness_files.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"
 #include "core/run/unstruc_reading.h"
@@ -224,6 +225,11 @@ int runLetter(char letter) {
     case 'Y':
         readKoosurf();
         checkReferenceColumnInGrid();
+        // The bed roughness of F 90 1 comes from "bedrough" only: the grid
+        // file's reader (letter U) reads it, and a grid from koosurf left
+        // every bottom cell at roughness 0 (epsilon not a number in the
+        // first iteration).
+        if (Fint(90) == 1) readBedrough();
         takeResultDepthScale();
         generateGrid();
         takeStartingBed();
