@@ -14,10 +14,9 @@
 // process ends; 6 when a file could not be written (a full disk, a file-size
 // limit), before all of these, or when the case folder cannot be written to.
 // Letter X ends the process with the same status, as the run stands there.
-// A run that ends with a status other than 0 also writes the log's last line,
-// the one that says why, to stderr (a run that computed nothing has said so
-// there already; a status 6 or 7 before the run began its log says its own
-// line).
+// A run that ends with a status other than 0, 6 or 7 (which have their own
+// rules) also writes the log's last line, the one that says why, to stderr
+// (a run that computed nothing has said so there already).
 // The program's own error exits end with their code turned into a status
 // below 128 (core/model/exit_status.h): 1 for the control file (a data set
 // the reader rejects, every "Error in control file: ..."), 2 when letter U
@@ -51,7 +50,9 @@ int letterXStatus() { return runEndStatus(true); }
 // line, which names it (the not-converged or error line), for whoever runs
 // the driver from a script and reads its errors there.
 void sayWhyOnStderr(int status) {
-    if (status == 0) return;
+    // A lost file (6) is said in the log, or on stderr when the log cannot
+    // take it; a folder in use (7) on stderr before anything is written.
+    if (status == 0 || status == WriteFailedExit || status == FolderInUseExit) return;
     const std::string line = logLastLine();
     // The note of a run that computed nothing is on stderr already.
     if (line.empty() || line.rfind("No run letter in F 2", 0) == 0) return;
