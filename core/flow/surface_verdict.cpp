@@ -771,6 +771,29 @@ bool surfaceNotSettledLine(int iterations, double residual, int equation, char* 
 
 bool surfaceGapLine(char* text, std::size_t size) {
     if (!Watch.active || size == 0) return false;
+    // No update in the run: its updates wait for the flow below a limit.
+    if (Watch.updates == 0) {
+        const int f36 = Fint(36);
+        const int interval = f36 == 0 ? Kint(1, 2) : Fint(105);
+        if (f36 == 1 || (f36 >= 11 && f36 <= 19) || f36 == 50 || interval <= 0) return false;
+        if (Iter.load() < interval) {
+            std::snprintf(text, size,
+                          "The water surface (%s) was not updated in the run: it ended at iteration %d, before the "
+                          "first update (every %d iterations, %s); give K 1 more iterations",
+                          methodName().c_str(), Iter.load(), interval, f36 == 0 ? "K 1 (2nd)" : "F 105");
+            return true;
+        }
+        char limit[64];
+        if (f36 == 0) std::snprintf(limit, sizeof limit, "G 6 fifth value %g", Greal(6, 5));
+        else if (Freal(224) < 0) std::snprintf(limit, sizeof limit, "0.001 for the pressure correction (F 224 %g)", Freal(224));
+        else std::snprintf(limit, sizeof limit, "F 224 %g", Freal(224));
+        std::snprintf(text, size,
+                      "The water surface (%s) was not updated in the run: each update (every %d iterations) waits "
+                      "for the flow's largest residual below %s, and the flow never got there; the flow must "
+                      "converge that far before the surface can move",
+                      methodName().c_str(), interval, limit);
+        return true;
+    }
     char gap[640];
     pressureGapText(gap, sizeof gap);
     if (!gap[0]) return false;

@@ -94,11 +94,11 @@ bool dryInflowStops(double time, bool fromRest, bool levels, char* text, std::si
         if (!missing.empty()) advice += (advice.empty() ? "this run lacks " : " and lacks ") + missing;
     }
     std::snprintf(text, size,
-                  "Transient run stopped at t = %.3f s: inflow group %d has no wet face (said above), and the steps "
-                  "after would store water that no inflow brings. Start a transient run from a steady surface and "
-                  "flow (a steady run with letter H, its koosurf.t and result.end as koosurf and result, letters "
-                  "YRW) with the settings of docs/unsteady-runs.md (F 36 50 with F 105 1, F 419 2, F 271 2 and K 5 0 "
-                  "0 0 1 0 0)%s%s",
+                  "Transient run stopped at t = %.3f s: the water of discharge group %d has no wet face to come in "
+                  "by (said above), and the steps after would store water that nothing brings. Start a transient run "
+                  "from the surface and flow of a steady run (letter H writes them, letter R reads the flow back: "
+                  "docs/unsteady-runs.md) with the settings of that page (F 36 50 with F 105 1, F 419 2, F 271 2 and "
+                  "K 5 0 0 0 1 0 0)%s%s",
                   time, dry.group, advice.empty() ? "" : "; ", advice.c_str());
     logPrintf("%s\n", text);
     return true;

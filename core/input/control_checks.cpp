@@ -121,7 +121,7 @@ void checkSteadySurfaceMethod() {
                  "Error in control file: F 36 1 moves each column by the pressure head of its top cell, which a "
                  "steady run leaves without a downstream level: the flow does not converge under it, and on grids of "
                  "more than a few layers it diverges. Use F 36 0 with G 6 in a steady run, or F 36 1 with F 17, the "
-                 "downstream level in timei and F 357 -1 1, F 179 0 0 and F 234 1\n\n");
+                 "downstream level of the time series and F 357 -1 1, F 179 0 0 and F 234 1\n\n");
     }
     if (f36 == 10 && surfaceOn) {
         sayF36Line();

@@ -102,13 +102,14 @@ TEST_F(DryInflow, TheStepIsNamedAndTheRunStopsBeforeWaterComesFromNothing) {
                   2)
             << tail;
         EXPECT_LE(levelMax, bedMin + 1e-4) << tail;
-        char stopped[96];
-        std::snprintf(stopped, sizeof stopped, "Transient run stopped at t = %.3f s: inflow group 1 has no wet face",
+        char stopped[160];
+        std::snprintf(stopped, sizeof stopped,
+                      "Transient run stopped at t = %.3f s: the water of discharge group 1 has no wet face to come in by",
                       time);
         EXPECT_TRUE(contains(text, stopped)) << tail;
         EXPECT_TRUE(contains(output, stopped)) << "stderr says it too\n" << output;
-        EXPECT_TRUE(contains(text, "Start a transient run from a steady surface and flow (a steady run with letter "
-                                   "H, its koosurf.t and result.end as koosurf and result, letters YRW)"))
+        EXPECT_TRUE(contains(text, "Start a transient run from the surface and flow of a steady run (letter H "
+                                   "writes them, letter R reads the flow back: docs/unsteady-runs.md)"))
             << tail;
         EXPECT_TRUE(contains(text, std::string("this run started from rest") + (*c.lacks ? " and " : "") + c.lacks))
             << tail;

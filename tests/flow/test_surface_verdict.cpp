@@ -322,6 +322,40 @@ TEST_F(SurfaceVerdictRule, ALayerCountThatFlipsWithTheUpdatesIsNamedWithF209) {
     }
 }
 
+// A watched run that made no update says why after the flow's own line: the
+// run ended before the first update, or every update waited for a flow
+// below its limit (G 6 fifth value for the pressure rule, F 224 for the
+// scheduled methods) that the flow never reached.
+TEST_F(SurfaceVerdictRule, ARunWithoutAnUpdateSaysWhatTheUpdatesWaitedFor) {
+    const struct {
+        const char* name;
+        int f36, iterations;
+        const char* said;
+    } cases[] = {
+        {"the pressure rule, the flow above G 6's limit", 0, 500,
+         "The water surface (F 36 0 with G 6) was not updated in the run: each update (every 100 iterations) waits "
+         "for the flow's largest residual below G 6 fifth value 0.5, and the flow never got there; the flow must "
+         "converge that far before the surface can move"},
+        {"a level equation, the flow above F 224", 9, 500,
+         "The water surface (F 36 9) was not updated in the run: each update (every 10 iterations) waits for the "
+         "flow's largest residual below F 224 100"},
+        {"the run shorter than the interval", 0, 50,
+         "The water surface (F 36 0 with G 6) was not updated in the run: it ended at iteration 50, before the first "
+         "update (every 100 iterations, K 1 (2nd)); give K 1 more iterations"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build(c.f36);
+        Kint(1, 2) = 100;
+        Greal(6, 5) = 0.5;
+        Iter = c.iterations;
+        char text[1400] = "";
+        ASSERT_TRUE(surfaceGapLine(text, sizeof text));
+        EXPECT_TRUE(contains(text, c.said)) << text;
+    }
+}
+
 // A run whose flow never converges between two surface updates ends naming
 // the interval when the updates went on to the end and the surface had all
 // but stopped; otherwise the line is the residual's.

@@ -102,12 +102,12 @@ const StopCase StopCases[] = {
     {"F 36 1 in a steady run", [] { Fint(36) = 1; }, checkControlSecondGroup, InputErrorExit,
      "Error in control file: F 36 1 moves each column by the pressure head of its top cell, which a steady run leaves "
      "without a downstream level: the flow does not converge under it, and on grids of more than a few layers it "
-     "diverges. Use F 36 0 with G 6 in a steady run, or F 36 1 with F 17, the downstream level in timei and F 357 -1 "
-     "1, F 179 0 0 and F 234 1\n\n"},
+     "diverges. Use F 36 0 with G 6 in a steady run, or F 36 1 with F 17, the downstream level of the time series "
+     "and F 357 -1 1, F 179 0 0 and F 234 1\n\n"},
     {"F 36 1 with its settings and F 323 1 in a steady run",
      [] { Fint(36) = 1; Fint(323) = 1; Fint(357, 1) = -1; Fint(179, 1) = 0; Fint(234) = 1; }, checkControlSecondGroup,
-     InputErrorExit, "Use F 36 0 with G 6 in a steady run, or F 36 1 with F 17, the downstream level in timei and "
-                     "F 357 -1 1, F 179 0 0 and F 234 1\n\n"},
+     InputErrorExit, "Use F 36 0 with G 6 in a steady run, or F 36 1 with F 17, the downstream level of the time "
+                     "series and F 357 -1 1, F 179 0 0 and F 234 1\n\n"},
     {"F 36 50 in a steady run, surface off", [] { Fint(36) = 50; Kint(2, 2) = 0; }, checkControlSecondGroup,
      InputErrorExit,
      "Error in control file: F 36 50 moves the surface by the water the top cells take in over a time step (F 17), "
