@@ -14,6 +14,9 @@
 // process ends; 6 when a file could not be written (a full disk, a file-size
 // limit), before all of these, or when the case folder cannot be written to.
 // Letter X ends the process with the same status, as the run stands there.
+// A run that ends with a status other than 0, 6 or 7 (which have their own
+// rules) also writes the log's last line, the one that says why, to stderr
+// (a run that computed nothing has said so there already).
 // The program's own error exits end with their code turned into a status
 // below 128 (core/model/exit_status.h): 1 for the control file (a data set
 // the reader rejects, every "Error in control file: ..."), 2 when letter U
@@ -24,6 +27,7 @@
 #include "core/run/run_control.h"
 #include "core/run/run_letters.h"
 #include "core/model/exit_status.h"
+#include "core/model/fatal_notice.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
 #include "core/model/pause.h"
@@ -42,6 +46,21 @@ namespace {
 // Letter X: every letter before it has run.
 int letterXStatus() { return runEndStatus(true); }
 
+// The reason of an end with a status other than 0 on stderr: the log's last
+// line, which names it (the not-converged or error line), for whoever runs
+// the driver from a script and reads its errors there.
+void sayWhyOnStderr(int status) {
+    // A lost file (6) is said in the log, or on stderr when the log cannot
+    // take it; a folder in use (7) on stderr before anything is written.
+    if (status == 0 || status == WriteFailedExit || status == FolderInUseExit) return;
+    const std::string line = logLastLine();
+    // The note of a run that computed nothing is on stderr already.
+    if (line.empty() || line.rfind("No run letter in F 2", 0) == 0) return;
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void noticeOfTheEnd(int code, const char*) { sayWhyOnStderr(processStatus(code)); }
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -49,11 +68,14 @@ int main(int, char** argv) {
     ignoreFileSizeSignal();
     setUnreleasableHoldHandler(endAtHalt);
     setLetterXStatus(letterXStatus);
+    setFatalNotice(noticeOfTheEnd);
     startComputationThread();
     waitForStartupRun();
     // A run that computed nothing must not read as one that finished.
     const bool nothingRun = StartupRunCompleted.load() != 0 && StartupRunLetters.load() == 0;
     std::printf("%s\n", nothingRun ? "No run letter in F 2, nothing computed" : StatusText.get().c_str());
     std::fflush(stdout);
-    return startupRunStatus();
+    const int status = startupRunStatus();
+    sayWhyOnStderr(status);
+    return status;
 }

@@ -16,13 +16,18 @@
 // examples/channel); without it a straight reach is written: --reach L B
 // (200 20), --columns NX NY (40 10), --depth H at the outlet (1.0), --slope S
 // of the bed (0.001), --start-slope S of the start surface (0: flat at the
-// outlet level), --strickler M (35), --layers N (10), G 6 1 0 0 0.3 1.0
-// with the reference column one in from the outlet in the middle. --q Q
+// outlet level), --pivot reference (the start surface turns about the
+// reference column's centre instead of the outlet line, so that its top
+// stands at the depth H whatever the slope), --strickler M (35), --layers N
+// (10), G 6 1 0 0 0.3 1.0 with the reference column one in from the outlet
+// in the middle. --q Q
 // sets the discharge of both groups (F 237 1 and 2); --iters N the K 1 limit
 // (20000, the G 6 schedule 100); every further argument is a data set that
 // replaces the case's data set of the same code ("F 36 9", "F 323 1").
 // --more N (20000), --restarts N (2), --dir PATH (kept; by default a folder
-// under the temp directory, removed at the end).
+// under the temp directory, removed at the end), --compare FILE (a koosurf.t
+// of another run of the same grid: the largest difference of the first run's
+// surface from it, as the runs of two starts are compared).
 #include "bench/bench_case.h"
 #include "bench/bench_folder.h"
 #include "core/flow/surface_verdict.h"
@@ -53,8 +58,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Options {
-    std::string caseDir, dir;
+    std::string caseDir, dir, compare;
     double length = 200, width = 20, depth = 1.0, slope = 0.001, strickler = 35, q = -1, startSlope = 0;
+    bool referencePivot = false;
     int nx = 40, ny = 10, layers = 10, iters = 20000, more = 20000, restarts = 2;
     std::vector<std::string> lines;
 };
@@ -70,6 +76,8 @@ bool parse(int argc, char** argv, Options& o) {
         else if (arg == "--depth" && next(1)) o.depth = std::atof(argv[++a]);
         else if (arg == "--slope" && next(1)) o.slope = std::atof(argv[++a]);
         else if (arg == "--start-slope" && next(1)) o.startSlope = std::atof(argv[++a]);
+        else if (arg == "--pivot" && next(1) && std::strcmp(argv[a + 1], "reference") == 0) o.referencePivot = true, ++a;
+        else if (arg == "--compare" && next(1)) o.compare = argv[++a];
         else if (arg == "--strickler" && next(1)) o.strickler = std::atof(argv[++a]);
         else if (arg == "--layers" && next(1)) o.layers = std::atoi(argv[++a]);
         else if (arg == "--q" && next(1)) o.q = std::atof(argv[++a]);
@@ -95,12 +103,14 @@ std::string codeOf(const std::string& line) { return line.substr(0, line.find(' 
 void writeReach(const Options& o) {
     std::ofstream koosurf("koosurf");
     char line[160];
+    // The start surface turns about the outlet line, or about the centre of
+    // the reference column (column nx, between grid lines nx - 1 and nx).
+    const double pivot = o.referencePivot ? o.length * (o.nx - 1.5) / o.nx : o.length;
     for (int i = 1; i <= o.nx + 1; ++i)
         for (int j = 1; j <= o.ny + 1; ++j) {
             const double x = o.length * (i - 1) / o.nx, y = o.width * (j - 1) / o.ny;
             std::snprintf(line, sizeof line, "%d %d %.4f %.4f %.5f %.5f\n", i, j, x, y,
-                          o.slope * o.length * (o.nx + 1 - i) / o.nx,
-                          o.depth + o.startSlope * o.length * (o.nx + 1 - i) / o.nx);
+                          o.slope * o.length * (o.nx + 1 - i) / o.nx, o.depth + o.startSlope * (pivot - x));
             koosurf << line;
         }
     const double q = o.q > 0 ? o.q : 20.0;
@@ -228,6 +238,31 @@ bool prepareContinuation(const fs::path& from, const fs::path& to, const Options
     return chdir(from.c_str()) == 0;
 }
 
+// The largest difference of the surface in memory from the levels of a
+// koosurf.t of the same grid, over the grid points wet here.
+void compareWith(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) {
+        std::printf("  cannot read %s to compare\n", file.c_str());
+        return;
+    }
+    const Surface now = surfaceNow();
+    double d = -1, x, y, bed, level;
+    int i, j, at = -1;
+    while (in >> i >> j >> x >> y >> bed >> level) {
+        if (i < 0 || j < 0 || i > ni + 1 || j > nj + 1) continue;
+        const std::size_t p = static_cast<std::size_t>(i) * (nj + 2) + j;
+        if (p < now.level.size() && now.wet[p] && std::fabs(now.level[p] - level) > d) {
+            d = std::fabs(now.level[p] - level);
+            at = static_cast<int>(p);
+        }
+    }
+    if (at < 0) std::printf("  no wet grid point to compare with %s\n", file.c_str());
+    else
+        std::printf("  against %s: wet grid points differ by at most %.6f m (grid point %d %d)\n", file.c_str(), d,
+                    at / (nj + 2), at % (nj + 2));
+}
+
 void printRun(const char* name, double heldLevel) {
     std::printf("%s: %s after %d iterations, inlet level %.5f m, reference column top %.5f m (%+.6f m from the "
                 "level koosurf gives it)\n",
@@ -243,8 +278,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: kobru_surface_settle [--case DIR] [--reach L B] [--columns NX NY] [--depth H] "
-                     "[--slope S] [--start-slope S] [--strickler M] [--layers N] [--q Q] [--iters N] [--more N] [--restarts N] "
-                     "[--dir PATH] [data set ...]\n");
+                     "[--slope S] [--start-slope S] [--pivot reference] [--strickler M] [--layers N] [--q Q] [--iters N] "
+                     "[--more N] [--restarts N] [--dir PATH] [--compare FILE] [data set ...]\n");
         return 2;
     }
     const fs::path caseDir = o.caseDir.empty() ? fs::path() : fs::absolute(o.caseDir);
@@ -301,6 +336,7 @@ int main(int argc, char** argv) {
     resetBenchCase();
     initial();
     printRun("run", held);
+    if (!o.compare.empty()) compareWith(o.compare);
     if (lastFlowOutcome() != FlowOutcome::Converged) return 0;
     const Surface settled = surfaceNow();
     if (o.restarts > 0 && !prepareContinuation(top / "run", top / "continuation1", o)) {

@@ -280,6 +280,16 @@ int watersolver(int m) {
             // 8. Continuity broken with a fixed surface: inflow that is neither
             // let out nor stored.
             log.printf("Error in continuity, WaterSolve. Defect = %lf l/s\n", unstoredInflow());
+            // In a transient run the surface of the pressure rule stores no
+            // water: a hydrograph whose outflow lags its inflow stops here,
+            // and the line says what carries one.
+            if (transient)
+                log.printf("The surface of this transient run stores no water (F 36 0 sets it from the pressures), so "
+                           "the water that came in and did not go out had nowhere to go at t = %.3f s: give the "
+                           "outflow group the series of the discharge that comes in, or use the level change with "
+                           "top-cell storage for a flood wave (F 36 50 with F 105 1, F 419 2, F 271 2 and K 5 0 0 0 1 0 0; "
+                           "docs/unsteady-runs.md)\n",
+                           stimet);
             StatusText.set("Error in continuity  ");
             recordFlowOutcome(FlowOutcome::StoppedOnError);
             FlowRunning = 0;

@@ -1,5 +1,6 @@
 #include "core/flow/discharge_areas.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <omp.h>
@@ -63,15 +64,19 @@ bool blockFits(const BlockRecord& r) {
            r.jstart <= r.jend;
 }
 
-SideMatch nearestSide(double x, double y) {
+// The grid column of the side nearest to (x, y) also when it is dry (ci, cj;
+// 0 when no side lies within the tolerance).
+SideMatch nearestSide(double x, double y, int* ci = nullptr, int* cj = nullptr) {
     double best = 1e10, tolerance = 1e-20;
-    int h = 0, s = 0;
+    int h = 0, s = 0, bi = 0, bj = 0;
     auto consider = [&](double xa, double ya, double xb, double yb, int i, int j, int side) {
         const double d = std::fabs(x - 0.5 * (xa + xb)) + std::fabs(y - 0.5 * (ya + yb));
         if (d < best) {
             best = d;
             h = static_cast<int>(zval[i][j][0]);
             s = side;
+            bi = i;
+            bj = j;
         }
     };
     for (int b = 1; b <= NoBlocks && b < BlockTableSize; ++b) {
@@ -91,7 +96,10 @@ SideMatch nearestSide(double x, double y) {
                          (Ygrid[i1][j1] - Ygrid[i1 - 1][j1 - 1]) * (Xgrid[i1 - 1][j1] - Xgrid[i1][j1 - 1]);
         tolerance = 0.1 * std::sqrt(c);
     }
-    if (!(tolerance > best) || !isCell(h)) return {0, s};
+    const bool near = tolerance > best;
+    if (ci) *ci = near ? bi : 0;
+    if (cj) *cj = near ? bj : 0;
+    if (!near || !isCell(h)) return {0, s};
     return {h, s};
 }
 
@@ -243,6 +251,70 @@ void setDischargeAreas() {
 
     if (faceLevelsUsed())
         for (int g = 1; g < NoDischargeGroups; ++g) fillFaceLevels(DischargeGroups[g]);
+}
+
+namespace {
+
+// The grid points at the ends of the column sides group d's side points
+// fall on (its faces lie between them), with their surface and bed levels.
+void sidePoints(const DischargeGroup& d, DryInflow& dry) {
+    dry.iMin = dry.jMin = 1 << 30;
+    dry.levelMin = dry.bedMin = 1e300;
+    dry.levelMax = dry.bedMax = -1e300;
+    const int points = std::min(d.nosides, MaxGroupSidePoints);
+    auto take = [&](int i, int j) {
+        if (i < 0 || j < 0 || i > ni + 1 || j > nj + 1) return;
+        dry.iMin = std::min(dry.iMin, i), dry.iMax = std::max(dry.iMax, i);
+        dry.jMin = std::min(dry.jMin, j), dry.jMax = std::max(dry.jMax, j);
+        dry.levelMin = std::min(dry.levelMin, zval[i][j][nk]), dry.levelMax = std::max(dry.levelMax, zval[i][j][nk]);
+        dry.bedMin = std::min(dry.bedMin, zval[i][j][1]), dry.bedMax = std::max(dry.bedMax, zval[i][j][1]);
+    };
+    for (int p = 0; p < points; ++p) {
+        int i = 0, j = 0;
+        const int side = nearestSide(d.sidex[p], d.sidey[p], &i, &j).side;
+        if (i < 1 || j < 1 || i > ni || j > nj) continue;
+        ++dry.sides;
+        // Side codes 1 south, 2 east, 3 north, 4 west of column (i, j).
+        switch (side) {
+        case 1: take(i - 1, j - 1), take(i, j - 1); break;
+        case 2: take(i, j - 1), take(i, j); break;
+        case 3: take(i - 1, j), take(i, j); break;
+        default: take(i - 1, j - 1), take(i - 1, j); break;
+        }
+    }
+}
+
+// The area of the faces group d lists now (m2).
+double listedArea(const DischargeGroup& d) {
+    double area = 0;
+    const int n = std::clamp(d.surfno, 0, MaxGroupFaces);
+    for (int q = 0; q < n; ++q)
+        if (isFace(d.surflist[q])) area += Fareas[d.surflist[q]];
+    return area;
+}
+
+}  // namespace
+
+DryInflow dryInflowGroup(bool levels) {
+    DryInflow dry;
+    if (!DischargeGroups || !zval || !Xgrid || !Ygrid || !Fareas) return dry;
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        // The discharge at the simulated time (kg/s): a series may have none now.
+        if (d.inflow != 1 || !(GroupDischarge[g] > 1e-8) || d.nosides <= 0) continue;
+        // Faces without area take the discharge as they would none.
+        const bool noFace = d.surfno <= 0 || !(listedArea(d) > 1e-9);
+        if (!noFace && !levels) continue;
+        DryInflow found;
+        found.group = g;
+        found.discharge = GroupDischarge[g] / 1000.0;
+        sidePoints(d, found);
+        // Every grid point of the group's sides with its surface at or below
+        // the bed.
+        const bool pointsDry = found.sides > 0 && found.levelMax <= found.bedMin;
+        if (noFace || pointsDry) return found;
+    }
+    return dry;
 }
 
 int nearestLevelBedCell(int n, double z) {

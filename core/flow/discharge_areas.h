@@ -32,6 +32,21 @@ void dischargeArea(int g);
 // refilled when the first F 174 integer is not 0 or an inflow file was read.
 void setDischargeAreas();
 
+// The first inflow group with a discharge now (GroupDischarge) and side
+// points whose water has no way in on the current grid: it lists no face, or
+// only faces without area, or (levels) the surface of every grid point of the
+// column sides its side points fall on lies at or below the bed. Those grid
+// points with their surface and bed levels, for the message that names it.
+// group 0: every such group has a way in.
+struct DryInflow {
+    int group = 0;
+    double discharge = 0;  // m3/s
+    int sides = 0;         // side points on a column side of the grid
+    int iMin = 0, iMax = 0, jMin = 0, jMax = 0;  // the grid points of those sides
+    double levelMin = 0, levelMax = 0, bedMin = 0, bedMax = 0;
+};
+DryInflow dryInflowGroup(bool levels);
+
 // The bed cell of block 2 whose Bslideflag equals BVal[n] and whose column
 // top (the top face of the top cell) is strictly nearest to z; the lower bed
 // cell number on ties; 0 when no bed cell carries the marker.

@@ -56,16 +56,18 @@ FlowRunScope::~FlowRunScope() {
     const int iterations = figuresSet_ ? iterations_ : Iter.load();
     const double residual = figuresSet_ ? residual_ : ResMax;
     const int equation = figuresSet_ ? equation_ : ResMaxEquation;
-    char text[640];
+    char text[1400];
     const bool surfaceLine = watching_ && surfaceNotSettledLine(iterations, residual, equation, text, sizeof text);
     if (!surfaceLine)
         std::snprintf(text, sizeof text, "Solution not converged after %d iterations, largest residual %e for equation %d",
                       iterations, residual, equation);
     logPrintf("%s\n", text);
     // Where the flow itself stayed above the criterion: the place that holds it.
-    char place[768];
+    char place[1024];
     if (!(residual < ConvergedResMax) && residualHoldLine(equation, ConvergedResMax, watching_, place, sizeof place))
         logPrintf("%s\n", place);
+    // A line that names the flow alone: where its surface stands.
+    if (watching_ && !surfaceLine && surfaceGapLine(place, sizeof place)) logPrintf("%s\n", place);
     StatusText.set(text);
     recordFlowOutcome(FlowOutcome::NotConverged);
 }

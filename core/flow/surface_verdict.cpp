@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,14 @@ constexpr double DepthShare = 0.01;         // of the mean depth, for shallow fl
 // A move below this share of the tolerance is no move (round-off of a
 // surface that has stopped).
 constexpr double NoMoveShare = 1e-4;
+
+// A layer count that flips: of the last FlipWindow updates, FlipsInWindow or
+// more took back a layer change a column made within the window (the flips
+// of a 500 m reach came at three to eight of every eight updates, with quiet
+// updates between, and its columns held a change for up to three updates
+// before taking it back).
+constexpr int FlipWindow = 8;
+constexpr int FlipsInWindow = 3;
 
 // Whether the surface is held against the levels the flow's pressure asks
 // for (pressureTestOf).
@@ -49,6 +59,16 @@ struct SurfaceWatch {
     int movedMost[2] = {-1, -1};  // the grid point the last update moved most
     std::uint64_t afterLast = 0;  // the case right after the last update
     bool waitSaid = false;        // the wait for the next update is in the log
+    // The layers of the grid columns as the rebuilds leave them (layerFlips).
+    std::vector<int> layersBefore;   // per column, before the update
+    std::vector<int> lastChange;     // per column: +1 gained, -1 lost a layer at its last change, 0 none
+    std::vector<int> lastChangeAt;   // the update (1, 2, ...) of that change
+    std::vector<int> lastFlipAt;     // per column: the last update that took back its change
+    // The last FlipWindow updates, [0] the last: the cells of the grid after
+    // each, its iteration, and whether a column took back its change.
+    int cells[FlipWindow] = {};
+    int at[FlipWindow] = {};
+    bool flipped[FlipWindow] = {};
 };
 SurfaceWatch Watch;
 
@@ -175,6 +195,135 @@ double meanDepth() {
     return n > 0 ? sum / n : 0;
 }
 
+// The cell layers of every grid column (0 for a dry column).
+void columnLayers(std::vector<int>& layers) {
+    layers.assign(levelsKnown() ? static_cast<std::size_t>(ni + 2) * (nj + 2) : 0, 0);
+    if (layers.empty() || !Ccellt) return;
+    std::size_t p = 0;
+    for (int i = 0; i <= ni + 1; ++i)
+        for (int j = 0; j <= nj + 1; ++j, ++p) {
+            int n = 0;
+            for (int c = static_cast<int>(zval[i][j][0]); c >= 1 && c <= NoCells && n <= NoCells; c = Ccellt[c]) ++n;
+            layers[p] = n;
+        }
+}
+
+// The largest water depth of the wet grid points.
+double largestDepth() {
+    if (!levelsKnown()) return 0;
+    double depth = 0;
+    for (int i = 0; i <= ni + 1; ++i)
+        for (int j = 0; j <= nj + 1; ++j)
+            if (wetPoint(i, j)) depth = std::max(depth, zval[i][j][nk] - zval[i][j][1]);
+    return depth;
+}
+
+// The vertical grids that count their layers from MaxDepth, the largest water
+// depth the run's grids have had (F 209 fixes it).
+bool layersFromMaxDepth() {
+    if (Fint(488) > 0) return true;
+    if (Fint(137) > 0) return false;
+    const int f64 = Fint(64);
+    return f64 == 2 || f64 == 32 || f64 == 8 || f64 == 11 || f64 == 13 || f64 == 38 || f64 > 99;
+}
+
+// After a rebuild: the columns whose layer count changed back, the way it
+// changed at an earlier update. A surface whose columns lie at a layer
+// boundary gains a layer at one rebuild, which moves the flow and the
+// surface back, and loses it at the next: the flow starts again at every
+// update and the run cannot settle (a 500 m reach from a flat start, between
+// 4,570 and 4,610 cells for thousands of iterations). True when a column
+// took its change back.
+bool noteLayerChanges(const std::vector<int>& before, const std::vector<int>& after, int update) {
+    const std::size_t n = after.size();
+    if (before.size() != n) return false;
+    if (Watch.lastChange.size() != n) {
+        Watch.lastChange.assign(n, 0);
+        Watch.lastChangeAt.assign(n, 0);
+        Watch.lastFlipAt.assign(n, 0);
+    }
+    bool flipped = false;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (after[p] == before[p]) continue;
+        const int change = after[p] > before[p] ? 1 : -1;
+        if (Watch.lastChange[p] == -change && update - Watch.lastChangeAt[p] < FlipWindow) {
+            Watch.lastFlipAt[p] = update;
+            flipped = true;
+        }
+        Watch.lastChange[p] = change;
+        Watch.lastChangeAt[p] = update;
+    }
+    return flipped;
+}
+
+bool layersFlip() {
+    int flips = 0;
+    for (int k = 0; k < FlipWindow && k < Watch.updates; ++k) flips += Watch.flipped[k] ? 1 : 0;
+    return flips >= FlipsInWindow;
+}
+
+// What the layers of a flipping grid are counted from, and the remedy.
+int describeLayerFlip(char* text, std::size_t size) {
+    // The columns that took back a change within the window, and the first
+    // update of the window that did.
+    const int oldest = Watch.updates - FlipWindow + 1;
+    int columns = 0, first[2] = {ni + 2, nj + 2}, last[2] = {-1, -1};
+    std::size_t p = 0;
+    if (Watch.lastFlipAt.size() == static_cast<std::size_t>(ni + 2) * (nj + 2))
+        for (int i = 0; i <= ni + 1; ++i)
+            for (int j = 0; j <= nj + 1; ++j, ++p)
+                if (Watch.lastFlipAt[p] > 0 && Watch.lastFlipAt[p] >= oldest) {
+                    ++columns;
+                    first[0] = std::min(first[0], i), first[1] = std::min(first[1], j);
+                    last[0] = std::max(last[0], i), last[1] = std::max(last[1], j);
+                }
+    const int shown = std::min(Watch.updates, FlipWindow);
+    int flips = 0, since = 0;
+    for (int k = shown - 1; k >= 0; --k)
+        if (Watch.flipped[k]) {
+            if (flips++ == 0) since = Watch.at[k];
+        }
+    char counts[160] = "";
+    int n = 0;
+    for (int k = shown - 1; k >= 0 && n >= 0 && static_cast<std::size_t>(n) < sizeof counts; --k)
+        n += std::snprintf(counts + n, sizeof counts - n, "%s%d", k == shown - 1 ? "" : ", ", Watch.cells[k]);
+    int m = std::snprintf(text, size,
+                          "the layer count of the grid changes back and forth with the updates of the water surface: "
+                          "at %d of the last %d updates (from iteration %d) columns gained a layer at one rebuild and "
+                          "lost it at the next, or the other way, %d columns in all (i %d to %d, j %d to %d; the grids "
+                          "of those updates: %s cells), and the flow starts again after each",
+                          flips, shown, since, columns, first[0], last[0], first[1], last[1], counts);
+    if (m < 0 || static_cast<std::size_t>(m) >= size) return m;
+    const double depth = largestDepth();
+    int k = 0;
+    if (!layersFromMaxDepth())
+        k = std::snprintf(text + m, size - m,
+                          ". Those columns' depth lies at a boundary between two layer counts of the vertical grid "
+                          "(F 64 %d)",
+                          Fint(64));
+    else if (Freal(209) > 0 && std::fabs(Freal(209) - depth) > 0.005 * depth)
+        k = std::snprintf(text + m, size - m,
+                          ". The layers are counted from F 209 %g, not from the surface's own largest depth, %.4f m: "
+                          "F 209 %.3f counts them from that depth",
+                          Freal(209), depth, depth);
+    else if (Freal(209) > 0)
+        // Counted from the surface's own depth, the layers follow no history:
+        // the surface itself swings those columns across a boundary (a 500 m
+        // reach on 25 x 3 columns, 20 m long, flipped so under any F 209).
+        k = std::snprintf(text + m, size - m,
+                          ". The layers are counted from F 209 %g, the surface's own largest depth (%.4f m): the "
+                          "surface itself moves those columns across a boundary between two layer counts at its "
+                          "updates (the last moved it by %.6f m), which no F 209 keeps them from",
+                          Freal(209), depth, Watch.moves[0]);
+    else
+        k = std::snprintf(text + m, size - m,
+                          ". The layers are counted from %.4f m, the largest water depth the run's grids have had "
+                          "(the start and the first updates count), not from the surface's own largest depth, %.4f "
+                          "m: F 209 %.3f counts them from that depth at every rebuild",
+                          MaxDepth, depth, depth);
+    return k < 0 ? k : m + k;
+}
+
 std::string methodName() {
     const int f36 = Fint(36);
     std::string name = f36 == 0 ? "F 36 0 with G 6" : "F 36 " + std::to_string(f36);
@@ -191,21 +340,77 @@ std::string methodName() {
 // (F 36 30) hold the reference and shape the surface by other rules: their
 // surface is the steady one only where the flow's pressure agrees, so they
 // are held to the same levels (a uniform shift left the start surface where
-// it was and converged on it, 50 to 150 mm from the settled surface). Not
+// it was and converged on it, 50 to 150 mm from the settled surface). So is
+// the pressure rule under its own limits (the F 132 depth floor, the F 148
+// slope band): where a limit holds a grid point short of that level the
+// surface is not the one the flow asks for (a flume under F 148 0.001 at
+// twice that slope converged on its unmoved start surface, 40 mm below the
+// settled one at the inlet), and the run says which limit holds it. Not
 // held: the methods that follow other quantities (top-cell heads, level
-// changes, depth continuity, F 323 2) and the
-// pressure rule's own limits (the F 132 depth floor, the F 148 slope band),
-// which settle elsewhere.
+// changes, depth continuity, F 323 2).
 PressureTest pressureTestOf() {
     const int f36 = Fint(36), f323 = Fint(323);
     if (f323 == 2) return PressureTest::None;
-    if (f36 == 0 || f36 == 2)
-        return Freal(132) <= 0.5 && Freal(148) <= 0 ? PressureTest::Levels : PressureTest::None;
     switch (f36) {
-    case 3: case 4: case 7: case 8: case 9: case 10: case 21: case 30: return PressureTest::Levels;
+    case 0: case 2: case 3: case 4: case 7: case 8: case 9: case 10: case 21: case 30: return PressureTest::Levels;
     default: return PressureTest::None;
     }
 }
+
+// The pressure rule (F 36 0, 2) reads its own limits.
+bool pressureRuleMethod() {
+    const int f36 = Fint(36);
+    return f36 == 0 || f36 == 2;
+}
+
+// The limits of the pressure rule that are set, as the log names them.
+std::string pressureRuleLimits() {
+    std::string limits;
+    char text[96];
+    if (Freal(148) > 0) {
+        std::snprintf(text, sizeof text, "F 148 %g (the largest surface slope)", Freal(148));
+        limits = text;
+    }
+    if (Freal(132) > 0.5) {
+        std::snprintf(text, sizeof text, "F 132 %g (the depth floor of that Froude number)", Freal(132));
+        limits += (limits.empty() ? "" : " and ") + std::string(text);
+    }
+    return limits;
+}
+
+// After the gap of a grid point: which limit of the pressure rule holds it
+// there, naming the data set; empty when the method is not the pressure rule
+// or sets no limit.
+std::string limitClause(const PressureLevelGap& gap) {
+    if (!pressureRuleMethod() || gap.gap < 0) return "";
+    char text[240];
+    switch (gap.heldBy) {
+    case PressureRuleLimit::Slope:
+        std::snprintf(text, sizeof text,
+                      "; F 148 %g, the largest surface slope the pressure rule allows, holds that grid point from "
+                      "the level (%.6f m), so the surface settles short of it (raise F 148 or remove it to let the "
+                      "surface settle there)",
+                      Freal(148), gap.asked);
+        return text;
+    case PressureRuleLimit::Froude:
+        std::snprintf(text, sizeof text,
+                      "; F 132 %g, the depth floor of that Froude number, holds that grid point above the level "
+                      "(%.6f m), so the surface settles short of it (lower F 132 or remove it to let the surface "
+                      "settle there)",
+                      Freal(132), gap.asked);
+        return text;
+    case PressureRuleLimit::None: break;
+    }
+    const std::string limits = pressureRuleLimits();
+    return limits.empty() ? "" : "; the pressure rule's limit " + limits + " does not hold that grid point";
+}
+
+// What the gap is: the pressure's whole ask of the grid point from the flow as
+// it stands. Moving the surface changes that flow, so the settled surface may
+// lie much nearer (a uniform shift 418 mm from the pressure rule's surface
+// was asked to move by 1.169 m).
+constexpr const char* GapMeaning =
+    "the move the pressure of this flow asks of that point, not its distance from the settled surface";
 
 // What keeps the surface from counting as settled, with the figures of the
 // line that says so.
@@ -295,8 +500,9 @@ void describe(const Judgement& j, char* text, std::size_t size) {
     case Judgement::Gap:
         std::snprintf(text, size,
                       "stands %.6f m from the level the flow's pressure asks for at grid point (%d, %d), more "
-                      "than %.5f m; its last update (iteration %d) moved it by %.6f m",
-                      j.gap.gap, j.gap.i, j.gap.j, Watch.tolerance, at[0], m[0]);
+                      "than %.5f m; its last update (iteration %d) moved it by %.6f m%s; that gap is %s",
+                      j.gap.gap, j.gap.i, j.gap.j, Watch.tolerance, at[0], m[0], limitClause(j.gap).c_str(),
+                      GapMeaning);
         break;
     }
 }
@@ -333,6 +539,10 @@ void startSurfaceWatch() {
     Watch.lastOnConvergedFlow = false;
     Watch.anyOnConvergedFlow = false;
     Watch.waitSaid = false;
+    Watch.lastChange.clear();
+    Watch.lastChangeAt.clear();
+    Watch.lastFlipAt.clear();
+    std::fill(std::begin(Watch.flipped), std::end(Watch.flipped), false);
     const char* pressure = Watch.pressureTest == PressureTest::Levels
                                ? ", and every wet grid point lies within that of the level the flow's pressure asks for"
                                : "";
@@ -350,6 +560,7 @@ void beginSurfaceUpdate(double flowResidual) {
     Watch.onConvergedFlow = !std::isnan(flowResidual) && flowResidual < ConvergedResidual;
     Watch.gapBefore = Watch.onConvergedFlow ? pressureLevelGap() : PressureLevelGap{};
     keepLevels(Watch.before);
+    columnLayers(Watch.layersBefore);
 }
 
 void endSurfaceUpdate() {
@@ -365,6 +576,18 @@ void endSurfaceUpdate() {
     Watch.moves[0] = move;
     Watch.iterations[0] = Iter.load();
     ++Watch.updates;
+    for (int k = FlipWindow - 1; k > 0; --k) {
+        Watch.cells[k] = Watch.cells[k - 1];
+        Watch.at[k] = Watch.at[k - 1];
+        Watch.flipped[k] = Watch.flipped[k - 1];
+    }
+    Watch.cells[0] = NoCells;
+    Watch.at[0] = Watch.iterations[0];
+    {
+        std::vector<int> after;
+        columnLayers(after);
+        Watch.flipped[0] = noteLayerChanges(Watch.layersBefore, after, Watch.updates);
+    }
     Watch.lastOnConvergedFlow = Watch.onConvergedFlow;
     Watch.anyOnConvergedFlow = Watch.anyOnConvergedFlow || Watch.onConvergedFlow;
     Watch.afterLast = caseFingerprint();
@@ -394,7 +617,7 @@ bool surfaceAllowsConvergence(LogScope& log) {
         log.printf("Flow converged at iteration %d: the run goes on to the next update of the water surface\n",
                    Iter.load());
         if (j.reason != Judgement::NoUpdate && j.reason != Judgement::NotOnConvergedFlow) {
-            char text[400];
+            char text[1024];
             describe(j, text, sizeof text);
             log.printf("The water surface (%s) %s\n", methodName().c_str(), text);
         }
@@ -404,6 +627,22 @@ bool surfaceAllowsConvergence(LogScope& log) {
 }
 
 namespace {
+
+// Where the surface stands against the level the pressure of the flow as it
+// ended asks for (computed once, at the end of the run): "stands G m from
+// ..." with the grid point, what the figure is and the pressure rule's limit
+// that holds the point; empty for the methods the verdict does not hold to
+// that level, or when it is not known.
+void pressureGapText(char* text, std::size_t size) {
+    text[0] = '\0';
+    if (Watch.pressureTest == PressureTest::None) return;
+    const PressureLevelGap g = pressureLevelGap();
+    if (g.gap < 0) return;
+    std::snprintf(text, size,
+                  "stands %.6f m from the level the pressure of the flow as it ended asks for at grid point (%d, %d) "
+                  "(%s)%s",
+                  g.gap, g.i, g.j, GapMeaning, limitClause(g).c_str());
+}
 
 // The data set that sets the interval of the surface updates; none for the
 // top-cell levels, which move the surface at every outer iteration.
@@ -430,13 +669,18 @@ bool intervalLine(int iterations, double residual, int equation, char* text, std
     const int interval = at[0] - at[1];
     if (interval <= 0 || at[1] - at[2] != interval || iterations - at[0] > interval) return false;
     if (!(m[0] < Watch.tolerance)) return false;
+    // A small move is no settled surface: where the surface stands against
+    // the level the flow asks for (a level equation under F 323 1 moved it by
+    // less than the tolerance 88 mm from the pressure rule's surface).
+    char gap[640] = "";
+    pressureGapText(gap, sizeof gap);
     std::snprintf(text, size,
                   "Solution not converged after %d iterations: the water surface (%s) was updated every %d iterations "
                   "(%s) to the end, and the flow did not converge between two updates (largest residual %e for "
                   "equation %d) while the last update (iteration %d) moved the surface by %.6f m, less than the "
-                  "tolerance %.5f m. A longer interval gives the flow the iterations to converge",
+                  "tolerance %.5f m%s%s. A longer interval gives the flow the iterations to converge",
                   iterations, methodName().c_str(), interval, setting, residual, equation, at[0], m[0],
-                  Watch.tolerance);
+                  Watch.tolerance, gap[0] ? "; it " : "", gap);
     return true;
 }
 
@@ -506,19 +750,69 @@ bool topCellLine(int iterations, double residual, int equation, char* text, std:
 
 bool surfaceNotSettledLine(int iterations, double residual, int equation, char* text, std::size_t size) {
     if (!Watch.active || std::isnan(residual)) return false;
-    if (residual >= ConvergedResidual)
+    if (residual >= ConvergedResidual) {
+        // The flow starts again after each rebuild: the flip is what holds it.
+        if (layersFlip()) {
+            const int n = std::snprintf(text, size, "Solution not converged after %d iterations (largest residual %e "
+                                                    "for equation %d): ",
+                                        iterations, residual, equation);
+            if (n >= 0 && static_cast<std::size_t>(n) < size) describeLayerFlip(text + n, size - n);
+            return true;
+        }
         return intervalLine(iterations, residual, equation, text, size) ||
                topCellLine(iterations, residual, equation, text, size);
-    const int n = std::snprintf(text, size,
-                                "Solution not converged after %d iterations: the flow converged (largest residual %e), "
-                                "but the water surface (%s) ",
-                                iterations, residual, methodName().c_str());
+    }
+    int n = std::snprintf(text, size,
+                          "Solution not converged after %d iterations: the flow converged (largest residual %e), "
+                          "but the water surface (%s) ",
+                          iterations, residual, methodName().c_str());
     if (n < 0 || static_cast<std::size_t>(n) >= size) return true;
     Judgement j = judge();
     // Settled by now but not asked since (the limit came first): the last
     // update is what the run did not confirm.
     if (j.reason == Judgement::Settled) j.reason = Judgement::NotOnConvergedFlow;
     describe(j, text + n, size - n);
+    // A limit of the pressure rule that holds the surface also makes it swing
+    // across layer boundaries: the limit is the cause named. Otherwise a flip
+    // is said too.
+    const bool limitHolds = j.reason == Judgement::Gap && j.gap.heldBy != PressureRuleLimit::None && pressureRuleMethod();
+    if (!layersFlip() || limitHolds) return true;
+    n = static_cast<int>(std::strlen(text));
+    if (static_cast<std::size_t>(n) + 16 >= size) return true;
+    n += std::snprintf(text + n, size - n, ". Besides, ");
+    describeLayerFlip(text + n, size - n);
+    return true;
+}
+
+bool surfaceGapLine(char* text, std::size_t size) {
+    if (!Watch.active || size == 0) return false;
+    // No update in the run: its updates wait for the flow below a limit.
+    if (Watch.updates == 0) {
+        const int f36 = Fint(36);
+        const int interval = f36 == 0 ? Kint(1, 2) : Fint(105);
+        if (f36 == 1 || (f36 >= 11 && f36 <= 19) || f36 == 50 || interval <= 0) return false;
+        if (Iter.load() < interval) {
+            std::snprintf(text, size,
+                          "The water surface (%s) was not updated in the run: it ended at iteration %d, before the "
+                          "first update (every %d iterations, %s); give K 1 more iterations",
+                          methodName().c_str(), Iter.load(), interval, f36 == 0 ? "K 1 (2nd)" : "F 105");
+            return true;
+        }
+        char limit[64];
+        if (f36 == 0) std::snprintf(limit, sizeof limit, "G 6 fifth value %g", Greal(6, 5));
+        else if (Freal(224) < 0) std::snprintf(limit, sizeof limit, "0.001 for the pressure correction (F 224 %g)", Freal(224));
+        else std::snprintf(limit, sizeof limit, "F 224 %g", Freal(224));
+        std::snprintf(text, size,
+                      "The water surface (%s) was not updated in the run: each update (every %d iterations) waits "
+                      "for the flow's largest residual below %s, and the flow never got there; the flow must "
+                      "converge that far before the surface can move",
+                      methodName().c_str(), interval, limit);
+        return true;
+    }
+    char gap[640];
+    pressureGapText(gap, sizeof gap);
+    if (!gap[0]) return false;
+    std::snprintf(text, size, "The water surface (%s) %s", methodName().c_str(), gap);
     return true;
 }
 

@@ -10,12 +10,12 @@
 //   r the larger of the ratios of the last three moves (the sum of the moves
 //   still to come when they keep falling at that ratio); a move below a
 //   ten-thousandth of the tolerance counts as none;
-// - for the scheduled methods (the pressure rule F 36 0, 2; the uniform
-//   shift F 36 3; the level equations F 36 4, 7, 8, 9, 10, 21; the backwater
-//   profile F 36 30; with or without F 323 1), every wet grid point lies
-//   within the tolerance of the level the converged flow's pressure asks for:
-//   a method that leaves the surface where it started, or settles it
-//   elsewhere, does not converge.
+// - for the scheduled methods (the pressure rule F 36 0, 2, also under its
+//   limits F 132 and F 148; the uniform shift F 36 3; the level equations
+//   F 36 4, 7, 8, 9, 10, 21; the backwater profile F 36 30; with or without
+//   F 323 1), every wet grid point lies within the tolerance of the level
+//   the converged flow's pressure asks for: a method that leaves the surface
+//   where it started, or settles it elsewhere, does not converge.
 // Until then the run goes on to the next scheduled update.
 //
 // The surface methods and their schedules are not changed here: only the
@@ -70,11 +70,20 @@ bool surfaceAllowsConvergence(LogScope& log);
 // The not-converged line of a run that ends at its K 1 limit with the flow
 // converged (`residual` below the convergence limit) but the surface not
 // settled: fills text, naming the surface method and what keeps it from
-// settling, and returns true. With the flow not converged (`equation` the
+// settling (a pressure-rule limit that holds a grid point from its level
+// named), and returns true. With the flow not converged (`equation` the
 // slowest to settle) and the surface updated on a regular interval to the
 // end, its last move within the tolerance, and never on a converged flow:
-// the line names the interval. False when the surface is not what held the
-// run.
+// the line names the interval and where the surface stands against the
+// level the pressure of that flow asks for. Either way, when the grid's
+// layer count changed back and forth with the updates (at three or more of
+// the last eight, columns at a boundary between two layer counts gaining a
+// layer at one rebuild and losing it at the next), the line names that
+// instead (after the judgement, when the flow converged): the columns, the
+// cell counts, the depth the layers are counted from and the F 209 that
+// fixes it. Flips on the way to a surface that settles are not said (the
+// deep start of a 500 m reach flipped at three of eight updates before it
+// converged). False when the surface is not what held the run.
 bool surfaceNotSettledLine(int iterations, double residual, int equation, char* text, std::size_t size);
 
 // The not-converged line of a run whose flow diverged after a surface update
@@ -82,6 +91,11 @@ bool surfaceNotSettledLine(int iterations, double residual, int equation, char* 
 // stood from the levels the converged flow asked for, and what to change.
 // False when the last update was not made on a converged flow.
 bool surfaceUpdateDivergedLine(int iterations, double residual, int equation, char* text, std::size_t size);
+// For a not-converged line that names no surface (the flow's own, with where
+// its residual is held): the line that says where the surface stands against
+// the level the pressure of the flow as it ended asks for, computed now.
+// False when the method is not held to that level or it is not known.
+bool surfaceGapLine(char* text, std::size_t size);
 
 // For benchmarks that carry a converged run on: while held, the verdict never
 // lets a watched run converge, so it goes on to its K 1 limit.

@@ -9,6 +9,7 @@
 // only at the next geometry pass).
 #include "core/flow/water_balance.h"
 
+#include "core/flow/discharge_areas.h"
 #include "core/flow/pressure_group_sources.h"
 #include "core/model/arrays.h"
 #include "core/model/records.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <string>
 
 #include <cmath>
 
@@ -52,6 +54,54 @@ double reachWaterVolume() {
 void startWaterBalance() {
     RunStartVolume = StepStartVolume = reachWaterVolume();
     HeldOutflow = 0.0;
+}
+
+namespace {
+
+// The settings docs/unsteady-runs.md gives a transient run of F 36 50 that
+// this case does not have, as "F 419 2, F 271 2"; empty when it has all.
+std::string missingLevelChangeSettings() {
+    std::string missing;
+    auto add = [&](bool has, const char* set) {
+        if (!has) missing += (missing.empty() ? "" : ", ") + std::string(set);
+    };
+    add(Fint(105) == 1, "F 105 1");
+    add(Fint(419) == 2, "F 419 2");
+    add(Fint(271) == 2, "F 271 2");
+    add(Kint(5, 4) == 1, "K 5 0 0 0 1 0 0");
+    return missing;
+}
+
+}  // namespace
+
+bool dryInflowStops(double time, bool fromRest, bool levels, char* text, std::size_t size) {
+    const DryInflow dry = dryInflowGroup(levels);
+    if (dry.group == 0 || size == 0) return false;
+    if (dry.sides > 0)
+        logPrintf("Time step to t = %.3f s: the faces of inflow group %d are dry: the grid rebuilt under the moved "
+                  "surface left the grid points of its side (i %d to %d, j %d to %d) with the water surface at %.4f "
+                  "to %.4f m and the bed at %.4f to %.4f m, so the group's %g m3/s has no face to enter by\n",
+                  time, dry.group, dry.iMin, dry.iMax, dry.jMin, dry.jMax, dry.levelMin, dry.levelMax, dry.bedMin,
+                  dry.bedMax, dry.discharge);
+    else
+        logPrintf("Time step to t = %.3f s: the faces of inflow group %d are dry: none of its side points lies on "
+                  "a column side of the grid rebuilt under the moved surface, so the group's %g m3/s has no face to "
+                  "enter by\n",
+                  time, dry.group, dry.discharge);
+    std::string advice = fromRest ? "this run started from rest" : "";
+    if (Fint(36) == 50) {
+        const std::string missing = missingLevelChangeSettings();
+        if (!missing.empty()) advice += (advice.empty() ? "this run lacks " : " and lacks ") + missing;
+    }
+    std::snprintf(text, size,
+                  "Transient run stopped at t = %.3f s: the water of discharge group %d has no wet face to come in "
+                  "by (said above), and the steps after would store water that nothing brings. Start a transient run "
+                  "from the surface and flow of a steady run (letter H writes them, letter R reads the flow back: "
+                  "docs/unsteady-runs.md) with the settings of that page (F 36 50 with F 105 1, F 419 2, F 271 2 and "
+                  "K 5 0 0 0 1 0 0)%s%s",
+                  time, dry.group, advice.empty() ? "" : "; ", advice.c_str());
+    logPrintf("%s\n", text);
+    return true;
 }
 
 void keepHeldOutletOutflow() { HeldOutflow = 0.001 * heldOutletOutflow(); }

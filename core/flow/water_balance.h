@@ -7,6 +7,7 @@
 // stored, from the levels of the grid points.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ void keepHeldOutletOutflow();
 // Appends the step's line to "ravavu":
 // "Water balance t = <s> s: in <m3/s> out <m3/s> m3/s, stored <m3> m3 in the step, <m3> m3 since the start"
 void logStepWaterBalance();
+
+// In a transient run, after an inner iteration in which the monitor built a
+// new grid (a flushing restart) and after the step's surface update (which
+// rebuilds it): true
+// when an inflow group with a discharge has no way in (dryInflowGroup; the
+// levels of its columns are read after the update, levels true). Then the log says so, with the group, its
+// columns and the surface and bed levels there, and the run's end line
+// (returned in text) with what a transient run starts from and the
+// settings the docs give it: the steps after would book the inflow on no
+// face while the level changes store water that nothing brought (a flume
+// from rest stored 5 m3 in the step its inflow dried, 'in' 0). fromRest:
+// the run did not start from a result.
+bool dryInflowStops(double time, bool fromRest, bool levels, char* text, std::size_t size);
 
 // One such line read back: the step's time (s), in and out (m3/s), the water
 // stored in the step and since the start (m3).

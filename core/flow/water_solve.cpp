@@ -127,6 +127,8 @@ int WaterSolve() {
     reserveProductionCache(std::max(MaxCeller, NoCells));
     reserveBlockCorrectionLines();
     if (Fint(37) == 0) setActiveRange();
+    // A run that read no result starts from still water.
+    const bool fromRest = FlowInitialized == 0;
     if (FlowInitialized == 0) {
         faceFluxes(FaceFirst, FaceLast);
         clearRunStatistics();
@@ -230,8 +232,21 @@ int WaterSolve() {
             if (bugtrapTrekantDue(m)) bugtrapTrekant(DefMaxCell, m);
             if (Fint(395, 1) > 0 && iterRes > Freal(395, 2) && m > 10) ModifyGrid();
 
+            const int flushings = RunFlushings;
             if (watersolver(m) == 1) return 0;
             noteStepResidual(iterRes, ResMaxEquation);
+            // The monitor's new grid (a flushing restart) may have left an
+            // inflow without a wet face: the step stops before its surface
+            // update stores water that no inflow brought.
+            if (balance && RunFlushings != flushings) {
+                char text[1024];
+                if (dryInflowStops(stimet, fromRest, false, text, sizeof text)) {
+                    StatusText.set(text);
+                    run.stoppedOnError();
+                    endOfRunRestore();
+                    return 0;
+                }
+            }
 
             if (isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && f36 == 0 && Kint(2, 2) == 1) {
                 const bool made = iterRes < Greal(6, 5);
@@ -253,7 +268,18 @@ int WaterSolve() {
         if (SlideMode == 0) WallStart[28] = WallStart[29] = WallStart[30] = WallStart[27];
         if (balance) keepHeldOutletOutflow();
         surfaceUpdates(iterRes, SurfaceRule::MainLoop);
-        if (balance) logStepWaterBalance();
+        if (balance) {
+            // The step's update may have dried the inflow's columns: its
+            // balance would book no inflow while the levels store water.
+            char text[1024];
+            if (dryInflowStops(stimet, fromRest, true, text, sizeof text)) {
+                StatusText.set(text);
+                run.stoppedOnError();
+                endOfRunRestore();
+                return 0;
+            }
+            logStepWaterBalance();
+        }
         wallStamp(31);
         if (OuterStepObserver) OuterStepObserver();
         if (userStopEndsRun(run)) {

@@ -3,7 +3,9 @@
 #include "core/model/bed_roughness.h"
 #include "core/model/case_params.h"
 #include "core/model/log.h"
+#include "core/model/records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -24,9 +26,9 @@ namespace {
 // line the change of one column only, so the odd-even pattern the top-cell
 // pressures carry along the flow grows into a sawtooth surface; an outlet
 // whose pressure is not held hydrostatic (F 234 1) leaves the heads without
-// a level, and the pattern grows with any weights; and a steady run has no
-// downstream level (the F 353 extrapolation carries any backwater curve
-// out), so the outflow keeps the depth the start gives it.
+// a level, and the pattern grows with any weights; and the downstream level
+// of a transient run's series (a steady run, which has none, is refused:
+// checkSteadySurfaceMethod).
 void warnTopCellPressureSurface() {
     const int tie = Fint(357, 1);
     if (tie != -1 && tie > -4)
@@ -43,10 +45,6 @@ void warnTopCellPressureSurface() {
     if (Fint(234) != 1)
         logPrintf("Warning: F 36 1 without F 234 1: the outlet cells' pressure is not held to the outflow level, so "
                   "the heads of the top cells have no level to be read against. Use F 234 1 with F 36 1\n");
-    if (!(Freal(17) > 1e-8))
-        logPrintf("Warning: F 36 1 in a steady run has no downstream water level: the outflow level only follows "
-                  "the levels inside (F 353) and keeps the depth the start gives. Give the downstream level in the "
-                  "timei file of a transient run (F 17)\n");
 }
 
 // The surface moves when the flow loops call a surface method: K 2 (2nd)
@@ -112,6 +110,20 @@ void checkSteadySurfaceMethod() {
                  "with G 6 in a steady run, or F 36 %d with F 17\n\n",
                  f36, f36);
     }
+    // The top-cell levels read each column's level from its top cell's head,
+    // which a steady run leaves without a downstream level (the F 353
+    // extrapolation carries any backwater curve out): on our reaches the flow
+    // never converged under them (largest residual 0.13 to 1.7e4 after
+    // thousands of iterations, with or without the settings of the reader's
+    // warnings), and on grids of more than a few layers it diverged.
+    if (f36 == 1 && surfaceOn && Fint(236, 1) <= 1) {
+        sayF36Line();
+        fatalLog(InputErrorExit,
+                 "Error in control file: F 36 1 moves each column by the pressure head of its top cell, which a "
+                 "steady run leaves without a downstream level: the flow does not converge under it, and on grids of "
+                 "more than a few layers it diverges. Use F 36 0 with G 6 in a steady run, or F 36 1 with F 17, the "
+                 "downstream level of the time series and F 357 -1 1, F 179 0 0 and F 234 1\n\n");
+    }
     if (f36 == 10 && surfaceOn) {
         sayF36Line();
         fatalLog(InputErrorExit,
@@ -161,21 +173,52 @@ void warnRoughnessBelowLeast() {
               source, MinBedRoughness, where.c_str());
 }
 
-// The F 91 reference cell: a cell of the G 1 grid (i 2 to ni, j 2 to nj, as
-// every plan range of the control file); 0 leaves its place to the program.
-// Out of the grid it was accepted, ran a whole steady run and halted on
-// "reference cell ... is dry" (or read outside the plan arrays).
+// The F 91 reference cell: a column of the largest grid G 1 holds (cells i 2
+// to ni - 2, j 2 to nj - 2: G 1 gives two grid lines more than a koosurf
+// file may hold); 0 leaves its place to the program. Out of the arrays it
+// was accepted, ran a whole steady run and halted on "reference cell ... is
+// dry" (or read outside the plan arrays). The grid's own columns are checked
+// when the grid is read (checkReferenceColumnInGrid).
+void sayF91Line() {
+    if (f91Line.number > 0) logPrintf("In the control file, line %ld: %s\n", f91Line.number, f91Line.text.c_str());
+}
+
 void checkReferenceCell() {
     const int i = Fint(91, 1), j = Fint(91, 2);
-    const bool iIn = i == 0 || (i >= 2 && i <= ni), jIn = j == 0 || (j >= 2 && j <= nj);
+    const bool iIn = i == 0 || (i >= 2 && i <= ni - 2), jIn = j == 0 || (j >= 2 && j <= nj - 2);
     if (iIn && jIn) return;
-    if (f91Line.number > 0) logPrintf("In the control file, line %ld: %s\n", f91Line.number, f91Line.text.c_str());
+    sayF91Line();
     fatalLog(InputErrorExit,
-             "Error in control file: F 91 %d %d: the reference cell lies outside the grid of G 1 %d %d (cells i 2 "
-             "to %d, j 2 to %d)\n",
-             i, j, ni, nj, ni, nj);
+             "Error in control file: F 91 %d %d: the reference cell lies outside the largest grid G 1 %d %d holds "
+             "(cells i 2 to %d, j 2 to %d)\n",
+             i, j, ni, nj, ni - 2, nj - 2);
 }
 }  // namespace
+
+void checkReferenceColumnInGrid() {
+    const int i = Fint(91, 1), j = Fint(91, 2);
+    if (i <= 0 || j <= 0 || NoBlocks < 1) return;
+    const int blocks = std::min(NoBlocks, MaxBlocks);
+    for (int b = 1; b <= blocks; ++b) {
+        const BlockRecord& r = BlockTable[b];
+        if (r.derived == 0 && i >= r.istart && i <= r.iend && j >= r.jstart && j <= r.jend) return;
+    }
+    std::string ranges;
+    char range[96];
+    for (int b = 1; b <= blocks; ++b) {
+        const BlockRecord& r = BlockTable[b];
+        if (r.derived != 0) continue;
+        if (blocks > 1)
+            std::snprintf(range, sizeof range, "%sblock %d: cells i %d to %d, j %d to %d", ranges.empty() ? "" : "; ",
+                          b, r.istart, r.iend, r.jstart, r.jend);
+        else
+            std::snprintf(range, sizeof range, "cells i %d to %d, j %d to %d", r.istart, r.iend, r.jstart, r.jend);
+        ranges += range;
+    }
+    sayF91Line();
+    fatalLog(InputErrorExit, "Error in control file: F 91 %d %d: the reference cell lies outside the grid (%s)\n", i,
+             j, ranges.c_str());
+}
 
 void noteGridIndexLines(std::FILE* control) {
     f91Line = FileLine{};

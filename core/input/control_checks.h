@@ -17,3 +17,8 @@ void checkControlSecondGroup();
 // against G 1, which may come later in the file, after reading; their lines
 // are taken from the control file while it is open. Call before the first group.
 void noteGridIndexLines(std::FILE* control);
+
+// Once the grid is read (koosurf, unstruc, alldata): the F 91 reference cell
+// must be a column of one of its blocks; else the line of the data set and
+// the grid's columns in the log, and the reader's input-error end.
+void checkReferenceColumnInGrid();

@@ -34,6 +34,9 @@ struct SedimentFlowSummary {
     int firstAboveStep = 0, firstAboveEquation = 0;
     double firstAboveResidual = 0;
     int dueSteps = 0, madeSteps = 0;  // surface updates due, made
+    int farSteps = 0;                 // steps whose flow ended far above F 54 (core/morphology/step_flow_verdict.h)
+    int farStep = 0, farEquation = 0;  // the largest of them
+    double farResidual = 0;
 };
 void recordSedimentFlowSummary(const SedimentFlowSummary& summary);
 SedimentFlowSummary lastSedimentFlowSummary();

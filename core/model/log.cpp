@@ -213,6 +213,25 @@ bool logHoldsThisRun() {
            file.st_ino == begunInode && currentFolder() == begunFolder;
 }
 
+std::string logLastLine() {
+    if (!logHoldsThisRun()) return "";
+    std::lock_guard<std::recursive_mutex> g(logLock());
+    const int fd = open(LogFileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return "";
+    std::string tail;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        char text[4096];
+        const off_t from = st.st_size > static_cast<off_t>(sizeof text) ? st.st_size - static_cast<off_t>(sizeof text) : 0;
+        const ssize_t got = pread(fd, text, static_cast<std::size_t>(st.st_size - from), from);
+        if (got > 0) tail.assign(text, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
+    const std::size_t start = tail.rfind('\n');
+    return start == std::string::npos ? tail : tail.substr(start + 1);
+}
+
 void logPrintf(const char* fmt, ...) {
     std::lock_guard<std::recursive_mutex> g(logLock());
     std::FILE* f = openLogOrDie("a");

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 constexpr const char* LogFileName = "ravavu";
 
@@ -26,6 +27,11 @@ void logTruncate();
 // does it hold this run's messages (a folder that cannot be written ends the
 // run before, and an old log left there is another run's).
 bool logHoldsThisRun();
+
+// The last line of the log that is not empty (at most its last 4096 bytes),
+// when the log holds this run (logHoldsThisRun); else empty. The line that
+// says how the run ended, for the headless driver's stderr.
+std::string logLastLine();
 
 // Appends one printf-formatted text to the log.
 void logPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -57,17 +57,33 @@ void StepFlowVerdict::endStep(int step) {
         lastEquation_ = stepEquation_;
         if (above(stepResidual_, criterion)) {
             ++aboveSteps_;
+            const bool far = above(stepResidual_, FarAboveResidual);
+            if (far) {
+                ++farSteps_;
+                if (farSteps_ == 1 || above(stepResidual_, farResidual_)) {
+                    farStep_ = step;
+                    farResidual_ = stepResidual_;
+                    farEquation_ = stepEquation_;
+                }
+            }
             if (!aboveSaid_) {
                 firstAboveStep_ = step;
                 firstAboveEquation_ = stepEquation_;
                 firstAboveResidual_ = stepResidual_;
             }
-            if (!aboveSaid_)
+            if (far && !farSaid_)
+                logPrintf("Step %d: the flow of the step ended with the largest residual %.2e (equation %d), far "
+                          "above its criterion F 54 (%g): at %g or more an equation is that many times its own scale "
+                          "out of balance, a flow the sand cannot be moved by; said once, the end of the run counts "
+                          "such steps\n",
+                          step, stepResidual_, stepEquation_, criterion, FarAboveResidual);
+            else if (!aboveSaid_)
                 logPrintf("Step %d: the flow of the step ended with the largest residual %.2e (equation %d), above "
                           "its criterion F 54 (%g), at the end of its inner iterations (F 33); said once, the end of "
                           "the run counts the steps\n",
                           step, stepResidual_, stepEquation_, criterion);
             aboveSaid_ = true;
+            farSaid_ = farSaid_ || far;
         }
     }
     if (stepDue_) {
@@ -103,6 +119,10 @@ bool StepFlowVerdict::endRun(bool roughnessCycled) {
         summary.firstAboveResidual = firstAboveResidual_;
         summary.dueSteps = dueSteps_;
         summary.madeSteps = madeSteps_;
+        summary.farSteps = farSteps_;
+        summary.farStep = farStep_;
+        summary.farEquation = farEquation_;
+        summary.farResidual = farResidual_;
         recordSedimentFlowSummary(summary);
     }
     if (solvedSteps_ > 0 || dueSteps_ > 0) {
@@ -112,9 +132,15 @@ bool StepFlowVerdict::endRun(bool roughnessCycled) {
                           madeSteps_, dueSteps_);
         else
             std::snprintf(surface, sizeof surface, "no update of the water surface was due");
+        char far[240] = "";
+        if (farSteps_ > 0)
+            std::snprintf(far, sizeof far,
+                          "; %d of them far above it (a residual of %g or more, a flow the sand cannot be moved by), "
+                          "the largest at step %d with %.2e for equation %d",
+                          farSteps_, FarAboveResidual, farStep_, farResidual_, farEquation_);
         logPrintf("Flow of the sediment steps: the flow of %d of %d steps ended above F 54 (%g), the last (step %d) "
-                  "with %.2e for equation %d; %s\n",
-                  aboveSteps_, solvedSteps_, Freal(54), lastStep_, lastResidual_, lastEquation_, surface);
+                  "with %.2e for equation %d%s; %s\n",
+                  aboveSteps_, solvedSteps_, Freal(54), lastStep_, lastResidual_, lastEquation_, far, surface);
     }
     if (dueSteps_ == 0 || madeSteps_ > 0) return false;
     const char* why = roughnessCycled ? "the bed roughness alternates from step to step (said above)"

@@ -2,7 +2,11 @@
 // ends with. Each step takes one flow time step of a few inner iterations
 // (F 33), which rarely brings the largest residual below the time step's
 // criterion F 54; that is said, once when it first happens and counted at the
-// end, but it does not fail a run. What fails it is a water surface that its
+// end, but it does not fail a run. A step whose flow ends far above it (a
+// residual of FarAboveResidual or more: the equations a thousand times out of
+// their balance, a flow the sand cannot be moved by) is said once as well and
+// counted apart, with the largest, since the monitor calls a flow diverged
+// only from F 301 (1e10) on. What fails it is a water surface that its
 // schedule should have moved and that never moved: every update due (the
 // pressure rule every K 1 second value steps, the scheduled methods every
 // F 105) found the flow above its residual limit (G 6 fifth value, F 224),
@@ -12,6 +16,12 @@
 #pragma once
 
 #include "core/model/flow_outcome.h"
+
+// The steps of a sediment run under the pressure rule end with residuals
+// below 6 on the reaches of the tests (the first step of a continued flow the
+// largest); the top-cell algorithm F 36 17 with slides ended twelve of twenty
+// at 1000 to 8.9e5.
+constexpr double FarAboveResidual = 1e3;
 
 class StepFlowVerdict {
 public:
@@ -54,7 +64,9 @@ private:
     int lastDueEquation_ = 0;
     double lastDueLimit_ = 0;
     const char* lastDueLimitName_ = "";
-    bool aboveSaid_ = false, skippedSaid_ = false;
+    bool aboveSaid_ = false, skippedSaid_ = false, farSaid_ = false;
+    int farSteps_ = 0, farStep_ = 0, farEquation_ = 0;  // far above F 54: the count, the largest
+    double farResidual_ = 0;
     int firstAboveStep_ = 0, firstAboveEquation_ = 0;
     double firstAboveResidual_ = 0;
 };

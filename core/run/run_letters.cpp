@@ -11,6 +11,7 @@
 #include "core/grid/ranges.h"
 #include "core/grid/roughness_geodata.h"
 #include "core/grid/unstructure.h"
+#include "core/input/control_checks.h"
 #include "core/input/roughness_files.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"
@@ -171,6 +172,7 @@ int unstrucLetter() {
     const int result = ReadUnstructure();
     GridInMemory = 1;
     if (result == 0) {
+        checkReferenceColumnInGrid();
         takeStartingBed();
         return 0;
     }
@@ -192,6 +194,7 @@ int runLetter(char letter) {
     case 'A': writeKoosurfMpi(); return 0;
     case 'B':
         readAlldata();
+        checkReferenceColumnInGrid();
         locateReferenceCell();
         return 0;
     case 'C': return componentsLetter();
@@ -221,6 +224,7 @@ int runLetter(char letter) {
     case 'X': fatalExit(letterXStatus.load()());
     case 'Y':
         readKoosurf();
+        checkReferenceColumnInGrid();
         takeResultDepthScale();
         generateGrid();
         takeStartingBed();

@@ -177,9 +177,10 @@ double twoReferenceChange(const Rule& r, int i, int j, double P, double z) {
 }
 
 // Level band the F 148 slope allows against the grid point's neighbours in
-// the block; dz is moved into it, or dropped when the band is empty.
-double slopeLimited(const Rule& r, int i, int j, int i0, int i1, int j0, int j1, double z, double dz) {
-    double lo = -100000, hi = 100000;
+// the block (empty when hi < lo).
+void slopeBand(const Rule& r, int i, int j, int i0, int i1, int j0, int j1, double& lo, double& hi) {
+    lo = -100000;
+    hi = 100000;
     auto neighbour = [&](int a, int b) {
         const double L = std::hypot(Xgrid[a][b] - Xgrid[i][j], Ygrid[a][b] - Ygrid[i][j]);
         const double zn = zval[a][b][nk];
@@ -190,9 +191,18 @@ double slopeLimited(const Rule& r, int i, int j, int i0, int i1, int j0, int j1,
     if (i < i1) neighbour(i + 1, j);
     if (j < j1) neighbour(i, j + 1);
     if (j > j0) neighbour(i, j - 1);
+}
+
+// dz moved into the slope band, or dropped when the band is empty.
+double slopeLimited(const Rule& r, int i, int j, int i0, int i1, int j0, int j1, double z, double dz) {
+    double lo, hi;
+    slopeBand(r, i, j, i0, i1, j0, j1, lo, hi);
     if (hi < lo) return 0;
     return std::max(std::min(dz, hi - z), lo - z);
 }
+
+// The depth of Froude number F 132 for the mean velocity (u, v) of the top cells.
+double froudeDepth(const Rule& r, double u, double v) { return (u * u + v * v) / (r.froude * r.froude * 9.81); }
 
 // The pressure of grid point (i, j) as the rule reads it (the mean over its
 // surface cells, `cells` and `n` as gridPointCells leaves them); false when
@@ -286,7 +296,7 @@ void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j
 
     // The depth never falls below the depth of Froude number F 132.
     if (r.froude > 0.5 && z > zb && r.variant != Variant::TwoReferences)
-        dz = std::max(dz, (u * u + v * v) / (r.froude * r.froude * 9.81) - (z - zb));
+        dz = std::max(dz, froudeDepth(r, u, v) - (z - zb));
 
     // Fast shallow flow moves the surface less. Without a positive depth the
     // ratio is unbounded: the smallest factor.
@@ -332,6 +342,34 @@ void pressureRule() {
 
 namespace {
 
+// Which of the rule's limits keeps grid point (i, j) from the level `asked`:
+// the F 132 depth floor above it, or an F 148 band that is empty or leaves
+// it out.
+PressureRuleLimit limitHolding(const Rule& r, int i, int j, int i0, int i1, int j0, int j1, double asked) {
+    const double z = zval[i][j][nk], zb = zval[i][j][1];
+    if (r.froude > 0.5 && z > zb) {
+        int cells[4];
+        int n = 0;
+        if (gridPointCells(i, j, cells, n)) {
+            double u = 0, v = 0;
+            for (int s = 0; s < 4; ++s)
+                if (cells[s]) {
+                    u += Cxvel[cells[s]];
+                    v += Cyvel[cells[s]];
+                }
+            u /= n;
+            v /= n;
+            if (asked - zb < froudeDepth(r, u, v)) return PressureRuleLimit::Froude;
+        }
+    }
+    if (r.maxSlope > 0) {
+        double lo, hi;
+        slopeBand(r, i, j, i0, i1, j0, j1, lo, hi);
+        if (hi < lo || asked > hi || asked < lo) return PressureRuleLimit::Slope;
+    }
+    return PressureRuleLimit::None;
+}
+
 // The gap of pressureLevelGap against the reference column (iRef, jRef) held
 // at level zRef, over the level blocks or, with gridBlocks, over every block
 // of the grid as made.
@@ -347,6 +385,7 @@ PressureLevelGap levelGap(int iRef, int jRef, double zRef, bool gridBlocks) {
     if (r.variant != Variant::Plain && r.variant != Variant::Unrelaxed) return g;
     const double pRef = Cpres[topOf(bottom)];
     r.anchor = referenceAnchor(r, pRef, iRef, jRef);
+    int range[4] = {0, 0, 0, 0};  // the block's grid-point range of the largest distance
     for (int b = 1; b <= lastBlockRecord(); ++b) {
         const BlockRecord& br = BlockTable[b];
         if (gridBlocks ? (b > MaxBlocks || br.derived != 0 || br.kind != 0 || checkBlockBounds(br) != 0)
@@ -360,14 +399,18 @@ PressureLevelGap levelGap(int iRef, int jRef, double zRef, bool gridBlocks) {
                 int n = 0;
                 double P = 0;
                 if (!pointPressure(r, i, j, cells, n, P)) continue;
-                const double d = std::fabs(zRef + askedRise(r, P, pRef) - r.anchor - zval[i][j][nk]);
+                const double asked = zRef + askedRise(r, P, pRef) - r.anchor;
+                const double d = std::fabs(asked - zval[i][j][nk]);
                 if (d > g.gap) {
                     g.gap = d;
                     g.i = i;
                     g.j = j;
+                    g.asked = asked;
+                    range[0] = i0, range[1] = i1, range[2] = j0, range[3] = j1;
                 }
             }
     }
+    if (g.gap >= 0) g.heldBy = limitHolding(r, g.i, g.j, range[0], range[1], range[2], range[3], g.asked);
     return g;
 }
 

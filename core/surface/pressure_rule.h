@@ -15,11 +15,20 @@ void pressureRule();
 // rule anchors it, with P the mean pressure of the point's surface cells and
 // Pref that of the reference column's top cell now. Reads the flow and the
 // grid only.
+// The limits of the rule itself can keep a grid point from that level: the
+// depth floor of F 132 (the depth at which the Froude number is F 132) and
+// the slope band of F 148 (a point whose band is empty keeps its level).
+enum class PressureRuleLimit { None, Froude, Slope };
 struct PressureLevelGap {
     double gap = -1;  // the largest distance; -1: not known (no reference level
                       // or reference cell yet, or a form of the rule that reads
                       // other pressures: F 143, F 233 6/7, F 416, two references)
     int i = -1, j = -1;  // the grid point of the largest distance
+    double asked = 0;    // the level asked for there
+    // The limit of the rule that holds that grid point from it (None when
+    // neither is set, or neither holds it): the surface settles there, short
+    // of the level, and a run on it does not converge.
+    PressureRuleLimit heldBy = PressureRuleLimit::None;
 };
 PressureLevelGap pressureLevelGap();
 

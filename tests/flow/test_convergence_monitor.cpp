@@ -215,6 +215,13 @@ TEST_F(ConvergenceMonitor, TransientContinuityCountsStoredWater) {
         EXPECT_EQ(watersolver(1), c.result);
         if (*c.logText) {
             EXPECT_TRUE(contains(log(), c.logText)) << log();
+            // What carries a hydrograph, as the log's last line.
+            EXPECT_TRUE(endsWith(log(), "the water that came in and did not go out had nowhere to go at t = "
+                                        "0.000 s: give the outflow group the series of the discharge that comes in, "
+                                        "or use the level change with top-cell storage for a flood wave (F 36 50 "
+                                        "with F 105 1, F 419 2, F 271 2 and K 5 0 0 0 1 0 0; "
+                                        "docs/unsteady-runs.md)\n"))
+                << log();
         }
         if (c.result == 0) {
             EXPECT_FALSE(contains(log(), "continuity"));

@@ -18,6 +18,7 @@
 #include "support/case_folder.h"
 #include "support/text_search.h"
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ protected:
         return surfaceAllowsConvergence(log);
     }
     static std::string notSettledLine() {
-        char text[640] = "";
+        char text[1400] = "";
         EXPECT_TRUE(surfaceNotSettledLine(500, ConvergedFlow, 5, text, sizeof text));
         return text;
     }
@@ -188,6 +189,173 @@ TEST_F(SurfaceVerdictRule, ASurfaceLeftWhereThePressureDoesNotWantItIsNotSettled
     }
 }
 
+// The pressure rule under its own limits is held to the same levels: a
+// limit that keeps a grid point from the level the pressures ask for (the
+// F 148 slope band, the F 132 depth floor) gives no converged run, and the
+// line names the data set that holds it; a limit that holds nothing lets the
+// run converge as without it, and the line says it holds nothing.
+TEST_F(SurfaceVerdictRule, ThePressureRuleUnderItsLimitsIsHeldToTheLevelsAndNamesTheLimit) {
+    const struct {
+        const char* name;
+        double f148, f132;
+        double rise;   // m of water the inflow columns' top cells ask for
+        double speed;  // m/s of every cell
+        const char* said;
+    } cases[] = {
+        {"a slope band narrower than the rise", 0.001, 0, 0.1, 0,
+         "; F 148 0.001, the largest surface slope the pressure rule allows, holds that grid point from the level "
+         "(1.100000 m), so the surface settles short of it (raise F 148 or remove it to let the surface settle "
+         "there)"},
+        {"a slope band wider than the rise", 0.5, 0, 0.1, 0,
+         "; the pressure rule's limit F 148 0.5 (the largest surface slope) does not hold that grid point"},
+        {"a depth floor above a lower level", 0, 0.6, -0.1, 4.0,
+         "; F 132 0.6, the depth floor of that Froude number, holds that grid point above the level (0.900000 m), "
+         "so the surface settles short of it (lower F 132 or remove it to let the surface settle there)"},
+        {"a depth floor below the level", 0, 0.9, -0.1, 0.5,
+         "; the pressure rule's limit F 132 0.9 (the depth floor of that Froude number) does not hold that grid "
+         "point"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build(0);
+        Freal(148) = c.f148;
+        Freal(132) = c.f132;
+        endSurfaceWatch();
+        startSurfaceWatch();
+        EXPECT_TRUE(contains(log(), "and every wet grid point lies within that of the level the flow's pressure "
+                                    "asks for"))
+            << log();
+        for (int cell = 1; cell <= NoCells; ++cell) Cxvel[cell] = c.speed;
+        update(0);
+        update(0);
+        ASSERT_TRUE(allows()) << "the pressures ask for the surface as it is\n" << log();
+        const BlockRecord& r = BlockTable[1];
+        for (int j = r.jstart; j <= r.jend; ++j) {
+            int cell = static_cast<int>(zval[r.istart][j][0]);
+            while (Ccellt[cell] > 0) cell = Ccellt[cell];
+            Cpres[cell] = 9810.0 * c.rise;
+        }
+        update(0);
+        EXPECT_FALSE(allows());
+        const std::string line = notSettledLine();
+        EXPECT_TRUE(contains(line, "but the water surface (F 36 0 with G 6) stands 0.")) << line;
+        EXPECT_TRUE(contains(line, c.said)) << line;
+    }
+}
+
+// A grid whose columns gain a layer at one rebuild and lose it at the next
+// (a surface at a boundary between two layer counts) cannot settle: when
+// that happened at three of the last eight updates the not-converged line
+// names the columns, the depth the layers are counted from and the F 209
+// that fixes it, whatever else holds the run. A column that gains a layer
+// and keeps it is no flip, and flips that stopped eight updates before the
+// end are not named. Nothing is said during the run (flips on the way to a
+// surface that settles are no fault).
+TEST_F(SurfaceVerdictRule, ALayerCountThatFlipsWithTheUpdatesIsNamedWithF209) {
+    const struct {
+        const char* name;
+        std::vector<int> layers;  // the layers of columns (3, 2) and (3, 3) after each update
+        double f209;
+        bool named;
+        const char* said;
+    } cases[] = {
+        {"a layer gained and lost at every update", {1, 2, 1, 2, 1, 2}, 0, true,
+         "2 columns in all (i 3 to 3, j 2 to 3; the grids of those updates: "},
+        {"a layer lost once and kept", {2, 1, 1, 1, 1, 1}, 0, false, ""},
+        {"two flips, then still", {1, 2, 1, 1, 1, 1, 1, 1}, 0, false, ""},
+        {"three flips between still updates", {1, 2, 2, 1, 2, 2, 2, 2}, 0, true, "at 3 of the last 8 updates"},
+        {"three flips, then eight still updates", {1, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2}, 0, false, ""},
+        {"a layer held three updates and taken back, three times", {1, 1, 1, 2, 2, 2, 1, 1, 1, 2}, 0, true,
+         "at 3 of the last 8 updates"},
+        {"flips under an F 209 above the surface's depth", {1, 2, 1, 2, 1, 2}, 1.5, true,
+         "The layers are counted from F 209 1.5, not from the surface's own largest depth, 1.0000 m: F 209 1.000 "
+         "counts them from that depth"},
+        {"flips under an F 209 at the surface's depth", {1, 2, 1, 2, 1, 2}, 1.0, true,
+         "The layers are counted from F 209 1, the surface's own largest depth (1.0000 m): the surface itself moves "
+         "those columns across a boundary between two layer counts at its updates (the last moved it by 0.000000 m), "
+         "which no F 209 keeps them from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("ravavu");
+        resetCaseState();
+        build(50);
+        Freal(209) = c.f209;
+        MaxDepth = 1.25;
+        const int bottoms[2] = {static_cast<int>(zval[3][2][0]), static_cast<int>(zval[3][3][0])};
+        const int tops[2] = {Ccellt[bottoms[0]], Ccellt[bottoms[1]]};
+        for (const int layers : c.layers) {
+            // One layer: the column's top cell cut off its chain.
+            watchedSurfaceUpdate(0.5, [&] {
+                for (int k = 0; k < 2; ++k) Ccellt[bottoms[k]] = layers == 1 ? 0 : tops[k];
+            });
+        }
+        for (int k = 0; k < 2; ++k) Ccellt[bottoms[k]] = tops[k];
+        char text[1400] = "";
+        const bool line = surfaceNotSettledLine(1000, 0.5, 6, text, sizeof text);
+        const std::string said = log();
+        EXPECT_EQ(contains(text, "the layer count of the grid changes back and forth with the updates"), c.named)
+            << text;
+        EXPECT_FALSE(contains(said, "the layer count of the grid changes back and forth")) << said;
+        if (!c.named) continue;
+        EXPECT_TRUE(line);
+        EXPECT_TRUE(contains(text, "Solution not converged after 1000 iterations (largest residual 5.000000e-01 for "
+                                   "equation 6): "))
+            << text;
+        EXPECT_TRUE(contains(text, c.said)) << text;
+        if (c.f209 <= 0) {
+            EXPECT_TRUE(contains(text, "The layers are counted from 1.2500 m, the largest water depth the run's grids "
+                                       "have had (the start and the first updates count), not from the surface's own "
+                                       "largest depth, 1.0000 m: F 209 1.000 counts them from that depth at every "
+                                       "rebuild"))
+                << text;
+        }
+        // With the flow converged, what keeps the surface from settling
+        // comes first and the flip after it.
+        char converged[1400] = "";
+        ASSERT_TRUE(surfaceNotSettledLine(1000, ConvergedFlow, 6, converged, sizeof converged));
+        EXPECT_TRUE(contains(converged, "iterations: the flow converged (largest residual 1.000000e-04), but the "
+                                        "water surface (F 36 50) was not updated after the flow converged. Besides, "
+                                        "the layer count of the grid changes back and forth"))
+            << converged;
+    }
+}
+
+// A watched run that made no update says why after the flow's own line: the
+// run ended before the first update, or every update waited for a flow
+// below its limit (G 6 fifth value for the pressure rule, F 224 for the
+// scheduled methods) that the flow never reached.
+TEST_F(SurfaceVerdictRule, ARunWithoutAnUpdateSaysWhatTheUpdatesWaitedFor) {
+    const struct {
+        const char* name;
+        int f36, iterations;
+        const char* said;
+    } cases[] = {
+        {"the pressure rule, the flow above G 6's limit", 0, 500,
+         "The water surface (F 36 0 with G 6) was not updated in the run: each update (every 100 iterations) waits "
+         "for the flow's largest residual below G 6 fifth value 0.5, and the flow never got there; the flow must "
+         "converge that far before the surface can move"},
+        {"a level equation, the flow above F 224", 9, 500,
+         "The water surface (F 36 9) was not updated in the run: each update (every 10 iterations) waits for the "
+         "flow's largest residual below F 224 100"},
+        {"the run shorter than the interval", 0, 50,
+         "The water surface (F 36 0 with G 6) was not updated in the run: it ended at iteration 50, before the first "
+         "update (every 100 iterations, K 1 (2nd)); give K 1 more iterations"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build(c.f36);
+        Kint(1, 2) = 100;
+        Greal(6, 5) = 0.5;
+        Iter = c.iterations;
+        char text[1400] = "";
+        ASSERT_TRUE(surfaceGapLine(text, sizeof text));
+        EXPECT_TRUE(contains(text, c.said)) << text;
+    }
+}
+
 // A run whose flow never converges between two surface updates ends naming
 // the interval when the updates went on to the end and the surface had all
 // but stopped; otherwise the line is the residual's.
@@ -216,7 +384,7 @@ TEST_F(SurfaceVerdictRule, AFlowThatCannotSettleBetweenUpdatesNamesTheInterval) 
             const bool last = k + 1 == c.at.size();
             update((last ? c.lastMove : 0.01) * Millimetre, last && c.lastOnConvergedFlow ? ConvergedFlow : 0.02);
         }
-        char text[640] = "";
+        char text[1400] = "";
         const bool line = surfaceNotSettledLine(c.end, 0.02, 6, text, sizeof text);
         EXPECT_EQ(line, c.named) << text;
         if (c.named) {
@@ -224,8 +392,10 @@ TEST_F(SurfaceVerdictRule, AFlowThatCannotSettleBetweenUpdatesNamesTheInterval) 
                       "Solution not converged after 1000 iterations: the water surface (F 36 0 with G 6) was updated "
                       "every 10 iterations (K 1 (2nd)) to the end, and the flow did not converge between two updates "
                       "(largest residual 2.000000e-02 for equation 6) while the last update (iteration 1000) moved "
-                      "the surface by 0.000005 m, less than the tolerance 0.00100 m. A longer interval gives the flow "
-                      "the iterations to converge");
+                      "the surface by 0.000005 m, less than the tolerance 0.00100 m; it stands 0.000000 m from the "
+                      "level the pressure of the flow as it ended asks for at grid point (1, 1) (the move the pressure "
+                      "of this flow asks of that point, not its distance from the settled surface). A longer interval "
+                      "gives the flow the iterations to converge");
         }
     }
 }

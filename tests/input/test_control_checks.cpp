@@ -97,6 +97,17 @@ const StopCase StopCases[] = {
      "Error in control file: F 36 10 lowers its reference level by the pressure of the reference cell at every "
      "surface update, and in a steady run nothing gives it back: the reference column dries. Use F 36 0 with G 6 in "
      "a steady run\n\n"},
+    // The top-cell levels have no downstream level in a steady run: the flow
+    // does not converge under them, and on grids of several layers diverges.
+    {"F 36 1 in a steady run", [] { Fint(36) = 1; }, checkControlSecondGroup, InputErrorExit,
+     "Error in control file: F 36 1 moves each column by the pressure head of its top cell, which a steady run leaves "
+     "without a downstream level: the flow does not converge under it, and on grids of more than a few layers it "
+     "diverges. Use F 36 0 with G 6 in a steady run, or F 36 1 with F 17, the downstream level of the time series "
+     "and F 357 -1 1, F 179 0 0 and F 234 1\n\n"},
+    {"F 36 1 with its settings and F 323 1 in a steady run",
+     [] { Fint(36) = 1; Fint(323) = 1; Fint(357, 1) = -1; Fint(179, 1) = 0; Fint(234) = 1; }, checkControlSecondGroup,
+     InputErrorExit, "Use F 36 0 with G 6 in a steady run, or F 36 1 with F 17, the downstream level of the time "
+                     "series and F 357 -1 1, F 179 0 0 and F 234 1\n\n"},
     {"F 36 50 in a steady run, surface off", [] { Fint(36) = 50; Kint(2, 2) = 0; }, checkControlSecondGroup,
      InputErrorExit,
      "Error in control file: F 36 50 moves the surface by the water the top cells take in over a time step (F 17), "
@@ -183,6 +194,11 @@ TEST_F(ControlChecks, PassingCombinations) {
         {"F 36 13 with F 68 1 and sediment under F 170", [] { Fint(36) = 13; Fint(68) = 1; Fint(37) = 1;
                                                              Fint(170) = 1; }},
         {"F 36 2 with F 68 3 and sediment", [] { Fint(36) = 2; Fint(68) = 3; Fint(37) = 2; }},
+        {"F 36 1 in a transient run", [] { Fint(36) = 1; Freal(17) = 1; Fint(357, 1) = -1; Fint(179, 1) = 0; Fint(234) = 1; }},
+        {"F 36 1 in a sediment run", [] { Fint(36) = 1; Fint(37) = 1; nfractions = 3; NCount = -1; Fint(255) = 5;
+                                          Fint(357, 1) = -1; Fint(179, 1) = 0; Fint(234) = 1; }},
+        {"F 36 1 with a rigid lid", [] { Fint(36) = 1; Kint(2, 2) = 0; Fint(357, 1) = -1; Fint(179, 1) = 0; Fint(234) = 1; }},
+        {"F 36 1 with slides", [] { Fint(36) = 1; Fint(236, 1) = 2; Fint(357, 1) = -1; Fint(179, 1) = 0; Fint(234) = 1; }},
     };
     for (const PassCase& c : cases) {
         resetCaseState();
@@ -246,15 +262,15 @@ TEST_F(ControlChecks, TopCellPressureSurfaceNamesWhatHoldsIt) {
     const std::string outlet = "Warning: F 36 1 without F 234 1: the outlet cells' pressure is not held to the "
                                "outflow level, so the heads of the top cells have no level to be read against. Use "
                                "F 234 1 with F 36 1\n";
-    const std::string steady = "Warning: F 36 1 in a steady run has no downstream water level: the outflow level "
-                               "only follows the levels inside (F 353) and keeps the depth the start gives. Give the "
-                               "downstream level in the timei file of a transient run (F 17)\n";
+    // A steady run with F 36 1 is refused (StoppingTests), so the runs here
+    // are transient.
     struct TopCellCase { const char* name; void (*setup)(); std::string lines; };
     const TopCellCase cases[] = {
-        {"defaults", [] {}, tie + weights + outlet + steady},
-        {"free top cells", [] { Fint(357, 1) = -1; Fint(234) = 1; }, weights + steady},
-        {"F 357 -5 does nothing", [] { Fint(357, 1) = -5; Fint(234) = 1; }, weights + steady},
-        {"F 234 2 zeroes the outlet sources only", [] { Fint(357, 1) = -1; Fint(234) = 2; }, weights + outlet + steady},
+        {"defaults", [] { Freal(17) = 1; }, tie + weights + outlet},
+        {"free top cells", [] { Fint(357, 1) = -1; Fint(234) = 1; Freal(17) = 1; }, weights},
+        {"F 357 -5 does nothing", [] { Fint(357, 1) = -5; Fint(234) = 1; Freal(17) = 1; }, weights},
+        {"F 234 2 zeroes the outlet sources only", [] { Fint(357, 1) = -1; Fint(234) = 2; Freal(17) = 1; },
+         weights + outlet},
         {"equal weights, transient", [] { Fint(179, 1) = 0; Fint(234) = 1; Freal(17) = 1; }, tie},
         {"working set", [] { Fint(357, 1) = -1; Fint(179, 1) = 0; Fint(234) = 1; Freal(17) = 1; }, ""},
     };

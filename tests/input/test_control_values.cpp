@@ -212,20 +212,22 @@ TEST_F(ControlValues, LinesThatAreNotReadAsTheyLookAreSaid) {
     EXPECT_EQ(Kint(1, 1), 40000);
 }
 
-// The F 91 reference cell is a cell of the G 1 grid (i 2 to ni, j 2 to nj),
+// The F 91 reference cell is a cell of the largest grid G 1 holds (i 2 to
+// ni - 2, j 2 to nj - 2: G 1 gives two grid lines more than koosurf),
 // whichever comes first in the file; out of it the case was accepted and
 // halted after a whole run ("reference cell ... is dry", exit 5). 0 leaves the
-// place to the program.
+// place to the program. The grid's own columns are checked when it is read
+// (ReferenceColumnInGrid).
 TEST_F(ControlValues, TheReferenceCellIsCheckedAgainstG1) {
     const struct {
         const char* f91;
         bool inside;
         int i, j;
     } cases[] = {
-        {"F 91 60 6", false, 60, 6}, {"F 91 50 20", false, 50, 20}, {"F 91 52 6", false, 52, 6},
-        {"F 91 1 6", false, 1, 6},   {"F 91 20 1", false, 20, 1},   {"F 91 51 11", true, 51, 11},
-        {"F 91 2 2", true, 2, 2},    {"F 91 50 6", true, 50, 6},    {"F 91 0 0", true, 0, 0},
-        {"F 91 20 0", true, 20, 0},
+        {"F 91 60 6", false, 60, 6}, {"F 91 49 20", false, 49, 20}, {"F 91 52 6", false, 52, 6},
+        {"F 91 1 6", false, 1, 6},   {"F 91 20 1", false, 20, 1},   {"F 91 51 11", false, 51, 11},
+        {"F 91 50 6", false, 50, 6}, {"F 91 20 10", false, 20, 10}, {"F 91 49 9", true, 49, 9},
+        {"F 91 2 2", true, 2, 2},    {"F 91 0 0", true, 0, 0},      {"F 91 20 0", true, 20, 0},
     };
     for (const auto& c : cases)
         for (bool g1First : {true, false}) {
@@ -247,7 +249,8 @@ TEST_F(ControlValues, TheReferenceCellIsCheckedAgainstG1) {
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[lines.size() - 2], "In the control file, line " + std::to_string(line) + ": " + c.f91);
             EXPECT_EQ(lines.back().rfind(std::string("Error in control file: ") + c.f91 +
-                                             ": the reference cell lies outside the grid of G 1 51 11",
+                                             ": the reference cell lies outside the largest grid G 1 51 11 "
+                                             "holds (cells i 2 to 49, j 2 to 9)",
                                          0),
                       0u)
                 << log();
@@ -257,7 +260,7 @@ TEST_F(ControlValues, TheReferenceCellIsCheckedAgainstG1) {
 // A surface method a steady run cannot use is refused with its line, as a
 // data set the reader refuses itself; the message stays the log's last line.
 TEST_F(ControlValues, ASteadySurfaceMethodRefusedAfterReadingNamesItsLine) {
-    for (const char* f36 : {"F 36 5", "F 36 6", "F 36 10", "F 36 50", "F 36 20"}) {
+    for (const char* f36 : {"F 36 1", "F 36 5", "F 36 6", "F 36 10", "F 36 50", "F 36 20"}) {
         SCOPED_TRACE(f36);
         resetCaseState();
         const std::string control = std::string("T Reach\nG 1 23 8 11 1\nK 2 1 1\n") + f36 + "\nF 2 YWX\n";

@@ -11,6 +11,7 @@
 #include "core/morphology/roughness_cycle.h"
 #include "core/morphology/step_flow_verdict.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,6 +78,66 @@ TEST_F(StepFlowVerdictRule, SurfaceDueAndNeverMadeIsNotConverged) {
         EXPECT_EQ(contains(log(), "Solution not converged: the water surface of the sediment run never moved"),
                   c.notConverged)
             << log();
+    }
+    resetFlowOutcome();
+}
+
+// A step whose flow ends far above F 54 (a residual of 1000 or more, as the
+// top-cell algorithm F 36 17 with slides left them at up to 8.9e5, where the
+// pressure rule's steps end below 6) is said at the first such step and
+// counted apart at the end, with the largest; the run's verdict is as before.
+TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestNamed) {
+    const struct {
+        const char* name;
+        std::vector<double> residuals;  // one block group a step, equation 6
+        int far;
+        const char* said;   // the first step's line
+        const char* end;    // the summary's part on those steps
+    } cases[] = {
+        {"settled steps above the criterion", {5.5, 0.4, 1.2}, 0,
+         "Step 1: the flow of the step ended with the largest residual 5.50e+00 (equation 6), above its criterion "
+         "F 54 (0.002), at the end of its inner iterations (F 33)",
+         "the flow of 3 of 3 steps ended above F 54 (0.002), the last (step 3) with 1.20e+00 for equation 6; no "
+         "update"},
+        {"far above from the first step", {8.9e5, 65, 2.1e3, 4.0e4}, 3,
+         "Step 1: the flow of the step ended with the largest residual 8.90e+05 (equation 6), far above its "
+         "criterion F 54 (0.002): at 1000 or more",
+         "the last (step 4) with 4.00e+04 for equation 6; 3 of them far above it (a residual of 1000 or more, a flow "
+         "the sand cannot be moved by), the largest at step 1 with 8.90e+05 for equation 6; no update"},
+        {"far above later, the first step said as above", {2.0, 3.0e3, 1.0e3}, 2,
+         "Step 2: the flow of the step ended with the largest residual 3.00e+03 (equation 6), far above",
+         "2 of them far above it (a residual of 1000 or more, a flow the sand cannot be moved by), the largest at "
+         "step 2 with 3.00e+03 for equation 6"},
+        {"a step that is not a number is far above", {0.5, std::nan("")}, 1,
+         "Step 2: the flow of the step ended with the largest residual nan (equation 6), far above",
+         "1 of them far above it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("ravavu");
+        recordFlowOutcome(FlowOutcome::Running);
+        StepFlowVerdict verdict;
+        int step = 0;
+        for (const double r : c.residuals) {
+            verdict.beforeFlow();
+            noteStepResidual(r, 6);
+            verdict.afterFlow();
+            verdict.endStep(++step);
+        }
+        EXPECT_FALSE(verdict.endRun(false));
+        EXPECT_EQ(lastFlowOutcome(), FlowOutcome::Running);
+        const std::string text = log();
+        EXPECT_TRUE(contains(text, c.said)) << text;
+        EXPECT_TRUE(contains(text, c.end)) << text;
+        EXPECT_EQ(occurrences(text, "far above its criterion"), c.far > 0 ? 1 : 0) << text;
+        EXPECT_EQ(lastSedimentFlowSummary().farSteps, c.far);
+        if (c.far == 0) {
+            EXPECT_FALSE(contains(text, "far above")) << text;
+        }
+        if (c.residuals.size() > 2 && c.residuals[0] < 1e3 && c.far > 0) {
+            // The first step above the criterion keeps its own line.
+            EXPECT_TRUE(contains(text, "Step 1: the flow of the step ended with the largest residual")) << text;
+        }
     }
     resetFlowOutcome();
 }

@@ -136,5 +136,38 @@ TEST_F(StepFlowVerdict, SurfaceThatNeverMovesAndRoughnessThatAlternatesEndNotCon
     }
 }
 
+// The same reach continued with slides (F 236 2, the slide block beside the
+// reach: G 1 widened) under the top-cell algorithm F 36 17: its steps end at
+// residuals up to 8.9e5 where F 36 0's stay below 6. The first such
+// step is said as far above the criterion, and the summary counts those
+// steps apart with the largest; the run's status stays 0.
+TEST_F(StepFlowVerdict, StepsFarAboveTheCriterionAreSaidAndCountedApart) {
+    writeFile("koosurf", reachKoosurf());
+    writeFile("control", reachControl("YWH", "10000 100", ""));
+    std::string output;
+    ASSERT_EQ(runKobruRun(&output, 300), 0) << output << tail(log());
+    const std::string flowSurface = readFile("koosurf.t"), flowResult = readFile("result.end");
+    const std::string far = "far above its criterion F 54 (0.002): at 1000 or more an equation is that many times its "
+                            "own scale out of balance, a flow the sand cannot be moved by";
+    const std::string counted = " of them far above it (a residual of 1000 or more, a flow the sand cannot be moved "
+                                "by), the largest at step ";
+    for (const int f36 : {17, 0}) {
+        SCOPED_TRACE("F 36 " + std::to_string(f36));
+        writeFile("koosurf", flowSurface);
+        writeFile("result", flowResult);
+        std::string control = reachControl("YRS", "20 10", std::string(SedimentLines) + "F 236 2 0 0 0.8\n");
+        control.replace(control.find("G 1 83 9 8 1"), 12, "G 1 83 20 8 1");
+        control.replace(control.find("F 36 0\n"), 7, "F 36 " + std::to_string(f36) + "\n");
+        writeFile("control", control);
+        std::remove("ravavu");
+        output.clear();
+        EXPECT_EQ(runKobruRun(&output, 300), 0) << output << tail(log());
+        const std::string text = log();
+        EXPECT_EQ(occurrences(text, "Flow of the sediment steps: the flow of "), 1) << tail(text);
+        EXPECT_EQ(occurrences(text, far), f36 == 17 ? 1 : 0) << tail(text);
+        EXPECT_EQ(contains(text, counted), f36 == 17) << tail(text);
+    }
+}
+
 }  // namespace step_flow_verdict_test
 }  // namespace

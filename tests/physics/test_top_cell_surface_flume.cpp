@@ -35,8 +35,12 @@ protected:
 };
 
 const char* const TopCellWarnings[] = {"Warning: F 36 1 moves the surface by the pressure of the top cells",
-                                       "Warning: F 36 1 with F 179", "Warning: F 36 1 without F 234 1",
-                                       "Warning: F 36 1 in a steady run"};
+                                       "Warning: F 36 1 with F 179", "Warning: F 36 1 without F 234 1"};
+
+// One-second steps of 30 inner iterations; the outflow level held at the
+// normal level by the level series.
+const char* const TimeSteps = "F 17 1\nF 33 1 30\n";
+const char* const NormalLevelSeries = "H 0 -1 0.175\nH 100000 -1 0.175\n";
 
 }  // namespace
 
@@ -46,11 +50,8 @@ TEST_F(TopCellDeepStartFlume, DrainsToThePressureRuleDepth) {
     ASSERT_NE(log().find("Solution converged\n"), std::string::npos) << log();
     resetCaseState();
 
-    // One-second steps of 30 inner iterations; the outflow level held at the
-    // normal level by the level series.
-    writeFile("timei", "H 0 -1 0.175\nH 100000 -1 0.175\n");
-    const std::vector<double> depth =
-        run(DeepStart, "F 36 1\nF 357 -1 1\nF 179 0 0\nF 234 1\nF 17 1\nF 33 1 30\n", 2200);
+    writeFile("timei", NormalLevelSeries);
+    const std::vector<double> depth = run(DeepStart, std::string("F 36 1\nF 357 -1 1\nF 179 0 0\nF 234 1\n") + TimeSteps, 2200);
     const std::string text = log();
     ASSERT_EQ(text.find("diverged"), std::string::npos) << text;
     EXPECT_EQ(text.find("Error"), std::string::npos) << text;
@@ -71,11 +72,17 @@ TEST_F(TopCellDeepStartFlume, DrainsToThePressureRuleDepth) {
 
 // The defaults tie the top cells to the cells below in the pressure
 // correction (F 357 0): their heads stay hydrostatic and the deep start does
-// not move, which the reader names with the other three missing settings.
+// not move, which the reader names with the other two missing settings.
 TEST_F(TopCellDeepStartFlume, DefaultsHoldTheStartAndSayWhy) {
-    const std::vector<double> depth = run(DeepStart, "F 36 1\n", 300);
+    writeFile("timei", NormalLevelSeries);
+    const std::vector<double> depth = run(DeepStart, std::string("F 36 1\n") + TimeSteps, 300);
     const std::string text = log();
     for (const char* warning : TopCellWarnings) EXPECT_NE(text.find(warning), std::string::npos) << warning;
-    for (size_t line = 0; line < depth.size(); ++line)
+    // The series sets the outflow line; the surface upstream of it does not
+    // follow.
+    ASSERT_FALSE(depth.empty());
+    EXPECT_NEAR(depth.back(), NormalDepth, 1e-6);
+    for (size_t line = 0; line + 1 < depth.size(); ++line)
         EXPECT_NEAR(depth[line], DeepStart, 0.02 * DeepStart) << "x = " << line << " m";
 }
+

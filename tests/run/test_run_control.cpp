@@ -260,4 +260,6 @@ TEST_F(RunControl, HeadlessDriver) {
     out.clear();
     EXPECT_EQ(runKobruRun(&out), 1);
     EXPECT_NE(log().find("Error for F 65 in control: Have only read 1 numbers."), std::string::npos) << log();
+    // A status other than 0 says why on stderr as well: the log's last line.
+    EXPECT_NE(out.find("Error for F 65 in control: Have only read 1 numbers.\n"), std::string::npos) << out;
 }

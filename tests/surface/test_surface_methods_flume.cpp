@@ -1,12 +1,14 @@
 // Every surface method a user can pick for a steady run (every F 36 value
-// the reader takes, with and without the block solver F 323 1), on three
+// the reader takes, with and without the block solver F 323 1), and the
+// pressure rule under its limits (F 148, F 132; two values each), on six
 // reaches of our own: each run is refused at reading, or ends "not
-// converged" (exit 3) naming the surface and what keeps it from settling,
-// or converges on a surface that a run carried on and two
-// continuations by the guide's recipe (koosurf.t -> koosurf, result.end ->
-// result, F 2 YRWH) move by less than the tolerance, the reference column's
-// top within the tolerance of the level koosurf gives it. Never "Solution
-// converged" on a surface the flow's pressure does not ask for.
+// converged" (exit 3) naming the surface and what keeps it from settling
+// (the limit that holds it), or converges on a surface that a run carried
+// on and two continuations by the guide's recipe (koosurf.t -> koosurf,
+// result.end -> result, F 2 YRWH) move by less than the tolerance, the
+// reference column's top within the tolerance of the level koosurf gives it.
+// Never "Solution converged" on a surface the flow's pressure does not ask
+// for.
 #include "support/case_folder.h"
 #include "support/surface_levels.h"
 #include "support/kobru_run.h"
@@ -49,10 +51,16 @@ struct Reach {
     double slope, startSlope, q, depth;
 };
 
+// The first three; then a wide one, a deep one started flat below its
+// surface, and a fast one (Froude number 0.6 to 0.8 near its outlet)
+// started parallel to its bed.
 const Reach Reaches[] = {
     {"Flume40", 40, 2, 16, 2, 5, 0.002, 0.0, 0.5, 0.4},
     {"Reach60", 60, 4, 12, 4, 4, 0.001, 0.0025, 1.2, 0.5},
     {"Steep25", 25, 1, 10, 2, 4, 0.004, 0.0, 0.15, 0.25},
+    {"Wide30", 30, 6, 12, 6, 4, 0.0015, 0.0, 1.8, 0.45},
+    {"Deep50", 50, 3, 10, 3, 6, 0.0008, 0.0, 2.0, 0.9},
+    {"Fast20", 20, 1.5, 10, 2, 4, 0.006, 0.006, 0.6, 0.3},
 };
 
 double startLevel(const Reach& r, int i) { return r.depth + r.startSlope * r.length * (r.nx + 1 - i) / r.nx; }
@@ -74,7 +82,7 @@ int referenceI(const Reach& r) { return r.nx; }
 int referenceJ(const Reach& r) { return r.ny / 2 + 1; }
 double heldLevel(const Reach& r) { return 0.5 * (startLevel(r, referenceI(r) - 1) + startLevel(r, referenceI(r))); }
 
-enum class End { Converges, Gap, Interval, TopCell, Refused };
+enum class End { Converges, Gap, Interval, Refused };
 
 struct Row {
     const Reach* reach;
@@ -83,6 +91,8 @@ struct Row {
     End end;
     int f105;                // the interval of the scheduled methods
     const char* extra = "";  // further control lines
+    const char* label = "";  // of the row's name, for the extra lines
+    const char* held = "";   // End::Gap: the limit the line names as holding the surface
 };
 
 std::string control(const Row& row, const std::string& letters) {
@@ -104,7 +114,7 @@ std::string methodName(const Row& row) {
 
 std::string rowName(const Row& row) {
     return std::string(row.reach->name) + "F36x" + std::to_string(row.f36) + (row.blockSolver ? "BlockSolver" : "") +
-           (row.f105 != 100 ? "Every" + std::to_string(row.f105) : "") + (row.extra[0] ? "FreeTopCells" : "");
+           (row.f105 != 100 ? "Every" + std::to_string(row.f105) : "") + row.label;
 }
 
 void PrintTo(const Row& row, std::ostream* os) { *os << rowName(row); }
@@ -117,15 +127,15 @@ std::vector<Row> rows() {
     // The pressure rule settles; the uniform shift (3), the level equations
     // (4, 7, 8, 9, 21) and the backwater profile (30) stop short of the
     // levels the flow's pressure asks for; the top-cell pressure levels (1),
-    // with the top cells tied to the cell below as by default, leave a flow
-    // that does not converge under them; the top-cell flux rules (11-19),
+    // which a steady run leaves without a downstream level (the flow did not
+    // converge under them, or diverged), the top-cell flux rules (11-19),
     // the continuity methods (5, 6), the sinking reference (10), the level
     // change (50) and values that name no method are refused.
     std::vector<Method> methods = {{0, End::Converges}, {2, End::Converges}, {3, End::Gap},  {4, End::Gap},
                                    {7, End::Gap},       {8, End::Gap},       {9, End::Gap},  {21, End::Gap},
                                    {30, End::Gap},      {5, End::Refused},   {6, End::Refused},
                                    {10, End::Refused},  {50, End::Refused},  {20, End::Refused},
-                                   {200, End::Refused}, {1, End::TopCell}};
+                                   {200, End::Refused}, {1, End::Refused}};
     for (int f36 = 11; f36 <= 19; ++f36) methods.push_back({f36, End::Refused});
     std::vector<Row> table;
     for (const Reach& r : Reaches)
@@ -136,9 +146,28 @@ std::vector<Row> rows() {
     // momentum weights (it used to end naming the interval).
     for (const bool block : {false, true}) table.push_back({&Reaches[1], 2, block, End::Converges, 10});
     // The top-cell levels with the settings the reader's warnings give
-    // (free top cells, equal corner weights, outlet cells held): the flow
-    // still does not converge under them without a downstream level.
-    for (const Reach& r : Reaches) table.push_back({&r, 1, false, End::TopCell, 100, "F 357 -1 1\nF 179 0 0\nF 234 1\n"});
+    // (free top cells, equal corner weights, outlet cells held): refused as
+    // well, a steady run has no downstream level for them.
+    for (const Reach& r : Reaches)
+        table.push_back({&r, 1, false, End::Refused, 100, "F 357 -1 1\nF 179 0 0\nF 234 1\n", "FreeTopCells"});
+    // The pressure rule under its limits, held to the same levels: a slope
+    // band (F 148) below every reach's bed slope holds the surface short of
+    // them; a wide one holds nothing. The depth floors of F 132 0.6 and 1
+    // hold the fast reach (the pressures ask its outflow line to fall below
+    // the depth of Froude number 1) and none of the others.
+    const char* const slopeHeld = "F 148 0.0005, the largest surface slope the pressure rule allows, holds that grid point";
+    const char* const floorHeld[2] = {
+        "F 132 0.6, the depth floor of that Froude number, holds that grid point above the level",
+        "F 132 1, the depth floor of that Froude number, holds that grid point above the level"};
+    for (const Reach& r : Reaches)
+        for (const bool block : {false, true}) {
+            table.push_back({&r, 0, block, End::Gap, 100, "F 148 0.0005\n", "Slope00005", slopeHeld});
+            table.push_back({&r, 0, block, End::Converges, 100, "F 148 0.05\n", "Slope005"});
+            const bool fast = std::string(r.name) == "Fast20";
+            const End floor = fast ? End::Gap : End::Converges;
+            table.push_back({&r, 0, block, floor, 100, "F 132 0.6\n", "Froude06", fast ? floorHeld[0] : ""});
+            table.push_back({&r, 0, block, floor, 100, "F 132 1\n", "Froude1", fast ? floorHeld[1] : ""});
+        }
     return table;
 }
 
@@ -158,6 +187,8 @@ TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsK
         EXPECT_EQ(runKobruRun(&output, 120), exitStatus(InputErrorExit)) << output;
         const std::string text = log();
         EXPECT_TRUE(contains(text, "Error in control file: F 36 " + std::to_string(row.f36) + " ")) << text;
+        EXPECT_TRUE(contains(output, "Error in control file: F 36 " + std::to_string(row.f36) + " "))
+            << "on stderr too\n" << output;
         EXPECT_FALSE(contains(text, "Solution")) << text;
         std::printf("%s: refused at reading (exit 1)\n", rowName(row).c_str());
         return;
@@ -166,22 +197,16 @@ TEST_P(SurfaceMethods, ConvergedOnlyOnASurfaceThatALongerRunAndTwoContinuationsK
     EXPECT_FALSE(contains(text_, "Solution converged") && row.end != End::Converges) << tail();
     switch (row.end) {
     case End::Refused: break;
-    case End::TopCell: {
-        ASSERT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
-        const std::size_t at = text_.rfind("under the water surface (" + method + "), whose last update (iteration ");
-        ASSERT_NE(at, std::string::npos) << tail();
-        EXPECT_TRUE(contains(text_, "the level the top cells' pressure asks for")) << tail();
-        EXPECT_TRUE(contains(text_, "In a steady run use F 36 0 with G 6 or F 36 2")) << tail();
-        const std::size_t from = text_.rfind("(largest residual ", at);
-        std::printf("%s: not converged (exit 3), %s\n", rowName(row).c_str(),
-                    text_.substr(from, text_.find(". In a steady run", at) - from).c_str());
-        return;
-    }
     case End::Gap:
         ASSERT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged) << tail();
         EXPECT_TRUE(contains(text_, "iterations: the flow converged (largest residual ")) << tail();
         EXPECT_TRUE(contains(text_, "but the water surface (" + method + ") stands ")) << tail();
         EXPECT_TRUE(contains(text_, " from the level the flow's pressure asks for at grid point (")) << tail();
+        if (row.held[0]) {
+            const std::size_t end = text_.rfind("Solution not converged after ");
+            ASSERT_NE(end, std::string::npos) << tail();
+            EXPECT_TRUE(contains(text_.substr(end), row.held)) << tail();
+        }
         std::printf("%s: not converged (exit 3), %s\n", rowName(row).c_str(),
                     text_.substr(text_.rfind(") stands ") + 2, 40).c_str());
         // The methods that hold the reference keep its column's top, also in

@@ -3,7 +3,8 @@
 // Strickler 50, normal depth 0.175 m), against the surface the pressure rule
 // (F 36 0 with the reference level at the last but one column) settles on.
 //
-// F 36 1 works on the full pressure: the reader sets F 181, the pressure
+// F 36 1 works in a transient run, with the outflow level from the level
+// series, on the full pressure: the reader sets F 181, the pressure
 // starts hydrostatic, F 234 1 holds the outlet cells at their hydrostatic
 // pressure and gravity enters the vertical momentum equation through the
 // buoyancy source (F 181 1).
@@ -41,7 +42,10 @@ TEST_F(TopCellSurfaceFlume, UniformFlowKeepsThePressureRuleSurface) {
     const std::vector<double> reference = run("F 36 0\nG 6 1 0 0 0.3 1.0\nG 26 1 1\nF 91 20 4\n", 10000);
     ASSERT_NE(log().find("Solution converged\n"), std::string::npos) << log();
     resetCaseState();
-    const std::vector<double> topCell = run("F 36 1\nF 234 1\n", 2000);
+    // A transient run (a steady one is refused: it has no downstream level):
+    // one-second steps, the outflow level held at the normal level.
+    writeFile("timei", "H 0 -1 0.175\nH 100000 -1 0.175\n");
+    const std::vector<double> topCell = run("F 36 1\nF 234 1\nF 17 1\nF 33 1 5\n", 2000);
     const std::string text = log();
     ASSERT_EQ(text.find("diverged"), std::string::npos) << text;
     EXPECT_EQ(text.find("Error"), std::string::npos) << text;
