@@ -24,12 +24,14 @@
 #include "core/run/run_control.h"
 #include "core/run/run_letters.h"
 #include "core/model/exit_status.h"
+#include "core/model/fatal_notice.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -42,6 +44,46 @@ namespace {
 // Letter X: every letter before it has run.
 int letterXStatus() { return runEndStatus(true); }
 
+// The log's last line (without its line end), empty when it cannot be read.
+std::string lastLogLine() {
+    std::string last, line;
+    if (std::FILE* f = std::fopen(LogFileName, "r")) {
+        for (int c; (c = std::getc(f)) != EOF;) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+                continue;
+            }
+            if (!line.empty()) last = line;
+            line.clear();
+        }
+        if (!line.empty()) last = line;
+        std::fclose(f);
+    }
+    return last;
+}
+
+void sayOnStderr(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.empty()) return;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+// A start-up run that ended early on a letter (a time series or a grid file
+// it could not read), not for want of run letters (said on stderr already).
+bool endedEarlyOnALetter(int status) { return status == EndedEarlyExit && StartupRunLetters.load() != 0; }
+
+// The reason of a refusal (a case file refused: its name, line and text; an
+// error of the program's own) goes to stderr too, where a script or a batch
+// queue shows it: the message given, or the log's last line, which ends at
+// the reason. Letter X's end is no refusal; a log that could not take the
+// reason put it there already.
+void reasonOnStderr(int code, const char* reason) {
+    const bool refusal = code == InputErrorExit || code < 0 || endedEarlyOnALetter(code);
+    if (!refusal || !logHoldsThisRun()) return;
+    sayOnStderr(reason && *reason ? std::string(reason) : lastLogLine());
+}
+
 }  // namespace
 
 int main(int, char** argv) {
@@ -49,11 +91,14 @@ int main(int, char** argv) {
     ignoreFileSizeSignal();
     setUnreleasableHoldHandler(endAtHalt);
     setLetterXStatus(letterXStatus);
+    setFatalNotice(reasonOnStderr);
     startComputationThread();
     waitForStartupRun();
     // A run that computed nothing must not read as one that finished.
     const bool nothingRun = StartupRunCompleted.load() != 0 && StartupRunLetters.load() == 0;
     std::printf("%s\n", nothingRun ? "No run letter in F 2, nothing computed" : StatusText.get().c_str());
     std::fflush(stdout);
-    return startupRunStatus();
+    const int status = startupRunStatus();
+    if (endedEarlyOnALetter(status) && logHoldsThisRun()) sayOnStderr(lastLogLine());
+    return status;
 }

@@ -42,8 +42,38 @@ std::string placeValueNote;
 long numbersAfterValues = 0;  // warnings of a number after the last value, this reading
 }  // namespace
 
+namespace {
+// Values typed for a number that stand for none: refused by every data set,
+// also where a word would end a list or, with a capital, start a data set
+// ("F 16 NaN", "K 1 Infinity 10": the values from there kept their
+// defaults without a word).
+bool typedForANumber(NotANumber kind) {
+    switch (kind) {
+    case NotANumber::NaN:
+    case NotANumber::Infinite:
+    case NotANumber::SpreadsheetMark:
+    case NotANumber::Sign:
+    case NotANumber::OtherDigits:
+    case NotANumber::OtherCharacters:
+    case NotANumber::OutOfRange: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
 CaseValue ControlReader::scanValue(bool real, bool newLine) {
+    const long pos = std::ftell(file);
     CaseValue v = scanCaseValue(file, real);
+    if (v.form == NumberForm::None && !newLine && pos >= 0) {
+        std::fseek(file, pos, SEEK_SET);
+        const CaseValue typed = scanStrictValue(file, real);
+        if (typed.form == NumberForm::NotWhole && typedForANumber(typed.kind)) {
+            v = typed;
+        } else {
+            std::fseek(file, pos, SEEK_SET);
+            v = scanCaseValue(file, real);
+        }
+    }
     if (v.form == NumberForm::None) noteFailedNumber(newLine);
     if (v.form == NumberForm::NotWhole) {
         notWhole = notConverted = true;
@@ -52,11 +82,20 @@ CaseValue ControlReader::scanValue(bool real, bool newLine) {
     return v;
 }
 
+// A number beyond the range of its type ("1e999") is refused as the words
+// for no number are.
+void ControlReader::outOfRange(CaseValue value) {
+    value.form = NumberForm::NotWhole;
+    value.kind = NotANumber::OutOfRange;
+    notWhole = notConverted = true;
+    if (placeValueNote.empty()) placeValueNote = notANumberText(value);
+}
+
 bool ControlReader::readInt(int& v) {
     const CaseValue value = scanValue(false, skipToValue());
     if (value.form != NumberForm::Number) return false;
     if (!caseValueInt(value, v)) {
-        notConverted = true;
+        outOfRange(value);
         return false;
     }
     return true;
@@ -66,7 +105,7 @@ bool ControlReader::readReal(double& v) {
     const CaseValue value = scanValue(true, skipToValue());
     if (value.form != NumberForm::Number) return false;
     if (!caseValueReal(value, v)) {  // 1e999
-        notConverted = true;
+        outOfRange(value);
         return false;
     }
     return true;
@@ -130,6 +169,57 @@ void rejectDataSet(int exitCode, const char* fmt, ...) {
         if (!placeValueNote.empty()) message = "Error in control file: " + placeValueNote + "\n" + message;
     }
     fatalLog(exitCode, "%s\n", message.c_str());
+}
+
+namespace {
+bool blankOnLine(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+}  // namespace
+
+void refuseMistypedNumber(const ControlReader& in, char letter) {
+    std::FILE* f = in.file;
+    if (f != placeFile || placePos < 0) return;
+    const long here = std::ftell(f);
+    // The letter must start its line, as a data set is written.
+    for (long p = placePos - 1; p >= 0; --p) {
+        std::fseek(f, p, SEEK_SET);
+        const int c = std::getc(f);
+        if (c == '\n') break;
+        if (!blankOnLine(c)) {
+            std::fseek(f, here, SEEK_SET);
+            return;
+        }
+    }
+    std::fseek(f, placePos + 1, SEEK_SET);
+    std::string rest;
+    for (int c; (c = std::getc(f)) != EOF && c != '\n' && rest.size() < 200;) rest += static_cast<char>(c);
+    std::fseek(f, here, SEEK_SET);
+    // A blank after the letter, then what stands for the number.
+    std::size_t k = 0;
+    while (k < rest.size() && blankOnLine(static_cast<unsigned char>(rest[k]))) ++k;
+    if (k == 0 || k == rest.size()) return;
+    const std::size_t start = k;
+    while (k < rest.size() && !blankOnLine(static_cast<unsigned char>(rest[k]))) ++k;
+    const std::string typed = rest.substr(start, k - start);
+    // A number (".5": not a whole one) is no data-set number typed wrong.
+    const char* t = typed.c_str();
+    if (scanCaseValue(t, true).form == NumberForm::Number) return;
+    // A number typed with a letter or a sign ("l6" for 16, "O" for 0, "!"
+    // for 1) holds a digit, or values follow it; a word of a remark ("I
+    // think ...") does neither.
+    const bool digit = typed.find_first_of("0123456789") != std::string::npos;
+    while (k < rest.size() && blankOnLine(static_cast<unsigned char>(rest[k]))) ++k;
+    const char* after = rest.c_str() + k;
+    const bool valuesFollow = scanCaseValue(after, true).form != NumberForm::None;
+    if (!digit && !valuesFollow) return;
+    std::string shown;
+    for (char ch : typed) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        shown += u >= 0x20 && u < 0x7F ? ch : '?';
+    }
+    rejectDataSet(InputErrorExit,
+                  "Error in control file: the number of the %c data set, \"%s\", is not a number (a data set is a "
+                  "capital letter, a number and its values)",
+                  letter, shown.c_str());
 }
 
 void rejectNotWhole(char letter, const ControlReader& in) {

@@ -57,27 +57,44 @@ int columnBedCell(int i, int j) {
 
 // --- the files ---------------------------------------------------------------
 
-// Numbers are read a line at a time, so that a line short of a value ends the
-// reading instead of borrowing the value from the next line. A value with
-// other characters inside or right after it ("1,5", "2/3") refuses the file.
+// Numbers are read a line at a time, so that a line short of a value is
+// refused instead of borrowing the value from the next line. A value must be
+// a finite number as typed: one that is not ("1,5", "2/3", "nan", "NA")
+// refuses the file with its line and text; the line's end is a value missing.
+const char* LineFile = "cohesion";
 long CohesionLineNumber = 0;
 const std::string* CohesionLine = nullptr;
 
+[[noreturn]] void refuseValue(const CaseValue& v) {
+    std::string text;
+    for (char ch : *CohesionLine) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        text += ch == '\t' ? ' ' : u >= 0x20 && u < 0x7F ? ch : '?';
+    }
+    fatalLog(-1, "Error in '%s' file, line %ld: %s: %s\n", LineFile, CohesionLineNumber, text.c_str(),
+             notANumberText(v).c_str());
+}
+
 bool nextValue(const char*& p, bool real, int* i, double* r) {
     while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    const CaseValue v = scanCaseValue(p, real);
-    if (v.form == NumberForm::NotWhole) {
-        std::string text;
-        for (char ch : *CohesionLine) text += ch == '\t' ? ' ' : ch;
-        fatalLog(-1, "Error in 'cohesion' file, line %ld: %s: %s\n", CohesionLineNumber, text.c_str(),
-                 notANumberText(v).c_str());
-    }
+    const CaseValue v = scanStrictValue(p, real);
+    if (v.form == NumberForm::NotWhole) refuseValue(v);
+    if (v.form == NumberForm::None) return false;
     return real ? caseValueReal(v, *r) : caseValueInt(v, *i);
 }
 
 bool nextInt(const char*& p, int& v) { return nextValue(p, false, &v, nullptr); }
 
 bool nextReal(const char*& p, double& v) { return nextValue(p, true, nullptr, &v); }
+
+// After a line's values: a number is one value too many (a file made for
+// another F 134, or "1 000" for 1000); words are a remark.
+bool numberAfterValues(const char*& p) {
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const CaseValue v = scanCaseValue(p, true);
+    if (v.form == NumberForm::NotWhole) refuseValue(v);
+    return v.form == NumberForm::Number;
+}
 
 // One line of f without its end; false at the end of the file.
 bool readLine(std::FILE* f, std::string& line) {
@@ -108,6 +125,7 @@ void readCohesionLines(std::FILE* f, int layers) {
         ++lineNumber;
         if (blank(line)) continue;
         ++lines;
+        LineFile = "cohesion";
         CohesionLineNumber = lineNumber;
         CohesionLine = &line;
         const char* p = line.c_str();
@@ -119,8 +137,7 @@ void readCohesionLines(std::FILE* f, int layers) {
                      "Error in 'cohesion' file, line %ld: i, j and %d cohesion values (one per bed layer, F 134) "
                      "are needed\n",
                      lineNumber, layers);
-        double extra = 0;
-        if (nextReal(p, extra))
+        if (numberAfterValues(p))
             fatalLog(-1,
                      "Error in 'cohesion' file, line %ld: more than i, j and %d cohesion values (one per bed layer, "
                      "F 134)\n",
@@ -309,16 +326,26 @@ void readBedangle() {
         CNumericScope numbers;
         std::string line;
         const long budget = 5L * ni * nj;
-        long lines = 0;
+        long lines = 0, lineNumber = 0;
+        // Lines "i j a1 a2 v3 a4" by the same rule as the cohesion's: a line
+        // short of a value, or with a number after its values, refuses the
+        // file (read on, the columns after it would keep the F 109 angles
+        // without a word).
         while (lines < budget && readLine(f, line)) {
+            ++lineNumber;
             if (blank(line)) continue;
             ++lines;
+            LineFile = "bedangle";
+            CohesionLineNumber = lineNumber;
+            CohesionLine = &line;
             const char* p = line.c_str();
             int i = 0, j = 0;
             double a1 = 0, a2 = 0, v3 = 0, a4 = 0;
             if (!(nextInt(p, i) && nextInt(p, j) && nextReal(p, a1) && nextReal(p, a2) && nextReal(p, v3) &&
                   nextReal(p, a4)))
-                break;
+                fatalLog(-1, "Error in 'bedangle' file, line %ld: i, j and four values are needed\n", lineNumber);
+            if (numberAfterValues(p))
+                fatalLog(-1, "Error in 'bedangle' file, line %ld: more than i, j and four values\n", lineNumber);
             if (i <= 0 || i >= ni || j <= 0 || j >= nj) continue;
             ++used;
             const int b = bedCell(i, j);
