@@ -114,7 +114,7 @@ bool readKoosurfPoint(PointFile& p, GridPoint& g) {
         std::ungetc(e, p.file);
         const long at = std::ftell(p.file);
         const CaseValue after = scanCaseValue(p.file, true);
-        if (after.form != NumberForm::None)
+        if (startsLikeANumber(after))
             damagedPoint(p, formatText("a number after the last value of the line, \"%s\" (6 values are read; a "
                                        "blank inside a number, as in 1 000?)",
                                        after.text.substr(0, 60).c_str()));

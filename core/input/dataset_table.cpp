@@ -42,37 +42,19 @@ std::string placeValueNote;
 long numbersAfterValues = 0;  // warnings of a number after the last value, this reading
 }  // namespace
 
-namespace {
-// Values typed for a number that stand for none: refused by every data set,
-// also where a word would end a list or, with a capital, start a data set
-// ("F 16 NaN", "K 1 Infinity 10": the values from there kept their
-// defaults without a word).
-bool typedForANumber(NotANumber kind) {
-    switch (kind) {
-    case NotANumber::NaN:
-    case NotANumber::Infinite:
-    case NotANumber::SpreadsheetMark:
-    case NotANumber::Sign:
-    case NotANumber::OtherDigits:
-    case NotANumber::OtherCharacters:
-    case NotANumber::OutOfRange: return true;
-    default: return false;
-    }
-}
-}  // namespace
-
+// Text typed for a number that stands for none ("NaN", "Inf", "NA", "-",
+// digits of another script) is not wholly a number on the value's own line,
+// where it was meant for the value (with a capital it would start a data
+// set, and the values from there kept their defaults without a word). On a
+// later line it is what follows, as any text is.
 CaseValue ControlReader::scanValue(bool real, bool newLine) {
     const long pos = std::ftell(file);
     CaseValue v = scanCaseValue(file, real);
-    if (v.form == NumberForm::None && !newLine && pos >= 0) {
+    if (v.form == NumberForm::NotWhole && newLine && v.kind != NotANumber::Trailing &&
+        v.kind != NotANumber::DecimalComma && v.kind != NotANumber::PointInInteger &&
+        v.kind != NotANumber::OutOfRange && v.kind != NotANumber::TooLong && pos >= 0) {
         std::fseek(file, pos, SEEK_SET);
-        const CaseValue typed = scanStrictValue(file, real);
-        if (typed.form == NumberForm::NotWhole && typedForANumber(typed.kind)) {
-            v = typed;
-        } else {
-            std::fseek(file, pos, SEEK_SET);
-            v = scanCaseValue(file, real);
-        }
+        v = CaseValue();
     }
     if (v.form == NumberForm::None) noteFailedNumber(newLine);
     if (v.form == NumberForm::NotWhole) {
@@ -82,33 +64,16 @@ CaseValue ControlReader::scanValue(bool real, bool newLine) {
     return v;
 }
 
-// A number beyond the range of its type ("1e999") is refused as the words
-// for no number are.
-void ControlReader::outOfRange(CaseValue value) {
-    value.form = NumberForm::NotWhole;
-    value.kind = NotANumber::OutOfRange;
-    notWhole = notConverted = true;
-    if (placeValueNote.empty()) placeValueNote = notANumberText(value);
-}
-
 bool ControlReader::readInt(int& v) {
     const CaseValue value = scanValue(false, skipToValue());
     if (value.form != NumberForm::Number) return false;
-    if (!caseValueInt(value, v)) {
-        outOfRange(value);
-        return false;
-    }
-    return true;
+    return caseValueInt(value, v);
 }
 
 bool ControlReader::readReal(double& v) {
     const CaseValue value = scanValue(true, skipToValue());
     if (value.form != NumberForm::Number) return false;
-    if (!caseValueReal(value, v)) {  // 1e999
-        outOfRange(value);
-        return false;
-    }
-    return true;
+    return caseValueReal(value, v);  // beyond the range ("1e999") is not wholly a number
 }
 
 bool ControlReader::readNumberOfDataSet(int& v) {
@@ -442,7 +407,7 @@ void warnNumberAfterValues(ControlReader& in, const DataSetRow& row) {
     const long at = std::ftell(f);
     const CaseValue after = scanCaseValue(f, true);
     // The first few are listed (finding a line's number reads the file up to it).
-    if (after.form != NumberForm::None && ++numbersAfterValues <= 20) {
+    if (startsLikeANumber(after) && ++numbersAfterValues <= 20) {
         const FileLine line = fileLineAt(f, at);
         logPrintf("Warning: line %ld of the control file, \"%s\": the number \"%s\" after the last value of %c %d is "
                   "not read\n",

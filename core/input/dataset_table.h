@@ -77,7 +77,6 @@ private:
     // does one typed for a number that stands for none ("NaN", "Inf", "NA",
     // "-", digits of another script) on the value's own line.
     CaseValue scanValue(bool real, bool newLine);
-    void outOfRange(CaseValue value);
 };
 
 // The data set being read, for the line that its refusal names: the file and

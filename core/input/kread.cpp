@@ -269,6 +269,27 @@ void afterReading() {
 }
 }  // namespace
 
+namespace {
+// A capital that begins a word for no number ("NaN", "NA", "N/A", "Inf",
+// "Infinity", as other programs and spreadsheets write them) is that value,
+// not a data set: standing where a number was meant (after a data set's
+// values, among the values of a Z data set), it is refused with its line;
+// read as a data set, the values after it kept their defaults without a word.
+void refuseWordForNoNumber(std::FILE* file, long letterPos) {
+    if (letterPos > 0) {
+        std::fseek(file, letterPos - 1, SEEK_SET);
+        const int before = std::getc(file);
+        std::fseek(file, letterPos + 1, SEEK_SET);
+        if (!(before == ' ' || before == '\t' || before == '\n' || before == '\r')) return;
+    }
+    std::fseek(file, letterPos, SEEK_SET);
+    const CaseValue word = scanCaseValue(file, true);
+    if (word.form == NumberForm::NotWhole && word.kind != NotANumber::Word)
+        fatalLog(InputErrorExit, "%s\n", refusedValueMessage("control", file, letterPos, word).c_str());
+    std::fseek(file, letterPos + 1, SEEK_SET);
+}
+}  // namespace
+
 void readDataSets(std::FILE* file, long budget) {
     ControlReader in;
     in.file = file;
@@ -276,6 +297,7 @@ void readDataSets(std::FILE* file, long budget) {
     while (int letter = scan.next()) {
         // The letter was the character read last: its line is the data set's.
         const DataSetPlace place(file, std::ftell(file) - 1);
+        if (letter == 'N' || letter == 'I') refuseWordForNoNumber(file, std::ftell(file) - 1);
         in.notWhole = false;
         dispatchLetter(in, letter);
         // The table's rows are refused by the table; the other handlers here.

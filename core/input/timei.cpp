@@ -197,7 +197,7 @@ private:
         if (c != EOF) std::ungetc(c, f_);
         const long at = std::ftell(f_);
         const CaseValue after = scanCaseValue(f_, true);
-        if (after.form != NumberForm::None) {
+        if (startsLikeANumber(after)) {
             const FileLine line = fileLineAt(f_, at);
             NotANumberMessage = formatText("Error in timei, line %ld: %s: a number after the last value of the line, "
                                            "\"%s\" (%d values of the %c record are read; a blank inside a number, "

@@ -44,65 +44,6 @@ struct TextSource {
 
 bool endsValue(int c) { return c == EOF || (c < 256 && std::isspace(c)); }
 
-template <class Source>
-CaseValue scan(Source& in, bool real, const char* separators) {
-    CaseValue v;
-    std::string& text = v.text;
-    auto take = [&](int c) {
-        if (text.size() < LongestNumber) text += static_cast<char>(c);
-    };
-    auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
-    int c = in.get();
-    if (c == '+' || c == '-') {
-        take(c);
-        c = in.get();
-    }
-    int digits = 0;
-    for (; isDigit(c); c = in.get(), ++digits) take(c);
-    if (real && c == '.') {
-        take(c);
-        for (c = in.get(); isDigit(c); c = in.get(), ++digits) take(c);
-    }
-    if (digits == 0) {
-        in.unget(c);
-        text.clear();
-        return v;
-    }
-    bool whole = true;
-    if (real && (c == 'e' || c == 'E')) {
-        take(c);
-        c = in.get();
-        if (c == '+' || c == '-') {
-            take(c);
-            c = in.get();
-        }
-        int exponentDigits = 0;
-        for (; isDigit(c); c = in.get(), ++exponentDigits) take(c);
-        whole = exponentDigits > 0;  // "3e"
-    }
-    const bool separator = c != EOF && c != 0 && separators && std::strchr(separators, c) != nullptr;
-    if (whole && (endsValue(c) || separator) && text.size() < LongestNumber) {
-        in.unget(c);
-        v.form = NumberForm::Number;
-        return v;
-    }
-    // The rest of the value as typed, for the message.
-    const std::size_t numberLength = text.size();
-    for (; !endsValue(c); c = in.get())
-        if (text.size() < LongestNumber) text += static_cast<char>(c);
-    in.unget(c);
-    v.form = NumberForm::NotWhole;
-    v.decimalComma = numberLength + 1 < text.size() && text[numberLength] == ',' &&
-                     isDigit(static_cast<unsigned char>(text[numberLength + 1])) &&
-                     text.find_first_of(".eE") == std::string::npos;
-    v.point = !real && numberLength < text.size() && text[numberLength] == '.';
-    v.kind = numberLength >= LongestNumber ? NotANumber::TooLong
-             : v.decimalComma              ? NotANumber::DecimalComma
-             : v.point                     ? NotANumber::PointInInteger
-                                           : NotANumber::Trailing;
-    return v;
-}
-
 std::string lowerCase(const std::string& s) {
     std::string out = s;
     for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -131,8 +72,105 @@ NotANumber textKind(const std::string& text) {
     }
     if (otherDigits) return NotANumber::OtherDigits;
     if (beyondAscii) return NotANumber::OtherCharacters;
-    if (text.find_first_not_of("+-.") == std::string::npos) return NotANumber::Sign;
     return NotANumber::Word;
+}
+
+// Kinds of text typed for a number that stand for none: refused by every
+// reader where a value stands, where other text may end a list or start a
+// record.
+bool typedForANumber(NotANumber kind) {
+    switch (kind) {
+    case NotANumber::NaN:
+    case NotANumber::Infinite:
+    case NotANumber::SpreadsheetMark:
+    case NotANumber::Sign:
+    case NotANumber::OtherDigits:
+    case NotANumber::OtherCharacters: return true;
+    default: return false;
+    }
+}
+
+template <class Source>
+CaseValue scan(Source& in, bool real, const char* separators) {
+    CaseValue v;
+    std::string& text = v.text;
+    auto take = [&](int c) {
+        if (text.size() < LongestNumber) text += static_cast<char>(c);
+    };
+    auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
+    const auto start = in.mark();
+    int c = in.get();
+    if (c == '+' || c == '-') {
+        take(c);
+        c = in.get();
+    }
+    int digits = 0;
+    for (; isDigit(c); c = in.get(), ++digits) take(c);
+    if (real && c == '.') {
+        take(c);
+        for (c = in.get(); isDigit(c); c = in.get(), ++digits) take(c);
+    }
+    if (digits == 0) {
+        in.unget(c);
+        text.clear();
+        // Text typed for a number that stands for none ("nan", "NA", "-")
+        // is refused as one that is not wholly a number; other text is none.
+        const auto after = in.mark();
+        in.back(start);
+        std::string typed;
+        for (c = in.get(); !endsValue(c) && !(c != 0 && separators && std::strchr(separators, c)); c = in.get())
+            if (typed.size() < LongestNumber) typed += static_cast<char>(c);
+        in.unget(c);
+        const NotANumber kind = textKind(typed);
+        if (typedForANumber(kind)) {
+            v.form = NumberForm::NotWhole;
+            v.text = typed;
+            v.kind = kind;
+            return v;
+        }
+        in.back(after);
+        return v;
+    }
+    bool whole = true;
+    if (real && (c == 'e' || c == 'E')) {
+        take(c);
+        c = in.get();
+        if (c == '+' || c == '-') {
+            take(c);
+            c = in.get();
+        }
+        int exponentDigits = 0;
+        for (; isDigit(c); c = in.get(), ++exponentDigits) take(c);
+        whole = exponentDigits > 0;  // "3e"
+    }
+    const bool separator = c != EOF && c != 0 && separators && std::strchr(separators, c) != nullptr;
+    if (whole && (endsValue(c) || separator) && text.size() < LongestNumber) {
+        in.unget(c);
+        v.form = NumberForm::Number;
+        // A number beyond its type's range ("1e400") is none a case means.
+        double d;
+        int i;
+        if (!(real ? caseValueReal(v, d) : caseValueInt(v, i))) {
+            v.form = NumberForm::NotWhole;
+            v.kind = NotANumber::OutOfRange;
+        }
+        return v;
+    }
+    // The rest of the value as typed, for the message.
+    const std::size_t numberLength = text.size();
+    for (; !endsValue(c); c = in.get())
+        if (text.size() < LongestNumber) text += static_cast<char>(c);
+    in.unget(c);
+    v.form = NumberForm::NotWhole;
+    v.decimalComma = numberLength + 1 < text.size() && text[numberLength] == ',' &&
+                     isDigit(static_cast<unsigned char>(text[numberLength + 1])) &&
+                     text.find_first_of(".eE") == std::string::npos;
+    v.point = !real && numberLength < text.size() && text[numberLength] == '.';
+    v.kind = numberLength >= LongestNumber ? NotANumber::TooLong
+             : v.decimalComma              ? NotANumber::DecimalComma
+             : v.point                     ? NotANumber::PointInInteger
+                                           : NotANumber::Trailing;
+    return v;
 }
 
 bool isSeparator(int c, const char* separators) {
@@ -143,15 +181,7 @@ template <class Source>
 CaseValue strictScan(Source& in, bool real, const char* separators) {
     const auto start = in.mark();
     CaseValue v = scan(in, real, separators);
-    if (v.form == NumberForm::Number) {
-        double d;
-        int i;
-        if (real ? caseValueReal(v, d) : caseValueInt(v, i)) return v;
-        v.form = NumberForm::NotWhole;
-        v.kind = NotANumber::OutOfRange;
-        return v;
-    }
-    if (v.form == NumberForm::NotWhole) return v;
+    if (v.form != NumberForm::None) return v;
     // No number starts here; a sign or a point may have been taken: back to
     // the start, and the value as typed up to its end.
     in.back(start);
@@ -188,6 +218,19 @@ CaseValue scanStrictValue(const char*& p, bool real, const char* separators) {
     return strictScan(in, real, separators);
 }
 
+bool startsLikeANumber(const CaseValue& v) {
+    if (v.form == NumberForm::Number) return true;
+    if (v.form != NumberForm::NotWhole) return false;
+    switch (v.kind) {
+    case NotANumber::Trailing:
+    case NotANumber::DecimalComma:
+    case NotANumber::PointInInteger:
+    case NotANumber::OutOfRange:
+    case NotANumber::TooLong: return true;
+    default: return false;
+    }
+}
+
 std::string formatText(const char* fmt, ...) {
     va_list ap, copy;
     va_start(ap, fmt);
@@ -216,7 +259,7 @@ bool namesNoNumber(const std::string& word, NotANumber& kind) {
         kind = NotANumber::SpreadsheetMark;
         return true;
     }
-    if (!w.empty() && w.find_first_not_of("+-.") == std::string::npos && w.size() <= 2) {
+    if (w.size() == 1 && w.find_first_not_of("+-.") == std::string::npos) {
         kind = NotANumber::Sign;
         return true;
     }
@@ -356,11 +399,17 @@ bool readAsTyped(std::FILE* f, const char* fileName, int refusalCode, T& v, cons
     skipBlanksAndLines(f);
     const long pos = std::ftell(f);
     const CaseValue value = scanCaseValue(f, real, separators);
-    if (value.form == NumberForm::NotWhole)
+    // A value that is not finite as the writers leave it ("nan", "-inf") or
+    // beyond the range ("1e999": inf) goes to formatted input, for the
+    // reader's own test: the files the program writes read back as written.
+    const bool notFinite = value.form == NumberForm::NotWhole &&
+                           (value.kind == NotANumber::NaN || value.kind == NotANumber::Infinite ||
+                            value.kind == NotANumber::OutOfRange);
+    if (value.form == NumberForm::NotWhole && !notFinite)
         fatalLog(refusalCode, "%s\n", refusedValueMessage(fileName, f, pos, value).c_str());
     if (value.form == NumberForm::Number) {
         if constexpr (real) {
-            v = std::strtod(value.text.c_str(), nullptr);  // 1e999: inf, for the reader's own test
+            v = std::strtod(value.text.c_str(), nullptr);
             return true;
         } else {
             return caseValueInt(value, v);
@@ -497,7 +546,7 @@ void CaseRecord::end() {
     std::ungetc(c, f_);
     const long pos = std::ftell(f_);
     const CaseValue after = scanCaseValue(f_, true, separators_);
-    if (after.form != NumberForm::None) {
+    if (startsLikeANumber(after)) {
         const FileLine line = fileLineAt(f_, pos);
         fatalLog(code_,
                  "Error in %s, line %ld: %s: a number after the last value of the line, \"%s\" (%d values are read; "

@@ -76,6 +76,10 @@ bool caseValueReal(const CaseValue& v, double& x);
 CaseValue scanStrictValue(std::FILE* f, bool real, const char* separators = "");
 CaseValue scanStrictValue(const char*& p, bool real, const char* separators = "");
 
+// A number, or a value that starts as one ("1O.0", "1,5", "1e400"): after a
+// record's last value, one value too many rather than a remark.
+bool startsLikeANumber(const CaseValue& v);
+
 // Words and marks a value may be typed as that stand for no number ("NaN",
 // "Inf", "Infinity", "NA", "N/A", "#N/A", "-"), case-insensitive: what a
 // reader that takes other text as a remark must still refuse where a value
@@ -111,11 +115,11 @@ int readCaseReals(std::FILE* f, const char* fileName, double* v, int n, int refu
                   const char* separators = "");
 int readCaseInts(std::FILE* f, const char* fileName, int* v, int n, int refusalCode, const char* separators = "");
 
-// One value after blanks and line ends for the readers that go on to test
-// what formatted input reads where no number starts ("nan" as a stone or a
-// level, which they refuse in words of their own): a number by the rule, else
-// "%lf" or "%d". A value that is not wholly a number ends the process as above.
-// `separators` as for scanCaseValue.
+// One value after blanks and line ends for the readers of the files the
+// program writes, which read a value that is not finite back as written
+// ("nan", "-inf"; "1e999" as inf) and test it themselves: a number by the
+// rule, else "%lf" or "%d". Any other value that is not wholly a number
+// ("1,5", "NA") ends the process as above. `separators` as for scanCaseValue.
 bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, double& v, const char* separators = "");
 bool readCaseValue(std::FILE* f, const char* fileName, int refusalCode, int& v);
 

@@ -92,7 +92,7 @@ bool nextReal(const char*& p, double& v) { return nextValue(p, true, nullptr, &v
 bool numberAfterValues(const char*& p) {
     while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
     const CaseValue v = scanCaseValue(p, true);
-    if (v.form == NumberForm::NotWhole) refuseValue(v);
+    if (v.form == NumberForm::NotWhole && startsLikeANumber(v)) refuseValue(v);
     return v.form == NumberForm::Number;
 }
 

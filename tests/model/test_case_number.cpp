@@ -44,7 +44,11 @@ const Typed Cases[] = {
     {"100.0", false, NumberForm::NotWhole, "100.0", false, ""},
     {"0x10", false, NumberForm::NotWhole, "0x10", false, ""},
     {"12;", false, NumberForm::NotWhole, "12;", false, ""},
-    {"nan", true, NumberForm::None, "", false, "nan"},
+    {"nan", true, NumberForm::NotWhole, "nan", false, ""},  // a word for no number
+    {"NA 2", true, NumberForm::NotWhole, "NA", false, " 2"},
+    {"- 3", false, NumberForm::NotWhole, "-", false, " 3"},
+    {"1e400\n", true, NumberForm::NotWhole, "1e400", false, "\n"},  // beyond the largest double
+    {"-x 1", true, NumberForm::None, "", false, "x 1"},               // a sign before a word: the word stays
     {"text 1", true, NumberForm::None, "", false, "text 1"},
     {"E 1", true, NumberForm::None, "", false, "E 1"},
     {"", true, NumberForm::None, "", false, ""},

@@ -263,6 +263,9 @@ TEST_F(UnstrucReading, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
     std::vector<NotWhollyANumber> typed = notWhollyNumbers();
     for (const Place& place : places) {
         for (const NotWhollyANumber& v : typed) {
+            // The writer leaves a value that is not finite as "nan" or "inf",
+            // and the file reads back as written.
+            if (v.notFinite) continue;
             SCOPED_TRACE(std::string(place.name) + ": " + v.typed);
             resetCaseState();
             channel();

@@ -14,6 +14,11 @@
 struct NotWhollyANumber {
     const char* typed;
     const char* says;  // what the refusal says after the quoted value
+    // No digit starts it: a word or mark for no number ("nan", "NA", "-").
+    bool noDigits = false;
+    // Formatted input reads it as a double that is not finite ("nan", "inf",
+    // "1e400"): the form the writers leave for such a value.
+    bool notFinite = false;
 };
 
 inline const std::vector<NotWhollyANumber>& notWhollyNumbers() {
@@ -29,17 +34,17 @@ inline const std::vector<NotWhollyANumber>& notWhollyNumbers() {
         {"1.5.2", "is not a number"},
         {"1.0D0", "is not a number"},  // the double-precision exponent of Fortran output
         // Words and marks for no number, as other programs and spreadsheets write them.
-        {"nan", "is not a number (NaN)"},
-        {"NaN", "is not a number (NaN)"},
-        {"inf", "is not a number (an infinity)"},
-        {"Inf", "is not a number (an infinity)"},
-        {"Infinity", "is not a number (an infinity)"},
-        {"-inf", "is not a number (an infinity)"},
-        {"1e400", "is not a number"},  // beyond the largest double
-        {"NA", "is not a number (a spreadsheet's mark of a cell without a value)"},
-        {"#N/A", "is not a number (a spreadsheet's mark of a cell without a value)"},
-        {"-", "is not a number (no digits)"},
-        {"\xd9\xa1\xd9\xa2", "is not a number (digits other than 0 to 9)"},  // Arabic-Indic 12
+        {"nan", "is not a number (NaN)", true, true},
+        {"NaN", "is not a number (NaN)", true, true},
+        {"inf", "is not a number (an infinity)", true, true},
+        {"Inf", "is not a number (an infinity)", true, true},
+        {"Infinity", "is not a number (an infinity)", true, true},
+        {"-inf", "is not a number (an infinity)", true, true},
+        {"1e400", "is not a number (beyond the largest number, 1.8e308)", false, true},
+        {"NA", "is not a number (a spreadsheet's mark of a cell without a value)", true},
+        {"#N/A", "is not a number (a spreadsheet's mark of a cell without a value)", true},
+        {"-", "is not a number (no digits)", true},
+        {"\xd9\xa1\xd9\xa2", "is not a number (digits other than 0 to 9)", true},  // Arabic-Indic 12
     };
     return values;
 }
