@@ -543,10 +543,19 @@ void CaseRecord::end() {
         if (c == '\n' && span_ == RecordSpan::Lines) std::ungetc(c, f_);
         return;
     }
+    // A separator after the last value: another value follows it ("0,95" in
+    // a comma-separated file), unless the line ends there.
+    const bool separated = isSeparator(c, separators_);
+    if (separated)
+        while (lineBlank(c = std::getc(f_))) {}
+    if (c == EOF || c == '\n') {
+        if (c == '\n' && span_ == RecordSpan::Lines) std::ungetc(c, f_);
+        return;
+    }
     std::ungetc(c, f_);
     const long pos = std::ftell(f_);
     const CaseValue after = scanCaseValue(f_, true, separators_);
-    if (startsLikeANumber(after)) {
+    if (startsLikeANumber(after) || (separated && after.form != NumberForm::None)) {
         const FileLine line = fileLineAt(f_, pos);
         fatalLog(code_,
                  "Error in %s, line %ld: %s: a number after the last value of the line, \"%s\" (%d values are read; "
@@ -563,7 +572,8 @@ void CaseRecord::end() {
 
 std::string CaseRecord::place() const {
     const FileLine line = fileLineAt(f_, at_);
-    return std::string(name_) + ", line " + std::to_string(line.number) + ": " + line.text;
+    return std::string(name_) + ", line " + std::to_string(line.number) + ": " +
+           (line.text.empty() ? std::string("(an empty line)") : line.text);
 }
 
 std::string CaseRecord::missingText() const {

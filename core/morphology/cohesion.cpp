@@ -65,14 +65,26 @@ const char* LineFile = "cohesion";
 long CohesionLineNumber = 0;
 const std::string* CohesionLine = nullptr;
 
-[[noreturn]] void refuseValue(const CaseValue& v) {
+// The line being read as a message shows it.
+std::string shownLine() {
     std::string text;
     for (char ch : *CohesionLine) {
         const unsigned char u = static_cast<unsigned char>(ch);
-        text += ch == '\t' ? ' ' : u >= 0x20 && u < 0x7F ? ch : '?';
+        if (ch != '\r') text += ch == '\t' ? ' ' : u >= 0x20 && u < 0x7F ? ch : '?';
     }
-    fatalLog(-1, "Error in '%s' file, line %ld: %s: %s\n", LineFile, CohesionLineNumber, text.c_str(),
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+[[noreturn]] void refuseValue(const CaseValue& v) {
+    fatalLog(-1, "Error in '%s' file, line %ld: %s: %s\n", LineFile, CohesionLineNumber, shownLine().c_str(),
              notANumberText(v).c_str());
+}
+
+// A line short of a value, or with one too many: its text, then the message.
+[[noreturn]] void refuseLine(const std::string& message) {
+    fatalLog(-1, "In '%s' file, line %ld: %s\n%s\n", LineFile, CohesionLineNumber, shownLine().c_str(),
+             message.c_str());
 }
 
 bool nextValue(const char*& p, bool real, int* i, double* r) {
@@ -133,15 +145,13 @@ void readCohesionLines(std::FILE* f, int layers) {
         bool complete = nextInt(p, i) && nextInt(p, j) && nextReal(p, values[1]) && nextReal(p, values[0]);
         for (int l = 2; l < layers && complete; ++l) complete = nextReal(p, values[l]);
         if (!complete)
-            fatalLog(-1,
-                     "Error in 'cohesion' file, line %ld: i, j and %d cohesion values (one per bed layer, F 134) "
-                     "are needed\n",
-                     lineNumber, layers);
+            refuseLine(formatText("Error in 'cohesion' file, line %ld: i, j and %d cohesion values (one per bed "
+                                  "layer, F 134) are needed",
+                                  lineNumber, layers));
         if (numberAfterValues(p))
-            fatalLog(-1,
-                     "Error in 'cohesion' file, line %ld: more than i, j and %d cohesion values (one per bed layer, "
-                     "F 134)\n",
-                     lineNumber, layers);
+            refuseLine(formatText("Error in 'cohesion' file, line %ld: more than i, j and %d cohesion values (one "
+                                  "per bed layer, F 134)",
+                                  lineNumber, layers));
         for (int l = 0; l < layers; ++l)
             if (!(values[l] >= 0))
                 fatalLog(-1, "Error in 'cohesion' file, line %ld: the cohesion %g is negative\n", lineNumber,
@@ -343,9 +353,9 @@ void readBedangle() {
             double a1 = 0, a2 = 0, v3 = 0, a4 = 0;
             if (!(nextInt(p, i) && nextInt(p, j) && nextReal(p, a1) && nextReal(p, a2) && nextReal(p, v3) &&
                   nextReal(p, a4)))
-                fatalLog(-1, "Error in 'bedangle' file, line %ld: i, j and four values are needed\n", lineNumber);
+                refuseLine(formatText("Error in 'bedangle' file, line %ld: i, j and four values are needed", lineNumber));
             if (numberAfterValues(p))
-                fatalLog(-1, "Error in 'bedangle' file, line %ld: more than i, j and four values\n", lineNumber);
+                refuseLine(formatText("Error in 'bedangle' file, line %ld: more than i, j and four values", lineNumber));
             if (i <= 0 || i >= ni || j <= 0 || j >= nj) continue;
             ++used;
             const int b = bedCell(i, j);

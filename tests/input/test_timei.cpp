@@ -512,7 +512,20 @@ TEST_F(Timei, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             EXPECT_EQ(last.rfind(refusalLine("timei", 2, typed, v), 0), 0u) << log();
             EXPECT_TRUE(contains(last, v.says)) << last;
         }
-    for (const WholeNumber& v : wholeNumbers()) {
+    // A value left empty, a blank inside a number, the file cut in the line:
+    // the record's code, or 106 for a number after its last value, with the
+    // line as the log's last line.
+    for (const char* line : lines)
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt("H 0 10.5 9.5\n" + std::string(line) + "\nH 1200 10.9 9.9\n", d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            resetCaseState();
+            logTruncate();
+            openCase();
+            EXPECT_EQ(read(damaged.content), d.kind == LineDamage::BlankInNumber ? 106 : 65);
+            EXPECT_TRUE(refusesLine(log(), "timei", 2, damaged.line, d.says)) << log();
+        }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
         SCOPED_TRACE(v.typed);
         resetCaseState();
         openCase();

@@ -424,7 +424,35 @@ TEST_F(Cohesion, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
                 EXPECT_TRUE(contains(last, v.says)) << last;
             }
         }
-    for (const WholeNumber& v : wholeNumbers()) {
+    // A value left empty, "1 000", the file cut in the line: the line named
+    // with its text, then what it lacks or holds too many (or, where a real
+    // moved into the place of an integer, what is wrong with it).
+    for (const char* line : lines)
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt("3 3 7 8 9\n" + std::string(line) + "\n5 5 1 2 3\n", d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            resetCaseState();
+            logTruncate();
+            Fint(385, 1) = 2;
+            Freal(385, 2) = 4.0;
+            build(3);
+            writeFile("cohesion", damaged.content);
+            EXPECT_EXIT(readCohesion(), ExitedWithCode(exitStatus(-1)), "");
+            const std::string said = d.kind == LineDamage::BlankInNumber
+                                         ? "more than i, j and 3 cohesion values (one per bed layer, F 134)\n"
+                                         : "i, j and 3 cohesion values (one per bed layer, F 134) are needed\n";
+            const bool intoAnInteger = line[2] == '@' && d.kind == LineDamage::EmptyValue;
+            if (intoAnInteger) {
+                EXPECT_TRUE(endsWith(log(), "Error in 'cohesion' file, line 2: " + damaged.line +
+                                                ": the value \"1.5\" is not a number (a whole number stands here)\n"))
+                    << log();
+            } else {
+                EXPECT_TRUE(endsWith(log(), "In 'cohesion' file, line 2: " + damaged.line +
+                                                "\nError in 'cohesion' file, line 2: " + said))
+                    << log();
+            }
+        }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
         if (v.value < 0) continue;  // a negative cohesion is refused of its own
         SCOPED_TRACE(v.typed);
         resetCaseState();

@@ -295,8 +295,19 @@ TEST_F(Groundwater, AWlinitValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             EXPECT_EQ(last.rfind(refusalLine("wlinit", f.line, line, v), 0), 0u) << log();
             EXPECT_TRUE(contains(last, v.says)) << last;
         }
+    // A level left empty, "1 000", the file cut in the line.
     for (const Form& f : forms)
-        for (const WholeNumber& v : wholeNumbers()) {
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(f.content, d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            resetGroundwaterRun();
+            wlinit(damaged.content);
+            std::remove("ravavu");
+            EXPECT_EXIT(groundwater(), ExitedWithCode(exitStatus(-9)), "");
+            EXPECT_TRUE(refusesLine(log(), "wlinit", f.line, damaged.line, d.says)) << log();
+        }
+    for (const Form& f : forms)
+        for (const WholeNumber& v : numbersReadAsTyped()) {
             SCOPED_TRACE(v.typed);
             resetGroundwaterRun();
             Kint(1, 1) = 0;

@@ -151,7 +151,8 @@ inline DamagedText damagedAt(const std::string& text, const LineDamage& d) {
 inline bool refusesLine(const std::string& log, const std::string& file, int line, const std::string& text,
                         const std::string& says) {
     const std::vector<std::string> lines = linesOf(log);
-    const std::string place = file + ", line " + std::to_string(line) + ": " + shownInLog(text) + ": " + says;
+    const std::string place = file + ", line " + std::to_string(line) + ": " +
+                              (text.empty() ? std::string("(an empty line)") : shownInLog(text)) + ": " + says;
     for (std::size_t k = lines.size() >= 3 ? lines.size() - 3 : 0; k < lines.size(); ++k)
         if (contains(lines[k], place)) return true;
     return false;
