@@ -218,28 +218,32 @@ private:
         double level[MaxRecordLevels], value[MaxRecordLevels];
         // A level that is missing (the next record's letter, a word, stands
         // there) is said with its line and the record is passed over; a
-        // value typed for a number that is none refuses the file.
+        // value typed for a number that is none, or the file cut in the
+        // record, refuses the file.
         for (int k = 0; k < n; ++k)
             if (!r.real(level[k])) {
                 const std::string message =
                     formatText("Error for cell (%d,%d) at time %d\nHave not read sufficient number of levels\n", i, j,
                                step() + 1);
-                if (r.unreadIsTyped()) r.refuseUnread(-8, message);
+                if (r.unreadIsTyped() || r.missingAtFileEnd()) r.refuseUnread(-8, message);
                 logPrintf("%s\n%s", r.missingNote().c_str(), message.c_str());
                 return;
             }
-        for (int k = 1; k < n; ++k)
-            if (!(level[k] - level[k - 1] > RisingBy))
-                fatalLog(-8,
-                         "Error for cell (%d,%d) at time %d\nLevels must be given in rising order\n"
-                         "Lev[%d] = %lf, Lev[%d] = %lf\n",
-                         i, j, step() + 1, k - 1, level[k - 1], k, level[k]);
         for (int k = 0; k < n; ++k)
             if (!r.real(value[k]))
                 r.refuseUnread(-8, formatText("Error for cell (%d,%d) at time %d\nHave not read sufficient number of "
                                                "vegparam values\n",
                                                i, j, step() + 1));
+        // The record read whole first: a blank inside a level ("1 000") is
+        // then named as a number too many, not as levels that do not rise.
         r.end();
+        for (int k = 1; k < n; ++k)
+            if (!(level[k] - level[k - 1] > RisingBy))
+                fatalLog(-8,
+                         "In %s: the levels do not rise\n"
+                         "Error for cell (%d,%d) at time %d\nLevels must be given in rising order\n"
+                         "Lev[%d] = %lf, Lev[%d] = %lf\n",
+                         r.place().c_str(), i, j, step() + 1, k - 1, level[k - 1], k, level[k]);
         for (int k = 0; k < n; ++k) {
             store(b, 0, k, level[k]);
             store(b, 1, k, value[k]);

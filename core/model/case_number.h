@@ -193,6 +193,8 @@ public:
     bool unreadIsTyped() const { return unread_.form == NumberForm::NotWhole && unread_.kind != NotANumber::Word; }
     // "In <place>: a value is missing: ...", for a reader that goes on.
     std::string missingNote() const { return "In " + place() + ": " + missingText(); }
+    // The missing value met the end of the file (a line cut short).
+    bool missingAtFileEnd() const { return fileEnded_; }
 
     std::FILE* file() const { return f_; }
 

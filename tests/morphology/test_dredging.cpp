@@ -4,6 +4,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -162,6 +163,54 @@ TEST_F(Dredging, ReadsEveryRecordKindWithEitherLineEnd) {
         EXPECT_EQ(BaggerAreaValue[1], 0.7);
         EXPECT_EQ(readFile("bag_res"), "Time [sec], Volume [m3]\n\n"
                                        "Have read 3 T data sets and 7 D/E/F/N/K data sets from bagger file\n");
+    }
+}
+
+// A value typed as no finite number, left empty, typed with a blank inside
+// ("1 000") or cut off by the end of the file: refused with the record's line
+// and the record's own message (the bagger's "nan" used to be refused as
+// "level=0.000000", the line unnamed); whole numbers in any form read as typed.
+TEST_F(Dredging, AValueThatIsNotAFiniteNumberIsRefusedWithItsLine) {
+    const struct Form {
+        const char* content;  // '@' on line `line`
+        int line;
+        const char* lineText;
+        int code;
+    } forms[] = {
+        {"T 0 100\nN 2 3 2 4\nK 2 2 10.0 20.0 @\nZ 0.7\n", 3, "K 2 2 10.0 20.0 @", -6},
+        {"T 0 @\nN 2 3 2 4\n", 1, "T 0 @", -5},
+    };
+    build(1, 3);
+    for (const Form& f : forms) {
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string line = typedInto(f.lineText, v.typed);
+            SCOPED_TRACE(line);
+            LastBaggerT = -1;
+            writeFile("bagger", typedInto(f.content, v.typed));
+            std::remove("ravavu");
+            stimet = -1e9;
+            EXPECT_EXIT(dredging(), ExitedWithCode(exitStatus(f.code)), "");
+            EXPECT_TRUE(refusesLine(log(), "bagger", f.line, line,
+                                    "the value \"" + shownInLog(v.typed) + "\" is not a number"))
+                << log();
+        }
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(f.content, d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            LastBaggerT = -1;
+            writeFile("bagger", damaged.content);
+            std::remove("ravavu");
+            stimet = -1e9;
+            EXPECT_EXIT(dredging(), ExitedWithCode(exitStatus(f.code)), "");
+            EXPECT_TRUE(refusesLine(log(), "bagger", f.line, damaged.line, d.says)) << log();
+        }
+    }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
+        SCOPED_TRACE(v.typed);
+        LastBaggerT = -1;
+        read(typedInto(forms[0].content, v.typed));
+        EXPECT_EQ(BaggerLevel[0][2][2], v.value);
+        EXPECT_EQ(BaggerAreaValue[0], 0.7);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -215,6 +216,45 @@ TEST_F(StoneTracer, AStoneThatDoesNotReadEndsTheRunWithItsLine) {
         std::remove("ravavu");
         EXPECT_EXIT(trackStones(), ExitedWithCode(exitStatus(-1)), "");
         EXPECT_TRUE(contains(log(), c.says)) << log();
+    }
+}
+
+// A coordinate typed as no finite number, left empty, typed with a blank
+// inside or cut off by the end of the file: refused with its line (exit 21);
+// whole numbers in any form read as typed.
+TEST_F(StoneTracer, ACoordinateThatIsNotAFiniteNumberIsRefusedWithItsLine) {
+    const std::string content = "stones of the survey\nP 0.5 1.5 0.1\nP 2.5 @ 0.2\nP 1.5 1.5 0\n";
+    const std::string lineText = "P 2.5 @ 0.2";
+    auto refused = [&](const std::string& text) {
+        resetStoneState();
+        flow(0.0, 0.0, 0.0);
+        writeFile("tracer", text);
+        std::remove("ravavu");
+        EXPECT_EXIT(trackStones(), ExitedWithCode(exitStatus(-1)), "");
+    };
+    for (const NotWhollyANumber& v : notWhollyNumbers()) {
+        const std::string line = typedInto(lineText, v.typed);
+        SCOPED_TRACE(line);
+        refused(typedInto(content, v.typed));
+        EXPECT_EQ(lastLineOf(log()).rfind(refusalLine("tracer", 3, line, v), 0), 0u) << log();
+        EXPECT_TRUE(contains(lastLineOf(log()), v.says)) << log();
+    }
+    for (const LineDamage& d : lineDamages()) {
+        const DamagedText damaged = damagedAt(content, d);
+        SCOPED_TRACE(damaged.line + ", " + d.name);
+        refused(damaged.content);
+        EXPECT_TRUE(refusesLine(log(), "tracer", 3, damaged.line, d.says)) << log();
+    }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
+        SCOPED_TRACE(v.typed);
+        resetStoneState();
+        flow(0.0, 0.0, 0.0);
+        writeFile("tracer", typedInto(content, v.typed));
+        stimet = 20.0;
+        trackStones();
+        ASSERT_EQ(NoStones, 3);
+        EXPECT_EQ(StoneY[1], v.value);
+        EXPECT_EQ(StoneX[2], 1.5);
     }
 }
 
