@@ -640,7 +640,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OneSection", "1", "6", 0, 12, "Error: No. Cross-sections and No. points in Cs must be at least 2"},
         RefusalCase{"NoPoints", "9", "0", 0, 12, "Error: No. Cross-sections and No. points in Cs must be at least 2"},
         RefusalCase{"NotANumber", "abc", "6", 0, 12,
-                    "Error: No. Cross-sections and No. points in Cs must be at least 2"},
+                    "Give grid size (2D), field No. Cross-sections: the value \"abc\" is not a number"},
+        RefusalCase{"DecimalComma", "9", "6,5", 0, 12,
+                    "Give grid size (2D), field No. points in Cs: the value \"6,5\" is not a number (a decimal comma: "
+                    "numbers take a decimal point, 6.5)"},
         RefusalCase{"FullTable", "9", "6", 99, 12, "Error: the block table is full (99 blocks)"},
         RefusalCase{"TooSmallG1", "9", "6", 0, 10,
                     "Error in allocation of array sizes. Increase 2D grid size on the G 1 data set to at least 11 8"}),
