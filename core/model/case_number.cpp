@@ -602,10 +602,6 @@ void CaseRecord::refuseMissing(int code, const std::string& message) const {
     fatalLog(code, "In %s: %s\n%s\n", place().c_str(), missingText().c_str(), m.c_str());
 }
 
-void CaseRecord::refuse(int code, const std::string& what) const {
-    fatalLog(code, "Error in %s: %s\n", place().c_str(), what.c_str());
-}
-
 void CaseRecord::refuseUnread(int code, const std::string& message) const {
     if (unread_.form != NumberForm::NotWhole) refuseMissing(code, message);
     std::string m = message;

@@ -9,13 +9,15 @@
 // `0.5+0.1`, `5-10`, `3e`) makes the value not a number: read as the number
 // before it, the case would run on another value with no word. The readers
 // refuse such a file with its name, line and text.
+// So does a word or mark typed for a number that stands for none (`nan`,
+// `Inf`, `NA`, `#N/A`, `-`), digits of another script and a number beyond the
+// range of its type (`1e400`); other text is no value at all, where a reader
+// may end a list or find the next record.
 //
-// The readers whose every value must be a finite number as typed (the
-// strict form, `scanStrictValue` and `CaseRecord`) refuse also the words and
-// marks that stand for no number (`nan`, `Inf`, `NA`, `#N/A`, `-`), digits of
-// another script, a number beyond the range of its type (`1e400`), a value
-// missing from its record (an empty value, a line cut short) and a number
-// after a record's last value on its line (`1 000` for 1000).
+// The readers of the user's files read by the strict form (`scanStrictValue`
+// and `CaseRecord`): any text where a value stands is refused, and so is a
+// value missing from its record (an empty value, a line cut short) and a
+// number after a record's last value on its line (`1 000` for 1000).
 #pragma once
 
 #include <cstdio>
@@ -172,9 +174,6 @@ public:
     // With a message of the reader's own as the log's last line, after the
     // line "In <place>: a value is missing: ...".
     [[noreturn]] void refuseMissing(int code, const std::string& message) const;
-    // A value read that the reader cannot take, with what is wrong with it:
-    // "Error in <place>: <what>".
-    [[noreturn]] void refuse(int code, const std::string& what) const;
     // A message of the reader's own for a value read next that is not a
     // number: it ends the log, after "In <place>: the value ... is not a
     // number"; an empty message (the default) refuses in the rule's words.
