@@ -254,13 +254,16 @@ private:
             if (c == '\n') lineEnded = true;
         if (c == EOF) return missing(true);
         std::ungetc(c, f_);
-        const long pos = std::ftell(f_);
+        // The file position is asked for only where the record goes on on a
+        // new line or a value is not read: the line a message names.
+        const long start = lineEnded ? std::ftell(f_) : -1;
         const CaseValue value = scanStrictValue(f_, isReal);
         if (value.form == NumberForm::Number) {
-            lastValue_ = pos;
+            if (lineEnded) lastValue_ = start;
             ++valuesRead_;
             return isReal ? caseValueReal(value, *r) : caseValueInt(value, *i);
         }
+        const long pos = std::max(0L, std::ftell(f_) - static_cast<long>(value.text.size()));
         const bool recordLetter = value.text.size() == 1 && std::strchr(RecordLetters, value.text[0]) != nullptr;
         if (lineEnded || recordLetter || value.form == NumberForm::None) {
             // What follows the record (a letter, a remark) stays for the scanner.

@@ -1,6 +1,7 @@
 #include "core/model/case_number.h"
 #include "core/model/log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -90,15 +91,18 @@ bool typedForANumber(NotANumber kind) {
     }
 }
 
+// `strict`: where no number starts, the value as typed up to its end is
+// consumed and returned (NotWhole with its kind, or None where nothing
+// stands); otherwise only a word for no number is, and other text stays.
+// The file position is asked for only where no number starts.
 template <class Source>
-CaseValue scan(Source& in, bool real, const char* separators) {
+CaseValue scan(Source& in, bool real, const char* separators, bool strict = false) {
     CaseValue v;
     std::string& text = v.text;
     auto take = [&](int c) {
         if (text.size() < LongestNumber) text += static_cast<char>(c);
     };
     auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
-    const auto start = in.mark();
     int c = in.get();
     if (c == '+' || c == '-') {
         take(c);
@@ -112,16 +116,24 @@ CaseValue scan(Source& in, bool real, const char* separators) {
     }
     if (digits == 0) {
         in.unget(c);
-        text.clear();
         // Text typed for a number that stands for none ("nan", "NA", "-")
         // is refused as one that is not wholly a number; other text is none.
-        const auto after = in.mark();
-        in.back(start);
-        std::string typed;
+        // The sign or point taken starts the value as typed.
+        decltype(in.mark()) after{};
+        if (!strict) after = in.mark();
+        std::string typed = text;
+        text.clear();
         for (c = in.get(); !endsValue(c) && !(c != 0 && separators && std::strchr(separators, c)); c = in.get())
             if (typed.size() < LongestNumber) typed += static_cast<char>(c);
         in.unget(c);
         const NotANumber kind = textKind(typed);
+        if (strict) {
+            if (typed.empty()) return v;
+            v.form = NumberForm::NotWhole;
+            v.text = typed;
+            v.kind = kind;
+            return v;
+        }
         if (typedForANumber(kind)) {
             v.form = NumberForm::NotWhole;
             v.text = typed;
@@ -179,22 +191,7 @@ bool isSeparator(int c, const char* separators) {
 
 template <class Source>
 CaseValue strictScan(Source& in, bool real, const char* separators) {
-    const auto start = in.mark();
-    CaseValue v = scan(in, real, separators);
-    if (v.form != NumberForm::None) return v;
-    // No number starts here; a sign or a point may have been taken: back to
-    // the start, and the value as typed up to its end.
-    in.back(start);
-    std::string text;
-    int c;
-    for (c = in.get(); !endsValue(c) && !isSeparator(c, separators); c = in.get())
-        if (text.size() < LongestNumber) text += static_cast<char>(c);
-    in.unget(c);
-    if (text.empty()) return v;
-    v.form = NumberForm::NotWhole;
-    v.text = text;
-    v.kind = textKind(text);
-    return v;
+    return scan(in, real, separators, true);
 }
 }  // namespace
 
@@ -468,7 +465,9 @@ void CaseRecord::begin(int values) {
     values_ = values;
     count_ = 0;
     fileEnded_ = false;
-    at_ = std::ftell(f_);
+    // The record's line is where the file stands when a refusal asks for it,
+    // until a line end is crossed: no file position is asked for per value.
+    at_ = -1;
 }
 
 bool CaseRecord::value(bool real, int* i, double* r) {
@@ -480,6 +479,8 @@ bool CaseRecord::value(bool real, int* i, double* r) {
         c = std::getc(f_);
         if (lineBlank(c)) continue;
         if (c == '\n' && span_ == RecordSpan::Lines) {
+            // The record's line (of its last value read, or of its letter) ends here.
+            if (!lineEnded) at_ = std::ftell(f_) - 1;
             lineEnded = true;
             continue;
         }
@@ -491,13 +492,15 @@ bool CaseRecord::value(bool real, int* i, double* r) {
     }
     std::ungetc(c, f_);
     if (c == '\n' || isSeparator(c, separators_)) return false;
-    const long pos = std::ftell(f_);
     const CaseValue v = scanStrictValue(f_, real, separators_);
     if (v.form == NumberForm::Number) {
-        at_ = pos;
+        // A value on a later line: the record's line is that one now.
+        if (lineEnded) at_ = -1;
         ++count_;
         return real ? caseValueReal(v, *r) : caseValueInt(v, *i);
     }
+    // Where the value starts (its text as typed is what was consumed).
+    const long pos = std::max(0L, std::ftell(f_) - static_cast<long>(v.text.size()));
     // A word on a later line is what follows the record (a letter of the
     // next record, a remark): the value is missing there, not typed as it.
     const bool recordLetter = v.text.size() == 1 && *letters_ && std::strchr(letters_, v.text[0]) != nullptr;
@@ -571,7 +574,7 @@ void CaseRecord::end() {
 }
 
 std::string CaseRecord::place() const {
-    const FileLine line = fileLineAt(f_, at_);
+    const FileLine line = fileLineAt(f_, at_ >= 0 ? at_ : std::ftell(f_));
     return std::string(name_) + ", line " + std::to_string(line.number) + ": " +
            (line.text.empty() ? std::string("(an empty line)") : line.text);
 }
