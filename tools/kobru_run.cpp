@@ -34,6 +34,7 @@
 #include "core/model/run_state.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -46,9 +47,16 @@ namespace {
 // Letter X: every letter before it has run.
 int letterXStatus() { return runEndStatus(true); }
 
+void sayOnStderr(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.empty()) return;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+}
+
 // The reason of an end with a status other than 0 on stderr: the log's last
 // line, which names it (the not-converged or error line), for whoever runs
-// the driver from a script and reads its errors there.
+// the driver from a script or a batch queue and reads its errors there.
 void sayWhyOnStderr(int status) {
     // A lost file (6) is said in the log, or on stderr when the log cannot
     // take it; a folder in use (7) on stderr before anything is written.
@@ -56,10 +64,21 @@ void sayWhyOnStderr(int status) {
     const std::string line = logLastLine();
     // The note of a run that computed nothing is on stderr already.
     if (line.empty() || line.rfind("No run letter in F 2", 0) == 0) return;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    sayOnStderr(line);
 }
 
-void noticeOfTheEnd(int code, const char*) { sayWhyOnStderr(processStatus(code)); }
+// A refusal (a case file refused: its name, line and text; an error of the
+// program's own) gives its message whole, which may hold more than the log's
+// last line; a log that could not take the reason put it on stderr already.
+void noticeOfTheEnd(int code, const char* reason) {
+    const int status = processStatus(code);
+    if (status == 0 || status == WriteFailedExit || status == FolderInUseExit) return;
+    if (reason && *reason) {
+        if (logHoldsThisRun()) sayOnStderr(reason);
+        return;
+    }
+    sayWhyOnStderr(status);
+}
 
 }  // namespace
 

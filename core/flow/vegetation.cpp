@@ -133,11 +133,24 @@ private:
     // The grid column of a record: its bed cell, 0 when the column holds no
     // cells (the record is read and skipped). A column outside the grid ends
     // the run.
-    int column(int& i, int& j) {
+    // The values of a record by the strict rule of the case files: a value
+    // that is not a finite number as typed, or one missing from the record
+    // (an empty value, a line cut short), refuses the file with the record's
+    // own message, after the line and what is wrong; a number after the
+    // record's last value on its line refuses it in the rule's words.
+    CaseRecord record(int code, int values) {
+        CaseRecord r(f_, "vegdata", code, RecordSpan::Lines);
+        r.deferRefusals();
+        r.recordLetters("UTNCVA");
+        r.begin(values);
+        return r;
+    }
+
+    int column(CaseRecord& r, int& i, int& j) {
         i = j = 0;
-        if (!readCaseValue(f_, "vegdata", -7, i) || !readCaseValue(f_, "vegdata", -7, j))
-            fatalLog(-7, "Error in Vegdata file, line i=%d, j=%d, timestep=%d, var=%d, level=%d\n", i, j, step(), -1,
-                     -1);
+        if (!r.integer(i) || !r.integer(j))
+            r.refuseUnread(-7, formatText("Error in Vegdata file, line i=%d, j=%d, timestep=%d, var=%d, level=%d\n", i,
+                                           j, step(), -1, -1));
         lastI_ = i;
         lastJ_ = j;
         if (i < 0 || j < 0 || i > ni + 1 || j > nj + 1)
@@ -147,13 +160,13 @@ private:
     }
 
     void unitRecord() {
+        const char* message = "Error in Vegdata file: U data set does not correspond with F 201 data set in control file\n";
+        CaseRecord r = record(-5, 3);
         int v[3] = {0, 0, 0};
-        const int got = !readCaseValue(f_, "vegdata", -5, v[0])   ? 0
-                        : !readCaseValue(f_, "vegdata", -5, v[1]) ? 1
-                        : !readCaseValue(f_, "vegdata", -5, v[2]) ? 2
-                                                                  : 3;
-        if (got != 3 || v[0] != Fint(201, 1) || v[1] != Fint(201, 2) || v[2] != Fint(201, 3))
-            fatalLog(-5, "Error in Vegdata file: U data set does not correspond with F 201 data set in control file\n");
+        for (int& x : v)
+            if (!r.integer(x)) r.refuseUnread(-5, message);
+        r.end();
+        if (v[0] != Fint(201, 1) || v[1] != Fint(201, 2) || v[2] != Fint(201, 3)) fatalLog(-5, "%s", message);
         sawUnit_ = true;
     }
 
@@ -162,8 +175,11 @@ private:
             fatalLog(-4,
                      "Error in Vegdata file: number of time steps is larger than what is given on the F 201 data set\n");
         double t = 0;
-        if (!readCaseValue(f_, "vegdata", -7, t))
-            fatalLog(-7, "Error in Vegdata file: the time of T data set no. %d cannot be read\n", times_ + 1);
+        CaseRecord r = record(-7, 1);
+        if (!r.real(t))
+            r.refuseUnread(-7, formatText("Error in Vegdata file: the time of T data set no. %d cannot be read\n",
+                                           times_ + 1));
+        r.end();
         VegLevels[times_] = t;
         ++times_;
     }
@@ -172,18 +188,21 @@ private:
     // and then each variable's values, all scaled by the third F 514 value.
     void profileRecord(int valueVariables, RecordKind kind) {
         int i, j;
-        const int b = column(i, j);
+        CaseRecord r = record(-7, 2 + (valueVariables + 1) * std::max(Fint(201, 2), 0));
+        const int b = column(r, i, j);
         Veg.kinds |= kind;
         const double scale = Freal(514, 3);
         const int n = Fint(201, 2);
         for (int var = 0; var <= valueVariables; ++var)
             for (int k = 0; k < n; ++k) {
-                double v;
-                if (!readCaseValue(f_, "vegdata", -7, v))
-                    fatalLog(-7, "Error in Vegdata file, line i=%d, j=%d, timestep=%d, var=%d, level=%d\n", i, j,
-                             step(), var, k);
+                double v = 0;
+                if (!r.real(v))
+                    r.refuseUnread(-7, formatText("Error in Vegdata file, line i=%d, j=%d, timestep=%d, var=%d, "
+                                                   "level=%d\n",
+                                                   i, j, step(), var, k));
                 store(b, var, k, v * scale);
             }
+        r.end();
     }
 
     // V and A: n rising levels and n values, not scaled.
@@ -193,25 +212,38 @@ private:
             fatalLog(-8, "Error in Vegdata file: V and A records take at most %d levels, F 201 gives %d\n",
                      MaxRecordLevels, n);
         int i, j;
-        const int b = column(i, j);
+        CaseRecord r = record(-8, 2 + 2 * std::max(n, 0));
+        const int b = column(r, i, j);
         Veg.kinds |= letter == 'V' ? KindV : KindAC;
         double level[MaxRecordLevels], value[MaxRecordLevels];
+        // A level that is missing (the next record's letter, a word, stands
+        // there) is said with its line and the record is passed over; a
+        // value typed for a number that is none, or the file cut in the
+        // record, refuses the file.
         for (int k = 0; k < n; ++k)
-            if (!readCaseValue(f_, "vegdata", -8, level[k])) {
-                logPrintf("Error for cell (%d,%d) at time %d\nHave not read sufficient number of levels\n", i, j,
-                          step() + 1);
+            if (!r.real(level[k])) {
+                const std::string message =
+                    formatText("Error for cell (%d,%d) at time %d\nHave not read sufficient number of levels\n", i, j,
+                               step() + 1);
+                if (r.unreadIsTyped() || r.missingAtFileEnd()) r.refuseUnread(-8, message);
+                logPrintf("%s\n%s", r.missingNote().c_str(), message.c_str());
                 return;
             }
+        for (int k = 0; k < n; ++k)
+            if (!r.real(value[k]))
+                r.refuseUnread(-8, formatText("Error for cell (%d,%d) at time %d\nHave not read sufficient number of "
+                                               "vegparam values\n",
+                                               i, j, step() + 1));
+        // The record read whole first: a blank inside a level ("1 000") is
+        // then named as a number too many, not as levels that do not rise.
+        r.end();
         for (int k = 1; k < n; ++k)
             if (!(level[k] - level[k - 1] > RisingBy))
                 fatalLog(-8,
+                         "In %s: the levels do not rise\n"
                          "Error for cell (%d,%d) at time %d\nLevels must be given in rising order\n"
                          "Lev[%d] = %lf, Lev[%d] = %lf\n",
-                         i, j, step() + 1, k - 1, level[k - 1], k, level[k]);
-        for (int k = 0; k < n; ++k)
-            if (!readCaseValue(f_, "vegdata", -8, value[k]))
-                fatalLog(-8, "Error for cell (%d,%d) at time %d\nHave not read sufficient number of vegparam values\n",
-                         i, j, step() + 1);
+                         r.place().c_str(), i, j, step() + 1, k - 1, level[k - 1], k, level[k]);
         for (int k = 0; k < n; ++k) {
             store(b, 0, k, level[k]);
             store(b, 1, k, value[k]);

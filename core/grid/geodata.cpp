@@ -53,56 +53,52 @@ const Source Sources[] = {
     {Form::Raster, "trumvel", "Could not open file trumvel\n", "could not open file trumvel "},
 };
 
-// One value of a bed point by the number rule of the case files: a value
-// with other characters inside or right after it ("-0,025", the decimal comma
-// of a spreadsheet) refuses the file with its line. Text where a number
-// stands ("nan", a word) reads as formatted input reads it: a point that is
-// not a number is passed over, and text ends the points.
+// The values of the bed points by the strict rule of the case files: a value
+// that is not a finite number as typed ("-0,025", "nan", "NA", "1e400"), a
+// point short of a value (an empty value, a line cut short) and a number
+// after a point's last value on its line ("1 000") refuse the file with its
+// name, line and text (code -1): a point dropped, or the rest of the file
+// with it, would change the bed without a word.
 const char* ReadName = "geodata";
+constexpr int RefusedPoint = -1;
 
-bool geoValue(std::FILE* f, double& v, const char* separators = "") {
-    return readCaseValue(f, ReadName, -1, v, separators);
+// E x y z after its letter (values may run over lines).
+void readLetteredPoint(CaseRecord& record, double* v) {
+    record.begin(3);
+    for (int k = 0; k < 3; ++k)
+        if (!record.real(v[k])) record.refuseMissing();
+    record.end();
 }
 
-bool geoValues(std::FILE* f, double* v, int n, int& converted, const char* separators = "") {
-    for (converted = 0; converted < n; ++converted) {
-        if (converted > 0 && *separators) {
-            const int c = std::getc(f);
-            if (c != *separators) {
-                if (c != EOF) std::ungetc(c, f);
-                return false;
-            }
-        }
-        if (!geoValue(f, v[converted], separators)) return false;
+// One point of the list forms, one line each; false at the end of the file.
+bool readListRecord(CaseRecord& line, Form form, double& x, double& y, double& z) {
+    double v[4];
+    const int n = form == Form::Numbered ? 4 : 3;  // "number,x,y,z,"
+    if (!line.next(n)) return false;
+    for (int k = 0; k < n; ++k) {
+        if (k > 0 && form != Form::Blank) line.separator(',');
+        if (!line.real(v[k])) line.refuseMissing();
     }
+    if (form == Form::Numbered) {
+        // The trailing comma of the form.
+        int c;
+        while ((c = std::getc(line.file())) == ' ' || c == '\t') {}
+        if (c != ',' && c != EOF) std::ungetc(c, line.file());
+    }
+    line.end();
+    const double* p = form == Form::Numbered ? v + 1 : v;
+    x = p[0], y = p[1], z = p[2];
     return true;
 }
 
-bool geoInt(std::FILE* f, int& v) {
+const char* separatorsOf(Form form) { return form == Form::Blank ? "" : ","; }
+
+// A raster count: a number of the int range.
+bool rasterCount(CaseRecord& record, int& v) {
     double x = 0;
-    if (!geoValue(f, x) || !(x >= INT_MIN && x <= INT_MAX)) return false;
+    if (!record.real(x) || !(x >= INT_MIN && x <= INT_MAX)) return false;
     v = static_cast<int>(x);
     return true;
-}
-
-// One point of the list forms; false when the record cannot be read whole.
-bool readListRecord(std::FILE* f, Form form, double& x, double& y, double& z, int& converted) {
-    double v[4];
-    bool whole = false;
-    switch (form) {
-    case Form::Numbered:  // "number,x,y,z,"
-        whole = geoValues(f, v, 4, converted, ",") && std::getc(f) == ',';
-        x = v[1], y = v[2], z = v[3];
-        return whole;
-    case Form::Comma:
-        whole = geoValues(f, v, 3, converted, ",");
-        break;
-    default:
-        whole = geoValues(f, v, 3, converted);
-        break;
-    }
-    x = v[0], y = v[1], z = v[2];
-    return whole;
 }
 
 struct FirstPass {
@@ -146,22 +142,41 @@ FirstPass countPoints(std::FILE* in, Form form, std::FILE* bed) {
     FirstPass p;
     if (form == Form::Lettered) {
         // S records are passed over like text here.
+        CaseRecord record(in, ReadName, RefusedPoint, RecordSpan::Lines);
+        record.recordLetters("ESZ");
         LetteredScanner scan(in, "EZ", CharacterBudget);
         for (int letter = scan.next(); letter == 'E'; letter = scan.next()) {
+            // A word beginning with E (a title "Elbe survey") is no point:
+            // the points end there, as they always did; said in the log.
+            if (scan.wordFollows()) {
+                const FileLine at = fileLineAt(in, std::ftell(in) - 1);
+                logPrintf("Warning: %s, line %ld: %s: a word beginning with E ends the bed points; the lines from "
+                          "there are not read\n",
+                          ReadName, at.number, at.text.c_str());
+                p.converted = 0;
+                break;
+            }
             double v[3];
-            if (!geoValues(in, v, 3, p.converted)) break;
+            readLetteredPoint(record, v);
+            p.converted = 3;
             ++p.count;
         }
         p.lastChar = scan.lastChar();
     } else if (form == Form::Raster) {
-        p.converted = geoInt(in, p.rows) ? (geoInt(in, p.columns) ? 2 : 1) : 0;
+        CaseRecord record(in, ReadName, RefusedPoint, RecordSpan::Lines);
+        record.begin(2);
+        p.converted = rasterCount(record, p.rows) ? (rasterCount(record, p.columns) ? 2 : 1) : 0;
         if (p.converted == 2) {
             checkRaster(bed, in, p.rows, p.columns);
             p.count = static_cast<long>(p.rows) * p.columns;
         }
     } else {
+        CaseRecord line(in, ReadName, RefusedPoint, RecordSpan::OneLine, separatorsOf(form));
         double x, y, z;
-        while (p.count < RecordLimit && readListRecord(in, form, x, y, z, p.converted)) ++p.count;
+        while (p.count < RecordLimit && readListRecord(line, form, x, y, z)) {
+            p.converted = 3;
+            ++p.count;
+        }
     }
     return p;
 }
@@ -192,13 +207,15 @@ long readLettered(std::FILE* in, std::FILE* bed, const PointArrays& a, long coun
     const double scale = Freal(225, 1), offset = Freal(225, 2);
     GeoRegionValid = 0;
     LetteredScanner scan(in, "ESZ", CharacterBudget);
+    CaseRecord record(in, ReadName, RefusedPoint, RecordSpan::Lines);
+    record.recordLetters("ESZ");
     long n = 0;
     while (n < count) {
         const int letter = scan.next();
         if (letter == 'E') {
+            if (scan.wordFollows()) break;
             double v[3];
-            int converted;
-            if (!geoValues(in, v, 3, converted)) break;
+            readLetteredPoint(record, v);
             const double x = v[0], y = v[1], z = v[2];
             a.x[n] = x * scale + offset;
             a.y[n] = y * scale + offset;
@@ -207,9 +224,14 @@ long readLettered(std::FILE* in, std::FILE* bed, const PointArrays& a, long coun
             if (std::fabs(a.x[n]) > ReportedX) std::fprintf(bed, "xg = %le\n", a.x[n]);
             ++n;
         } else if (letter == 'S') {
+            // The region is kept for no computation: a record whose values do
+            // not read (a word beginning with S in a remark) leaves it unset,
+            // as the first pass passes S over as text.
             double r[4];
-            int converted;
-            if (geoValues(in, r, 4, converted)) {
+            int converted = 0;
+            while (converted < 4 && readCaseValue(in, ReadName, RefusedPoint, r[converted])) ++converted;
+            if (converted == 4 && std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]) &&
+                std::isfinite(r[3])) {
                 std::copy(r, r + 4, GeoRegion);
                 GeoRegionValid = r[0] <= r[2] && r[1] <= r[3] ? 1 : 0;
             }
@@ -223,9 +245,9 @@ long readLettered(std::FILE* in, std::FILE* bed, const PointArrays& a, long coun
 long readList(std::FILE* in, Form form, const PointArrays& a, long count) {
     long n = 0;
     double x, y, z;
-    int converted;
+    CaseRecord line(in, ReadName, RefusedPoint, RecordSpan::OneLine, separatorsOf(form));
     // The first-pass count bounds the arrays, whatever the file holds now.
-    while (n < count && readListRecord(in, form, x, y, z, converted)) {
+    while (n < count && readListRecord(line, form, x, y, z)) {
         a.x[n] = x;
         a.y[n] = y;
         a.z[n] = z;
@@ -236,21 +258,39 @@ long readList(std::FILE* in, Form form, const PointArrays& a, long count) {
 
 // The raster of the first pass's size; with no block yet it also becomes block 1.
 long readRaster(std::FILE* in, std::FILE* bed, const PointArrays& a, int rows, int columns) {
-    int r2, c2;
-    if (!(geoInt(in, r2) && geoInt(in, c2)))
-        rasterError(bed, in, "Error reading file, two integers are required initially\n\n");
+    // The raster's values may run over lines; one that is missing is refused
+    // with the raster's own message, after the line where it is missing.
+    CaseRecord record(in, ReadName, RefusedPoint, RecordSpan::Lines);
+    const auto missing = [&](const char* fmt, int u = 0, int v = 0) {
+        char message[256];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        std::snprintf(message, sizeof message, fmt, u, v);
+#pragma GCC diagnostic pop
+        std::fputs(message, bed);
+        std::fflush(bed);
+        record.refuseUnread(RefusedPoint, std::string("Error in trumvel: ") + message);
+    };
+    record.deferRefusals();
+    record.begin(2);
+    int r2 = 0, c2 = 0;
+    if (!(rasterCount(record, r2) && rasterCount(record, c2)))
+        missing("Error reading file, two integers are required initially\n\n");
+    record.end();
+    record.begin(columns);
     for (int c = 1; c <= columns; ++c)
-        if (!geoValue(in, a.y[c - 1])) rasterError(bed, in, "Error reading file, first line, j=%d\n\n", c);
+        if (!record.real(a.y[c - 1])) missing("Error reading file, first line, j=%d\n\n", c);
+    record.end();
     const bool makeBlock = NoBlocks == 0 && Xgrid && Ygrid && zval && rows >= 2 && columns >= 2;
     long n = 0;
     for (int r = 1; r <= rows; ++r) {
-        double x;
-        if (!geoValue(in, x)) rasterError(bed, in, "Error reading file, first number line, j=%d\n\n", r);
+        double x = 0;
+        record.begin(columns + 1);
+        if (!record.real(x)) missing("Error reading file, first number line, j=%d\n\n", r);
         const long row = static_cast<long>(r - 1) * columns;
         for (int c = 1; c <= columns; ++c) {
-            double level;
-            if (!geoValue(in, level))
-                rasterError(bed, in, "Error reading file, line %d, number, %d\n\n", c, r);
+            double level = 0;
+            if (!record.real(level)) missing("Error reading file, line %d, number, %d\n\n", c, r);
             const double y = a.y[c - 1];
             a.x[row + c - 1] = x;
             a.y[row + c - 1] = y;
@@ -262,6 +302,7 @@ long readRaster(std::FILE* in, std::FILE* bed, const PointArrays& a, int rows, i
             }
             ++n;
         }
+        record.end();
     }
     if (makeBlock) {
         BlockRecord& b = BlockTable[1];

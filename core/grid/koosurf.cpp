@@ -2,6 +2,7 @@
 
 #include "core/grid/column_building.h"
 #include "core/model/arrays.h"
+#include "core/model/case_number.h"
 #include "core/model/case_params.h"
 #include "core/model/counted_text.h"
 #include "core/model/log.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -49,14 +52,76 @@ bool readPointRest(PointFile& p, GridPoint& g, bool extraValue) {
            (!extraValue || readReal(p, g.extra));
 }
 
-// A koosurf record: the end of the file, or a first value that is no number,
-// ends the reading (false); a record whose first number reads but whose six
-// values do not all convert to finite numbers is a damaged file.
+// A damaged grid point, said as one and then with what is wrong, on the
+// record's line (the log's last line).
+[[noreturn]] void damagedPoint(const PointFile& p, const std::string& why) {
+    const FileLine line = fileLineAt(p.file, p.recordStart);
+    fatalLog(-1, "Error in %s, line %ld: incomplete grid point\nError in %s, line %ld: %s: %s\n", p.name, p.recordLine,
+             p.name, p.recordLine, line.text.c_str(), why.c_str());
+}
+
+// One value of a grid point line by the strict rule of the case files: a
+// finite number as typed on the point's line, or the point is damaged (a
+// value missing: the line ends, or the file is cut; "nan", "NA", "1,5").
+template <class T>
+void pointValue(PointFile& p, T& v, int read) {
+    int c;
+    while ((c = std::getc(p.file)) == ' ' || c == '\t' || c == '\r') {}
+    if (c == EOF || c == '\n') {
+        if (c != EOF) std::ungetc(c, p.file);
+        damagedPoint(p, formatText("a value is missing: the line holds %d of its 6 values%s", read,
+                                   c == EOF ? " (the file ends there: a line cut short?)" : ""));
+    }
+    std::ungetc(c, p.file);
+    constexpr bool real = std::is_same<T, double>::value;
+    const CaseValue value = scanStrictValue(p.file, real);
+    if (value.form != NumberForm::Number) damagedPoint(p, notANumberText(value));
+    if constexpr (real)
+        caseValueReal(value, v);
+    else
+        caseValueInt(value, v);
+}
+
+// A koosurf record: the end of the file, or a line that starts with a word
+// (a remark after the points: "end of the grid"), ends the reading (false).
+// A line that starts with a number, or with a value typed for one ("NA",
+// "nan", "-"), is a grid point: its six values must be finite numbers as
+// typed on its line, and no number may follow them ("1 000" for 1000).
 bool readKoosurfPoint(PointFile& p, GridPoint& g) {
-    if (!startRecord(p, g.i)) return false;
-    if (!readPointRest(p, g, false) || !std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.bed) ||
-        !std::isfinite(g.water))
-        fatalLog(-1, "Error in %s, line %d: incomplete grid point\n", p.name, static_cast<int>(p.recordLine));
+    p.startRecord();
+    p.recordStart = std::ftell(p.file);
+    const int c = std::getc(p.file);
+    if (c == EOF) return false;
+    std::ungetc(c, p.file);
+    const CaseValue first = scanStrictValue(p.file, false);
+    if (first.form != NumberForm::Number) {
+        if (first.kind == NotANumber::Word) {
+            std::fseek(p.file, p.recordStart, SEEK_SET);
+            return false;
+        }
+        damagedPoint(p, notANumberText(first));
+    }
+    caseValueInt(first, g.i);
+    pointValue(p, g.j, 1);
+    pointValue(p, g.x, 2);
+    pointValue(p, g.y, 3);
+    pointValue(p, g.bed, 4);
+    pointValue(p, g.water, 5);
+    // The rest of the line: blanks, or a remark.
+    int e;
+    while ((e = std::getc(p.file)) == ' ' || e == '\t' || e == '\r') {}
+    if (e != EOF && e != '\n') {
+        std::ungetc(e, p.file);
+        const long at = std::ftell(p.file);
+        const CaseValue after = scanCaseValue(p.file, true);
+        if (startsLikeANumber(after))
+            damagedPoint(p, formatText("a number after the last value of the line, \"%s\" (6 values are read; a "
+                                       "blank inside a number, as in 1 000?)",
+                                       after.text.substr(0, 60).c_str()));
+        std::fseek(p.file, at, SEEK_SET);
+        while ((e = std::getc(p.file)) != EOF && e != '\n') {}
+    }
+    if (e == '\n') ++p.line;
     return true;
 }
 

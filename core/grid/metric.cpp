@@ -656,13 +656,19 @@ void writeCellvol() {
         long geoCounts[LevelClasses] = {};
         const double scale = Freal(225, 1), offset = Freal(225, 2);
         LetteredScanner scan(geo, "EZ", 500000000L);
-        // The values by the number rule of the case files, as the bed
-        // interpolation reads them: one that is not wholly a number refuses
-        // the file with its line.
-        auto value = [geo](double& v) { return readCaseValue(geo, "geodata", -1, v); };
+        // The points by the strict rule of the case files, as the bed
+        // interpolation reads them: a value that is not a finite number as
+        // typed, or a point short of a value, refuses the file with its line.
+        CaseRecord record(geo, "geodata", -1, RecordSpan::Lines);
+        record.recordLetters("ESZ");
         for (int letter = scan.next(); letter == 'E'; letter = scan.next()) {
-            double x, y, z;
-            if (!value(x) || !value(y) || !value(z)) break;
+            if (scan.wordFollows()) break;  // a word beginning with E ends the points
+            double v[3];
+            record.begin(3);
+            for (double& x : v)
+                if (!record.real(x)) record.refuseMissing();
+            record.end();
+            const double z = v[2];
             ++points;
             const int n = levelClass(z * scale + offset, lowest, width);
             if (n < 0) {

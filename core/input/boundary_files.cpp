@@ -3,6 +3,7 @@
 #include "core/model/boundary_tables.h"
 #include "core/model/case_number.h"
 #include "core/model/case_params.h"
+#include "core/model/input_file.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
@@ -18,45 +19,20 @@ namespace {
 constexpr long MaxInflowRecords = 600000;
 constexpr long MaxInspaceChars = 60000;
 
-// Closes the file, writes the message and ends the process.
+// Writes the message and ends the process; the reader's InputFile closes
+// the file (also when the end unwinds a window command).
 #define REJECT(file, code, ...)      \
     do {                             \
-        std::fclose(file);           \
+        (void)(file);                \
         fatalLog(code, __VA_ARGS__); \
     } while (0)
 
-// One value after blanks and line ends, by the number rule of the case files:
-// one with other characters inside or right after it ("0,5", "1/2") refuses
-// the file with its name, line and text. Where no number starts, what
-// formatted input reads ("nan") is still read, for the checks that follow.
-template <class T>
-bool value(std::FILE* f, const char* name, int code, T& v) {
-    int c;
-    while ((c = std::getc(f)) != EOF && c < 256 && std::isspace(c)) {}
-    if (c != EOF) std::ungetc(c, f);
-    constexpr bool real = std::is_same<T, double>::value;
-    const long pos = std::ftell(f);
-    const CaseValue read = scanCaseValue(f, real);
-    if (read.form == NumberForm::NotWhole) {
-        const std::string message = refusedValueMessage(name, f, pos, read);
-        REJECT(f, code, "%s\n", message.c_str());
-    }
-    if (read.form == NumberForm::Number) {
-        if constexpr (real) {
-            v = std::strtod(read.text.c_str(), nullptr);
-            return true;
-        } else {
-            return caseValueInt(read, v);
-        }
-    }
-    // From where the value starts: a sign or a point the scan took ("..1")
-    // must not make formatted input read what follows as a number.
-    if (pos >= 0) std::fseek(f, pos, SEEK_SET);
-    if constexpr (real)
-        return std::fscanf(f, "%lf", &v) == 1;
-    else
-        return std::fscanf(f, "%d", &v) == 1;
-}
+// Every value by the strict rule of the case files: a value that is not a
+// finite number as typed ("0,5", "nan", "NA", "1e400") refuses the file with
+// its name, line and text; so does a record short of a value (an empty value,
+// a line cut short) and a number after a record's last value on its line
+// (a blank inside a number, "1 000"). A velocity, a level or a coefficient
+// that is not a number would otherwise go into the run.
 
 // The ten coefficients of a B or C data set as sediment concentrations can
 // use them: all numbers (a coefficient that is not one makes every
@@ -73,17 +49,31 @@ const char* unusableCoefficients(const double* a) {
     return nullptr;
 }
 
+// The coefficients of a B or C record into a[1..10]; a missing one is
+// refused with the record's message (missing(v), v the value's number).
+template <class MissingMessage>
+void readCoefficients(CaseRecord& record, double* a, MissingMessage missing) {
+    record.ownMessage(0, "");
+    for (int v = 1; v <= InspaceValues; ++v)
+        if (!record.real(a[v])) record.refuseMissing(-8, missing(v));
+    record.end();
+}
+
 void readInspaceFixed(std::FILE* f) {
     if (Fint(294) != 0)
         REJECT(f, -12,
                "Error in inspace file or F 294 data set: The B data set in the inspace\n"
                "file can not be used with the F 294 data set in the control file\n");
+    CaseRecord record(f, "inspace", -8, RecordSpan::Lines);
+    record.recordLetters("ABTC");
+    record.begin(InspaceValues + 1);
+    const char* sizeMessage = "Error in reading the inspace file, not correct first integer on the B data set\n";
+    record.ownMessage(-8, sizeMessage);
     int s = 0;
-    if (!value(f, "inspace", -8, s) || s < 1 || s > nfractions || s > MaxInspaceFixedSizes)
-        REJECT(f, -8, "Error in reading the inspace file, not correct first integer on the B data set\n");
-    for (int v = 1; v <= InspaceValues; ++v)
-        if (!value(f, "inspace", -8, InspaceFixed[s][v]))
-            REJECT(f, -8, "Error in reading the inspace file, not enough data on the B data set\n");
+    if (!record.integer(s)) record.refuseMissing(-8, sizeMessage);
+    if (s < 1 || s > nfractions || s > MaxInspaceFixedSizes) REJECT(f, -8, "%s", sizeMessage);
+    readCoefficients(record, InspaceFixed[s],
+                     [](int) { return std::string("Error in reading the inspace file, not enough data on the B data set\n"); });
     if (const char* why = unusableCoefficients(InspaceFixed[s]))
         REJECT(f, -8, "Error in reading the inspace file, B data set for size %d: %s\n", s, why);
 }
@@ -96,8 +86,14 @@ void readInspaceTime(std::FILE* f) {
         REJECT(f, -9, "Error in reading inspace file, the T data set has to be used together with the F 294 data set\n");
     double time = 0.0;
     // A T without its time would silently become time 0.
-    if (!value(f, "inspace", -8, time))
-        REJECT(f, -8, "Error in reading inspace file, no time on the T data set for time step %d\n", InspaceStep);
+    CaseRecord record(f, "inspace", -8, RecordSpan::Lines);
+    record.recordLetters("ABTC");
+    record.begin(1);
+    const std::string noTime =
+        formatText("Error in reading inspace file, no time on the T data set for time step %d\n", InspaceStep);
+    record.ownMessage(-8, noTime);
+    if (!record.real(time)) record.refuseMissing(-8, noTime);
+    record.end();
     if (InspaceStep > 0 && InspaceTime[InspaceStep - 1] > time)
         REJECT(f, -11, "Error in reading inspace file, time steps has to increase for time step %d\n", InspaceStep);
     // Checked before storing: the tables hold F 294 + 2 steps.
@@ -114,22 +110,26 @@ void readInspaceStepValues(std::FILE* f) {
     const int t = InspaceStep - 1;
     const double time = InspaceTime[t];
     int s = 0;
-    if (!value(f, "inspace", -8, s) || s < 1 || s > nfractions)
-        REJECT(f, -8,
-               "Error in reading the inspace file, not correct first integer on the C data set\n"
-               "for time step %lf\n\n",
-               time);
+    const std::string sizeMessage = formatText(
+        "Error in reading the inspace file, not correct first integer on the C data set\nfor time step %lf\n\n", time);
+    CaseRecord record(f, "inspace", -8, RecordSpan::Lines);
+    record.recordLetters("ABTC");
+    record.begin(InspaceValues + 1);
+    record.ownMessage(-8, sizeMessage);
+    if (!record.integer(s)) record.refuseMissing(-8, sizeMessage);
+    if (s < 1 || s > nfractions) REJECT(f, -8, "%s", sizeMessage.c_str());
     if (s >= InspaceTableSizes)
         REJECT(f, -8,
                "Error in reading the inspace file, size no: %d on the C data set, at most %d sizes can be given\n"
                "for time step %lf\n\n",
                s, InspaceTableSizes - 1, time);
-    for (int v = 1; v <= InspaceValues; ++v)
-        if (!value(f, "inspace", -8, InspaceTable[t][s][v]))
-            REJECT(f, -8,
-                   "Error in reading the inspace file, not enough data on the C data set\n"
-                   "for time step %lf, size no: %d, point no: %d\n\n",
-                   time, s, v);
+    readCoefficients(
+        record, InspaceTable[t][s],
+        [&](int v) {
+            return formatText("Error in reading the inspace file, not enough data on the C data set\n"
+                              "for time step %lf, size no: %d, point no: %d\n\n",
+                              time, s, v);
+        });
     if (const char* why = unusableCoefficients(InspaceTable[t][s]))
         REJECT(f, -8, "Error in reading the inspace file, C data set for size %d at time step %lf: %s\n", s, time,
                why);
@@ -137,61 +137,64 @@ void readInspaceStepValues(std::FILE* f) {
 }  // namespace
 
 void readCyclicFile() {
-    std::FILE* f = std::fopen("cyclic", "r");
+    const InputFile file = openInputFile("cyclic");
+    std::FILE* f = file.get();
     if (!f) {
         logPrintf("Have not used cyclic file\n");
         return;
     }
+    // One level a line; the file ends at its end, or at a level whose number
+    // is not its place (the values of that line are kept).
+    CaseRecord line(f, "cyclic", -2, RecordSpan::OneLine);
     int level = 0;  // level number of the last record read
-    for (int k = 1; k <= nk; ++k) {
+    for (int k = 1; k <= nk && line.next(4); ++k) {
         int lv = 0;
         double u = 0, tke = 0, eps = 0;
-        const int got = !value(f, "cyclic", -2, lv) ? 0
-                        : !value(f, "cyclic", -2, u) ? 1
-                        : !value(f, "cyclic", -2, tke) ? 2
-                        : !value(f, "cyclic", -2, eps) ? 3
-                                                       : 4;
-        if (got >= 1) level = lv;
-        if (got >= 1 && k > MaxCyclicLevels)
+        if (!line.integer(lv) || !line.real(u) || !line.real(tke) || !line.real(eps)) line.refuseMissing();
+        line.end();
+        level = lv;
+        if (k > MaxCyclicLevels)
             REJECT(f, -2, "Error in reading cyclic file, more than %d levels in cyclic file\n", MaxCyclicLevels);
-        if (got >= 2) CyclicValue2[k] = u;
-        if (got >= 3) CyclicValue3[k] = tke;
-        if (got >= 4) CyclicValue4[k] = eps;
-        if (got < 4 || lv != k) break;
+        CyclicValue2[k] = u;
+        CyclicValue3[k] = tke;
+        CyclicValue4[k] = eps;
+        if (lv != k) break;
     }
     logPrintf("Have read %d points from cyclic file\n", level);
     if (level > 1) CyclicRead = 1;
-    std::fclose(f);
 }
 
 void readInflowFile() {
-    std::FILE* f = std::fopen("inflow", "r");
+    const InputFile file = openInputFile("inflow");
+    std::FILE* f = file.get();
     if (!f) {
         logPrintf("Have not used inflow file\n");
         return;
     }
     long points = 0;
+    // "D p q" and five values; the values of a point may run over lines.
+    CaseRecord record(f, "inflow", -3, RecordSpan::Lines);
+    record.recordLetters("D");
     for (long n = 0; n < MaxInflowRecords; ++n) {
         char letter = 0;
         int p = 0, q = 0;
         const int read = std::fscanf(f, "%c", &letter);
         if (read < 1) break;
-        const int got = !value(f, "inflow", -3, p) ? 1 : !value(f, "inflow", -3, q) ? 2 : 3;
-        // Any record that does not start with D is refused, also when its
-        // numbers do not follow (" D 1 1 ..." reads a blank as the letter).
+        // Any record that does not start with D is refused (" D 1 1 ..."
+        // reads a blank as the letter).
         if (letter != 'D') REJECT(f, -8, "Error in reading inflow file, the D data set has to be used\n");
-        if (got < 3) break;
+        record.begin(7);
+        if (!record.integer(p) || !record.integer(q)) record.refuseMissing();
         if (p > MaxInflowP || q > MaxInflowQ)
             REJECT(f, -2, "Error in reading inflow file, too large indexes in inflow file: %d %d\n", p, q);
         if (p < 0 || q < 0)
             REJECT(f, -2, "Error in reading inflow file, negative indexes in inflow file: %d %d\n", p, q);
-        if (!(value(f, "inflow", -3, InflowU[p][q]) && value(f, "inflow", -3, InflowV[p][q]) &&
-              value(f, "inflow", -3, InflowW[p][q]) && value(f, "inflow", -3, InflowK[p][q]) &&
-              value(f, "inflow", -3, InflowEps[p][q])))
-            REJECT(f, -3,
-                   "Error in reading inflow file for line: %d %d\n"
-                   "Note that five floating point numbers must be given\n",
-                   p, q);
+        if (!(record.real(InflowU[p][q]) && record.real(InflowV[p][q]) && record.real(InflowW[p][q]) &&
+              record.real(InflowK[p][q]) && record.real(InflowEps[p][q])))
+            record.refuseMissing(-3, formatText("Error in reading inflow file for line: %d %d\n"
+                                                "Note that five floating point numbers must be given\n",
+                                                p, q));
+        record.end();
         const int blanks = std::fscanf(f, " ");  // to the next record's letter
         (void)blanks;
         if (InflowFileRows < p) InflowFileRows = p;
@@ -199,15 +202,21 @@ void readInflowFile() {
         ++points;
     }
     logPrintf("Have read %ld points in a %d x %d array from inflow file\n", points, InflowFileRows, InflowFileCols);
-    std::fclose(f);
 }
 
 void readInspaceFile() {
-    std::FILE* f = std::fopen("inspace", "r");
+    const InputFile file = openInputFile("inspace");
+    std::FILE* f = file.get();
     if (!f) return;
     if (std::getc(f) == 'A') {
-        if (!value(f, "inspace", -8, InspaceMode) || InspaceMode <= 0)
-            REJECT(f, -8, "Error in reading the inspace file, the A data set has to be used with an integer\n");
+        const char* message = "Error in reading the inspace file, the A data set has to be used with an integer\n";
+        CaseRecord record(f, "inspace", -8, RecordSpan::Lines);
+    record.recordLetters("ABTC");
+        record.begin(1);
+        record.ownMessage(-8, message);
+        if (!record.integer(InspaceMode)) record.refuseMissing(-8, message);
+        record.end();
+        if (InspaceMode <= 0) REJECT(f, -8, "%s", message);
     }
     for (long n = 0; n < MaxInspaceChars; ++n) {
         const int c = std::getc(f);
@@ -219,6 +228,5 @@ void readInspaceFile() {
         else if (c == 'C')
             readInspaceStepValues(f);
     }
-    std::fclose(f);
     logPrintf("Inspace file read: \n");
 }

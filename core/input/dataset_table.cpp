@@ -42,8 +42,20 @@ std::string placeValueNote;
 long numbersAfterValues = 0;  // warnings of a number after the last value, this reading
 }  // namespace
 
+// Text typed for a number that stands for none ("NaN", "Inf", "NA", "-",
+// digits of another script) is not wholly a number on the value's own line,
+// where it was meant for the value (with a capital it would start a data
+// set, and the values from there kept their defaults without a word). On a
+// later line it is what follows, as any text is.
 CaseValue ControlReader::scanValue(bool real, bool newLine) {
+    const long pos = std::ftell(file);
     CaseValue v = scanCaseValue(file, real);
+    if (v.form == NumberForm::NotWhole && newLine && v.kind != NotANumber::Trailing &&
+        v.kind != NotANumber::DecimalComma && v.kind != NotANumber::PointInInteger &&
+        v.kind != NotANumber::OutOfRange && v.kind != NotANumber::TooLong && pos >= 0) {
+        std::fseek(file, pos, SEEK_SET);
+        v = CaseValue();
+    }
     if (v.form == NumberForm::None) noteFailedNumber(newLine);
     if (v.form == NumberForm::NotWhole) {
         notWhole = notConverted = true;
@@ -55,21 +67,13 @@ CaseValue ControlReader::scanValue(bool real, bool newLine) {
 bool ControlReader::readInt(int& v) {
     const CaseValue value = scanValue(false, skipToValue());
     if (value.form != NumberForm::Number) return false;
-    if (!caseValueInt(value, v)) {
-        notConverted = true;
-        return false;
-    }
-    return true;
+    return caseValueInt(value, v);
 }
 
 bool ControlReader::readReal(double& v) {
     const CaseValue value = scanValue(true, skipToValue());
     if (value.form != NumberForm::Number) return false;
-    if (!caseValueReal(value, v)) {  // 1e999
-        notConverted = true;
-        return false;
-    }
-    return true;
+    return caseValueReal(value, v);  // beyond the range ("1e999") is not wholly a number
 }
 
 bool ControlReader::readNumberOfDataSet(int& v) {
@@ -130,6 +134,57 @@ void rejectDataSet(int exitCode, const char* fmt, ...) {
         if (!placeValueNote.empty()) message = "Error in control file: " + placeValueNote + "\n" + message;
     }
     fatalLog(exitCode, "%s\n", message.c_str());
+}
+
+namespace {
+bool blankOnLine(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+}  // namespace
+
+void refuseMistypedNumber(const ControlReader& in, char letter) {
+    std::FILE* f = in.file;
+    if (f != placeFile || placePos < 0) return;
+    const long here = std::ftell(f);
+    // The letter must start its line, as a data set is written.
+    for (long p = placePos - 1; p >= 0; --p) {
+        std::fseek(f, p, SEEK_SET);
+        const int c = std::getc(f);
+        if (c == '\n') break;
+        if (!blankOnLine(c)) {
+            std::fseek(f, here, SEEK_SET);
+            return;
+        }
+    }
+    std::fseek(f, placePos + 1, SEEK_SET);
+    std::string rest;
+    for (int c; (c = std::getc(f)) != EOF && c != '\n' && rest.size() < 200;) rest += static_cast<char>(c);
+    std::fseek(f, here, SEEK_SET);
+    // A blank after the letter, then what stands for the number.
+    std::size_t k = 0;
+    while (k < rest.size() && blankOnLine(static_cast<unsigned char>(rest[k]))) ++k;
+    if (k == 0 || k == rest.size()) return;
+    const std::size_t start = k;
+    while (k < rest.size() && !blankOnLine(static_cast<unsigned char>(rest[k]))) ++k;
+    const std::string typed = rest.substr(start, k - start);
+    // A number (".5": not a whole one) is no data-set number typed wrong.
+    const char* t = typed.c_str();
+    if (scanCaseValue(t, true).form == NumberForm::Number) return;
+    // A number typed with a letter or a sign ("l6" for 16, "O" for 0, "!"
+    // for 1) holds a digit, or values follow it; a word of a remark ("I
+    // think ...") does neither.
+    const bool digit = typed.find_first_of("0123456789") != std::string::npos;
+    while (k < rest.size() && blankOnLine(static_cast<unsigned char>(rest[k]))) ++k;
+    const char* after = rest.c_str() + k;
+    const bool valuesFollow = scanCaseValue(after, true).form != NumberForm::None;
+    if (!digit && !valuesFollow) return;
+    std::string shown;
+    for (char ch : typed) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        shown += u >= 0x20 && u < 0x7F ? ch : '?';
+    }
+    rejectDataSet(InputErrorExit,
+                  "Error in control file: the number of the %c data set, \"%s\", is not a number (a data set is a "
+                  "capital letter, a number and its values)",
+                  letter, shown.c_str());
 }
 
 void rejectNotWhole(char letter, const ControlReader& in) {
@@ -352,7 +407,7 @@ void warnNumberAfterValues(ControlReader& in, const DataSetRow& row) {
     const long at = std::ftell(f);
     const CaseValue after = scanCaseValue(f, true);
     // The first few are listed (finding a line's number reads the file up to it).
-    if (after.form != NumberForm::None && ++numbersAfterValues <= 20) {
+    if (startsLikeANumber(after) && ++numbersAfterValues <= 20) {
         const FileLine line = fileLineAt(f, at);
         logPrintf("Warning: line %ld of the control file, \"%s\": the number \"%s\" after the last value of %c %d is "
                   "not read\n",

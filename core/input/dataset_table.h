@@ -73,7 +73,9 @@ private:
     // does not start a data set is a value that does not convert.
     void noteFailedNumber(bool newLine);
     // A value by the case-file number rule; a value that is not wholly a
-    // number sets notWhole and is named in the data set's refusal.
+    // number sets notWhole and is named in the data set's refusal, and so
+    // does one typed for a number that stands for none ("NaN", "Inf", "NA",
+    // "-", digits of another script) on the value's own line.
     CaseValue scanValue(bool real, bool newLine);
 };
 
@@ -103,6 +105,14 @@ void clearDataSetPositions();
 // A data set whose value is not wholly a number, read by a handler without a
 // table row (H, L, S, N, M, I, Q): rejected with the letter's message.
 void rejectNotWhole(char letter, const ControlReader& in);
+
+// The number of a data set that does not read, typed with a letter or a sign
+// ("K l 5 10", "F l6 0.02", "K ! 5 10"): where the letter starts its line
+// and a blank follows it, a text that holds a digit, or that values follow,
+// was meant as the number, and the data set is refused with its line; read
+// as no data set, its values kept their defaults without a word. Anything
+// else (a remark) returns.
+void refuseMistypedNumber(const ControlReader& in, char letter);
 
 // InputErrorExit (core/model/exit_status.h) is the exit code of a data set
 // the reader rejects (the default of every row check), and of a combination

@@ -48,18 +48,21 @@ double belowBed(const char* file, int i, int j, double level) {
 
 long lineBudget() { return 5L * std::max(ni, 0) * std::max(nj, 0); }
 
-// A value that is not wholly a number ("0,950000", "1/2", "1O.0") ends every
-// grid point file with this code, as an index outside the grid does.
+// A value that is not a finite number as typed ("0,950000", "NA", "nan",
+// "-inf"), a line short of a value and a number after a line's last value
+// end every grid point file with this code, as an index outside the grid
+// does: read on, the lines after it would be dropped without a word, and a
+// level that is not a number would go into the run.
 constexpr int RefusedPoint = -1;
 
-// One line of a grid point file: i, j, then `count` reals, each by the number
-// rule of the case files (a value that is not wholly a number refuses the
-// file with its line). False where the line is not read whole: the reading
-// ends there, as at the end of the file.
-bool readPoint(std::FILE* f, const char* name, int& i, int& j, double* v, int count) {
-    if (!readCaseValue(f, name, RefusedPoint, i) || !readCaseValue(f, name, RefusedPoint, j)) return false;
+// One line of a grid point file: i, j, then `count` reals, by the strict rule
+// of the case files. False at the end of the file only.
+bool readPoint(CaseRecord& line, int& i, int& j, double* v, int count) {
+    if (!line.next(count + 2)) return false;
+    if (!line.integer(i) || !line.integer(j)) line.refuseMissing();
     for (int k = 0; k < count; ++k)
-        if (!readCaseValue(f, name, RefusedPoint, v[k])) return false;
+        if (!line.real(v[k])) line.refuseMissing();
+    line.end();
     return true;
 }
 
@@ -69,8 +72,9 @@ int readKoomink(std::FILE* f, const PlanExtent& extent) {
     double v[4] = {};
     const double &x = v[0], &y = v[1], &level = v[2];  // v[3] is not used
     skipByteOrderMark(f);
+    CaseRecord record(f, "koomink", RefusedPoint, RecordSpan::OneLine);
     for (long line = 1; line <= lineBudget(); ++line) {
-        if (!readPoint(f, "koomink", i, j, v, 4)) break;
+        if (!readPoint(record, i, j, v, 4)) break;
         if (!insideArrays(i, j)) indexOutside("koomink", line, i, j);
         if (std::fabs(x - Xgrid[i][j]) > tolerance || std::fabs(y - Ygrid[i][j]) > tolerance)
             return pointOffGrid("koomink", i, j, x, y);
@@ -84,8 +88,9 @@ int readKoomin(std::FILE* f, const char* name) {
     double v[3] = {};
     const double &x = v[0], &y = v[1], &level = v[2];
     skipByteOrderMark(f);
+    CaseRecord record(f, name, RefusedPoint, RecordSpan::OneLine);
     for (long line = 1; line <= lineBudget(); ++line) {
-        if (!readPoint(f, name, i, j, v, 3)) break;
+        if (!readPoint(record, i, j, v, 3)) break;
         if (i > ni || j > nj) {
             {
                 LogScope log;
@@ -190,8 +195,9 @@ void readKoordina() {
         double v[4] = {};
         const double &x = v[0], &y = v[1], &bed = v[2], &water = v[3];
         skipByteOrderMark(f);
+        CaseRecord record(f, name.c_str(), RefusedPoint, RecordSpan::OneLine);
         for (long line = 1; line <= lineBudget(); ++line) {
-            if (!readPoint(f, name.c_str(), i, j, v, 4)) break;
+            if (!readPoint(record, i, j, v, 4)) break;
             if (!insideArrays(i, j)) continue;
             Xgrid[i][j] = x;
             Ygrid[i][j] = y;

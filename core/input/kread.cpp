@@ -4,6 +4,7 @@
 #include "core/input/structured_arrays.h"
 #include "core/input/timei.h"
 #include "core/model/arrays.h"
+#include "core/model/case_number.h"
 #include "core/model/grid.h"
 #include "core/model/input_file.h"
 #include "core/model/log.h"
@@ -12,6 +13,7 @@
 #include "core/model/scanner.h"
 #include "core/model/reference_state.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -109,33 +111,34 @@ void dispatchLetter(ControlReader& in, int letter) {
 
 
 // W 1's level and the G 3 levels from the bed points of "geodata" when no W 1
-// data set was given. Only points that are numbers throughout count, as in
-// the bed interpolation: a point that is not one would leave the levels at
-// +-1e20, and the grid built on them would halt long before letter V could
-// say that the file holds no usable point.
+// data set was given. The points are read as the bed interpolation reads
+// them, by the strict rule of the case files: a value that is not a finite
+// number as typed, a point short of a value or a number after a point's last
+// value refuses the file with its line (code -1); the levels of a point that
+// is not one would be +-1e20, and the grid built on them would halt long
+// before letter V could say what is wrong with the file.
 void levelsFromGeodata() {
-    std::FILE* f = std::fopen("geodata", "r");
+    const InputFile file = openInputFile("geodata");  // closed also when a refusal unwinds the reading
+    std::FILE* f = file.get();
     if (!f) return;
-    double x, y, z, zmax = -1e20, zmin = 1e20;
-    long records = 0, n = 0;
-    // A value with other characters right after it ("-0,025") refuses the
-    // file, as the bed interpolation does; "nan" reads as a number that is not one.
-    auto value = [f](double& v) { return readCaseValue(f, "geodata", -1, v); };
-    auto letterE = [f] {
-        int c;
-        while ((c = std::getc(f)) != EOF && std::isspace(c)) {}
-        return c == 'E';
-    };
-    const InputFile owner(f);  // closed also when a refusal unwinds the reading
-    while (records < MaxGeodataRecords && letterE() && value(x) && value(y) && value(z)) {
+    double zmax = -1e20, zmin = 1e20;
+    long records = 0;
+    CaseRecord record(f, "geodata", -1, RecordSpan::Lines);
+    record.recordLetters("ESZ");
+    LetteredScanner scan(f, "EZ");
+    for (int letter = scan.next(); letter == 'E' && records < MaxGeodataRecords; letter = scan.next()) {
+        if (scan.wordFollows()) break;  // a word beginning with E ends the points
+        double v[3];
+        record.begin(3);
+        for (double& x : v)
+            if (!record.real(x)) record.refuseMissing();
+        record.end();
         ++records;
-        if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(z))) continue;
-        if (z > zmax) zmax = z;
-        if (z < zmin) zmin = z;
-        ++n;
+        zmax = std::max(zmax, v[2]);
+        zmin = std::min(zmin, v[2]);
     }
-    // A geodata file without a single usable point leaves the defaults.
-    if (n == 0) return;
+    // A geodata file without a single point leaves the defaults.
+    if (records == 0) return;
     Wreal(1, 3) = zmax + 1.0;
     for (int k = 1; k <= 11; ++k) G3Level[k] = zmin + (k - 1) * (zmax - zmin) / 10.0;
 }
@@ -266,6 +269,27 @@ void afterReading() {
 }
 }  // namespace
 
+namespace {
+// A capital that begins a word for no number ("NaN", "NA", "N/A", "Inf",
+// "Infinity", as other programs and spreadsheets write them) is that value,
+// not a data set: standing where a number was meant (after a data set's
+// values, among the values of a Z data set), it is refused with its line;
+// read as a data set, the values after it kept their defaults without a word.
+void refuseWordForNoNumber(std::FILE* file, long letterPos) {
+    if (letterPos > 0) {
+        std::fseek(file, letterPos - 1, SEEK_SET);
+        const int before = std::getc(file);
+        std::fseek(file, letterPos + 1, SEEK_SET);
+        if (!(before == ' ' || before == '\t' || before == '\n' || before == '\r')) return;
+    }
+    std::fseek(file, letterPos, SEEK_SET);
+    const CaseValue word = scanCaseValue(file, true);
+    if (word.form == NumberForm::NotWhole && word.kind != NotANumber::Word)
+        fatalLog(InputErrorExit, "%s\n", refusedValueMessage("control", file, letterPos, word).c_str());
+    std::fseek(file, letterPos + 1, SEEK_SET);
+}
+}  // namespace
+
 void readDataSets(std::FILE* file, long budget) {
     ControlReader in;
     in.file = file;
@@ -273,6 +297,7 @@ void readDataSets(std::FILE* file, long budget) {
     while (int letter = scan.next()) {
         // The letter was the character read last: its line is the data set's.
         const DataSetPlace place(file, std::ftell(file) - 1);
+        if (letter == 'N' || letter == 'I') refuseWordForNoNumber(file, std::ftell(file) - 1);
         in.notWhole = false;
         dispatchLetter(in, letter);
         // The table's rows are refused by the table; the other handlers here.
@@ -280,9 +305,12 @@ void readDataSets(std::FILE* file, long budget) {
     }
 }
 
-bool readDataSetNumber(ControlReader& in, bool skipBlanksAfter) {
+bool readDataSetNumber(ControlReader& in, bool skipBlanksAfter, char letter) {
     int n;
-    if (!in.readNumberOfDataSet(n)) return false;
+    if (!in.readNumberOfDataSet(n)) {
+        if (letter) refuseMistypedNumber(in, letter);
+        return false;
+    }
     in.dataSetNumber = n;
     if (skipBlanksAfter) in.skipBlanks();
     return true;
@@ -296,7 +324,7 @@ void warnUnusedDataSet(ControlReader& in, char letter, long letterPos) {
 void handleNumbered(ControlReader& in, char letter, bool skipBlanksAfter) {
     // The letter was the character read last: its line is that of the data set.
     const long letterPos = std::ftell(in.file) - 1;
-    if (!readDataSetNumber(in, skipBlanksAfter)) return;
+    if (!readDataSetNumber(in, skipBlanksAfter, letter)) return;
     const DataSetRow* row = findRow(letter, in.dataSetNumber);
     // A typo in a number (F 273 for F 237) would give another case with no word.
     if (!row) {

@@ -49,8 +49,9 @@ void handleQ(ControlReader& in);
 
 // Reads the data-set number of a numbered letter into the shared number.
 // False when no integer follows: the letter is then an ordinary character
-// (a stale number from an earlier data set is never reused).
-bool readDataSetNumber(ControlReader& in, bool skipBlanksAfter);
+// (a stale number from an earlier data set is never reused), unless what
+// follows was meant as the number (refuseMistypedNumber: "K l 5 10").
+bool readDataSetNumber(ControlReader& in, bool skipBlanksAfter, char letter);
 
 // Number, then the row's values; a number no row reads gets one warning
 // line (warnUnusedDataSet) and is otherwise passed over.

@@ -70,12 +70,18 @@ void readFractions(std::FILE* f) {
     long read = 0;
     for (int ch = std::fgetc(f); ch != EOF && ch != '>' && ++read < HeaderBudget; ch = std::fgetc(f)) {
     }
-    // The count and the values by the number rule of the case files: one
-    // that is not wholly a number ("0,5", "1/2") refuses the file with its
-    // line, with the code of a count or a value that cannot be read.
+    // The count and the values by the strict rule of the case files: one
+    // that is not a finite number as typed ("0,5", "nan", "NA") refuses the
+    // file with its line, with the code of a count or a value that cannot be
+    // read. A value stands alone on its line: an empty line where a cell's
+    // value stands is that value missing (read on, every later cell would
+    // take the value of the next one, and the refusal would name the last).
+    const char* countMessage = "Error in reading number of cells from alpha 1 file\n";
+    CaseRecord line(f, "alpha1", -89, RecordSpan::Lines);
+    line.begin(1);
     int count = 0;
-    if (!readCaseValue(f, "alpha1", -89, count))
-        fatalLog(-89, "Error in reading number of cells from alpha 1 file\n");
+    if (!line.integer(count)) line.refuseMissing(-89, countMessage);
+    line.end();
     if (count != NoCells)
         fatalLog(-89, "Error in reading alpha 1 file: number of cells is %d, not %d\n", count, NoCells);
     // The "(" line; a file that ends before it has no value for the first cell.
@@ -83,9 +89,16 @@ void readFractions(std::FILE* f) {
     while ((ch = std::fgetc(f)) != EOF && ch < 256 && std::isspace(ch)) {}
     if (ch == EOF) fatalLog(-90, "Error in reading alpha 1 file at cell no. %d\n", 1);
     if (ch != '(') std::ungetc(ch, f);
-    for (int c = 1; c <= count; ++c)
-        if (!readCaseValue(f, "alpha1", -90, Cconc[0][c]))
-            fatalLog(-90, "Error in reading alpha 1 file at cell no. %d\n", c);
+    // To the end of the "(" line.
+    while ((ch = std::fgetc(f)) == ' ' || ch == '\t' || ch == '\r') {}
+    if (ch != '\n' && ch != EOF) std::ungetc(ch, f);
+    CaseRecord value(f, "alpha1", -90, RecordSpan::OneLine);
+    for (int c = 1; c <= count; ++c) {
+        value.begin(1);
+        if (!value.real(Cconc[0][c]))
+            value.refuseMissing(-90, formatText("Error in reading alpha 1 file at cell no. %d\n", c));
+        value.end();
+    }
 }
 
 // The roughness of a "bedrough" line. A height of 0 or below (also one too
@@ -142,20 +155,31 @@ void readBedrough() {
         int i = 0, j = 0;
         double value = 0;
         const long budget = 5L * ni * nj;
-        // Lines "B i j ks", the values by the number rule of the case files
-        // (one that is not wholly a number refuses the file with its line);
-        // a line that starts otherwise ends the reading.
-        const char* fileName = name.c_str();
-        auto bValue = [f, fileName](auto& v) { return readCaseValue(f, fileName, RefusedRoughness, v); };
+        // Lines "B i j ks", the values by the strict rule of the case files:
+        // a value that is not a finite number as typed, a line short of a
+        // value or a number after its last value refuses the file with its
+        // line. A line that starts otherwise ends the reading, said in the
+        // log when more than blanks follow.
+        CaseRecord record(f, name.c_str(), RefusedRoughness, RecordSpan::OneLine);
         skipByteOrderMark(f);
         for (long line = 0; line < budget; ++line) {
             int letter;
             while ((letter = std::fgetc(f)) != EOF && std::isspace(letter)) {}
-            if (letter != 'B') break;
+            if (letter != 'B') {
+                if (letter != EOF) {
+                    const FileLine at = fileLineAt(f, std::ftell(f) - 1);
+                    logPrintf("Warning: %s, line %ld: %s: a line that does not start with B ends the file; the "
+                              "lines from there are not read\n",
+                              name.c_str(), at.number, at.text.c_str());
+                }
+                break;
+            }
             const long linePos = std::ftell(f) - 1;
-            if (!bValue(i) || !bValue(j) || !bValue(value)) break;
+            record.begin(3);
+            if (!record.integer(i) || !record.integer(j) || !record.real(value)) record.refuseMissing();
+            record.end();
             if (i <= 0 || i >= ni || j <= 0 || j >= nj) continue;
-            roughnessij[i][j] = checkedRoughness(value, f, fileName, linePos, raised);
+            roughnessij[i][j] = checkedRoughness(value, f, name.c_str(), linePos, raised);
             ++used;
         }
     }

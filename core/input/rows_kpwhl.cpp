@@ -174,7 +174,7 @@ void defineRowsKPWHL() {
 }
 
 void handleP(ControlReader& in) {
-    if (!readDataSetNumber(in, true)) return;
+    if (!readDataSetNumber(in, true, 'P')) return;
     if (in.dataSetNumber < 1)
         rejectDataSet(InputErrorExit, "Error in ravavu file: data set P %d does not exist\n\n", in.dataSetNumber);
     if (const DataSetRow* row = findRow('P', in.dataSetNumber)) readRowValues(in, *row);
@@ -182,7 +182,7 @@ void handleP(ControlReader& in) {
 
 void handleH(ControlReader& in) {
     const long letterPos = std::ftell(in.file) - 1;
-    if (!readDataSetNumber(in, true)) return;
+    if (!readDataSetNumber(in, true, 'H')) return;
     const int h = in.dataSetNumber;
     if (h >= NoHTables) {
         warnUnusedDataSet(in, 'H', letterPos);

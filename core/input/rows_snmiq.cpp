@@ -57,7 +57,10 @@ void defineRowsSNMIQ() {}
 
 void handleS(ControlReader& in) {
     int i = 0;
-    if (!in.readInt(i)) return;
+    if (!in.readInt(i)) {
+        if (!in.notWhole) refuseMistypedNumber(in, 'S');
+        return;
+    }
     if (i < 1 || i > nfractions + 1 || i > MaxSedimentFractions + 1)
         rejectDataSet(1, "Input error for S in control: incorrect first integer\n");
     double d = 0, w = 0;
@@ -75,7 +78,10 @@ void handleS(ControlReader& in) {
 
 void handleN(ControlReader& in) {
     int d = 0;
-    if (!in.readInt(d)) return;
+    if (!in.readInt(d)) {
+        if (!in.notWhole) refuseMistypedNumber(in, 'N');
+        return;
+    }
     int s = 0;
     double f = 0;
     const bool ok = in.readInt(s) && in.readReal(f);
@@ -93,7 +99,7 @@ void handleN(ControlReader& in) {
 }
 
 void handleM(ControlReader& in) {
-    if (!readDataSetNumber(in, false)) return;
+    if (!readDataSetNumber(in, false, 'M')) return;
     const int m = in.dataSetNumber;
     if (m < 1 || m > 9) rejectDataSet(1, "Error for M %d data set\nFirst integer must be between 1 and 9\n", m);
     int s = -1;
@@ -113,7 +119,10 @@ void handleM(ControlReader& in) {
 
 void handleI(ControlReader& in) {
     int n = 0;
-    if (!in.readInt(n)) return;
+    if (!in.readInt(n)) {
+        if (!in.notWhole) refuseMistypedNumber(in, 'I');
+        return;
+    }
     if (n < 0 || n > nfractions || n > MaxSedimentFractions) rejectDataSet(1, "Input error for I in control");
     logPrintf("Warning, the values on the I data set in the control file are not used in KOBRU 2\n");
     logPrintf("Use the timei file or the M data set instead\n\n");
@@ -125,7 +134,7 @@ void handleI(ControlReader& in) {
 }
 
 void handleQ(ControlReader& in) {
-    if (!readDataSetNumber(in, false)) return;
+    if (!readDataSetNumber(in, false, 'Q')) return;
     const int code = in.dataSetNumber;
     int c = -1;
     const bool gotC = in.readInt(c);

@@ -27,10 +27,15 @@ constexpr double TimeMatch = 1e-4;
 // Codes of the water-quality processes that need the irradiance series.
 constexpr int IrradianceCodes[] = {42, 51, 132, 151, 152, 161, 162, 272, 281, 282, 6100};
 constexpr int ExtraValueCode = 1060;
-// A value with other characters inside or right after it ("0,5", "1/2").
+// A value that is not a finite number as typed ("0,5", "1/2", "nan", "NA").
 constexpr int NotANumberCode = 105;
+// A number after the last value of a record on its line ("1 000").
+constexpr int NumberAfterRecordCode = 106;
 // Its message: the file, the line, its text and what is wrong with the value.
 std::string NotANumberMessage;
+// The line of the first value a record missed, for the message that ends the
+// log when the record's code stops the reading.
+std::string MissingValueMessage;
 
 const char* codeText(int code) {
     switch (code) {
@@ -53,6 +58,7 @@ const char* codeText(int code) {
     case 103: return "Not read enough sediment concentrations on the J data set\n";
     case 104: return "A sediment inflow concentration is negative\n";
     case NotANumberCode: return "A value is not a number\n";
+    case NumberAfterRecordCode: return "A number stands after the last value of a record\n";
     default: return "";
     }
 }
@@ -171,11 +177,36 @@ private:
     void record(char letter) {
         letter_ = letter;
         negativeSeen_ = false;
+        lastValue_ = std::ftell(f_) - 1;
+        valuesRead_ = 0;
         recordByLetter(letter);
         // The value that is not a number is the cause, whatever its record made of it.
         if (!NotANumberMessage.empty()) code_ = NotANumberCode;
         // A negative concentration would take sediment out through an inflow.
         if (code_ == 0 && negativeSeen_) code_ = 104;
+        if (code_ == 0 && letter != 'O') numberAfterValues();
+    }
+
+    // The rest of the line of the record's last value: blanks or a remark.
+    // A number there was meant as a value ("1 000" for 1000 shifted the
+    // record's values by one).
+    void numberAfterValues() {
+        const long here = std::ftell(f_);
+        int c;
+        while ((c = std::getc(f_)) == ' ' || c == '\t' || c == '\r') {}
+        if (c != EOF) std::ungetc(c, f_);
+        const long at = std::ftell(f_);
+        const CaseValue after = scanCaseValue(f_, true);
+        if (startsLikeANumber(after)) {
+            const FileLine line = fileLineAt(f_, at);
+            NotANumberMessage = formatText("Error in timei, line %ld: %s: a number after the last value of the line, "
+                                           "\"%s\" (%d values of the %c record are read; a blank inside a number, "
+                                           "as in 1 000?)",
+                                           line.number, line.text.c_str(), after.text.substr(0, 60).c_str(),
+                                           valuesRead_, letter_);
+            code_ = NumberAfterRecordCode;
+        }
+        std::fseek(f_, here, SEEK_SET);
     }
 
     // Notes the first negative sediment concentration of the record.
@@ -201,17 +232,11 @@ private:
         }
     }
 
-    // One real; a value that does not convert, and an infinite or NaN one,
-    // counts as not read: no time or discharge of a series may be either.
-    // Only a number may start here, so that "%lf" does not take the letter of
-    // a following I or N record for the start of "inf" or "nan".
-    bool real(double& v) {
-        skipBlanks();
-        const long pos = std::ftell(f_);
-        const CaseValue value = scanCaseValue(f_, true);
-        notANumber(value, pos);
-        return caseValueReal(value, v);
-    }
+    // One value by the strict rule: anything but a finite number as typed on
+    // the value's line ("nan", "NA", "1e400", "1,5") refuses the file with
+    // its line (code 105); a line end that no number follows, or the end of
+    // the file, is a value the record misses (its own code, with the line).
+    bool real(double& v) { return value(true, nullptr, &v); }
 
     // Up to n reals; returns how many were read before the first failure.
     int reals(double* v, int n) {
@@ -220,17 +245,44 @@ private:
         return k;
     }
 
-    bool integer(int& v) {
-        skipBlanks();
-        const long pos = std::ftell(f_);
-        const CaseValue value = scanCaseValue(f_, false);
-        notANumber(value, pos);
-        return caseValueInt(value, v);
+    bool integer(int& v) { return value(false, &v, nullptr); }
+
+    bool value(bool isReal, int* i, double* r) {
+        bool lineEnded = false;
+        int c;
+        while ((c = std::getc(f_)) != EOF && c < 256 && std::isspace(c))
+            if (c == '\n') lineEnded = true;
+        if (c == EOF) return missing(true);
+        std::ungetc(c, f_);
+        // The file position is asked for only where the record goes on on a
+        // new line or a value is not read: the line a message names.
+        const long start = lineEnded ? std::ftell(f_) : -1;
+        const CaseValue value = scanStrictValue(f_, isReal);
+        if (value.form == NumberForm::Number) {
+            if (lineEnded) lastValue_ = start;
+            ++valuesRead_;
+            return isReal ? caseValueReal(value, *r) : caseValueInt(value, *i);
+        }
+        const long pos = std::max(0L, std::ftell(f_) - static_cast<long>(value.text.size()));
+        const bool recordLetter = value.text.size() == 1 && std::strchr(RecordLetters, value.text[0]) != nullptr;
+        if (lineEnded || recordLetter || value.form == NumberForm::None) {
+            // What follows the record (a letter, a remark) stays for the scanner.
+            std::fseek(f_, pos, SEEK_SET);
+            return missing(false);
+        }
+        if (NotANumberMessage.empty()) NotANumberMessage = refusedValueMessage("timei", f_, pos, value);
+        return false;
     }
 
-    void notANumber(const CaseValue& value, long pos) {
-        if (value.form == NumberForm::NotWhole && NotANumberMessage.empty())
-            NotANumberMessage = refusedValueMessage("timei", f_, pos, value);
+    bool missing(bool fileEnded) {
+        if (MissingValueMessage.empty()) {
+            const FileLine line = fileLineAt(f_, lastValue_);
+            MissingValueMessage = formatText("Error in timei, line %ld: %s: a value is missing: the %c record ends "
+                                             "after %d values%s",
+                                             line.number, line.text.c_str(), letter_, valuesRead_,
+                                             fileEnded ? " (the file ends there: a line cut short?)" : "");
+        }
+        return false;
     }
 
     void skipBlanks() {
@@ -589,6 +641,8 @@ private:
     bool conc_ = false, wind_ = false, level_ = false, irradiance_ = false, extra_ = false;
     bool otherPlaced_ = false;
     bool dSeen_ = false, dMakesSeries_ = false;
+    long lastValue_ = 0;  // position of the record's last value read (its letter before the first)
+    int valuesRead_ = 0;
 };
 
 void reportError(int code, int inflowGroups, const TableShape& shape) {
@@ -609,9 +663,12 @@ void reportError(int code, int inflowGroups, const TableShape& shape) {
             for (int g = 1; g <= 9; ++g) log.printf(" %lf", TimeiQ[r][g]);
             log.printf("\n");
         }
-        // The error, not the table of what was read, ends the log.
-        if (code == NotANumberCode)
+        // The error, not the table of what was read, ends the log; where a
+        // value of a record was missing, with the record's line.
+        if (code == NotANumberCode || code == NumberAfterRecordCode)
             log.printf("%s\n", NotANumberMessage.c_str());
+        else if (!MissingValueMessage.empty())
+            log.printf("%s (code %d)\n", MissingValueMessage.c_str(), code);
         else
             log.printf("Error in timei file: code %d\n", code);
     }
@@ -696,6 +753,7 @@ int readTimei() {
     } else {
         clearTables(shape);
         NotANumberMessage.clear();
+        MissingValueMessage.clear();
         TimeiReader reader(f, shape);
         code = reader.read();
         file.reset();

@@ -18,6 +18,7 @@ struct CountedText {
     int refusalCode = -1;   // the error code of a value that is not a number
     long line = 1;        // line of the next character
     long recordLine = 1;  // line where the current record began (startRecord)
+    long recordStart = 0; // its file position, where a reader notes it
 
     CountedText() = default;
     ~CountedText() { close(); }

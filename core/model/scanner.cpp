@@ -1,5 +1,6 @@
 #include "core/model/scanner.h"
 
+#include <cctype>
 #include <cstring>
 
 LetteredScanner::LetteredScanner(std::FILE* file, const char* letters, long budget)
@@ -27,4 +28,10 @@ int LetteredScanner::next() {
         }
         if (!spend()) return 0;
     }
+}
+
+bool LetteredScanner::wordFollows() const {
+    const int c = std::getc(file_);
+    if (c != EOF) std::ungetc(c, file_);
+    return c != EOF && c < 128 && std::isalpha(c);
 }

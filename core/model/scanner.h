@@ -25,6 +25,10 @@ public:
     // The last character the scanner read itself (EOF before the first).
     int lastChar() const { return last_; }
 
+    // The letter next() returned begins a word (a letter follows it at
+    // once, "Elbe"): text, not a record, for the readers that say so.
+    bool wordFollows() const;
+
     // Low byte 0xFF: the end of the file or a byte 0xFF in it.
     static bool endsPass(int c) { return (c & 0xFF) == 0xFF; }
 

@@ -57,27 +57,56 @@ int columnBedCell(int i, int j) {
 
 // --- the files ---------------------------------------------------------------
 
-// Numbers are read a line at a time, so that a line short of a value ends the
-// reading instead of borrowing the value from the next line. A value with
-// other characters inside or right after it ("1,5", "2/3") refuses the file.
+// Numbers are read a line at a time, so that a line short of a value is
+// refused instead of borrowing the value from the next line. A value must be
+// a finite number as typed: one that is not ("1,5", "2/3", "nan", "NA")
+// refuses the file with its line and text; the line's end is a value missing.
+const char* LineFile = "cohesion";
 long CohesionLineNumber = 0;
 const std::string* CohesionLine = nullptr;
 
+// The line being read as a message shows it.
+std::string shownLine() {
+    std::string text;
+    for (char ch : *CohesionLine) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (ch != '\r') text += ch == '\t' ? ' ' : u >= 0x20 && u < 0x7F ? ch : '?';
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+[[noreturn]] void refuseValue(const CaseValue& v) {
+    fatalLog(-1, "Error in '%s' file, line %ld: %s: %s\n", LineFile, CohesionLineNumber, shownLine().c_str(),
+             notANumberText(v).c_str());
+}
+
+// A line short of a value, or with one too many: its text, then the message.
+[[noreturn]] void refuseLine(const std::string& message) {
+    fatalLog(-1, "In '%s' file, line %ld: %s\n%s\n", LineFile, CohesionLineNumber, shownLine().c_str(),
+             message.c_str());
+}
+
 bool nextValue(const char*& p, bool real, int* i, double* r) {
     while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-    const CaseValue v = scanCaseValue(p, real);
-    if (v.form == NumberForm::NotWhole) {
-        std::string text;
-        for (char ch : *CohesionLine) text += ch == '\t' ? ' ' : ch;
-        fatalLog(-1, "Error in 'cohesion' file, line %ld: %s: %s\n", CohesionLineNumber, text.c_str(),
-                 notANumberText(v).c_str());
-    }
+    const CaseValue v = scanStrictValue(p, real);
+    if (v.form == NumberForm::NotWhole) refuseValue(v);
+    if (v.form == NumberForm::None) return false;
     return real ? caseValueReal(v, *r) : caseValueInt(v, *i);
 }
 
 bool nextInt(const char*& p, int& v) { return nextValue(p, false, &v, nullptr); }
 
 bool nextReal(const char*& p, double& v) { return nextValue(p, true, nullptr, &v); }
+
+// After a line's values: a number is one value too many (a file made for
+// another F 134, or "1 000" for 1000); words are a remark.
+bool numberAfterValues(const char*& p) {
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const CaseValue v = scanCaseValue(p, true);
+    if (v.form == NumberForm::NotWhole && startsLikeANumber(v)) refuseValue(v);
+    return v.form == NumberForm::Number;
+}
 
 // One line of f without its end; false at the end of the file.
 bool readLine(std::FILE* f, std::string& line) {
@@ -108,6 +137,7 @@ void readCohesionLines(std::FILE* f, int layers) {
         ++lineNumber;
         if (blank(line)) continue;
         ++lines;
+        LineFile = "cohesion";
         CohesionLineNumber = lineNumber;
         CohesionLine = &line;
         const char* p = line.c_str();
@@ -115,16 +145,13 @@ void readCohesionLines(std::FILE* f, int layers) {
         bool complete = nextInt(p, i) && nextInt(p, j) && nextReal(p, values[1]) && nextReal(p, values[0]);
         for (int l = 2; l < layers && complete; ++l) complete = nextReal(p, values[l]);
         if (!complete)
-            fatalLog(-1,
-                     "Error in 'cohesion' file, line %ld: i, j and %d cohesion values (one per bed layer, F 134) "
-                     "are needed\n",
-                     lineNumber, layers);
-        double extra = 0;
-        if (nextReal(p, extra))
-            fatalLog(-1,
-                     "Error in 'cohesion' file, line %ld: more than i, j and %d cohesion values (one per bed layer, "
-                     "F 134)\n",
-                     lineNumber, layers);
+            refuseLine(formatText("Error in 'cohesion' file, line %ld: i, j and %d cohesion values (one per bed "
+                                  "layer, F 134) are needed",
+                                  lineNumber, layers));
+        if (numberAfterValues(p))
+            refuseLine(formatText("Error in 'cohesion' file, line %ld: more than i, j and %d cohesion values (one "
+                                  "per bed layer, F 134)",
+                                  lineNumber, layers));
         for (int l = 0; l < layers; ++l)
             if (!(values[l] >= 0))
                 fatalLog(-1, "Error in 'cohesion' file, line %ld: the cohesion %g is negative\n", lineNumber,
@@ -309,16 +336,26 @@ void readBedangle() {
         CNumericScope numbers;
         std::string line;
         const long budget = 5L * ni * nj;
-        long lines = 0;
+        long lines = 0, lineNumber = 0;
+        // Lines "i j a1 a2 v3 a4" by the same rule as the cohesion's: a line
+        // short of a value, or with a number after its values, refuses the
+        // file (read on, the columns after it would keep the F 109 angles
+        // without a word).
         while (lines < budget && readLine(f, line)) {
+            ++lineNumber;
             if (blank(line)) continue;
             ++lines;
+            LineFile = "bedangle";
+            CohesionLineNumber = lineNumber;
+            CohesionLine = &line;
             const char* p = line.c_str();
             int i = 0, j = 0;
             double a1 = 0, a2 = 0, v3 = 0, a4 = 0;
             if (!(nextInt(p, i) && nextInt(p, j) && nextReal(p, a1) && nextReal(p, a2) && nextReal(p, v3) &&
                   nextReal(p, a4)))
-                break;
+                refuseLine(formatText("Error in 'bedangle' file, line %ld: i, j and four values are needed", lineNumber));
+            if (numberAfterValues(p))
+                refuseLine(formatText("Error in 'bedangle' file, line %ld: more than i, j and four values", lineNumber));
             if (i <= 0 || i >= ni || j <= 0 || j >= nj) continue;
             ++used;
             const int b = bedCell(i, j);

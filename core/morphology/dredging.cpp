@@ -64,11 +64,19 @@ int fieldSlots() {
 
 class OperationsReader {
 public:
-    explicit OperationsReader(std::FILE* f) : f_(f) {}
+    explicit OperationsReader(std::FILE* f) : f_(f), record_(f, "bagger", -5, RecordSpan::Lines) {}
 
     void run() {
         LetteredScanner scan(f_, "TNKDEZFL", ReadBudget);
         while (const int letter = scan.next()) {
+            // The code of the record's own errors, also for a value of it that
+            // is not a number.
+            const int code = letter == 'T' || letter == 'N' ? -5 : letter == 'L' ? -4 : -6;
+            record_ = CaseRecord(f_, "bagger", code, RecordSpan::Lines);
+            record_.deferRefusals();
+            record_.recordLetters("TNKDEZFL");
+            record_.begin(0);
+            missing_ = false;
             switch (letter) {
             case 'T': timeRecord(); break;
             case 'N': windowRecord(); break;
@@ -79,6 +87,7 @@ public:
             case 'F': fractionRecord(); break;
             default: lRecord(); break;
             }
+            record_.end();
         }
     }
 
@@ -90,10 +99,22 @@ private:
     int areas() const { return op() >= 0 ? BaggerWindowCount[op()] : 0; }
     bool hasField() const { return op() >= 0 && op() < fieldSlots(); }
 
-    // Values by the number rule of the case files: one with other characters
-    // inside or right after it ("0,5", "1/2") refuses the file with its line.
-    bool readInt(int& v) { return readCaseInts(f_, "bagger", &v, 1, -5) == 1; }
-    bool readReal(double& v) { return readCaseReals(f_, "bagger", &v, 1, -5) == 1; }
+    // Values by the strict rule of the case files: one that is not a finite
+    // number as typed ("0,5", "nan", "NA"), or a value missing from a record
+    // (an empty value, a line cut short), is refused with the record's
+    // message, after its line and what is wrong with it; a number after a
+    // record's last value on its line ("1 000") is refused.
+    bool readInt(int& v) { return noteMissing(record_.integer(v)); }
+    bool readReal(double& v) { return noteMissing(record_.real(v)); }
+    bool noteMissing(bool read) {
+        if (!read) missing_ = true;
+        return read;
+    }
+    // A record refused: its message, after the line of a value not read.
+    [[noreturn]] void fail(int code, const std::string& message) const {
+        if (missing_) record_.refuseUnread(code, message);
+        fatalLog(code, "%s", message.c_str());
+    }
     // A point record's fields: i j x y value (x and y are not used).
     bool readPoint(int& i, int& j, double& value) {
         double x = 0, y = 0;
@@ -106,7 +127,7 @@ private:
     void timeRecord() {
         double t1 = 0, t2 = 0;
         const bool ok = readReal(t1) && readReal(t2) && t1 <= t2 && op() + 1 < MaxBaggerOperations;
-        if (!ok) fatalLog(-5, "Error for T data set no. %d in bagger file\n", number() + 1);
+        if (!ok) fail(-5, formatText("Error for T data set no. %d in bagger file\n", number() + 1));
         ++LastBaggerT;
         BaggerTimes[op()][0] = t1;
         BaggerTimes[op()][1] = t2;
@@ -118,7 +139,8 @@ private:
         const bool ok = readInt(w[0]) && readInt(w[1]) && readInt(w[2]) && readInt(w[3]) && w[0] > 1 && w[2] > 1 &&
                         w[1] >= w[0] && w[3] >= w[2] && w[1] <= ni && w[3] <= nj && hasField() &&
                         areas() < MaxBaggerWindows;
-        if (!ok) fatalLog(-5, "Error for dredging no. %d, N data set no. %d, in bagger file\n", number(), areas());
+        if (!ok)
+            fail(-5, formatText("Error for dredging no. %d, N data set no. %d, in bagger file\n", number(), areas()));
         std::copy(w, w + 4, BaggerWindows[op()][BaggerWindowCount[op()]++]);
         ++dataSets_;
     }
@@ -132,8 +154,9 @@ private:
             ok = i >= w[0] && i <= w[1] && j >= w[2] && j <= w[3];
         }
         if (!ok)
-            fatalLog(-6, "Error for K data set in bagger file: Dredging no. %d, area no. %d, i=%d, j=%d, level=%lf\n",
-                     number(), areas(), i, j, level);
+            fail(-6, formatText("Error for K data set in bagger file: Dredging no. %d, area no. %d, i=%d, j=%d, "
+                                "level=%lf\n",
+                                number(), areas(), i, j, level));
         BaggerLevel[op()][i][j] = level;
         ++dataSets_;
     }
@@ -149,8 +172,9 @@ private:
                  j <= std::min(r.jend, nj + 1);
         }
         if (!ok)
-            fatalLog(-6, "Error for %c data set in bagger file: Feeding no. %d, area no. %d, i=%d, j=%d, level=%lf\n",
-                     letter, number(), areas(), i, j, thickness);
+            fail(-6, formatText("Error for %c data set in bagger file: Feeding no. %d, area no. %d, i=%d, j=%d, "
+                                "level=%lf\n",
+                                letter, number(), areas(), i, j, thickness));
         BaggerLevel[op()][i][j] = thickness;
         BaggerKind[op()] = kind;
         ++dataSets_;
@@ -159,8 +183,8 @@ private:
     void uniformRecord() {
         double thickness = 0;
         if (!(readReal(thickness) && hasField()))
-            fatalLog(-6, "Error for Z data set in bagger file: Feeding no. %d, area no. %d, level=%lf\n", number(), areas(),
-                     thickness);
+            fail(-6, formatText("Error for Z data set in bagger file: Feeding no. %d, area no. %d, level=%lf\n",
+                                number(), areas(), thickness));
         BaggerAreaValue[op()] = thickness;
         BaggerKind[op()] = KindUniform;
     }
@@ -169,10 +193,9 @@ private:
         for (int k = 1; k <= nfractions; ++k) {
             double share = 0;
             if (!(readReal(share) && share >= 0.0 && share <= 1.0 && hasField()))
-                fatalLog(-6,
-                         "Error for F data set in bagger file: Feeding no. %d, area no. %d, i=%d, j=%d, size = %d, "
-                         "fraction=%lf\n",
-                         number(), areas(), lastI_, lastJ_, k, share);
+                fail(-6, formatText("Error for F data set in bagger file: Feeding no. %d, area no. %d, i=%d, j=%d, "
+                                    "size = %d, fraction=%lf\n",
+                                    number(), areas(), lastI_, lastJ_, k, share));
             BaggerFractions[op()][k] = share;
         }
         ++dataSets_;
@@ -180,11 +203,14 @@ private:
 
     void lRecord() {
         double value = 0;
-        if (!(readReal(value) && op() >= 0)) fatalLog(-4, "Error for L data set no. %d in bagger file\n", number());
+        if (!(readReal(value) && op() >= 0))
+            fail(-4, formatText("Error for L data set no. %d in bagger file\n", number()));
         BaggerLValue[op()] = value;
     }
 
     std::FILE* f_;
+    CaseRecord record_;
+    bool missing_ = false;
     int dataSets_ = 0;  // D, E, F, N and K records
     int lastI_ = 0, lastJ_ = 0;
 };

@@ -130,18 +130,21 @@ bool readWlinit() {
         CNumericScope numbers;
         int i = 0, j = 0;
         double level = 0;
-        // The values by the number rule of the case files: one that is not
-        // wholly a number ("10,5", "1/2") refuses the file with its line,
-        // with the code of the groundwater computation's own errors.
-        auto value = [f](auto& v) { return readCaseValue(f, "wlinit", -9, v); };
+        // Lines "i j level" by the strict rule of the case files: a value that
+        // is not a finite number as typed ("10,5", "nan", "NA"), a line short
+        // of a value or a number after its last value refuses the file with
+        // its line, with the code of the groundwater computation's own
+        // errors; read on, the rest of the file would be dropped without a
+        // word, or a level that is not a number would go into the run.
+        CaseRecord line(f, "wlinit", -9, RecordSpan::OneLine);
         skipByteOrderMark(f);
-        for (;;) {
-            const bool three = value(i) && value(j) && value(level);
-            if (!three) break;
+        while (line.next(3)) {
             if (records >= limit) {
                 cut = true;
                 break;
             }
+            if (!line.integer(i) || !line.integer(j) || !line.real(level)) line.refuseMissing();
+            line.end();
             ++records;
             if (i <= 0 || i >= ni || j <= 0 || j >= nj) continue;
             const int b = bedCellAt(i, j);

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -79,8 +80,9 @@ void warnUnusablePoints(int n) {
 enum class RecordValue { Read, Missing, NotWhole };
 
 // One value of a record after blanks and line ends, by the number rule of the
-// case files; what is no number at all goes on to formatted input, so that
-// "nan" reads as before (and is told among the points that give no result).
+// case files; a word or mark for no number ("nan", "NA", "#N/A", "-", "inf")
+// is a point that gives no result, told among those by its number; other
+// text goes on to formatted input, as before.
 RecordValue readRecordValue(std::FILE* f, double& v, CaseValue& value, long& pos) {
     int c;
     while ((c = std::fgetc(f)) != EOF && c < 256 && std::isspace(c)) {
@@ -88,6 +90,10 @@ RecordValue readRecordValue(std::FILE* f, double& v, CaseValue& value, long& pos
     if (c != EOF) std::ungetc(c, f);
     pos = std::ftell(f);
     value = scanCaseValue(f, true);
+    if (value.form == NumberForm::NotWhole && !startsLikeANumber(value)) {
+        v = std::numeric_limits<double>::quiet_NaN();
+        return RecordValue::Read;
+    }
     if (value.form == NumberForm::NotWhole) return RecordValue::NotWhole;
     if (value.form == NumberForm::Number) {
         v = std::strtod(value.text.c_str(), nullptr);

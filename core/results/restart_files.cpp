@@ -163,10 +163,12 @@ private:
     // inside or right after it ("0,25", "1/2") refuses the file with its line.
     bool readInt(int& v) { return readCaseInts(f_, name_.c_str(), &v, 1, -3) == 1; }
 
-    // A fraction or thickness that is not a finite number passes every sum test.
+    // A fraction or thickness that is not a finite number passes every sum
+    // test: "nan" and "inf" are refused as values that are not numbers, in
+    // the reader's own words with the column.
     bool readReal(double& v) {
         atEnd_ = !skipSpace();
-        return !atEnd_ && readCaseReals(f_, name_.c_str(), &v, 1, -3) == 1;
+        return !atEnd_ && readCaseValue(f_, name_.c_str(), -3, v) && std::isfinite(v);
     }
 
     void readValues(int first, int last, int i, int j) {

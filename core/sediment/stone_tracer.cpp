@@ -40,12 +40,21 @@ void readStones() {
     if (!f) fatalLog(-1, "Could not read file 'tracer'. This file is required for the F 424 data set\n\n");
     LetteredScanner scan(f, "P", TracerBudget);
     NoStones = 0;
-    double x, y, z;
-    auto value = [f](double& v) { return readCaseValue(f, "tracer", -1, v); };
-    while (NoStones < MaxStones && scan.next() == 'P' && value(x) && value(y) && value(z)) {
-        StoneX[NoStones] = x;
-        StoneY[NoStones] = y;
-        StoneZ[NoStones] = z;
+    // "P x y z" by the strict rule of the case files: a value that is not a
+    // finite number as typed, a stone short of a value or a number after its
+    // last value refuses the file with its line; read on, the stones after it
+    // would be dropped without a word.
+    CaseRecord record(f, "tracer", -1, RecordSpan::Lines);
+    record.recordLetters("P");
+    while (NoStones < MaxStones && scan.next() == 'P') {
+        double v[3];
+        record.begin(3);
+        for (double& x : v)
+            if (!record.real(x)) record.refuseMissing();
+        record.end();
+        StoneX[NoStones] = v[0];
+        StoneY[NoStones] = v[1];
+        StoneZ[NoStones] = v[2];
         StoneCell[NoStones] = 0;
         ++NoStones;
     }

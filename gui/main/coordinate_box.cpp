@@ -1,5 +1,7 @@
-// OK writes only a point the arrays hold (1 <= i <= ni + 1, 1 <= j <= nj + 1);
-// a value field without a number leaves that value as it is.
+// OK writes only a point the arrays hold (1 <= i <= ni + 1, 1 <= j <= nj + 1).
+// Every field must hold a finite number as typed (a whole one for i and j):
+// one that does not ("0,02", "", "NA") is refused in a box, and nothing of
+// the point changes; the box stays open for a correction.
 #include "gui/main/coordinate_box.h"
 
 #include "core/model/arrays.h"
@@ -29,6 +31,7 @@ namespace {
 bool pointHeld(int i, int j) { return Xgrid && Ygrid && zval && nk >= 1 && i >= 1 && i <= ni + 1 && j >= 1 && j <= nj + 1; }
 
 wxString fieldInt(int v) { return wxString::Format("%d", v); }
+
 }  // namespace
 
 coordinateBox::coordinateBox() : InputFrame("Give coordinates in meters", "Give coordinates", wxSize(307, 400)) {
@@ -54,8 +57,7 @@ coordinateBox::coordinateBox() : InputFrame("Give coordinates in meters", "Give 
 
 void coordinateBox::OnGet(wxCommandEvent&) {
     int i = 0, j = 0;
-    parseLeadingInt(I->GetValue(), i);
-    parseLeadingInt(J->GetValue(), j);
+    if (!readFieldInt(I, "cross-section", i, this) || !readFieldInt(J, "lateral line", j, this)) return;
     const BlockRecord& b = BlockTable[1];
     if (!(i >= 1 && i <= b.iend && j >= 1 && j <= b.jend && pointHeld(i, j))) return;
     X->SetValue(fieldNumberLf(Xgrid[i][j]));
@@ -66,13 +68,16 @@ void coordinateBox::OnGet(wxCommandEvent&) {
 
 void coordinateBox::OnOK(wxCommandEvent&) {
     int i = 0, j = 0;
-    parseLeadingInt(I->GetValue(), i);
-    parseLeadingInt(J->GetValue(), j);
+    double x = 0, y = 0, top = 0, bed = 0;
+    if (!readFieldInt(I, "cross-section", i, this) || !readFieldInt(J, "lateral line", j, this) ||
+        !readFieldReal(X, "x-coordinate", x, this) || !readFieldReal(Y, "y-coordinate", y, this) ||
+        !readFieldReal(Top, "z_waterlevel", top, this) || !readFieldReal(Bed, "z_bed", bed, this))
+        return;
     if (pointHeld(i, j)) {
-        parseLeadingDouble(X->GetValue(), Xgrid[i][j]);
-        parseLeadingDouble(Y->GetValue(), Ygrid[i][j]);
-        parseLeadingDouble(Top->GetValue(), zval[i][j][nk]);
-        parseLeadingDouble(Bed->GetValue(), zval[i][j][1]);
+        Xgrid[i][j] = x;
+        Ygrid[i][j] = y;
+        zval[i][j][nk] = top;
+        zval[i][j][1] = bed;
         const BlockRecord& b = BlockTable[1];
         const bool outline = i == b.istart - 1 || i == b.iend || j == b.jstart - 1 || j == b.jend;
         int& count = W6Count;

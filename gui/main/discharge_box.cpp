@@ -99,9 +99,11 @@ void dischargeBox::OnOK(wxCommandEvent&) {
     if (!validGroup(g)) return;
     if (!DischargeGroups) ensureDischargeGroups();
     DischargeGroup& d = DischargeGroups[g];
-    // A field without a number (or one no double holds) keeps the discharge.
+    // A field that holds no finite number as typed ("1,5", "", "NA") is
+    // refused in a box; the group stays as it was and the dialog open.
     double m3s = 0.0;
-    if (parseLeadingDouble(DischargeText->GetValue(), m3s)) d.discharge = 1000.0 * m3s;
+    if (!readFieldReal(DischargeText, "Discharge (m3/s)", m3s, this)) return;
+    d.discharge = 1000.0 * m3s;
     d.inflow = InflowCheck->GetValue() ? 1 : 0;
     d.zerogradient = ZeroGradientCheck->GetValue() ? 1 : 0;
     d.lastlevel = BedCellCheck->GetValue() ? BedCellOnly : WholeColumn;

@@ -23,8 +23,10 @@ geodataBox::geodataBox() : InputFrame("Give level in meters", "Give geodatas", w
     keepLabelsClear(this);
 }
 
+// A level that is no finite number as typed is refused in a box; the level
+// and the mode stay as they were.
 void geodataBox::OnOK(wxCommandEvent&) {
-    parseLeadingDouble(Level->GetValue(), GeodataLevel);
+    if (!readFieldReal(Level, "vertical level", GeodataLevel, this)) return;
     AddGeodataMode = 1;
     NewWaterLevel = GeodataLevel;
     closeFrame();

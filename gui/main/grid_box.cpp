@@ -38,15 +38,6 @@ struct NewBlock {
     double level;
 };
 
-// A count field: the whole part of its leading number, at least 2.
-bool readCount(const wxTextCtrl* field, int& count) {
-    double v = 0;
-    if (!parseLeadingDouble(field->GetValue(), v)) return false;
-    v = std::trunc(v);
-    if (v < 2) return false;
-    count = v > 1e9 ? 1000000000 : static_cast<int>(v);
-    return true;
-}
 
 void refuse(const char* text) {
     logPrintf("%s\n", text);
@@ -116,13 +107,18 @@ gridBox::gridBox() : InputFrame("Give grid size (2D)", "Give grid size (2D)", wx
 
 void gridBox::OnOK(wxCommandEvent&) {
     NewBlock nb{};
-    if (!readCount(CrossSections, nb.C) || !readCount(Points, nb.P)) {
+    // Whole numbers for the counts and a finite number for the level, as
+    // typed; a field that holds none is refused in a box, nothing is made.
+    nb.level = GridWaterLevel;
+    if (!readFieldInt(CrossSections, "No. Cross-sections", nb.C, this) ||
+        !readFieldInt(Points, "No. points in Cs", nb.P, this) ||
+        !readFieldReal(WaterLevel, "Waterlevel", nb.level, this))
+        return;
+    if (nb.C < 2 || nb.P < 2) {
         dialogs().messageBox("Error: No. Cross-sections and No. points in Cs must be at least 2",
                              "Give grid size (2D)", wxOK, nullptr);
         return;
     }
-    nb.level = GridWaterLevel;
-    parseLeadingDouble(WaterLevel->GetValue(), nb.level);
     if (NoBlocks >= MaxBlocks) {
         refuse("Error: the block table is full (99 blocks)");
         return;

@@ -1,6 +1,6 @@
 // The limits of the geodata colour scale, kept with their decimals: river-bed
-// levels often differ by decimetres only. A field without a number keeps its
-// limit.
+// levels often differ by decimetres only. A field that holds no finite number
+// as typed is refused in a box, and both limits stay as they were.
 #include "gui/main/grid_scale_box.h"
 
 #include "gui/common/wx_text.h"
@@ -30,9 +30,12 @@ gridScaleBox::gridScaleBox() : InputFrame("Give grid size (2D)", "Give max and m
 }
 
 void gridScaleBox::OnOK(wxCommandEvent&) {
-    double v = 0;
-    if (parseLeadingDouble(MaxLevel->GetValue(), v)) GeodataScaleMax = v;
-    if (parseLeadingDouble(MinLevel->GetValue(), v)) GeodataScaleMin = v;
+    double high = 0, low = 0;
+    if (!readFieldReal(MaxLevel, "Max level", high, this) ||
+        !readFieldReal(MinLevel, "Min level", low, this))
+        return;
+    GeodataScaleMax = high;
+    GeodataScaleMin = low;
     GeodataScaleMode = 1;
     redrawGridEditor();
     closeFrame();

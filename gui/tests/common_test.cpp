@@ -4,6 +4,7 @@
 #include "gui/common/legend_numbers.h"
 #include "gui/common/wx_text.h"
 #include "gui/main/kobru_frame.h"
+#include "support/typed_values.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,44 @@ TEST(ParseLeading, NumbersAtTheStartOfAField) {
         EXPECT_EQ(parseLeadingInt(wxString(c.text), w), c.ok);
         EXPECT_EQ(w, v);
     }
+}
+
+// A field of a dialog, real or whole, over the shared list of values that
+// are not numbers, an empty field and a blank inside a number: each refused
+// with what is wrong; numbers in every form, blanks around them and a unit
+// after a blank read as typed.
+TEST(FieldNumber, WhatIsNoNumberAsTypedIsRefused) {
+    for (bool real : {true, false}) {
+        SCOPED_TRACE(real ? "real" : "whole");
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            SCOPED_TRACE(v.typed);
+            double x = -1;
+            const std::string problem = fieldNumberProblem(v.typed, real, x);
+            EXPECT_EQ(problem.rfind(std::string("the value \"") + shownInLog(v.typed) + "\" is not a number", 0), 0u)
+                << problem;
+            if (real) {
+                EXPECT_EQ(problem.rfind(std::string("the value \"") + shownInLog(v.typed) + "\" " + v.says, 0), 0u)
+                    << problem;
+            }
+            EXPECT_EQ(x, -1);
+        }
+        double x = -1;
+        EXPECT_EQ(fieldNumberProblem("", real, x), "the field is empty");
+        EXPECT_EQ(fieldNumberProblem(" \t ", real, x), "the field is empty");
+        EXPECT_EQ(fieldNumberProblem("1 000", real, x),
+                  "the value \"1 000\" is not a number (a blank inside it: numbers are typed without one, 1000)");
+        EXPECT_EQ(x, -1);
+    }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
+        SCOPED_TRACE(v.typed);
+        double x = -1;
+        EXPECT_EQ(fieldNumberProblem(std::string(" ") + v.typed + " m ", true, x), "");
+        EXPECT_EQ(x, v.value);
+    }
+    double n = -1;
+    EXPECT_EQ(fieldNumberProblem(" +12 ", false, n), "");
+    EXPECT_EQ(n, 12.0);
+    EXPECT_EQ(fieldNumberProblem("12.0", false, n), "the value \"12.0\" is not a number (a whole number stands here)");
 }
 
 TEST(Wx8, KeepsEveryByte) {

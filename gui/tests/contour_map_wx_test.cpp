@@ -1,6 +1,7 @@
 // The contour-map window and the contour range dialog in process: opening
 // through the main window, menus, commands, the shared range protocol and
 // the picture in the backing bitmap.
+#include "gui/tests/recorded_boxes.h"
 #include "gui/tests/wx_test_support.h"
 
 #include "core/model/case_params.h"
@@ -346,9 +347,22 @@ TEST_F(ContourMapWindowTest, RangeDialogServesTheWaitingKinds) {
             EXPECT_EQ(control->GetLabel(), c.text);
     }
 
-    // "Interpolate" with 5 and 1: slot 0 redraws at once, then mode 1.
+    // A field that holds no number as typed is refused in a box: the range
+    // stays and the dialog waits for a correction.
+    RecordedBoxes boxes;
     type(box, "ID_TEXTCTRL1", "5");
     type(box, "ID_TEXTCTRL2", "1abc");
+    press(box, "ID_BUTTON3");
+    EXPECT_EQ(ContourMax, 12.5);
+    EXPECT_EQ(ContourMin, -0.25);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "Give contours in meters, field min. contour: the value \"1abc\" is not a number (a "
+                              "number ends at a blank or the line end)");
+    EXPECT_EQ(ContourMapRangeMode, -1);
+    ASSERT_EQ(dialogs(), 1);
+
+    // "Interpolate" with 5 and 1: slot 0 redraws at once, then mode 1.
+    type(box, "ID_TEXTCTRL2", "1");
     const long before0 = slot0->redrawCount(), before2 = slot2->redrawCount();
     RecordingCanvas rec0;
     slot0->setRecorder(&rec0);
@@ -366,13 +380,20 @@ TEST_F(ContourMapWindowTest, RangeDialogServesTheWaitingKinds) {
     EXPECT_EQ(ContourMapRangeMode, 1);
     ASSERT_TRUE(pumpUntil([] { return dialogs() == 0; }));
 
-    // An empty upper field and a number beyond the doubles count as 0.
+    // An empty upper field and a number beyond the doubles are refused too
+    // (they were read as 0); "Cancel" then leaves the range.
     menuCommand(slot2, ID_CONTOUR_VALUES);
     type(dialog(), "ID_TEXTCTRL1", "");
     type(dialog(), "ID_TEXTCTRL2", "1e999");
     press(dialog(), "ID_BUTTON3");
-    EXPECT_EQ(ContourMax, 0);
-    EXPECT_EQ(ContourMin, 0);
+    EXPECT_EQ(boxes.texts.back(), "Give contours in meters, field max. contour: the field is empty");
+    type(dialog(), "ID_TEXTCTRL1", "7");
+    press(dialog(), "ID_BUTTON3");
+    EXPECT_EQ(boxes.texts.back(), "Give contours in meters, field min. contour: the value \"1e999\" is not a number "
+                                  "(beyond the largest number, 1.8e308)");
+    EXPECT_EQ(ContourMax, 5);
+    EXPECT_EQ(ContourMin, 1);
+    press(dialog(), "ID_BUTTON2");
     ASSERT_TRUE(pumpUntil([] { return dialogs() == 0; }));
 
     // "Automatic" returns only waiting kinds; one dialog serves both kinds.

@@ -1,6 +1,7 @@
 // The discharge editor and its group dialog in process: opening from the main
 // window, menus and commands, the idle pick through a fake mouse, the picture
 // in the backing bitmap, and what the dialog shows and writes.
+#include "gui/tests/recorded_boxes.h"
 #include "gui/tests/wx_test_support.h"
 #include "support/box_grid.h"
 #include "support/case_folder.h"
@@ -591,10 +592,14 @@ TEST_F(DischargeEditorWx, DialogShowsAndWritesTheCurrentGroup) {
         {"other last level", 3000, 0, 0, 999, "3", false, false, false, nullptr, false, 3000, 200},
         {"other last level ticked", 3000, 0, 0, 999, "3", false, false, false, nullptr, true, 3000, 2},
         {"negative kept", 0, 1, 0, 2, "0", true, false, true, "-4", true, -4000, 2},
-        {"empty keeps", 7000, 1, 0, 2, "7", true, false, true, "", false, 7000, 200},
-        {"letters keep", 7000, 1, 0, 2, "7", true, false, true, "abc", true, 7000, 2},
-        {"beyond a double keeps", 7000, 1, 0, 2, "7", true, false, true, "1e999", true, 7000, 2},
+        // A field that holds no number as typed is refused in a box: the
+        // group stays as it was (its last level too) and the dialog open.
+        {"empty refused", 7000, 1, 0, 2, "7", true, false, true, "", false, 7000, 2},
+        {"letters refused", 7000, 1, 0, 2, "7", true, false, true, "abc", true, 7000, 2},
+        {"beyond a double refused", 7000, 1, 0, 2, "7", true, false, true, "1e999", false, 7000, 2},
+        {"decimal comma refused", 7000, 1, 0, 2, "7", true, false, true, "1,5", false, 7000, 2},
     };
+    RecordedBoxes boxes;
     CurrentDischargeGroup = 6;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,13 +616,22 @@ TEST_F(DischargeEditorWx, DialogShowsAndWritesTheCurrentGroup) {
         EXPECT_EQ(box->BedCellCheck->GetValue(), c.shownBed);
         if (c.typed) box->DischargeText->SetValue(c.typed);
         box->BedCellCheck->SetValue(c.tickBed);
+        const std::size_t shown = boxes.texts.size();
         press(box, dischargeBox::ID_BUTTON1);
         EXPECT_DOUBLE_EQ(d.discharge, c.written);
         EXPECT_EQ(d.inflow, c.shownInflow ? 1 : 0);
         EXPECT_EQ(d.zerogradient, c.shownZero ? 1 : 0);
         EXPECT_EQ(d.lastlevel, c.writtenLevel);
+        const bool refused = boxes.texts.size() > shown;
+        if (refused) {
+            EXPECT_EQ(boxes.texts.back().rfind("Give data for discharge group 6, field Discharge (m3/s): ", 0), 0u)
+                << boxes.texts.back();
+            EXPECT_EQ(openBoxes().size(), 1u) << "the dialog stays open";
+            box->Destroy();
+        }
         EXPECT_TRUE(pumpUntil([] { return openBoxes().empty(); })) << "OK closes the dialog";
     }
+    EXPECT_EQ(boxes.texts.size(), 4u) << "the four values that are no number";
 }
 
 TEST_F(DischargeEditorWx, CancelWritesNothing) {

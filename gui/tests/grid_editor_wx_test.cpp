@@ -450,12 +450,18 @@ TEST_F(GridEditorWindowTest, GeodataAndScaleBoxes) {
     EXPECT_EQ(GeodataScaleMax, 0.2);
     EXPECT_EQ(GeodataScaleMin, 0.1);
 
+    // A field that holds no number is refused in a box; both limits stay.
     gridScaleBox* keep = openGridScaleBox();
     keep->MaxLevel->SetValue("abc");
     keep->MinLevel->SetValue("-7");
+    const std::size_t boxes = dialogs_.messages.size();
     send(keep, wxEVT_BUTTON, gridScaleBox::ID_BUTTON1);
-    EXPECT_EQ(GeodataScaleMax, 0.2) << "a field without a number keeps its limit";
-    EXPECT_EQ(GeodataScaleMin, -7.0);
+    EXPECT_EQ(GeodataScaleMax, 0.2);
+    EXPECT_EQ(GeodataScaleMin, 0.1);
+    ASSERT_EQ(dialogs_.messages.size(), boxes + 1);
+    EXPECT_EQ(dialogs_.messages.back(), "Give grid size (2D), field Max level: the value \"abc\" is not a number");
+    EXPECT_FALSE(closed(keep));
+    send(keep, wxEVT_BUTTON, gridScaleBox::ID_BUTTON2);
 
     gridScaleBox* cancel = openGridScaleBox();
     send(cancel, wxEVT_BUTTON, gridScaleBox::ID_BUTTON2);
@@ -495,9 +501,21 @@ TEST_F(GridEditorWindowTest, CoordinateBoxShowsGetsAndSetsAPoint) {
     box->Y->SetValue("abc");
     box->Top->SetValue("3");
     box->Bed->SetValue("-2");
+    // A field that holds no number is refused in a box: nothing of the point
+    // changes and the box stays open.
+    const double bedBefore = zval[5][2][1];
+    send(box, wxEVT_BUTTON, coordinateBox::ID_BUTTON1);
+    EXPECT_EQ(Xgrid[5][2], 50.0);
+    EXPECT_EQ(zval[5][2][1], bedBefore);
+    EXPECT_EQ(W6Count, 0);
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.messages.back(),
+              "Give coordinates in meters, field y-coordinate: the value \"abc\" is not a number");
+    EXPECT_FALSE(closed(box));
+    box->Y->SetValue("20");
     send(box, wxEVT_BUTTON, coordinateBox::ID_BUTTON1);
     EXPECT_EQ(Xgrid[5][2], 51.5);
-    EXPECT_EQ(Ygrid[5][2], 20.0) << "a field without a number leaves the value";
+    EXPECT_EQ(Ygrid[5][2], 20.0);
     EXPECT_EQ(zval[5][2][nk], 3.0);
     EXPECT_EQ(zval[5][2][1], -2.0);
     ASSERT_EQ(W6Count, 1);
@@ -506,7 +524,8 @@ TEST_F(GridEditorWindowTest, CoordinateBoxShowsGetsAndSetsAPoint) {
     EXPECT_EQ(editor->redrawCount(), redraws + 1);
     EXPECT_TRUE(pumpUntil([&] { return closed(box); }));
 
-    // The same point again, an interior point, and points the arrays do not hold.
+    // The same point again, an interior point, and points the arrays do not
+    // hold (every field given: an empty one is refused).
     const struct {
         const char *i, *j;
         int count;
@@ -516,6 +535,9 @@ TEST_F(GridEditorWindowTest, CoordinateBoxShowsGetsAndSetsAPoint) {
         b->I->SetValue(k.i);
         b->J->SetValue(k.j);
         b->X->SetValue("-999");
+        b->Y->SetValue("20");
+        b->Top->SetValue("3");
+        b->Bed->SetValue("-2");
         send(b, wxEVT_BUTTON, coordinateBox::ID_BUTTON1);
         EXPECT_EQ(W6Count, k.count) << k.i << "," << k.j;
     }
@@ -618,7 +640,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OneSection", "1", "6", 0, 12, "Error: No. Cross-sections and No. points in Cs must be at least 2"},
         RefusalCase{"NoPoints", "9", "0", 0, 12, "Error: No. Cross-sections and No. points in Cs must be at least 2"},
         RefusalCase{"NotANumber", "abc", "6", 0, 12,
-                    "Error: No. Cross-sections and No. points in Cs must be at least 2"},
+                    "Give grid size (2D), field No. Cross-sections: the value \"abc\" is not a number"},
+        RefusalCase{"DecimalComma", "9", "6,5", 0, 12,
+                    "Give grid size (2D), field No. points in Cs: the value \"6,5\" is not a number (a decimal comma: "
+                    "numbers take a decimal point, 6.5)"},
         RefusalCase{"FullTable", "9", "6", 99, 12, "Error: the block table is full (99 blocks)"},
         RefusalCase{"TooSmallG1", "9", "6", 0, 10,
                     "Error in allocation of array sizes. Increase 2D grid size on the G 1 data set to at least 11 8"}),

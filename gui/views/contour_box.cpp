@@ -43,11 +43,6 @@ void redrawSlot0(ViewKind kind) {
     if (ViewFrame* w = info.slotWindow(0)) w->redraw();
 }
 
-double fieldValue(const wxTextCtrl* field) {
-    double v = 0;
-    if (!parseLeadingDouble(field->GetValue(), v)) v = 0;
-    return v;
-}
 
 wxString formatG(double v) {
     char text[64];
@@ -85,9 +80,14 @@ void contourBox::OnAutomatic(wxCommandEvent&) {
     Destroy();
 }
 
+// A range field that holds no finite number as typed ("0,36", "") is refused
+// in a box: the range stays as it was and the dialog open.
 void contourBox::OnInterpolate(wxCommandEvent&) {
-    ContourMax = fieldValue(TextCtrl1);
-    ContourMin = fieldValue(TextCtrl2);
+    double high = 0, low = 0;
+    if (!readFieldReal(TextCtrl1, "max. contour", high, this) || !readFieldReal(TextCtrl2, "min. contour", low, this))
+        return;
+    ContourMax = high;
+    ContourMin = low;
     for (const RangeKind& k : RangeKinds)
         if (*k.mode == -1) {
             redrawSlot0(k.kind);

@@ -5,6 +5,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/flow/flow_sources.h"
 #include "core/flow/vegetation.h"
@@ -418,6 +419,54 @@ TEST_F(Vegetation, DamagedFilesEndTheRun) {
         Equation = 1;
         EXPECT_EXIT(vegetationParameters(), ExitedWithCode(exitStatus(k.code)), "") << what;
         EXPECT_TRUE(endsWith(log(), asLogEnd(k.logTail))) << what << "\nlog:\n" << log();
+    }
+}
+
+// A level or a value typed as no finite number, left empty, typed with a
+// blank inside ("1 000") or cut off by the end of the file: refused with the
+// record's line and the record's own message (read on, the profile took the
+// next record's numbers, or the column kept another record's levels).
+TEST_F(Vegetation, AValueThatIsNotAFiniteNumberIsRefusedWithItsLine) {
+    const struct Form {
+        const char* content;  // '@' on line 2
+        const char* lineText;
+        int code;
+    } forms[] = {
+        {"U 1 4 1\nV 2 2 0.5 @ 1.75 3.0 10 20 30 40\nV 3 2 -1 0 0.5 1.25 5 6 7 8\n",
+         "V 2 2 0.5 @ 1.75 3.0 10 20 30 40", -8},
+        {"U 1 4 1\nV 2 2 0.5 0.75 1.75 3.0 10 @ 30 40\nV 3 2 -1 0 0.5 1.25 5 6 7 8\n",
+         "V 2 2 0.5 0.75 1.75 3.0 10 @ 30 40", -8},
+        {"U 1 4 1\nN 2 2 0 1 2 3 4 5 @ 7\n", "N 2 2 0 1 2 3 4 5 @ 7", -7},
+    };
+    for (const Form& f : forms) {
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string line = typedInto(f.lineText, v.typed);
+            SCOPED_TRACE(line);
+            build(1, 1, 4, 1);
+            writeFile("vegdata", typedInto(f.content, v.typed));
+            Equation = 1;
+            EXPECT_EXIT(vegetationParameters(), ExitedWithCode(exitStatus(f.code)), "");
+            EXPECT_TRUE(refusesLine(log(), "vegdata", 2, line,
+                                    "the value \"" + shownInLog(v.typed) + "\" is not a number"))
+                << log();
+        }
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(f.content, d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            build(1, 1, 4, 1);
+            writeFile("vegdata", damaged.content);
+            Equation = 1;
+            EXPECT_EXIT(vegetationParameters(), ExitedWithCode(exitStatus(f.code)), "");
+            EXPECT_TRUE(refusesLine(log(), "vegdata", 2, damaged.line, d.says)) << log();
+        }
+    }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
+        SCOPED_TRACE(v.typed);
+        build(1, 1, 4, 1);
+        writeFile("vegdata", typedInto(forms[1].content, v.typed));
+        valuesAt(0.0);
+        EXPECT_EQ(VegData[1][0][1][1], v.value);
+        EXPECT_EQ(VegData[2][0][1][3], 8.0);
     }
 }
 

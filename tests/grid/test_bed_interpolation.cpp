@@ -271,6 +271,8 @@ TEST_F(BedInterpolation, PointsReadUsedAndOffTheGridGoToTheMainLog) {
          true, true},
         {"one within a cell of the grid", with({{150, 150, 5}}), 5, {"Bed interpolation: 5 geodata points read, 5 usable, "},
          false, false},
+        // A file with such points is refused at reading; points that are not
+        // numbers in memory (the first two) are still passed over.
         {"points that are not numbers", with({{100, 100, nan}, {nan, 50, 1}}), 4,
          {"Bed interpolation: 6 geodata points read, 4 usable, 4 used for grid levels\n"
           "Warning: 2 geodata points are not numbers in x, y or z and are not used\n"},
@@ -280,7 +282,22 @@ TEST_F(BedInterpolation, PointsReadUsedAndOffTheGridGoToTheMainLog) {
         SCOPED_TRACE(c.what);
         resetCaseState();
         openGrid(2, 2, 100, 100);
-        setPoints(c.points);
+        std::vector<Point> finite = c.points;
+        bool patched = false;
+        for (Point& p : finite)
+            if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))) {
+                p = {0, 0, 0};
+                patched = true;
+            }
+        setPoints(finite);
+        if (patched) {
+            readGeodata();
+            for (std::size_t k = 0; k < c.points.size(); ++k) {
+                xg[k] = c.points[k].x;
+                yg[k] = c.points[k].y;
+                zg[k] = c.points[k].z;
+            }
+        }
         logTruncate();
         EXPECT_EQ(interpolateBed(), 0);
         const std::string text = log();

@@ -248,8 +248,24 @@ TEST_F(Geodata, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             EXPECT_TRUE(contains(last, v.says)) << last;
             std::filesystem::remove(f.file);
         }
+    // A value left empty, a blank inside a number ("1 000": the next point's
+    // values were taken for this one's, or the number after the level was
+    // passed over), the file cut in the line.
     for (const Form& f : forms)
-        for (const WholeNumber& v : wholeNumbers()) {
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(f.content, d);
+            SCOPED_TRACE(std::string(f.file) + ", " + d.name);
+            EXPECT_EXIT(
+                {
+                    writeFile(f.file, damaged.content);
+                    readGeodata();
+                },
+                ExitedWithCode(exitStatus(-1)), "");
+            EXPECT_TRUE(refusesLine(log(), f.file, f.line, damaged.line, d.says)) << log();
+            std::filesystem::remove(f.file);
+        }
+    for (const Form& f : forms)
+        for (const WholeNumber& v : numbersReadAsTyped()) {
             SCOPED_TRACE(std::string(f.file) + ": " + v.typed);
             resetCaseState();
             writeFile(f.file, typedInto(f.content, v.typed));
@@ -259,6 +275,47 @@ TEST_F(Geodata, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             EXPECT_DOUBLE_EQ(zg[2], -9.0);
             std::filesystem::remove(f.file);
         }
+}
+
+// The comma-separated forms: a decimal comma is one value too many, an empty
+// value between two commas a value missing, a word for no number refused,
+// each with the line; the trailing comma of "geodatk" and blanks around the
+// commas read as before.
+TEST_F(Geodata, TheCommaFormsRefuseWhatIsNoValueWithTheLine) {
+    const struct {
+        const char* file;
+        const char* content;
+        const char* said;  // empty: read, 3 points
+    } cases[] = {
+        {"geodatm", "1,2,3\n12,4,0.5\n7, 8 ,-9\n", ""},
+        {"geodatk", "1,1,2,3,\n2,12,4,0.5,\n3,7,8,-9,\n", ""},
+        {"geodatm", "1,2,3\n12,4,0,95\n7,8,-9\n",
+         "Error in geodatm, line 2: 12,4,0,95: a number after the last value of the line, \"95\""},
+        {"geodatm", "1,2,3\n12,,0.5\n7,8,-9\n", "Error in geodatm, line 2: 12,,0.5: a value is missing: the line holds 1 of its 3 values"},
+        {"geodatk", "1,1,2,3,\n2,12,#N/A,0.5,\n", "Error in geodatk, line 2: 2,12,#N/A,0.5,: the value \"#N/A\" is not a number"},
+        {"geodatm", "1,2,3\n12,4", "Error in geodatm, line 2: 12,4: a value is missing: the line holds 2 of its 3 values"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        resetCaseState();
+        if (!*c.said) {
+            writeFile(c.file, c.content);
+            ASSERT_EQ(readGeodata(), 0.0);
+            ASSERT_EQ(NoGeoPoints.load(), 3);
+            EXPECT_DOUBLE_EQ(zg[1], 0.5);
+            EXPECT_DOUBLE_EQ(yg[2], 8.0);
+            std::filesystem::remove(c.file);
+            continue;
+        }
+        EXPECT_EXIT(
+            {
+                writeFile(c.file, c.content);
+                readGeodata();
+            },
+            ExitedWithCode(exitStatus(-1)), "");
+        EXPECT_TRUE(contains(log(), c.said)) << log();
+        std::filesystem::remove(c.file);
+    }
 }
 
 }  // namespace geodata_test

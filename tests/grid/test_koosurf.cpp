@@ -612,7 +612,21 @@ TEST_F(Koosurf, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
                 EXPECT_TRUE(contains(last, v.says)) << last;
             }
         }
-    for (const WholeNumber& v : wholeNumbers())
+    // A value left empty, a blank inside a number, the file cut in the line.
+    for (const auto& line : lines)
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(file(line.line), d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            EXPECT_EXIT(
+                {
+                    openCase(13, 8);
+                    writeFile("koosurf", damaged.content);
+                    readKoosurf();
+                },
+                ExitedWithCode(exitStatus(-1)), "");
+            EXPECT_TRUE(refusesLine(log(), "koosurf", 5, damaged.line, d.says)) << log();
+        }
+    for (const WholeNumber& v : numbersReadAsTyped())
         for (bool crlf : {false, true}) {
             SCOPED_TRACE(v.typed);
             resetCaseState();

@@ -712,7 +712,16 @@ TEST_F(Metric, CellvolRefusesAGeodataValueThatIsNotWhollyANumber) {
             EXPECT_TRUE(contains(last, v.says)) << last;
         }
     for (const Form& f : forms)
-        for (const WholeNumber& v : wholeNumbers()) {
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(f.content, d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            writeFile("geodata", damaged.content);
+            std::remove("ravavu");
+            EXPECT_EXIT(recompute(), ExitedWithCode(exitStatus(-1)), "");
+            EXPECT_TRUE(refusesLine(log(), "geodata", f.line, damaged.line, d.says)) << log();
+        }
+    for (const Form& f : forms)
+        for (const WholeNumber& v : numbersReadAsTyped()) {
             SCOPED_TRACE(std::string(f.lineText) + " " + v.typed);
             writeFile("geodata", typedInto(f.content, v.typed));
             recompute();

@@ -63,8 +63,9 @@ TEST_F(BoundaryFiles, CyclicProfile) {
         {"1 0.5 0.01 0.001\n2 0.6 0.02 0.002\n3 0.7 0.03 0.003\n4 0.8 0.04 0.004\n5 0.9 0.05 0.005\n6 9 9 9\n",
          "Have read 5 points from cyclic file\n", 1, 5, 0.9, 0.05, 0.005},
         {"1 0.5 0.01 0.001\n", "Have read 1 points from cyclic file\n", 0, 1, 0.5, 0.01, 0.001},
-        // An incomplete record keeps what converted and ends the file.
-        {"1 0.5 0.01 0.001\n2 0.6 0.02\n", "Have read 2 points from cyclic file\n", 1, 2, 0.6, 0.02, 0.0},
+        // Empty lines are passed over, the end of the file ends it.
+        {"\n1 0.5 0.01 0.001\n\n2 0.6 0.02 0.003\n\n", "Have read 2 points from cyclic file\n", 1, 2, 0.6, 0.02,
+         0.003},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
@@ -92,7 +93,7 @@ TEST_F(BoundaryFiles, CyclicFileBeyondTheTable) {
 }
 
 TEST_F(BoundaryFiles, InflowTable) {
-    writeFile("inflow", "D 0 0 1 2 3 4 5\nD 10 3 1.5 2.5 3.5 4.5 5.5\nD 499 49 -1 -2 -3 -4 -5\nD 7\n");
+    writeFile("inflow", "D 0 0 1 2 3 4 5\nD 10 3 1.5 2.5 3.5 4.5 5.5\nD 499 49 -1 -2 -3 -4 -5\n");
     readControl("G 1 6 6 5 1\n");
     EXPECT_TRUE(contains(log(), "Have read 3 points in a 499 x 49 array from inflow file\n")) << log();
     EXPECT_EQ(InflowFileRows, 499);
@@ -117,6 +118,10 @@ TEST_F(BoundaryFiles, BadInflowFiles) {
         {"", "D -1 0" + five, "Error in reading inflow file, negative indexes in inflow file: -1 0\n", -2},
         {"", "D 10 3 1 2 3 4\n",
          "Error in reading inflow file for line: 10 3\nNote that five floating point numbers must be given\n", -3},
+        // A record cut short is refused with its line, not taken for the end of the file.
+        {"", "D 1 1" + five + "D 7\n", "Error in inflow, line 2: D 7: a value is missing: the record holds 1 of its 7 values (the file ends there: "
+         "a line cut short?)\n",
+         -3},
     };
     for (const BadFile& c : cases) {
         writeFile("inflow", c.content);
@@ -209,7 +214,7 @@ TEST_F(BoundaryFiles, BadInspaceFiles) {
         {two, "A 1\nB 2 -0.001 0 0 0 0 0 0 0 0 0\n",
          "Error in reading the inspace file, B data set for size 2: the concentration is negative\n", -8},
         {two, "A 1\nB 1 0.001 0 nan 0 0 0 0 0 0 0\n",
-         "Error in reading the inspace file, B data set for size 1: a coefficient is not a number\n", -8},
+         "Error in inspace, line 2: B 1 0.001 0 nan 0 0 0 0 0 0 0: the value \"nan\" is not a number (NaN)\n", -8},
         {two + "F 294 3\n", "A 1\nT 100\nC 1 -2e-3 0 0 0 0 0 0 0 0 0\n",
          "Error in reading the inspace file, C data set for size 1 at time step 100.000000: the concentration is "
          "negative\n",
@@ -247,9 +252,17 @@ TEST_F(BoundaryFiles, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             EXPECT_EQ(last.rfind(refusalLine(f.file, 2, line, v), 0), 0u) << log();
             EXPECT_TRUE(contains(last, v.says)) << last;
         }
+        // A value left empty, a blank inside a number, the file cut in the line.
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(f.content, d);
+            SCOPED_TRACE(std::string(f.file) + ", " + d.name);
+            writeFile(f.file, damaged.content);
+            EXPECT_EXIT(readControl(f.control), ExitedWithCode(exitStatus(f.code)), "");
+            EXPECT_TRUE(refusesLine(log(), f.file, 2, damaged.line, d.says)) << log();
+        }
         std::remove(f.file);
     }
-    for (const WholeNumber& v : wholeNumbers()) {
+    for (const WholeNumber& v : numbersReadAsTyped()) {
         SCOPED_TRACE(v.typed);
         resetCaseState();
         writeFile("inflow", typedInto(files[0].content, v.typed));

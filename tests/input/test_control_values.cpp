@@ -6,6 +6,7 @@
 // reader allows after them, read as before.
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/input/kread.h"
 #include "core/model/case_params.h"
@@ -72,6 +73,89 @@ TEST_F(ControlValues, ANumberWithLettersOrACommaIsRefusedWithItsLine) {
             EXPECT_EQ(lines[lines.size() - 2], "In the control file, line 4: " + line) << text;
             EXPECT_EQ(lines.back(), d.message) << text;
         }
+}
+
+// A value typed as a word or mark for no number ("nan", "NaN", "Inf",
+// "Infinity", "NA", "#N/A", "-", digits of another script) or beyond the
+// largest number ("1e400") is refused as one that is not wholly a number, in
+// every data set. A capital ("NaN", "Inf", "NA") used to start a data set of
+// its letter there: the values from it kept their defaults without a word
+// (F 16 NaN left F 16 at -2, K 1 Infinity 10 left K 1 at 40000 50000).
+TEST_F(ControlValues, AWordOrMarkForNoNumberIsRefusedWithItsLine) {
+    struct DataSet {
+        const char* line;  // '@' stands for the value
+        const char* message;
+        bool real;  // a real stands there (where an integer does, "1e400" is a number with a letter after it)
+    } dataSets[] = {
+        {"F 16 @", "Error for F 16 in control", true},
+        {"K 1 @ 10", "Error for K 1 in control", false},
+        {"F 47 0.05 @", "Error for F 47 in control", true},  // an optional value
+        {"G 1 13 @ 11 1", "Input error for G 1 in control", false},
+        {"W 1 35.0 10.0 @", "Input error for W 1 in control", true},
+        {"S 1 @ 0.02", "Input error for S in control in second or third float for i=1", true},
+        {"N 0 1 @", "Input error for N data set in control file, size 1, fraction 0.000000", true},
+        {"G 7 2 3 2 3 1 2 1 2 0.1 @", "Error for G 7 in control", true},
+    };
+    for (const DataSet& d : dataSets)
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            if (!v.noDigits && !v.notFinite) continue;  // the forms of the test above
+            const std::string line = withValue(d.line, v.typed);
+            SCOPED_TRACE(line);
+            EXPECT_EXIT(readControl(Head + line + "\nF 36 0\n"), ExitedWithCode(InputErrorExit), "");
+            const std::vector<std::string> lines = linesOf(log());
+            ASSERT_GE(lines.size(), 3u);
+            const std::string said = std::string("Error in control file: the value \"") + shownInLog(v.typed) + "\" ";
+            EXPECT_EQ(lines[lines.size() - 3].rfind(said + "is not a number", 0), 0u) << log();
+            if (d.real) {
+                EXPECT_EQ(lines[lines.size() - 3], said + v.says) << log();
+            }
+            EXPECT_EQ(lines[lines.size() - 2], "In the control file, line 4: " + shownInLog(line)) << log();
+            EXPECT_EQ(lines.back(), d.message) << log();
+        }
+    // Where no data set reads it (among the values of a Z data set, after a
+    // data set's last value), a capital word for no number is still that
+    // value, not the start of a data set.
+    for (const char* line : {"Z 2 3 2 3 0 NaN 100", "F 16 0.02 NA", "K 1 100 10 Infinity"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EXIT(readControl(Head + line + "\n"), ExitedWithCode(InputErrorExit), "");
+        EXPECT_EQ(lastLineOf(log()).rfind(std::string("Error in control, line 4: ") + line + ": the value \"", 0), 0u)
+            << log();
+    }
+}
+
+// The number of a data set typed with a letter or a sign ("K l 5 10" with the
+// letter l for a one, "K O 5 10", "K ! 5 10", "F l6 0.02") read as no data
+// set: its values kept their defaults without a word. A data set's letter at
+// the start of its line, a blank, and for its number a text that holds a
+// digit or that values follow: refused with the line. A capital in a remark
+// ("I think ...", "Grid of ...") is no data set, as before.
+TEST_F(ControlValues, ADataSetNumberTypedWithALetterIsRefusedWithItsLine) {
+    const struct {
+        const char* line;
+        char letter;
+        const char* number;
+    } typed[] = {
+        {"K l 5 10", 'K', "l"},  {"K O 5 10", 'K', "O"},   {"K ! 5 10", 'K', "!"},
+        {"F l6 0.02", 'F', "l6"}, {"G I 23 8 11 1", 'G', "I"}, {"W O1 35 10 1", 'W', "O1"},
+        {"S l 0.001 0.1", 'S', "l"}, {"N O 1 0.5", 'N', "O"}, {"  K - 5 10", 'K', "-"},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.line);
+        EXPECT_EXIT(readControl(Head + t.line + "\nF 36 0\n"), ExitedWithCode(InputErrorExit), "");
+        const std::vector<std::string> lines = linesOf(log());
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "In the control file, line 4: " + std::string(t.line)) << log();
+        EXPECT_EQ(lines.back(), std::string("Error in control file: the number of the ") + t.letter +
+                                    " data set, \"" + t.number +
+                                    "\", is not a number (a data set is a capital letter, a number and its values)")
+            << log();
+    }
+    // Remarks with capitals read as before, and so does a letter before a
+    // number that is not a whole one (no data set of its letter).
+    readControl(Head + "I think the grid is fine\nGrid of the reach\nK is the roughness\nF .5\nW 1 35.0 10.0 1.0 the "
+                       "M of Strickler\n");
+    EXPECT_DOUBLE_EQ(Wreal(1, 1), 35.0);
+    EXPECT_FALSE(contains(log(), "rror")) << log();
 }
 
 // A message of several lines keeps them, after the data set's line; its last

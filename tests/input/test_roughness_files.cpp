@@ -111,6 +111,18 @@ TEST_F(Bedrough, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             EXPECT_EQ(last.rfind(refusalLine("bedrough", f.line, line, v), 0), 0u) << log();
             EXPECT_TRUE(contains(last, v.says)) << last;
         }
+    // A roughness left empty, typed with a blank inside ("1 000"), the file
+    // cut in the line: refused with the line (the lines after it, or the
+    // column's own value, were dropped without a word).
+    for (const Form& f : forms)
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(f.content, d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            writeFile("bedrough", damaged.content);
+            std::remove("ravavu");
+            EXPECT_EXIT(readBedrough(), ExitedWithCode(exitStatus(-5)), "");
+            EXPECT_TRUE(refusesLine(log(), "bedrough", f.line, damaged.line, d.says)) << log();
+        }
     for (const Form& f : forms)
         for (const WholeNumber& v : wholeNumbers()) {
             SCOPED_TRACE(v.typed);
@@ -287,7 +299,22 @@ TEST_F(Alpha1, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             EXPECT_EQ(last.rfind(refusalLine("alpha1", 12, v.typed, v), 0), 0u) << log();
             EXPECT_TRUE(contains(last, v.says)) << last;
         }
-    for (const WholeNumber& v : wholeNumbers()) {
+    // The fifth cell's line left empty (every later cell took the value of
+    // the next, and the refusal named cell 18), "1 000", the file cut there:
+    // refused at the fifth cell with its line.
+    for (const LineDamage& d : lineDamages()) {
+        SCOPED_TRACE(d.name);
+        const std::string text = withFifth("@", "\n");
+        const DamagedText damaged = damagedAt(text, d);
+        writeFile("alpha1", damaged.content);
+        std::remove("ravavu");
+        EXPECT_EXIT(readAlpha1(), ExitedWithCode(exitStatus(-90)), "");
+        EXPECT_TRUE(refusesLine(log(), "alpha1", 12, damaged.line, d.says)) << log();
+        if (d.kind != LineDamage::BlankInNumber) {
+            EXPECT_EQ(lastLineOf(log()), "Error in reading alpha 1 file at cell no. 5") << log();
+        }
+    }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
         SCOPED_TRACE(v.typed);
         writeFile("alpha1", withFifth(v.typed, "\n"));
         readAlpha1();

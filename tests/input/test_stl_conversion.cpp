@@ -280,9 +280,6 @@ TEST_F(StlConversion, DamagedFilesAreReadWithinTheirBytes) {
     for (int n = 0; n < 13; ++n) cut = ascii.find("facet", cut) + 5;
     std::string noVertexWord = ascii;
     noVertexWord.replace(noVertexWord.find("vertex"), 6, "vertez");
-    std::string nanVertex = ascii;
-    const std::size_t number = nanVertex.find("vertex") + 7;
-    nanVertex.replace(number, nanVertex.find(' ', number) - number, "nan");
     std::string randomBytes;
     for (int k = 0; k < 4000; ++k) randomBytes += static_cast<char>((k * 7919 + 13) % 251);
     std::string binaryCut = binary.substr(0, binary.size() - 20);
@@ -298,7 +295,6 @@ TEST_F(StlConversion, DamagedFilesAreReadWithinTheirBytes) {
         {"empty file", "", -1, "Have read 0 triangles from stlfile.stl file\n"},
         {"cut inside triangle 7", ascii.substr(0, cut), 0, "Have read 6 triangles from stlfile.stl file\n"},
         {"a vertex without its x", noVertexWord, 0, "Warning: vertex 1 of triangle 1 not found in stlfile.stl\n"},
-        {"a vertex that is not a number", nanVertex, 0, "Warning: vertex 1 of triangle 1 not found in stlfile.stl\n"},
         {"facet and nothing after it", "solid x\nfacet", -1, "Have read 0 triangles from stlfile.stl file\n"},
         {"two facets and no vertex", "facet facet", 0, "Warning: vertex 1 of triangle 1 not found in stlfile.stl\n"},
         {"binary cut short", binaryCut, -1, "as a binary STL file it holds 664 bytes, where its header announces 12 "
@@ -327,7 +323,8 @@ TEST_F(StlConversion, DamagedFilesAreReadWithinTheirBytes) {
 
 // A coordinate of the ASCII form typed with a decimal comma, a slash, a sign
 // or a letter inside or right after its digits would put the solid
-// elsewhere: the file is refused with its line and text, as a file that
+// elsewhere, and one typed as a word for no number ("nan", "NA") would lose
+// its vertex: the file is refused with its line and text, as a file that
 // cannot be read (-4). Whole numbers in any form read as typed, also after
 // a byte-order mark and with Windows line ends.
 TEST_F(StlConversion, ACoordinateThatIsNotWhollyANumberIsRefusedWithItsLine) {

@@ -275,7 +275,7 @@ TEST_F(Timei, ErrorsStopTheReading) {
         {"I -1 1 0 2 3\n", 8, 0, 0},
         {"H 0 1\n", 65, 0, 0},
         {"H -5 1 2\n", 65, 0, 0},
-        {"H nan 1 2\n", 65, 0, 0},  // not a number is not a time
+        {"H nan 1 2\n", 105, 0, 0},  // not a number is not a time: refused as a value that is none
         {"J 0 1 0 2 3 -1\n", 12, 0, 0},
         {"H 0 1 2\nO 10 26\nh 5 3\n", 1, 1, 0},
         {"O -1 1\nh 5 3\n", 2, 0, 0},
@@ -295,7 +295,8 @@ TEST_F(Timei, ErrorsStopTheReading) {
         {"D 10 1 2 3 4 5 6 7 8 9\nD 5 1 2 3 4 5 6 7 8 9\n", 9, 1, 0},
         {"H 0 1 2\nH 10 1 2\nD 0 1 2 3 4 5 6 7 8 9\nD 10.01 1 2 3 4 5 6 7 8 9\n", 15, 2, 0},
         {"H 0 1 2\nQ 0 1 2 3\n", 30, 1, 0},
-        {"H 0 1 2\nQ x\n", 63, 1, 0},
+        {"H 0 1 2\nQ x\n", 105, 1, 0},  // a word on the time's own line
+        {"H 0 1 2\nQ\n", 63, 1, 0},
         {"H 0 1 2\nQ 0 1 2 3 4 5 6 7 8 9\nQ 10 1 2 3 4 5 6 7 8 9\n", 15, 1, 0},  // no second record
         {"C 0 1 2 3\n", 15, 0, 0},   // no record of that time yet
         {"H 0 1 2\nC -1 1 2 3\n", 64, 1, 0},
@@ -368,8 +369,9 @@ TEST_F(Timei, ErrorReportInTheLog) {
         }
         expected += "\n";
     }
-    // The error, not the table, ends the log.
-    expected += "Error in timei file: code 101\n";
+    // The error, not the table, ends the log: the record's line and what it misses.
+    expected += "Error in timei, line 3: I 20 3 0 2 3 1 2: a value is missing: the I record ends after 7 values (the "
+                "file ends there: a line cut short?) (code 101)\n";
     const std::string text = log();
     ASSERT_GE(text.size(), expected.size());
     EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
@@ -510,7 +512,20 @@ TEST_F(Timei, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             EXPECT_EQ(last.rfind(refusalLine("timei", 2, typed, v), 0), 0u) << log();
             EXPECT_TRUE(contains(last, v.says)) << last;
         }
-    for (const WholeNumber& v : wholeNumbers()) {
+    // A value left empty, a blank inside a number, the file cut in the line:
+    // the record's code, or 106 for a number after its last value, with the
+    // line as the log's last line.
+    for (const char* line : lines)
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt("H 0 10.5 9.5\n" + std::string(line) + "\nH 1200 10.9 9.9\n", d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            resetCaseState();
+            logTruncate();
+            openCase();
+            EXPECT_EQ(read(damaged.content), d.kind == LineDamage::BlankInNumber ? 106 : 65);
+            EXPECT_TRUE(refusesLine(log(), "timei", 2, damaged.line, d.says)) << log();
+        }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
         SCOPED_TRACE(v.typed);
         resetCaseState();
         openCase();

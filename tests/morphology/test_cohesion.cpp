@@ -142,7 +142,8 @@ TEST_F(Cohesion, UnusableLineEndsTheRunNamingIt) {
     const Case cases[] = {
         {"short of a layer value", "\n3 3 7 8\n5 5 1 1 1\n",
          "Error in 'cohesion' file, line 2: i, j and 3 cohesion values"},
-        {"not a number", "3 3 7 8 9\nx 4 1 1 1\n", "Error in 'cohesion' file, line 2: i, j and 3"},
+        {"not a number", "3 3 7 8 9\nx 4 1 1 1\n",
+         "Error in 'cohesion' file, line 2: x 4 1 1 1: the value \"x\" is not a number\n"},
         {"column far outside", "3 3 7 8 9\n4 4 1 1 1\n300 200 1 1 1\n",
          "Error in 'cohesion' file, line 3: column 300 200 is outside the grid"},
         {"negative column", "-4 -2 1 1 1\n", "Error in 'cohesion' file, line 1: column -4 -2 is outside the grid"},
@@ -347,20 +348,34 @@ TEST_F(BedAngles, LinesAreFilteredAndCounted) {
     const int dryBed = bedCell(2, 3);
     zval[1][3][0] = zval[2][3][0];
     zval[2][3][0] = 0;
-    writeFile("bedangle", "5 4 45 45 0.3 45\n"
-                          "6 3 10 10 0.1 10\n"
-                          "3 0 10 10 0.1 10\n"
-                          "0 3 10 10 0.1 10\n"
-                          "3 6 10 10 0.1 10\n"
-                          "2 3 10 10 0.1 10\n"
-                          "3 3 10 10 0.1\n"
-                          "4 4 10 10 0.1 10\n");
+    const std::string lines = "5 4 45 45 0.3 45\n"
+                              "6 3 10 10 0.1 10\n"
+                              "3 0 10 10 0.1 10\n"
+                              "0 3 10 10 0.1 10\n"
+                              "3 6 10 10 0.1 10\n"
+                              "2 3 10 10 0.1 10\n";
+    writeFile("bedangle", lines);
     readBedangle();
     EXPECT_TRUE(contains(log(), "Have read 2 bed angle data sets bedangle file\n")) << log();
     EXPECT_EQ(Bangle3[dryBed], Unset);
     EXPECT_EQ(Bangle3[bedCell(4, 4)], Freal(109, 3));
     EXPECT_EQ(Bangle3[bedCell(3, 3)], Freal(109, 3));
     EXPECT_EQ(Bangle3[bedCell(5, 4)], 0.3);
+    // A line short of a value refuses the file with its line: the lines
+    // after it were dropped without a word.
+    const struct {
+        const char* line7;
+        const char* says;
+    } bad[] = {{"3 3 10 10 0.1", "line 7: i, j and four values are needed"},
+               {"3 3 10 10 0.1 10 20", "line 7: more than i, j and four values"},
+               {"3 3 10 NA 0.1 10", "line 7: 3 3 10 NA 0.1 10: the value \"NA\" is not a number"}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.line7);
+        writeFile("bedangle", lines + b.line7 + "\n4 4 10 10 0.1 10\n");
+        std::remove("ravavu");
+        EXPECT_EXIT(readBedangle(), ExitedWithCode(exitStatus(-1)), "");
+        EXPECT_TRUE(contains(log(), std::string("Error in 'bedangle' file, ") + b.says)) << log();
+    }
 }
 
 TEST_F(BedAngles, WithoutFileNothingChanges) {
@@ -400,8 +415,8 @@ TEST_F(Cohesion, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             writeFile("cohesion", "3 3 7 8 9\n" + typed + "\n5 5 1 2 3\n");
             EXPECT_EXIT(readCohesion(), ExitedWithCode(exitStatus(-1)), "");
             const std::string last = lastLineOf(log());
-            EXPECT_EQ(last.rfind("Error in 'cohesion' file, line 2: " + typed + ": the value \"" + v.typed +
-                                     "\" is not a number",
+            EXPECT_EQ(last.rfind("Error in 'cohesion' file, line 2: " + shownInLog(typed) + ": the value \"" +
+                                     shownInLog(v.typed) + "\" is not a number",
                                  0),
                       0u)
                 << log();
@@ -409,7 +424,35 @@ TEST_F(Cohesion, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
                 EXPECT_TRUE(contains(last, v.says)) << last;
             }
         }
-    for (const WholeNumber& v : wholeNumbers()) {
+    // A value left empty, "1 000", the file cut in the line: the line named
+    // with its text, then what it lacks or holds too many (or, where a real
+    // moved into the place of an integer, what is wrong with it).
+    for (const char* line : lines)
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt("3 3 7 8 9\n" + std::string(line) + "\n5 5 1 2 3\n", d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            resetCaseState();
+            logTruncate();
+            Fint(385, 1) = 2;
+            Freal(385, 2) = 4.0;
+            build(3);
+            writeFile("cohesion", damaged.content);
+            EXPECT_EXIT(readCohesion(), ExitedWithCode(exitStatus(-1)), "");
+            const std::string said = d.kind == LineDamage::BlankInNumber
+                                         ? "more than i, j and 3 cohesion values (one per bed layer, F 134)\n"
+                                         : "i, j and 3 cohesion values (one per bed layer, F 134) are needed\n";
+            const bool intoAnInteger = line[2] == '@' && d.kind == LineDamage::EmptyValue;
+            if (intoAnInteger) {
+                EXPECT_TRUE(endsWith(log(), "Error in 'cohesion' file, line 2: " + damaged.line +
+                                                ": the value \"1.5\" is not a number (a whole number stands here)\n"))
+                    << log();
+            } else {
+                EXPECT_TRUE(endsWith(log(), "In 'cohesion' file, line 2: " + damaged.line +
+                                                "\nError in 'cohesion' file, line 2: " + said))
+                    << log();
+            }
+        }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
         if (v.value < 0) continue;  // a negative cohesion is refused of its own
         SCOPED_TRACE(v.typed);
         resetCaseState();

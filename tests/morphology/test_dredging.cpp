@@ -4,6 +4,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -162,6 +163,54 @@ TEST_F(Dredging, ReadsEveryRecordKindWithEitherLineEnd) {
         EXPECT_EQ(BaggerAreaValue[1], 0.7);
         EXPECT_EQ(readFile("bag_res"), "Time [sec], Volume [m3]\n\n"
                                        "Have read 3 T data sets and 7 D/E/F/N/K data sets from bagger file\n");
+    }
+}
+
+// A value typed as no finite number, left empty, typed with a blank inside
+// ("1 000") or cut off by the end of the file: refused with the record's line
+// and the record's own message (the bagger's "nan" used to be refused as
+// "level=0.000000", the line unnamed); whole numbers in any form read as typed.
+TEST_F(Dredging, AValueThatIsNotAFiniteNumberIsRefusedWithItsLine) {
+    const struct Form {
+        const char* content;  // '@' on line `line`
+        int line;
+        const char* lineText;
+        int code;
+    } forms[] = {
+        {"T 0 100\nN 2 3 2 4\nK 2 2 10.0 20.0 @\nZ 0.7\n", 3, "K 2 2 10.0 20.0 @", -6},
+        {"T 0 @\nN 2 3 2 4\n", 1, "T 0 @", -5},
+    };
+    build(1, 3);
+    for (const Form& f : forms) {
+        for (const NotWhollyANumber& v : notWhollyNumbers()) {
+            const std::string line = typedInto(f.lineText, v.typed);
+            SCOPED_TRACE(line);
+            LastBaggerT = -1;
+            writeFile("bagger", typedInto(f.content, v.typed));
+            std::remove("ravavu");
+            stimet = -1e9;
+            EXPECT_EXIT(dredging(), ExitedWithCode(exitStatus(f.code)), "");
+            EXPECT_TRUE(refusesLine(log(), "bagger", f.line, line,
+                                    "the value \"" + shownInLog(v.typed) + "\" is not a number"))
+                << log();
+        }
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(f.content, d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            LastBaggerT = -1;
+            writeFile("bagger", damaged.content);
+            std::remove("ravavu");
+            stimet = -1e9;
+            EXPECT_EXIT(dredging(), ExitedWithCode(exitStatus(f.code)), "");
+            EXPECT_TRUE(refusesLine(log(), "bagger", f.line, damaged.line, d.says)) << log();
+        }
+    }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
+        SCOPED_TRACE(v.typed);
+        LastBaggerT = -1;
+        read(typedInto(forms[0].content, v.typed));
+        EXPECT_EQ(BaggerLevel[0][2][2], v.value);
+        EXPECT_EQ(BaggerAreaValue[0], 0.7);
     }
 }
 
@@ -709,7 +758,8 @@ TEST_F(Dredging, BadFilesEndTheRunWithTheirMessage) {
         {NoFile, "", -8, "Could not open 'baggger' file\n"},
         {ResultDirectory, "T 0 100\n", -9, "Could not open 'bag_res' file\n"},
         {ResultDirectoryLater, "T 0 100 N 2 2 2 2\n", -10, "Could not open 'bag_res' file\n"},
-        {File, "T 0 x\n", -5, "Error for T data set no. 1 in bagger file\n"},
+        {File, "T 0 x\n", -5,
+         "In bagger, line 1: T 0 x: the value \"x\" is not a number\nError for T data set no. 1 in bagger file\n"},
         {File, "T 0 10 T 20 10\n", -5, "Error for T data set no. 2 in bagger file\n"},
         {File, hundredAndOne, -5, "Error for T data set no. 101 in bagger file\n"},
         {File, "T 0 10 N 1 3 2 3\n", -5, "Error for dredging no. 1, N data set no. 0, in bagger file\n"},
@@ -717,7 +767,8 @@ TEST_F(Dredging, BadFilesEndTheRunWithTheirMessage) {
         {File, "N 2 3 2 3\n", -5, "Error for dredging no. 0, N data set no. 0, in bagger file\n"},
         {File, "T 0 1 T 0 1 T 0 1 N 2 3 2 3\n", -5, "Error for dredging no. 3, N data set no. 0, in bagger file\n"},
         {File, twentyOne, -5, "Error for dredging no. 1, N data set no. 20, in bagger file\n"},
-        {File, "T 0 10 L x\n", -4, "Error for L data set no. 1 in bagger file\n"},
+        {File, "T 0 10 L x\n", -4,
+         "In bagger, line 1: T 0 10 L x: the value \"x\" is not a number\nError for L data set no. 1 in bagger file\n"},
         {File, "L 3\n", -4, "Error for L data set no. 0 in bagger file\n"},
         {File, "T 0 10 N 2 3 2 3 K 4 3 0 0 -1\n", -6,
          "Error for K data set in bagger file: Dredging no. 1, area no. 1, i=4, j=3, level=-1.000000\n"},
@@ -731,7 +782,9 @@ TEST_F(Dredging, BadFilesEndTheRunWithTheirMessage) {
          "Error for D data set in bagger file: Feeding no. 0, area no. 0, i=2, j=2, level=0.200000\n"},
         {File, "T 0 1 T 0 1 T 0 1 D 2 2 0 0 0.2\n", -6,
          "Error for D data set in bagger file: Feeding no. 3, area no. 0, i=2, j=2, level=0.200000\n"},
-        {File, "T 0 10 Z x\n", -6, "Error for Z data set in bagger file: Feeding no. 1, area no. 0, level=0.000000\n"},
+        {File, "T 0 10 Z x\n", -6,
+         "In bagger, line 1: T 0 10 Z x: the value \"x\" is not a number\nError for Z data set in bagger file: Feeding "
+         "no. 1, area no. 0, level=0.000000\n"},
         {File, "T 0 10 D 2 2 0 0 0.2 F 0.5 1.5\n", -6,
          "Error for F data set in bagger file: Feeding no. 1, area no. 0, i=2, j=2, size = 2, fraction=1.500000\n"},
         {File, "T 0 1 T 0 1 T 0 1 F 0.5 0.5\n", -6,

@@ -222,8 +222,9 @@ TEST_F(Groundwater, PausePointThreeFromAnotherThread) {
 // --- Start levels ------------------------------------------------------------
 
 // Records outside 0 < i < ni, 0 < j < nj or at a column without a bed cell are
-// skipped and not counted; a later record for a column wins; reading stops
-// at the first record without three values; CRLF reads the same.
+// skipped and not counted; a later record for a column wins; CRLF reads the
+// same. A record without three numbers refuses the file with its line: the
+// records after it were dropped without a word.
 TEST_F(Groundwater, WlinitSetsTheLevelsOfItsColumnsInEitherBlock) {
     for (const char* end : {"\n", "\r\n"}) {
         SCOPED_TRACE(end[0] == '\r' ? "CRLF" : "LF");
@@ -238,16 +239,25 @@ TEST_F(Groundwater, WlinitSetsTheLevelsOfItsColumnsInEitherBlock) {
         std::remove("ravavu");
         const int between = s.ny + 2;  // a grid line between the blocks: no bed cell
         const std::string e = end;
-        wlinit(record(0, 0, -0.7, true, end) + record(1, 0, 4.0, false, end) + record(1, 0, 4.5, false, end) +
-               "0 2 9" + e + std::to_string(ni) + " 2 9" + e + "2 0 9" + e + "2 " + std::to_string(nj) + " 9" + e +
-               "2 " + std::to_string(between) + " 9" + e + "2 2 x" + e + record(0, 0, 7.0, false, end));
+        const std::string records = record(0, 0, -0.7, true, end) + record(1, 0, 4.0, false, end) +
+                                    record(1, 0, 4.5, false, end) + "0 2 9" + e + std::to_string(ni) + " 2 9" + e +
+                                    "2 0 9" + e + "2 " + std::to_string(nj) + " 9" + e + "2 " +
+                                    std::to_string(between) + " 9" + e;
+        wlinit(records);
         groundwater();
         EXPECT_EQ(count(log(), "Have read 3 water level points from wlinit file\n"), 1) << log();
         EXPECT_DOUBLE_EQ(Bgroundwater[groundBed(0, 0)], -0.7);
         EXPECT_DOUBLE_EQ(Bgroundwater[gridBed(1, 0)], 4.5);
-        // "2 2 x" ends the records: the level 7 after it is not read.
         EXPECT_DOUBLE_EQ(Bgroundwater[gridBed(0, 0)], 0.0);
         EXPECT_DOUBLE_EQ(Bgroundwater[groundBed(1, 0)], 0.0);
+        // "2 2" without its level: refused with its line (line 9).
+        resetGroundwaterRun();
+        wlinit(records + "2 2" + e + record(0, 0, 7.0, false, end));
+        std::remove("ravavu");
+        EXPECT_EXIT(groundwater(), ExitedWithCode(exitStatus(-9)), "");
+        EXPECT_TRUE(contains(log(), "Error in wlinit, line 9: 2 2: a value is missing: the line holds 2 of its 3 "
+                                    "values\n"))
+            << log();
         std::remove("wlinit");
     }
 }
@@ -285,8 +295,19 @@ TEST_F(Groundwater, AWlinitValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
             EXPECT_EQ(last.rfind(refusalLine("wlinit", f.line, line, v), 0), 0u) << log();
             EXPECT_TRUE(contains(last, v.says)) << last;
         }
+    // A level left empty, "1 000", the file cut in the line.
     for (const Form& f : forms)
-        for (const WholeNumber& v : wholeNumbers()) {
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(f.content, d);
+            SCOPED_TRACE(damaged.line + ", " + d.name);
+            resetGroundwaterRun();
+            wlinit(damaged.content);
+            std::remove("ravavu");
+            EXPECT_EXIT(groundwater(), ExitedWithCode(exitStatus(-9)), "");
+            EXPECT_TRUE(refusesLine(log(), "wlinit", f.line, damaged.line, d.says)) << log();
+        }
+    for (const Form& f : forms)
+        for (const WholeNumber& v : numbersReadAsTyped()) {
             SCOPED_TRACE(v.typed);
             resetGroundwaterRun();
             Kint(1, 1) = 0;

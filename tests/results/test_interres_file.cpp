@@ -144,6 +144,17 @@ TEST_F(InterpolReading, AValueThatIsNotWhollyANumberEndsTheReadingWithItsLine) {
             writeFile("ravavu", "");
             writeFile("interpol", typedInto(place.content, v.typed));
             readInterpol();
+            // A word or mark for no number ("nan", "NA", "-") is a point
+            // that gives no result, told by its number; the points after it
+            // are read.
+            if (v.noDigits) {
+                const int points = place.content[std::string(place.content).size() - 1] == '@' ? 2 : 3;
+                EXPECT_EQ(NoInterpolPoints.load(), points);
+                EXPECT_TRUE(contains(log(), "Warning: 1 points of the interpol file hold values that are not numbers "
+                                            "and give no result: points 2\n"))
+                    << log();
+                continue;
+            }
             EXPECT_EQ(NoInterpolPoints.load(), 1);
             EXPECT_EQ(NoMeasuredPoints, 0);
             const std::string text = log();

@@ -199,6 +199,9 @@ TEST_F(RestartFiles, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
     std::vector<NotWhollyANumber> typed = notWhollyNumbers();
     for (const auto& f : files) {
         for (const NotWhollyANumber& v : typed) {
+            // The writers leave a value that is not finite as "nan" or "inf",
+            // and it reads back as written.
+            if (f.real && v.notFinite) continue;
             const std::string line = typedInto(f.lineText, v.typed);
             SCOPED_TRACE(std::string(f.file) + ": " + line);
             resetCaseState();

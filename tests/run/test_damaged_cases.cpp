@@ -64,6 +64,11 @@ TEST_P(DamagedCase, EndsWithItsLogLineAndExitStatus) {
         while (!want.empty() && want.back() == '\n') want.pop_back();
         const std::string wantLast = want.substr(want.rfind('\n') == std::string::npos ? 0 : want.rfind('\n') + 1);
         EXPECT_NE(logLast.find(wantLast), std::string::npos) << "the log's last line: " << logLast;
+        // A refused file (the control file's status 1, another file's 21 and
+        // above) is said on stderr too, where a script shows it.
+        if (wantStatus == 1 || wantStatus >= 21) {
+            EXPECT_NE(output.find(wantLast), std::string::npos) << "stderr and stdout:\n" << output;
+        }
     }
 }
 

@@ -263,6 +263,9 @@ TEST_F(UnstrucReading, AValueThatIsNotWhollyANumberIsRefusedWithItsLine) {
     std::vector<NotWhollyANumber> typed = notWhollyNumbers();
     for (const Place& place : places) {
         for (const NotWhollyANumber& v : typed) {
+            // The writer leaves a value that is not finite as "nan" or "inf",
+            // and the file reads back as written.
+            if (v.notFinite) continue;
             SCOPED_TRACE(std::string(place.name) + ": " + v.typed);
             resetCaseState();
             channel();
@@ -534,14 +537,15 @@ TEST_F(UnstrucReading, GridPointFileValuesAreWholeNumbersOrRefusedWithTheirLine)
          [] { return &Surfaces[3][4][3]; }},
         {"koomink", "3 3 20.0 4.0 -2.0 0\n4 3 30.0 4.0 -1.0 @", 2, "4 3 30.0 4.0 -1.0 @", nullptr},
     };
-    auto prepare = [this](const Form& f, const std::string& value) {
+    auto prepareFile = [this](const Form& f, const std::string& content) {
         resetCaseState();
         channel("F 249 1\n");  // a lowest bed above the bed is kept as typed
         writeChannel(ChannelFile());
         for (const char* name : {"koordina", "koomin", "koomink"}) std::remove(name);
-        writeFile(f.file, typedInto(f.content, value));
+        writeFile(f.file, content);
         std::remove("ravavu");
     };
+    auto prepare = [&](const Form& f, const std::string& value) { prepareFile(f, typedInto(f.content, value)); };
     for (const Form& f : forms)
         for (const NotWhollyANumber& v : notWhollyNumbers()) {
             const std::string line = typedInto(f.lineText, v.typed);
@@ -552,8 +556,19 @@ TEST_F(UnstrucReading, GridPointFileValuesAreWholeNumbersOrRefusedWithTheirLine)
             EXPECT_EQ(last.rfind(refusalLine(f.file, f.line, line, v), 0), 0u) << log();
             EXPECT_TRUE(contains(last, v.says)) << last;
         }
+    // A value left empty, a blank inside a number, the file cut in the line:
+    // read on, the points after it were dropped, or took the value of the
+    // next line.
     for (const Form& f : forms)
-        for (const WholeNumber& v : wholeNumbers()) {
+        for (const LineDamage& d : lineDamages()) {
+            const DamagedText damaged = damagedAt(f.content, d);
+            SCOPED_TRACE(std::string(f.file) + ", " + d.name);
+            prepareFile(f, damaged.content);
+            EXPECT_EXIT(ReadUnstructure(), ExitedWithCode(exitStatus(-1)), "");
+            EXPECT_TRUE(refusesLine(log(), f.file, f.line, damaged.line, d.says)) << log();
+        }
+    for (const Form& f : forms)
+        for (const WholeNumber& v : numbersReadAsTyped()) {
             SCOPED_TRACE(std::string(f.file) + ": " + v.typed);
             prepare(f, v.typed);
             ASSERT_EQ(ReadUnstructure(), 0) << log();

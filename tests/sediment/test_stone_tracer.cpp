@@ -4,6 +4,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
+#include "support/typed_values.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -166,7 +167,6 @@ TEST_F(StoneTracer, ReadsLocatesAndLogsTheStones) {
     for (int n = 0; n < 1000; ++n) thousand += "P 0.5 0.5 0\n";
     const Case cases[] = {
         {"other characters passed over, CRLF", "stones\r\nP 0.5 1.5 0.1\r\nxx P 2.5 0.5 0.2\r\nP 7 7 0\r\n", 3},
-        {"a P with two numbers ends the reading", "P 0.5 1.5 0.1 P 2.5 0.5 P 1.5 1.5 0", 1},
         {"at most 999 stones", thousand, 999},
     };
     for (const Case& k : cases) {
@@ -189,6 +189,72 @@ TEST_F(StoneTracer, ReadsLocatesAndLogsTheStones) {
             EXPECT_EQ(readFile("traceres"), "Time  X0  Y0   X1  Y1   X2  Y2   \n\n"
                                             "20.000000 0.500000 1.500000 2.500000 0.500000 7.000000 7.000000 \n");
         }
+    }
+}
+
+// A stone short of a value, or with one that is not a number, refuses the
+// file with its line: the stones after it were dropped without a word.
+TEST_F(StoneTracer, AStoneThatDoesNotReadEndsTheRunWithItsLine) {
+    const struct {
+        const char* tracer;
+        const char* says;
+    } cases[] = {
+        {"P 0.5 1.5 0.1 P 2.5 0.5 P 1.5 1.5 0",
+         "Error in tracer, line 1: P 0.5 1.5 0.1 P 2.5 0.5 P 1.5 1.5 0: a value is missing: the record holds 2 of its 3 "
+         "values\n"},
+        {"P 0.5 1.5 0.1\nP 2.5 NA 0\nP 1.5 1.5 0\n",
+         "Error in tracer, line 2: P 2.5 NA 0: the value \"NA\" is not a number (a spreadsheet's mark of a cell without "
+         "a value)\n"},
+        {"P 0.5 1.5 0.1\nP 2.5 0.5 1 000\n",
+         "Error in tracer, line 2: P 2.5 0.5 1 000: a number after the last value of the line, \"000\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tracer);
+        resetStoneState();
+        flow(0.0, 0.0, 0.0);
+        writeFile("tracer", c.tracer);
+        std::remove("ravavu");
+        EXPECT_EXIT(trackStones(), ExitedWithCode(exitStatus(-1)), "");
+        EXPECT_TRUE(contains(log(), c.says)) << log();
+    }
+}
+
+// A coordinate typed as no finite number, left empty, typed with a blank
+// inside or cut off by the end of the file: refused with its line (exit 21);
+// whole numbers in any form read as typed.
+TEST_F(StoneTracer, ACoordinateThatIsNotAFiniteNumberIsRefusedWithItsLine) {
+    const std::string content = "stones of the survey\nP 0.5 1.5 0.1\nP 2.5 @ 0.2\nP 1.5 1.5 0\n";
+    const std::string lineText = "P 2.5 @ 0.2";
+    auto refused = [&](const std::string& text) {
+        resetStoneState();
+        flow(0.0, 0.0, 0.0);
+        writeFile("tracer", text);
+        std::remove("ravavu");
+        EXPECT_EXIT(trackStones(), ExitedWithCode(exitStatus(-1)), "");
+    };
+    for (const NotWhollyANumber& v : notWhollyNumbers()) {
+        const std::string line = typedInto(lineText, v.typed);
+        SCOPED_TRACE(line);
+        refused(typedInto(content, v.typed));
+        EXPECT_EQ(lastLineOf(log()).rfind(refusalLine("tracer", 3, line, v), 0), 0u) << log();
+        EXPECT_TRUE(contains(lastLineOf(log()), v.says)) << log();
+    }
+    for (const LineDamage& d : lineDamages()) {
+        const DamagedText damaged = damagedAt(content, d);
+        SCOPED_TRACE(damaged.line + ", " + d.name);
+        refused(damaged.content);
+        EXPECT_TRUE(refusesLine(log(), "tracer", 3, damaged.line, d.says)) << log();
+    }
+    for (const WholeNumber& v : numbersReadAsTyped()) {
+        SCOPED_TRACE(v.typed);
+        resetStoneState();
+        flow(0.0, 0.0, 0.0);
+        writeFile("tracer", typedInto(content, v.typed));
+        stimet = 20.0;
+        trackStones();
+        ASSERT_EQ(NoStones, 3);
+        EXPECT_EQ(StoneY[1], v.value);
+        EXPECT_EQ(StoneX[2], 1.5);
     }
 }
 
@@ -227,7 +293,7 @@ TEST_F(StoneTracer, FailuresEndTheRun) {
              std::fputs("P 0.5 0.5 0\nP 1e300 1e300 0\nP nan 0.5 0\n", f);
              std::fclose(f);
          },
-         -1, "Error in file 'tracer': stone 2 (P nan 0.5 0) is not a number\n\n"},
+         -1, "Error in tracer, line 3: P nan 0.5 0: the value \"nan\" is not a number (NaN)\n"},
         {"traceres not created",
          [] {
              std::FILE* f = std::fopen("tracer", "w");

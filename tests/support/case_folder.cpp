@@ -13,6 +13,7 @@
 #include "core/model/stone_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/flow/vegetation.h"
+#include "core/linsolve/equation_context.h"
 #include "core/morphology/groundwater.h"
 #include "core/run/run_control.h"
 
@@ -89,6 +90,9 @@ void resetProgramState() {
     resetDuneState();
     resetStoneState();
     resetVegetation();
+    // The residual scales a flow set: a case whose inflow sets none must end
+    // with its message, not run on an earlier case's scales.
+    resetEquationContext();
     // The run does not clear this sum at its start: a test that moved the bed
     // through an outflow would leave it to the next.
     BedOutflowMoveDefect = 0;
