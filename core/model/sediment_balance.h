@@ -55,6 +55,8 @@ struct StepBooks {
     int steps = 0, open = 0;  // steps booked, steps left open
     int lastOpenStep = 0;
     double lastOpenMass = 0, lastOpenShare = 0;  // kg left open, and as a share of the sand moved
+    int largestOpenStep = 0;                     // the step left open by the most kg
+    double largestOpenMass = 0, largestOpenShare = 0;
     bool said = false;
 };
 extern StepBooks RunStepBooks;
