@@ -308,10 +308,43 @@ bool depthAveragedIterations(const EntryFields& entry, int layer, LastResidual& 
     return true;
 }
 
+// The faces between two 3D columns carry together what the layer's face
+// between them carries, each its share by area added to what the columns'
+// velocities gave it: the layer's fluxes hold its continuity, the 3D ones
+// formed from the columns' velocities only nearly (the sections of a flume
+// 0.93 to 1.02 of the discharge), and a section that carries less or more
+// moves less or more sand than the river.
+void holdFacesToLayer() {
+    auto oriented = [](int f, int c) { return Fcell1[f] == c ? Fflux[f] : -Fflux[f]; };
+    auto interior = [](int f) { return isFace(f) && Fcell1[f] != 0 && Fcell2[f] != 0; };
+    forColumnPairs([&](int top, int cell2D) {
+        for (const int* side : {Csurfe, Csurfn}) {
+            const int layerFace = side[cell2D];
+            if (!interior(layerFace)) continue;
+            double carried = 0.0, area = 0.0;
+            for (int c = top; isCell(c); c = Ccellb[c]) {
+                const int f = side[c];
+                if (!interior(f)) continue;
+                carried += oriented(f, c);
+                area += Fareas[f];
+            }
+            if (!(area > 0.0)) continue;
+            const double missing = oriented(layerFace, cell2D) - carried;
+            for (int c = top; isCell(c); c = Ccellb[c]) {
+                const int f = side[c];
+                if (!interior(f)) continue;
+                const double add = missing * Fareas[f] / area;
+                Fflux[f] += Fcell1[f] == c ? add : -add;
+            }
+        }
+    });
+}
+
 // The vertical faces of the 3D range from continuity: Csource takes each
 // cell's net horizontal inflow, the cells of the discharge groups pass their
 // water on sideways, and the column takes the rest up or down by F 69 (4th).
 void verticalFluxesFromContinuity(int first, int last) {
+    holdFacesToLayer();
     for (int c = first; c <= last; ++c)
         Csource[c] = -(flux(Csurfe[c]) - flux(Csurfw[c]) + flux(Csurfn[c]) - flux(Csurfs[c]));
     groupCellsPassOnTheirWater(first, last);
