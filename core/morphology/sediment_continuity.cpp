@@ -106,14 +106,14 @@ void groupDischargesAndOutflow() {
             FractionOutflowMass[k] += m;
         }
     }
-    // What group 2 let out, for the recirculation of the next step.
+    // What group 2 let out as booked above (a cell whose faces bring in a
+    // little more than it passes on counts against it), for the
+    // recirculation of the next step.
     std::fill(RecirculatedSandCarried, RecirculatedSandCarried + BalanceSlots, 0.0);
     if (DischargeGroups && NoDischargeGroups > 2) {
         const int faces = std::clamp(__atomic_load_n(&DischargeGroups[2].surfno, __ATOMIC_RELAXED), 0, MaxGroupFaces);
-        for (const OutletCell& o : groupOutletCells(2, faces)) {
-            if (!(o.water > 0.0)) continue;
+        for (const OutletCell& o : groupOutletCells(2, faces))
             for (int k = 1; k <= nf; ++k) RecirculatedSandCarried[k] += o.water * Cconc[k][o.cell];
-        }
     }
     RecirculatedSandStep = Iter.load();
 }

@@ -252,7 +252,7 @@ void recirculate(Groups& gr, int n, int nf, bool multi) {
     // water times the last concentrations was not the sand that left.
     // "outconc" keeps the mean concentration leaving.
     const bool booked = RecirculatedSandStep >= 1 && RecirculatedSandStep == Iter.load() - 1 && n < BalanceSlots;
-    const double carried = booked ? RecirculatedSandCarried[n] : out.carried;
+    const double carried = booked ? std::max(0.0, RecirculatedSandCarried[n]) : out.carried;
     const double fed = (booked || out.flowing) && GroupDischarge[1] > 0.0 ? carried / GroupDischarge[1] : N;
     if (R > 0) {
         const double P = RecirculatedConc[n];
