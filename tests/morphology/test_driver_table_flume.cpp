@@ -5,11 +5,12 @@
 // gives: part of the table of bench/sediment/kobru_drivers (which runs the
 // whole of it), on the two reaches of tests/support/driver_reaches.h, each
 // driver on its own flow stage, 60 steps of 60 s:
-//   F 68 0, 1, 3 x F 90 0 and 4 (with F 103 2) x 0.1 mm, 2 mm and 8 mm (bed
-//   load) x F 37 1 and 2, the load recirculated; and a clear inflow for F 90
-//   0 and F 37 1 under every sand;
+//   F 68 0, 1, 3 x F 90 0, 2, 4 and 6 (4 and 6 with F 103 2) x 0.1 mm, 2 mm
+//   and 8 mm (bed load) x F 37 1 and 2, the load recirculated; and a clear
+//   inflow for F 90 0 under every sand and F 37;
 //   F 90 1 (a bedrough file, letter U) under F 68 0 (under F 68 1 and 3 the
 //   grid read by letter U has no depth-averaged layer yet: those rows wait).
+// No surface update is due in these runs (K 1 without a second value).
 // Before: the depth-averaged flow put water through the sloping faces
 // between the cells of every column (the load 1.4 to 3 times the 3D flow's),
 // its layer met walls at the inflow and outflow (an outlet that silted or dug
@@ -51,9 +52,9 @@ TEST_P(DriverTable, DepthAveragedDriversKeepTheBooksSectionsFeedAndOutletOfThe3D
         bool recirculated;
     };
     std::vector<Rows> rows;
-    for (int f90 : {0, 4})
+    for (int f90 : {0, 2, 4, 6})
         for (int f37 : {1, 2}) rows.push_back({f90, f37, true});
-    rows.push_back({0, 1, false});
+    for (int f37 : {1, 2}) rows.push_back({0, f37, false});
     rows.push_back({1, 2, true});
 
     const DriverBands bands = driverBands();

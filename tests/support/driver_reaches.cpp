@@ -133,8 +133,10 @@ void atStage(const char* stage) {
     const double in = FractionInflowMass[1], out = FractionOutflowMass[1];
     ++w.steps;
     if (w.steps >= 2) {
+        // A step's sand is the difference of the run's sums: judged where it
+        // is more than their rounding (a millionth of the sum).
         const double fed = in - w.lastIn, left = w.lastOut - w.previousOut;
-        if (left > 1e-9) w.feedGap = std::max(w.feedGap, std::fabs(fed - left) / left);
+        if (left > 1e-6 * w.lastOut) w.feedGap = std::max(w.feedGap, std::fabs(fed - left) / left);
     }
     w.previousOut = w.lastOut;
     w.lastIn = in;
@@ -251,12 +253,17 @@ DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int s
 
 DriverBands driverBands() {
     DriverBands b;
-    // The sand out over the 3D flow's (docs/limits.md, sediment runs under
-    // the depth-averaged drivers), where the 3D flow moves a measurable load.
-    b.loadLow[1] = 0.5;
-    b.loadHigh[1] = 1.3;
-    b.loadLow[3] = 0.0;
-    b.loadHigh[3] = 2.0;
+    // The bands of docs/limits.md ("Bed processes"), measured over the whole
+    // table (bench/sediment/kobru_drivers), the measured ends rounded outward
+    // to two decimals.
+    b.loadLow[1][0] = 0.96;
+    b.loadHigh[1][0] = 1.08;
+    b.loadLow[1][1] = 0.28;
+    b.loadHigh[1][1] = 0.91;
+    b.loadLow[3][0] = 0.81;
+    b.loadHigh[3][0] = 1.44;
+    b.loadLow[3][1] = 0.0;
+    b.loadHigh[3][1] = 0.16;
     return b;
 }
 
@@ -269,7 +276,7 @@ std::vector<std::string> rowFailures(const DriverBands& b, const DriverRow& row,
         fail("the run did not reach its end report");
         return failures;
     }
-    if (o.moved > 1.0 && !(o.books <= b.booksShare)) {
+    if (o.moved >= b.measurableLoad && !(o.books <= b.booksShare)) {
         std::snprintf(text, sizeof text, "books open by %.3g %% of the sand moved at the end", 100 * o.books);
         fail(text);
     }
@@ -293,9 +300,10 @@ std::vector<std::string> rowFailures(const DriverBands& b, const DriverRow& row,
     }
     if (main.out >= b.measurableLoad) {
         const double ratio = o.out / main.out;
-        if (!(ratio >= b.loadLow[row.f68] && ratio <= b.loadHigh[row.f68])) {
-            std::snprintf(text, sizeof text, "load %.3g of the 3D flow's, outside %.2f to %.2f", ratio,
-                          b.loadLow[row.f68], b.loadHigh[row.f68]);
+        const int kind = row.sand->bedLoad ? 1 : 0;
+        const double low = b.loadLow[row.f68][kind], high = b.loadHigh[row.f68][kind];
+        if (!(ratio >= low && ratio <= high)) {
+            std::snprintf(text, sizeof text, "load %.3g of the 3D flow's, outside %.2f to %.2f", ratio, low, high);
             fail(text);
         }
     }

@@ -73,12 +73,18 @@ DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int s
 // The measures the table asks of a row, against the 3D flow's row with the
 // same reach, roughness, sand, exchange and feed. Empty when it holds.
 struct DriverBands {
-    double booksShare = 1e-3;                 // of the sand moved, at the end
-    double sectionLow = 0.96, sectionHigh = 1.04;
+    // The books at the end, of the larger of the sand in and out, in a run
+    // that moves a measurable load (below it the bed changes of less than
+    // 1e-9 m that the bed layers leave out show: grams).
+    double booksShare = 1e-3;
+    double sectionLow = 0.96, sectionHigh = 1.04;  // every step's, as the run's warning
     double outletMillimetres = 5, outletShare = 0.3;
-    double feedShare = 1e-6;                  // of what the step before let out
-    double loadLow[4] = {}, loadHigh[4] = {}; // by F 68 (rows 1 and 3); a measurable 3D load only
-    double measurableLoad = 10;               // kg out under the 3D flow
+    double feedShare = 1e-6;  // of what the step before let out
+    // The sand out over the 3D flow's by F 68 (rows 1 and 3), for the sand
+    // in suspension and for the gravel near its threshold, where the 3D flow
+    // moves a measurable load.
+    double loadLow[4][2] = {}, loadHigh[4][2] = {};
+    double measurableLoad = 10;  // kg
 };
 DriverBands driverBands();
 std::vector<std::string> rowFailures(const DriverBands& bands, const DriverRow& row, const DriverOutcome& outcome,
