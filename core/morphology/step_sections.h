@@ -2,12 +2,12 @@
 // step of a sediment run under the depth-averaged drivers (F 68 1, 3). Their
 // sand moves by those sections' face fluxes: a section that carries less or
 // more than the inflow's discharge moves less or more sand than the river
-// would, and the bed below or above it answers. The layer's flow carries the
-// discharge and the hydrostatic columns take its depth-mean velocity, so the
-// sections keep within a few per mille of it; where a step's flow does not
-// (a bed roughness that changes from step to step, a grid rebuilt under a
-// rising bed), the log names the step once, with the section and the
-// remedy, and the end of the run counts such steps. Reads only.
+// would, and the bed below or above it answers. The 3D faces between two
+// columns carry what the layer's face between them carries, so the sections
+// carry what the layer's do; where a step's layer flow does not carry the
+// discharge (a time step whose inner iterations leave it short of its
+// criterion while the bed moves), the log names the step once, with the
+// section and the remedy, and the end of the run counts such steps. Reads only.
 #pragma once
 
 // The band, as a share of the discharge, that the sections of a step keep.
