@@ -311,9 +311,9 @@ bool depthAveragedIterations(const EntryFields& entry, int layer, LastResidual& 
 // The faces between two 3D columns carry together what the layer's face
 // between them carries, each its share by area added to what the columns'
 // velocities gave it: the layer's fluxes hold its continuity, the 3D ones
-// formed from the columns' velocities only nearly (the sections of a flume
-// 0.93 to 1.02 of the discharge), and a section that carries less or more
-// moves less or more sand than the river.
+// formed from the columns' velocities only nearly (the sections of flumes
+// of the sweep 0.93 to 1.02 of the discharge), and a section that carries
+// less or more moves less or more sand than the river.
 void holdFacesToLayer() {
     auto oriented = [](int f, int c) { return Fcell1[f] == c ? Fflux[f] : -Fflux[f]; };
     auto interior = [](int f) { return isFace(f) && Fcell1[f] != 0 && Fcell2[f] != 0; };
@@ -356,10 +356,9 @@ void verticalFluxesFromContinuity(int first, int last) {
 // velocities alone put u times their slope through them, up from every
 // bottom cell of a reach falling 0.5 m per kilometre (25 kg/s over 10 m x
 // 5 m at 1 m/s), which no cell balanced. The sand of the bottom cells rose
-// with that water (the load ran two to three times the 3D flow's), and the
-// outlet column, taking it up or down with its own slope, silted or dug. So
-// those faces carry what continuity asks of them, as under the hydrostatic
-// flow; the cells keep W 0, the layer's.
+// with that water, and the outlet column, taking it up or down with its own
+// slope, silted or dug. So those faces carry what continuity asks of them,
+// as under the hydrostatic flow; the cells keep W 0, the layer's.
 void depthAveragedColumnFluxes() {
     const int first = std::max(CellFirst, 1), last = std::min(CellLast, NoCells);
     faceFluxes(FaceFirst, FaceLast);
@@ -368,12 +367,12 @@ void depthAveragedColumnFluxes() {
 }
 
 // The hydrostatic 3D velocities under the layer's pressure meet the bed's
-// friction of the 3D wall laws, not the layer's, and alone carried 0.94 to
-// 0.97 of the discharge through the sections of a river reach (the rest of
-// the inflow lost in the bottom cells of the first columns, as continuity
-// put it there) and down to 0.83 under a bed roughness that changes from
-// step to step. Each column keeps the profile its 3D equations give it and
-// takes the layer's depth-mean velocity, which carries the discharge.
+// friction of the 3D wall laws, not the layer's, and alone carried 0.90 to
+// 1.00 of the discharge through the sections of two reaches of ours (the
+// rest of the inflow lost in the bottom cells of the first columns, as
+// continuity put it there), and with it less of the bed shear and the load.
+// Each column keeps the profile its 3D equations give it and takes the
+// layer's depth-mean velocity, which carries the discharge.
 void holdColumnsToLayer() {
     forColumnPairs([](int top, int cell2D) {
         double u = 0.0, v = 0.0, volume = 0.0;
