@@ -11,12 +11,13 @@
 //   F 90 1 (a bedrough file, letter U) under F 68 0 (under F 68 1 and 3 the
 //   grid read by letter U has no depth-averaged layer yet: those rows wait).
 // No surface update is due in these runs (K 1 without a second value).
-// Before: the depth-averaged flow put water through the sloping faces
-// between the cells of every column (the load 1.4 to 3 times the 3D flow's),
-// its layer met walls at the inflow and outflow (an outlet that silted or dug
-// 10 mm where the 3D flow's moved 0.3 mm), the hydrostatic sections carried
-// 0.90 to 0.97 of the discharge, a step fed back up to 3 % more or less than
-// the step before let out, and steps were left open by 0.1 to 0.5 %.
+// Before (bench/sediment/kobru_drivers on the same reaches): the
+// depth-averaged flow put water through the sloping faces between the cells
+// of every column and its layer met walls at the inflow and outflow (outlets
+// 14 mm below to 16 mm above the 3D flow's), the hydrostatic sections
+// carried 0.90 to 1.00 of the discharge (2 mm sand at 0.56 to 0.76 of the 3D
+// flow's load), a step fed back several per cent more or less than the step
+// before let out, and the books of fine sand under F 68 3 ended 0.19 % open.
 #include "support/case_folder.h"
 #include "support/driver_reaches.h"
 
