@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -160,6 +161,36 @@ void groupCellsPassOnTheirWater(int first, int last) {
             if (!isFace(f)) continue;
             const int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f];
             if (c >= first && c <= last) Csource[c] = 0.0;
+        }
+    }
+}
+
+// The layer's cells stand over the columns whose side faces the discharge
+// groups let water through, but the layer's own faces on those sides are
+// made as walls: its inflow and outflow cells took a wall's turbulence (the
+// outlet's k 6 % below the reach's, the bed shear with it, so that the last
+// two grid lines silted where the 3D flow keeps them). Each layer face over a
+// group face is a flow face, as the group's faces are in the 3D grid.
+void openLayerGroupSides() {
+    if (!DischargeGroups) return;
+    static std::vector<int> layerCellOf;  // 3D cell -> the layer cell over its column; grown, never shrunk
+    if (layerCellOf.size() < static_cast<std::size_t>(NoCells) + 1) layerCellOf.resize(NoCells + 1);
+    std::fill(layerCellOf.begin(), layerCellOf.begin() + NoCells + 1, 0);
+    forColumnPairs([](int top, int cell2D) {
+        for (int c = top; isCell(c); c = Ccellb[c]) layerCellOf[c] = cell2D;
+    });
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        const int n = std::clamp(__atomic_load_n(&d.surfno, __ATOMIC_RELAXED), 0, MaxGroupFaces);
+        for (int q = 0; q < n; ++q) {
+            const int f = d.surflist[q];
+            if (!isFace(f)) continue;
+            const int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f];
+            if (!isCell(c) || layerCellOf[c] == 0) continue;
+            const int l = layerCellOf[c];
+            const int side = f == Csurfw[c] ? Csurfw[l] : f == Csurfe[c] ? Csurfe[l] : f == Csurfs[c] ? Csurfs[l]
+                             : f == Csurfn[c] ? Csurfn[l] : 0;
+            if (isFace(side) && (Fcell1[side] == 0 || Fcell2[side] == 0)) Fflagflow[side] = 1;
         }
     }
 }
@@ -318,6 +349,7 @@ bool depthAveragedIterations(const EntryFields& entry, int& layer, LastResidual&
         if (SurfaceUpdated.load() == 1) {
             SurfaceUpdated = 0;
             metric();
+            openLayerGroupSides();
             initFlow();
             dischargeBoundary();
             faceFluxes(FaceFirst, FaceLast);
@@ -353,6 +385,88 @@ bool depthAveragedIterations(const EntryFields& entry, int& layer, LastResidual&
     return true;
 }
 
+// The faces between two 3D columns carry together what the layer's face
+// between them carries, each its share by area added to what the columns'
+// velocities gave it: the layer's fluxes hold its continuity, the 3D ones
+// formed from the columns' velocities only nearly (the sections of flumes
+// of the sweep 0.93 to 1.02 of the discharge), and a section that carries
+// less or more moves less or more sand than the river.
+void holdFacesToLayer() {
+    auto oriented = [](int f, int c) { return Fcell1[f] == c ? Fflux[f] : -Fflux[f]; };
+    auto interior = [](int f) { return isFace(f) && Fcell1[f] != 0 && Fcell2[f] != 0; };
+    forColumnPairs([&](int top, int cell2D) {
+        for (const int* side : {Csurfe, Csurfn}) {
+            const int layerFace = side[cell2D];
+            if (!interior(layerFace)) continue;
+            double carried = 0.0, area = 0.0;
+            for (int c = top; isCell(c); c = Ccellb[c]) {
+                const int f = side[c];
+                if (!interior(f)) continue;
+                carried += oriented(f, c);
+                area += Fareas[f];
+            }
+            if (!(area > 0.0)) continue;
+            const double missing = oriented(layerFace, cell2D) - carried;
+            for (int c = top; isCell(c); c = Ccellb[c]) {
+                const int f = side[c];
+                if (!interior(f)) continue;
+                const double add = missing * Fareas[f] / area;
+                Fflux[f] += Fcell1[f] == c ? add : -add;
+            }
+        }
+    });
+}
+
+// The vertical faces of the 3D range from continuity: Csource takes each
+// cell's net horizontal inflow, the cells of the discharge groups pass their
+// water on sideways, and the column takes the rest up or down by F 69 (4th).
+void verticalFluxesFromContinuity(int first, int last) {
+    holdFacesToLayer();
+    for (int c = first; c <= last; ++c)
+        Csource[c] = -(flux(Csurfe[c]) - flux(Csurfw[c]) + flux(Csurfn[c]) - flux(Csurfs[c]));
+    groupCellsPassOnTheirWater(first, last);
+    hydrostaticVerticalFluxes();
+}
+
+// The depth-averaged flow runs level over the whole depth (W 0), and the
+// faces between the cells of a column follow the bed and the surface: its
+// velocities alone put u times their slope through them, up from every
+// bottom cell of a reach falling 0.5 m per kilometre (25 kg/s over 10 m x
+// 5 m at 1 m/s), which no cell balanced. The sand of the bottom cells rose
+// with that water, and the outlet column, taking it up or down with its own
+// slope, silted or dug. So those faces carry what continuity asks of them,
+// as under the hydrostatic flow; the cells keep W 0, the layer's.
+void depthAveragedColumnFluxes() {
+    const int first = std::max(CellFirst, 1), last = std::min(CellLast, NoCells);
+    faceFluxes(FaceFirst, FaceLast);
+    verticalFluxesFromContinuity(first, last);
+    for (int c = first; c <= last; ++c) Czvel[c] = 0.0;
+}
+
+// The hydrostatic 3D velocities under the layer's pressure meet the bed's
+// friction of the 3D wall laws, not the layer's, and alone carried 0.90 to
+// 1.00 of the discharge through the sections of two reaches of ours (the
+// rest of the inflow lost in the bottom cells of the first columns, as
+// continuity put it there), and with it less of the bed shear and the load.
+// Each column keeps the profile its 3D equations give it and takes the
+// layer's depth-mean velocity, which carries the discharge.
+void holdColumnsToLayer() {
+    forColumnPairs([](int top, int cell2D) {
+        double u = 0.0, v = 0.0, volume = 0.0;
+        for (int c = top; isCell(c); c = Ccellb[c]) {
+            u += Cvol[c] * Cxvel[c];
+            v += Cvol[c] * Cyvel[c];
+            volume += Cvol[c];
+        }
+        if (!(volume > 0.0)) return;
+        const double du = Cxvel[cell2D] - u / volume, dv = Cyvel[cell2D] - v / volume;
+        for (int c = top; isCell(c); c = Ccellb[c]) {
+            Cxvel[c] += du;
+            Cyvel[c] += dv;
+        }
+    });
+}
+
 // Step 8 of the hydrostatic driver on the 3D range. False when the run must end.
 bool hydrostaticIterations(const EntryFields& entry) {
     ActivityText.set(" MB-Flow 3D-Hystat    ");
@@ -362,6 +476,7 @@ bool hydrostaticIterations(const EntryFields& entry) {
         eddyViscosity(first, last);
         faceCoefficients(FaceFirst, FaceLast);
         if (momentumStopped(HydrostaticGrid)) return false;
+        holdColumnsToLayer();
         if (turbulenceSolved()) {
             turbulenceEquation(5);
             turbulenceEquation(6);
@@ -369,10 +484,7 @@ bool hydrostaticIterations(const EntryFields& entry) {
         entry.restore();
     }
     faceFluxes(FaceFirst, FaceLast);
-    for (int c = first; c <= last; ++c)
-        Csource[c] = -(flux(Csurfe[c]) - flux(Csurfw[c]) + flux(Csurfn[c]) - flux(Csurfs[c]));
-    groupCellsPassOnTheirWater(first, last);
-    hydrostaticVerticalFluxes();
+    verticalFluxesFromContinuity(first, last);
     return true;
 }
 
@@ -410,6 +522,7 @@ int depthAveragedFlow(Driver d) {
     // Set-up.
     const EntryFields entry{Cf, Cf_old};
     startFlowFields();
+    openLayerGroupSides();
     const bool emptiesTimeo = NoTimeoPeriods > 0 && Fint(37) == 0;
     if (hydrostatic && emptiesTimeo) emptyTimeo();
     markLayerCells(layer);
@@ -443,7 +556,7 @@ int depthAveragedFlow(Driver d) {
         setRange(1, std::min(threeDCells, NoCells), 1, std::min(threeDFaces, NoSurfaces));
         // The 3D faces carry the flow the columns were given (a sediment run
         // moves its sand by them), as the hydrostatic branch forms them below.
-        if (!hydrostatic) faceFluxes(FaceFirst, FaceLast);
+        if (!hydrostatic) depthAveragedColumnFluxes();
         if (hydrostatic) {
             if (!hydrostaticIterations(entry)) return 0;
             if (Fint(50) > 0) {

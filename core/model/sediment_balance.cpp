@@ -22,6 +22,8 @@ double InitialBedLayerMass[BalanceSlots];
 double Bvollefttot[BalanceSlots];
 double SuspendedVolume[BalanceSlots];
 StepBooks RunStepBooks;
+double RecirculatedSandCarried[BalanceSlots];
+int RecirculatedSandStep = 0;
 
 void clearBalanceTotals() {
     // The outflow-edge defect is a total of the run like the others: a second
@@ -29,6 +31,8 @@ void clearBalanceTotals() {
     BedMoveDefAbs = BedMoveDefMove = SuspVolumeChangeDefect = NonMovableBedDefect = BedOutflowMoveDefect = 0;
     BedChangeMass = SedInflowMass = SedOutflowMass = 0;
     RunStepBooks = StepBooks{};
+    std::fill(RecirculatedSandCarried, RecirculatedSandCarried + BalanceSlots, 0.0);
+    RecirculatedSandStep = 0;
 }
 
 void clearBalanceFractions() {

@@ -38,6 +38,13 @@ extern double SuspendedVolume[BalanceSlots];
 // adds the last pass's sum to BedChangeMass.
 extern double DepositedMass;
 
+// The sand the water of group 2's outlet cells carried out in the last step
+// booked (kg/s of water times concentration, per fraction; 0 where none
+// left), and that step: the recirculation feeds it to the next step, so
+// that what comes back is what left, whatever the flow of the next step.
+extern double RecirculatedSandCarried[BalanceSlots];
+extern int RecirculatedSandStep;  // 0: no step booked in this run
+
 // The books of each step against the step before: what the continuity
 // account left open in the step, and the steps so counted over the run. A
 // step leaves them open when its concentrations and pick-up were still
@@ -48,6 +55,8 @@ struct StepBooks {
     int steps = 0, open = 0;  // steps booked, steps left open
     int lastOpenStep = 0;
     double lastOpenMass = 0, lastOpenShare = 0;  // kg left open, and as a share of the sand moved
+    int largestOpenStep = 0;                     // the step left open by the most kg
+    double largestOpenMass = 0, largestOpenShare = 0;
     bool said = false;
 };
 extern StepBooks RunStepBooks;

@@ -106,6 +106,16 @@ void groupDischargesAndOutflow() {
             FractionOutflowMass[k] += m;
         }
     }
+    // What group 2 let out as booked above (a cell whose faces bring in a
+    // little more than it passes on counts against it), for the
+    // recirculation of the next step.
+    std::fill(RecirculatedSandCarried, RecirculatedSandCarried + BalanceSlots, 0.0);
+    if (DischargeGroups && NoDischargeGroups > 2) {
+        const int faces = std::clamp(__atomic_load_n(&DischargeGroups[2].surfno, __ATOMIC_RELAXED), 0, MaxGroupFaces);
+        for (const OutletCell& o : groupOutletCells(2, faces))
+            for (int k = 1; k <= nf; ++k) RecirculatedSandCarried[k] += o.water * Cconc[k][o.cell];
+    }
+    RecirculatedSandStep = Iter.load();
 }
 
 void addFractionBedChange() {
@@ -210,6 +220,11 @@ void checkStepBooks(int nf, Defect defect) {
         books.lastOpenStep = Iter.load();
         books.lastOpenMass = open;
         books.lastOpenShare = moved > 0 ? open / moved : 1.0;
+        if (!(open <= books.largestOpenMass)) {
+            books.largestOpenStep = books.lastOpenStep;
+            books.largestOpenMass = open;
+            books.largestOpenShare = books.lastOpenShare;
+        }
         if (!books.said)
             logPrintf("Step %d: the iterations of the concentrations and the pick-up (F 4's second value, %d) "
                       "ended with the step's sediment books open by %.4g kg, %.3g %% of the %.4g kg of sand the step "
@@ -358,9 +373,12 @@ void writeStepBooksSummary() {
                   books.steps, 100 * StepBooksTolerance, Fint(4, 2));
         return;
     }
+    // The largest names where the run's books went wrong; the last, how it ended.
     logPrintf("Sediment of the steps: the iterations (F 4's second value %d) left the books of %d of %d steps open by "
-              "more than %g %% of the sand the step moved, the last (step %d) by %.4g kg (%.3g %%)\n",
-              Fint(4, 2), books.open, books.steps, 100 * StepBooksTolerance, books.lastOpenStep, books.lastOpenMass,
+              "more than %g %% of the sand the step moved, the largest (step %d) by %.4g kg (%.3g %%), the last "
+              "(step %d) by %.4g kg (%.3g %%)\n",
+              Fint(4, 2), books.open, books.steps, 100 * StepBooksTolerance, books.largestOpenStep,
+              books.largestOpenMass, 100 * books.largestOpenShare, books.lastOpenStep, books.lastOpenMass,
               100 * books.lastOpenShare);
 }
 

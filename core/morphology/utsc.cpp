@@ -57,6 +57,7 @@
 #include "core/morphology/sediment_time_step.h"
 #include "core/morphology/slides.h"
 #include "core/morphology/step_flow_verdict.h"
+#include "core/morphology/step_sections.h"
 #include "core/results/output_files.h"
 #include "core/surface/column_hydraulics.h"
 #include "core/surface/pressure_rule.h"
@@ -362,8 +363,11 @@ void setHydrostaticPressure() {
     }
 }
 
-// Step 7: the flow driver of the case for the current block group.
-void solveFlow(const Options& o) {
+// Step 7: the flow driver of the case for the current block group. False
+// when the driver found no grid to compute on (the depth-averaged drivers
+// without their layer): the step has no flow of its own.
+bool solveFlow(const Options& o) {
+    int found = 0;
     switch (o.flow) {
     case SedimentFlow::New:
         WaterSolveNew();
@@ -382,7 +386,7 @@ void solveFlow(const Options& o) {
         stage("WaterSolveMultiLevel");
         break;
     case SedimentFlow::Hydrostatic:
-        WaterSolveHystat();
+        found = WaterSolveHystat();
         stage("WaterSolveHystat");
         break;
     case SedimentFlow::NoFlow:
@@ -398,7 +402,7 @@ void solveFlow(const Options& o) {
         }
         break;
     case SedimentFlow::DepthAveraged:
-        WaterSolve2D();
+        found = WaterSolve2D();
         stage("WaterSolve2D");
         break;
     case SedimentFlow::DepthAveragedThenMain:
@@ -410,6 +414,7 @@ void solveFlow(const Options& o) {
     case SedimentFlow::None:
         break;  // refused at the start
     }
+    return found != FlowNoGrid;
 }
 
 // Step 10: the ranges of the sediment computation.
@@ -805,6 +810,11 @@ int morphology_tsc() {
     bool nestedWarned = false;
     StepFlowVerdict flowVerdict;
     RoughnessCycleWatch roughnessWatch;
+    StepSectionWatch sectionWatch;
+    // The sand of the depth-averaged drivers' steps moves by their sections'
+    // fluxes as the flow left them, unless F 413 1 scales them to the discharge.
+    const bool watchSections =
+        (o.flow == SedimentFlow::Hydrostatic || o.flow == SedimentFlow::DepthAveraged) && Fint(413) != 1;
     while (Iter.load() <= o.steps) {
         const int iter = Iter.load();
         const double stepStartTime = stimet;
@@ -861,8 +871,17 @@ int morphology_tsc() {
                     stimet += o.dt();
                 } else {
                     flowVerdict.beforeFlow();
-                    solveFlow(o);
+                    const bool flowed = solveFlow(o);
                     flowVerdict.afterFlow();
+                    // Going on would move the sand on a flow no step computed and end as a run that did.
+                    if (!flowed) {
+                        logPrintf("Error: the sediment run stops at step %d: its flow could not be computed (the "
+                                  "log says why above)\n",
+                                  iter);
+                        StatusText.set(" Error: the flow of the sediment step could not be computed ");
+                        run.stoppedOnError();
+                        return false;
+                    }
                 }
                 if (ErrorBreak != 0) {
                     logPrintf("Written from morphology due to ErrorBreak %d in a WaterSolve function\n", ErrorBreak);
@@ -901,6 +920,7 @@ int morphology_tsc() {
             }
         }
         flowVerdict.endStep(iter);
+        if (watchSections && (iter == 1 || isMultiple(iter, o.flowEvery))) sectionWatch.afterFlow(iter);
         if (iter == 1) checkStartSurface(start);
         if (Fint(128) == 1) {
             Cpres[0] = 0;
@@ -1069,6 +1089,7 @@ int morphology_tsc() {
     // ended, and how its flow went.
     StatusText.set("Sediment calculation finished");
     roughnessWatch.endRun();
+    sectionWatch.endRun();
     flowVerdict.endRun(roughnessWatch.said());
     if (flowFromRest)
         logPrintf("Flow of the sediment steps: started from rest: letter R found no result file, so the first steps "

@@ -27,6 +27,7 @@
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/model/upward_calls.h"
+#include "core/sediment/outlet_fluxes.h"
 #include "core/sediment/sediment_equations.h"
 #include "core/sediment/sediment_helpers.h"
 
@@ -110,6 +111,8 @@ std::vector<double> Supply;  // [k * Bottom.size() + i]: layer content (m3 x 100
 // 1 where the layer supply, not the transport capacity, bounded the pick-up
 // of some fraction in the current pass.
 std::vector<unsigned char> Capped;
+// The bottom cells' sources before the pick-up of F 37 2 (one fraction).
+std::vector<double> OwnBottomSource;
 
 int firstCell() { return std::max(CellFirst, 1); }
 int lastCell() { return std::min(CellLast, NoCells); }
@@ -493,6 +496,68 @@ void averageNestedFractions(const Options& o) {
     }
 }
 
+// ---------------------------------------------------------------- closing passes
+
+// A step whose passes leave more than OpenShare of the sand it moved
+// unbalanced takes more passes, until the books' own criterion holds
+// (StepBooksTolerance), at most ClosingPassesFactor times F 4's passes in
+// all; a step left open by less keeps the passes F 4 gives it.
+constexpr double OpenShare = 1e-3;
+constexpr int ClosingPassesFactor = 10;
+
+// The sand (kg) the equations of one fraction leave unbalanced after a pass,
+// and the most the step moves in or out of the water. Every cell that is not
+// pinned holds its concentration's equation; what the signed sum of their
+// residuals makes or loses the step's books would find open. The equation
+// of a pinned bottom cell is the bed's exchange, which closes by itself.
+struct StepSand {
+    double open = 0.0, moved = 0.0;
+    bool within(double share) const { return !(open > share * moved); }
+};
+
+// Closing passes apply to one fraction on the six- or twelve-point stencil
+// of the cells themselves (no side lists, no nested coupling of the passes).
+bool closingPassesApply(const Options& o) {
+    return o.passes > 0 && o.f137 <= 0 && o.f261 != 12 && Cconc_old && Cae && Caw && Can && Cas && Cat && Cab;
+}
+
+StepSand stepSand(const Options& o) {
+    const double* conc = Cconc[1];
+    const double* old = Cconc_old ? Cconc_old[1] : nullptr;
+    const bool second = sedimentSecondOrder();
+    const double toMass = o.dt * Freal(11);  // kg/s of water x concentration to kg of sand
+    double unbalanced = 0.0, stored = 0.0;
+    for (int c = firstCell(), last = lastCell(); c <= last; ++c) {
+        if (old) stored += (conc[c] - old[c]) * Cvol[c] * WaterDensity;
+        if (Cap[c] >= 1e15) continue;
+        double r = Cae[c] * conc[Ccelle[c]] + Caw[c] * conc[Ccellw[c]] + Can[c] * conc[Ccelln[c]] +
+                   Cas[c] * conc[Ccells[c]] + Cat[c] * conc[Ccellt[c]] + Cab[c] * conc[Ccellb[c]] + Csource[c] -
+                   Cap[c] * conc[c];
+        if (second) r += Caee[c] * conc[Ccelle[Ccelle[c]]] + Caww[c] * conc[Ccellw[Ccellw[c]]] +
+                         Cann[c] * conc[Ccelln[Ccelln[c]]] + Cass[c] * conc[Ccells[Ccells[c]]] +
+                         Catt[c] * conc[Ccellt[Ccellt[c]]] + Cabb[c] * conc[Ccellb[Ccellb[c]]];
+        unbalanced += r;
+    }
+    double out = 0.0;
+    for (const OutletCell& cell : allOutletCells()) out += cell.water * conc[cell.cell];
+    const StepBooks& books = RunStepBooks;
+    const double in = FractionInflowMass[1] + FractionDumpedMass[1] - books.in[1];
+    StepSand sand;
+    sand.open = std::fabs(unbalanced) * toMass;
+    out *= toMass;
+    stored *= Freal(11);
+    sand.moved = std::max({std::fabs(in), std::fabs(out), std::fabs(stored), std::fabs(in - out - stored)});
+    return sand;
+}
+
+// Runs pass(n) after the F 4 passes while the step stays open.
+template <class Pass>
+void closingPasses(const Options& o, Pass&& pass) {
+    if (!closingPassesApply(o) || stepSand(o).within(OpenShare)) return;
+    for (int n = o.passes; n < ClosingPassesFactor * o.passes && !stepSand(o).within(StepBooksTolerance); ++n)
+        pass(n);
+}
+
 }  // namespace
 
 void concSolve1() {
@@ -500,12 +565,14 @@ void concSolve1() {
     gatherBottomCells();
     gatherSupply(o, SupplyForm::Layer);
     const auto pin = sedimentSecondOrder() ? &pinBottomCells<true> : &pinBottomCells<false>;
-    for (int pass = 0; pass < o.passes; ++pass) {
+    auto pass = [&](int n) {
         beginPass();
-        StatusText.format("Iter, %d   ", pass);
+        StatusText.format("Iter, %d   ", n);
         solveOne();
         pin(1, o, Cap, Csource, Cat, false);
-    }
+    };
+    for (int n = 0; n < o.passes; ++n) pass(n);
+    closingPasses(o, pass);
 }
 
 void concSolve2() {
@@ -514,15 +581,25 @@ void concSolve2() {
     gatherSupply(o, SupplyForm::Layer);
     static const PickUpPass clips[3] = {pickUpOne<0>, pickUpOne<1>, pickUpOne<2>};
     const PickUpPass pickUpPass = clips[clipIndex(o.f304)];
-    for (int pass = 0; pass < o.passes; ++pass) {
+    // The bottom cells' own sources: the last pass puts its pick-up in their
+    // place, and a closing pass starts from them again.
+    std::vector<double>& own = OwnBottomSource;
+    own.resize(Bottom.size());
+    for (std::size_t i = 0; i < Bottom.size(); ++i) own[i] = Bsource[1][Bottom[i].b];
+    auto pass = [&](int n, bool last) {
         beginPass();
-        pickUpPass(o, pass == o.passes - 1);
-        StatusText.format("Iter, %d   ", pass);
-        if (sidewaysAt(o, pass, SecondCase)) bedloadDirection(1);
+        pickUpPass(o, last);
+        StatusText.format("Iter, %d   ", n);
+        if (sidewaysAt(o, n, SecondCase)) bedloadDirection(1);
         Cf = Cconc[1];
         if (o.f261 == 12) nestedBlockAverage();
         solveOne();
-    }
+    };
+    for (int n = 0; n < o.passes; ++n) pass(n, n == o.passes - 1);
+    closingPasses(o, [&](int n) {
+        for (std::size_t i = 0; i < Bottom.size(); ++i) Bsource[1][Bottom[i].b] = own[i];
+        pass(n, true);
+    });
     if (o.f261 == 2) {
         Cf = Cconc[1];
         nestedBlockAverage();

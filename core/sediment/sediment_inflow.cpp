@@ -245,9 +245,15 @@ void recirculate(Groups& gr, int n, int nf, bool multi) {
     // Group 1 brings in the sand the flow carries out through group 2: that
     // sand over the water group 1 brings. While the flow changes, the water
     // leaving differs from the water coming in, and the mean concentration
-    // leaving would feed more or less sand than leaves. "outconc" keeps the
-    // mean concentration leaving.
-    const double fed = out.flowing && GroupDischarge[1] > 0.0 ? out.carried / GroupDischarge[1] : N;
+    // leaving would feed more or less sand than leaves. After the first step
+    // it is the sand the last step let out as booked: this step's flow gives
+    // the outlet cells other water than the last step's (after a start on
+    // another driver's flow 3 % more or less in the second step), and that
+    // water times the last concentrations was not the sand that left.
+    // "outconc" keeps the mean concentration leaving.
+    const bool booked = RecirculatedSandStep >= 1 && RecirculatedSandStep == Iter.load() - 1 && n < BalanceSlots;
+    const double carried = booked ? std::max(0.0, RecirculatedSandCarried[n]) : out.carried;
+    const double fed = (booked || out.flowing) && GroupDischarge[1] > 0.0 ? carried / GroupDischarge[1] : N;
     if (R > 0) {
         const double P = RecirculatedConc[n];
         double& c1 = gr.conc[1];

@@ -336,15 +336,14 @@ const OutletFlume Narrow{"Narrow", 12.0, 1.2, 0.3, 0.4, 24, 3, 6};
 const OutletFlume Wide{"Wide", 24.0, 3.0, 0.6, 0.7, 24, 6, 8};
 
 // The discharge the driver's flow carries through every section, over the
-// flume's: the 3D flow and the depth-averaged one carry the flume's, the
-// hydrostatic one a little less (its 3D flow is held to no discharge; the
-// guide gives 0.96 to 0.99).
+// flume's: the 3D flow, the depth-averaged one and the hydrostatic one
+// (its columns take the layer's depth-mean velocity) carry the flume's.
 struct Carried {
     double low, high;
 };
 Carried carriedBy(int f68) {
     switch (f68) {
-    case 1: return {0.93, 1.0};
+    case 1:
     case 3: return {0.995, 1.005};
     default: return {0.95, 1.05};  // F 68 0, K 1 400: not yet converged
     }

@@ -13,8 +13,8 @@
 //   of the 3D cells (at the end from "con2res.new"), the bed from the grid's
 //   bed levels (with the sand the outflow edge lowering took, logged on its
 //   own line);
-// - from the eleventh step on, each step feeds what the one before let out
-//   (within 1 %);
+// - from the second step on, each step feeds what the one before let out
+//   (within 1e-6 of it);
 // - no step says its sediment iterations left the books open.
 // On a river reach where fifty iterations are not enough the step says so
 // and the end counts the steps. A sediment run whose letter R finds no
@@ -247,23 +247,19 @@ TEST_P(SedimentBooks, CloseAfterEveryStep) {
     const std::size_t at = log.rfind(edgeLine);
     ASSERT_NE(at, std::string::npos);
     EXPECT_NEAR(std::atof(log.c_str() + at + edgeLine.size()), last.edge, 1e-5 + 1e-9 * last.edge);
-    // From the eleventh step on each step feeds what the one before let out.
-    double earlyGap = 0;
-    for (std::size_t n = 2; n < 10; ++n) {
-        const double left = b.steps[n - 1].out - b.steps[n - 2].out;
-        earlyGap = std::max(earlyGap, std::fabs(b.steps[n].in - b.steps[n - 1].in - left) / left);
-    }
+    // From the second step on each step feeds what the one before let out,
+    // also in the first steps after the start from clear water.
     double feedGap = 0;
-    for (std::size_t n = 10; n < b.steps.size(); ++n) {
+    for (std::size_t n = 1; n < b.steps.size(); ++n) {
         const double fed = b.steps[n].in - b.steps[n - 1].in;
-        const double left = b.steps[n - 1].out - b.steps[n - 2].out;
+        const double left = b.steps[n - 1].out - (n >= 2 ? b.steps[n - 2].out : 0.0);
         feedGap = std::max(feedGap, std::fabs(fed - left) / left);
-        EXPECT_NEAR(fed, left, 0.01 * left) << "step " << n + 1;
+        EXPECT_NEAR(fed, left, 1e-6 * left) << "step " << n + 1;
     }
     std::printf("F 68 %d, F 90 %d, F 37 %d, %s sand: out %.3f kg, bed %.3f kg, edge lowering %.3g kg; worst Def,PST "
-                "%.3g, worst balance %.3g %%, feed against what left %.3g %% (steps 3 to 10: %.3g %%)\n",
+                "%.3g, worst balance %.3g %%, feed against what left %.3g %%\n",
                 f68, bedForms ? 4 : 0, f37, sand.name, last.out, last.bed, last.edge, worstPercent(b.percents),
-                100 * worst, 100 * feedGap, 100 * earlyGap);
+                100 * worst, 100 * feedGap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reach, SedimentBooks,
@@ -277,10 +273,12 @@ INSTANTIATE_TEST_SUITE_P(Reach, SedimentBooks,
 
 // A river reach (400 m x 30 m, 2 m deep, 1.33 m/s) eroding sand of 0.2 mm
 // from a thin active layer (F 106 0.01): fifty iterations of the
-// concentrations and the pick-up leave each step's books open by some
-// tenths of a percent of its outflow. The step says so once and the end of
-// the run counts the steps; with more iterations the books close and
-// nothing is said.
+// concentrations and the pick-up left steps open by up to a few tenths of a
+// percent of the sand they moved. A step left open by more than 0.1 % takes
+// more passes until it closes; those open by less keep their fifty. The
+// first open step says so once, and the end of the run counts the steps and
+// names the one left open by the most and the last; with more iterations
+// the books close and nothing is said.
 const Reach River{400.0, 30.0, 2.0, 1.33, 40, 10, 10};
 const Sand Finer{"Finer", 0.0002, 0.022};
 
@@ -298,10 +296,23 @@ TEST_F(SedimentIterations, SayWhenTheyLeaveTheBooksOpen) {
         const double worst = worstPercent(b.percents);
         std::printf("%s: worst Def,PST %.3g\n", *c.f4 ? c.f4 : "F 4 by default", worst);
         if (c.open) {
-            EXPECT_GT(worst, 0.1) << "the fixture no longer shows the fault";
             EXPECT_EQ(occurrences(b.log, "sediment books open by"), 1) << "said once";
-            EXPECT_TRUE(contains(b.log, "Sediment of the steps: the iterations (F 4's second value 50) left the books of "))
-                << "not counted at the end";
+            static const std::string end = "Sediment of the steps: the iterations (F 4's second value 50) left the books of ";
+            const std::size_t at = b.log.find(end);
+            ASSERT_NE(at, std::string::npos) << "not counted at the end";
+            int open = 0, steps = 0, largestStep = 0, lastStep = 0;
+            double largest = 0, largestShare = 0, last = 0, lastShare = 0;
+            ASSERT_EQ(std::sscanf(b.log.c_str() + at + end.size(),
+                                  "%d of %d steps open by more than 0.01 %% of the sand the step moved, the largest "
+                                  "(step %d) by %lf kg (%lf %%), the last (step %d) by %lf kg (%lf %%)",
+                                  &open, &steps, &largestStep, &largest, &largestShare, &lastStep, &last, &lastShare),
+                      8)
+                << b.log.substr(at, 300);
+            std::printf("%d of %d steps open, the largest step %d by %g kg (%g %%), the last step %d by %g kg (%g %%)\n",
+                        open, steps, largestStep, largest, largestShare, lastStep, last, lastShare);
+            EXPECT_GT(open, 0) << "the fixture no longer leaves a step open";
+            EXPECT_EQ(steps, Steps);
+            EXPECT_LE(largestShare, 0.1) << "a step left open by more than 0.1 % was not closed";
         } else {
             EXPECT_LE(worst, 0.1);
             checkBalance(b);

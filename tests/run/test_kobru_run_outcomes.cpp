@@ -446,6 +446,39 @@ TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
     }
 }
 
+// A sediment run under F 68 1 or 3 on a grid read by letter U, which builds
+// no depth-averaged layer: the drivers find no layer to compute on, and the
+// run stops at its first step with 4, the reason in the log, where it went
+// through its steps on the flow it started from and ended 0.
+TEST_F(KobruRunOutcome, SedimentRunWhoseDriverFindsNoLayerStops) {
+    FlumeShape shape;
+    shape.length = 6.0;
+    shape.width = 1.5;
+    shape.columnsX = 6;
+    shape.columnsY = 3;
+    shape.layers = 3;
+    shape.discharge = 0.1;
+    shape.iterations = 3;
+    writeFile("koosurf", flumeKoosurf(shape, [](double) { return 0.4; }));
+    for (int f68 : {1, 3}) {
+        SCOPED_TRACE("F 68 " + std::to_string(f68));
+        const std::string lines = "F 33 1.0 3\nS 1 0.001 0.1\nF 68 " + std::to_string(f68) + "\n";
+        std::string control = sedimentFlumeControl(shape, 0.4, lines);
+        control.replace(control.find("F 2 YS"), 6, "F 2 YH");
+        writeFile("control", control);
+        std::string output;
+        ASSERT_EQ(runKobruRun(&output, 120), 0) << output << tail(log());
+        control.replace(control.find("F 2 YH"), 6, "F 2 US");
+        writeFile("control", control);
+        EXPECT_EQ(runKobruRun(&output, 120), StoppedOnErrorExit) << output << tail(log());
+        const std::string text = log();
+        EXPECT_TRUE(contains(text, "Error: the flow of F 68 " + std::to_string(f68) + " needs the 2D block")) << tail(text);
+        EXPECT_TRUE(contains(text, "Error: the sediment run stops at step 1: its flow could not be computed"))
+            << tail(text);
+        EXPECT_FALSE(contains(text, "Total change in bed levels")) << tail(text);
+    }
+}
+
 // The end report's bed volume ("Total change in bed levels", in kg) is the
 // bed change the balance booked step by step ("Continuity: Bedchange"), also
 // with a 2D layer among the blocks: that of F 68 1, a block without columns

@@ -259,6 +259,9 @@ TEST_F(ConcentrationSolution, PinnedBottomValueOfF37_1) {
 // F 37 2: P = min(G, ws Az 1000 I), the source Bsource + P in every pass,
 // Bsource = P after the last. Fall velocity 0.01, Az 1: ws Az 1000 = 10;
 // layer supply 0.1 x 1000 x 0.5 / 10 = 5 (one fraction) or half of it.
+// The recording solver solves nothing, so one fraction's step stays open
+// and takes its closing passes, ten times F 4's in all; each starts again
+// from the bottom cell's own source (the source is never P added twice).
 TEST_F(ConcentrationSolution, PickUpOfF37_2) {
     struct Case {
         const char* name;
@@ -303,10 +306,48 @@ TEST_F(ConcentrationSolution, PickUpOfF37_2) {
         WatchedSource.clear();
         WatchedCell = cell;
         solveConcentrations();
-        ASSERT_EQ(WatchedSource.size(), static_cast<std::size_t>(2 * c.nf));
-        EXPECT_NEAR(WatchedSource[0], 0.7 + c.pickUp, 1e-12);
-        EXPECT_NEAR(WatchedSource[c.nf], 0.7 + c.pickUp, 1e-12);  // replaced, not added
+        const std::size_t passes = c.nf == 1 ? 10 * 2 : 2;
+        ASSERT_EQ(WatchedSource.size(), passes * c.nf);
+        for (std::size_t n = 0; n < passes; ++n)
+            EXPECT_NEAR(WatchedSource[n * c.nf], 0.7 + c.pickUp, 1e-12) << "pass " << n;  // replaced, not added
         EXPECT_NEAR(Bsource[1][b], c.pickUp, 1e-12);
+    }
+}
+
+// A step whose passes leave more than 0.1 % of the sand it moved unbalanced
+// takes more passes, up to ten times F 4's, until its books close; one left
+// open by less keeps F 4's. The cell above the bed holds the equation
+// Cap 1, source S that the recording solver does not solve: S x F 17 x 2.65
+// kg unbalanced (26.5 kg for S = 1) against the step's 100 kg of inflow.
+// Several fractions keep F 4's passes.
+TEST_F(ConcentrationSolution, ClosingPassesOfAStepLeftOpen) {
+    struct Case {
+        const char* name;
+        int nf;
+        double source;
+        std::size_t passes;
+    };
+    const Case cases[] = {
+        {"nothing unbalanced", 1, 0.0, 2},
+        {"26.5 kg of 100 kg open", 1, 1.0, 20},
+        {"0.15 kg of 100 kg open", 1, 0.15 / 26.5, 20},
+        {"0.05 kg of 100 kg open", 1, 0.05 / 26.5, 2},
+        {"two fractions", 2, 1.0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        Solves.clear();
+        build(c.nf, 1, 2);
+        Freal(11) = 2.65;
+        RunStepBooks = StepBooks{};
+        for (int k = 0; k < BalanceSlots; ++k) FractionInflowMass[k] = FractionDumpedMass[k] = 0.0;
+        FractionInflowMass[1] = 100.0;
+        const int above = Ccellt[bottom(0)];
+        (c.nf == 1 ? Cap : Capm[1])[above] = 1.0;
+        (c.nf == 1 ? Csource : Csourcem[1])[above] = c.source;
+        solveConcentrations();
+        EXPECT_EQ(Solves.size(), c.passes * c.nf);
     }
 }
 

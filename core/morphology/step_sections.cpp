@@ -1,0 +1,79 @@
+#include "core/morphology/step_sections.h"
+
+#include "core/flow/section_cells.h"
+#include "core/model/case_params.h"
+#include "core/model/log.h"
+#include "core/model/records.h"
+
+#include <cmath>
+
+namespace {
+
+// The lowest and highest share of the discharge that the flowing sections
+// of block 1 carry, and where. A section whose east faces carry nothing (the
+// outlet's, whose water leaves through the group) is none.
+struct Shares {
+    double low = 1.0, high = 1.0;
+    int lowAt = 0, highAt = 0;
+    bool any = false;
+};
+
+Shares sectionShares(double discharge) {
+    Shares s;
+    if (!DischargeGroups || NoBlocks < 1 || !zval || !Fflux || !Csurfe || !Ccellt) return s;
+    const SectionRange r = blockOneSections(BlockTable[1].istart, BlockTable[1].iend);
+    for (int i = r.firstI; i <= r.lastI; ++i) {
+        const Section section{i, r.j0, r.j1};
+        bool flowing = false;
+        forSectionCells(section, [&](int c, int) {
+            const int f = Csurfe[c];
+            if (f >= 1 && f <= NoSurfaces && Fflux[f] != 0.0 && Fcell1[f] != 0 && Fcell2[f] != 0) flowing = true;
+        });
+        if (!flowing) continue;
+        const double share = std::fabs(sectionSum(section, Csurfe)) / discharge;
+        if (!s.any || share < s.low) s.low = share, s.lowAt = i;
+        if (!s.any || share > s.high) s.high = share, s.highAt = i;
+        s.any = true;
+    }
+    return s;
+}
+
+double inflowDischarge() {
+    const double q = std::fabs(GroupDischarge[1]);
+    return q > 0.0 ? q : std::fabs(DischargeGroups[1].discharge);
+}
+
+}  // namespace
+
+void StepSectionWatch::afterFlow(int step) {
+    if (!DischargeGroups) return;
+    const double q = inflowDischarge();
+    if (!(q > 0.0)) return;
+    const Shares s = sectionShares(q);
+    if (!s.any) return;
+    ++watched_;
+    const bool low = s.low < SectionBandLow, high = s.high > SectionBandHigh;
+    if (!low && !high) return;
+    ++outside_;
+    const double share = low && (!high || 1.0 - s.low >= s.high - 1.0) ? s.low : s.high;
+    const int section = share == s.low ? s.lowAt : s.highAt;
+    if (std::fabs(share - 1.0) > std::fabs(furthestShare_ - 1.0)) {
+        furthestShare_ = share;
+        furthestStep_ = step;
+        furthestSection_ = section;
+    }
+    if (said_) return;
+    said_ = true;
+    logPrintf("Warning: step %d: the sections of block 1 carry %.3f to %.3f times the inflow's discharge (section i = "
+              "%d: %.3f), outside %.2f to %.2f; the sand of the step moves by them, and the bed below a section that "
+              "carries too little or too much answers; F 413 1 holds every section at the discharge for the sand. "
+              "Said once, the end of the run counts the steps\n",
+              step, s.low, s.high, section, share, SectionBandLow, SectionBandHigh);
+}
+
+void StepSectionWatch::endRun() const {
+    if (outside_ == 0) return;
+    logPrintf("Sections of the sediment steps: in %d of %d steps a section of block 1 carried a share of the inflow's "
+              "discharge outside %.2f to %.2f, the furthest %.3f (step %d, section i = %d)\n",
+              outside_, watched_, SectionBandLow, SectionBandHigh, furthestShare_, furthestStep_, furthestSection_);
+}

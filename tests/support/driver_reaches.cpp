@@ -1,0 +1,311 @@
+#include "support/driver_reaches.h"
+
+#include "support/case_folder.h"
+#include "support/flume_case.h"
+
+#include "core/model/arrays.h"
+#include "core/model/case_params.h"
+#include "core/model/grid.h"
+#include "core/model/records.h"
+#include "core/model/sediment_balance.h"
+#include "core/model/sediment_inflow_state.h"
+#include "core/model/unstructured_arrays.h"
+#include "core/morphology/utsc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+std::string format(const char* pattern, double a) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, a);
+    return text;
+}
+
+// Bed and water levels of the grid points, grid lines i = 1 .. columnsX + 1
+// along the reach; the water starts on a line falling at 0.9 of the bed's
+// slope, which the flow stage's surface updates then move.
+std::string reachKoosurf(const DriverReach& r) {
+    std::ostringstream k;
+    char line[160];
+    for (int i = 1; i <= r.columnsX + 1; ++i)
+        for (int j = 1; j <= r.columnsY + 1; ++j) {
+            const double x = r.length * (i - 1) / r.columnsX, y = r.width * (j - 1) / r.columnsY;
+            const double fall = r.slope * (r.length - x);
+            std::snprintf(line, sizeof line, "%d %d %.3f %.3f %.5f %.5f\n", i, j, x, y, fall,
+                          r.depth + 0.9 * fall);
+            k << line;
+        }
+    return k.str();
+}
+
+// The flow stage: the pressure rule on its G 6 schedule, the reference
+// column in the middle of the outlet.
+std::string reachControl(const DriverReach& r, int f68, const char* letters) {
+    std::ostringstream c;
+    c << "T Reach of the driver table\n"
+      << "F 2 " << letters << "\n"
+      << "G 1 " << r.columnsX + 3 << ' ' << r.columnsY + 3 << ' ' << r.layers + 2 << " 1\n"
+      << "W 1 " << r.strickler << ' ' << r.discharge << ' ' << r.depth << "\n"
+      << "F 36 0\nF 64 11\nF 68 " << f68 << "\nF 314 1 1\n"
+      << "F 237 1 " << r.discharge << "\nF 237 2 " << r.discharge << "\n"
+      << "K 1 4000 100\nK 3 0.8 0.8 0.8 0.3 0.8 0.8\nK 4 1 1 1 3 1 1\nK 5 0 0 0 1 0 0\n"
+      << "G 6 1 0 0 0.3 1.0\n"
+      << "F 91 " << r.columnsX + 1 << ' ' << r.columnsY / 2 + 2 << "\nG 26 1 1\n";
+    return c.str();
+}
+
+// A rougher middle third of the reach (its columns, "B i j ks").
+std::string reachBedrough(const DriverReach& r) {
+    std::ostringstream b;
+    for (int i = 2; i <= r.columnsX + 1; ++i)
+        for (int j = 2; j <= r.columnsY + 1; ++j) {
+            const bool middle = 3 * (i - 1) > r.columnsX && 3 * (i - 1) <= 2 * r.columnsX;
+            b << "B " << i << ' ' << j << ' ' << (middle ? 0.15 : 0.06) << "\n";
+        }
+    return b.str();
+}
+
+std::string stageName(int f68, bool bedrough) { return "f68_" + std::to_string(f68) + (bedrough ? "r" : ""); }
+
+void keep(const char* from, const std::string& to) {
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+bool exists(const std::string& name) { return std::filesystem::exists(name); }
+
+// The bed level of every grid point of a koosurf file, by (i, j).
+std::map<std::pair<int, int>, double> koosurfBed(const std::string& text) {
+    std::map<std::pair<int, int>, double> bed;
+    std::istringstream in(text);
+    int i, j;
+    double x, y, zb, zw;
+    while (in >> i >> j >> x >> y >> zb >> zw) bed[{i, j}] = zb;
+    return bed;
+}
+
+// What the steps of one run leave behind, gathered at each step's outflow
+// booking (the face fluxes the sand of the step moved by).
+struct StepWatch {
+    int columnsY = 0;
+    double discharge = 0;  // kg/s
+    double low = 1, high = 1;
+    bool any = false;
+    double lastIn = 0, lastOut = 0, previousOut = 0;  // cumulative kg, and the step before's out
+    int steps = 0;
+    double feedGap = 0;
+};
+StepWatch* Watch = nullptr;
+
+// The share of the discharge through the interior east faces of the cells of
+// grid columns i (block 1's sections).
+double sectionShare(int i, double discharge, int columnsY) {
+    double flux = 0;
+    bool faces = false;
+    for (int j = 2; j <= columnsY + 1; ++j)
+        for (int c = static_cast<int>(zval[i][j][0]); c >= 1 && c <= NoCells; c = Ccellt[c]) {
+            const int f = Csurfe[c];
+            if (f < 1 || f > NoSurfaces || Fcell1[f] == 0 || Fcell2[f] == 0) continue;
+            flux += Fcell1[f] == c ? Fflux[f] : -Fflux[f];
+            faces = true;
+        }
+    return faces ? std::fabs(flux) / discharge : -1;
+}
+
+void atStage(const char* stage) {
+    if (!Watch || std::string(stage) != "groupDischargesAndOutflow") return;
+    StepWatch& w = *Watch;
+    const BlockRecord& b = BlockTable[1];
+    for (int i = b.istart; i <= b.iend; ++i) {
+        const double share = sectionShare(i, w.discharge, w.columnsY);
+        if (share < 0) continue;
+        if (!w.any || share < w.low) w.low = share;
+        if (!w.any || share > w.high) w.high = share;
+        w.any = true;
+    }
+    const double in = FractionInflowMass[1], out = FractionOutflowMass[1];
+    ++w.steps;
+    if (w.steps >= 2) {
+        // A step's sand is the difference of the run's sums: judged where it
+        // is more than their rounding (a millionth of the sum).
+        const double fed = in - w.lastIn, left = w.lastOut - w.previousOut;
+        if (left > 1e-6 * w.lastOut) w.feedGap = std::max(w.feedGap, std::fabs(fed - left) / left);
+    }
+    w.previousOut = w.lastOut;
+    w.lastIn = in;
+    w.lastOut = out;
+}
+
+double lineChange(const std::map<std::pair<int, int>, double>& bed, int i, int columnsY) {
+    double sum = 0;
+    for (int j = 1; j <= columnsY + 1; ++j) sum += zval[i][j][1] - bed.at({i, j});
+    return sum / (columnsY + 1);
+}
+
+}  // namespace
+
+DriverReach sandRiver() { return {"SandRiver", 320.0, 20.0, 32, 4, 6, 0.0005, 2.0, 40.0, 32.0}; }
+DriverReach gravelReach() { return {"GravelReach", 200.0, 12.0, 20, 3, 5, 0.0008, 1.0, 10.2, 30.0}; }
+
+const std::vector<DriverSand>& driverSands() {
+    static const std::vector<DriverSand> sands = {
+        {"0.1 mm", 0.0001, 0.0075, false}, {"2 mm", 0.002, 0.196, false}, {"8 mm bed load", 0.008, 0.41, true}};
+    return sands;
+}
+
+std::string rowName(const DriverReach& reach, const DriverRow& row) {
+    std::ostringstream n;
+    n << reach.name << ", F 68 " << row.f68 << ", F 90 " << row.f90 << ", " << row.sand->name << ", F 37 " << row.f37
+      << (row.recirculated ? ", recirculated" : ", clear inflow");
+    return n.str();
+}
+
+bool runDriverFlowStage(const DriverReach& reach, int f68, bool bedrough, std::string* log) {
+    resetSedimentInflowState();
+    if (bedrough) {
+        // The grid first (letter H writes it), then the flow on the grid
+        // read with its bed roughness (letter U reads bedrough).
+        runCaseInFolder(reachControl(reach, f68, "YH"), reachKoosurf(reach));
+        {
+            std::ofstream("bedrough") << reachBedrough(reach);
+        }
+        runCaseInFolder(reachControl(reach, f68, "UWMH") + "F 90 1\n", reachKoosurf(reach));
+        std::filesystem::remove("bedrough");
+    } else {
+        runCaseInFolder(reachControl(reach, f68, "YWMH"), reachKoosurf(reach));
+    }
+    const std::string text = readFolderFile("ravavu");
+    if (log) *log = text;
+    if (text.find("Solution converged\n") == std::string::npos || !exists("result.end") || !exists("koosurf.t"))
+        return false;
+    const std::string name = stageName(f68, bedrough);
+    keep("result.end", "result." + name);
+    keep("koosurf.t", "koosurf." + name);
+    if (bedrough) keep("unstruc", "unstruc." + name);
+    return true;
+}
+
+DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int steps, double dt) {
+    DriverOutcome o;
+    const bool bedrough = row.f90 == 1;
+    if (bedrough && row.f68 != 0) {
+        o.pending = "letter U, which reads bedrough, builds no depth-averaged layer";
+        return o;
+    }
+    const std::string name = stageName(row.f68, bedrough);
+    if (!exists("result." + name)) {
+        o.pending = "no flow stage";
+        return o;
+    }
+    keep(("result." + name).c_str(), "result");
+    const std::string koosurf = readFolderFile("koosurf." + name);
+    if (bedrough) {
+        keep(("unstruc." + name).c_str(), "unstruc");
+        std::ofstream("bedrough") << reachBedrough(reach);
+    }
+    std::string control = reachControl(reach, row.f68, bedrough ? "URSH" : "YRSH");
+    control.replace(control.find("K 1 4000 100"), 12, "K 1 " + std::to_string(steps));
+    const DriverSand& s = *row.sand;
+    control += "S 1 " + format("%g", s.diameter) + " " + format("%g", s.fall) + "\n";
+    if (s.bedLoad) control += "F 84 5\n";
+    control += "N 0 1 1.0\nF 33 " + format("%g", dt) + " 3\nF 26 0.6\nF 1 D\nF 263 2 1\n";
+    control += "F 37 " + std::to_string(row.f37) + "\nF 90 " + std::to_string(row.f90) + "\n";
+    if (row.f90 >= 3) control += "F 103 2\n";
+    if (row.recirculated) control += "F 174 0 1\n";
+
+    StepWatch watch;
+    watch.columnsY = reach.columnsY;
+    watch.discharge = 1000 * reach.discharge;
+    Watch = &watch;
+    setMorphologyTscStageObserver(atStage);
+    resetSedimentInflowState();
+    runCaseInFolder(control, koosurf);
+    setMorphologyTscStageObserver(nullptr);
+    Watch = nullptr;
+    if (bedrough) std::filesystem::remove("bedrough");
+
+    o.log = readFolderFile("ravavu");
+    o.ran = o.log.find("Total change in bed levels") != std::string::npos;
+    o.status = o.ran ? 0 : 1;
+    if (!o.ran) return o;
+    const double in = FractionInflowMass[1] + FractionDumpedMass[1], out = FractionOutflowMass[1];
+    const double defect = in - FractionDredgedMass[1] - out - (FractionSuspendedMass[1] - InitialSuspendedMass[1]) -
+                          FractionBedLayerChange[1];
+    o.out = out;
+    o.moved = std::max(std::fabs(in), std::fabs(out));
+    o.books = o.moved > 0 ? std::fabs(defect) / o.moved : 0;
+    o.sectionLow = watch.low;
+    o.sectionHigh = watch.high;
+    o.feedGap = watch.feedGap;
+    const auto bed = koosurfBed(koosurf);
+    o.outlet[0] = lineChange(bed, reach.columnsX, reach.columnsY);
+    o.outlet[1] = lineChange(bed, reach.columnsX + 1, reach.columnsY);
+    o.inlet = lineChange(bed, 1, reach.columnsY);
+    return o;
+}
+
+DriverBands driverBands() {
+    DriverBands b;
+    // The bands of docs/limits.md ("Bed processes"), measured over the whole
+    // table (bench/sediment/kobru_drivers), the measured ends rounded outward
+    // to two decimals.
+    b.loadLow[1][0] = 0.96;
+    b.loadHigh[1][0] = 1.08;
+    b.loadLow[1][1] = 0.28;
+    b.loadHigh[1][1] = 0.91;
+    b.loadLow[3][0] = 0.81;
+    b.loadHigh[3][0] = 1.44;
+    b.loadLow[3][1] = 0.0;
+    b.loadHigh[3][1] = 0.16;
+    return b;
+}
+
+std::vector<std::string> rowFailures(const DriverBands& b, const DriverRow& row, const DriverOutcome& o,
+                                     const DriverOutcome& main) {
+    std::vector<std::string> failures;
+    auto fail = [&](const std::string& what) { failures.push_back(what); };
+    char text[240];
+    if (!o.ran) {
+        fail("the run did not reach its end report");
+        return failures;
+    }
+    if (o.moved >= b.measurableLoad && !(o.books <= b.booksShare)) {
+        std::snprintf(text, sizeof text, "books open by %.3g %% of the sand moved at the end", 100 * o.books);
+        fail(text);
+    }
+    if (row.f68 != 0 && !(o.sectionLow >= b.sectionLow && o.sectionHigh <= b.sectionHigh)) {
+        std::snprintf(text, sizeof text, "sections carry %.3f to %.3f Q", o.sectionLow, o.sectionHigh);
+        fail(text);
+    }
+    if (row.recirculated && !(o.feedGap <= b.feedShare)) {
+        std::snprintf(text, sizeof text, "a step fed %.3g %% more or less than the step before let out",
+                      100 * o.feedGap);
+        fail(text);
+    }
+    if (row.f68 == 0 || !main.ran) return failures;
+    for (int k = 0; k < 2; ++k) {
+        const double allowed = std::max(b.outletMillimetres / 1000, b.outletShare * std::fabs(main.outlet[k]));
+        if (!(std::fabs(o.outlet[k] - main.outlet[k]) <= allowed)) {
+            std::snprintf(text, sizeof text, "outlet line %d moved %+.1f mm where the 3D flow's moved %+.1f mm",
+                          k + 1, 1000 * o.outlet[k], 1000 * main.outlet[k]);
+            fail(text);
+        }
+    }
+    if (main.out >= b.measurableLoad) {
+        const double ratio = o.out / main.out;
+        const int kind = row.sand->bedLoad ? 1 : 0;
+        const double low = b.loadLow[row.f68][kind], high = b.loadHigh[row.f68][kind];
+        if (!(ratio >= low && ratio <= high)) {
+            std::snprintf(text, sizeof text, "load %.3g of the 3D flow's, outside %.2f to %.2f", ratio, low, high);
+            fail(text);
+        }
+    }
+    return failures;
+}

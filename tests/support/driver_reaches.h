@@ -1,0 +1,91 @@
+// Sediment runs under the three flow drivers of F 68 (0 the 3D flow, 1 the
+// hydrostatic flow, 3 the depth-averaged flow) on two reaches of our own,
+// each driver on its own flow stage as the sediment guide says: a sand river
+// 320 m x 20 m, 2 m deep at 1 m/s (slope 0.0005, Strickler 32), and a gravel
+// reach 200 m x 12 m, 1 m deep at 0.85 m/s (slope 0.0008, Strickler 30),
+// where 8 mm gravel lies near its threshold of motion. A row of the table is
+// a reach, a driver, a bed roughness (F 90), a sand, an exchange with the bed
+// (F 37) and the recirculation of the load (F 174 0 1) on or off; what it
+// measures is what an engineer choosing the faster driver compares with the
+// 3D flow: the sand out, the books, the sections' discharge through every
+// step, the bed at the outlet and the recirculated feed.
+//
+// The runs go through the program's start-up in the current folder (this
+// process, one thread), the flow stage's files kept per driver. Shared by
+// the table test (tests/morphology) and bench/sediment/kobru_drivers, which
+// runs the whole product.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DriverReach {
+    const char* name;
+    double length, width;
+    int columnsX, columnsY, layers;
+    double slope, depth, discharge, strickler;
+};
+DriverReach sandRiver();
+DriverReach gravelReach();
+
+struct DriverSand {
+    const char* name;
+    double diameter, fall;
+    bool bedLoad;  // Meyer-Peter and Mueller's bed load (F 84 5)
+};
+// 0.1 mm and 2 mm sand (van Rijn's reference concentration) and 8 mm gravel
+// as bed load.
+const std::vector<DriverSand>& driverSands();
+
+struct DriverRow {
+    int f68;
+    int f90;  // 0; 1 with a bedrough file (letter U); 2 to 6 (3 to 6 with F 103 2)
+    const DriverSand* sand;
+    int f37;
+    bool recirculated;
+};
+std::string rowName(const DriverReach& reach, const DriverRow& row);
+
+struct DriverOutcome {
+    bool ran = false;
+    std::string pending;  // why the row cannot run on this build (empty: it ran)
+    int status = 0;       // of the run: 0 when it went through its steps
+    double out = 0;       // kg of sand out
+    double moved = 0;     // the larger of the sand in and out (kg)
+    double books = 0;     // the continuity Defect at the end over `moved`
+    double sectionLow = 1, sectionHigh = 1;  // share of the discharge, over every step's flow
+    double outlet[2] = {0, 0};               // bed change of the last two grid lines (m)
+    double inlet = 0;                        // and of the first
+    double feedGap = 0;  // largest |fed - what the step before let out| over the latter, steps 2 on
+    std::string log;
+};
+
+// Writes the flow stage of the driver into the current folder and runs it
+// (letters Y W M H; with a bedrough file also U in a second run), keeping its
+// result and surface as "result.f68_N[r]" and "koosurf.f68_N[r]". False when
+// the flow did not converge.
+bool runDriverFlowStage(const DriverReach& reach, int f68, bool bedrough, std::string* log);
+
+// The sediment stage of the row on its driver's flow stage: `steps` steps of
+// `dt` seconds.
+DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int steps, double dt);
+
+// The measures the table asks of a row, against the 3D flow's row with the
+// same reach, roughness, sand, exchange and feed. Empty when it holds.
+struct DriverBands {
+    // The books at the end, of the larger of the sand in and out, in a run
+    // that moves a measurable load (below it the bed changes of less than
+    // 1e-9 m that the bed layers leave out show: grams).
+    double booksShare = 1e-3;
+    double sectionLow = 0.96, sectionHigh = 1.04;  // every step's, as the run's warning
+    double outletMillimetres = 5, outletShare = 0.3;
+    double feedShare = 1e-6;  // of what the step before let out
+    // The sand out over the 3D flow's by F 68 (rows 1 and 3), for the sand
+    // in suspension and for the gravel near its threshold, where the 3D flow
+    // moves a measurable load.
+    double loadLow[4][2] = {}, loadHigh[4][2] = {};
+    double measurableLoad = 10;  // kg
+};
+DriverBands driverBands();
+std::vector<std::string> rowFailures(const DriverBands& bands, const DriverRow& row, const DriverOutcome& outcome,
+                                     const DriverOutcome& mainLoop);
