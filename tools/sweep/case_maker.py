@@ -95,13 +95,16 @@ class Option:
     file, what a log line naming it contains, and whether it is a limit
     (a limit that does not bind rightly changes nothing)."""
 
-    def __init__(self, stage, keys, names, label, limit=False, surface=False):
+    def __init__(self, stage, keys, names, label, limit=False, surface=False, sand=False):
         self.stage = stage
         self.keys = keys
         self.names = names
         self.label = label
         self.limit = limit
         self.surface = surface
+        # An option of the sand's transport or of the bed: nothing for it to
+        # change where no sand moves.
+        self.sand = sand
 
 
 class Case:
@@ -322,7 +325,7 @@ def _draw_flow(rng, c):
                            ('rigid', 2), ('level equations', 1)])
     if c.kind == 'transient':
         c.surface = 'pressure'
-    iterations = 10000
+    iterations = rng.choice((5000, 10000, 10000))
     if c.surface == 'level equations':
         iterations = 3000
     flow.add('K 1', 'K 1 %d %d' % (iterations, interval))
@@ -359,15 +362,18 @@ def _draw_flow(rng, c):
 def _draw_sediment(rng, c):
     sizes = 2 if rng.random() < 0.15 else 1
     c.sand = []
-    d = log_uniform(rng, 0.0001, 0.010)
+    # Fine sand, medium to coarse sand, gravel.
+    d = pick(rng, [(log_uniform(rng, 0.0001, 0.0003), 4), (log_uniform(rng, 0.0003, 0.002), 4),
+                   (log_uniform(rng, 0.002, 0.010), 2)])
     if c.geometry == 'flume':
-        d = log_uniform(rng, 0.0001, 0.002)
-    # A bed that moves: a gravel is given a reach whose bed shear passes its
-    # threshold (the total shear at least 1.3 times the critical one).
+        d = min(d, log_uniform(rng, 0.0001, 0.002))
+    # A bed that moves: a grain too coarse for the reach is made finer until
+    # the total bed shear is 2.5 times its critical one (the grain shear of
+    # F 90 4 is a fraction of the total).
     ws, theta, rouse = sand_figures(d, c.depth, c.slope)
-    shields = c.depth * c.slope / ((RELATIVE_DENSITY - 1) * d)
-    if shields < 1.3 * theta:
-        d = c.depth * c.slope / ((RELATIVE_DENSITY - 1) * 1.3 * theta)
+    while c.depth * c.slope / ((RELATIVE_DENSITY - 1) * d) < 2.5 * theta and d > 0.0002:
+        d *= 0.9
+        ws, theta, rouse = sand_figures(d, c.depth, c.slope)
         ws, theta, rouse = sand_figures(d, c.depth, c.slope)
     c.sand.append((d, ws, theta))
     if sizes == 2:
@@ -411,7 +417,7 @@ def _draw_sediment(rng, c):
         sed.add('F 255', 'F 255 5')
     if rng.random() < 0.8:
         sed.add('F 60', 'F 60 1 0')
-        c.options.append(Option('sediment', ['F 60'], ['F 60'], 'F 60 1 0'))
+        c.options.append(Option('sediment', ['F 60'], ['F 60'], 'F 60 1 0', sand=True))
     if c.roughness == 'bedrough':
         c.f90 = 1
     else:
@@ -422,13 +428,13 @@ def _draw_sediment(rng, c):
         form = rng.choice(('F 103 2', 'F 103 2', 'F 476 2', 'F 476 3'))
         key = form[:5].strip()
         sed.add(key, form)
-        c.options.append(Option('sediment', [key], [key], form))
+        c.options.append(Option('sediment', [key], [key], form, sand=True))
     if rng.random() < 0.8:
         sed.add('F 11', 'F 11 2.65 %.4f' % theta)
-        c.options.append(Option('sediment', ['F 11'], ['F 11'], 'F 11 2.65 %.4f' % theta))
+        c.options.append(Option('sediment', ['F 11'], ['F 11'], 'F 11 2.65 %.4f' % theta, sand=True))
     if rng.random() < 0.8:
         sed.add('F 26', 'F 26 0.6')
-        c.options.append(Option('sediment', ['F 26'], ['F 26'], 'F 26 0.6'))
+        c.options.append(Option('sediment', ['F 26'], ['F 26'], 'F 26 0.6', sand=True))
     f106 = pick(rng, [('0.01', 4), (None, 2), ('0.05', 1)])
     if f106:
         sed.add('F 106', 'F 106 %s' % f106)
@@ -438,7 +444,7 @@ def _draw_sediment(rng, c):
         f84 = pick(rng, [(None, 3), (2, 2), (5, 1), (3, 1), (6, 1)])
     if f84:
         sed.add('F 84', 'F 84 %d' % f84)
-        c.options.append(Option('sediment', ['F 84'], ['F 84'], 'F 84 %d' % f84))
+        c.options.append(Option('sediment', ['F 84'], ['F 84'], 'F 84 %d' % f84, sand=True))
     c.f84 = f84 or 0
     feed = pick(rng, [('recirculate', 5), ('clear', 2), ('cyclic', 1)])
     if feed == 'recirculate':
@@ -537,7 +543,9 @@ def _draw_extra_runs(rng, c, filters):
     step (check 7), a damaged value (check 9)."""
     c.twin = None
     candidates = [o for o in c.options]
-    if candidates and rng.random() < 0.45:
+    # A large grid is there for its size: its seed makes no extra runs.
+    big = c.cells > 4000
+    if candidates and rng.random() < 0.45 and not big:
         weights = []
         for o in candidates:
             w = 1.0
@@ -549,13 +557,13 @@ def _draw_extra_runs(rng, c, filters):
                 w = 3.0
             weights.append((o, w))
         c.twin = pick(rng, weights)
-    c.triple = c.kind in ('flow', 'sediment') and rng.random() < (0.3 if c.kind == 'sediment' else 0.15)
+    c.triple = c.kind in ('flow', 'sediment') and rng.random() < (0.4 if c.kind == 'sediment' else 0.15) and not big
     if filters.get('driver') and len(filters['driver']) < 3:
         c.triple = False
     c.timestep = c.kind == 'sediment' and rng.random() < 0.25
     damage = filters.get('damage')
     c.damage = None
-    if damage is True or (damage is None and rng.random() < 0.3):
+    if damage is True or (damage is None and rng.random() < 0.3 and not big):
         c.damage = _draw_damage(rng, c)
 
 

@@ -57,6 +57,15 @@ def tolerance_of(run):
     return t if t is not None else 0.001
 
 
+def continued_sediment(run, continued):
+    """A sediment run that went through its steps is continued from its own
+    result.end, bedres.t, con2res.new and fracres.new."""
+    if run.exit != 0 or continued.exit in (0, 3):
+        return []
+    return [Failure(2, continued.name, 'the sediment run ended 0; its continuation from its own files ends %d: %s'
+                    % (continued.exit, case_files.last_line(continued.log)[:200]))]
+
+
 def settled(run, continued):
     if not run.converged():
         return []
@@ -109,8 +118,20 @@ def same_results(run, twin):
     return True
 
 
+def sand_moved(run):
+    table = case_files.continuity(run.log)
+    return table is not None and max(abs(v) for v in table) > 1e-9
+
+
+# Exit statuses of runs that computed (converged, not converged, diverged):
+# a run that stopped at reading its files never reached the option.
+COMPUTED = (0, 3, 4)
+
+
 def not_silent(run, twin, option):
-    if option.limit:
+    if option.limit or run.exit not in COMPUTED:
+        return []
+    if option.sand and not sand_moved(run):
         return []
     if run.exit != twin.exit or not same_results(run, twin):
         return []
@@ -188,7 +209,8 @@ def books(run, plan, bed_before, suspended_before, solid, density, figures, driv
     # What the files resolve: the table's sums are printed with six
     # significant digits, and a cell's volume taken as its column's plan area
     # times its mean height is the program's within about 1e-5.
-    resolution = 5e-6 * (inflow + outflow + abs(bedchange)) + 1e-5 * (susp + suspended_before)
+    # A gram is below what the bed levels of a reach resolve.
+    resolution = 5e-6 * (inflow + outflow + abs(bedchange)) + 1e-5 * (susp + suspended_before) + 1e-3
     if moved <= 1e-6:
         return [], susp
     share = abs(gap) / moved
@@ -336,7 +358,7 @@ def time_step(base, run, label, figures):
     if a is None or b is None or a < bands.LEAST_LOAD:
         return []
     change = b / a - 1.0
-    figures.append(('time step', label, change))
+    figures.append(('time step', label.split(' (')[0], change))
     if abs(change) < bands.TIME_STEP:
         return []
     if any(STEP_SHARE.search(line) for line in base.log.splitlines() + run.log.splitlines()):
@@ -364,8 +386,12 @@ def says_why(run, before):
         return []
     out = []
     last = case_files.last_line(run.log)
+    lines = [l.strip() for l in run.log.splitlines() if l.strip()]
+    if len(lines) >= 2 and lines[-2].startswith('In the control file, line'):
+        # A data set the reader refuses: its line, then the message.
+        last = lines[-2] + ' ' + last
     named = files_named(last)
-    by_line = bool(named) and re.search(r'\bline \d+', last)
+    by_line = bool(named) and re.search(r'\bline:? \d+|grid point|\(\d+, ?\d+\)', last, re.IGNORECASE)
     advice = STAGE.search(last) and ADVICE.search(last)
     if not last:
         out.append(Failure(8, run.name, 'exit %d with an empty log' % run.exit))

@@ -284,6 +284,7 @@ class SeedRun:
                 susp = self.sediment_books(sed, bed0, koosurf, 0.0)
                 if sed.exit == 0 and susp is not None:
                     sed2 = self.sediment_continuation(sed)
+                    self.fail(checks.continued_sediment(sed, sed2))
                     try:
                         bed1 = {k: v[1] for k, v in case_files.BedResult(sed.path('bedres.t')).points.items()}
                         self.sediment_books(sed2, bed1, koosurf, susp)
