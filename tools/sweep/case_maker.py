@@ -167,6 +167,11 @@ def _draw_shape(rng, c, filters):
         c.slope = round(log_uniform(rng, 0.0002, 0.002), 5)
     large = filters.get('large', True) and c.kind == 'flow' and rng.random() < 0.06
     if large:
+        # A large grid is a river reach's: a flume's would be all narrow cells.
+        c.geometry = 'reach'
+        c.length = float(rng.choice(range(300, 601, 20)))
+        c.width = float(rng.choice(range(20, 51, 2)))
+    if large:
         c.nx = rng.randint(60, 110)
         c.ny = rng.randint(10, 20)
         c.levels = rng.randint(10, 12)
@@ -495,9 +500,10 @@ def _draw_transient(rng, c):
         wave.add('K 3', 'K 3 0.8 0.8 0.8 0.3 0.8 0.8')
         wave.add('K 4', 'K 4 1 1 1 3 1 1')
         wave.add('K 5', 'K 5 0 0 0 1 0 0')
-        c.options.append(Option('wave', ['F 419'], ['F 419'], 'F 419 2'))
         if 'level outlet' in c.wave_setting:
             wave.add('F 234', 'F 234 4')
+            # Without it the outflow is the series, the base discharge.
+            c.options.append(Option('wave', ['F 234'], ['F 234'], 'F 234 4'))
     else:
         for key, line in SOLVER_LINES:
             wave.add(key, line)
@@ -545,12 +551,14 @@ def _draw_extra_runs(rng, c, filters):
     candidates = [o for o in c.options]
     # A large grid is there for its size: its seed makes no extra runs.
     big = c.cells > 4000
-    if candidates and rng.random() < 0.45 and not big:
+    if candidates and rng.random() < 0.55 and not big:
         weights = []
         for o in candidates:
             w = 1.0
-            if o.keys[0] in ('F 413', 'F 148', 'F 132', 'F 323', 'file:cyclic', 'file:inflow'):
+            if o.keys[0] in ('F 148', 'F 132', 'F 323', 'file:cyclic', 'file:inflow'):
                 w = 4.0
+            if o.keys[0] == 'F 413':
+                w = 12.0
             if o.keys[0] == 'file:bedrough':
                 w = 8.0
             if o.keys[0] == 'F 36':

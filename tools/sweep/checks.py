@@ -123,13 +123,11 @@ def sand_moved(run):
     return table is not None and max(abs(v) for v in table) > 1e-9
 
 
-# Exit statuses of runs that computed (converged, not converged, diverged):
-# a run that stopped at reading its files never reached the option.
-COMPUTED = (0, 3, 4)
-
-
 def not_silent(run, twin, option):
-    if option.limit or run.exit not in COMPUTED:
+    # A file is read before anything is computed; a data set acts in a run
+    # that went through its iterations or steps (ended 0 or 3), not in one
+    # that stopped at its files or broke off at its first iterations.
+    if option.limit or run.exit not in ((0, 3, 4) if option.keys[0].startswith('file:') else (0, 3)):
         return []
     if option.sand and not sand_moved(run):
         return []
@@ -384,6 +382,9 @@ def files_named(text):
 def says_why(run, before):
     if run.exit == 0 or run.timed_out:
         return []
+    if run.exit < 0:
+        return [Failure(8, run.name, 'ended by signal %d (the log\'s last line: "%s")'
+                        % (-run.exit, case_files.last_line(run.log)[:160]))]
     out = []
     last = case_files.last_line(run.log)
     lines = [l.strip() for l in run.log.splitlines() if l.strip()]
