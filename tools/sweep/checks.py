@@ -3,13 +3,12 @@ the runs it needs and returns a list of failures (number, run, text); an
 empty list is a pass. Figures the bands of checks 5 to 7 are measured by go
 to `figures` for the sweep's summary."""
 
-import os
 import re
 
 import bands
 import case_files
 
-# Case files a message may name, and what makes a run read each of them.
+# The case files a message may name.
 CASE_FILES = ('control', 'koosurf', 'geodata', 'timei', 'cyclic', 'inflow', 'inspace', 'bedrough', 'unstruc',
               'result', 'bedres', 'con2res', 'fracres', 'compres', 'alldata', 'koordina', 'koomin', 'koomink',
               'vegdata', 'tracer', 'bagger', 'wlinit', 'alpha1', 'interpol', 'cohesion')
@@ -53,6 +52,7 @@ def largest_move(before, after):
 
 
 def tolerance_of(run):
+    # A run whose surface does not move logs no tolerance: the docs' 1 mm.
     t = case_files.surface_tolerance(run.log)
     return t if t is not None else 0.001
 
@@ -212,7 +212,7 @@ def books(run, plan, bed_before, suspended_before, solid, density, figures, driv
     if moved <= 1e-6:
         return [], susp
     share = abs(gap) / moved
-    figures.append(('balance', driver, share))
+    figures.append(('books open (share of the sand moved)', 'F 68 %d' % driver, share))
     if share > bands.BALANCE and abs(gap) > resolution:
         line = case_files.last_match(case_files.BOOKS, run.log)
         said = line.group(0) if line else ''
@@ -289,8 +289,9 @@ def sections(run, stage, driver, discharge, f413, figures):
     band = bands.SECTIONS[(stage, driver)]
     if stage == 'sediment' and f413 == 1:
         band = bands.SECTIONS_F413_1
-    figures.append(('sections', (stage, driver), low[0]))
-    figures.append(('sections', (stage, driver), high[0]))
+    key = '%s, F 68 %d' % (stage, driver)
+    figures.append(('section discharge / Q', key, low[0]))
+    figures.append(('section discharge / Q', key, high[0]))
     out = []
     for share, x in (low, high):
         if not bands.within(share, band):
@@ -315,7 +316,7 @@ def driver_surfaces(base, other, driver, figures):
     except (OSError, case_files.FileError, ValueError, ZeroDivisionError) as e:
         return [Failure(6, other.name, 'koosurf.t not readable: %s' % e)]
     diff = b - a
-    figures.append(('inlet level', driver, diff))
+    figures.append(('inlet level less F 68 0\'s (m)', 'F 68 %d' % driver, diff))
     low, high = bands.INLET_LEVEL[driver]
     band = (low, high + tolerance_of(other))
     if not bands.within(diff, band):
@@ -336,7 +337,7 @@ def driver_loads(base, other, driver, figures):
     if a is None or b is None or a < bands.LEAST_LOAD:
         return []
     ratio = b / a
-    figures.append(('load ratio', driver, ratio))
+    figures.append(('load / F 68 0\'s', 'F 68 %d' % driver, ratio))
     band = bands.LOAD_RATIO[driver]
     if not bands.within(ratio, band):
         return [Failure(6, other.name, 'F 68 %d carries %.3f times the load of F 68 0 (%.6g against %.6g kg); the '
@@ -356,7 +357,7 @@ def time_step(base, run, label, figures):
     if a is None or b is None or a < bands.LEAST_LOAD:
         return []
     change = b / a - 1.0
-    figures.append(('time step', label.split(' (')[0], change))
+    figures.append(('load change', label.split(' (')[0], change))
     if abs(change) < bands.TIME_STEP:
         return []
     if any(STEP_SHARE.search(line) for line in base.log.splitlines() + run.log.splitlines()):

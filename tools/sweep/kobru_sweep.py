@@ -175,9 +175,14 @@ def summary(a, results, wall):
     figures = {}
     for r in results:
         for name, key, value in r.figures:
-            figures.setdefault((name, str(key)), []).append(value)
+            figures.setdefault((name, key), []).append((value, r.seed))
+    if figures:
+        print('Figures of the bands (count, least and largest with their seeds):')
     for (name, key), values in sorted(figures.items()):
-        print('  %s %s: %d figures, %.5g to %.5g' % (name, key, len(values), min(values), max(values)))
+        low, high = min(values), max(values)
+        seeds = len({s for _, s in values})
+        print('  %s, %s: %d in %d seeds, %.5g (seed %d) to %.5g (seed %d)'
+              % (name, key, len(values), seeds, low[0], low[1], high[0], high[1]))
     if a.figures:
         with open(a.figures, 'a') as f:
             for r in results:
