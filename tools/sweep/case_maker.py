@@ -375,11 +375,10 @@ def _draw_sediment(rng, c):
     # A bed that moves: a grain too coarse for the reach is made finer until
     # the total bed shear is 2.5 times its critical one (the grain shear of
     # F 90 4 is a fraction of the total).
-    ws, theta, rouse = sand_figures(d, c.depth, c.slope)
+    ws, theta, _ = sand_figures(d, c.depth, c.slope)
     while c.depth * c.slope / ((RELATIVE_DENSITY - 1) * d) < 2.5 * theta and d > 0.0002:
         d *= 0.9
-        ws, theta, rouse = sand_figures(d, c.depth, c.slope)
-        ws, theta, rouse = sand_figures(d, c.depth, c.slope)
+        ws, theta, _ = sand_figures(d, c.depth, c.slope)
     c.sand.append((d, ws, theta))
     if sizes == 2:
         d2 = d * rng.uniform(0.3, 0.6)

@@ -393,14 +393,19 @@ def says_why(run, before):
         # A data set the reader refuses: its line, then the message.
         last = lines[-2] + ' ' + last
     named = files_named(last)
-    by_line = bool(named) and re.search(r'\bline:? \d+|grid point|\(\d+, ?\d+\)', last, re.IGNORECASE)
+    # A file that is missing is named with that, one that is damaged with
+    # its line (or the grid point it lacks).
+    missing = re.search(r'not found|can ?not open|not been able to open|no such|missing|not used', last, re.IGNORECASE)
+    by_line = bool(named) and (missing or re.search(r'\bline:? \d+|grid point|\(\d+, ?\d+\)', last, re.IGNORECASE))
     advice = STAGE.search(last) and ADVICE.search(last)
     if not last:
         out.append(Failure(8, run.name, 'exit %d with an empty log' % run.exit))
     elif DUMP.match(last) or not (by_line or advice):
         out.append(Failure(8, run.name, 'exit %d, the log\'s last line names neither the file and line nor the stage '
                            'and what to change: "%s"' % (run.exit, last[:200])))
-    absent = [n for n in named if n not in before and n not in ('control',)]
+    # A file the folder does not hold is named rightly when the message
+    # says it is missing; otherwise the cause lies elsewhere.
+    absent = [n for n in named if n not in before and n != 'control' and not missing]
     if absent:
         out.append(Failure(8, run.name, 'exit %d, the log\'s last line names "%s", which the case folder does not '
                            'hold: "%s"' % (run.exit, absent[0], last[:200])))
