@@ -1,0 +1,90 @@
+"""The bands the sweep's checks hold a run to, in one place, each with the
+document it comes from. A figure the docs print rounded stands for the
+interval it rounds (0.96 to 1.00 is 0.955 to 1.005); nothing here is widened
+to let a run pass: a run outside a band is a failure to report, with its
+figure, and the band changes only with the docs it comes from.
+
+Each band is (low, high); None leaves that side open."""
+
+
+def rounded(low, high, digits):
+    """The interval a pair of figures printed with `digits` decimals stands for."""
+    half = 0.5 * 10 ** -digits
+    return (None if low is None else low - half, None if high is None else high + half)
+
+
+# Check 5: the discharge each cross-section carries, as a share of the
+# discharge of the groups (sum of the east-face fluxes of result.end).
+SECTIONS = {
+    # docs/verification.md, "mass through every cross-section and every cell":
+    # a converged flow (criterion 1e-3) carries Q through every section; the
+    # criterion is the band.
+    ('flow', 0): (0.999, 1.001),
+    # docs/limits.md, Bed processes: "The hydrostatic 3D flow (F 68 1) is not
+    # held to the discharge: its sections carry 0.96 to 1.00 times it".
+    ('flow', 1): rounded(0.96, 1.00, 2),
+    # docs/limits.md says nothing of F 68 3's flow; docs/sediment.md (the flow
+    # of each step): "1.000 Q under F 68 3" on its own flumes, "0.994 to
+    # 1.001" on its reach.
+    ('flow', 3): rounded(0.994, 1.001, 3),
+    # A sediment run's steps under F 68 0: docs/limits.md gives no band; the
+    # flow of a step is F 33's few iterations, so the band is the flow
+    # criterion F 54 (0.002) the step's flow is judged by.
+    ('sediment', 0): (0.998, 1.002),
+    # docs/limits.md: "the flow of a sediment run's steps 0.98 to 1.00".
+    ('sediment', 1): rounded(0.98, 1.00, 2),
+    ('sediment', 3): rounded(0.994, 1.001, 3),
+}
+
+# docs/limits.md: "F 413 1 holds every section at the discharge for the sand
+# ... (1.000 on that flume)".
+SECTIONS_F413_1 = rounded(1.000, 1.000, 3)
+
+# Check 6: the same case under F 68 1 and 3 against F 68 0.
+# Water level at the inflow line (m, the driver's less F 68 0's):
+# docs/limits.md, Steady water surface: "The two drivers settle the same
+# surface, 1 to 13 mm below F 68 0's at the inlet"; at F 68 0's level is no
+# fault, so the upper side is 0 (the surface tolerance of the run added by
+# the check).
+INLET_LEVEL = {
+    1: (-0.0135, 0.0),
+    3: (-0.0135, 0.0),
+}
+
+# Load (sand out of the reach in the sediment run) as a share of F 68 0's.
+LOAD_RATIO = {
+    # docs/limits.md, Bed processes: F 68 1 carried 4,688 kg against 6,593 kg
+    # (0.71) in the worked case; docs/sediment.md's table of the reach of the
+    # flow of each step: 0.56 to 0.73.
+    1: rounded(0.56, 0.73, 2),
+    # docs/limits.md, Bed processes: "the bed shear and the load run above
+    # the 3D flow's: 1.0 to 1.8 times it ..., 2.3 times in the first hour of
+    # the worked case".
+    3: rounded(1.0, 2.3, 1),
+}
+
+# Check 4: an independent balance of a sediment run closes within this share
+# of the sand the run moved, or the log names the open steps.
+BALANCE = 0.001
+
+# Check 7: half and double the time step move the load by less than this.
+TIME_STEP = 0.05
+
+# The least load (kg) whose ratios checks 6 and 7 judge: below it the reach
+# moves no sand worth a ratio.
+LEAST_LOAD = 1.0
+
+
+def within(value, band):
+    low, high = band
+    return (low is None or value >= low) and (high is None or value <= high)
+
+
+def show(band, unit=''):
+    low, high = band
+    f = lambda v: '%.4g%s' % (v, unit)
+    if low is None:
+        return 'at most ' + f(high)
+    if high is None:
+        return 'at least ' + f(low)
+    return f(low) + ' to ' + f(high)
