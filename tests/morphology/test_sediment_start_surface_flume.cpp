@@ -121,7 +121,9 @@ TEST_P(SedimentStartSurface, AwayFromTheFlowsLevelsIsSaidWithItsCause) {
              startFrom(flow.result);
              runCaseInFolder(sedimentControl("YRS", driver, "F 90 4\n"), flow.ended);
          },
-         {}},
+         // The first step's flow is computed again on the bed's own
+         // roughness, far smoother than W 1's: it asks for a lower surface.
+         {"the surface is that of koosurf;", "took the bed's own roughness of F 90 4"}},
         // The row before moved its flow by the bed roughness of its steps,
         // and its surface stayed.
         {"continued from bedres",
