@@ -143,8 +143,8 @@ void readBedrough() {
         StatusText.format("have not used %s file ", name.c_str());
         if (Fint(90) == 1)
             fatalLog(-5, "Error: bedrough file not found when using F 90 1\n\nF 90 1 takes the bed roughness of "
-                         "the grid columns from the file '%s' (lines B i j ks): give it in the case folder, or use "
-                         "another F 90\n",
+                         "the grid columns from the file '%s' (lines B i j ks), which is not found in the case "
+                         "folder: give it there, or use another F 90\n",
                      name.c_str());
         return;
     }

@@ -79,7 +79,8 @@ TEST_F(Bedrough, MissingFileEndsTheRunWithF90) {
     EXPECT_TRUE(contains(log(), "Error: bedrough file not found when using F 90 1\n")) << log();
     // The log's last line says what to do.
     EXPECT_EQ(lastLineOf(log()), "F 90 1 takes the bed roughness of the grid columns from the file 'bedrough' (lines "
-                                 "B i j ks): give it in the case folder, or use another F 90")
+                                 "B i j ks), which is not found in the case folder: give it there, or use "
+                                 "another F 90")
         << log();
 }
 

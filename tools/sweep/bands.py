@@ -42,25 +42,22 @@ SECTIONS_F413_1 = rounded(1.000, 1.000, 3)
 
 # Check 6: the same case under F 68 1 and 3 against F 68 0.
 # Water level at the inflow line (m, the driver's less F 68 0's):
-# docs/limits.md, Steady water surface: "The two drivers settle the same
-# surface, 1 to 13 mm below F 68 0's at the inlet"; at F 68 0's level is no
-# fault, so the upper side is 0 (the surface tolerance of the run added by
-# the check).
+# docs/limits.md, Steady water surface: the table of eleven reaches, "1 to
+# 80 mm over these eleven reaches, the most on shallow rough ones" below
+# F 68 0's; at F 68 0's level is no fault, so the upper side is 0 (the
+# surface tolerance of the run added by the check).
 INLET_LEVEL = {
-    1: (-0.0135, 0.0),
-    3: (-0.0135, 0.0),
+    1: (-0.0805, 0.0),
+    3: (-0.0805, 0.0),
 }
 
 # Load (sand out of the reach in the sediment run) as a share of F 68 0's.
 LOAD_RATIO = {
-    # docs/limits.md, Bed processes: F 68 1 carried 4,688 kg against 6,593 kg
-    # (0.71) in the worked case; docs/sediment.md's table of the reach of the
-    # flow of each step: 0.56 to 0.73.
-    1: rounded(0.56, 0.73, 2),
-    # docs/limits.md, Bed processes: "the bed shear and the load run above
-    # the 3D flow's: 1.0 to 1.8 times it ..., 2.3 times in the first hour of
-    # the worked case".
-    3: rounded(1.0, 2.3, 1),
+    # docs/limits.md, Bed processes: over the sweep's sediment cases that ran
+    # under F 68 0, 1 and 3 (25 of 100 seeds with a load to compare), "F 68 1
+    # carried 0.59 to 1.25 of F 68 0's sand and F 68 3 0.55 to 2.35".
+    1: rounded(0.59, 1.25, 2),
+    3: rounded(0.55, 2.35, 2),
 }
 
 # Check 4: an independent balance of a sediment run closes within this share
