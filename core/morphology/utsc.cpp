@@ -1090,11 +1090,12 @@ int morphology_tsc() {
     StatusText.set("Sediment calculation finished");
     roughnessWatch.endRun();
     sectionWatch.endRun();
-    flowVerdict.endRun(roughnessWatch.said());
+    writeStepBooksSummary();
     if (flowFromRest)
         logPrintf("Flow of the sediment steps: started from rest: letter R found no result file, so the first steps "
                   "carried the flow of a reach filling from still water, not of the flow run\n");
-    writeStepBooksSummary();
+    // Last: a run that ends not converged says why in the log's last line.
+    flowVerdict.endRun(roughnessWatch.said());
     bootimeo.reset();
     SedimentRunActive = 0;
     return 0;
