@@ -389,9 +389,12 @@ def says_why(run, before):
     out = []
     last = case_files.last_line(run.log)
     lines = [l.strip() for l in run.log.splitlines() if l.strip()]
-    if len(lines) >= 2 and lines[-2].startswith('In the control file, line'):
-        # A data set the reader refuses: its line, then the message.
-        last = lines[-2] + ' ' + last
+    # A value or data set a reader refuses: its file and line, then the
+    # reader's message, which may take two lines of its own.
+    for k in (2, 3):
+        if len(lines) >= k and re.match(r'In (the control file|\S+), line \d+', lines[-k]):
+            last = ' '.join(lines[-k:])
+            break
     named = files_named(last)
     # A file that is missing is named with that, one that is damaged with
     # its line (or the grid point it lacks).
