@@ -1,0 +1,176 @@
+// The load of a sediment run with the bottom cells held at the bed's
+// concentration (F 37 1) at a base time step and at half and double it, end
+// to end as a user runs it: the flow to convergence, then two hours of
+// sediment on its surface and flow, the load recirculated (F 174 0 1).
+//
+// What moves the load with the step is the active layer, not the held bottom
+// cells: the bed gives up at most the active layer's sand in one step, so
+// where the transport asks for more the erosion is a thickness per step and
+// the load grows with the number of steps, for F 37 2 as for F 37 1. With a
+// layer thick enough (F 106 0.01, as the guide gives it) the load holds
+// within 5 % (0.3 % measured); with the default layer of one grain diameter
+// on fine sand in a fast reach it moves by +21 % and -29 %, and then every
+// run's log says so. Every run's books close.
+//
+// Reaches 200 m long, 20 x 4 columns of 8 m (10 m) x 3 m, 8 levels, after
+// the first-step roughness test: 0.4 mm sand under van Rijn (the guide's
+// sand), slope 0.00024, 1.8 m deep, 20 m3/s, Strickler 36; 6 mm gravel under
+// Meyer-Peter and Mueller (F 84 5), slope 0.002, 1.12 m deep, 18 m3/s,
+// Strickler 28; 0.12 mm sand under van Rijn, 30 m3/s on the sand's reach.
+#include "support/case_folder.h"
+#include "support/kobru_run.h"
+#include "support/text_search.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+namespace fixed_bottom_step_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Reach {
+    const char* name;
+    double dx, fall, depth, strickler, discharge;
+    const char* sediment;  // the lines of the sand or gravel
+};
+
+const Reach Sand{"sand", 8.0, 0.048, 1.8, 36, 20, "S 1 0.0004 0.059\nF 11 2.65 0.0317\n"};
+const Reach Gravel{"gravel", 10.0, 0.4, 1.12, 28, 18, "S 1 0.006 0.343\nF 11 2.65 0.047\nF 84 5\n"};
+const Reach FineSand{"fine-sand", 8.0, 0.048, 1.8, 36, 30, "S 1 0.000117 0.01038\nF 11 2.65 0.0814\n"};
+
+const char* const ActiveLayerSaid = "Warning: the sediment of the active layer limited the erosion of ";
+
+struct Row {
+    const Reach* reach;
+    const char* layer;  // the active-layer line, empty for the default
+    bool layerBinds;    // the default layer of the fine sand: the load follows the step
+};
+
+const Row Rows[] = {
+    {&Sand, "F 106 0.01\n", false},
+    {&Gravel, "F 106 0.01\n", false},
+    {&FineSand, "F 106 0.01\n", false},
+    {&FineSand, "", true},
+};
+
+// Grid points 21 x 5, the water surface parallel to the bed at the depth.
+std::string koosurf(const Reach& r) {
+    std::string text;
+    char line[128];
+    for (int i = 1; i <= 21; ++i)
+        for (int j = 1; j <= 5; ++j) {
+            const double bed = r.fall * (21 - i) / 20;
+            std::snprintf(line, sizeof line, "%d %d %.1f %.1f %.4f %.4f\n", i, j, r.dx * (i - 1), 3.0 * (j - 1), bed,
+                          bed + r.depth);
+            text += line;
+        }
+    return text;
+}
+
+std::string common(const Reach& r) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "G 1 23 7 8 1\nW 1 %g %g %g\nF 64 11\nF 314 1 1\nF 237 1 %g\nF 237 2 %g\n"
+                  "K 3 0.8 0.8 0.8 0.3 0.8 0.8\nK 4 1 1 1 3 1 1\nK 5 0 0 0 1 0 0\n",
+                  r.strickler, r.discharge, r.depth, r.discharge, r.discharge);
+    return text;
+}
+
+std::string flowControl(const Reach& r) {
+    return "T " + std::string(r.name) + ": the flow\nF 2 YWHX\n" + common(r) +
+           "K 1 10000 100\nF 36 0\nG 6 1 0 0 0.3 1.0\nF 91 20 3\nG 26 1 1\n";
+}
+
+// Two hours of the sediment run at the time step dt.
+std::string sedimentControl(const Row& row, int dt) {
+    const Reach& r = *row.reach;
+    return "T " + std::string(r.name) + ": two hours of sediment\nF 2 YROSX\n" + common(r) + "K 1 " +
+           std::to_string(7200 / dt) + "\nF 33 " + std::to_string(dt) +
+           " 30\nN 0 1 1.0\nF 37 1\nF 60 1 0\nF 90 4\nF 103 2\nF 26 0.6\nF 174 0 1\n" + r.sediment + row.layer;
+}
+
+// The sand that left the reach ("Outflow ... kg" of the last continuity
+// line); negative when there is none.
+double outflow(const std::string& log) {
+    const std::size_t at = log.rfind("Continuity: Bedchange ");
+    const std::size_t out = at == std::string::npos ? at : log.find("Outflow ", at);
+    return out == std::string::npos ? -1.0 : std::stod(log.substr(out + 8));
+}
+
+class FixedBottomStep : public CaseFolderTest {
+protected:
+    // The flow run of the reach; false when it did not converge.
+    bool flowRun(const Reach& r) {
+        writeFile("koosurf", koosurf(r));
+        writeFile("control", flowControl(r));
+        std::string output;
+        if (runKobruRun(&output, 300) != 0 || !contains(log(), "Solution converged\n")) {
+            ADD_FAILURE() << output << log();
+            return false;
+        }
+        surface_ = readFile("koosurf.t");
+        result_ = readFile("result.end");
+        return true;
+    }
+    // A sediment run on the flow's surface and flow: its load and log.
+    double sedimentRun(const Row& row, int dt, std::string& text) {
+        writeFile("koosurf", surface_);
+        writeFile("result", result_);
+        writeFile("control", sedimentControl(row, dt));
+        std::remove("ravavu");
+        std::string output;
+        EXPECT_EQ(runKobruRun(&output, 300), 0) << output << log();
+        text = log();
+        return outflow(text);
+    }
+    std::string surface_, result_;
+};
+
+}  // namespace
+
+TEST_F(FixedBottomStep, LoadHoldsAtHalfAndDoubleTheStepUnlessTheActiveLayerBindsAndTheLogSaysSo) {
+    const fs::path top = fs::current_path();
+    const Reach* flowed = nullptr;
+    for (const Row& row : Rows) {
+        const Reach& r = *row.reach;
+        const std::string name = std::string(r.name) + (row.layerBinds ? "-default-layer" : "");
+        SCOPED_TRACE(name);
+        fs::create_directories(top / r.name);
+        fs::current_path(top / r.name);
+        if (flowed != &r && !flowRun(r)) {
+            fs::current_path(top);
+            continue;
+        }
+        flowed = &r;
+        std::string base, half, twice;
+        const double atBase = sedimentRun(row, 60, base);
+        const double atHalf = sedimentRun(row, 30, half);
+        const double atDouble = sedimentRun(row, 120, twice);
+        fs::current_path(top);
+        std::printf("%s: two hours' load %.1f kg at 60 s, %.1f kg at 30 s (%+.2f %%), %.1f kg at 120 s (%+.2f %%)\n",
+                    name.c_str(), atBase, atHalf, 100 * (atHalf / atBase - 1), atDouble,
+                    100 * (atDouble / atBase - 1));
+        ASSERT_GT(atBase, 0) << base;
+        for (const std::string* text : {&base, &half, &twice}) {
+            EXPECT_TRUE(contains(*text, "Sediment of the steps: the books of all ")) << *text;
+            if (row.layerBinds) {
+                EXPECT_TRUE(contains(*text, ActiveLayerSaid)) << *text;
+            }
+        }
+        if (row.layerBinds) {
+            // The erosion is a thickness per step: more steps, more load.
+            EXPECT_GT(atHalf, atBase * 1.05) << half;
+            EXPECT_LT(atDouble, atBase * 0.95) << twice;
+            continue;
+        }
+        EXPECT_NEAR(atHalf / atBase, 1.0, 0.05) << half;
+        EXPECT_NEAR(atDouble / atBase, 1.0, 0.05) << twice;
+    }
+}
+
+}  // namespace fixed_bottom_step_test
+}  // namespace
