@@ -348,6 +348,10 @@ def driver_loads(base, other, driver, figures):
 # Check 7: half and double the time step.
 
 STEP_SHARE = re.compile(r'[Ss]tep \d+.*carr(y|ies|ied).*(%|kg)')
+# The program's own word that the load follows the step: the active layer's
+# supply bounded the erosion of a share of the bed cells in a step (a
+# thickness per step), with the settings that lift the bound.
+LAYER_BOUND = re.compile(r'active layer limited the erosion of \d+ of \d+ bed cells.*depends on the time step')
 
 
 def time_step(base, run, label, figures):
@@ -360,7 +364,7 @@ def time_step(base, run, label, figures):
     figures.append(('load change', label.split(' (')[0], change))
     if abs(change) < bands.TIME_STEP:
         return []
-    if any(STEP_SHARE.search(line) for line in base.log.splitlines() + run.log.splitlines()):
+    if any(STEP_SHARE.search(line) or LAYER_BOUND.search(line) for line in base.log.splitlines() + run.log.splitlines()):
         return []
     return [Failure(7, run.name, 'with %s the load is %.6g kg against %.6g kg (%+.1f %%), and no line of the logs '
                     'says which step carries how much' % (label, b, a, 100 * change))]
