@@ -1,10 +1,12 @@
 // The sediment runs of the depth-averaged drivers (F 68 1, 3) against the 3D
 // flow (F 68 0), the whole table of docs/limits.md: two reaches of our own (a
-// sand river 320 m x 20 m and a gravel reach near the threshold of its 8 mm
-// gravel; tests/support/driver_reaches.h) x F 68 0, 1, 3 x F 90 0 to 6 (1
-// with a bedrough file) x 0.1 mm, 2 mm and 8 mm (bed load) x F 37 1, 2 x the
-// load recirculated or a clear inflow. Each driver runs its own flow stage;
-// each row prints the sand out and its share of the 3D flow's, the books at
+// sand river 320 m x 20 m whose sediment runs have a surface update due every
+// 30 steps, and a gravel reach near the threshold of its 8 mm gravel under a
+// rigid lid; tests/support/driver_reaches.h) x F 68 0, 1, 3 x F 90 0 to 6 (1
+// with a bedrough file, which letter Y reads) x 0.1 mm, 2 mm and 8 mm (bed
+// load) x F 37 1, 2 x the load recirculated or a clear inflow. Each driver
+// runs its own flow stage; each row prints the surface updates made of those
+// due and the run's exit status, the sand out and its share of the 3D flow's, the books at
 // the end, the sections' discharge over every step, the bed change of the
 // inlet and the last two grid lines, and the largest gap between a step's
 // recirculated feed and what the step before let out; then the bands over
@@ -100,7 +102,7 @@ struct Band {
         ++count;
     }
     void print(const char* what) const {
-        if (count > 0) std::printf("  %s: %.3g to %.3g (%d rows)\n", what, low, high, count);
+        if (count > 0) std::printf("  %s: %.5g to %.5g (%d)\n", what, low, high, count);
     }
 };
 
@@ -122,12 +124,18 @@ int main(int argc, char** argv) {
                 o.dir.empty() ? " (removed at the end; --dir keeps one)" : "", o.steps, o.dt);
 
     const DriverBands bands = driverBands();
-    int failed = 0, pending = 0, rows = 0;
+    int failed = 0, rows = 0;
     std::map<std::string, Band> measured;
+    // Per driver: the surface updates due and made over the rows, and the
+    // rows that made all, some and none of theirs.
+    struct Updates {
+        int due = 0, made = 0, all = 0, some = 0, none = 0;
+    };
+    std::map<int, Updates> updates;
     for (const DriverReach& reach : o.reaches) {
         for (int f68 : {0, 1, 3})
             for (bool bedrough : {false, true}) {
-                if (bedrough && (f68 != 0 || std::find(o.f90.begin(), o.f90.end(), 1) == o.f90.end())) continue;
+                if (bedrough && std::find(o.f90.begin(), o.f90.end(), 1) == o.f90.end()) continue;
                 std::string log;
                 if (!runDriverFlowStage(reach, f68, bedrough, &log)) {
                     std::printf("%s, F 68 %d%s: the flow stage did not converge\n", reach.name, f68,
@@ -145,16 +153,19 @@ int main(int argc, char** argv) {
                             const DriverOutcome r = runDriverRow(reach, row, o.steps, o.dt);
                             if (f68 == 0) main = r;
                             const std::string name = rowName(reach, row);
-                            if (!r.pending.empty()) {
-                                std::printf("%s: pending (%s)\n", name.c_str(), r.pending.c_str());
-                                ++pending;
-                                continue;
-                            }
                             ++rows;
+                            std::printf("%s: surface updated in %d of %d due, exit %d; ", name.c_str(), r.surfaceMade,
+                                        r.surfaceDue, r.status);
+                            if (r.surfaceDue > 0) {
+                                Updates& u = updates[f68];
+                                u.due += r.surfaceDue;
+                                u.made += std::max(r.surfaceMade, 0);
+                                ++(r.surfaceMade == r.surfaceDue ? u.all : r.surfaceMade > 0 ? u.some : u.none);
+                            }
                             const double ratio = f68 != 0 && main.ran && main.out > 0 ? r.out / main.out : 1.0;
-                            std::printf("%s: %.4g kg out (%.3f of F 68 0's), books %.2g %%, sections %.4f to %.4f, "
+                            std::printf("%.4g kg out (%.3f of F 68 0's), books %.2g %%, sections %.4f to %.4f, "
                                         "inlet %+.1f mm, outlet %+.1f %+.1f mm",
-                                        name.c_str(), r.out, ratio, 100 * r.books, r.sectionLow, r.sectionHigh,
+                                        r.out, ratio, 100 * r.books, r.sectionLow, r.sectionHigh,
                                         1000 * r.inlet, 1000 * r.outlet[0], 1000 * r.outlet[1]);
                             if (recirculated) std::printf(", feed gap %.2g %%", 100 * r.feedGap);
                             std::printf("\n");
@@ -164,14 +175,16 @@ int main(int argc, char** argv) {
                             }
                             if (!r.ran) continue;
                             const std::string driver = "F 68 " + std::to_string(f68);
-                            measured[driver + " books (%)"].take(100 * r.books);
+                            // The books of a run that moves grams are its rounding.
+                            if (r.moved >= bands.measurableLoad)
+                                measured[driver + " books (%), rows moving 10 kg or more"].take(100 * r.books);
                             if (f68 != 0) {
-                                measured[driver + " sections (Q)"].take(r.sectionLow);
-                                measured[driver + " sections (Q)"].take(r.sectionHigh);
+                                measured[driver + " sections (Q), lowest and highest of each row"].take(r.sectionLow);
+                                measured[driver + " sections (Q), lowest and highest of each row"].take(r.sectionHigh);
                                 if (main.ran && main.out >= bands.measurableLoad)
                                     measured[driver + " load over F 68 0's, " + sand.name].take(ratio);
                                 for (int k = 0; k < 2; ++k)
-                                    measured[driver + " outlet line minus F 68 0's (mm)"].take(
+                                    measured[driver + " outlet line minus F 68 0's (mm), two a row"].take(
                                         1000 * (r.outlet[k] - main.outlet[k]));
                             }
                             if (recirculated) measured[driver + " feed gap (%)"].take(100 * r.feedGap);
@@ -179,9 +192,12 @@ int main(int argc, char** argv) {
                         }
                     }
     }
-    std::printf("bands over the rows:\n");
+    std::printf("bands over the rows (count):\n");
     for (const auto& m : measured) m.second.print(m.first.c_str());
-    std::printf("%d rows, %d pending, %d outside the table's measures\n", rows, pending, failed);
+    for (const auto& u : updates)
+        std::printf("  F 68 %d surface updates: %d made of %d due (rows: %d all made, %d some, %d none)\n", u.first,
+                    u.second.made, u.second.due, u.second.all, u.second.some, u.second.none);
+    std::printf("%d rows, %d outside the table's measures\n", rows, failed);
     if (failed > 0 && !scratch.path.empty()) {
         std::printf("the case folder is kept for the rows outside\n");
         scratch.path.clear();

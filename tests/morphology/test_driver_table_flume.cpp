@@ -1,16 +1,38 @@
 // A sediment run under the depth-averaged drivers (F 68 1 hydrostatic, 3
-// depth-averaged) closes its books, carries the discharge through its
-// sections at every step, feeds back what left and keeps its outlet where
-// the 3D flow (F 68 0) keeps it, with a load in the band docs/limits.md
-// gives: part of the table of bench/sediment/kobru_drivers (which runs the
-// whole of it), on the two reaches of tests/support/driver_reaches.h, each
-// driver on its own flow stage, 60 steps of 60 s:
+// depth-averaged) makes the surface updates its lines make due, closes its
+// books, carries the discharge through its sections at every step, feeds
+// back what left and keeps its outlet where the 3D flow (F 68 0) keeps it,
+// with a load in the band docs/limits.md gives: part of the table of
+// bench/sediment/kobru_drivers (which runs the whole of it), on the two
+// reaches of tests/support/driver_reaches.h, each driver on its own flow
+// stage, 60 steps of 60 s:
 //   F 68 0, 1, 3 x F 90 0, 2, 4 and 6 (4 and 6 with F 103 2) x 0.1 mm, 2 mm
-//   and 8 mm (bed load) x F 37 1 and 2, the load recirculated; and a clear
-//   inflow for F 90 0 under every sand and F 37;
-//   F 90 1 (a bedrough file, letter U) under F 68 0 (under F 68 1 and 3 the
-//   grid read by letter U has no depth-averaged layer yet: those rows wait).
-// No surface update is due in these runs (K 1 without a second value).
+//   and 8 mm (bed load) x F 37 1 and 2, the load recirculated; a clear
+//   inflow for F 90 0 under every sand and F 37; and F 90 1 (a bedrough
+//   file, which letter Y reads) under every driver and sand, F 37 2,
+//   recirculated: 198 rows.
+// The sand river's sediment runs keep the surface lines of its flow stage
+// (F 36 0 with G 6, G 26, F 91) with an update due every 30 steps, started
+// on the flow stage's koosurf.t: the log's summary must count as due the
+// two its K 1 makes due, a run that made none of them must end 3 and say
+// the surface never moved, one that made some must end 0. The gravel reach
+// runs under a rigid lid ("no update of the water surface was due").
+// The whole table (bench/sediment/kobru_drivers, 504 rows of 2 h, 16
+// December 2026 on the merged program): every due update made (336 of 336
+// under each driver, no run ended 3); sections 0.9999 to 1.0001 Q under F 68
+// 1 and 3 (336 rows each); the sand out over F 68 0's, 0.1 and 2 mm (112
+// rows), 0.974 to 1.072 under F 68 1 and 0.818 to 1.441 under F 68 3, 8 mm
+// near its threshold (8 rows, where F 68 0 moves 10 kg or more) 0.281 to
+// 0.905 and 0 to 0.158; the last two grid lines less F 68 0's -0.6 to +3.1
+// mm (F 68 1) and -0.6 to +4.0 mm (F 68 3) over F 90 0 and 2 to 6 (288), 0
+// to +3.6 and 0 to +12.8 mm with F 90 1 (48); the books within 0.045 % (F
+// 68 1, 120 rows) and 0.083 % (F 68 3, 116). Outside the bands below, kept
+// as they were measured and reported rather than widened: the sand river
+// under F 68 3, F 90 4, 0.1 mm, F 37 2, recirculated (a load of 1.441), and
+// the gravel reach under F 68 3, F 90 1, 0.1 mm, recirculated (outlet +2.3
+// and +3.3 mm against F 68 0's -10.5 and -9.4 mm with F 37 1; -2.3 and -1.8
+// against -9.7 and -9.2 with F 37 2); this test's shorter runs of those
+// rows (60 steps; F 90 1 with F 37 2 only) hold.
 // Before (bench/sediment/kobru_drivers on the same reaches): the
 // depth-averaged flow put water through the sloping faces between the cells
 // of every column and its layer met walls at the inflow and outflow (outlets
@@ -40,13 +62,13 @@ TEST_P(DriverTable, DepthAveragedDriversKeepTheBooksSectionsFeedAndOutletOfThe3D
     const DriverReach reach = GetParam().reach();
     constexpr int Steps = 60;
     constexpr double Dt = 60;
-    for (int f68 : {0, 1, 3}) {
-        std::string log;
-        ASSERT_TRUE(runDriverFlowStage(reach, f68, false, &log))
-            << "F 68 " << f68 << ": the flow stage did not converge\n" << log.substr(log.size() - 1500);
-    }
-    std::string log;
-    ASSERT_TRUE(runDriverFlowStage(reach, 0, true, &log)) << log.substr(log.size() - 1500);
+    for (int f68 : {0, 1, 3})
+        for (bool bedrough : {false, true}) {
+            std::string log;
+            ASSERT_TRUE(runDriverFlowStage(reach, f68, bedrough, &log))
+                << "F 68 " << f68 << (bedrough ? ", bedrough" : "") << ": the flow stage did not converge\n"
+                << log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
+        }
 
     struct Rows {
         int f90, f37;
@@ -56,7 +78,7 @@ TEST_P(DriverTable, DepthAveragedDriversKeepTheBooksSectionsFeedAndOutletOfThe3D
     for (int f90 : {0, 2, 4, 6})
         for (int f37 : {1, 2}) rows.push_back({f90, f37, true});
     for (int f37 : {1, 2}) rows.push_back({0, f37, false});
-    rows.push_back({1, 2, true});
+    rows.push_back({1, 2, true});  // with a bedrough file, under every driver
 
     const DriverBands bands = driverBands();
     int measured = 0;
@@ -69,16 +91,19 @@ TEST_P(DriverTable, DepthAveragedDriversKeepTheBooksSectionsFeedAndOutletOfThe3D
                 SCOPED_TRACE(name);
                 const DriverOutcome o = runDriverRow(reach, row, Steps, Dt);
                 if (f68 == 0) main = o;
-                if (!o.pending.empty()) {
-                    EXPECT_EQ(r.f90, 1) << "only the bedrough rows of the depth-averaged drivers wait: " << o.pending;
-                    continue;
-                }
-                std::printf("%s: %.4g kg out (%.3f of F 68 0's), books %.2g %%, sections %.4f to %.4f, outlet "
-                            "%+.1f %+.1f mm (F 68 0 %+.1f %+.1f), feed gap %.2g %%\n",
-                            name.c_str(), o.out, main.out > 0 ? o.out / main.out : 0.0, 100 * o.books,
-                            o.sectionLow, o.sectionHigh, 1000 * o.outlet[0], 1000 * o.outlet[1],
-                            1000 * main.outlet[0], 1000 * main.outlet[1], 100 * o.feedGap);
+                std::printf("%s: surface updated in %d of %d due, exit %d; %.4g kg out (%.3f of F 68 0's), books "
+                            "%.2g %%, sections %.4f to %.4f, outlet %+.1f %+.1f mm (F 68 0 %+.1f %+.1f)",
+                            name.c_str(), o.surfaceMade, o.surfaceDue, o.status, o.out,
+                            main.out > 0 ? o.out / main.out : 0.0, 100 * o.books, o.sectionLow, o.sectionHigh,
+                            1000 * o.outlet[0], 1000 * o.outlet[1], 1000 * main.outlet[0], 1000 * main.outlet[1]);
+                if (r.recirculated) std::printf(", feed gap %.2g %%", 100 * o.feedGap);
+                std::printf("\n");
                 ASSERT_TRUE(o.ran) << o.log.substr(o.log.size() > 2000 ? o.log.size() - 2000 : 0);
+                if (reach.surfaceEvery > 0) {
+                    // The reach that moves its surface must make updates due.
+                    EXPECT_EQ(o.surfaceExpected, Steps / reach.surfaceEvery);
+                    EXPECT_GT(o.surfaceExpected, 0);
+                }
                 for (const std::string& f : rowFailures(bands, row, o, main)) ADD_FAILURE() << f;
                 if (f68 != 0 && main.out >= bands.measurableLoad) ++measured;
             }

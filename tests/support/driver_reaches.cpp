@@ -11,6 +11,7 @@
 #include "core/model/sediment_inflow_state.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/utsc.h"
+#include "core/run/run_control.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,10 +150,35 @@ double lineChange(const std::map<std::pair<int, int>, double>& bed, int i, int c
     return sum / (columnsY + 1);
 }
 
+// The surface updates the log's summary of the sediment steps counts.
+void readSurfaceSummary(DriverOutcome& o) {
+    const std::string summary = "Flow of the sediment steps: ";
+    const size_t line = o.log.rfind(summary);
+    if (line == std::string::npos) return;
+    const std::string text = o.log.substr(line, o.log.find('\n', line) - line);
+    const std::string made = "the water surface was updated in ";
+    const size_t at = text.find(made);
+    if (at != std::string::npos) {
+        int m, n;
+        if (std::sscanf(text.c_str() + at + made.size(), "%d of the %d steps an update was due", &m, &n) == 2) {
+            o.surfaceMade = m;
+            o.surfaceDue = n;
+        }
+    } else if (text.find("no update of the water surface was due") != std::string::npos) {
+        o.surfaceMade = o.surfaceDue = 0;
+    }
+    o.neverMovedSaid =
+        o.log.find("Solution not converged: the water surface of the sediment run never moved") != std::string::npos;
+}
+
 }  // namespace
 
-DriverReach sandRiver() { return {"SandRiver", 320.0, 20.0, 32, 4, 6, 0.0005, 2.0, 40.0, 32.0}; }
-DriverReach gravelReach() { return {"GravelReach", 200.0, 12.0, 20, 3, 5, 0.0008, 1.0, 10.2, 30.0}; }
+// The sand river's sediment runs take the surface lines of its flow stage
+// with an update due every 30 steps (two in an hour of 60 s steps), started
+// on the flow stage's converged surface, as the sediment guide says for a
+// sediment run whose surface moves.
+DriverReach sandRiver() { return {"SandRiver", 320.0, 20.0, 32, 4, 6, 0.0005, 2.0, 40.0, 32.0, 30}; }
+DriverReach gravelReach() { return {"GravelReach", 200.0, 12.0, 20, 3, 5, 0.0008, 1.0, 10.2, 30.0, 0}; }
 
 const std::vector<DriverSand>& driverSands() {
     static const std::vector<DriverSand> sands = {
@@ -169,18 +195,14 @@ std::string rowName(const DriverReach& reach, const DriverRow& row) {
 
 bool runDriverFlowStage(const DriverReach& reach, int f68, bool bedrough, std::string* log) {
     resetSedimentInflowState();
+    std::string control = reachControl(reach, f68, "YWMH");
     if (bedrough) {
-        // The grid first (letter H writes it), then the flow on the grid
-        // read with its bed roughness (letter U reads bedrough).
-        runCaseInFolder(reachControl(reach, f68, "YH"), reachKoosurf(reach));
-        {
-            std::ofstream("bedrough") << reachBedrough(reach);
-        }
-        runCaseInFolder(reachControl(reach, f68, "UWMH") + "F 90 1\n", reachKoosurf(reach));
-        std::filesystem::remove("bedrough");
-    } else {
-        runCaseInFolder(reachControl(reach, f68, "YWMH"), reachKoosurf(reach));
+        // Letter Y reads the bed roughness of F 90 1 from "bedrough".
+        std::ofstream("bedrough") << reachBedrough(reach);
+        control += "F 90 1\n";
     }
+    runCaseInFolder(control, reachKoosurf(reach));
+    if (bedrough) std::filesystem::remove("bedrough");
     const std::string text = readFolderFile("ravavu");
     if (log) *log = text;
     if (text.find("Solution converged\n") == std::string::npos || !exists("result.end") || !exists("koosurf.t"))
@@ -188,30 +210,22 @@ bool runDriverFlowStage(const DriverReach& reach, int f68, bool bedrough, std::s
     const std::string name = stageName(f68, bedrough);
     keep("result.end", "result." + name);
     keep("koosurf.t", "koosurf." + name);
-    if (bedrough) keep("unstruc", "unstruc." + name);
     return true;
 }
 
 DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int steps, double dt) {
     DriverOutcome o;
     const bool bedrough = row.f90 == 1;
-    if (bedrough && row.f68 != 0) {
-        o.pending = "letter U, which reads bedrough, builds no depth-averaged layer";
-        return o;
-    }
     const std::string name = stageName(row.f68, bedrough);
-    if (!exists("result." + name)) {
-        o.pending = "no flow stage";
-        return o;
-    }
+    if (!exists("result." + name)) return o;  // its flow stage did not converge
     keep(("result." + name).c_str(), "result");
     const std::string koosurf = readFolderFile("koosurf." + name);
-    if (bedrough) {
-        keep(("unstruc." + name).c_str(), "unstruc");
-        std::ofstream("bedrough") << reachBedrough(reach);
-    }
-    std::string control = reachControl(reach, row.f68, bedrough ? "URSH" : "YRSH");
-    control.replace(control.find("K 1 4000 100"), 12, "K 1 " + std::to_string(steps));
+    if (bedrough) std::ofstream("bedrough") << reachBedrough(reach);
+    std::string control = reachControl(reach, row.f68, "YRSH");
+    std::string k1 = "K 1 " + std::to_string(steps);
+    if (reach.surfaceEvery > 0) k1 += " " + std::to_string(reach.surfaceEvery);
+    control.replace(control.find("K 1 4000 100"), 12, k1);
+    o.surfaceExpected = reach.surfaceEvery > 0 ? steps / reach.surfaceEvery : 0;
     const DriverSand& s = *row.sand;
     control += "S 1 " + format("%g", s.diameter) + " " + format("%g", s.fall) + "\n";
     if (s.bedLoad) control += "F 84 5\n";
@@ -231,9 +245,10 @@ DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int s
     Watch = nullptr;
     if (bedrough) std::filesystem::remove("bedrough");
 
+    o.status = startupRunStatus();
     o.log = readFolderFile("ravavu");
+    readSurfaceSummary(o);
     o.ran = o.log.find("Total change in bed levels") != std::string::npos;
-    o.status = o.ran ? 0 : 1;
     if (!o.ran) return o;
     const double in = FractionInflowMass[1] + FractionDumpedMass[1], out = FractionOutflowMass[1];
     const double defect = in - FractionDredgedMass[1] - out - (FractionSuspendedMass[1] - InitialSuspendedMass[1]) -
@@ -272,6 +287,26 @@ std::vector<std::string> rowFailures(const DriverBands& b, const DriverRow& row,
     std::vector<std::string> failures;
     auto fail = [&](const std::string& what) { failures.push_back(what); };
     char text[240];
+    // Every due update made or counted: the summary counts as due what the
+    // row's K 1 makes due; a run that made none of them ends not converged
+    // and says so, one that made some ends as a run whose surface moved.
+    if (o.surfaceDue != o.surfaceExpected || o.surfaceMade < 0 || o.surfaceMade > o.surfaceDue) {
+        std::snprintf(text, sizeof text,
+                      "the summary counts %d surface updates made of %d due where K 1 makes %d due (-1: not said)",
+                      o.surfaceMade, o.surfaceDue, o.surfaceExpected);
+        fail(text);
+    } else if (o.surfaceDue > 0 && o.surfaceMade == 0) {
+        if (o.status != 3 || !o.neverMovedSaid) {
+            std::snprintf(text, sizeof text,
+                          "no update of %d due was made, and the run ended %d%s", o.surfaceDue, o.status,
+                          o.neverMovedSaid ? "" : " without saying the surface never moved");
+            fail(text);
+        }
+    } else if (o.status != 0 || o.neverMovedSaid) {
+        std::snprintf(text, sizeof text, "the run made %d of %d due surface updates and ended %d%s", o.surfaceMade,
+                      o.surfaceDue, o.status, o.neverMovedSaid ? ", saying the surface never moved" : "");
+        fail(text);
+    }
     if (!o.ran) {
         fail("the run did not reach its end report");
         return failures;

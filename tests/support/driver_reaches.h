@@ -1,14 +1,17 @@
 // Sediment runs under the three flow drivers of F 68 (0 the 3D flow, 1 the
 // hydrostatic flow, 3 the depth-averaged flow) on two reaches of our own,
 // each driver on its own flow stage as the sediment guide says: a sand river
-// 320 m x 20 m, 2 m deep at 1 m/s (slope 0.0005, Strickler 32), and a gravel
-// reach 200 m x 12 m, 1 m deep at 0.85 m/s (slope 0.0008, Strickler 30),
-// where 8 mm gravel lies near its threshold of motion. A row of the table is
+// 320 m x 20 m, 2 m deep at 1 m/s (slope 0.0005, Strickler 32), whose
+// sediment runs move their water surface (the pressure rule of the flow
+// stage, due every 30 steps), and a gravel reach 200 m x 12 m, 1 m deep at
+// 0.85 m/s (slope 0.0008, Strickler 30), where 8 mm gravel lies near its
+// threshold of motion, under a rigid lid (no update due). A row of the table is
 // a reach, a driver, a bed roughness (F 90), a sand, an exchange with the bed
 // (F 37) and the recirculation of the load (F 174 0 1) on or off; what it
 // measures is what an engineer choosing the faster driver compares with the
-// 3D flow: the sand out, the books, the sections' discharge through every
-// step, the bed at the outlet and the recirculated feed.
+// 3D flow: the surface updates due and made, the sand out, the books, the
+// sections' discharge through every step, the bed at the outlet and the
+// recirculated feed.
 //
 // The runs go through the program's start-up in the current folder (this
 // process, one thread), the flow stage's files kept per driver. Shared by
@@ -24,6 +27,9 @@ struct DriverReach {
     double length, width;
     int columnsX, columnsY, layers;
     double slope, depth, discharge, strickler;
+    // The sediment run's surface update (the pressure rule, F 36 0 with G 6)
+    // is due every this many steps (K 1's second value); 0: never.
+    int surfaceEvery;
 };
 DriverReach sandRiver();
 DriverReach gravelReach();
@@ -39,7 +45,7 @@ const std::vector<DriverSand>& driverSands();
 
 struct DriverRow {
     int f68;
-    int f90;  // 0; 1 with a bedrough file (letter U); 2 to 6 (3 to 6 with F 103 2)
+    int f90;  // 0; 1 with a bedrough file; 2 to 6 (3 to 6 with F 103 2)
     const DriverSand* sand;
     int f37;
     bool recirculated;
@@ -48,8 +54,13 @@ std::string rowName(const DriverReach& reach, const DriverRow& row);
 
 struct DriverOutcome {
     bool ran = false;
-    std::string pending;  // why the row cannot run on this build (empty: it ran)
-    int status = 0;       // of the run: 0 when it went through its steps
+    int status = 0;  // the run's exit status (3: not converged)
+    // The surface updates of the log's summary ("updated in M of the N
+    // steps an update was due"; N 0 where it says none was due, -1 where it
+    // says neither), the count the row's K 1 makes due, and whether the log
+    // says the surface never moved.
+    int surfaceMade = -1, surfaceDue = -1, surfaceExpected = 0;
+    bool neverMovedSaid = false;
     double out = 0;       // kg of sand out
     double moved = 0;     // the larger of the sand in and out (kg)
     double books = 0;     // the continuity Defect at the end over `moved`
@@ -61,13 +72,14 @@ struct DriverOutcome {
 };
 
 // Writes the flow stage of the driver into the current folder and runs it
-// (letters Y W M H; with a bedrough file also U in a second run), keeping its
-// result and surface as "result.f68_N[r]" and "koosurf.f68_N[r]". False when
-// the flow did not converge.
+// (letters Y W M H; with a bedrough file, F 90 1, which letter Y reads),
+// keeping its result and surface as "result.f68_N[r]" and "koosurf.f68_N[r]".
+// False when the flow did not converge.
 bool runDriverFlowStage(const DriverReach& reach, int f68, bool bedrough, std::string* log);
 
-// The sediment stage of the row on its driver's flow stage: `steps` steps of
-// `dt` seconds.
+// The sediment stage of the row on its driver's flow stage and surface:
+// `steps` steps of `dt` seconds, the reach's surface updates due as its
+// surfaceEvery says.
 DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int steps, double dt);
 
 // The measures the table asks of a row, against the 3D flow's row with the
