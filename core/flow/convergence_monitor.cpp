@@ -144,6 +144,8 @@ void divergedCellLines(LogScope& log, int c) {
 
 // The first discharge group that carries water but has no face to let it
 // through (0: none); its build said "Zero inflow/outflow area" in the log.
+// The lines below do not repeat that text: "inflow" is also the name of a
+// case file, and a last line should name only the files it means.
 int groupWithoutFaces() {
     if (!DischargeGroups) return 0;
     for (int g = 1; g < NoDischargeGroups; ++g) {
@@ -163,9 +165,9 @@ bool dryGroupLine(LogScope& log, const char* stop) {
     const double litres = std::fabs(GroupDischarge[g]) > 1e-8 ? GroupDischarge[g] : d.discharge;
     const bool transient = Freal(17) > 1e-8;
     if (d.inflow == 0 && transient && Fint(234) != 4) {
-        log.printf("%s at t = %.3f s: outflow group %d (%.1f l/s) had no wet face left (\"Zero inflow/outflow "
-                   "area\" above), so its discharge had nowhere to go: the surface at the outlet fell below its "
-                   "faces, as a series that takes the water out faster than it comes drains it; for a free "
+        log.printf("%s at t = %.3f s: discharge group %d, which takes %.1f l/s out, had no wet face left (the "
+                   "zero area warned above), so its discharge had nowhere to go: the surface at the outlet fell "
+                   "below its faces, as a series that takes the water out faster than it comes drains it; for a free "
                    "outflow use the level outlet (F 234 4 with the outlet level as the fifth value of the I lines, "
                    "docs/unsteady-runs.md), or give the outflow group the series of the discharge that comes in\n",
                    stop, stimet, g, litres);
@@ -173,11 +175,11 @@ bool dryGroupLine(LogScope& log, const char* stop) {
     }
     char when[64] = "";
     if (transient) std::snprintf(when, sizeof when, " at t = %.3f s", stimet);
-    log.printf("%s%s: %s group %d (%.1f l/s) had no wet face (\"Zero inflow/outflow area\" above), so its discharge "
-               "had nowhere to go: its side lies above the water surface or its levels below the bed; raise the "
-               "start water level at that side (W 1, koosurf, or a surface that slopes with the bed) or move the "
-               "group's faces into the water (F 314, the discharge editor)\n",
-               stop, when, d.inflow != 0 ? "inflow" : "outflow", g, litres);
+    log.printf("%s%s: discharge group %d, which %s %.1f l/s, had no wet face (the zero area warned above), so "
+               "its discharge had nowhere to go: its side lies above the water surface or its levels below the "
+               "bed; raise the start water level at that side (W 1, koosurf, or a surface that slopes with the "
+               "bed) or move the group's faces into the water (F 314, the discharge editor)\n",
+               stop, when, g, d.inflow != 0 ? "brings in" : "takes out", litres);
     return true;
 }
 
@@ -197,9 +199,9 @@ void continuityAdviceLine(LogScope& log) {
                    stimet);
     else
         log.printf("The flow stopped on continuity: the water that comes in does not go out, and a water surface "
-                   "that does not store water (F 36 0) has no room for the difference: give the inflow and the "
-                   "outflow groups the same discharge (F 237), or use a surface method that stores water "
-                   "(docs/unsteady-runs.md)\n");
+                   "that does not store water (F 36 0) has no room for the difference: give the discharge groups "
+                   "that bring it in and take it out the same discharge (F 237), or use a surface method that "
+                   "stores water (docs/unsteady-runs.md)\n");
 }
 
 void divergenceAdviceLine(LogScope& log) {

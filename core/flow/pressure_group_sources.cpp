@@ -27,6 +27,7 @@ bool roughnessNoted = false;
 bool pairingNoted = false;
 bool froudeNoted[NoDischargeGroups];
 bool levelNoted[NoDischargeGroups];
+// Said once per run, not once per time step (initFlow runs every step).
 bool levelRuleNoted[NoDischargeGroups];
 // Whether the reference level of this pass came from the levels of timei.
 bool ReferenceFromSeries = false;
@@ -621,9 +622,12 @@ double heldOutletOutflow() {
     return -out;
 }
 
+void resetLevelOutletNote() {
+    for (bool& noted : levelRuleNoted) noted = false;
+}
+
 void resetPressureGroupSourceNotes() {
-    for (int g = 0; g < NoDischargeGroups; ++g)
-        noBedNoted[g] = froudeNoted[g] = levelNoted[g] = levelRuleNoted[g] = false;
+    for (int g = 0; g < NoDischargeGroups; ++g) noBedNoted[g] = froudeNoted[g] = levelNoted[g] = false;
     roughnessNoted = false;
     pairingNoted = false;
 }

@@ -21,6 +21,7 @@
 
 #include "core/flow/column_pairs.h"
 #include "core/flow/flow_drivers.h"
+#include "core/flow/pressure_group_sources.h"
 #include "core/flow/flow_run.h"
 #include "core/flow/flow_sources.h"
 #include "core/flow/surface_verdict.h"
@@ -728,6 +729,7 @@ int morphology_tsc() {
     resetBedFormNote();
     resetBedSmoothingWarning();
     resetConcentrationSolutionNotes();
+    resetLevelOutletNote();
 
     if (AlldataRead != 1) stimet = 0;
     clearBalanceTotals();

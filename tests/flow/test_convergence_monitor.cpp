@@ -272,23 +272,25 @@ TEST_F(ConvergenceMonitor, StopsEndTheLogWithWhatToChange) {
         const char* lastLineHas;
     } cases[] = {
         {"steady continuity", 0.5, 0, 0, 0, "The flow stopped on continuity: the water that comes in does not go out",
-         "give the inflow and the outflow groups the same discharge (F 237)"},
+         "give the discharge groups that bring it in and take it out the same discharge (F 237)"},
         {"steady continuity, dry inflow", 0.5, 0, 1, 0,
-         "The flow stopped on continuity: inflow group 1 (100.0 l/s) had no wet face",
+         "The flow stopped on continuity: discharge group 1, which brings in 100.0 l/s, had no wet face",
          "raise the start water level at that side (W 1, koosurf"},
         {"transient continuity", 0.5, 2, 0, 0, "The surface of this transient run stores no water",
          "F 36 50 with F 105 1"},
         {"steady divergence", 2e10, 0, 0, 0, "The flow diverged at iteration 1: lower the relaxation",
          "(K 3)"},
         {"steady divergence, dry outflow", 2e10, 0, 2, 0,
-         "The flow diverged: outflow group 2 (100.0 l/s) had no wet face", "move the group's faces into the water"},
+         "The flow diverged: discharge group 2, which takes out 100.0 l/s, had no wet face",
+         "move the group's faces into the water"},
         {"transient divergence", 2e10, 2, 0, 0, "The flow diverged at t = 0.000 s, in a time step of 2 s",
          "shorten the time step or give it more inner iterations (F 33)"},
         {"transient divergence, drained outlet", 2e10, 2, 2, 0,
-         "The flow diverged at t = 0.000 s: outflow group 2 (100.0 l/s) had no wet face left",
+         "The flow diverged at t = 0.000 s: discharge group 2, which takes 100.0 l/s out, had no wet face left",
          "use the level outlet (F 234 4"},
         {"transient divergence, drained level outlet", 2e10, 2, 2, 4,
-         "The flow diverged at t = 0.000 s: outflow group 2 (100.0 l/s) had no wet face (", "raise the start water"},
+         "The flow diverged at t = 0.000 s: discharge group 2, which takes out 100.0 l/s, had no wet face (",
+         "raise the start water"},
     };
     const double open[6] = {0.5, 0, 0, 0, 0, 0};
     stimet = 0;

@@ -378,9 +378,10 @@ TEST_F(PressureGroupSources, FroudeAndLevelRulesOfTheOutlet) {
     }
 }
 
-// The level outlet says once per run what it holds the outlet to: the level
-// of timei, or, without a series, a level of 0 m with a warning. A transient
-// run that writes no results shows the rule only by this line.
+// The level outlet says once per run (not at every time step) what it holds
+// the outlet to: the level of timei, or, without a series, a level of 0 m
+// with a warning. A transient run that writes no results shows the rule only
+// by this line.
 TEST_F(PressureGroupSources, LevelRuleSaysOnceWhatItHoldsTheOutletTo) {
     struct Case {
         const char* name;
@@ -402,6 +403,7 @@ TEST_F(PressureGroupSources, LevelRuleSaysOnceWhatItHoldsTheOutletTo) {
         SCOPED_TRACE(k.name);
         resetCaseState();
         resetPressureGroupSourceNotes();
+        resetLevelOutletNote();
         logTruncate();
         build();
         Fint(234) = k.option;
@@ -418,7 +420,10 @@ TEST_F(PressureGroupSources, LevelRuleSaysOnceWhatItHoldsTheOutletTo) {
         if (k.line) {
             EXPECT_TRUE(contains(text, k.line)) << text;
         }
-        resetPressureGroupSourceNotes();  // a new run says it again
+        resetPressureGroupSourceNotes();  // the next time step's initFlow: not again
+        pressureGroupSources();
+        EXPECT_EQ(occurrences(log(), "F 234 4"), k.line ? 1 : 0);
+        resetLevelOutletNote();  // a new run says it again
         pressureGroupSources();
         EXPECT_EQ(occurrences(log(), "F 234 4"), k.line ? 2 : 0);
     }

@@ -242,7 +242,8 @@ TEST_F(KobruRunOutcome, StopsEndWithWhatToChange) {
     } cases[] = {
         {"outflow differs", "F 237 2 0.2\n", false,
          "The flow stopped on continuity: the water that comes in does not go out", "(F 237)"},
-        {"dry inlet", "", true, "The flow stopped on continuity: inflow group 1 (100.0 l/s) had no wet face",
+        {"dry inlet", "", true,
+         "The flow stopped on continuity: discharge group 1, which brings in 100.0 l/s, had no wet face",
          "raise the start water level at that side"},
         {"main flow loop diverges", "F 301 1e-9\n", false, "The flow diverged at iteration 1: lower the relaxation",
          "(K 3)"},

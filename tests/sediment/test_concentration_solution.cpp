@@ -405,7 +405,7 @@ TEST_F(ConcentrationSolution, ActiveLayerCapIsWarnedOncePerRun) {
             EXPECT_NE(log().find(std::to_string(c.capped) + " of 10 bed cells"), std::string::npos) << log();
             EXPECT_EQ(log().find("In every wet bed cell the sand the layer held, not the transport capacity, set the "
                                  "erosion of that step: the formula (F 84) and the options of its reference "
-                                 "concentration (F 60, F 83, F 90) did not change it.") != std::string::npos,
+                                 "concentration (F 60, F 83) did not change it.") != std::string::npos,
                       c.capped == 10)
                 << log();
         }
