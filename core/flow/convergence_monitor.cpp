@@ -142,7 +142,79 @@ void divergedCellLines(LogScope& log, int c) {
                    Csource[c] / Cap[c]);
 }
 
+// The first discharge group that carries water but has no face to let it
+// through (0: none); its build said "Zero inflow/outflow area" in the log.
+// The lines below do not repeat that text: "inflow" is also the name of a
+// case file, and a last line should name only the files it means.
+int groupWithoutFaces() {
+    if (!DischargeGroups) return 0;
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        const bool carries = std::fabs(d.discharge) > 1e-20 || std::fabs(GroupDischarge[g]) > 1e-8;
+        if (d.nosides > 0 && d.surfno == 0 && carries) return g;
+    }
+    return 0;
+}
+
+// The line of a group without a wet face: its water has nowhere to go, and
+// no relaxation or surface method changes that.
+bool dryGroupLine(LogScope& log, const char* stop) {
+    const int g = groupWithoutFaces();
+    if (!g) return false;
+    const DischargeGroup& d = DischargeGroups[g];
+    const double litres = std::fabs(GroupDischarge[g]) > 1e-8 ? GroupDischarge[g] : d.discharge;
+    const bool transient = Freal(17) > 1e-8;
+    if (d.inflow == 0 && transient && Fint(234) != 4) {
+        log.printf("%s at t = %.3f s: discharge group %d, which takes %.1f l/s out, had no wet face left (the "
+                   "zero area warned above), so its discharge had nowhere to go: the surface at the outlet fell "
+                   "below its faces, as a series that takes the water out faster than it comes drains it; for a free "
+                   "outflow use the level outlet (F 234 4 with the outlet level as the fifth value of the I lines, "
+                   "docs/unsteady-runs.md), or give the outflow group the series of the discharge that comes in\n",
+                   stop, stimet, g, litres);
+        return true;
+    }
+    char when[64] = "";
+    if (transient) std::snprintf(when, sizeof when, " at t = %.3f s", stimet);
+    log.printf("%s%s: discharge group %d, which %s %.1f l/s, had no wet face (the zero area warned above), so "
+               "its discharge had nowhere to go: its side lies above the water surface or its levels below the "
+               "bed; raise the start water level at that side (W 1, koosurf, or a surface that slopes with the "
+               "bed) or move the group's faces into the water (F 314, the discharge editor)\n",
+               stop, when, g, d.inflow != 0 ? "brings in" : "takes out", litres);
+    return true;
+}
+
 }  // namespace
+
+void continuityAdviceLine(LogScope& log) {
+    if (dryGroupLine(log, "The flow stopped on continuity")) return;
+    // In a transient run the surface of the pressure rule stores no water: a
+    // hydrograph whose outflow lags its inflow stops here, and the line says
+    // what carries one.
+    if (Freal(17) > 1e-8)
+        log.printf("The surface of this transient run stores no water (F 36 0 sets it from the pressures), so "
+                   "the water that came in and did not go out had nowhere to go at t = %.3f s: give the "
+                   "outflow group the series of the discharge that comes in, or use the level change with "
+                   "top-cell storage for a flood wave (F 36 50 with F 105 1, F 419 2, F 271 2 and K 5 0 0 0 1 0 0; "
+                   "docs/unsteady-runs.md)\n",
+                   stimet);
+    else
+        log.printf("The flow stopped on continuity: the water that comes in does not go out, and a water surface "
+                   "that does not store water (F 36 0) has no room for the difference: give the discharge groups "
+                   "that bring it in and take it out the same discharge (F 237), or use a surface method that "
+                   "stores water (docs/unsteady-runs.md)\n");
+}
+
+void divergenceAdviceLine(LogScope& log) {
+    if (dryGroupLine(log, "The flow diverged")) return;
+    if (Freal(17) > 1e-8)
+        log.printf("The flow diverged at t = %.3f s, in a time step of %g s with %d inner iterations: shorten the "
+                   "time step or give it more inner iterations (F 33), or lower the relaxation (K 3)\n",
+                   stimet, Freal(17), Fint(33, 2));
+    else
+        log.printf("The flow diverged at iteration %d: lower the relaxation of the velocities and the pressure "
+                   "correction (K 3), or start from a water surface nearer the settled one (koosurf)\n",
+                   Iter.load());
+}
 
 void startStepWaterAccount() {
     StepStartVolume = activeWaterVolume();
@@ -280,16 +352,7 @@ int watersolver(int m) {
             // 8. Continuity broken with a fixed surface: inflow that is neither
             // let out nor stored.
             log.printf("Error in continuity, WaterSolve. Defect = %lf l/s\n", unstoredInflow());
-            // In a transient run the surface of the pressure rule stores no
-            // water: a hydrograph whose outflow lags its inflow stops here,
-            // and the line says what carries one.
-            if (transient)
-                log.printf("The surface of this transient run stores no water (F 36 0 sets it from the pressures), so "
-                           "the water that came in and did not go out had nowhere to go at t = %.3f s: give the "
-                           "outflow group the series of the discharge that comes in, or use the level change with "
-                           "top-cell storage for a flood wave (F 36 50 with F 105 1, F 419 2, F 271 2 and K 5 0 0 0 1 0 0; "
-                           "docs/unsteady-runs.md)\n",
-                           stimet);
+            continuityAdviceLine(log);
             StatusText.set("Error in continuity  ");
             recordFlowOutcome(FlowOutcome::StoppedOnError);
             FlowRunning = 0;
@@ -310,6 +373,10 @@ int watersolver(int m) {
         writeOutputFiles();
     } else if (diagnostics) {
         residualDiagnostics();
+        // The diagnostics end with the grid check's lines: the reason and
+        // what to change come last.
+        LogScope log;
+        divergenceAdviceLine(log);
     } else if (stop == 2) {
         writeOutputFiles();
         FlowRunning = 0;

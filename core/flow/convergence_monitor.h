@@ -29,6 +29,13 @@ double unstoredInflow();
 // water account) is let go on, as a steady run with balanced inflow is.
 bool continuityBroken();
 
+// The line after a continuity stop or a divergence that says what happened
+// and what to change: a discharge group without a wet face, the storage of a
+// transient surface, the time step or the relaxation. It ends the log.
+class LogScope;
+void continuityAdviceLine(LogScope& log);
+void divergenceAdviceLine(LogScope& log);
+
 // The largest of MaxResidual[1..6] after every value below 1e-90 has been set
 // to 0, and the first equation holding it (0 when all are 0). A residual that
 // is not a number wins over any number, so that it cannot pass a test.

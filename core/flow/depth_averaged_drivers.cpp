@@ -311,6 +311,7 @@ bool reportInner(int j, int lastInner, LastResidual& last, bool watchedRun) {
             recordFlowOutcome(FlowOutcome::NotConverged);
         } else {
             log.printf("Solution diverged\n");
+            divergenceAdviceLine(log);
             StatusText.set("Solution diverged  ");
             recordFlowOutcome(FlowOutcome::Diverged);
         }

@@ -243,6 +243,7 @@ Verdict judge(int inner, int lastInner, double& resMax, int& equation) {
     }
     if (notNumber || resMax > Freal(301)) {
         log.printf("Solution diverged\n");
+        divergenceAdviceLine(log);
         StatusText.set("Solution diverged  ");
         recordFlowOutcome(FlowOutcome::Diverged);
         ErrorBreak = 1;
@@ -251,6 +252,7 @@ Verdict judge(int inner, int lastInner, double& resMax, int& equation) {
     }
     if (continuityBroken()) {
         log.printf("Error in continuity\n");
+        continuityAdviceLine(log);
         StatusText.set("Error in continuity  ");
         recordFlowOutcome(FlowOutcome::StoppedOnError);
         FlowRunning = 0;

@@ -27,6 +27,10 @@ bool roughnessNoted = false;
 bool pairingNoted = false;
 bool froudeNoted[NoDischargeGroups];
 bool levelNoted[NoDischargeGroups];
+// Said once per run, not once per time step (initFlow runs every step).
+bool levelRuleNoted[NoDischargeGroups];
+// Whether the reference level of this pass came from the levels of timei.
+bool ReferenceFromSeries = false;
 
 // What each group's faces gave their cells on the last pass (kg/s, into the
 // grid), and the sum of the group being spread.
@@ -197,6 +201,22 @@ double largerFluxWeight(double levelAboveReference) {
 // grid level alone is a step old, and deciding on it swung the outlet
 // column by 1 cm from step to step.
 void levelOutflow(const DischargeGroup& d, int n, int g, double Q, double referenceLevel) {
+    // Said once per run: the rule acts on the flow only, and a transient run
+    // that writes no results would otherwise show no sign of it.
+    if (!levelRuleNoted[g]) {
+        if (ReferenceFromSeries)
+            logPrintf("Level outlet (F 234 4): outflow group %d keeps its level near the outlet level of timei "
+                      "(%.4f m at t = %.3f s): above it its faces take the larger of their cells' outflux and "
+                      "their share of the group's discharge, below it the smaller\n",
+                      g, referenceLevel, stimet);
+        else
+            logPrintf("Warning: F 234 4 (the level outlet) finds no outlet level in timei (the fifth value of "
+                      "the I lines): outflow group %d is held to a level of 0 m, so its faces take the larger of "
+                      "their cells' outflux and their share of the group's discharge; give the outlet level in "
+                      "timei\n",
+                      g);
+        levelRuleNoted[g] = true;
+    }
     const bool storing = levelFromTopCellPressure() && Cbedcell;
     double tops = 0.0;
     int topCount = 0;
@@ -530,7 +550,9 @@ void pressureGroupSources() {
             GroupDischarge[g] = 1000.0 * (p.w * TimeiQ[p.before][g] + (1.0 - p.w) * TimeiQ[p.after][g]);
         }
         if (TimeiLevel) referenceLevel = p.w * TimeiLevel[p.before] + (1.0 - p.w) * TimeiLevel[p.after];
+        ReferenceFromSeries = TimeiLevel != nullptr;
     } else {
+        ReferenceFromSeries = false;
         for (int g = 1; g <= LastGroup; ++g) GroupDischarge[g] = DischargeGroups[g].discharge;
     }
 
@@ -598,6 +620,10 @@ double heldOutletOutflow() {
         out += faceFlux(Csurfe[c]) - faceFlux(Csurfw[c]) + faceFlux(Csurfn[c]) - faceFlux(Csurfs[c]) +
                faceFlux(Csurft[c]) - faceFlux(Csurfb[c]);
     return -out;
+}
+
+void resetLevelOutletNote() {
+    for (bool& noted : levelRuleNoted) noted = false;
 }
 
 void resetPressureGroupSourceNotes() {

@@ -54,3 +54,6 @@ double heldOutletOutflow();
 
 // Forgets the once-per-run log notes of the spread rules (initFlow calls it).
 void resetPressureGroupSourceNotes();
+// Forgets the level outlet's line (F 234 4), said once per flow run of its
+// own or sediment run, not at every time step's initFlow.
+void resetLevelOutletNote();

@@ -13,6 +13,7 @@
 #include "core/flow/flow_phases.h"
 #include "core/flow/flow_run.h"
 #include "core/flow/limiters.h"
+#include "core/flow/pressure_group_sources.h"
 #include "core/flow/stratification.h"
 #include "core/flow/surface_verdict.h"
 #include "core/flow/turbulence_sources.h"
@@ -172,6 +173,7 @@ int WaterSolve() {
     // A transient run of its own logs its water balance step by step.
     const bool balance = transient && Fint(37) == 0 && Fint(152) == 0;
     if (balance) startWaterBalance();
+    if (Fint(37) == 0 && Fint(152) == 0) resetLevelOutletNote();
     for (int n = 1; n <= outerCount; ++n) {
         if (Fint(37) == 0 && Fint(152) == 0) Iter = n;
         // A steady run's time stands still, so the F 335 end is known here.

@@ -21,6 +21,7 @@
 
 #include "core/flow/column_pairs.h"
 #include "core/flow/flow_drivers.h"
+#include "core/flow/pressure_group_sources.h"
 #include "core/flow/flow_run.h"
 #include "core/flow/flow_sources.h"
 #include "core/flow/surface_verdict.h"
@@ -318,6 +319,15 @@ void logRunHeader() {
     else if (formula >= 0 && formula < static_cast<int>(sizeof FormulaLines / sizeof *FormulaLines) &&
              FormulaLines[formula])
         log.printf("%s", FormulaLines[formula]);
+    // F 60 1 moves the reference level of the formulas that carry a
+    // concentration from it (van Rijn's, the bed-load rows, Hillebrand's);
+    // the others never read it, and a user who gave it is told so.
+    const bool usesReferenceLevel = formula == 0 || formula == 1 || formula == 2 || formula == 3 ||
+                                    formula == 5 || formula == 7;
+    if (Fint(60, 1) == 1 && Fint(111) == 0 && !usesReferenceLevel)
+        log.printf("Note: F 60 1 (the reference level from d90, the bed forms and the depth) has no effect with "
+                   "F 84 %d: it needs a formula that takes a reference level (F 84 0, 1, 2, 3, 5 or 7)\n",
+                   formula);
     for (int g = 1; g <= 9; ++g) {
         const DischargeGroup& d = DischargeGroups[g];
         if (d.discharge > 1e-20)
@@ -719,6 +729,7 @@ int morphology_tsc() {
     resetBedFormNote();
     resetBedSmoothingWarning();
     resetConcentrationSolutionNotes();
+    resetLevelOutletNote();
 
     if (AlldataRead != 1) stimet = 0;
     clearBalanceTotals();

@@ -141,10 +141,19 @@ void noteActiveLayerCap() {
     std::size_t capped = 0;
     for (unsigned char m : Capped) capped += m;
     if (10 * capped <= Bottom.size() || NotedActiveLayerCap.exchange(true)) return;
+    // Where every wet bed cell gives up all its layer holds, the transport
+    // capacity sets no erosion of the step: a sweep of formulas or of their
+    // options changes nothing there (a thin cover of sand over a fixed bed is
+    // gone in its first step), and the user is told why.
+    const char* every = capped == Bottom.size()
+                            ? " In every wet bed cell the sand the layer held, not the transport capacity, set the "
+                              "erosion of that step: the formula (F 84) and the options of its reference "
+                              "concentration (F 60, F 83) did not change it."
+                            : "";
     logPrintf("Warning: the sediment of the active layer limited the erosion of %zu of %zu bed cells in the step "
               "at %lf s, so that the erosion there depends on the time step. A thicker active layer (F 106) or "
-              "a shorter time step (F 33) lets the bed follow the transport capacity.\n\n",
-              capped, Bottom.size(), stimet);
+              "a shorter time step (F 33) lets the bed follow the transport capacity.%s\n\n",
+              capped, Bottom.size(), stimet, every);
 }
 
 double& supplyOf(int k, std::size_t i) { return Supply[static_cast<std::size_t>(k) * Bottom.size() + i]; }

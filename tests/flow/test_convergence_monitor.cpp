@@ -248,6 +248,94 @@ TEST_F(ConvergenceMonitor, TransientContinuityCountsStoredWater) {
     EXPECT_TRUE(contains(log(), "Defect = 8.330000 l/s\n"));
 }
 
+// A stop on continuity or a divergence ends the log with what happened and
+// what to change: a discharge group without a wet face is named (an outlet
+// of a transient run that drained is pointed to the level outlet), else the
+// storage of the surface, the time step or the relaxation.
+TEST_F(ConvergenceMonitor, StopsEndTheLogWithWhatToChange) {
+    ensureDischargeGroups();
+    struct Kept {
+        int inflow, zerogradient, nosides, surfno;
+        double discharge;
+    } kept[3];
+    for (int g = 1; g <= 2; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        kept[g] = {d.inflow, d.zerogradient, d.nosides, d.surfno, d.discharge};
+    }
+    struct Case {
+        const char* what;
+        double residual;  // 2e10 diverges, 0.5 with a broken continuity stops on it
+        double dt;        // F 17
+        int dryGroup;     // the group left without faces (0: none)
+        int f234;
+        const char* lastLineStart;
+        const char* lastLineHas;
+    } cases[] = {
+        {"steady continuity", 0.5, 0, 0, 0, "The flow stopped on continuity: the water that comes in does not go out",
+         "give the discharge groups that bring it in and take it out the same discharge (F 237)"},
+        {"steady continuity, dry inflow", 0.5, 0, 1, 0,
+         "The flow stopped on continuity: discharge group 1, which brings in 100.0 l/s, had no wet face",
+         "raise the start water level at that side (W 1, koosurf"},
+        {"transient continuity", 0.5, 2, 0, 0, "The surface of this transient run stores no water",
+         "F 36 50 with F 105 1"},
+        {"steady divergence", 2e10, 0, 0, 0, "The flow diverged at iteration 1: lower the relaxation",
+         "(K 3)"},
+        {"steady divergence, dry outflow", 2e10, 0, 2, 0,
+         "The flow diverged: discharge group 2, which takes out 100.0 l/s, had no wet face",
+         "move the group's faces into the water"},
+        {"transient divergence", 2e10, 2, 0, 0, "The flow diverged at t = 0.000 s, in a time step of 2 s",
+         "shorten the time step or give it more inner iterations (F 33)"},
+        {"transient divergence, drained outlet", 2e10, 2, 2, 0,
+         "The flow diverged at t = 0.000 s: discharge group 2, which takes 100.0 l/s out, had no wet face left",
+         "use the level outlet (F 234 4"},
+        {"transient divergence, drained level outlet", 2e10, 2, 2, 4,
+         "The flow diverged at t = 0.000 s: discharge group 2, which takes out 100.0 l/s, had no wet face (",
+         "raise the start water"},
+    };
+    const double open[6] = {0.5, 0, 0, 0, 0, 0};
+    stimet = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logTruncate();
+        ErrorBreak = 0;
+        Fint(48) = 0;
+        Freal(17) = c.dt;
+        Fint(33, 2) = c.dt > 0 ? 5 : 1;
+        Fint(234) = c.f234;
+        Fint(219) = 0;
+        ResMax = 0;
+        for (int g = 1; g <= 2; ++g) {
+            DischargeGroups[g].inflow = g == 1;
+            DischargeGroups[g].zerogradient = 0;
+            DischargeGroups[g].nosides = 2;
+            DischargeGroups[g].surfno = g == c.dryGroup ? 0 : 4;
+            DischargeGroups[g].discharge = 100;
+            GroupDischarge[g] = 100;
+        }
+        Cont = c.residual < 1 ? 8.33 : 0;
+        startStepWaterAccount();
+        const double r[6] = {c.residual, 0, 0, 0, 0, 0};
+        residuals(c.residual < 1 ? open : r);
+        EXPECT_EQ(watersolver(1), 1);
+        std::string text = log();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        EXPECT_EQ(last.rfind(c.lastLineStart, 0), 0u) << last;
+        EXPECT_TRUE(contains(last, c.lastLineHas)) << last;
+    }
+    for (int g = 1; g <= 2; ++g) {
+        DischargeGroup& d = DischargeGroups[g];
+        d.inflow = kept[g].inflow;
+        d.zerogradient = kept[g].zerogradient;
+        d.nosides = kept[g].nosides;
+        d.surfno = kept[g].surfno;
+        d.discharge = kept[g].discharge;
+    }
+    for (double& q : GroupDischarge) q = 0;
+    Fint(234) = 0;
+    Cont = 0;
+}
+
 TEST_F(ConvergenceMonitor, UnwritableLogEndsTheRun) {
     std::remove("ravavu");
     ::mkdir("ravavu", 0755);

@@ -378,6 +378,57 @@ TEST_F(PressureGroupSources, FroudeAndLevelRulesOfTheOutlet) {
     }
 }
 
+// The level outlet says once per run (not at every time step) what it holds
+// the outlet to: the level of timei, or, without a series, a level of 0 m
+// with a warning. A transient run that writes no results shows the rule only
+// by this line.
+TEST_F(PressureGroupSources, LevelRuleSaysOnceWhatItHoldsTheOutletTo) {
+    struct Case {
+        const char* name;
+        int option;
+        bool series;
+        const char* line;  // nullptr: neither line
+    };
+    const Case cases[] = {
+        {"level outlet with the levels of timei", 4, true,
+         "Level outlet (F 234 4): outflow group 2 keeps its level near the outlet level of timei (0.5000 m at "
+         "t = 0.000 s): above it its faces take the larger of their cells' outflux and their share of the group's "
+         "discharge, below it the smaller\n"},
+        {"level outlet without a series", 4, false,
+         "Warning: F 234 4 (the level outlet) finds no outlet level in timei (the fifth value of the I lines): "
+         "outflow group 2 is held to a level of 0 m"},
+        {"Froude outlet", 3, true, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        resetCaseState();
+        resetPressureGroupSourceNotes();
+        resetLevelOutletNote();
+        logTruncate();
+        build();
+        Fint(234) = k.option;
+        TimeiFlag = k.series ? 1 : 0;
+        NoTimeiSteps = k.series ? 1 : 0;
+        TimeiTime[0] = 0.0;
+        TimeiQ[0][1] = TimeiQ[0][2] = 3.0;
+        TimeiLevel[0] = 0.5;
+        stimet = 0.0;
+        pressureGroupSources();
+        pressureGroupSources();
+        const std::string text = log();
+        EXPECT_EQ(occurrences(text, "F 234 4"), k.line ? 1 : 0) << text;
+        if (k.line) {
+            EXPECT_TRUE(contains(text, k.line)) << text;
+        }
+        resetPressureGroupSourceNotes();  // the next time step's initFlow: not again
+        pressureGroupSources();
+        EXPECT_EQ(occurrences(log(), "F 234 4"), k.line ? 1 : 0);
+        resetLevelOutletNote();  // a new run says it again
+        pressureGroupSources();
+        EXPECT_EQ(occurrences(log(), "F 234 4"), k.line ? 2 : 0);
+    }
+}
+
 // F 234 4 near the reference level: within 5 mm of it the face takes a
 // linear blend of the smaller and the larger flux, so that the outlet's
 // total passes through every value between the two sums and a constant

@@ -236,6 +236,39 @@ TEST_F(SedimentRun, FormulaLineOfF84) {
     }
 }
 
+// F 60 1 moves the reference level of the formulas that take one; with any
+// other F 84 the header notes once that it has no effect.
+TEST_F(SedimentRun, ReferenceLevelNoteOfF60) {
+    build(1, 1, 0);
+    const std::string note = "Note: F 60 1 (the reference level from d90, the bed forms and the depth) has no effect";
+    const struct {
+        int f84, f60, f111;
+        bool noted;
+    } cases[] = {
+        {0, 1, 0, false}, {1, 1, 0, false}, {2, 1, 0, false}, {3, 1, 0, false}, {5, 1, 0, false},
+        {7, 1, 0, false}, {4, 1, 0, true},  {6, 1, 0, true},  {8, 1, 0, true},  {9, 1, 0, true},
+        {10, 1, 0, true}, {11, 1, 0, true}, {12, 1, 0, true}, {6, 0, 0, false}, {6, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.f84);
+        logTruncate();
+        Fint(84) = c.f84;
+        Fint(60, 1) = c.f60;
+        Fint(111) = c.f111;
+        morphology_tsc();
+        const std::string text = log();
+        EXPECT_EQ(occurrences(text, note), c.noted ? 1 : 0) << text;
+        if (c.noted) {
+            EXPECT_TRUE(contains(text, note + " with F 84 " + std::to_string(c.f84) +
+                                           ": it needs a formula that takes a reference level (F 84 0, 1, 2, 3, 5 "
+                                           "or 7)\n"))
+                << text;
+        }
+    }
+    Fint(60, 1) = 0;
+    Fint(111) = 0;
+}
+
 TEST_F(SedimentRun, StagesOfAStepInOrder) {
     struct Case {
         const char* name;

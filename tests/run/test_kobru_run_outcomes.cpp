@@ -228,6 +228,54 @@ TEST_F(KobruRunOutcome, DivergedRunEndsWithFour) {
     }
 }
 
+// A stop on continuity or a divergence ends the log, and stderr, with what
+// happened and what to change, after every diagnostic line: a dry inflow
+// group is named, an outflow that differs from the inflow points to F 237,
+// a divergence to the relaxation.
+TEST_F(KobruRunOutcome, StopsEndWithWhatToChange) {
+    const struct {
+        const char* what;
+        const char* options;
+        bool dryInlet;  // the start surface lies below the bed over the first columns
+        const char* lastLineStart;
+        const char* lastLineHas;
+    } cases[] = {
+        {"outflow differs", "F 237 2 0.2\n", false,
+         "The flow stopped on continuity: the water that comes in does not go out", "(F 237)"},
+        {"dry inlet", "", true,
+         "The flow stopped on continuity: discharge group 1, which brings in 100.0 l/s, had no wet face",
+         "raise the start water level at that side"},
+        {"main flow loop diverges", "F 301 1e-9\n", false, "The flow diverged at iteration 1: lower the relaxation",
+         "(K 3)"},
+        {"fast coupled driver diverges", "F 301 1e-9\nF 170 1\n", false, "The flow diverged at iteration",
+         "(K 3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string surface = flumeKoosurf();
+        if (c.dryInlet) {
+            surface.clear();
+            char line[128];
+            for (int i = 1; i <= 21; ++i)
+                for (int j = 1; j <= 6; ++j) {
+                    const double x = 0.5 * (i - 1), y = 0.2 * (j - 1);
+                    std::snprintf(line, sizeof line, "%d %d %lf %lf %lf %lf\n", i, j, x, y, 0.001 * (10.0 - x),
+                                  i <= 3 ? -0.5 : 0.3);
+                    surface += line;
+                }
+        }
+        writeFile("koosurf", surface);
+        writeFile("control", flumeControl("YW", c.options, 50));
+        std::string output;
+        EXPECT_EQ(runKobruRun(&output, 120), 4) << tail(log());
+        const std::vector<std::string> lines = linesOf(log());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind(c.lastLineStart, 0), 0u) << tail(log());
+        EXPECT_TRUE(contains(lines.back(), c.lastLineHas)) << lines.back();
+        EXPECT_TRUE(contains(output, lines.back())) << output;
+    }
+}
+
 // A momentum diagonal that overflows (K 3 relaxations of 1e-40) is met in the
 // serial assembly with F 206 0 and by a thread of the parallel assembly with
 // F 206 1 and 2: the run ends the same way at every thread count, with the

@@ -357,6 +357,8 @@ TEST_F(ConcentrationSolution, ClosingPassesOfAStepLeftOpen) {
 // cells, conc 0: the layer gives 5 (kg/s scale) per step; a capacity of
 // 10 x Bconc is bound by it where Bconc is 1, not where it is 1e-4. With F 37 1
 // the supply-limited value 5 / 10 lies below an equilibrium value of 1.
+// Where every bed cell is bound, the warning adds that the formula and its
+// options set no erosion of that step (a sweep of them changes nothing).
 TEST_F(ConcentrationSolution, ActiveLayerCapIsWarnedOncePerRun) {
     struct Case {
         const char* name;
@@ -365,6 +367,7 @@ TEST_F(ConcentrationSolution, ActiveLayerCapIsWarnedOncePerRun) {
     };
     const Case cases[] = {
         {"pick-up, two of ten bound", 1, 2, 2, true},
+        {"pick-up, all ten bound", 1, 2, 10, true},
         {"pick-up, one of ten bound", 1, 2, 1, false},
         {"pick-up, none bound", 1, 2, 0, false},
         {"pick-up of two fractions, two bound", 2, 2, 2, true},
@@ -400,6 +403,11 @@ TEST_F(ConcentrationSolution, ActiveLayerCapIsWarnedOncePerRun) {
         EXPECT_EQ(count(), c.warned ? 1 : 0) << log();
         if (c.warned) {
             EXPECT_NE(log().find(std::to_string(c.capped) + " of 10 bed cells"), std::string::npos) << log();
+            EXPECT_EQ(log().find("In every wet bed cell the sand the layer held, not the transport capacity, set the "
+                                 "erosion of that step: the formula (F 84) and the options of its reference "
+                                 "concentration (F 60, F 83) did not change it.") != std::string::npos,
+                      c.capped == 10)
+                << log();
         }
         resetConcentrationSolutionNotes();  // a new run says it again
         solveConcentrations();
