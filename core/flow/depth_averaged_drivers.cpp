@@ -598,7 +598,10 @@ int depthAveragedFlow(Driver d) {
             break;
         }
         if (userStopEndsRun(run)) return 0;
+        // Ended as the loop ends at K 1: Iter one past the last iteration.
+        const bool waitsInVain = run.waitsInVain();
         Iter.fetch_add(1);
+        if (waitsInVain) break;
     }
     FlowRunning = 0;
     // A surface that is watched converges only as judged above; one that is

@@ -504,6 +504,10 @@ int watersolve_fast() {
             if (made) watchedSurfaceUpdate(resMax, [] { surface(); });
         }
         if (userStopEndsRun(run)) return j;
+        if (run.waitsInVain()) {
+            FlowRunning = 0;
+            return j;
+        }
     }
     FlowRunning = 0;
     return outerCount;

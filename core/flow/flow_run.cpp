@@ -13,7 +13,9 @@
 #include "core/model/run_state.h"
 #include "core/results/output_files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -81,7 +83,20 @@ void FlowRunScope::watchSurface(SurfaceSchedule schedule) {
     const bool canConverge = steady_ || (schedule != SurfaceSchedule::FastDriver && Fint(221) == 1);
     if (!owner_ || watching_ || !canConverge || Fint(308) != 0 || !surfaceMovesDuringRun(schedule)) return;
     watching_ = true;
-    startSurfaceWatch();
+    startSurfaceWatch(schedule);
+}
+
+bool FlowRunScope::waitsInVain() const {
+    if (!watching_ || !surfaceWaitsInVain()) return false;
+    // The result files the periodic schedule would still have written before
+    // K 1 (after iteration m when m + 1 is a multiple of P 10, or after every
+    // iteration past P 15), all of this converged flow: written once now.
+    const long long it = Iter.load(), last = Kint(1, 1);
+    const long long every = std::llabs(static_cast<long long>(Pint(10)));
+    const bool due = every != 0 ? (it + 2 + every - 1) / every * every - 1 <= last
+                                : Pint(15) != 0 && std::max<long long>(it, Pint(15)) < last;
+    if (due) writeOutputFiles();
+    return true;
 }
 
 void FlowRunScope::startOuterIteration(bool last) {

@@ -37,6 +37,12 @@ public:
     void watchSurface(SurfaceSchedule schedule);
     // True after watchSurface took the run on.
     bool watching() const { return watching_; }
+    // Called at the end of an outer iteration: true when the watched run's
+    // flow converged in it and no surface update comes before the run's last
+    // iteration (surfaceWaitsInVain; the log says why); the driver then ends
+    // the run as at its K 1 limit. The result files that P 10 or P 15 would
+    // still have written before K 1 are written then, once.
+    bool waitsInVain() const;
     // The driver starts an outer iteration; last: the run ends after it
     // unless a test stops it first (the K 1 limit). Only there can the
     // not-converged line be due, so a steady run of its own keeps the places

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -59,6 +60,8 @@ struct SurfaceWatch {
     int movedMost[2] = {-1, -1};  // the grid point the last update moved most
     std::uint64_t afterLast = 0;  // the case right after the last update
     bool waitSaid = false;        // the wait for the next update is in the log
+    SurfaceSchedule schedule = SurfaceSchedule::MainLoop;
+    long long inVainAt = 0;       // the iteration whose converged flow waits for an update past the run; 0: none
     // The layers of the grid columns as the rebuilds leave them (layerFlips).
     std::vector<int> layersBefore;   // per column, before the update
     std::vector<int> lastChange;     // per column: +1 gained, -1 lost a layer at its last change, 0 none
@@ -531,7 +534,7 @@ double surfaceTolerance() {
     return tolerance;
 }
 
-void startSurfaceWatch() {
+void startSurfaceWatch(SurfaceSchedule schedule) {
     Watch.active = true;
     Watch.tolerance = surfaceTolerance();
     Watch.pressureTest = pressureTestOf();
@@ -539,6 +542,8 @@ void startSurfaceWatch() {
     Watch.lastOnConvergedFlow = false;
     Watch.anyOnConvergedFlow = false;
     Watch.waitSaid = false;
+    Watch.schedule = schedule;
+    Watch.inVainAt = 0;
     Watch.lastChange.clear();
     Watch.lastChangeAt.clear();
     Watch.lastFlipAt.clear();
@@ -592,11 +597,36 @@ void endSurfaceUpdate() {
     Watch.anyOnConvergedFlow = Watch.anyOnConvergedFlow || Watch.onConvergedFlow;
     Watch.afterLast = caseFingerprint();
     Watch.waitSaid = false;
+    Watch.inVainAt = 0;
     Verified.ok = false;
     if (Watch.onConvergedFlow && QuietIteration == 0)
         logPrintf("Surface update at iteration %d on the converged flow: moved by %.6f m (tolerance %.5f m)\n",
                   Watch.iterations[0], move, Watch.tolerance);
 }
+
+namespace {
+
+// The interval of the scheduled surface updates: K 1 (2nd) for the pressure
+// rule, F 105 for the other scheduled methods.
+int updateInterval() { return Fint(36) == 0 ? Kint(1, 2) : Fint(105); }
+
+// The iteration of the next update on the schedule, this one included (the
+// drivers update after the convergence test), when it lies past the run's
+// last iteration (K 1 1st); 0 when one may still come.
+long long updatePastTheRun(int it) {
+    // F 152 counts its outer iterations apart from Iter.
+    if (it <= 0 || Fint(152) > 0) return 0;
+    const int f36 = Fint(36);
+    // The top-cell levels move at every outer iteration, and so do the
+    // scheduled methods under the fast driver.
+    if (f36 == 1 || (f36 >= 11 && f36 <= 19) || (Watch.schedule == SurfaceSchedule::FastDriver && f36 != 0)) return 0;
+    const long long interval = std::llabs(static_cast<long long>(updateInterval()));
+    if (interval == 0) return 0;
+    const long long next = (it + interval - 1) / interval * interval;
+    return next > Kint(1, 1) ? next : 0;
+}
+
+}  // namespace
 
 bool surfaceAllowsConvergence(LogScope& log) {
     if (!Watch.active) return true;
@@ -613,6 +643,19 @@ bool surfaceAllowsConvergence(LogScope& log) {
         log.printf(" (tolerance %.5f m)\n", Watch.tolerance);
         return true;
     }
+    const int it = Iter.load();
+    if (const long long next = updatePastTheRun(it)) {
+        // Nothing the run can still do moves the surface: the driver ends it
+        // after this iteration (surfaceWaitsInVain).
+        if (Watch.inVainAt != it)
+            log.printf("Flow converged at iteration %d, but the next update of the water surface (every %lld "
+                       "iterations, %s) would come at iteration %lld, after the last of the run (K 1 %d): the run "
+                       "ends here\n",
+                       it, std::llabs(static_cast<long long>(updateInterval())),
+                       Fint(36) == 0 ? "K 1 (2nd)" : "F 105", next, Kint(1, 1));
+        Watch.inVainAt = it;
+        return false;
+    }
     if (!Watch.waitSaid) {
         log.printf("Flow converged at iteration %d: the run goes on to the next update of the water surface\n",
                    Iter.load());
@@ -625,6 +668,8 @@ bool surfaceAllowsConvergence(LogScope& log) {
     }
     return false;
 }
+
+bool surfaceWaitsInVain() { return Watch.active && Watch.inVainAt != 0 && Watch.inVainAt == Iter.load(); }
 
 namespace {
 

@@ -45,7 +45,7 @@ double surfaceTolerance();
 // The start and end of a run of its own whose surface moves: from the start
 // the convergence tests ask surfaceAllowsConvergence. The start logs the
 // tolerance and what it bounds. Called by FlowRunScope::watchSurface.
-void startSurfaceWatch();
+void startSurfaceWatch(SurfaceSchedule schedule = SurfaceSchedule::MainLoop);
 void endSurfaceWatch();
 
 // A surface update of the flow loop. `flowResidual` is the largest residual of
@@ -66,6 +66,15 @@ void watchedSurfaceUpdate(double flowResidual, Update&& update) {
 // iteration after an update says so, and why, through the caller's log.
 class LogScope;
 bool surfaceAllowsConvergence(LogScope& log);
+
+// The flow converged at this iteration and its surface waits for an update,
+// but the next update on the schedule (K 1 2nd for the pressure rule, F 105
+// for the scheduled methods) lies past the last iteration of the run (K 1
+// 1st): iterating on to K 1 would change nothing but the time spent.
+// surfaceAllowsConvergence then logs it in place of the wait; the driver
+// ends the run after the iteration, as at its K 1 limit (not converged,
+// naming the surface).
+bool surfaceWaitsInVain();
 
 // The not-converged line of a run that ends at its K 1 limit with the flow
 // converged (`residual` below the convergence limit) but the surface not

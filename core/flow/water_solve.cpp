@@ -288,6 +288,7 @@ int WaterSolve() {
             endOfRunRestore();
             return 0;
         }
+        if (run.waitsInVain()) break;
         if (stimet > Freal(335)) break;
     }
 

@@ -181,6 +181,7 @@ int WaterSolveNew() {
             restoreRunSettings();
             return 0;
         }
+        if (run.waitsInVain()) break;
     }
 
     // End of the run: the outer iterations are used up.

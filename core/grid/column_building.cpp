@@ -252,7 +252,9 @@ long suffices(long bound, int made, int capacity) {
 }  // namespace
 
 int capacityOverflow() {
-    const int largest = std::max({NoCells, NoSurfaces, NoPoints});
+    // Negative also when the first cell did not fit (F 65 1): a 0 would
+    // read as a grid made, and its tail would number cells never made.
+    const int largest = std::max({NoCells, NoSurfaces, NoPoints, 1});
     // A log that cannot be opened leaves only the status text; the files are not written.
     std::FILE* probe = openOutputStream(LogFileName, "a");
     if (!probe) {

@@ -187,24 +187,45 @@ TEST_F(SurfaceVerdict, UnchangedReRunConvergesAtOnce) {
     EXPECT_FALSE(contains(second, "Generating grid")) << "no surface update in the re-run";
 }
 
-// A run that meets the flow's test before any surface update is due and
-// reaches its K 1 limit first ends "not converged" (exit 3), naming the
+// A run that meets the flow's test before any surface update is due, with
+// the update past its K 1 limit, ends "not converged" (exit 3), naming the
 // surface: the large-case lines converge the flow on the sample's start
-// surface in some 90 iterations, and the update is not due before 1000.
+// surface in some 130 iterations, and the update is not due before 1000. It
+// ends at the iteration its flow converged, as nothing it could still do
+// would move the surface; the result files P 15 would have written after
+// iteration 250 of a run to K 1 are written once at that end, and without
+// P 15 none, as at the K 1 limit.
 TEST_F(SurfaceVerdict, FlowConvergedWithoutASurfaceUpdateIsNotConverged) {
     fs::copy_file(fs::path(KOBRU_EXAMPLES_DIR) / "channel" / "koosurf", "koosurf");
-    const SettingsCase c{"",
-                         {"K 1 300 1000", "K 3 0.9 0.9 0.9 0.2 0.8 0.8", "K 4 2 2 2 4 3 3", "K 5 0 0 0 1 0 0",
-                          "F 168 4", "F 541 0"},
-                         true};
-    writeFile("control", sampleControl(15.0, "YWX", c, 15.0));
-    std::string output;
-    EXPECT_EQ(runKobruRun(&output, 300), 3) << output;
-    const std::string text = log();
-    EXPECT_FALSE(contains(text, "Solution converged")) << text;
-    EXPECT_TRUE(contains(text, "Flow converged at iteration ")) << text;
-    EXPECT_TRUE(contains(text, "Solution not converged after 300 iterations: the flow converged")) << text;
-    EXPECT_TRUE(contains(text, "but the water surface (F 36 0 with G 6) was not updated in the run")) << text;
+    for (const bool periodic : {false, true}) {
+        SCOPED_TRACE(periodic ? "P 15 250" : "no periodic results");
+        fs::remove("ravavu");
+        SettingsCase c{"",
+                       {"K 1 300 1000", "K 3 0.9 0.9 0.9 0.2 0.8 0.8", "K 4 2 2 2 4 3 3", "K 5 0 0 0 1 0 0",
+                        "F 168 4", "F 541 0"},
+                       true};
+        if (periodic) c.lines.push_back("P 15 250");
+        writeFile("control", sampleControl(15.0, "YWX", c, 15.0));
+        std::string output;
+        EXPECT_EQ(runKobruRun(&output, 300), 3) << output;
+        const std::string text = log();
+        EXPECT_FALSE(contains(text, "Solution converged")) << text;
+        ASSERT_TRUE(contains(text, "Flow converged at iteration ")) << text;
+        int converged = 0;
+        ASSERT_EQ(std::sscanf(text.substr(text.find("Flow converged at iteration ")).c_str(),
+                              "Flow converged at iteration %d", &converged),
+                  1)
+            << text;
+        EXPECT_LT(converged, 250);
+        const std::string at = std::to_string(converged);
+        EXPECT_TRUE(contains(text, "Flow converged at iteration " + at + ", but the next update of the water surface "
+                                   "(every 1000 iterations, K 1 (2nd)) would come at iteration 1000, after the last "
+                                   "of the run (K 1 300): the run ends here"))
+            << text;
+        EXPECT_TRUE(contains(text, "Solution not converged after " + at + " iterations: the flow converged")) << text;
+        EXPECT_TRUE(contains(text, "but the water surface (F 36 0 with G 6) was not updated in the run")) << text;
+        EXPECT_EQ(fs::exists("result.0000"), periodic);
+    }
 }
 
 // A level edit between runs (the coordinate box of the grid editor and a new

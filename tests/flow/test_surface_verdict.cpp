@@ -400,5 +400,65 @@ TEST_F(SurfaceVerdictRule, AFlowThatCannotSettleBetweenUpdatesNamesTheInterval) 
     }
 }
 
+// A flow converged on a surface that waits for its next update, when that
+// update lies past the run's last iteration (K 1 1st), has nothing left to
+// wait for: the log says so in place of the wait and the driver ends the run
+// after the iteration, instead of iterating on the converged flow to K 1 (a
+// fuzzed control with G 6 1 and the K 1 defaults, 40000 50000, waited from
+// iteration 291 on for an update at 50000). An update due before the end or
+// in this very iteration (the drivers update after the convergence test), a
+// method that moves the surface at every outer iteration, a later iteration
+// whose flow did not wait, and an update made since the wait keep it going.
+TEST_F(SurfaceVerdictRule, AConvergedFlowWaitingForAnUpdatePastTheRunsEndEndsTheRun) {
+    enum class Then { Ask, AskInTheNextIteration, UpdateAndAsk };
+    const struct {
+        const char* name;
+        int f36, k1, interval, iter;  // interval: K 1 2nd for F 36 0, else F 105
+        SurfaceSchedule schedule;
+        Then then;
+        bool endsRun;
+        const char* said;  // the line, or empty: no end said
+    } cases[] = {
+        {"the pressure rule, its first update past K 1", 0, 300, 1000, 90, SurfaceSchedule::MainLoop, Then::Ask, true,
+         "Flow converged at iteration 90, but the next update of the water surface (every 1000 iterations, K 1 "
+         "(2nd)) would come at iteration 1000, after the last of the run (K 1 300): the run ends here"},
+        {"the K 1 defaults", 0, 40000, 50000, 291, SurfaceSchedule::NewDriver, Then::Ask, true,
+         "would come at iteration 50000, after the last of the run (K 1 40000)"},
+        {"the pressure rule, no update left before K 1", 0, 350, 100, 310, SurfaceSchedule::FastDriver, Then::Ask,
+         true, "would come at iteration 400, after the last of the run (K 1 350)"},
+        {"a level equation past K 1", 9, 300, 500, 120, SurfaceSchedule::MainLoop, Then::Ask, true,
+         "(every 500 iterations, F 105) would come at iteration 500"},
+        {"the pressure rule, an update at K 1", 0, 300, 100, 250, SurfaceSchedule::MainLoop, Then::Ask, false, ""},
+        {"the pressure rule, an update in this iteration", 0, 350, 100, 300, SurfaceSchedule::MainLoop, Then::Ask,
+         false, ""},
+        {"a level equation under the fast driver (every iteration)", 9, 300, 500, 120, SurfaceSchedule::FastDriver,
+         Then::Ask, false, ""},
+        {"the top-cell levels (every iteration)", 1, 300, 1000, 90, SurfaceSchedule::MainLoop, Then::Ask, false, ""},
+        {"a later iteration without the wait", 0, 300, 1000, 90, SurfaceSchedule::MainLoop,
+         Then::AskInTheNextIteration, false, nullptr},
+        {"an update made since the wait", 0, 300, 1000, 90, SurfaceSchedule::MainLoop, Then::UpdateAndAsk, false,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build(c.f36);
+        if (c.schedule != SurfaceSchedule::MainLoop) startSurfaceWatch(c.schedule);
+        Kint(1, 1) = c.k1;
+        if (c.f36 == 0) Kint(1, 2) = c.interval;
+        else Fint(105) = c.interval;
+        Iter = c.iter;
+        const std::size_t logBefore = log().size();  // the log goes on from case to case
+        EXPECT_FALSE(allows()) << "no update yet: the converged flow waits";
+        if (c.then == Then::AskInTheNextIteration) Iter = c.iter + 1;
+        if (c.then == Then::UpdateAndAsk) update(5 * Millimetre);
+        EXPECT_EQ(surfaceWaitsInVain(), c.endsRun) << log();
+        if (!c.said) continue;
+        const std::string said = log().substr(logBefore);
+        if (c.said[0]) EXPECT_TRUE(contains(said, c.said)) << said;
+        else EXPECT_FALSE(contains(said, "the run ends here")) << said;
+    }
+}
+
 }  // namespace surface_verdict_test
 }  // namespace

@@ -1,8 +1,10 @@
 #include "fuzz/fuzz_case.h"
 
 #include "core/model/arrays.h"
+#include "core/model/case_params.h"
 #include "core/model/fatal_notice.h"
 #include "core/run/run_control.h"
+#include "core/run/run_letters.h"
 #include "support/case_folder.h"
 
 #include <omp.h>
@@ -55,6 +57,17 @@ void escapeFatal(int code, const char*) {
         return;
     }
     throw FatalEndReached{code};
+}
+
+// Every run of an input is held to two outer iterations or time steps, as the
+// frames' control files ask (K 1 2 1): a fuzzed control file may ask for
+// any number (K 1, 40000 when it leaves K 1 out), and an input is the start
+// of a case, not a run to its end (the sample channel on 130 levels, K 1
+// 10000, ran its non-converging flow for minutes under the sanitizers).
+// Held after the control file is read, before each run letter.
+int letterOfTwoIterations(char letter) {
+    if (Kint(1, 1) > 2) Kint(1, 1) = 2;
+    return runLetter(letter);
 }
 
 // The team each input runs on (KOBRU_FUZZ_THREADS); 1: no F 206 is added.
@@ -168,6 +181,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         fs::remove_all(caseFolder, ec);
     });
     setFatalEscape(escapeFatal);
+    setRunLetterOperation(letterOfTwoIterations);
     descriptorsAtStart = openDescriptors();
     return 0;
 }

@@ -503,6 +503,27 @@ TEST_F(UnstructureGrid, CapacityOverflowReportsAndStops) {
     EXPECT_EQ(BlockTable[1].cellend, 0);
 }
 
+// A capacity too small for the first cell (F 65 1, a fuzzed control) stops
+// the generation all the same: its result is negative, not the 0 of nothing
+// made, which read as a grid made and sent the tail to number the bed cells
+// of columns that have none (a write past the per-cell arrays).
+TEST_F(UnstructureGrid, CapacityOverflowBeforeTheFirstCellStopsToo) {
+    MaxCeller = 1;
+    MaxFlater = 2000;
+    MaxPoints = 2000;
+    makeM2(11);
+    const std::size_t logStart = logSize();
+    const int result = Unstructure();
+
+    EXPECT_EQ(NoCells, 0);
+    EXPECT_LT(result, 0);
+    const std::string after = log().substr(logStart);
+    EXPECT_TRUE(contains(after, "The first number (cells) of F 65 is too small: 1; ")) << after;
+    EXPECT_EQ(linesOf(after).back().rfind("Error: Unstructured arrays are too small: use F 65 ", 0), 0u) << after;
+    EXPECT_EQ(CellLast, 0);
+    EXPECT_EQ(NoCellsGenerated, 0);
+}
+
 TEST_F(UnstructureGrid, CapacitiesRaisedAfterTheAllocationStillHold) {
     // The arrays were made for 300 cells; a later F 65 asks for more.
     MaxCeller = 300;
