@@ -147,8 +147,9 @@ void noteActiveLayerCap() {
     // gone in its first step), and the user is told why.
     const char* every = capped == Bottom.size()
                             ? " In every wet bed cell the sand the layer held, not the transport capacity, set the "
-                              "erosion of that step: the formula (F 84) and the options of its reference "
-                              "concentration (F 60, F 83) did not change it."
+                              "erosion of that step: the formula (F 84), the options of its reference "
+                              "concentration (F 60, F 83) and the grain's critical shear (F 11) did not change "
+                              "it."
                             : "";
     logPrintf("Warning: the sediment of the active layer limited the erosion of %zu of %zu bed cells in the step "
               "at %lf s, so that the erosion there depends on the time step. A thicker active layer (F 106) or "

@@ -404,8 +404,9 @@ TEST_F(ConcentrationSolution, ActiveLayerCapIsWarnedOncePerRun) {
         if (c.warned) {
             EXPECT_NE(log().find(std::to_string(c.capped) + " of 10 bed cells"), std::string::npos) << log();
             EXPECT_EQ(log().find("In every wet bed cell the sand the layer held, not the transport capacity, set the "
-                                 "erosion of that step: the formula (F 84) and the options of its reference "
-                                 "concentration (F 60, F 83) did not change it.") != std::string::npos,
+                                 "erosion of that step: the formula (F 84), the options of its reference "
+                                 "concentration (F 60, F 83) and the grain's critical shear (F 11) did not change "
+                                 "it.") != std::string::npos,
                       c.capped == 10)
                 << log();
         }
