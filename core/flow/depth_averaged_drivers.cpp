@@ -141,6 +141,22 @@ void cellByCell(int bed, double wFactor, double fluxFactor, double keep) {
     }
 }
 
+// Each face of every discharge group with the 3D cell behind it.
+template <class Visit>
+void forGroupFaces(Visit visit) {
+    if (!DischargeGroups) return;
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        // Read once: the discharge editor may change the list meanwhile.
+        const int n = std::clamp(__atomic_load_n(&d.surfno, __ATOMIC_RELAXED), 0, MaxGroupFaces);
+        for (int q = 0; q < n; ++q) {
+            const int f = d.surflist[q];
+            if (!isFace(f)) continue;
+            visit(f, Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f]);
+        }
+    }
+}
+
 // The faces of the discharge groups carry no flux: the water of a group
 // enters or leaves its cells as a source. Each cell of a group takes in or
 // lets out what its side faces carry on or bring, so its column takes no
@@ -151,18 +167,9 @@ void cellByCell(int bed, double wFactor, double fluxFactor, double keep) {
 // its outlet; the inflow column likewise took all its water in through its
 // bottom cell, which scoured the inlet three times as deep as the 3D flow.
 void groupCellsPassOnTheirWater(int first, int last) {
-    if (!DischargeGroups) return;
-    for (int g = 1; g < NoDischargeGroups; ++g) {
-        const DischargeGroup& d = DischargeGroups[g];
-        // Read once: the discharge editor may change the list meanwhile.
-        const int n = std::clamp(__atomic_load_n(&d.surfno, __ATOMIC_RELAXED), 0, MaxGroupFaces);
-        for (int q = 0; q < n; ++q) {
-            const int f = d.surflist[q];
-            if (!isFace(f)) continue;
-            const int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f];
-            if (c >= first && c <= last) Csource[c] = 0.0;
-        }
-    }
+    forGroupFaces([first, last](int, int c) {
+        if (c >= first && c <= last) Csource[c] = 0.0;
+    });
 }
 
 // The layer's cells stand over the columns whose side faces the discharge
@@ -179,20 +186,13 @@ void openLayerGroupSides() {
     forColumnPairs([](int top, int cell2D) {
         for (int c = top; isCell(c); c = Ccellb[c]) layerCellOf[c] = cell2D;
     });
-    for (int g = 1; g < NoDischargeGroups; ++g) {
-        const DischargeGroup& d = DischargeGroups[g];
-        const int n = std::clamp(__atomic_load_n(&d.surfno, __ATOMIC_RELAXED), 0, MaxGroupFaces);
-        for (int q = 0; q < n; ++q) {
-            const int f = d.surflist[q];
-            if (!isFace(f)) continue;
-            const int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f];
-            if (!isCell(c) || layerCellOf[c] == 0) continue;
-            const int l = layerCellOf[c];
-            const int side = f == Csurfw[c] ? Csurfw[l] : f == Csurfe[c] ? Csurfe[l] : f == Csurfs[c] ? Csurfs[l]
-                             : f == Csurfn[c] ? Csurfn[l] : 0;
-            if (isFace(side) && (Fcell1[side] == 0 || Fcell2[side] == 0)) Fflagflow[side] = 1;
-        }
-    }
+    forGroupFaces([](int f, int c) {
+        if (!isCell(c) || layerCellOf[c] == 0) return;
+        const int l = layerCellOf[c];
+        const int side = f == Csurfw[c] ? Csurfw[l] : f == Csurfe[c] ? Csurfe[l] : f == Csurfs[c] ? Csurfs[l]
+                         : f == Csurfn[c] ? Csurfn[l] : 0;
+        if (isFace(side) && (Fcell1[side] == 0 || Fcell2[side] == 0)) Fflagflow[side] = 1;
+    });
 }
 
 // ---------------------------------------------------------------- the loops
