@@ -102,24 +102,40 @@ else
     kill -9 "$pid" 2>/dev/null
 fi
 
-# 3. A folder where nothing can be created: the start-up run ends the
-#    process (-3, no log). Permissions do not bind root.
+# 3. A folder where nothing can be created, also one that holds a log the
+#    program could write but no "control" and no room for one: nothing can
+#    be computed or kept there, so the program says so on stderr and in its
+#    error box before anything runs, and ends with 6 once the box is closed;
+#    the log there stays as it was. Permissions do not bind root.
 if [ "$(id -u)" != 0 ]; then
+    unwritable() {
+        local name=$1 folder=$2
+        cd "$folder" || return
+        "$kobru" >"$work/$name.out" 2>&1 &
+        pid=$!
+        b=$(timeout 60 xdotool search --sync --name '^KOBRU 2wx error$' | head -1)
+        if [ -n "$b" ]; then
+            sleep 1
+            xdotool windowfocus --sync "$b" 2>/dev/null
+            xdotool key Return
+        else
+            fail "$name: no box"
+        fi
+        waitExit 20
+        [ "$rc" = 6 ] || fail "$name: exit code $rc, expected 6"
+        grep -q "Error: cannot write in the case folder '$folder': " "$work/$name.out" ||
+            fail "$name: stderr lacks the reason: $(cat "$work/$name.out")"
+        echo "$name: status $rc, $(head -1 "$work/$name.out")"
+    }
     mkdir "$work/locked"
     chmod 555 "$work/locked"
-    cd "$work/locked" && "$kobru" >/dev/null 2>&1 &
-    pid=$!
-    waitExit 20
-    [ "$rc" = 253 ] || fail "locked folder: exit code $rc, expected 253"
-    # A writable log but no way to create "control": -4.
+    unwritable "locked folder" "$work/locked"
+    [ -z "$(ls -A "$work/locked")" ] || fail "locked folder: the program left $(ls -A "$work/locked")"
     mkdir "$work/nocontrol"
     : >"$work/nocontrol/ravavu"
     chmod 555 "$work/nocontrol"
-    cd "$work/nocontrol" && "$kobru" >/dev/null 2>&1 &
-    pid=$!
-    waitExit 20
-    [ "$rc" = 252 ] || fail "no control: exit code $rc, expected 252"
-    grep -q "cannot open file 'control'" "$work/nocontrol/ravavu" || fail "no control: log lacks the message"
+    unwritable "no control" "$work/nocontrol"
+    [ -s "$work/nocontrol/ravavu" ] && fail "no control: the program wrote into the log it could not keep"
     chmod 755 "$work/locked" "$work/nocontrol"
 else
     echo "skipped: unwritable folders (running as root)"

@@ -295,13 +295,18 @@ TEST_F(CaseFolderLockRun, AFolderTheUserMayNotEnterIsNamedWithTheWayOn) {
     fs::copy_file("control", inner / "control");
     fs::copy_file("koosurf", inner / "koosurf");
     ASSERT_EQ(chmod(inner.c_str(), 0777), 0);
-    // The test's own user (or nobody) passes the folder above no more.
-    ASSERT_EQ(chmod(outer.c_str(), 0600), 0);
+    // The test's own user (or nobody) passes the folder above no more: the
+    // test goes in first, as a user who is not root could not afterwards,
+    // and out only once the folder lets it through again.
     fs::current_path(inner);
+    if (chmod(outer.c_str(), 0600) != 0) {
+        fs::current_path(outer);
+        FAIL() << "cannot take the way through " << outer;
+    }
     std::string output;
     const int status = runKobruRun(conditions, &output, 120);
-    fs::current_path(outer);
     chmod(outer.c_str(), 0755);
+    fs::current_path(outer);
     EXPECT_EQ(status, WriteFailedExit) << output;
     EXPECT_TRUE(contains(output, "Error: cannot use the lock file '" + (inner / CaseFolderLockName).string() +
                                      "' of the case folder: " + std::strerror(EACCES) +
