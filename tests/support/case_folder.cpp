@@ -63,6 +63,9 @@ void resetCaseState() {
     stimet = 0.0;
     Iter = 0;
     SurfaceUpdated = 0;
+    // So do the residuals: the hooks of the pressure step wait for a settled
+    // flow, and a growing residual an earlier test left held them off.
+    std::fill(std::begin(MaxResidual), std::end(MaxResidual), 0.0);
     // The per-size balance sums are program-wide too: routines that book
     // into them (dredging, the inflow) must not leave a later test a balance.
     clearBalanceFractions();
