@@ -267,6 +267,16 @@ void watchForkedDeathTests(const std::string& folder) {
     std::remove(forkedDeathTests.leftFile.c_str());
 }
 
+// Gives the owner every right on each folder at and below `path`: a test
+// that stopped half-way (as an ordinary user) may have left one closed, and
+// the next run could neither empty nor remove it.
+void openForRemoval(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(path, ec))) return;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) openForRemoval(it->path());
+}
+
 }  // namespace
 
 void CaseFolderTest::SetUp() {
@@ -279,6 +289,7 @@ void CaseFolderTest::SetUp() {
     // Empty the folder but keep it: a death test's child runs SetUp again
     // while the parent's working directory is this very folder.
     fs::create_directories(folder_);
+    openForRemoval(folder_);
     for (const fs::directory_entry& e : fs::directory_iterator(folder_)) fs::remove_all(e.path());
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     watchForkedDeathTests(folder_);
