@@ -18,6 +18,7 @@
 // deep, 20 m3/s, Strickler 36.
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
+#include "support/short_reach.h"
 #include "support/text_search.h"
 
 #include <cstdio>
@@ -31,38 +32,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Reach {
-    const char* name;
-    double dx, fall, depth, strickler, discharge;
-    const char* sediment;  // the lines of the sand or gravel
-};
+using Reach = ShortReach;
 
 const Reach Gravel{"gravel", 10.0, 0.4, 1.12, 28, 18,
                    "S 1 0.006 0.343\nF 11 2.65 0.047\nF 84 5\n"};
 const Reach Sand{"sand", 8.0, 0.048, 1.8, 36, 20, "S 1 0.0003 0.0439\nF 11 2.65 0.0383\nF 84 2\n"};
 
-// Grid points 21 x 5, the water surface parallel to the bed at the depth.
-std::string koosurf(const Reach& r) {
-    std::string text;
-    char line[128];
-    for (int i = 1; i <= 21; ++i)
-        for (int j = 1; j <= 5; ++j) {
-            const double bed = r.fall * (21 - i) / 20;
-            std::snprintf(line, sizeof line, "%d %d %.1f %.1f %.4f %.4f\n", i, j, r.dx * (i - 1), 3.0 * (j - 1), bed,
-                          bed + r.depth);
-            text += line;
-        }
-    return text;
-}
-
-std::string common(const Reach& r) {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "G 1 23 7 8 1\nW 1 %g %g %g\nF 64 11\nF 314 1 1\nF 237 1 %g\nF 237 2 %g\n"
-                  "K 3 0.8 0.8 0.8 0.3 0.8 0.8\nK 4 1 1 1 3 1 1\nK 5 0 0 0 1 0 0\n",
-                  r.strickler, r.discharge, r.depth, r.discharge, r.discharge);
-    return text;
-}
+std::string koosurf(const Reach& r) { return shortReachKoosurf(r); }
+std::string common(const Reach& r) { return shortReachLines(r); }
 
 std::string flowControl(const Reach& r, const std::string& extra) {
     return "T " + std::string(r.name) + ": the flow\nF 2 YWHX\n" + common(r) +
