@@ -197,7 +197,8 @@ TEST_F(DefaultGroups, GroupFacesStayFlowFacesThroughTheCellGeometry) {
             const DischargeGroup& d = DischargeGroups[g];
             ASSERT_EQ(d.surfno, 8) << "group " << g;
             EXPECT_EQ(std::vector<int>(d.surflist, d.surflist + 8), listed[g]) << "group " << g;
-            for (int q = 0; q < d.surfno; ++q) EXPECT_EQ(Fflagflow[d.surflist[q]], 1) << "group " << g << ", face " << d.surflist[q];
+            for (int q = 0; q < d.surfno; ++q)
+                EXPECT_EQ(Fflagflow[d.surflist[q]], 1) << "group " << g << ", face " << d.surflist[q];
         }
         // The side walls stay walls: the south face of the first column's bed cell.
         const int c = static_cast<int>(zval[2][2][0]);
