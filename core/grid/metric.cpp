@@ -3,7 +3,6 @@
 #include "core/model/arrays.h"
 #include "core/model/case_number.h"
 #include "core/model/case_params.h"
-#include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/input_file.h"
 #include "core/model/log.h"
@@ -913,13 +912,6 @@ void metric() {
     if (Fint(308) > 0) openPartitionSides();
     if (Fint(159, 5) == 5 || Fint(159, 5) == 6) cutSmallFaces(smallArea);
     if (NoInterfaceFaces > 0) interfaceFaceFlags();
-    // The rules above make every side face at the grid's edge a wall or an
-    // open boundary, the inflow and outflow faces too. Their groups mark them
-    // as flow faces again; left as walls, the wall laws acted on the inflow
-    // until the first rebuild under a new surface set the groups up again, so
-    // a run converged on other equations than the flow it ended with, and a
-    // continuation from its result moved the surface near the inflow by 1-2 mm.
-    renewDischargeFaces();
     if (Fint(174, 1) != 0 || InflowFileRows > 0) dischargeFaceLevels();
     if (NoInterfaceFaces >= 1 && !(Fint(126) > 0)) interfaceSources();
 

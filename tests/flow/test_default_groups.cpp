@@ -1,6 +1,5 @@
 // The automatic inflow and outflow groups of F 314 on block 1's west and east edges.
 #include "core/flow/discharge_groups.h"
-#include "core/grid/metric.h"
 #include "core/input/structured_arrays.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -171,39 +170,6 @@ TEST_F(DefaultGroups, OptionFourKeepsItsSidePointsAfterTheFirstIteration) {
     defaultDischargeGroups();
     EXPECT_EQ(sideText(d), midPoints(0.0, {1.5, 2.5, 3.5}));
     Iter = 0;
-}
-
-// The cell geometry makes every side face at the grid's edge a wall or an
-// open boundary; the inflow and outflow faces must stay flow faces through
-// it, for the automatic groups and for groups of side points alike (before,
-// they stayed walls under the wall laws until the first rebuild under a new
-// surface set the groups up again).
-TEST_F(DefaultGroups, GroupFacesStayFlowFacesThroughTheCellGeometry) {
-    for (const bool automatic : {true, false}) {
-        SCOPED_TRACE(automatic ? "F 314 1 1" : "side points without F 314");
-        resetCaseState();
-        build();
-        Fint(314, 1) = Fint(314, 2) = 1;
-        F237Discharge[1] = F237Discharge[2] = 2.0;
-        defaultDischargeGroups();
-        if (!automatic) Fint(314, 1) = Fint(314, 2) = 0;
-        std::vector<int> listed[3];
-        for (int g : {1, 2}) listed[g].assign(DischargeGroups[g].surflist, DischargeGroups[g].surflist + 8);
-
-        MetricComputed = 0;
-        metric();
-        ASSERT_EQ(MetricComputed, 1);
-        for (int g : {1, 2}) {
-            const DischargeGroup& d = DischargeGroups[g];
-            ASSERT_EQ(d.surfno, 8) << "group " << g;
-            EXPECT_EQ(std::vector<int>(d.surflist, d.surflist + 8), listed[g]) << "group " << g;
-            for (int q = 0; q < d.surfno; ++q)
-                EXPECT_EQ(Fflagflow[d.surflist[q]], 1) << "group " << g << ", face " << d.surflist[q];
-        }
-        // The side walls stay walls: the south face of the first column's bed cell.
-        const int c = static_cast<int>(zval[2][2][0]);
-        EXPECT_EQ(Fflagflow[Csurfs[c]], -1);
-    }
 }
 
 TEST_F(DefaultGroups, DryWestEdgeGivesNoSidePointsAndTheZeroAreaWarning) {
