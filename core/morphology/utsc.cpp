@@ -52,6 +52,7 @@
 #include "core/morphology/dredging.h"
 #include "core/morphology/first_step_roughness.h"
 #include "core/morphology/roughness_cycle.h"
+#include "core/morphology/step_loads.h"
 #include "core/morphology/run_reports.h"
 #include "core/morphology/sand_slides.h"
 #include "core/morphology/sediment_continuity.h"
@@ -821,6 +822,7 @@ int morphology_tsc() {
     bool nestedWarned = false;
     StepFlowVerdict flowVerdict;
     RoughnessCycleWatch roughnessWatch;
+    StepLoadWatch loadWatch;
     StepSectionWatch sectionWatch;
     // The sand of the depth-averaged drivers' steps moves by their sections'
     // fluxes as the flow left them, unless F 413 1 scales them to the discharge.
@@ -982,6 +984,7 @@ int morphology_tsc() {
             stage("dredging");
         }
         roughnessWatch.afterStep(iter);
+        loadWatch.afterStep(iter);
         if (o.logLetter == 'D' && nf > 1) {
             writeTscWarnings();
             stage("writeTscWarnings");
@@ -1100,6 +1103,7 @@ int morphology_tsc() {
     // ended, and how its flow went.
     StatusText.set("Sediment calculation finished");
     roughnessWatch.endRun();
+    loadWatch.endRun();
     sectionWatch.endRun();
     writeStepBooksSummary();
     if (flowFromRest)
