@@ -51,6 +51,7 @@
 #include "core/morphology/cohesion.h"
 #include "core/morphology/dredging.h"
 #include "core/morphology/first_step_roughness.h"
+#include "core/morphology/option_effects.h"
 #include "core/morphology/roughness_cycle.h"
 #include "core/morphology/run_reports.h"
 #include "core/morphology/sand_slides.h"
@@ -727,6 +728,7 @@ int morphology_tsc() {
     // Warnings that are written once per run may be written again.
     resetConcRijnNotes();
     resetBedFormNote();
+    setBedFormTally({});
     resetBedSmoothingWarning();
     resetConcentrationSolutionNotes();
     resetLevelOutletNote();
@@ -780,6 +782,7 @@ int morphology_tsc() {
     checkSedimentSchemes();
     stage("checkSedimentSchemes");
     logRunHeader();
+    logOptionsReadByNothing();
     const int cohesion = Fint(385, 1) > 0 ? readCohesion() : 0;
     if (Fint(385, 1) > 0) stage("readCohesion");
     if (cohesion == -20)
@@ -1102,6 +1105,7 @@ int morphology_tsc() {
     roughnessWatch.endRun();
     sectionWatch.endRun();
     writeStepBooksSummary();
+    logOptionsThatChangedNothing();
     if (flowFromRest)
         logPrintf("Flow of the sediment steps: started from rest: letter R found no result file, so the first steps "
                   "carried the flow of a reach filling from still water, not of the flow run\n");
