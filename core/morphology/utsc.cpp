@@ -51,6 +51,7 @@
 #include "core/morphology/cohesion.h"
 #include "core/morphology/dredging.h"
 #include "core/morphology/first_step_roughness.h"
+#include "core/morphology/option_effects.h"
 #include "core/morphology/roughness_cycle.h"
 #include "core/morphology/step_loads.h"
 #include "core/morphology/run_reports.h"
@@ -728,6 +729,7 @@ int morphology_tsc() {
     // Warnings that are written once per run may be written again.
     resetConcRijnNotes();
     resetBedFormNote();
+    setBedFormTally({});
     resetBedSmoothingWarning();
     resetConcentrationSolutionNotes();
     resetLevelOutletNote();
@@ -781,6 +783,7 @@ int morphology_tsc() {
     checkSedimentSchemes();
     stage("checkSedimentSchemes");
     logRunHeader();
+    logOptionsReadByNothing();
     const int cohesion = Fint(385, 1) > 0 ? readCohesion() : 0;
     if (Fint(385, 1) > 0) stage("readCohesion");
     if (cohesion == -20)
@@ -1106,6 +1109,7 @@ int morphology_tsc() {
     loadWatch.endRun();
     sectionWatch.endRun();
     writeStepBooksSummary();
+    logOptionsThatChangedNothing();
     if (flowFromRest)
         logPrintf("Flow of the sediment steps: started from rest: letter R found no result file, so the first steps "
                   "carried the flow of a reach filling from still water, not of the flow run\n");
