@@ -51,7 +51,9 @@
 #include "core/morphology/cohesion.h"
 #include "core/morphology/dredging.h"
 #include "core/morphology/first_step_roughness.h"
+#include "core/morphology/option_effects.h"
 #include "core/morphology/roughness_cycle.h"
+#include "core/morphology/step_loads.h"
 #include "core/morphology/run_reports.h"
 #include "core/morphology/sand_slides.h"
 #include "core/morphology/sediment_continuity.h"
@@ -727,6 +729,7 @@ int morphology_tsc() {
     // Warnings that are written once per run may be written again.
     resetConcRijnNotes();
     resetBedFormNote();
+    setBedFormTally({});
     resetBedSmoothingWarning();
     resetConcentrationSolutionNotes();
     resetLevelOutletNote();
@@ -780,6 +783,7 @@ int morphology_tsc() {
     checkSedimentSchemes();
     stage("checkSedimentSchemes");
     logRunHeader();
+    logOptionsReadByNothing();
     const int cohesion = Fint(385, 1) > 0 ? readCohesion() : 0;
     if (Fint(385, 1) > 0) stage("readCohesion");
     if (cohesion == -20)
@@ -821,6 +825,7 @@ int morphology_tsc() {
     bool nestedWarned = false;
     StepFlowVerdict flowVerdict;
     RoughnessCycleWatch roughnessWatch;
+    StepLoadWatch loadWatch;
     StepSectionWatch sectionWatch;
     // The sand of the depth-averaged drivers' steps moves by their sections'
     // fluxes as the flow left them, unless F 413 1 scales them to the discharge.
@@ -982,6 +987,7 @@ int morphology_tsc() {
             stage("dredging");
         }
         roughnessWatch.afterStep(iter);
+        loadWatch.afterStep(iter);
         if (o.logLetter == 'D' && nf > 1) {
             writeTscWarnings();
             stage("writeTscWarnings");
@@ -1100,8 +1106,10 @@ int morphology_tsc() {
     // ended, and how its flow went.
     StatusText.set("Sediment calculation finished");
     roughnessWatch.endRun();
+    loadWatch.endRun();
     sectionWatch.endRun();
     writeStepBooksSummary();
+    logOptionsThatChangedNothing();
     if (flowFromRest)
         logPrintf("Flow of the sediment steps: started from rest: letter R found no result file, so the first steps "
                   "carried the flow of a reach filling from still water, not of the flow run\n");

@@ -4,7 +4,9 @@
 // speed; the roughness is the grain roughness F 398 x d90 plus the form
 // roughness of the dunes where sediment covers the bed. Kept choices: an F 476 without a rule takes rule 0
 // (said once per run); the cover counts layer 0 once when it is the top
-// layer; a relaxation whose movement is nil keeps the old height.
+// layer; a relaxation whose movement is nil keeps the old height. The rules
+// tally what the transport stage and the relaxation did, so that a run whose
+// F 11 or F 103 2 changed nothing can say so.
 #include "core/sediment/bed_forms.h"
 
 #include "core/model/bed_roughness.h"
@@ -19,10 +21,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 std::atomic<bool> UnknownFormRuleNoted{false};
+BedFormTally Tally;
 
 bool bedFormArrays(int b) { return b >= 1 && b <= NoBedCells && Bformheight && Broughness; }
 
@@ -53,8 +57,21 @@ double vanRijnHeight(const BedFormInputs& in) {
     return 0.11 * in.h * std::pow(in.dm / in.h, 0.3) * (1.0 - std::exp(-0.5 * stage)) * (25.0 - stage);
 }
 
-double coveredHeight(const BedFormInputs& in, double cover) {
-    return std::min(std::min(vanRijnHeight(in), 0.5 * cover), 3.0 * in.h);
+// Half the cover or three depths, whichever is less: the most bed forms the
+// cover rule lets stand.
+double coverCap(const BedFormInputs& in, double cover) { return std::min(0.5 * cover, 3.0 * in.h); }
+
+double coveredHeight(double vanRijn, const BedFormInputs& in, double cover) {
+    return std::min(std::min(vanRijn, 0.5 * cover), 3.0 * in.h);
+}
+
+// Whether the height a stage rule gave (van Rijn's, at most cap) follows the
+// stage: not where the stage is above 25 (no bed forms whatever it is), nor
+// where the cap holds the height.
+void tallyStage(const BedFormInputs& in, double vanRijn, double cap) {
+    ++Tally.stageHeights;
+    if (in.ST / std::max(in.nf, 1) > 25.0) ++Tally.stageAbove25;
+    else if (!(in.h > 0.0) || !(cap > 0.0) || vanRijn > cap) ++Tally.stageHeld;
 }
 
 // Height from the Froude number F = U / sqrt(g h) of the depth-mean speed
@@ -94,6 +111,9 @@ void setRoughness(int b, double ks) { Broughness[b] = std::max(ks, MinBedRoughne
 
 void resetBedFormNote() { UnknownFormRuleNoted.store(false); }
 
+BedFormTally bedFormTally() { return Tally; }
+void setBedFormTally(const BedFormTally& tally) { Tally = tally; }
+
 void bedFormsReference(int b, const BedFormInputs& in) {
     if (!bedFormArrays(b)) return;
     const int top = in.top >= 0 ? in.top : (Fint(134) == 2 && Fint(37) != 3 ? 1 : layerTop(b));
@@ -102,17 +122,29 @@ void bedFormsReference(int b, const BedFormInputs& in) {
     double height;
     const int rule = Fint(476);
     switch (rule) {
-    case 1: height = vanRijnHeight(in); break;
+    case 1:
+        height = vanRijnHeight(in);
+        tallyStage(in, height, std::numeric_limits<double>::infinity());
+        break;
     case 2:
     case 3: height = froudeHeight(in, F476Coefficient); break;
-    default:
+    default: {
         if (rule != 0 && !UnknownFormRuleNoted.exchange(true))
             logPrintf("Warning: F 476 %d has no bed-form rule, rule 0 is used\n", rule);
-        height = coveredHeight(in, cover);
+        const double vanRijn = vanRijnHeight(in);
+        height = coveredHeight(vanRijn, in, cover);
+        tallyStage(in, vanRijn, coverCap(in, cover));
         break;
     }
+    }
     const RoughnessOptions o = roughnessOptions();
-    if (o.f103 == 2) height = relaxedHeight(Bformheight[b], height, in);
+    if (o.f103 == 2) {
+        const double old = Bformheight[b], relaxed = relaxedHeight(old, height, in);
+        ++Tally.relaxations;
+        if (relaxed != height) ++Tally.relaxedMoved;
+        else if (old == height) ++(height == 0.0 ? Tally.relaxedBothZero : Tally.relaxedEqual);
+        height = relaxed;
+    }
     Bformheight[b] = height;
 
     if (o.f90 < 2 || o.f90 > 6 || o.f103 < 0 || o.f103 > 3) return;
@@ -133,7 +165,9 @@ void bedFormsTotalLoad(int b, const BedFormInputs& in) {
     if (!bedFormArrays(b)) return;
     const int top = in.top >= 0 ? in.top : (Fint(134) == 2 ? 1 : layerTop(b));
     const double cover = coverThickness(b, top);
-    const double height = coveredHeight(in, cover);
+    const double vanRijn = vanRijnHeight(in);
+    const double height = coveredHeight(vanRijn, in, cover);
+    tallyStage(in, vanRijn, coverCap(in, cover));
     Bformheight[b] = height;
 
     const RoughnessOptions o = roughnessOptions();

@@ -37,3 +37,20 @@ void smoothRoughness();
 
 // Lets the next run warn again about an F 476 without a bed-form rule.
 void resetBedFormNote();
+
+// What the rules did with the transport stage and with the relaxation in time
+// (F 103 2), in bed-cell calls since the tally was last set: the sediment run
+// tells a user whose F 11 or F 103 2 changed nothing.
+struct BedFormTally {
+    long stageHeights = 0;     // heights set by a rule that reads the stage (F 476 0, 1; the total-load rule)
+    long stageAbove25 = 0;     // of them, stage above 25: no bed forms, whatever the stage
+    long stageHeld = 0;        // of them, held by half the cover or three depths, or a dry column
+    long relaxations = 0;      // heights relaxed in time (F 103 2)
+    long relaxedMoved = 0;     // of them, ended other than the new height
+    long relaxedEqual = 0;     // of them, the new height the old one, above 0
+    long relaxedBothZero = 0;  // of them, the new height the old one, both 0
+};
+BedFormTally bedFormTally();
+// Sets the tally ({} at the start of a sediment run). The first step's trial of
+// the bed roughness counts too: the roughness it leaves may carry the flow.
+void setBedFormTally(const BedFormTally& tally);

@@ -17,7 +17,6 @@
 // Strickler 28; 0.3 mm sand under van Rijn's (F 84 2), slope 0.0003, 1.8 m
 // deep, 20 m3/s, Strickler 36.
 #include "support/case_folder.h"
-#include "support/kobru_run.h"
 #include "support/short_reach.h"
 #include "support/text_search.h"
 
@@ -38,56 +37,19 @@ const Reach Gravel{"gravel", 10.0, 0.4, 1.12, 28, 18,
                    "S 1 0.006 0.343\nF 11 2.65 0.047\nF 84 5\n"};
 const Reach Sand{"sand", 8.0, 0.048, 1.8, 36, 20, "S 1 0.0003 0.0439\nF 11 2.65 0.0383\nF 84 2\n"};
 
-std::string koosurf(const Reach& r) { return shortReachKoosurf(r); }
-std::string common(const Reach& r) { return shortReachLines(r); }
-
-std::string flowControl(const Reach& r, const std::string& extra) {
-    return "T " + std::string(r.name) + ": the flow\nF 2 YWHX\n" + common(r) +
-           "K 1 10000 100\nF 36 0\nG 6 1 0 0 0.3 1.0\nF 91 20 3\nG 26 1 1\n" + extra;
-}
-
 // Two hours of the sediment run at the time step dt.
 std::string sedimentControl(const Reach& r, int dt, const std::string& extra) {
-    return "T " + std::string(r.name) + ": two hours of sediment\nF 2 YROSX\n" + common(r) + "K 1 " +
+    return "T " + std::string(r.name) + ": two hours of sediment\nF 2 YROSX\n" + shortReachLines(r) + "K 1 " +
            std::to_string(7200 / dt) + "\nF 33 " + std::to_string(dt) +
            " 30\nN 0 1 1.0\nF 37 2\nF 60 1 0\nF 90 4\nF 103 2\nF 26 0.6\nF 106 0.01\nF 174 0 1\n" + r.sediment + extra;
 }
 
-// The sand or gravel that left the reach ("Outflow ... kg" of the last
-// continuity line); negative when there is none.
-double outflow(const std::string& log) {
-    const std::size_t at = log.rfind("Continuity: Bedchange ");
-    const std::size_t out = at == std::string::npos ? at : log.find("Outflow ", at);
-    return out == std::string::npos ? -1.0 : std::stod(log.substr(out + 8));
-}
-
-class FirstStepRoughness : public CaseFolderTest {
+class FirstStepRoughness : public ShortReachRuns {
 protected:
-    // The flow run in a folder of its own; false when it did not converge.
-    bool flowRun(const Reach& r, const std::string& extra) {
-        writeFile("koosurf", koosurf(r));
-        writeFile("control", flowControl(r, extra));
-        std::string output;
-        if (runKobruRun(&output, 300) != 0 || !contains(log(), "Solution converged\n")) {
-            ADD_FAILURE() << output << log();
-            return false;
-        }
-        surface_ = readFile("koosurf.t");
-        result_ = readFile("result.end");
-        return true;
-    }
     // A sediment run on the flow's surface and flow: its outflow and log.
     double sedimentRun(const Reach& r, int dt, const std::string& extra, std::string& text) {
-        writeFile("koosurf", surface_);
-        writeFile("result", result_);
-        writeFile("control", sedimentControl(r, dt, extra));
-        std::remove("ravavu");
-        std::string output;
-        EXPECT_EQ(runKobruRun(&output, 300), 0) << output << log();
-        text = log();
-        return outflow(text);
+        return ShortReachRuns::sedimentRun(sedimentControl(r, dt, extra), text);
     }
-    std::string surface_, result_;
 };
 
 }  // namespace

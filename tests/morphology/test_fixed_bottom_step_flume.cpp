@@ -18,7 +18,6 @@
 // Meyer-Peter and Mueller (F 84 5), slope 0.002, 1.12 m deep, 18 m3/s,
 // Strickler 28; 0.12 mm sand under van Rijn, 30 m3/s on the sand's reach.
 #include "support/case_folder.h"
-#include "support/kobru_run.h"
 #include "support/short_reach.h"
 #include "support/text_search.h"
 
@@ -54,57 +53,20 @@ const Row Rows[] = {
     {&FineSand, "", true},
 };
 
-std::string koosurf(const Reach& r) { return shortReachKoosurf(r); }
-std::string common(const Reach& r) { return shortReachLines(r); }
-
-std::string flowControl(const Reach& r) {
-    return "T " + std::string(r.name) + ": the flow\nF 2 YWHX\n" + common(r) +
-           "K 1 10000 100\nF 36 0\nG 6 1 0 0 0.3 1.0\nF 91 20 3\nG 26 1 1\n";
-}
-
 // Two hours of the sediment run at the time step dt.
 std::string sedimentControl(const Row& row, int dt) {
     const Reach& r = *row.reach;
-    return "T " + std::string(r.name) + ": two hours of sediment\nF 2 YROSX\n" + common(r) + "K 1 " +
+    return "T " + std::string(r.name) + ": two hours of sediment\nF 2 YROSX\n" + shortReachLines(r) + "K 1 " +
            std::to_string(7200 / dt) + "\nF 33 " + std::to_string(dt) +
            " 30\nN 0 1 1.0\nF 37 1\nF 60 1 0\nF 90 4\nF 103 2\nF 26 0.6\nF 174 0 1\n" + r.sediment + row.layer;
 }
 
-// The sand that left the reach ("Outflow ... kg" of the last continuity
-// line); negative when there is none.
-double outflow(const std::string& log) {
-    const std::size_t at = log.rfind("Continuity: Bedchange ");
-    const std::size_t out = at == std::string::npos ? at : log.find("Outflow ", at);
-    return out == std::string::npos ? -1.0 : std::stod(log.substr(out + 8));
-}
-
-class FixedBottomStep : public CaseFolderTest {
+class FixedBottomStep : public ShortReachRuns {
 protected:
-    // The flow run of the reach; false when it did not converge.
-    bool flowRun(const Reach& r) {
-        writeFile("koosurf", koosurf(r));
-        writeFile("control", flowControl(r));
-        std::string output;
-        if (runKobruRun(&output, 300) != 0 || !contains(log(), "Solution converged\n")) {
-            ADD_FAILURE() << output << log();
-            return false;
-        }
-        surface_ = readFile("koosurf.t");
-        result_ = readFile("result.end");
-        return true;
-    }
     // A sediment run on the flow's surface and flow: its load and log.
     double sedimentRun(const Row& row, int dt, std::string& text) {
-        writeFile("koosurf", surface_);
-        writeFile("result", result_);
-        writeFile("control", sedimentControl(row, dt));
-        std::remove("ravavu");
-        std::string output;
-        EXPECT_EQ(runKobruRun(&output, 300), 0) << output << log();
-        text = log();
-        return outflow(text);
+        return ShortReachRuns::sedimentRun(sedimentControl(row, dt), text);
     }
-    std::string surface_, result_;
 };
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "core/model/flow_outcome.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/model/case_params.h"
 #include "core/morphology/roughness_cycle.h"
+#include "core/morphology/step_loads.h"
 #include "core/morphology/step_flow_verdict.h"
 
 #include <cmath>
@@ -23,6 +25,7 @@ namespace {
 
 class StepFlowVerdictRule : public CaseFolderTest {};
 class RoughnessCycle : public CaseFolderTest {};
+class StepLoads : public CaseFolderTest {};
 
 // One block group's flow of a step: its residual, and the surface update it
 // made due (made or skipped), if any.
@@ -203,6 +206,71 @@ TEST_F(RoughnessCycle, SaysATwoStepCycleAndNothingElse) {
     Bformheight = keptHeight;
     Bcellb = keptBottom;
     NoBedCells = keptCount;
+}
+
+// The end of a run whose bed roughness comes from the bed says which step
+// carried how much, with the roughness's moves from step to step; nothing
+// where the roughness is the user's (F 90 0, 1) or settled after the first
+// step (moves below 1 %).
+TEST_F(StepLoads, SaysTheLoadOfTheStepsWhileTheBedRoughnessMoves) {
+    constexpr int Cells = 4;
+    std::vector<double> roughness(Cells + 1);
+    std::vector<int> bottom(Cells + 1, 1);
+    bottom[0] = 0;
+    bottom[Cells] = 0;  // a dry bed cell: its roughness does not count
+    double* const keptRoughness = Broughness;
+    int* const keptBottom = Bcellb;
+    const int keptCount = NoBedCells;
+    Broughness = roughness.data();
+    Bcellb = bottom.data();
+    NoBedCells = Cells;
+    // Five steps; the sand that leaves in each, and the roughness each sets.
+    const double loads[5] = {20, 40, 20, 15, 5};
+    const struct {
+        const char* name;
+        int f90;
+        std::function<double(int, int)> roughness;  // (step, bed cell)
+        const char* said;                            // nullptr: nothing
+    } cases[] = {
+        {"dunes growing, then settling", 6,
+         [](int s, int b) { return b == Cells ? 1.0 * s : 0.01 * (s < 4 ? s : 3.0 + 0.002 * s); },
+         "from step to step it moved by up to 100 % (step 2), in the last step by up to 0.0665 %; step 1 carried "
+         "20 kg out (20 % of the 100 kg that left), step 2 the most, 40 kg (40 %), the last (step 5) 5 kg (5 %)"},
+        {"the grain roughness, settled after step 1", 2, [](int s, int) { return s == 1 ? 0.02 : 0.003; },
+         "from step to step it moved by up to 85 % (step 2), in the last step by up to 0 %"},
+        {"settled from the first step", 4, [](int, int b) { return 0.001 * b; }, nullptr},
+        {"moves of half a per cent", 3, [](int s, int) { return 0.01 * (1 + 0.005 * s); }, nullptr},
+        {"the user's bedrough", 1, [](int s, int) { return 0.01 * s; }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("ravavu");
+        Fint(90) = c.f90;
+        Freal(17) = 60;
+        SedOutflowMass = 0;
+        StepLoadWatch watch;
+        for (int step = 1; step <= 5; ++step) {
+            for (int b = 1; b <= Cells; ++b) roughness[b] = c.roughness(step, b);
+            watch.afterStep(step);
+            SedOutflowMass += loads[step - 1];  // the step's books, after the watch
+        }
+        watch.endRun();
+        const std::string text = log();
+        if (!c.said) {
+            EXPECT_FALSE(contains(text, "Load of the steps")) << text;
+            continue;
+        }
+        EXPECT_EQ(occurrences(text, "Load of the steps: the bed roughness of F 90 " + std::to_string(c.f90) +
+                                        " follows the flow of the step before"),
+                  1)
+            << text;
+        EXPECT_TRUE(contains(text, "depends on the time step (F 33, 60 s)")) << text;
+        EXPECT_TRUE(contains(text, c.said)) << text;
+    }
+    Broughness = keptRoughness;
+    Bcellb = keptBottom;
+    NoBedCells = keptCount;
+    SedOutflowMass = 0;
 }
 
 }  // namespace step_flow_verdict_unit_test

@@ -100,6 +100,77 @@ INSTANTIATE_TEST_SUITE_P(
                       HeightCase{"UnknownRuleTakesRule0", false, 7, 5, 0.15, 0.05, -1, 0.1}),
     [](const ::testing::TestParamInfo<HeightCase>& i) { return std::string(i.param.name); });
 
+// The tally a run reads to tell a user whose F 11 or F 103 2 changed nothing:
+// a stage height counts as following the stage only where the stage is at
+// most 25 and no cap holds it; a relaxation counts as moving the height only
+// where it ended off the new one.
+TEST_F(BedFormTest, TallyOfTheStageAndOfTheRelaxation) {
+    struct Case {
+        const char* what;
+        bool totalLoad;
+        int rule, f103;
+        double stage, top, below, old, bconc;
+        BedFormTally expected;
+    };
+    // deepFlow: van Rijn's height 0.78434 m at stage 5; 2 z_c |u_c| dt c over
+    // 7.3 H h / 2 is R (z_c 0.1 m, |u_c| 1 m/s, dt 10 s).
+    const Case cases[] = {
+        {"stage above 25", false, 0, 0, 30, 1, 1, Untouched, 0, {1, 1, 0, 0, 0, 0, 0}},
+        {"held by half the cover", false, 0, 0, 5, 0.15, 0.05, Untouched, 0, {1, 0, 1, 0, 0, 0, 0}},
+        {"follows under a thick cover", false, 0, 0, 5, 1, 1, Untouched, 0, {1, 0, 0, 0, 0, 0, 0}},
+        {"rule 1 follows without a cover", false, 1, 0, 5, 0, 0, Untouched, 0, {1, 0, 0, 0, 0, 0, 0}},
+        {"Froude rule reads no stage", false, 2, 0, 5, 1, 1, Untouched, 0, {0, 0, 0, 0, 0, 0, 0}},
+        {"total load above 25", true, 0, 0, 30, 1, 1, Untouched, 0, {1, 1, 0, 0, 0, 0, 0}},
+        {"total load never relaxes", true, 0, 2, 5, 1, 1, 0.3, 0.1, {1, 0, 0, 0, 0, 0, 0}},
+        {"relaxed from 0 and 0", false, 1, 2, 30, 1, 1, 0.0, 0.1, {1, 1, 0, 1, 0, 0, 1}},
+        {"relaxation reaches the height (R >= 1)", false, 1, 2, 5, 1, 1, 0.0, 10.0, {1, 0, 0, 1, 0, 0, 0}},
+        {"relaxation moves part of the way", false, 1, 2, 5, 1, 1, 0.0, 1e-4, {1, 0, 0, 1, 1, 0, 0}},
+        {"no transport keeps the old height", false, 1, 2, 5, 1, 1, 0.3, 0.0, {1, 0, 0, 1, 1, 0, 0}},
+    };
+    build();
+    Freal(17) = 10;
+    for (const Case& t : cases) {
+        Fint(476) = t.rule;
+        Fint(103) = t.f103;
+        cover(t.top, t.below);
+        Bformheight[b] = t.old;
+        BedFormInputs in = deepFlow();
+        in.ST = t.stage * in.nf;
+        in.zc = 0.1;
+        in.uc = 1;
+        in.bconc = t.bconc;
+        setBedFormTally({});
+        if (t.totalLoad)
+            bedFormsTotalLoad(b, in);
+        else
+            bedFormsReference(b, in);
+        const BedFormTally got = bedFormTally();
+        EXPECT_EQ(got.stageHeights, t.expected.stageHeights) << t.what;
+        EXPECT_EQ(got.stageAbove25, t.expected.stageAbove25) << t.what;
+        EXPECT_EQ(got.stageHeld, t.expected.stageHeld) << t.what;
+        EXPECT_EQ(got.relaxations, t.expected.relaxations) << t.what;
+        EXPECT_EQ(got.relaxedMoved, t.expected.relaxedMoved) << t.what;
+        EXPECT_EQ(got.relaxedEqual, t.expected.relaxedEqual) << t.what;
+        EXPECT_EQ(got.relaxedBothZero, t.expected.relaxedBothZero) << t.what;
+    }
+
+    // The old height equal to the new one, above 0: the relaxation has nothing to do.
+    Fint(476) = 1;
+    Fint(103) = 0;
+    cover(1, 1);
+    BedFormInputs in = deepFlow();
+    in.zc = 0.1;
+    in.uc = 1;
+    in.bconc = 1e-4;
+    bedFormsReference(b, in);
+    Fint(103) = 2;
+    setBedFormTally({});
+    bedFormsReference(b, in);
+    EXPECT_EQ(bedFormTally().relaxedEqual, 1);
+    EXPECT_EQ(bedFormTally().relaxedMoved, 0);
+    setBedFormTally({});
+}
+
 // Depth 2 m, speed ratio 1.2, shear 5 Pa, dm 0.5 mm: the Froude number is
 // that of the depth-mean speed 1.2 |u_c|, and each rule takes its coefficient.
 TEST_F(BedFormTest, FroudeRulesTakeTheDepthMeanSpeedAndTheirCoefficient) {
