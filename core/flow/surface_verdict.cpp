@@ -643,7 +643,7 @@ void startSurfaceWatch(SurfaceSchedule schedule) {
     logPrintf("Surface tolerance %.5f m (%s): the run converges only when the updates of the water surface, the "
               "last made on the converged flow, are falling and leave every wet grid point less than that from "
               "where they are going (the last move times r / (1 - r), r the larger ratio of the last three "
-              "moves)%s\n",
+              "moves, of the largest and of every grid point that moved by a twentieth of the tolerance)%s\n",
               Watch.tolerance, methodName().c_str(), pressure);
 }
 
