@@ -29,6 +29,12 @@ constexpr double DepthShare = 0.01;         // of the mean depth, for shallow fl
 // A move below this share of the tolerance is no move (round-off of a
 // surface that has stopped).
 constexpr double NoMoveShare = 1e-4;
+// A grid point whose own moves are at least this share of the tolerance is
+// judged by its own moves as well as by the largest: a point far from the
+// one that moves most (the inlet of a reach whose reference cell lies at the
+// outlet) answers late, turns back, or falls more slowly than the largest
+// move, and the largest move's ratio then leaves it short of where it goes.
+constexpr double OwnMovesShare = 0.05;
 
 // A layer count that flips: of the last FlipWindow updates, FlipsInWindow or
 // more took back a layer change a column made within the window (the flips
@@ -58,6 +64,9 @@ struct SurfaceWatch {
     // stood from the levels that flow's pressure asked for (-1: not known).
     PressureLevelGap gapBefore;
     int movedMost[2] = {-1, -1};  // the grid point the last update moved most
+    // The signed level change of every grid point at the last three updates,
+    // [0] the last (0 for a dry point; empty when not known).
+    std::vector<double> changes[3];
     std::uint64_t afterLast = 0;  // the case right after the last update
     bool waitSaid = false;        // the wait for the next update is in the log
     SurfaceSchedule schedule = SurfaceSchedule::MainLoop;
@@ -183,6 +192,17 @@ Move largestMove(const std::vector<double>& levels) {
             if (wetPoint(i, j) && d > m.move) m = {d, i, j};
         }
     return m;
+}
+
+// The signed level change of every wet grid point since `levels` were kept.
+void levelChanges(const std::vector<double>& levels, std::vector<double>& changes) {
+    changes.clear();
+    if (!levelsKnown() || levels.size() != static_cast<std::size_t>(ni + 2) * (nj + 2)) return;
+    changes.resize(levels.size(), 0.0);
+    std::size_t p = 0;
+    for (int i = 0; i <= ni + 1; ++i)
+        for (int j = 0; j <= nj + 1; ++j, ++p)
+            if (wetPoint(i, j)) changes[p] = zval[i][j][nk] - levels[p];
 }
 
 double meanDepth() {
@@ -422,8 +442,60 @@ struct Judgement {
     Reason reason = NoUpdate;
     double ratio = 0;  // of the last moves
     double toGo = 0;   // what they leave to go
+    // The grid point judged by its own moves when it, not the largest move,
+    // decides (-1: the largest move decides), with its last two moves.
+    int point[2] = {-1, -1};
+    double pointMoves[2] = {0, 0};  // [0] the last, signed
     PressureLevelGap gap;
 };
+
+// Every grid point that moved by OwnMovesShare of the tolerance or more at
+// the last update, judged by its own last three moves: they must go one way
+// and fall, and leave less than the tolerance to go at their own ratio.
+// Fills j with the point that decides; returns the reason.
+Judgement::Reason judgeOwnMoves(Judgement& j, double noMove) {
+    const std::vector<double>& d0 = Watch.changes[0];
+    const std::vector<double>& d1 = Watch.changes[1];
+    const std::vector<double>& d2 = Watch.changes[2];
+    if (d0.empty() || d1.size() != d0.size() || d2.size() != d0.size()) return Judgement::Settled;
+    const double least = OwnMovesShare * Watch.tolerance;
+    const int columns = nj + 2;
+    Judgement::Reason reason = Judgement::Settled;
+    double farthest = 0, farthestRatio = 0;
+    std::size_t decides = d0.size();
+    for (std::size_t p = 0; p < d0.size(); ++p) {
+        if (std::fabs(d0[p]) < least) continue;
+        // Signed ratios: a point that turned back has a negative one.
+        const double r1 = d1[p] != 0 ? d0[p] / d1[p] : 1e30;
+        const double r2 = std::fabs(d1[p]) > noMove && d2[p] != 0 ? d1[p] / d2[p] : r1;
+        const double r = std::max(r1, r2);
+        if (std::min(r1, r2) <= 0 || r >= 1) {
+            reason = Judgement::NotFalling;
+            decides = p;
+            break;
+        }
+        const double toGo = std::fabs(d0[p]) * r / (1 - r);
+        if (toGo > farthest) {
+            farthest = toGo;
+            farthestRatio = r;
+            decides = p;
+        }
+    }
+    if (decides == d0.size()) return Judgement::Settled;
+    // The line of a settled surface gives what is left at the slowest point
+    // when that exceeds the largest move's estimate.
+    if (reason == Judgement::Settled && farthest > j.toGo) {
+        j.toGo = farthest;
+        j.ratio = farthestRatio;
+    }
+    if (reason == Judgement::Settled && farthest < Watch.tolerance) return Judgement::Settled;
+    if (reason == Judgement::Settled) reason = Judgement::FarToGo;
+    j.point[0] = static_cast<int>(decides / columns);
+    j.point[1] = static_cast<int>(decides % columns);
+    j.pointMoves[0] = d0[decides];
+    j.pointMoves[1] = d1[decides];
+    return reason;
+}
 
 Judgement judge() {
     Judgement j;
@@ -451,6 +523,7 @@ Judgement judge() {
             }
         }
     }
+    if (moves == Judgement::Settled && Watch.updates >= 3) moves = judgeOwnMoves(j, noMove);
 
     // The levels the converged flow's pressure asks for.
     if (Watch.pressureTest != PressureTest::None) {
@@ -489,12 +562,27 @@ void describe(const Judgement& j, char* text, std::size_t size) {
                       m[0], at[0], Watch.updates);
         break;
     case Judgement::NotFalling:
+        if (j.point[0] >= 0) {
+            std::snprintf(text, size,
+                          "does not settle at grid point (%d, %d): its last updates moved it by %+.6f m, then "
+                          "%+.6f m (iteration %d); the largest move was %.6f m",
+                          j.point[0], j.point[1], j.pointMoves[1], j.pointMoves[0], at[0], m[0]);
+            break;
+        }
         std::snprintf(text, size,
                       "does not settle: its last updates moved it by %.6f m (iteration %d), then %.6f m "
                       "(iteration %d)",
                       m[1], at[1], m[0], at[0]);
         break;
     case Judgement::FarToGo:
+        if (j.point[0] >= 0) {
+            std::snprintf(text, size,
+                          "moved grid point (%d, %d) by %.6f m at its last update (iteration %d), which leaves it "
+                          "about %.6f m to go at the ratio %.3f of its own last moves, more than %.5f m",
+                          j.point[0], j.point[1], std::fabs(j.pointMoves[0]), at[0], j.toGo, j.ratio,
+                          Watch.tolerance);
+            break;
+        }
         std::snprintf(text, size,
                       "moved by %.6f m at its last update (iteration %d), which leaves about %.6f m to go at the "
                       "ratio %.3f of its last moves, more than %.5f m",
@@ -544,6 +632,7 @@ void startSurfaceWatch(SurfaceSchedule schedule) {
     Watch.waitSaid = false;
     Watch.schedule = schedule;
     Watch.inVainAt = 0;
+    for (std::vector<double>& c : Watch.changes) c.clear();
     Watch.lastChange.clear();
     Watch.lastChangeAt.clear();
     Watch.lastFlipAt.clear();
@@ -554,7 +643,7 @@ void startSurfaceWatch(SurfaceSchedule schedule) {
     logPrintf("Surface tolerance %.5f m (%s): the run converges only when the updates of the water surface, the "
               "last made on the converged flow, are falling and leave every wet grid point less than that from "
               "where they are going (the last move times r / (1 - r), r the larger ratio of the last three "
-              "moves)%s\n",
+              "moves, of the largest and of every grid point that moved by a twentieth of the tolerance)%s\n",
               Watch.tolerance, methodName().c_str(), pressure);
 }
 
@@ -580,6 +669,9 @@ void endSurfaceUpdate() {
     }
     Watch.moves[0] = move;
     Watch.iterations[0] = Iter.load();
+    std::swap(Watch.changes[2], Watch.changes[1]);
+    std::swap(Watch.changes[1], Watch.changes[0]);
+    levelChanges(Watch.before, Watch.changes[0]);
     ++Watch.updates;
     for (int k = FlipWindow - 1; k > 0; --k) {
         Watch.cells[k] = Watch.cells[k - 1];

@@ -9,7 +9,12 @@
 //   the tolerance at every wet grid point: the last move m times r / (1 - r),
 //   r the larger of the ratios of the last three moves (the sum of the moves
 //   still to come when they keep falling at that ratio); a move below a
-//   ten-thousandth of the tolerance counts as none;
+//   ten-thousandth of the tolerance counts as none. That holds for the
+//   largest move and for every grid point that moved by a twentieth of the
+//   tolerance or more, by its own signed moves: a point far from the one
+//   that moves most (a reach's inlet, with the reference cell at the outlet)
+//   answers late, turns back or falls more slowly, and the largest move's
+//   ratio would leave it short of where it goes;
 // - for the scheduled methods (the pressure rule F 36 0, 2, also under its
 //   limits F 132 and F 148; the uniform shift F 36 3; the level equations
 //   F 36 4, 7, 8, 9, 10, 21; the backwater profile F 36 30; with or without

@@ -342,10 +342,7 @@ void BedMake() {
     if (Bnocells && Cxvel_old && GridRegenerated == 1) {
         MorphTimestamps[15] = omp_get_wtime();
         extrapolateVariables();
-        if (Fint(314, 1) > 0 || Fint(314, 2) > 0)
-            setUpDefaultDischargeGroups();
-        else
-            setUpDischargeAreas();
+        renewDischargeFaces();
         GridRegenerated = 0;
         MorphTimestamps[16] = omp_get_wtime();
     }

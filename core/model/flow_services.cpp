@@ -1,5 +1,7 @@
 #include "core/model/flow_services.h"
 
+#include "core/model/case_params.h"
+
 #include <atomic>
 
 namespace {
@@ -24,6 +26,13 @@ void setUpDefaultDischargeGroups() {
 
 void setUpDischargeAreas() {
     if (auto f = groupAreas.load()) f();
+}
+
+void renewDischargeFaces() {
+    if (Fint(314, 1) > 0 || Fint(314, 2) > 0)
+        setUpDefaultDischargeGroups();
+    else
+        setUpDischargeAreas();
 }
 
 void computeFaceFluxes(int first, int last) {

@@ -23,6 +23,10 @@ void setUpDefaultDischargeGroups();
 // The faces of every group on the new grid.
 void setUpDischargeAreas();
 
+// The faces of every group on a grid whose geometry was just computed: the
+// automatic groups of F 314 set up again, the others' lists built again.
+void renewDischargeFaces();
+
 // Mass fluxes of faces first..last from the current cell velocities.
 void computeFaceFluxes(int first, int last);
 

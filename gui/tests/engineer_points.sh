@@ -174,10 +174,12 @@ else
     kill -9 "$pid" 2>/dev/null
 fi
 
-# 3. The reference column (F 91 20 3) dry: the bed of its four corners above
-#    the water. kobru_run ends the case with 5; the windows hold it with a box.
-channelCase halt YW
-awk '($1 == 19 || $1 == 20) && ($2 == 2 || $2 == 3) { $5 = "2.000000" } { print }' \
+# 3. The reference column dry (F 91 10 3, mid-channel, so that the dry
+#    columns stand away from the outflow faces): the bed of its four corners
+#    above the water. kobru_run ends the case with 5; the windows hold it
+#    with a box.
+channelCase halt YW "s/^F 91 .*/F 91 10 3/"
+awk '($1 == 9 || $1 == 10) && ($2 == 2 || $2 == 3) { $5 = "2.000000" } { print }' \
     "$examples/channel/koosurf" >"$work/halt/koosurf"
 cp -r "$work/halt" "$work/halt-batch"
 (cd "$work/halt-batch" && "$kobru_run" >/dev/null 2>&1)
@@ -191,7 +193,7 @@ if start "$work/halt"; then
         if [ "$clipboard" = 1 ]; then
             text=$(boxText "$b")
             printf '%s\n' "$text" >"$work/halt-box.txt"
-            for part in "held at halt point 11" "Error 1 in Surface update, reference cell 20 3 is dry" \
+            for part in "held at halt point 11" "Error 1 in Surface update, reference cell 10 3 is dry" \
                 "The problem may be solved by using G 6 0 0 X" "kobru_run ends this run with status 5" \
                 "Commands > Stop ends it here"; do
                 [[ "$text" == *"$part"* ]] || fail "halt: the box lacks '$part': $text"

@@ -175,10 +175,12 @@ fi
 #     surface update after it moves the surface by metres, and the flow
 #     breaks down. The box names the log's line of that move and the cell,
 #     and advises no lower K 3.
-exampleCase diverged-surface-move channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/'
+#     The first update after 400 iterations, when the flow of thirty times
+#     the discharge has converged.
+exampleCase diverged-surface-move channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/;s/^K 1 .*/K 1 10000 400/'
 if start "$work/diverged-surface-move"; then
     checkBox diverged-surface-move \
-        "Solution diverged;Surface update at iteration 200 on the converged flow: moved by;Largest residual is in cell;the surface, not the relaxation, is the likely cause" \
+        "Solution diverged;Surface update at iteration 400 on the converged flow: moved by;Largest residual is in cell;the surface, not the relaxation, is the likely cause" \
         "Lower the relaxation on K 3"
     kill -0 "$pid" 2>/dev/null || fail "diverged-surface-move: the box ended the program"
     quitProgram

@@ -75,11 +75,11 @@ const FlumeCase ThinLayers{thinLayerFlume(), 0.25, "G 18 0.5 0 0 0 0.00341 0.004
 // The user guide's lines for large cases, without and with the stronger
 // relaxation (velocities 0.9, pressure correction 0.2, k and epsilon 0.9)
 // and its four pressure-correction sweeps; with long thin cells k and
-// epsilon at 0.85.
+// epsilon at 0.8.
 const std::string EarlierLines = "K 3 0.8 0.8 0.8 0.4 0.8 0.8\nK 4 2 2 2 2 3 3\nK 5 0 0 0 1 0 0\nF 168 4\nF 541 0\n";
 const std::string StrongRelaxation = "K 3 0.9 0.9 0.9 0.2 0.9 0.9\nK 4 2 2 2 4 3 3\nK 5 0 0 0 1 0 0\nF 168 4\nF 541 0\n";
 const std::string ThinLayerRelaxation =
-    "K 3 0.9 0.9 0.9 0.2 0.85 0.85\nK 4 2 2 2 4 3 3\nK 5 0 0 0 1 0 0\nF 168 4\nF 541 0\n";
+    "K 3 0.9 0.9 0.9 0.2 0.8 0.8\nK 4 2 2 2 4 3 3\nK 5 0 0 0 1 0 0\nF 168 4\nF 541 0\n";
 
 struct FlumeResult {
     bool converged = false;
@@ -137,7 +137,7 @@ using namespace large_case_settings_test;
 // The multigrid correction of the pressure correction (F 541 0 with F 168 4)
 // ahead of the block correction settles the plan's variation: the flume
 // converges in well under three quarters of the outer iterations of the
-// block correction alone (201 and 113 when this was written), to the same
+// block correction alone (206 and 116 when this was written), to the same
 // pressure fall within the convergence criterion.
 TEST_F(LargeCaseSettings, PlanMultigridOfThePressureCorrectionConvergesAWideFlatGridSooner) {
     const std::string common = "K 3 0.8 0.8 0.8 0.4 0.8 0.8\nK 5 0 0 0 1 0 0\n";
@@ -157,7 +157,7 @@ TEST_F(LargeCaseSettings, PlanMultigridOfThePressureCorrectionConvergesAWideFlat
 // On a long grid the relaxed iteration carries the developing flow along the
 // reach a few cells per outer iteration: relaxing less (with two more sweeps
 // of the pressure correction, which the weaker pressure relaxation needs)
-// takes it further each time. 153 and 86 outer iterations when this was
+// takes it further each time. 157 and 85 outer iterations when this was
 // written; the same pressure fall within the convergence criterion.
 TEST_F(LargeCaseSettings, StrongerRelaxationCarriesTheFlowAlongALongGridSooner) {
     const auto [earlier, stronger] = againstEarlierLines(StrongRelaxation, Long);
@@ -167,9 +167,10 @@ TEST_F(LargeCaseSettings, StrongerRelaxationCarriesTheFlowAlongALongGridSooner) 
 }
 
 // Cells 40 times as long as high over a rough bed: with k and epsilon relaxed
-// by 0.9 the run had not converged after 3,000 outer iterations; at 0.85 it
-// converges, sooner than with the earlier lines (131 and 175 when
-// this was written), to their answer.
+// by 0.9 the run had not converged after 3,000 outer iterations, and at 0.85
+// it took more than the earlier lines (199 and 171); at 0.8 it converges,
+// sooner than with the earlier lines (133 and 171 when this was written),
+// to their answer.
 TEST_F(LargeCaseSettings, ThinLayerRelaxationConvergesToTheEarlierLinesAnswer) {
     const auto [earlier, thin] = againstEarlierLines(ThinLayerRelaxation, ThinLayers);
     ASSERT_TRUE(earlier.converged && thin.converged);

@@ -126,6 +126,63 @@ INSTANTIATE_TEST_SUITE_P(
                   "was not updated after the flow converged"}),
     [](const ::testing::TestParamInfo<MovesCase>& p) { return std::string(p.param.name); });
 
+// The largest move speaks for the point that moves most. A point far from it
+// (the inlet of a reach whose reference cell lies at the outlet) can answer
+// late: it turns back, or falls more slowly, while the largest move halves.
+// Each such point is judged by its own moves once they reach a twentieth of
+// the tolerance.
+struct LatePointCase {
+    const char* name;
+    std::vector<double> late;  // mm, the late point's signed moves; every other point halves 4, 2, 1, 0.5
+    bool settled;
+    const char* line;
+};
+
+void PrintTo(const LatePointCase& c, std::ostream* os) { *os << c.name; }
+
+class SurfaceVerdictLatePoint : public SurfaceVerdictRule, public ::testing::WithParamInterface<LatePointCase> {};
+
+TEST_P(SurfaceVerdictLatePoint, APointThatStillMovesIsJudgedByItsOwnMoves) {
+    const LatePointCase& c = GetParam();
+    build(50);
+    const BlockRecord& r = BlockTable[1];
+    const int lateI = r.istart, lateJ = r.jstart;
+    const double everyOther[] = {4, 2, 1, 0.5};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double move = everyOther[k] * Millimetre, late = c.late[k] * Millimetre;
+        watchedSurfaceUpdate(ConvergedFlow, [&] {
+            for (int i = r.istart - 1; i <= r.iend; ++i)
+                for (int j = r.jstart - 1; j <= r.jend; ++j)
+                    zval[i][j][nk] = zval[i][j][nk + 1] += i == lateI && j == lateJ ? late : move;
+        });
+        GlobZRef += move;
+    }
+    EXPECT_EQ(allows(), c.settled) << log();
+    if (!c.settled) {
+        const std::string line = notSettledLine();
+        char point[40];
+        std::snprintf(point, sizeof point, "grid point (%d, %d)", lateI, lateJ);
+        EXPECT_TRUE(contains(line, point)) << line;
+        EXPECT_TRUE(contains(line, c.line)) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, SurfaceVerdictLatePoint,
+    ::testing::Values(
+        LatePointCase{"FallingWithTheRestSettles", {4, 2, 1, 0.5}, true, ""},
+        LatePointCase{"TurningBackDoesNotSettle", {1, 0.5, 0.1, -0.11}, false, "by +0.000100 m, then -0.000110 m"},
+        LatePointCase{"AnsweringLateDoesNotSettle", {0, 0.05, 0.1, 0.2}, false, "does not settle at"},
+        // 0.3 mm at 0.9 a move leaves 2.4 mm to go where the largest move
+        // leaves 0.5 mm.
+        LatePointCase{"FallingSlowlyLeavesMoreThanTheTolerance",
+                      {0.412, 0.370, 0.333, 0.300},
+                      false,
+                      "at the ratio 0.901 of its own last moves"},
+        // Below a twentieth of the tolerance a point's own ratio is noise.
+        LatePointCase{"ATinyTurnIsNoise", {0.1, 0.05, 0.03, -0.04}, true, ""}),
+    [](const ::testing::TestParamInfo<LatePointCase>& p) { return std::string(p.param.name); });
+
 // What the tolerance bounds is in the log: the distance of every wet grid
 // point from where the updates are going.
 TEST_F(SurfaceVerdictRule, TheLogSaysWhatTheToleranceBounds) {

@@ -608,5 +608,35 @@ TEST_F(RunLetters, CaseM1GeneratesItsGrid) {
     EXPECT_TRUE(contains(text, "End Unstructure 450 cells\n")) << text;
 }
 
+// The grid of letter Y gets its geometry, whose face rules make every side
+// face at the grid's edge a wall or an open boundary; the faces of the
+// inflow and outflow groups set up with the grid must stay flow faces, as a
+// rebuild under a new surface leaves them. Before, they were walls under the
+// wall laws until the first rebuild, and a continuation from the run's
+// result converged first on another flow than the one the run ended with.
+TEST_F(RunLetters, YLeavesTheDischargeFacesFlowFaces) {
+    for (const char* layout : {"F 314 1 1", "F 314 2 2"}) {
+        SCOPED_TRACE(layout);
+        resetCaseState();
+        writeFile("control", std::string("T   Minimal straight channel\nF 2 Y\nG 1 13 8 11 1\nW 1 50 1.0 1.0\n"
+                                         "F 65 1000 2000 2000 10 10\nF 237 1 1.0\nF 237 2 1.0\n") +
+                                 layout + "\n");
+        writeFile("koosurf", minimalChannelKoosurf());
+        Recording = false;
+        initial();
+        ASSERT_EQ(GridInMemory.load(), 1);
+        for (int g : {1, 2}) {
+            const DischargeGroup& d = DischargeGroups[g];
+            ASSERT_GT(d.surfno, 0) << "group " << g;
+            for (int q = 0; q < d.surfno; ++q)
+                EXPECT_EQ(Fflagflow[d.surflist[q]], 1) << "group " << g << ", face " << d.surflist[q];
+        }
+        // The side walls stay walls: the south face of the first column's bed cell.
+        const int c = static_cast<int>(zval[2][2][0]);
+        ASSERT_GT(c, 0);
+        EXPECT_EQ(Fflagflow[Csurfs[c]], -1);
+    }
+}
+
 }  // namespace run_letters_test
 }  // namespace
