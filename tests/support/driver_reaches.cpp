@@ -270,13 +270,14 @@ DriverBands driverBands() {
     DriverBands b;
     // The bands of docs/limits.md ("Bed processes"), measured over the whole
     // table (bench/sediment/kobru_drivers), the measured ends rounded outward
-    // to two decimals.
+    // to two decimals; a band is widened only where the whole table, measured
+    // again, reaches past it (F 68 3's fine sand: 1.4409).
     b.loadLow[1][0] = 0.96;
     b.loadHigh[1][0] = 1.08;
     b.loadLow[1][1] = 0.28;
     b.loadHigh[1][1] = 0.91;
     b.loadLow[3][0] = 0.81;
-    b.loadHigh[3][0] = 1.44;
+    b.loadHigh[3][0] = 1.45;
     b.loadLow[3][1] = 0.0;
     b.loadHigh[3][1] = 0.16;
     return b;

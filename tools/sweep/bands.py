@@ -40,24 +40,25 @@ SECTIONS = {
 # ... (1.000 on that flume)".
 SECTIONS_F413_1 = rounded(1.000, 1.000, 3)
 
-# Check 6: the same case under F 68 1 and 3 against F 68 0.
+# Check 6: the same case under F 68 1 and 3 against F 68 0 (a sediment case
+# on the outlet the three share, F 263 2 1).
 # Water level at the inflow line (m, the driver's less F 68 0's):
-# docs/limits.md, Steady water surface: the table of eleven reaches, "1 to
-# 80 mm over these eleven reaches, the most on shallow rough ones" below
-# F 68 0's; at F 68 0's level is no fault, so the upper side is 0 (the
-# surface tolerance of the run added by the check).
+# docs/limits.md, Bed processes: over the sweep's cases that ran under the
+# three drivers (seeds 1 to 1500, 346 cases), "the inlet level of the two
+# drivers ... ran from 116 mm below to 13 mm above F 68 0's" (the surface
+# tolerance of the run added above by the check).
 INLET_LEVEL = {
-    1: (-0.0805, 0.0),
-    3: (-0.0805, 0.0),
+    1: rounded(-0.116, 0.013, 3),
+    3: rounded(-0.116, 0.013, 3),
 }
 
 # Load (sand out of the reach in the sediment run) as a share of F 68 0's.
 LOAD_RATIO = {
-    # docs/limits.md, Bed processes: over the sweep's sediment cases that ran
-    # under F 68 0, 1 and 3 (25 of 100 seeds with a load to compare), "F 68 1
-    # carried 0.59 to 1.25 of F 68 0's sand and F 68 3 0.55 to 2.35".
-    1: rounded(0.59, 1.25, 2),
-    3: rounded(0.55, 2.35, 2),
+    # docs/limits.md, Bed processes: over the same cases where F 68 0 let
+    # out 10 kg or more (seeds 1 to 1500), "F 68 1 carried 0.79 to 1.39 of
+    # F 68 0's sand and F 68 3 0.45 to 3.33".
+    1: rounded(0.79, 1.39, 2),
+    3: rounded(0.45, 3.33, 2),
 }
 
 # Check 4: an independent balance of a sediment run closes within this share
@@ -67,9 +68,15 @@ BALANCE = 0.001
 # Check 7: half and double the time step move the load by less than this.
 TIME_STEP = 0.05
 
-# The least load (kg) whose ratios checks 6 and 7 judge: below it the reach
-# moves no sand worth a ratio.
+# The least load (kg) whose ratios check 7 judges: below it the reach moves
+# no sand worth a ratio.
 LEAST_LOAD = 1.0
+
+# The least load of F 68 0 (kg) whose drivers' ratio check 6 judges: the
+# driver table of docs/limits.md counts its loads where F 68 0 lets out 10
+# kg or more (a reach that lets out a kilogram in a run moves its gravel at
+# the threshold, where one driver's grain or two make the ratio).
+DRIVER_LEAST_LOAD = 10.0
 
 
 def within(value, band):

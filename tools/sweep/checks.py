@@ -334,7 +334,7 @@ def driver_loads(base, other, driver, figures):
     if base.exit != 0 or other.exit != 0:
         return []
     a, b = load_of(base), load_of(other)
-    if a is None or b is None or a < bands.LEAST_LOAD:
+    if a is None or b is None or a < bands.DRIVER_LEAST_LOAD:
         return []
     ratio = b / a
     figures.append(('load / F 68 0\'s', 'F 68 %d' % driver, ratio))

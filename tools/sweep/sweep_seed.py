@@ -167,19 +167,29 @@ class SeedRun:
 
     def driver_triple(self, main_flow, main_sed):
         c = self.case
-        flows = {c.driver: main_flow}
-        seds = {c.driver: main_sed}
+        # The depth-averaged drivers let their water out of the outlet by
+        # their own velocity over each column; F 68 0 by area unless F 263 2
+        # 1 says so. By area its slow bottom cells give up their water at the
+        # mean speed, and with them the sand richest there: a sediment case
+        # compares the drivers on the outlet they share, all three run anew.
+        same_outlet = c.kind == 'sediment'
+        flows = {} if same_outlet else {c.driver: main_flow}
+        seds = {} if same_outlet else {c.driver: main_sed}
         for d in case_maker.DRIVERS:
-            if d == c.driver:
+            if d in flows:
                 continue
-            control = c.flow.without(['F 68'])
+            control = c.flow.without(['F 68', 'F 263'])
             if d:
                 control.add('F 68', 'F 68 %d' % d)
+            if same_outlet:
+                control.add('F 263', 'F 263 2 1')
             flows[d] = self.flow_stage('f68-%d-flow' % d, control, kind='triple')
             if c.kind == 'sediment' and flows[d].converged():
-                sc = c.sediment.without(['F 68'])
+                sc = c.sediment.without(['F 68', 'F 263'])
                 if d:
                     sc.add('F 68', 'F 68 %d' % d)
+                if same_outlet:
+                    sc.add('F 263', 'F 263 2 1')
                 seds[d] = self.sediment_stage('f68-%d-sediment' % d, flows[d], sc, kind='triple')
         for d in (1, 3):
             self.fail(checks.driver_surfaces(flows[0], flows[d], d, self.result.figures))
