@@ -61,9 +61,12 @@ void sayWhyOnStderr(int status) {
     // A lost file (6) is said in the log, or on stderr when the log cannot
     // take it; a folder in use (7) on stderr before anything is written.
     if (status == 0 || status == WriteFailedExit || status == FolderInUseExit) return;
-    const std::string line = logLastLine();
+    std::string line = logLastLine();
     // The note of a run that computed nothing is on stderr already.
     if (line.empty() || line.rfind("No run letter in F 2", 0) == 0) return;
+    // A steady run that reached its limit says why, then in the line after
+    // where its largest residual stayed: both go.
+    if (line.rfind("The residual of equation ", 0) == 0) line = logLastLines(2);
     sayOnStderr(line);
 }
 

@@ -438,7 +438,7 @@ constexpr const char* GapMeaning =
 // What keeps the surface from counting as settled, with the figures of the
 // line that says so.
 struct Judgement {
-    enum Reason { Settled, NoUpdate, NotOnConvergedFlow, CaseChanged, FewMoves, NotFalling, FarToGo, Gap };
+    enum Reason { Settled, Unconfirmed, NoUpdate, NotOnConvergedFlow, CaseChanged, FewMoves, NotFalling, FarToGo, Gap };
     Reason reason = NoUpdate;
     double ratio = 0;  // of the last moves
     double toGo = 0;   // what they leave to go
@@ -549,8 +549,17 @@ void describe(const Judgement& j, char* text, std::size_t size) {
     case Judgement::NoUpdate:
         std::snprintf(text, size, "was not updated in the run");
         break;
+    case Judgement::Unconfirmed:
+        std::snprintf(text, size,
+                      "has settled at its last update (iteration %d, on the converged flow: it moved by %.6f m, "
+                      "within the tolerance %.5f m), and the flow had not converged again under it when the run "
+                      "ended; give K 1 more iterations",
+                      at[0], m[0], Watch.tolerance);
+        break;
     case Judgement::NotOnConvergedFlow:
-        std::snprintf(text, size, "was not updated after the flow converged");
+        std::snprintf(text, size,
+                      "was not updated after the flow converged; give K 1 more iterations, so that an update finds "
+                      "the flow converged");
         break;
     case Judgement::CaseChanged:
         std::snprintf(text, size, "was updated before the case changed");
@@ -905,9 +914,10 @@ bool surfaceNotSettledLine(int iterations, double residual, int equation, char* 
                           iterations, residual, methodName().c_str());
     if (n < 0 || static_cast<std::size_t>(n) >= size) return true;
     Judgement j = judge();
-    // Settled by now but not asked since (the limit came first): the last
-    // update is what the run did not confirm.
-    if (j.reason == Judgement::Settled) j.reason = Judgement::NotOnConvergedFlow;
+    // Settled by now but not asked since (the limit came first, often at
+    // the very iteration of an update): the flow did not converge again
+    // under the surface that update left.
+    if (j.reason == Judgement::Settled) j.reason = Judgement::Unconfirmed;
     describe(j, text + n, size - n);
     // A limit of the pressure rule that holds the surface also makes it swing
     // across layer boundaries: the limit is the cause named. Otherwise a flip

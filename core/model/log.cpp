@@ -213,8 +213,10 @@ bool logHoldsThisRun() {
            file.st_ino == begunInode && currentFolder() == begunFolder;
 }
 
-std::string logLastLine() {
-    if (!logHoldsThisRun()) return "";
+std::string logLastLine() { return logLastLines(1); }
+
+std::string logLastLines(std::size_t count) {
+    if (!logHoldsThisRun() || count == 0) return "";
     std::lock_guard<std::recursive_mutex> g(logLock());
     const int fd = open(LogFileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return "";
@@ -227,9 +229,19 @@ std::string logLastLine() {
         if (got > 0) tail.assign(text, static_cast<std::size_t>(got));
     }
     close(fd);
-    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.pop_back();
-    const std::size_t start = tail.rfind('\n');
-    return start == std::string::npos ? tail : tail.substr(start + 1);
+    // The last `count` lines that are not empty, in their order.
+    std::string lines;
+    std::size_t end = tail.size();
+    for (std::size_t found = 0; found < count && end > 0;) {
+        while (end > 0 && (tail[end - 1] == '\n' || tail[end - 1] == '\r')) --end;
+        if (end == 0) break;
+        const std::size_t newline = tail.rfind('\n', end - 1);
+        const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
+        lines = tail.substr(start, end - start) + (lines.empty() ? "" : "\n" + lines);
+        ++found;
+        end = start;
+    }
+    return lines;
 }
 
 void logPrintf(const char* fmt, ...) {

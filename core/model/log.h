@@ -33,6 +33,10 @@ bool logHoldsThisRun();
 // says how the run ended, for the headless driver's stderr.
 std::string logLastLine();
 
+// The last `count` lines of the log that are not empty, joined by newlines
+// (fewer where the log, or its last 4096 bytes, holds fewer).
+std::string logLastLines(std::size_t count);
+
 // Appends one printf-formatted text to the log.
 void logPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -123,8 +123,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {4, 2, 1, 0.5},
                   false,
                   false,
-                  "was not updated after the flow converged"}),
+                  "was not updated after the flow converged; give K 1 more iterations"}),
     [](const ::testing::TestParamInfo<MovesCase>& p) { return std::string(p.param.name); });
+
+// The run's limit can fall on an update (K 1 5000 200 updates at iteration
+// 5000): the surface has settled, but the flow has no iterations left to
+// converge under it. The line says so and what to change, not that the
+// surface was never updated on the converged flow.
+TEST_F(SurfaceVerdictRule, ASettledSurfaceTheRunEndedOnAsksForMoreIterations) {
+    build(50);
+    for (double move : {4.0, 2.0, 1.0, 0.5}) update(move * Millimetre, ConvergedFlow);
+    const std::string line = notSettledLine();
+    EXPECT_TRUE(contains(line, "has settled at its last update (iteration ")) << line;
+    EXPECT_TRUE(contains(line, "on the converged flow: it moved by 0.000500 m, within the tolerance")) << line;
+    EXPECT_TRUE(contains(line, "the flow had not converged again under it when the run ended; give K 1 more "
+                               "iterations"))
+        << line;
+    EXPECT_FALSE(contains(line, "was not updated after the flow converged")) << line;
+}
 
 // The largest move speaks for the point that moves most. A point far from it
 // (the inlet of a reach whose reference cell lies at the outlet) can answer
@@ -373,7 +389,8 @@ TEST_F(SurfaceVerdictRule, ALayerCountThatFlipsWithTheUpdatesIsNamedWithF209) {
         char converged[1400] = "";
         ASSERT_TRUE(surfaceNotSettledLine(1000, ConvergedFlow, 6, converged, sizeof converged));
         EXPECT_TRUE(contains(converged, "iterations: the flow converged (largest residual 1.000000e-04), but the "
-                                        "water surface (F 36 50) was not updated after the flow converged. Besides, "
+                                        "water surface (F 36 50) was not updated after the flow converged; give K 1 more "
+                                        "iterations, so that an update finds the flow converged. Besides, "
                                         "the layer count of the grid changes back and forth"))
             << converged;
     }

@@ -205,6 +205,8 @@ TEST_F(KobruRunOutcome, EverySteadyDriverAtItsIterationLimitIsNotConverged) {
         EXPECT_GE(cell, 1) << c.driver;
         EXPECT_LE(cell, 1000) << c.driver;  // 20 x 5 columns of at most ten cells
         EXPECT_TRUE(contains(place, "(grid column i ")) << c.driver << ": " << place;
+        // stderr says why the run stopped, not only where the residual stayed.
+        EXPECT_TRUE(contains(output, line + "\n" + place + "\n")) << c.driver << ": " << output;
     }
 }
 
