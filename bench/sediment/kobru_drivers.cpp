@@ -16,8 +16,11 @@
 //     build/bench/kobru_drivers --reach gravel --steps 60
 //
 // Options: --reach sand|gravel|both, --steps N, --dt S, --f90 LIST (e.g.
-// 0,4), --dir PATH (keeps the case folder), --check (exit status 1 when a
-// row is outside the measures).
+// 0,4), --extra LINE (a control line added to every sediment run, e.g.
+// "F 106 0.01"), --dir PATH (keeps the case folder), --check (exit status 1
+// when a row is outside the measures). A row whose log says the active
+// layer bounded the erosion of a step is marked "active layer bound": its
+// erosion follows the time step.
 #include "bench/bench_folder.h"
 
 #include "support/case_folder.h"
@@ -42,13 +45,14 @@ struct Options {
     int steps = 120;
     double dt = 60;
     std::vector<int> f90{0, 1, 2, 3, 4, 5, 6};
+    std::string extra;
     std::string dir;
     bool check = false;
 };
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr, "kobru_drivers: %s\nusage: kobru_drivers [--reach sand|gravel|both] [--steps N] [--dt S] "
-                         "[--f90 0,4] [--dir PATH] [--check]\n", why);
+                         "[--f90 0,4] [--extra LINE] [--dir PATH] [--check]\n", why);
     std::exit(64);
 }
 
@@ -81,6 +85,8 @@ Options parse(int argc, char** argv) {
                 o.f90.push_back(static_cast<int>(n));
                 p = *end == ',' ? end + 1 : end;
             }
+        } else if (arg == "--extra") {
+            o.extra += value() + "\n";
         } else if (arg == "--dir") {
             o.dir = value();
         } else if (arg == "--check") {
@@ -122,6 +128,7 @@ int main(int argc, char** argv) {
     }
     std::printf("case folder %s%s\n%d steps of %g s\n", std::filesystem::current_path().c_str(),
                 o.dir.empty() ? " (removed at the end; --dir keeps one)" : "", o.steps, o.dt);
+    if (!o.extra.empty()) std::printf("every sediment run adds:\n%s", o.extra.c_str());
 
     const DriverBands bands = driverBands();
     int failed = 0, rows = 0;
@@ -150,7 +157,7 @@ int main(int argc, char** argv) {
                         DriverOutcome main;
                         for (int f68 : {0, 1, 3}) {
                             const DriverRow row{f68, f90, &sand, f37, recirculated};
-                            const DriverOutcome r = runDriverRow(reach, row, o.steps, o.dt);
+                            const DriverOutcome r = runDriverRow(reach, row, o.steps, o.dt, o.extra);
                             if (f68 == 0) main = r;
                             const std::string name = rowName(reach, row);
                             ++rows;
@@ -168,6 +175,7 @@ int main(int argc, char** argv) {
                                         r.out, ratio, 100 * r.books, r.sectionLow, r.sectionHigh,
                                         1000 * r.inlet, 1000 * r.outlet[0], 1000 * r.outlet[1]);
                             if (recirculated) std::printf(", feed gap %.2g %%", 100 * r.feedGap);
+                            if (r.layerBound) std::printf(", active layer bound");
                             std::printf("\n");
                             for (const std::string& f : rowFailures(bands, row, r, main)) {
                                 std::printf("  OUTSIDE: %s\n", f.c_str());

@@ -213,7 +213,8 @@ bool runDriverFlowStage(const DriverReach& reach, int f68, bool bedrough, std::s
     return true;
 }
 
-DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int steps, double dt) {
+DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int steps, double dt,
+                           const std::string& extraLines) {
     DriverOutcome o;
     const bool bedrough = row.f90 == 1;
     const std::string name = stageName(row.f68, bedrough);
@@ -233,6 +234,7 @@ DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int s
     control += "F 37 " + std::to_string(row.f37) + "\nF 90 " + std::to_string(row.f90) + "\n";
     if (row.f90 >= 3) control += "F 103 2\n";
     if (row.recirculated) control += "F 174 0 1\n";
+    control += extraLines;
 
     StepWatch watch;
     watch.columnsY = reach.columnsY;
@@ -248,6 +250,7 @@ DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int s
     o.status = startupRunStatus();
     o.log = readFolderFile("ravavu");
     readSurfaceSummary(o);
+    o.layerBound = o.log.find("the sediment of the active layer limited the erosion") != std::string::npos;
     o.ran = o.log.find("Total change in bed levels") != std::string::npos;
     if (!o.ran) return o;
     const double in = FractionInflowMass[1] + FractionDumpedMass[1], out = FractionOutflowMass[1];

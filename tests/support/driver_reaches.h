@@ -68,6 +68,9 @@ struct DriverOutcome {
     double outlet[2] = {0, 0};               // bed change of the last two grid lines (m)
     double inlet = 0;                        // and of the first
     double feedGap = 0;  // largest |fed - what the step before let out| over the latter, steps 2 on
+    // The log says the active layer bounded the erosion of a step: the
+    // erosion there follows the time step, not the transport capacity.
+    bool layerBound = false;
     std::string log;
 };
 
@@ -80,7 +83,8 @@ bool runDriverFlowStage(const DriverReach& reach, int f68, bool bedrough, std::s
 // The sediment stage of the row on its driver's flow stage and surface:
 // `steps` steps of `dt` seconds, the reach's surface updates due as its
 // surfaceEvery says.
-DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int steps, double dt);
+DriverOutcome runDriverRow(const DriverReach& reach, const DriverRow& row, int steps, double dt,
+                           const std::string& extraLines = "");
 
 // The measures the table asks of a row, against the 3D flow's row with the
 // same reach, roughness, sand, exchange and feed. Empty when it holds.

@@ -377,6 +377,7 @@ ADVICE = re.compile(r'\b(use|give|add|remove|lower|raise|increase|decrease|set|c
                     r'take|leave|write|delete|replace|choose|try|keep|move|need|needs|must|should)\b', re.IGNORECASE)
 STAGE = re.compile(r'\b(flow|surface|sediment|grid|step|iteration|iterations|converged|run|letter|level|discharge|'
                    r'continuity|bed|time series|reference)\b', re.IGNORECASE)
+RESIDUAL_PLACE = re.compile(r'The residual of equation \d+ is largest in cell \d+')
 DUMP = re.compile(r'^(Iter:|Cont:|Max residual|Largest residual|Written from|Debugging|Have checked|[-+0-9.eE\s,]+$)')
 
 
@@ -399,6 +400,13 @@ def says_why(run, before):
         if len(lines) >= k and re.match(r'In (the control file|\S+), line \d+', lines[-k]):
             last = ' '.join(lines[-k:])
             break
+    # A steady run that reached its limit ends with its verdict, then the
+    # cell where the largest residual stayed: the two say it together.
+    # stderr carries the verdict.
+    said = last
+    if len(lines) >= 2 and RESIDUAL_PLACE.match(lines[-1]) and lines[-2].startswith('Solution not converged'):
+        said = lines[-2]
+        last = ' '.join(lines[-2:])
     named = files_named(last)
     # A file that is missing is named with that, one that is damaged with
     # its line (or the grid point it lacks).
@@ -420,7 +428,7 @@ def says_why(run, before):
     if not err:
         out.append(Failure(8, run.name, 'exit %d with nothing on stderr (the log\'s last line: "%s")'
                            % (run.exit, last[:160])))
-    elif last and last not in err and not any(n in err for n in named):
+    elif last and said not in err and not any(n in err for n in named):
         out.append(Failure(8, run.name, 'exit %d, stderr does not say what the log\'s last line says: "%s"'
                            % (run.exit, err.splitlines()[-1][:160])))
     return out

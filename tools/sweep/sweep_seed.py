@@ -173,6 +173,10 @@ class SeedRun:
         # mean speed, and with them the sand richest there: a sediment case
         # compares the drivers on the outlet they share, all three run anew.
         same_outlet = c.kind == 'sediment'
+        # F 413 2 and 3 hold the sections in the main flow loop only, and the
+        # depth-averaged drivers refuse them: the three compare without them.
+        f413 = c.sediment.get('F 413') if c.kind == 'sediment' else None
+        drop = ['F 68', 'F 263'] + (['F 413'] if f413 and f413.split()[2] != '1' else [])
         flows = {} if same_outlet else {c.driver: main_flow}
         seds = {} if same_outlet else {c.driver: main_sed}
         for d in case_maker.DRIVERS:
@@ -185,7 +189,7 @@ class SeedRun:
                 control.add('F 263', 'F 263 2 1')
             flows[d] = self.flow_stage('f68-%d-flow' % d, control, kind='triple')
             if c.kind == 'sediment' and flows[d].converged():
-                sc = c.sediment.without(['F 68', 'F 263'])
+                sc = c.sediment.without(drop)
                 if d:
                     sc.add('F 68', 'F 68 %d' % d)
                 if same_outlet:
@@ -230,6 +234,12 @@ class SeedRun:
         else:
             source = c.files.get(name)
         if source is None:
+            return
+        # A case whose undamaged control the program refuses (F 413 2 under F
+        # 68 3, say) stops before it reads the damaged file: nothing to judge.
+        undamaged = inputs.get(stage) if stage != 'flow' else inputs.get('flow', inputs.get('start'))
+        if (name != 'control' and undamaged is not None and undamaged.exit != 0
+                and 'Error in control file' in case_files.last_line(undamaged.log)):
             return
         made = damage_forms.apply(source, name, d)
         if made is None:
