@@ -12,6 +12,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/run_reports.h"
 #include "core/sediment/outlet_fluxes.h"
+#include "core/sediment/sediment_inflow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -380,6 +381,43 @@ void writeStepBooksSummary() {
               Fint(4, 2), books.open, books.steps, 100 * StepBooksTolerance, books.largestOpenStep,
               books.largestOpenMass, 100 * books.largestOpenShare, books.lastOpenStep, books.lastOpenMass,
               100 * books.lastOpenShare);
+}
+
+// Each step of a recirculated run feeds back what the step before let out:
+// that sand is out of the reach for a step, as if in a pipe. Against the
+// sand in suspension it is about the step over the water's passage through
+// the reach; where the bed cannot make up for it, the load and the bed
+// change follow the step (a 120 m reach with 0.15 mm sand let out 26.8, 22.4
+// and 18.2 million kg in an hour with steps of 30, 60 and 120 s, its sand on
+// the way back 31, 60 and 128 % of that in suspension; a 200 m reach whose
+// bed gave 0.1 mm a step, 770, 532 and 234 tonnes in 2 h, 12, 25 and 50 %).
+constexpr double RecirculationLagShare = 0.2;
+
+void writeRecirculationLagLine() {
+    if (recirculationOption() <= 0 || RecirculatedSandStep < 1 || !Cvol) return;
+    if (!DischargeGroups || NoDischargeGroups <= 2 || DischargeGroups[2].inflow != 0 ||
+        DischargeGroups[1].inflow != 1)
+        return;
+    const int nf = fractions();
+    const double perStep = Freal(17) * Freal(11);
+    double onTheWay = 0, suspended = 0;
+    for (int k = 1; k <= nf && k < BalanceSlots; ++k) {
+        onTheWay += std::max(0.0, RecirculatedSandCarried[k]) * perStep;
+        suspended += FractionSuspendedMass[k];
+    }
+    if (!(suspended > 0) || !(onTheWay >= RecirculationLagShare * suspended)) return;
+    double volume = 0;
+    for (int c = firstCell(); c <= lastCell(); ++c) volume += Cvol[c];
+    const double discharge = GroupDischarge[1] / 1000.0;  // m3/s
+    char passage[96] = "";
+    if (discharge > 0 && volume > 0)
+        std::snprintf(passage, sizeof passage, " (about %.0f s, the reach's water over its discharge)",
+                      volume / discharge);
+    logPrintf("Recirculation: each step feeds back the sand the step before let out, which is out of the reach for "
+              "that step; step %d carried %.6g kg out, %.0f %% of the %.6g kg in suspension at the end: where the "
+              "bed cannot make up for it, the load and the bed change depend on the time step (F 33, %g s); a step "
+              "well below the water's passage through the reach%s keeps that share small\n",
+              RecirculatedSandStep, onTheWay, 100 * onTheWay / suspended, suspended, Freal(17), passage);
 }
 
 void writeContinuityEndLines() {

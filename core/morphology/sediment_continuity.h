@@ -12,3 +12,7 @@ void writeContinuityEndLines();    // the balance lines of the end report
 // The end of the run's count of the steps whose books the iterations of the
 // concentrations and pick-up (F 4) left open ("Sediment of the steps: ...").
 void writeStepBooksSummary();
+// The end of a recirculated run whose sand on its way back (what the last
+// step let out, fed only in the next) is a fifth or more of the sand in
+// suspension: the load may follow the time step, and the line says so.
+void writeRecirculationLagLine();

@@ -1109,6 +1109,7 @@ int morphology_tsc() {
     loadWatch.endRun();
     sectionWatch.endRun();
     writeStepBooksSummary();
+    writeRecirculationLagLine();
     logOptionsThatChangedNothing();
     if (flowFromRest)
         logPrintf("Flow of the sediment steps: started from rest: letter R found no result file, so the first steps "

@@ -97,7 +97,6 @@ double seriesDischarge(const TimeiPosition& p, int g) {
     return 1000.0 * (p.w * TimeiQ[p.before][g] + (1.0 - p.w) * TimeiQ[p.after][g]);
 }
 
-int recirculationOption() { return RecirculationSwitched ? 2 : Fint(174, 2); }
 
 // The concentration of fraction n without a time series: the M data set of
 // group g, else the first series record.
@@ -583,6 +582,8 @@ Rule fractionRule() {
 bool validFraction(int n) { return n >= 1 && n <= nfractions && n <= MaxSedimentFractions; }
 
 }  // namespace
+
+int recirculationOption() { return RecirculationSwitched ? 2 : Fint(174, 2); }
 
 void inflowConc() {
     if (!Cap || !Csource || !Binflow) return;
