@@ -104,7 +104,12 @@ TEST_F(RunEndStatus, EveryEndTellsHowTheRunWent) {
         std::string output;
         EXPECT_EQ(runKobruRun(conditions, &output, 120), c.status) << output << tail(runLog());
         const std::string said = runLog() + output;
-        EXPECT_EQ(occurrences(said, c.message), 1) << c.message << "\n" << output << tail(runLog());
+        // Once, in the log or in the driver's output when the log cannot
+        // take it; a run that did not converge says why on stderr as well.
+        EXPECT_EQ(occurrences(said, c.message), c.status == 3 ? 2 : 1) << c.message << "\n" << output << tail(runLog());
+        if (c.status == 3) {
+            EXPECT_TRUE(contains(output, c.message)) << c.message << "\n" << output;
+        }
         if (c.sizeLimit > 0 && std::string(c.extra).find("F 50") != std::string::npos) {
             // The run went on to its end, naming each file it lost.
             EXPECT_TRUE(contains(said, "Solution converged")) << tail(said);
