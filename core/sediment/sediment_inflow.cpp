@@ -97,7 +97,6 @@ double seriesDischarge(const TimeiPosition& p, int g) {
     return 1000.0 * (p.w * TimeiQ[p.before][g] + (1.0 - p.w) * TimeiQ[p.after][g]);
 }
 
-
 // The concentration of fraction n without a time series: the M data set of
 // group g, else the first series record.
 double fixedConcentration(int g, int n) {
