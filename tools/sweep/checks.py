@@ -330,13 +330,26 @@ def load_of(run):
     return table[2] if table else None
 
 
-def driver_loads(base, other, driver, figures):
+# The end line of a run whose bed roughness alternated from step to step.
+ROUGHNESS_CYCLE = re.compile(r'^Bed roughness: it alternated from step to step in \d+ steps', re.MULTILINE)
+
+
+def roughness_alternated(run):
+    return bool(ROUGHNESS_CYCLE.search(run.log))
+
+
+def driver_loads(base, other, driver, figures, label=None):
+    """The load of `other` against F 68 0's `base` within the driver's band;
+    with a label the ratio is only kept as a figure under it."""
     if base.exit != 0 or other.exit != 0:
         return []
     a, b = load_of(base), load_of(other)
     if a is None or b is None or a < bands.DRIVER_LEAST_LOAD:
         return []
     ratio = b / a
+    if label:
+        figures.append(('load / F 68 0\'s, %s' % label, 'F 68 %d' % driver, ratio))
+        return []
     figures.append(('load / F 68 0\'s', 'F 68 %d' % driver, ratio))
     band = bands.LOAD_RATIO[driver]
     if not bands.within(ratio, band):

@@ -11,8 +11,9 @@ folder of its own under the seed's folder, and applies the checks:
               its koosurf.t and result.end: checks 1, 8
   twin-*      the stage of one option the sweep added, without it: check 3
               (and 2 for a setting of the surface method)
-  f68-*       the flow (and sediment) stage under the two other drivers:
-              check 6
+  f68-*       the flow (and sediment) stage under the two other drivers
+              (f68-*-damped: the sediment stage again with F 103 2 where a
+              bed roughness alternated): check 6
   dt-half, dt-double  the sediment stage at half and double the step:
               check 7
   damaged     the stage that reads the damaged file: check 9
@@ -195,6 +196,26 @@ class SeedRun:
                 if same_outlet:
                     sc.add('F 263', 'F 263 2 1')
                 seds[d] = self.sediment_stage('f68-%d-sediment' % d, flows[d], sc, kind='triple')
+        # A bed roughness that alternates from step to step (the log says so)
+        # leaves each driver's load on one side of its cycle, which side by
+        # the count of steps and how far the driver's shear answers the
+        # roughness: no driver's load is then the river's to compare. The
+        # three are compared again with the damping the warning names (F 103
+        # 2), and the undamped ratio is kept as a figure of its own.
+        if c.kind == 'sediment' and any(checks.roughness_alternated(r) for r in seds.values() if r is not None):
+            for d in (1, 3):
+                if seds.get(0) is not None and seds.get(d) is not None:
+                    checks.driver_loads(seds[0], seds[d], d, self.result.figures, label='alternating roughness')
+            for d in case_maker.DRIVERS:
+                if seds.get(d) is None:
+                    continue
+                sc = c.sediment.without(drop + ['F 103'])
+                sc.add('F 103', 'F 103 2')
+                if d:
+                    sc.add('F 68', 'F 68 %d' % d)
+                if same_outlet:
+                    sc.add('F 263', 'F 263 2 1')
+                seds[d] = self.sediment_stage('f68-%d-damped' % d, flows[d], sc, kind='triple')
         for d in (1, 3):
             self.fail(checks.driver_surfaces(flows[0], flows[d], d, self.result.figures))
             if c.kind == 'sediment' and seds.get(0) is not None and seds.get(d) is not None:
