@@ -78,6 +78,14 @@ LEAST_LOAD = 1.0
 # the threshold, where one driver's grain or two make the ratio).
 DRIVER_LEAST_LOAD = 10.0
 
+# And the least mean concentration (g/m3, mg/l) of F 68 0's outflow whose
+# ratio it judges: ten kilograms are a flume's load but a large river's
+# trickle (seed 1354: 27.5 kg in 40 minutes of 32 m3/s, 0.36 g/m3, from a
+# reach whose bed moved at its inlet only): the grains of a bed at its
+# threshold, whose ratio is no measure of the drivers' transport (there
+# F 68 1 moved 0.92 of F 68 0's bed and let out 0.24 of its load).
+DRIVER_LEAST_CONCENTRATION = 1.0
+
 
 def within(value, band):
     low, high = band

@@ -338,13 +338,30 @@ def roughness_alternated(run):
     return bool(ROUGHNESS_CYCLE.search(run.log))
 
 
-def driver_loads(base, other, driver, figures, label=None):
+# The simulated time a run's log reaches ("Time: 2400.000000 seconds").
+RUN_TIME = re.compile(r'^Time: ([0-9.eE+-]+) seconds', re.MULTILINE)
+
+
+def run_time(run):
+    times = RUN_TIME.findall(run.log)
+    return float(times[-1]) if times else None
+
+
+def driver_loads(base, other, driver, figures, discharge, label=None):
     """The load of `other` against F 68 0's `base` within the driver's band;
     with a label the ratio is only kept as a figure under it."""
     if base.exit != 0 or other.exit != 0:
         return []
     a, b = load_of(base), load_of(other)
     if a is None or b is None or a < bands.DRIVER_LEAST_LOAD:
+        return []
+    seconds = run_time(base)
+    if not seconds or discharge <= 0:
+        return []
+    # F 68 0's sand per m3 of water that left (g/m3, mg/l).
+    concentration = 1000.0 * a / (discharge * seconds)
+    figures.append(('F 68 0\'s outflow concentration (g/m3)', 'F 68 %d' % driver, concentration))
+    if concentration < bands.DRIVER_LEAST_CONCENTRATION:
         return []
     ratio = b / a
     if label:

@@ -205,7 +205,8 @@ class SeedRun:
         if c.kind == 'sediment' and any(checks.roughness_alternated(r) for r in seds.values() if r is not None):
             for d in (1, 3):
                 if seds.get(0) is not None and seds.get(d) is not None:
-                    checks.driver_loads(seds[0], seds[d], d, self.result.figures, label='alternating roughness')
+                    checks.driver_loads(seds[0], seds[d], d, self.result.figures, c.discharge,
+                                        label='alternating roughness')
             for d in case_maker.DRIVERS:
                 if seds.get(d) is None:
                     continue
@@ -219,7 +220,7 @@ class SeedRun:
         for d in (1, 3):
             self.fail(checks.driver_surfaces(flows[0], flows[d], d, self.result.figures))
             if c.kind == 'sediment' and seds.get(0) is not None and seds.get(d) is not None:
-                self.fail(checks.driver_loads(seds[0], seds[d], d, self.result.figures))
+                self.fail(checks.driver_loads(seds[0], seds[d], d, self.result.figures, c.discharge))
 
     def time_steps(self, flow, sed):
         c = self.case
