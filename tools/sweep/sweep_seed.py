@@ -180,6 +180,17 @@ class SeedRun:
         drop = ['F 68', 'F 263'] + (['F 413'] if f413 and f413.split()[2] != '1' else [])
         flows = {} if same_outlet else {c.driver: main_flow}
         seds = {} if same_outlet else {c.driver: main_sed}
+
+        def sediment_control(d, damped=False):
+            sc = c.sediment.without(drop + (['F 103'] if damped else []))
+            if damped:
+                sc.add('F 103', 'F 103 2')
+            if d:
+                sc.add('F 68', 'F 68 %d' % d)
+            if same_outlet:
+                sc.add('F 263', 'F 263 2 1')
+            return sc
+
         for d in case_maker.DRIVERS:
             if d in flows:
                 continue
@@ -190,12 +201,7 @@ class SeedRun:
                 control.add('F 263', 'F 263 2 1')
             flows[d] = self.flow_stage('f68-%d-flow' % d, control, kind='triple')
             if c.kind == 'sediment' and flows[d].converged():
-                sc = c.sediment.without(drop)
-                if d:
-                    sc.add('F 68', 'F 68 %d' % d)
-                if same_outlet:
-                    sc.add('F 263', 'F 263 2 1')
-                seds[d] = self.sediment_stage('f68-%d-sediment' % d, flows[d], sc, kind='triple')
+                seds[d] = self.sediment_stage('f68-%d-sediment' % d, flows[d], sediment_control(d), kind='triple')
         # A bed roughness that alternates from step to step (the log says so)
         # leaves each driver's load on one side of its cycle, which side by
         # the count of steps and how far the driver's shear answers the
@@ -208,15 +214,9 @@ class SeedRun:
                     checks.driver_loads(seds[0], seds[d], d, self.result.figures, c.discharge,
                                         label='alternating roughness')
             for d in case_maker.DRIVERS:
-                if seds.get(d) is None:
-                    continue
-                sc = c.sediment.without(drop + ['F 103'])
-                sc.add('F 103', 'F 103 2')
-                if d:
-                    sc.add('F 68', 'F 68 %d' % d)
-                if same_outlet:
-                    sc.add('F 263', 'F 263 2 1')
-                seds[d] = self.sediment_stage('f68-%d-damped' % d, flows[d], sc, kind='triple')
+                if seds.get(d) is not None:
+                    seds[d] = self.sediment_stage('f68-%d-damped' % d, flows[d], sediment_control(d, damped=True),
+                                                  kind='triple')
         for d in (1, 3):
             self.fail(checks.driver_surfaces(flows[0], flows[d], d, self.result.figures))
             if c.kind == 'sediment' and seds.get(0) is not None and seds.get(d) is not None:
