@@ -27,14 +27,22 @@ SECTIONS = {
     # of each step): "1.000 Q under F 68 3" on its own flumes, "0.994 to
     # 1.001" on its reach.
     ('flow', 3): rounded(0.994, 1.001, 3),
-    # A sediment run's steps under F 68 0: docs/limits.md gives no band; the
-    # flow of a step is F 33's few iterations, so the band is the flow
-    # criterion F 54 (0.002) the step's flow is judged by.
+    # A sediment run whose last step's flow ended below F 54 (0.002), the
+    # criterion the step's flow is judged by: the band is that criterion
+    # under F 68 0; docs/limits.md's driver table, "sections, every step
+    # (336) | 0.9999 to 1.0001 Q" under F 68 1 and 3 on converged reaches,
+    # and docs/sediment.md "1.000 Q under F 68 1 and F 68 3" on its flumes,
+    # "0.994 to 1.001" on its reach.
     ('sediment', 0): (0.998, 1.002),
-    # docs/limits.md: "the flow of a sediment run's steps 0.98 to 1.00".
-    ('sediment', 1): rounded(0.98, 1.00, 2),
+    ('sediment', 1): rounded(0.994, 1.001, 3),
     ('sediment', 3): rounded(0.994, 1.001, 3),
 }
+
+# A sediment run whose last step's flow ended above F 54 (the log's end
+# line says so; a few inner iterations a step): docs/limits.md, "A step
+# whose sections carry less than 0.96 or more than 1.04 of the inflow's
+# discharge is named in the log once".
+SECTIONS_STEP_WATCH = rounded(0.96, 1.04, 2)
 
 # docs/limits.md: "F 413 1 holds every section at the discharge for the sand
 # ... (1.000 on that flume)".

@@ -275,6 +275,18 @@ def surface_updates(run, due):
 
 # Check 5: the discharge through every cross-section.
 
+# The end line of a sediment run: "Flow of the sediment steps: the flow of
+# 20 of 20 steps ended above F 54 (0.002), the last (step 20) with 3.1e-03
+# for equation 5; ..."
+LAST_STEP_FLOW = re.compile(r'^Flow of the sediment steps: .*?ended above F 54 \(([0-9.eE+-]+)\), the last \(step \d+\) '
+                            r'with ([0-9.eE+-]+)', re.MULTILINE)
+
+
+def last_step_unconverged(run):
+    m = LAST_STEP_FLOW.search(run.log)
+    return bool(m) and float(m.group(2)) > float(m.group(1))
+
+
 def sections(run, stage, driver, discharge, f413, figures):
     try:
         grid = case_files.Grid(run.path('unstruc'))
@@ -289,6 +301,11 @@ def sections(run, stage, driver, discharge, f413, figures):
     band = bands.SECTIONS[(stage, driver)]
     if stage == 'sediment' and f413 == 1:
         band = bands.SECTIONS_F413_1
+    elif stage == 'sediment' and last_step_unconverged(run):
+        # result.end holds the last step's flow, and the log says it ended
+        # above F 54: its sections answer to the band the run's own watch
+        # names steps outside of.
+        band = bands.SECTIONS_STEP_WATCH
     key = '%s, F 68 %d' % (stage, driver)
     figures.append(('section discharge / Q', key, low[0]))
     figures.append(('section discharge / Q', key, high[0]))
@@ -411,7 +428,14 @@ RESIDUAL_PLACE = re.compile(r'The residual of equation \d+ is largest in cell \d
 DUMP = re.compile(r'^(Iter:|Cont:|Max residual|Largest residual|Written from|Debugging|Have checked|[-+0-9.eE\s,]+$)')
 
 
+# The program's own words that take a file's name for a part of the flow
+# ("a cell of inflow group 1 (the group's discharge and inflow k and
+# epsilon)"): they name no file.
+NOT_A_FILE = re.compile(r"\binflow (group|groups|k|cell|cells|face|faces|column|columns)\b")
+
+
 def files_named(text):
+    text = NOT_A_FILE.sub(' ', text)
     return [n for n in CASE_FILES if re.search(r"(?<![A-Za-z_.])'?%s'?(?![A-Za-z_])" % re.escape(n), text)]
 
 
