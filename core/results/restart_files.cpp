@@ -234,7 +234,11 @@ private:
             readValues(0, nfractions, i, j);
             if (b == 0) continue;
             const double sum = fractionSum();
-            if (sum < 0.999 || sum > 1.001) sumError(i, j, tellLayer ? layer : -1, sum);
+            // A layer the run emptied (no thickness) can be written with no
+            // fractions: it holds no composition, and the continuation takes
+            // it as the run left it.
+            const bool emptied = values_[0] == 0.0 && sum == 0.0;
+            if (!emptied && (sum < 0.999 || sum > 1.001)) sumError(i, j, tellLayer ? layer : -1, sum);
             if (layer > Fint(134)) continue;  // no such layer in this case
             for (int m = 0; m <= nfractions; ++m) BSedDistrib[layer][m][b] = values_[m];
         }

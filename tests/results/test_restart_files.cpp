@@ -472,10 +472,14 @@ TEST_F(RestartFiles, FractionSumsOutsideTheTolerance) {
         int f37, f134, f443;
         const char* values;  // after "2 2 "
         int exitCode;        // 0: accepted
-        const char* message;
+        const char* message; // accepted: the active layer's second fraction, as text
     };
     const Case cases[] = {
-        {"two layers 1.0005", 1, 2, 0, "0.1 0.5 0.5005 0.2 0.5 0.5", 0, nullptr},
+        {"two layers 1.0005", 1, 2, 0, "0.1 0.5 0.5005 0.2 0.5 0.5", 0, "0.5005"},
+        // A run that empties a column's active layer writes it without fractions.
+        {"two layers, active layer emptied", 1, 2, 0, "0 0 0 0.2 0.5 0.5", 0, "0"},
+        {"two layers, no fractions in a layer that holds sand", 1, 2, 0, "0.1 0 0 0.2 0.5 0.5", -3,
+         "Error in fracres, i=2,j=2, sum of fractions = 0.000000\n"},
         {"two layers 1.002", 1, 2, 0, "0.1 0.5 0.502 0.2 0.5 0.5", -3,
          "Error in fracres, i=2,j=2, sum of fractions = 1.002000\n"},
         {"two layers, layer 0 0.99", 1, 2, 0, "0.1 0.5 0.5 0.2 0.5 0.49", -3,
@@ -492,7 +496,8 @@ TEST_F(RestartFiles, FractionSumsOutsideTheTolerance) {
         writeFile("fracres", std::string("2 2 ") + c.values + "\n");
         if (c.exitCode == 0) {
             EXPECT_EQ(readFractions(), 0) << c.name;
-            EXPECT_NEAR(BSedDistrib[1][2][pointbed[2][2]], 0.5005, 1e-12) << c.name;
+            EXPECT_NEAR(BSedDistrib[1][2][pointbed[2][2]], std::stod(c.message), 1e-12) << c.name;
+            EXPECT_NEAR(BSedDistrib[0][2][pointbed[2][2]], 0.5, 1e-12) << c.name;
             continue;
         }
         EXPECT_EXIT(readFractions(), ExitedWithCode(exitStatus(c.exitCode)), "") << c.name;
