@@ -20,6 +20,7 @@
 #include "core/morphology/utsc.h"
 
 #include "core/flow/column_pairs.h"
+#include "core/flow/convergence_monitor.h"
 #include "core/flow/flow_drivers.h"
 #include "core/flow/pressure_group_sources.h"
 #include "core/flow/flow_run.h"
@@ -31,6 +32,7 @@
 #include "core/grid/ranges.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/exit_status.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grain_sizes.h"
@@ -904,6 +906,11 @@ int morphology_tsc() {
                     WriteReason.set("Written from morphology due to error");
                     writeOutputFiles();
                     stage("writeOutputFiles");
+                    // The reason and what to change come last, after the files' lines.
+                    if (lastFlowOutcome() == FlowOutcome::Diverged) {
+                        LogScope log;
+                        divergenceAdviceLine(log);
+                    }
                     run.stoppedOnError();
                     return false;
                 }

@@ -18,6 +18,7 @@
 #include "core/linsolve/equation_context.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/pause.h"
@@ -812,9 +813,20 @@ TEST_F(SedimentRun, EarlyReturnsSkipTheEndSteps) {
         const char* name;
         void (*setup)();
         bool written;  // results written with the error reason
+        const char* lastLine = nullptr;  // the log's last line, where the case sets it
     };
     const Case cases[] = {
         {"flow error", [] { setWaterSolveObserver([] { ErrorBreak = 1; }); }, true},
+        // A diverged flow's advice ends the log, after the lines of the files written.
+        {"flow diverged", [] {
+             Freal(17) = 60;
+             Fint(33, 2) = 30;
+             setWaterSolveObserver([] {
+                 recordFlowOutcome(FlowOutcome::Diverged);
+                 ErrorBreak = 1;
+             });
+         }, true, "in a time step of 60 s with 30 inner iterations: shorten the time step or give it more inner "
+                  "iterations (F 33), or lower the relaxation (K 3)"},
         // An error flag raised after the flow stops the equations at their coefficients.
         {"coefficient error", [] {
              Action = [](const char* name) {
@@ -849,6 +861,13 @@ TEST_F(SedimentRun, EarlyReturnsSkipTheEndSteps) {
         EXPECT_EQ(WriteReason.get(), c.written ? "Written from morphology due to error" : "before");
         EXPECT_EQ(contains(log(), "Written from morphology due to ErrorBreak 1 in a WaterSolve function\n"),
                   c.written);
+        if (c.lastLine) {
+            const std::string text = log();
+            const size_t end = text.find_last_not_of('\n');
+            const size_t start = text.rfind('\n', end);
+            EXPECT_TRUE(contains(text.substr(start == std::string::npos ? 0 : start + 1), c.lastLine)) << text;
+        }
+        recordFlowOutcome(FlowOutcome::None);
         ErrorBreak = 0;
     }
     Action = nullptr;
