@@ -237,7 +237,8 @@ private:
             // A layer the run emptied (no thickness) can be written with no
             // fractions: it holds no composition, and the continuation takes
             // it as the run left it.
-            const bool emptied = values_[0] == 0.0 && sum == 0.0;
+            const bool emptied = std::all_of(values_.begin(), values_.begin() + nfractions + 1,
+                                             [](double v) { return v == 0.0; });
             if (!emptied && (sum < 0.999 || sum > 1.001)) sumError(i, j, tellLayer ? layer : -1, sum);
             if (layer > Fint(134)) continue;  // no such layer in this case
             for (int m = 0; m <= nfractions; ++m) BSedDistrib[layer][m][b] = values_[m];
