@@ -29,11 +29,12 @@ constexpr double DepthShare = 0.01;         // of the mean depth, for shallow fl
 // A move below this share of the tolerance is no move (round-off of a
 // surface that has stopped).
 constexpr double NoMoveShare = 1e-4;
-// A grid point whose own moves are at least this share of the tolerance is
-// judged by its own moves as well as by the largest: a point far from the
-// one that moves most (the inlet of a reach whose reference cell lies at the
-// outlet) answers late, turns back, or falls more slowly than the largest
-// move, and the largest move's ratio then leaves it short of where it goes.
+// A grid point that moved by at least this share of the tolerance at either
+// of the last two updates is judged by its own moves as well as by the
+// largest: a point far from the one that moves most (the inlet of a reach
+// whose reference cell lies at the outlet) answers late, turns back, or
+// falls more slowly than the largest move, and the largest move's ratio then
+// leaves it short of where it goes.
 constexpr double OwnMovesShare = 0.05;
 
 // A layer count that flips: of the last FlipWindow updates, FlipsInWindow or
@@ -450,7 +451,8 @@ struct Judgement {
 };
 
 // Every grid point that moved by OwnMovesShare of the tolerance or more at
-// the last update, judged by its own last three moves: they must go one way
+// one of the last two updates (and still moves), judged by its own last
+// three moves: they must go one way
 // and fall, and leave less than the tolerance to go at their own ratio.
 // Fills j with the point that decides; returns the reason.
 Judgement::Reason judgeOwnMoves(Judgement& j, double noMove) {
@@ -464,7 +466,10 @@ Judgement::Reason judgeOwnMoves(Judgement& j, double noMove) {
     double farthest = 0, farthestRatio = 0;
     std::size_t decides = d0.size();
     for (std::size_t p = 0; p < d0.size(); ++p) {
-        if (std::fabs(d0[p]) < least) continue;
+        // A point that moved by the share at the update before still counts
+        // while it moves at all: the inlet of a reach can turn back with a
+        // small move and then fall slowly by more than the tolerance.
+        if (std::fabs(d0[p]) < least && (std::fabs(d1[p]) < least || std::fabs(d0[p]) <= noMove)) continue;
         // Signed ratios: a point that turned back has a negative one.
         const double r1 = d1[p] != 0 ? d0[p] / d1[p] : 1e30;
         const double r2 = std::fabs(d1[p]) > noMove && d2[p] != 0 ? d1[p] / d2[p] : r1;
@@ -652,7 +657,8 @@ void startSurfaceWatch(SurfaceSchedule schedule) {
     logPrintf("Surface tolerance %.5f m (%s): the run converges only when the updates of the water surface, the "
               "last made on the converged flow, are falling and leave every wet grid point less than that from "
               "where they are going (the last move times r / (1 - r), r the larger ratio of the last three "
-              "moves, of the largest and of every grid point that moved by a twentieth of the tolerance)%s\n",
+              "moves, of the largest and of every grid point that moved by a twentieth of the tolerance at one of "
+              "its last two)%s\n",
               Watch.tolerance, methodName().c_str(), pressure);
 }
 

@@ -11,7 +11,8 @@
 //   still to come when they keep falling at that ratio); a move below a
 //   ten-thousandth of the tolerance counts as none. That holds for the
 //   largest move and for every grid point that moved by a twentieth of the
-//   tolerance or more, by its own signed moves: a point far from the one
+//   tolerance or more at one of the last two updates, by its own signed
+//   moves: a point far from the one
 //   that moves most (a reach's inlet, with the reference cell at the outlet)
 //   answers late, turns back or falls more slowly, and the largest move's
 //   ratio would leave it short of where it goes;

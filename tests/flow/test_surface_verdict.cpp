@@ -145,8 +145,8 @@ TEST_F(SurfaceVerdictRule, ASettledSurfaceTheRunEndedOnAsksForMoreIterations) {
 // The largest move speaks for the point that moves most. A point far from it
 // (the inlet of a reach whose reference cell lies at the outlet) can answer
 // late: it turns back, or falls more slowly, while the largest move halves.
-// Each such point is judged by its own moves once they reach a twentieth of
-// the tolerance.
+// Each such point is judged by its own moves once one of its last two
+// reaches a twentieth of the tolerance.
 struct LatePointCase {
     const char* name;
     std::vector<double> late;  // mm, the late point's signed moves; every other point halves 4, 2, 1, 0.5
@@ -195,6 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {0.412, 0.370, 0.333, 0.300},
                       false,
                       "at the ratio 0.901 of its own last moves"},
+        // A point that moved by more than a twentieth of the tolerance and
+        // then turned back by less has not shown where it goes: the inlet of
+        // a flume turned back by 0.047 mm after 0.285 mm and then fell by
+        // 1.2 mm more.
+        LatePointCase{"TurningBackBySoLittleDoesNotSettle",
+                      {1, 0.6, 0.285, -0.047},
+                      false,
+                      "by +0.000285 m, then -0.000047 m"},
         // Below a twentieth of the tolerance a point's own ratio is noise.
         LatePointCase{"ATinyTurnIsNoise", {0.1, 0.05, 0.03, -0.04}, true, ""}),
     [](const ::testing::TestParamInfo<LatePointCase>& p) { return std::string(p.param.name); });
