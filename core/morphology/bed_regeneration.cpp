@@ -19,7 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/flow/column_pairs.h"
+#include "core/flow/depth_averaged.h"
 #include "core/flow/water_solve_support.h"
+#include "core/model/flow_services.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/flow_outcome.h"
@@ -346,6 +349,86 @@ struct KeptContent {
 };
 KeptContent Content;
 
+// The depth-averaged layer's own flow (F 68 1 and 3), kept across a rebuild
+// by the grid point of the column under each layer cell. The layer's cells
+// follow the 3D cells, and the rebuild carries the fields of the 3D columns
+// only: when the bed gave or took a cell of a column, every layer cell was
+// numbered anew and held the flow of another (an 8 mm gravel reach under
+// F 68 1, smooth at a residual of 0.015 for 52 steps, jumped to 13 at every
+// step the bed took a cell, and its sections fell to 0.78 of the discharge).
+// A column without a kept cell (newly wet) takes its column's means.
+struct KeptLayer {
+    static constexpr int Fields = 7;
+    std::vector<double> values;  // [grid point][field]
+    std::vector<char> kept;      // per grid point
+    int first = 0, count = 0, columns = 0;
+
+    static void fields(double* f[Fields]) {
+        double* now[Fields] = {Cxvel, Cyvel, Czvel, Cpres, Ckinen, Cepsilon, Cgamma};
+        std::copy(now, now + Fields, f);
+    }
+    static bool usable() {
+        double* f[Fields];
+        fields(f);
+        return std::all_of(f, f + Fields, [](double* a) { return a != nullptr; }) && Cbedcell && Bkooi && Bkooj &&
+               Ccellb;
+    }
+    // The grid point of the column whose top cell is `top`, -1 when unknown.
+    int point(int top) const {
+        int c = top;
+        for (int steps = 0; Ccellb[c] >= 1 && Ccellb[c] <= NoCells && steps < NoCells; ++steps) c = Ccellb[c];
+        const int b = Cbedcell[c];
+        if (b < 1 || b > NoBedCells) return -1;
+        const int i = Bkooi[b], j = Bkooj[b];
+        if (i < 0 || i > ni + 1 || j < 0 || j > nj + 1) return -1;
+        return i * (nj + 2) + j;
+    }
+
+    void keep() {
+        count = 0;
+        const int layer = sandFreeLayer();
+        if (layer == 0 || !usable()) return;
+        const BlockRecord& L = BlockTable[layer];
+        first = L.cellstart;
+        count = L.cellend - L.cellstart + 1;
+        columns = (ni + 2) * (nj + 2);
+        values.assign(static_cast<std::size_t>(columns) * Fields, 0.0);
+        kept.assign(columns, 0);
+        double* f[Fields];
+        fields(f);
+        forColumnPairs([&](int top, int cell2D) {
+            const int p = point(top);
+            if (p < 0) return;
+            for (int k = 0; k < Fields; ++k) values[static_cast<std::size_t>(p) * Fields + k] = f[k][cell2D];
+            kept[p] = 1;
+        });
+    }
+
+    void restore() const {
+        if (count == 0 || columns != (ni + 2) * (nj + 2)) return;
+        const int layer = sandFreeLayer();
+        if (layer == 0 || !usable()) return;
+        const BlockRecord& L = BlockTable[layer];
+        // Numbered as before: the rebuild left every layer cell its own flow.
+        if (L.cellstart == first && L.cellend - L.cellstart + 1 == count) return;
+        layerFromColumns();
+        double* f[Fields];
+        fields(f);
+        double* old[Fields] = {Cxvel_old, Cyvel_old, Czvel_old, Pres_old, Ckinen_old, Cepsilon_old, nullptr};
+        forColumnPairs([&](int top, int cell2D) {
+            const int p = point(top);
+            if (p >= 0 && kept[p])
+                for (int k = 0; k < Fields; ++k) f[k][cell2D] = values[static_cast<std::size_t>(p) * Fields + k];
+            if (Cgammaz) Cgammaz[cell2D] = Cgamma[cell2D];
+            // The step's old values are its new ones, as for every other cell.
+            for (int k = 0; k < Fields; ++k)
+                if (old[k]) old[k][cell2D] = f[k][cell2D];
+        });
+        computeFaceFluxes(std::max(L.surfstart, 1), std::min(L.surfend, NoSurfaces));
+    }
+};
+KeptLayer Layer;
+
 }  // namespace
 
 void setBedRegenerationObserver(void (*observer)(const char* step)) { Observer = observer; }
@@ -388,9 +471,11 @@ void regenerateAfterBedChange(bool withSurface, bool withFaceCheck) {
     CoarseLevelsAsked = Fint(152) > 0;
     Kept.keep();
     Content.keep();
+    Layer.keep();
     rebuildGridUnderSurface(how);
     if (!Kept.restore()) Kept.restoreBetweenColumns();
     Content.restore();
+    Layer.restore();
 
     SuspVolumeChangeDefect += (before - suspended()) * 1000.0 * Freal(11, 1);
 }

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace depth_averaged_bed_flume {
 
@@ -200,6 +201,73 @@ INSTANTIATE_TEST_SUITE_P(Flume, DepositingOutlet,
                                            DepositingFlume{"Shallow", 60.0, 2.0, 0.3, 0.3, 30, 2, 5}),
                          [](const ::testing::TestParamInfo<DepositingFlume>& info) {
                              return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------- a bed that takes cells
+
+// Each step's flow: the largest residual it ended with (its "Iter:" line,
+// one a step with F 1 D) and the cells of the grid it ran on (the "End
+// Unstructure" line of the rebuild before it).
+struct Step {
+    double residual;
+    int cells;
+};
+
+std::vector<Step> steps(const std::string& log) {
+    std::vector<Step> out;
+    int cells = 0;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        at = end + 1;
+        int n = 0;
+        double r[6] = {};
+        if (std::sscanf(line.c_str(), "End Unstructure %d cells", &n) == 1) cells = n;
+        else if (line.rfind("Iter: ", 0) == 0 && cells > 0 &&
+                 std::sscanf(line.c_str(), "Iter: %*d, Resid: %lf %lf %lf %lf %lf %lf", &r[0], &r[1], &r[2], &r[3],
+                             &r[4], &r[5]) == 6)
+            out.push_back({*std::max_element(r, r + 6), cells});
+    }
+    return out;
+}
+
+// The cells of the depth-averaged layer follow the 3D cells. A bed that
+// rises into a column's cell takes that cell in the rebuild, and every layer
+// cell is numbered anew: the layer keeps the flow of its own column, as it
+// does where the bed leaves the cell count alone. Left with another
+// column's flow, the layer's residual rose five to seven times at each such
+// step (an 8 mm gravel reach: from 0.015 to 13, its sections down to 0.78 of
+// the discharge).
+class LayerOverRisingBed : public CaseFolderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LayerOverRisingBed, KeepsItsFlowWhenTheBedTakesCells) {
+    const int f68 = GetParam();
+    DepositingFlume p{"Shallow", 60.0, 2.0, 0.3, 0.3, 30, 2, 5};
+    const FlumeShape s = p.shape();
+    const std::string driver = "F 68 " + std::to_string(f68) + "\nF 263 2 1\n";
+    runFlow(s, p.depth, driver, 600);
+    // Fed far above what the flow carries: the bed rises through the lowest cells.
+    const SedimentStage r = runSediment(s, p.depth, driver + "S 1 0.0003 0.04\nF 37 2\nM 1 1 0.01\n", 10, 60);
+    ASSERT_TRUE(contains(r.log, "Total change in bed levels")) << r.log.substr(r.log.size() - 2000);
+    const std::vector<Step> run = steps(r.log);
+    ASSERT_GE(run.size(), 9u) << r.log.substr(0, 3000);
+    int renumbered = 0;
+    for (std::size_t k = 1; k < run.size(); ++k) {
+        std::printf("F 68 %d, step %zu: %d cells, residual %.3g\n", f68, k + 1, run[k].cells, run[k].residual);
+        if (run[k].cells == run[k - 1].cells) continue;
+        ++renumbered;
+        EXPECT_LT(run[k].residual, 2 * run[k - 1].residual)
+            << "step " << k + 1 << ", the first on " << run[k].cells << " cells";
+    }
+    ASSERT_GE(renumbered, 1) << "the bed took no cell: the case does not test the renumbering";
+    EXPECT_FALSE(contains(r.log, "the sections of block 1 carry")) << r.log.substr(r.log.size() - 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, LayerOverRisingBed, ::testing::Values(1, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "F68_" + std::to_string(info.param);
                          });
 
 }  // namespace depth_averaged_bed_flume
