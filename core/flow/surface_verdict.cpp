@@ -925,6 +925,22 @@ bool surfaceNotSettledLine(int iterations, double residual, int equation, char* 
     // under the surface that update left.
     if (j.reason == Judgement::Settled) j.reason = Judgement::Unconfirmed;
     describe(j, text + n, size - n);
+    // Moves that still fall, or too few to tell, ask for more iterations:
+    // at the moves' ratio, how many.
+    if (j.reason == Judgement::FarToGo || j.reason == Judgement::FewMoves) {
+        n = static_cast<int>(std::strlen(text));
+        if (static_cast<std::size_t>(n) + 1 >= size) return true;
+        const int interval = updateInterval();
+        if (j.reason == Judgement::FarToGo && j.ratio > 0 && j.ratio < 1 && j.toGo > 0 && interval > 0) {
+            const double updates = std::ceil(std::log(Watch.tolerance / j.toGo) / std::log(j.ratio));
+            std::snprintf(text + n, size - n,
+                          "; at that ratio the moves leave less than that after about %.0f more updates (%.0f "
+                          "iterations): give K 1 more iterations",
+                          updates, updates * interval);
+        } else {
+            std::snprintf(text + n, size - n, "; give K 1 more iterations");
+        }
+    }
     // A limit of the pressure rule that holds the surface also makes it swing
     // across layer boundaries: the limit is the cause named. Otherwise a flip
     // is said too.

@@ -107,17 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
         MovesCase{"HalvingMovesLeaveTheLastMoveToGo", {4, 2, 1, 0.5}, true, true, ""},
         MovesCase{"ThreeHalvingMovesAreEnough", {2, 1, 0.5}, true, true, ""},
         // The last move is below the tolerance, but at 0.9 per update the
-        // moves still to come add up to 7.2 mm.
+        // moves still to come add up to 7.2 mm: 19 more updates bring them
+        // below 1 mm, and the line says so.
         MovesCase{"SlowlyFallingMovesLeaveMoreThanTheTolerance",
                   {1.0, 0.9, 0.81},
                   true,
                   false,
-                  "which leaves about 0.007290 m to go at the ratio 0.900 of its last moves, more than 0.00100 m"},
+                  "which leaves about 0.007290 m to go at the ratio 0.900 of its last moves, more than 0.00100 m; at "
+                  "that ratio the moves leave less than that after about 19 more updates"},
         MovesCase{"GrowingMovesDoNotSettle", {0.1, 0.15, 0.2}, true, false, "does not settle: its last updates moved it by "},
         // The larger of the last two ratios counts: a fall after a rise.
         MovesCase{"AFallAfterARiseDoesNotSettle", {0.1, 0.4, 0.05}, true, false, "does not settle"},
         // The first move of a run is often much the largest: one ratio is not enough.
-        MovesCase{"TwoUpdatesShowNoFall", {60, 0.5}, true, false, "one of 2 in the run; three show whether"},
+        MovesCase{"TwoUpdatesShowNoFall",
+                  {60, 0.5},
+                  true,
+                  false,
+                  "one of 2 in the run; three show whether the moves fall; give K 1 more iterations"},
         MovesCase{"ASurfaceThatHasStoppedIsSettled", {0.3, 0.00005}, true, true, ""},
         MovesCase{"TheLastUpdateBeforeTheFlowConverged",
                   {4, 2, 1, 0.5},
