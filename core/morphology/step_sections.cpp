@@ -18,23 +18,33 @@ struct Shares {
     bool any = false;
 };
 
+// The shares are signed along the way the block's water goes as a whole (a
+// reach may run towards falling i): a section whose water runs back carries
+// a share below 0, not the share of its size.
 Shares sectionShares(double discharge) {
     Shares s;
     if (!DischargeGroups || NoBlocks < 1 || !zval || !Fflux || !Csurfe || !Ccellt) return s;
     const SectionRange r = blockOneSections(BlockTable[1].istart, BlockTable[1].iend);
-    for (int i = r.firstI; i <= r.lastI; ++i) {
-        const Section section{i, r.j0, r.j1};
-        bool flowing = false;
-        forSectionCells(section, [&](int c, int) {
-            const int f = Csurfe[c];
-            if (f >= 1 && f <= NoSurfaces && Fflux[f] != 0.0 && Fcell1[f] != 0 && Fcell2[f] != 0) flowing = true;
-        });
-        if (!flowing) continue;
-        const double share = std::fabs(sectionSum(section, Csurfe)) / discharge;
+    double sums[2] = {0.0, 0.0};  // of the sections that run to rising and to falling i
+    auto forFlowingSections = [&](auto visit) {
+        for (int i = r.firstI; i <= r.lastI; ++i) {
+            const Section section{i, r.j0, r.j1};
+            bool flowing = false;
+            forSectionCells(section, [&](int c, int) {
+                const int f = Csurfe[c];
+                if (f >= 1 && f <= NoSurfaces && Fflux[f] != 0.0 && Fcell1[f] != 0 && Fcell2[f] != 0) flowing = true;
+            });
+            if (flowing) visit(i, sectionSum(section, Csurfe));
+        }
+    };
+    forFlowingSections([&](int, double sum) { sums[sum < 0.0 ? 1 : 0] += std::fabs(sum); });
+    const double direction = sums[1] > sums[0] ? -1.0 : 1.0;
+    forFlowingSections([&](int i, double sum) {
+        const double share = direction * sum / discharge;
         if (!s.any || share < s.low) s.low = share, s.lowAt = i;
         if (!s.any || share > s.high) s.high = share, s.highAt = i;
         s.any = true;
-    }
+    });
     return s;
 }
 

@@ -71,6 +71,15 @@ TEST_F(StepSections, AStepOutsideTheBandIsNamedAndTheStepsCounted) {
          "Warning: step 1: the sections of block 1 carry 1.000 to 1.066 times the inflow's discharge (section i = 2: "
          "1.066)",
          "the furthest 1.200 (step 2, section i = 4)\n"},
+        // A section whose water runs back carries less than none, not the
+        // share of its size (counted by size, -1.0 passed as 1.0).
+        {"a section running back",
+         {{{1.0, -1.0, 1.0}, true}},
+         "Warning: step 1: the sections of block 1 carry -1.000 to 1.000 times the inflow's discharge (section i = 3: "
+         "-1.000)",
+         "the furthest -1.000 (step 1, section i = 3)\n"},
+        // A block whose water runs to falling i carries its discharge so.
+        {"a reach running to falling i", {{{-1.0, -0.99, -1.01}, false}}, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
