@@ -84,15 +84,27 @@ residualPicture() {
 }
 # The text of the message box $1, copied from its label (GTK lets it be
 # selected) and read back from the clipboard; empty where that cannot be.
+# A busy machine can drop the keys sent before the box takes them: tried
+# again with longer pauses, the second time without the Tab (the label may
+# hold the focus already; a second Tab would take it to the button).
 boxText() {
-    xdotool windowactivate --sync "$1" 2>/dev/null
-    xdotool key Tab
-    sleep 0.3
-    xdotool key ctrl+a
-    sleep 0.2
-    xdotool key ctrl+c
-    sleep 0.3
-    timeout 10 python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' 2>/dev/null
+    local attempt pause text
+    for attempt in 1 2 3; do
+        pause=$([ "$attempt" = 1 ] && echo 0.3 || echo "$attempt")
+        xdotool windowactivate --sync "$1" 2>/dev/null
+        [ "$attempt" = 2 ] || xdotool key Tab
+        sleep "$pause"
+        xdotool key ctrl+a
+        sleep "$pause"
+        xdotool key ctrl+c
+        sleep "$pause"
+        text=$(timeout 10 python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' \
+            2>/dev/null)
+        if [ -n "$text" ]; then
+            printf '%s\n' "$text"
+            return 0
+        fi
+    done
 }
 clipboard=1
 python3 -c 'import tkinter' 2>/dev/null || clipboard=0
