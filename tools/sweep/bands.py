@@ -62,12 +62,11 @@ INLET_LEVEL = {
 
 # Load (sand out of the reach in the sediment run) as a share of F 68 0's.
 LOAD_RATIO = {
-    # docs/limits.md, Bed processes: over the cases of seeds 1 to 2800 where
-    # F 68 0 let out 10 kg or more at 1 g/m3 or more (361 cases), "F 68 1
-    # carried 0.73 to 1.39 of F 68 0's sand and F 68 3 0.39 to 3.33"; the
-    # low ends are coarse grains (seeds 2391 and 2316).
-    1: rounded(0.73, 1.39, 2),
-    3: rounded(0.39, 3.33, 2),
+    # docs/limits.md, Bed processes: over the same cases where F 68 0 let
+    # out 10 kg or more (seeds 1 to 1500), "F 68 1 carried 0.79 to 1.39 of
+    # F 68 0's sand and F 68 3 0.45 to 3.33".
+    1: rounded(0.79, 1.39, 2),
+    3: rounded(0.45, 3.33, 2),
 }
 
 # Check 4: an independent balance of a sediment run closes within this share
