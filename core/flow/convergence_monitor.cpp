@@ -185,6 +185,19 @@ bool dryGroupLine(LogScope& log, const char* stop) {
 
 }  // namespace
 
+bool dryDischargeGroupStop() {
+    if (!groupWithoutFaces()) return false;
+    {
+        LogScope log;
+        dryGroupLine(log, "The flow stopped");
+    }
+    StatusText.set("Error: a discharge group has no wet face  ");
+    recordFlowOutcome(FlowOutcome::StoppedOnError);
+    FlowRunning = 0;
+    ErrorBreak = 1;
+    return true;
+}
+
 void continuityAdviceLine(LogScope& log) {
     if (dryGroupLine(log, "The flow stopped on continuity")) return;
     // In a transient run the surface of the pressure rule stores no water: a

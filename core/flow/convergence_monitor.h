@@ -36,6 +36,13 @@ class LogScope;
 void continuityAdviceLine(LogScope& log);
 void divergenceAdviceLine(LogScope& log);
 
+// The depth-averaged drivers have no continuity stop: a discharge group that
+// carries water but has no wet face (its side above the start surface, its
+// levels below the bed) ends their flow before it starts, with the line the
+// 3D flow's continuity stop gives at its first iteration. True when it did
+// (the outcome StoppedOnError, ErrorBreak 1).
+bool dryDischargeGroupStop();
+
 // The largest of MaxResidual[1..6] after every value below 1e-90 has been set
 // to 0, and the first equation holding it (0 when all are 0). A residual that
 // is not a number wins over any number, so that it cannot pass a test.

@@ -536,6 +536,9 @@ int depthAveragedFlow(Driver d) {
 
     FlowRunScope run(Fint(37) == 0, !transient);
     run.watchSurface(SurfaceSchedule::NewDriver);
+    // Without a wet face an inflow brings the layer nothing: the run would
+    // spend its K 1 iterations and end "not converged" without the cause.
+    if (dryDischargeGroupStop()) return 0;
     LastResidual last;
     bool ownRunConverged = false;
     const int firstIter = Iter.load();

@@ -232,8 +232,9 @@ TEST_F(KobruRunOutcome, DivergedRunEndsWithFour) {
 
 // A stop on continuity or a divergence ends the log, and stderr, with what
 // happened and what to change, after every diagnostic line: a dry inflow
-// group is named, an outflow that differs from the inflow points to F 237,
-// a divergence to the relaxation.
+// group is named (under the depth-averaged drivers too, which have no
+// continuity stop and spent their K 1 iterations on it), an outflow that
+// differs from the inflow points to F 237, a divergence to the relaxation.
 TEST_F(KobruRunOutcome, StopsEndWithWhatToChange) {
     const struct {
         const char* what;
@@ -246,6 +247,12 @@ TEST_F(KobruRunOutcome, StopsEndWithWhatToChange) {
          "The flow stopped on continuity: the water that comes in does not go out", "(F 237)"},
         {"dry inlet", "", true,
          "The flow stopped on continuity: discharge group 1, which brings in 100.0 l/s, had no wet face",
+         "raise the start water level at that side"},
+        {"dry inlet, F 68 1", "F 68 1\n", true,
+         "The flow stopped: discharge group 1, which brings in 100.0 l/s, had no wet face",
+         "raise the start water level at that side"},
+        {"dry inlet, F 68 3", "F 68 3\n", true,
+         "The flow stopped: discharge group 1, which brings in 100.0 l/s, had no wet face",
          "raise the start water level at that side"},
         {"main flow loop diverges", "F 301 1e-9\n", false, "The flow diverged at iteration 1: lower the relaxation",
          "(K 3)"},
