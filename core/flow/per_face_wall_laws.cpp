@@ -160,7 +160,8 @@ void allFaces(int first, int last, const FaceOptions& o) {
     if (eq >= 1 && eq <= 3) {
         for (int c = first; c <= last; ++c) {
             const int faces[6] = {Csurfe[c], Csurfw[c], Csurfs[c], Csurfn[c], Csurft[c], Csurfb[c]};
-            const double distances[6] = {Cidist[c], Cidist[c], Cjdist[c], Cjdist[c], Ckdist[c], Ckdist[c]};
+            const double y = verticalWallDistance(c);
+            const double distances[6] = {Cidist[c], Cidist[c], Cjdist[c], Cjdist[c], y, y};
             for (int i = 0; i < 6; ++i)
                 if (isWallFace(faces[i])) shearOfFace<Law>(c, faces[i], distances[i], o);
         }
@@ -168,13 +169,13 @@ void allFaces(int first, int last, const FaceOptions& o) {
         for (int c = first; c <= last; ++c) {
             if (eastWestWall(c)) kSourceOf<Law>(c, Cidist[c], o);
             if (southNorthWall(c)) kSourceOf<Law>(c, Cjdist[c], o);
-            if (isWallFace(Csurft[c]) || isWallFace(Csurfb[c])) kSourceOf<Law>(c, Ckdist[c], o);
+            if (isWallFace(Csurft[c]) || isWallFace(Csurfb[c])) kSourceOf<Law>(c, verticalWallDistance(c), o);
         }
     } else if (eq == 6) {
         for (int c = first; c <= last; ++c) {
             if (eastWestWall(c)) epsilonOf(c, Cidist[c], true, true, o);
             if (southNorthWall(c)) epsilonOf(c, Cjdist[c], true, true, o);
-            if (isWallFace(Csurft[c]) || isWallFace(Csurfb[c])) epsilonOf(c, Ckdist[c], false, true, o);
+            if (isWallFace(Csurft[c]) || isWallFace(Csurfb[c])) epsilonOf(c, verticalWallDistance(c), false, true, o);
         }
     }
 }
@@ -187,7 +188,7 @@ bool wallBesideOrBelow(int c) { return eastWestWall(c) || southNorthWall(c) || i
 // centres lie within the bed-form height (at least c itself).
 template <FaceLaw Law>
 void bedFormShear(int c, int bottom, const FaceOptions& o) {
-    const double y = wallDistance(Ckdist[c]);
+    const double y = wallDistance(verticalWallDistance(c));
     if (!(y > 0.0)) return;
     const double t = shearOf<Law>(c, y, Fareas[bottom], o);
     addFaceShear(c, bottom, t, 0.0, o.equation);
@@ -223,13 +224,13 @@ void noTop(int first, int last, const FaceOptions& o) {
         for (int c = first; c <= last; ++c) {
             if (eastWestWall(c)) kSourceOf<Law>(c, Cidist[c], o);
             if (southNorthWall(c)) kSourceOf<Law>(c, Cjdist[c], o);
-            if (isWallFace(Csurfb[c])) kSourceOf<Law>(c, Ckdist[c], o);
+            if (isWallFace(Csurfb[c])) kSourceOf<Law>(c, verticalWallDistance(c), o);
         }
     } else {
         for (int c = first; c <= last; ++c) {
             if (eastWestWall(c)) epsilonOf(c, Cidist[c], true, false, o);
             if (southNorthWall(c)) epsilonOf(c, Cjdist[c], true, false, o);
-            if (isWallFace(Csurfb[c])) epsilonOf(c, Ckdist[c], false, false, o);
+            if (isWallFace(Csurfb[c])) epsilonOf(c, verticalWallDistance(c), false, false, o);
         }
     }
 }

@@ -132,7 +132,7 @@ void epsilonWallCells(int first, int last, const LawOptions& o, const WallLawCon
         }
         if (tb && Ckdist[c] > 0.0) {
             const double m = form.bedConcentration || o.concentrationLaw ? 2.5 * wallConcentration(c) + 1.0 : 1.0;
-            pinWallEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(Ckdist[c])));
+            pinWallEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(verticalWallDistance(c))));
         }
     }
 }
@@ -167,8 +167,8 @@ void cellFaces(int c, CellFace (&faces)[6]) {
     faces[1] = {Csurfw[c], Cidist[c], true};
     faces[2] = {Csurfs[c], Cjdist[c], true};
     faces[3] = {Csurfn[c], Cjdist[c], true};
-    faces[4] = {Csurft[c], Ckdist[c], false};
-    faces[5] = {Csurfb[c], Ckdist[c], false};
+    faces[4] = {Csurft[c], verticalWallDistance(c), false};
+    faces[5] = {Csurfb[c], verticalWallDistance(c), false};
 }
 
 }  // namespace
@@ -199,7 +199,8 @@ void smoothWallLaw(int first, int last, const WallLawConstants& k) {
                 const AlongWall a = alongSouthNorth(c);
                 smoothKPair(c, k, w, y, o.pressureOption == 1 && a.present ? a.dp / (4.0 * a.s) * y : 0.0);
             }
-            if (isWallFace(Csurft[c]) || isWallFace(Csurfb[c])) smoothKPair(c, k, w, wallDistance(Ckdist[c]), 0.0);
+            if (isWallFace(Csurft[c]) || isWallFace(Csurfb[c]))
+                smoothKPair(c, k, w, wallDistance(verticalWallDistance(c)), 0.0);
         }
     } else if (o.equation == 6) {
         epsilonWallCells(first, last, o, k, {true, true, false});
@@ -286,10 +287,10 @@ void transitionalKCell(int c, const LawOptions& o, const WallLawConstants& k) {
     const int top = Csurft[c], bottom = Csurfb[c];
     if (BedSlope) {
         // Top and bottom apart: the bed has its own correction.
-        if (isWallFace(top)) add(Ckdist[c], k.kappa, false, top);
-        if (isWallFace(bottom)) add(Ckdist[c], bedKappa(o, k, c), true, bottom);
+        if (isWallFace(top)) add(verticalWallDistance(c), k.kappa, false, top);
+        if (isWallFace(bottom)) add(verticalWallDistance(c), bedKappa(o, k, c), true, bottom);
     } else if (isWallFace(top) || isWallFace(bottom)) {
-        add(Ckdist[c], isWallFace(bottom) ? bedKappa(o, k, c) : k.kappa, false, bottom);
+        add(verticalWallDistance(c), isWallFace(bottom) ? bedKappa(o, k, c) : k.kappa, false, bottom);
     }
 }
 
@@ -352,7 +353,7 @@ void smoothSideVelocityCell(int c, const LawOptions& o, const WallLawConstants& 
         const AlongWall a = eastWest ? alongEastWest(c) : alongSouthNorth(c);
         addWallShear(c, f, smoothSideShear(o, k, w, y, a, Fareas[f]), true, o.equation);
     }
-    const double y = wallDistance(Ckdist[c]);
+    const double y = wallDistance(verticalWallDistance(c));
     if (!(y > 0.0)) return;
     const double yplus = w.ustar * y * 1e6;
     const double st = std::sqrt(k.q * w.kp);
@@ -397,7 +398,7 @@ void smoothSideKCell(int c, const LawOptions& o, const WallLawConstants& k) {
     if (isWallFace(Csurfs[c]) || isWallFace(Csurfn[c]))
         smoothSideKPair(c, o, k, w, wallDistance(Cjdist[c]), alongSouthNorth(c));
     if (isWallFace(Csurft[c]) || isWallFace(Csurfb[c])) {
-        const double y = wallDistance(Ckdist[c]);
+        const double y = wallDistance(verticalWallDistance(c));
         const double yplus = w.ustar * y * 1e6;
         double f = (o.nearWallU == 3 || o.nearWallU == 5) && yplus < SublayerEdge
                        ? yplus

@@ -2,6 +2,7 @@
 
 #include "core/flow/per_face_wall_laws.h"
 #include "core/flow/smooth_wall_laws.h"
+#include "core/flow/column_pairs.h"
 #include "core/linsolve/equation_context.h"
 #include "core/model/case_params.h"
 
@@ -99,7 +100,7 @@ void velocityWallCell(int c, const Options& o, const WallLawConstants& k) {
         const AlongWall a = eastWest ? alongEastWest(c) : alongSouthNorth(c);
         addWallShear(c, f, sideShear(o, k, w, y, a, Fareas[f]), true, o.equation);
     }
-    const double y = wallDistance(Ckdist[c]);
+    const double y = wallDistance(verticalWallDistance(c));
     if (!(y > 0.0)) return;
     const double yplus = w.ustar * y * 1e6;
     const double st = std::sqrt(k.q * w.kp);
@@ -172,7 +173,7 @@ void kSidePair(int c, const Options& o, const WallLawConstants& k, const WallCel
 }
 
 void kBedPair(int c, const Options& o, const WallLawConstants& k, const WallCell& w, bool fixK) {
-    const double y = wallDistance(Ckdist[c]);
+    const double y = wallDistance(verticalWallDistance(c));
     const double yplus = w.ustar * y * 1e6;
     const double ks = Croughness[c];
     const bool sublayer = (o.nearWallK == 3 || o.nearWallK == 5) && yplus < SublayerEdge;
@@ -291,7 +292,7 @@ void kOmegaWallEpsilon(int c, double kp, bool surfaceValue, double surfaceFactor
     const double nearest = ew || sn ? bedOrLidDistance(c) : 0.0;
     if (tb)
         pinWallEpsilon(c, k15 * (2.5 * wallConcentration(c) + 1.0) * Pin30 /
-                              (0.21908 * wallDistance(Ckdist[c]) + 1e-20));
+                              (0.21908 * wallDistance(verticalWallDistance(c)) + 1e-20));
     if (ew) pinWallEpsilon(c, k15 * Pin30 / (0.21908 * std::min(wallDistance(Cidist[c]), nearest) + 1e-20));
     if (sn) pinWallEpsilon(c, k15 * Pin30 / (0.21908 * std::min(wallDistance(Cjdist[c]), nearest) + 1e-20));
     if (surfaceValue && Ccellt[c] == 0) surfaceEpsilon(c, surfaceFactor, kp);
@@ -333,7 +334,7 @@ void epsilonCell(int c, const Options& o, const WallLawConstants& k) {
     }
     if (tb && Ckdist[c] > 0.0) {
         const double m = o.concentrationLaw ? 2.5 * wallConcentration(c) + 1.0 : 1.0;
-        pinWallEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(Ckdist[c])));
+        pinWallEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(verticalWallDistance(c))));
     }
     if (surface && o.surfaceEpsilon == 1) surfaceEpsilon(c, o.surfaceFactor, kp);
     if (surface && o.surfaceEpsilon == 3) {
@@ -426,13 +427,28 @@ WallLawConstants wallLawConstants(double roughnessFloor) {
     return k;
 }
 
+int LayerWallFirst = 1, LayerWallLast = 0;
+
 void prepareWallLaws() {
+    LayerWallFirst = 1;
+    LayerWallLast = 0;
+    const int f68 = Fint(68);
+    if (f68 == 1 || f68 >= 3) {
+        const int layer = depthAveragedBlock();
+        if (layer > 0) {
+            LayerWallFirst = BlockTable[layer].cellstart;
+            LayerWallLast = BlockTable[layer].cellend;
+        }
+    }
     if (Fint(305) == 1 || Fint(305) == 2) return;
     Freal(16) = std::max(Freal(16), RoughnessFloor);
     Karman = 0.4;
 }
 
 void wallLaws(int first, int last) {
+    // Inside a parallel region the launcher has prepared the layer's range
+    // and both scalars; threads only read them.
+    if (!omp_in_parallel()) prepareWallLaws();
     const int f305 = Fint(305);
     if (f305 == 1) {
         wallLawsAllFaces(first, last);
@@ -442,9 +458,6 @@ void wallLaws(int first, int last) {
         wallLawsNoTop(first, last);
         return;
     }
-    // Inside a parallel region the launcher has prepared both scalars;
-    // threads only read them.
-    if (!omp_in_parallel()) prepareWallLaws();
     const WallLawConstants k = wallLawConstants(RoughnessFloor);
     const Options o = readOptions();
 

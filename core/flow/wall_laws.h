@@ -77,6 +77,24 @@ inline WallCell wallCell(const WallLawConstants& k, double kFloor, int c) {
 // A wall distance as the formulas use it: at most 1000 m.
 inline double wallDistance(double d) { return d < 1000.0 ? d : 1000.0; }
 
+// The cells of the depth-averaged layer (F 68 1, 3, 4) while prepareWallLaws
+// last ran; an empty range (first > last) otherwise.
+extern int LayerWallFirst, LayerWallLast;
+
+// The height above the bed (or below a lid) at which the wall law reads a
+// cell's velocity: the centre of an ordinary cell, half its height (Ckdist).
+// A cell of the depth-averaged layer holds the mean velocity of its whole
+// column, which the log profile u = u* / kappa ln(30 z / ks) reaches at
+// z = h / e, not at half the depth. Read at its centre, the law gave the
+// layer U / u* = 2.5 ln(15 h / ks) where the depth-averaged log law has
+// 2.5 ln(11 h / ks): too little friction and bed shear, a surface settling
+// up to 80 mm low on rough reaches and gravel near its threshold at a sixth
+// of the 3D flow's load.
+inline double verticalWallDistance(int c) {
+    constexpr double MeanVelocityHeight = 0.73575888234288467;  // (h / e) / (h / 2)
+    return c >= LayerWallFirst && c <= LayerWallLast ? MeanVelocityHeight * Ckdist[c] : Ckdist[c];
+}
+
 inline bool isWallFace(int f) { return Fflagflow[f] == -1; }
 
 inline bool cellHasWallFace(int c) {
@@ -150,8 +168,9 @@ void pinWallEpsilon(int c, double value30);
 // k'^1.5 / (surfaceFactor h) with the water depth h.
 void kOmegaWallEpsilon(int c, double kp, bool surfaceValue, double surfaceFactor);
 
-// F 16 = max(F 16, 1e-6) in the case parameters, Karman = 0.4; nothing with
-// F 305 1 or 2 (the per-face routines touch neither).
+// The layer's range for verticalWallDistance; then F 16 = max(F 16, 1e-6)
+// in the case parameters, Karman = 0.4, nothing of these with F 305 1 or 2
+// (the per-face routines touch neither).
 void prepareWallLaws();
 
 void wallLaws(int first, int last);

@@ -183,5 +183,36 @@ TEST_F(UniformFlowPhysics, SectionFrictionFollowsTheRoughChannelLaw) {
     }
 }
 
+// The depth-averaged drivers (F 68 1, 3) take their friction from the layer's
+// one cell per column, which holds the depth-mean velocity U. The log profile
+// u = u* / kappa ln(30 z / ks) has that mean at z = h / e, so the layer's bed
+// friction follows the depth-averaged law U / u* = 2.5 ln(30 h / (e ks)) =
+// 2.5 ln(11.04 h / ks), with u*^2 = g h S: within 2 % in U / u* on flumes of
+// B/h 40, h/ks 8 and 100, whose side walls take 1 to 1.5 % of it. Read at
+// the layer's centre, h / 2, the law gave 2.5 ln(15 h / ks): U / u* 1.056 and
+// 1.028 of the law there, a river that carried its discharge at a lower
+// depth and a bed shear below the 3D flow's.
+TEST_F(UniformFlowPhysics, DepthAveragedFlowFollowsTheDepthAveragedLogLaw) {
+    const struct {
+        const char* driver;
+        Flume flume;
+    } cases[] = {
+        {"F 68 3\n", {10.0, 0.25, 0.03, 8}},
+        {"F 68 3\n", {10.0, 0.25, 0.0025, 8}},
+        {"F 68 1\n", {10.0, 0.25, 0.03, 8}},
+    };
+    for (const auto& t : cases) {
+        const Flume& f = t.flume;
+        SCOPED_TRACE(std::string(t.driver) + "h/ks " + std::to_string(f.depth / f.ks));
+        const Developed d = runDeveloped(f, t.driver);
+        ASSERT_FALSE(d.run.pressure.empty()) << d.run.logTail;
+        ASSERT_GT(d.slope, 0.0) << d.run.logTail;
+        const double ustar = std::sqrt(Gravity * f.depth * d.slope);
+        const double ratio = 0.5 / ustar / (2.5 * std::log(30.0 * f.depth / (std::exp(1.0) * f.ks)));
+        std::printf("%sh/ks %5.1f: U/u* %.3f of the depth-averaged log law\n", t.driver, f.depth / f.ks, ratio);
+        EXPECT_NEAR(ratio, 1.0, 0.02);
+    }
+}
+
 }  // namespace uniform_flow_test
 }  // namespace
