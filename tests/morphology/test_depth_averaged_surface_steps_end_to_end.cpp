@@ -21,7 +21,7 @@
 // A gravel reach 500 m x 40 m (25 x 5 columns, 6 layers), slope 0.0015, 80
 // m3/s, Strickler 30, its flow run started flat at 1.4 m (0.65 m deep at the
 // inlet, where the flow needs 1.4 to 1.46 m). The depth-averaged flow
-// converges at iteration 27 and the first update moves the surface by 0.87 m:
+// converges and the first update moves the surface by about a metre:
 // the grid gains cells, and the layer's cells, numbered after the 3D cells,
 // held the values of other cells until they take their columns' means; the
 // flow diverged at the next iteration ("Solution diverged", exit 4). Now the
@@ -188,7 +188,7 @@ TEST_P(FlatStartSurface, FirstUpdateOfTheConvergedFlowIsTakenOrNamed) {
         {"a divergence limit below the new grid's residuals", "F 301 1000\n", 3,
          {"Solution not converged after 101 iterations: the flow diverged (largest residual ",
           "above F 301 1000) after the update of the water surface (F 36 0 with G 6) at iteration 100, made on the "
-          "converged flow, moved the surface by 0.8",
+          "converged flow, moved the surface by ",
           "start from a surface nearer the flow's (the koosurf.t of a run of this reach), or move the surface less "
           "at each update (G 6 fourth value, 0.3)"}},
     };

@@ -17,22 +17,21 @@
 // two its K 1 makes due, a run that made none of them must end 3 and say
 // the surface never moved, one that made some must end 0. The gravel reach
 // runs under a rigid lid ("no update of the water surface was due").
-// The whole table (bench/sediment/kobru_drivers, 504 rows of 2 h, 16
-// December 2026 on the merged program): every due update made (336 of 336
-// under each driver, no run ended 3); sections 0.9999 to 1.0001 Q under F 68
-// 1 and 3 (336 rows each); the sand out over F 68 0's, 0.1 and 2 mm (112
-// rows), 0.974 to 1.072 under F 68 1 and 0.818 to 1.441 under F 68 3, 8 mm
-// near its threshold (8 rows, where F 68 0 moves 10 kg or more) 0.281 to
-// 0.905 and 0 to 0.158; the last two grid lines less F 68 0's -0.6 to +3.1
-// mm (F 68 1) and -0.6 to +4.0 mm (F 68 3) over F 90 0 and 2 to 6 (288), 0
-// to +3.6 and 0 to +12.8 mm with F 90 1 (48); the books within 0.045 % (F
-// 68 1, 120 rows) and 0.083 % (F 68 3, 116). Outside the bands below, kept
-// as they were measured and reported rather than widened: the sand river
-// under F 68 3, F 90 4, 0.1 mm, F 37 2, recirculated (a load of 1.441), and
-// the gravel reach under F 68 3, F 90 1, 0.1 mm, recirculated (outlet +2.3
-// and +3.3 mm against F 68 0's -10.5 and -9.4 mm with F 37 1; -2.3 and -1.8
-// against -9.7 and -9.2 with F 37 2); this test's shorter runs of those
-// rows (60 steps; F 90 1 with F 37 2 only) hold.
+// The whole table (bench/sediment/kobru_drivers, 504 rows of 2 h, 17
+// December 2026, the layer reading its wall law at h / e): every due update
+// made (336 of 336 under each driver, no run ended 3); sections 0.9999 to
+// 1.0002 Q under F 68 1 and 3 (336 rows each); the sand out over F 68 0's,
+// 0.1 and 2 mm (112 rows), 0.963 to 1.052 under F 68 1 and 0.988 to 1.635
+// under F 68 3, 8 mm near its threshold (8 rows, where F 68 0 moves 10 kg
+// or more) 0.273 to 0.949 and 0.706 to 1.333; the last two grid lines less
+// F 68 0's -0.9 to +1.5 mm (F 68 1) and -1.6 to +2.6 mm (F 68 3) over F 90
+// 0 and 2 to 6 (288), -0.1 to +2.8 and -0.3 to +7.8 mm with F 90 1 (48);
+// the books within 0.039 % (F 68 1, 120 rows) and 0.066 % (F 68 3, 120).
+// The load bands below take in this test's shorter rows as well (F 68 1's
+// gravel 0.951, F 68 3's 1.34). Outside them, reported rather than
+// widened: the gravel reach under F 68 3, F 90 1, 0.1 mm, F 37 1,
+// recirculated (outlet -2.7 and -1.8 mm against F 68 0's -10.5 and -9.4
+// mm); this test's shorter runs of F 90 1 (F 37 2 only) hold.
 // Before (bench/sediment/kobru_drivers on the same reaches): the
 // depth-averaged flow put water through the sloping faces between the cells
 // of every column and its layer met walls at the inflow and outflow (outlets

@@ -274,15 +274,18 @@ DriverBands driverBands() {
     // The bands of docs/limits.md ("Bed processes"), measured over the whole
     // table (bench/sediment/kobru_drivers), the measured ends rounded outward
     // to two decimals; a band is widened only where the whole table, measured
-    // again, reaches past it (F 68 3's fine sand: 1.4409).
+    // again, reaches past it. Measured again since the layer reads its wall
+    // law at h / e: the gravel near its threshold moves under F 68 3 (0.71 to
+    // 1.33 of F 68 0's load, 0 to 0.16 before), and F 68 3's 2 mm sand runs
+    // up to 1.64.
     b.loadLow[1][0] = 0.96;
-    b.loadHigh[1][0] = 1.08;
-    b.loadLow[1][1] = 0.28;
-    b.loadHigh[1][1] = 0.91;
-    b.loadLow[3][0] = 0.81;
-    b.loadHigh[3][0] = 1.45;
-    b.loadLow[3][1] = 0.0;
-    b.loadHigh[3][1] = 0.16;
+    b.loadHigh[1][0] = 1.06;
+    b.loadLow[1][1] = 0.27;
+    b.loadHigh[1][1] = 0.96;
+    b.loadLow[3][0] = 0.98;
+    b.loadHigh[3][0] = 1.64;
+    b.loadLow[3][1] = 0.70;
+    b.loadHigh[3][1] = 1.35;
     return b;
 }
 

@@ -52,21 +52,21 @@ SECTIONS_F413_1 = rounded(1.000, 1.000, 3)
 # on the outlet the three share, F 263 2 1).
 # Water level at the inflow line (m, the driver's less F 68 0's):
 # docs/limits.md, Bed processes: over the sweep's cases that ran under the
-# three drivers (seeds 1 to 1500, 346 cases), "the inlet level of the two
-# drivers ... ran from 116 mm below to 13 mm above F 68 0's" (the surface
+# three drivers (seeds 1 to 1500, 345 cases), "the inlet level of the two
+# drivers ... ran from 49 mm below to 46 mm above F 68 0's" (the surface
 # tolerance of the run added above by the check).
 INLET_LEVEL = {
-    1: rounded(-0.116, 0.013, 3),
-    3: rounded(-0.116, 0.013, 3),
+    1: rounded(-0.049, 0.046, 3),
+    3: rounded(-0.049, 0.046, 3),
 }
 
 # Load (sand out of the reach in the sediment run) as a share of F 68 0's.
 LOAD_RATIO = {
     # docs/limits.md, Bed processes: over the same cases where F 68 0 let
-    # out 10 kg or more (seeds 1 to 1500), "F 68 1 carried 0.79 to 1.39 of
-    # F 68 0's sand and F 68 3 0.45 to 3.33".
-    1: rounded(0.79, 1.39, 2),
-    3: rounded(0.45, 3.33, 2),
+    # out 10 kg or more (seeds 1 to 1500), "F 68 1 carried 0.83 to 1.39 of
+    # F 68 0's sand and F 68 3 0.77 to 3.33".
+    1: rounded(0.83, 1.39, 2),
+    3: rounded(0.77, 3.33, 2),
 }
 
 # Check 4: an independent balance of a sediment run closes within this share
