@@ -175,7 +175,7 @@ void allFaces(int first, int last, const FaceOptions& o) {
         for (int c = first; c <= last; ++c) {
             if (eastWestWall(c)) epsilonOf(c, Cidist[c], true, true, o);
             if (southNorthWall(c)) epsilonOf(c, Cjdist[c], true, true, o);
-            if (isWallFace(Csurft[c]) || isWallFace(Csurfb[c])) epsilonOf(c, verticalWallDistance(c), false, true, o);
+            if (isWallFace(Csurft[c]) || isWallFace(Csurfb[c])) epsilonOf(c, verticalEpsilonDistance(c), false, true, o);
         }
     }
 }
@@ -230,7 +230,7 @@ void noTop(int first, int last, const FaceOptions& o) {
         for (int c = first; c <= last; ++c) {
             if (eastWestWall(c)) epsilonOf(c, Cidist[c], true, false, o);
             if (southNorthWall(c)) epsilonOf(c, Cjdist[c], true, false, o);
-            if (isWallFace(Csurfb[c])) epsilonOf(c, verticalWallDistance(c), false, false, o);
+            if (isWallFace(Csurfb[c])) epsilonOf(c, verticalEpsilonDistance(c), false, false, o);
         }
     }
 }

@@ -132,7 +132,7 @@ void epsilonWallCells(int first, int last, const LawOptions& o, const WallLawCon
         }
         if (tb && Ckdist[c] > 0.0) {
             const double m = form.bedConcentration || o.concentrationLaw ? 2.5 * wallConcentration(c) + 1.0 : 1.0;
-            pinWallEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(verticalWallDistance(c))));
+            pinWallEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(verticalEpsilonDistance(c))));
         }
     }
 }

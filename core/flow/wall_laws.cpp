@@ -292,7 +292,7 @@ void kOmegaWallEpsilon(int c, double kp, bool surfaceValue, double surfaceFactor
     const double nearest = ew || sn ? bedOrLidDistance(c) : 0.0;
     if (tb)
         pinWallEpsilon(c, k15 * (2.5 * wallConcentration(c) + 1.0) * Pin30 /
-                              (0.21908 * wallDistance(verticalWallDistance(c)) + 1e-20));
+                              (0.21908 * wallDistance(verticalEpsilonDistance(c)) + 1e-20));
     if (ew) pinWallEpsilon(c, k15 * Pin30 / (0.21908 * std::min(wallDistance(Cidist[c]), nearest) + 1e-20));
     if (sn) pinWallEpsilon(c, k15 * Pin30 / (0.21908 * std::min(wallDistance(Cjdist[c]), nearest) + 1e-20));
     if (surfaceValue && Ccellt[c] == 0) surfaceEpsilon(c, surfaceFactor, kp);
@@ -334,7 +334,7 @@ void epsilonCell(int c, const Options& o, const WallLawConstants& k) {
     }
     if (tb && Ckdist[c] > 0.0) {
         const double m = o.concentrationLaw ? 2.5 * wallConcentration(c) + 1.0 : 1.0;
-        pinWallEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(verticalWallDistance(c))));
+        pinWallEpsilon(c, k.e30 * k15 * m / (k.kappa * wallDistance(verticalEpsilonDistance(c))));
     }
     if (surface && o.surfaceEpsilon == 1) surfaceEpsilon(c, o.surfaceFactor, kp);
     if (surface && o.surfaceEpsilon == 3) {

@@ -95,6 +95,18 @@ inline double verticalWallDistance(int c) {
     return c >= LayerWallFirst && c <= LayerWallLast ? MeanVelocityHeight * Ckdist[c] : Ckdist[c];
 }
 
+// The height at which a wall pins epsilon, Cmu^0.75 k^1.5 / (kappa y), which
+// with k = u*^2 / Cmu^0.5 gives the cell the eddy viscosity kappa u* y. An
+// ordinary cell's is its centre. The layer's one cell stands for its whole
+// column, whose parabolic eddy viscosity kappa u* z (1 - z / h) has the depth
+// mean kappa u* h / 6; pinned at the height of its mean velocity, h / e, the
+// layer mixed its momentum and, under F 68 3, every cell's sand 2.2 times as
+// much as that.
+inline double verticalEpsilonDistance(int c) {
+    constexpr double MeanViscosityHeight = 1.0 / 3.0;  // (h / 6) / (h / 2)
+    return c >= LayerWallFirst && c <= LayerWallLast ? MeanViscosityHeight * Ckdist[c] : Ckdist[c];
+}
+
 inline bool isWallFace(int f) { return Fflagflow[f] == -1; }
 
 inline bool cellHasWallFace(int c) {

@@ -8,7 +8,16 @@ start() {
     cd "$1" || exit 1
     OMP_WAIT_POLICY=passive "$kobru" >stdout.txt 2>stderr.txt &
     pid=$!
-    wid=$(timeout 90 xdotool search --sync --name '^KOBRU 2wx main window case' | head -1)
+    # A search walks every window; one that closes under it (the program
+    # before this one going away) ends xdotool with BadWindow, so it searches
+    # again until the deadline.
+    wid=""
+    local deadline=$((SECONDS + 90))
+    while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null; do
+        wid=$(timeout $((deadline - SECONDS)) xdotool search --sync --name '^KOBRU 2wx main window case' 2>/dev/null |
+            head -1)
+        [ -n "$wid" ] || sleep 0.5
+    done
     [ -n "$wid" ]
 }
 
@@ -36,10 +45,22 @@ waitLog() {
     return 1
 }
 
+# Gives window $1 the keyboard: on a loaded machine an activation can time
+# out and the keys that follow go to no window, so it is asked again until
+# the window manager names it the active window (at most about 10 s).
+focusWindow() {
+    for _ in 1 2 3 4 5; do
+        timeout 5 xdotool windowactivate --sync "$1" 2>/dev/null
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+        sleep 1
+    done
+    return 1
+}
+
 # The menu $1 places right of File (F10 opens File), its item $2 (1-based); Return.
 # In the main window, or in the window $3 (a view or an editor has menus of its own).
 menuItem() {
-    xdotool windowactivate --sync "${3:-$wid}" 2>/dev/null
+    focusWindow "${3:-$wid}"
     xdotool key F10
     sleep 0.5
     for _ in $(seq "$1"); do xdotool key Right; sleep 0.2; done
@@ -68,7 +89,7 @@ commandNotice() {
 # The main window's panel as its Ctrl+C copies it (every line whole), read
 # back from the clipboard with python3's tkinter; empty where that cannot be.
 panelText() {
-    xdotool windowactivate --sync "$wid" 2>/dev/null
+    focusWindow "$wid"
     sleep 0.3
     xdotool key ctrl+c
     sleep 0.5

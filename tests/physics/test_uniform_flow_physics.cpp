@@ -192,6 +192,12 @@ TEST_F(UniformFlowPhysics, SectionFrictionFollowsTheRoughChannelLaw) {
 // the layer's centre, h / 2, the law gave 2.5 ln(15 h / ks): U / u* 1.056 and
 // 1.028 of the law there, a river that carried its discharge at a lower
 // depth and a bed shear below the 3D flow's.
+// Under F 68 3 every cell of a column carries the layer's k and epsilon, so
+// the column mixes its momentum and its sand with the layer's eddy
+// viscosity: the depth mean of the parabola kappa u* z (1 - z / h), kappa u*
+// h / 6 (within 5 %). Pinned at h / e, epsilon gave 2.2 times that, more
+// than the parabola's largest value, kappa u* h / 4, and fine sand rode
+// high in every column.
 TEST_F(UniformFlowPhysics, DepthAveragedFlowFollowsTheDepthAveragedLogLaw) {
     const struct {
         const char* driver;
@@ -211,6 +217,12 @@ TEST_F(UniformFlowPhysics, DepthAveragedFlowFollowsTheDepthAveragedLogLaw) {
         const double ratio = 0.5 / ustar / (2.5 * std::log(30.0 * f.depth / (std::exp(1.0) * f.ks)));
         std::printf("%sh/ks %5.1f: U/u* %.3f of the depth-averaged log law\n", t.driver, f.depth / f.ks, ratio);
         EXPECT_NEAR(ratio, 1.0, 0.02);
+        if (std::string(t.driver) != "F 68 3\n") continue;
+        ASSERT_FALSE(d.run.centreK.empty());
+        const double k = d.run.centreK.front(), epsilon = d.run.centreEpsilon.front();
+        const double viscosity = Cmu * k * k / epsilon / (Karman * ustar * f.depth / 6.0);
+        std::printf("  eddy viscosity %.3f of kappa u* h / 6\n", viscosity);
+        EXPECT_NEAR(viscosity, 1.0, 0.05);
     }
 }
 

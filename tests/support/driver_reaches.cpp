@@ -275,17 +275,20 @@ DriverBands driverBands() {
     // table (bench/sediment/kobru_drivers), the measured ends rounded outward
     // to two decimals; a band is widened only where the whole table, measured
     // again, reaches past it. Measured again since the layer reads its wall
-    // law at h / e: the gravel near its threshold moves under F 68 3 (0.71 to
-    // 1.33 of F 68 0's load, 0 to 0.16 before), and F 68 3's 2 mm sand runs
-    // up to 1.64.
+    // law at h / e (the gravel near its threshold moves under F 68 3: 0.71 to
+    // 1.33 of F 68 0's load, 0 to 0.16 before) and since F 68 3's columns mix
+    // with the depth mean of the 3D flow's eddy viscosity: its 2 mm sand runs
+    // up to 1.49 (1.64 before), its 0.1 mm sand on the gravel reach down to
+    // 0.83 (0.98), its 8 mm gravel on the sand river up to 1.45 (1.33); F 68 1's
+    // 8 mm gravel there no lower than 0.34 (0.27).
     b.loadLow[1][0] = 0.96;
     b.loadHigh[1][0] = 1.06;
-    b.loadLow[1][1] = 0.27;
+    b.loadLow[1][1] = 0.33;
     b.loadHigh[1][1] = 0.96;
-    b.loadLow[3][0] = 0.98;
-    b.loadHigh[3][0] = 1.64;
+    b.loadLow[3][0] = 0.82;
+    b.loadHigh[3][0] = 1.49;
     b.loadLow[3][1] = 0.70;
-    b.loadHigh[3][1] = 1.35;
+    b.loadHigh[3][1] = 1.45;
     return b;
 }
 

@@ -63,10 +63,10 @@ INLET_LEVEL = {
 # Load (sand out of the reach in the sediment run) as a share of F 68 0's.
 LOAD_RATIO = {
     # docs/limits.md, Bed processes: over the same cases where F 68 0 let
-    # out 10 kg or more (seeds 1 to 1500), "F 68 1 carried 0.83 to 1.39 of
-    # F 68 0's sand and F 68 3 0.77 to 3.33".
-    1: rounded(0.83, 1.39, 2),
-    3: rounded(0.77, 3.33, 2),
+    # out 10 kg or more (seeds 1 to 1500), "F 68 1 carried 0.90 to 1.39 of
+    # F 68 0's sand and F 68 3 0.76 to 2.20".
+    1: rounded(0.90, 1.39, 2),
+    3: rounded(0.76, 2.20, 2),
 }
 
 # Check 4: an independent balance of a sediment run closes within this share
