@@ -206,6 +206,10 @@ TEST_F(UniformFlowPhysics, DepthAveragedFlowFollowsTheDepthAveragedLogLaw) {
         {"F 68 3\n", {10.0, 0.25, 0.03, 8}},
         {"F 68 3\n", {10.0, 0.25, 0.0025, 8}},
         {"F 68 1\n", {10.0, 0.25, 0.03, 8}},
+        // The other forms of the wall law pin the layer's epsilon alike:
+        // per face (F 305 1) and transitional (F 15 8).
+        {"F 68 3\nF 305 1\n", {10.0, 0.25, 0.03, 8}},
+        {"F 68 3\nF 15 8\n", {10.0, 0.25, 0.0025, 8}},
     };
     for (const auto& t : cases) {
         const Flume& f = t.flume;
@@ -217,7 +221,7 @@ TEST_F(UniformFlowPhysics, DepthAveragedFlowFollowsTheDepthAveragedLogLaw) {
         const double ratio = 0.5 / ustar / (2.5 * std::log(30.0 * f.depth / (std::exp(1.0) * f.ks)));
         std::printf("%sh/ks %5.1f: U/u* %.3f of the depth-averaged log law\n", t.driver, f.depth / f.ks, ratio);
         EXPECT_NEAR(ratio, 1.0, 0.02);
-        if (std::string(t.driver) != "F 68 3\n") continue;
+        if (std::string(t.driver).rfind("F 68 3", 0) != 0) continue;
         ASSERT_FALSE(d.run.centreK.empty());
         const double k = d.run.centreK.front(), epsilon = d.run.centreEpsilon.front();
         const double viscosity = Cmu * k * k / epsilon / (Karman * ustar * f.depth / 6.0);
