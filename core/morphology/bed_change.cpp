@@ -637,13 +637,6 @@ void setPointLevel(int i, int j, double level, bool withChange) {
     zval[i][j][1] = level;
 }
 
-// The bed cell of column (i, j) when it has cells, else 0.
-int wetBedCell(int i, int j) {
-    if (!inPlan(i, j)) return 0;
-    const int b = pointbed[i][j];
-    return b >= 1 && b <= NoBedCells && Bcellb[b] > 0 ? b : 0;
-}
-
 // The layer level of a column; a level that is not a number ends the run.
 double checkedLayerLevel(int b, int i, int j, const char* name, int pi, int pj) {
     const double level = layerLevel(b, i, j);
@@ -660,6 +653,14 @@ double checkedLayerLevel(int b, int i, int j, const char* name, int pi, int pj) 
 // The four columns around grid point (i, j).
 constexpr int AroundDi[4] = {0, 1, 0, 1};
 constexpr int AroundDj[4] = {0, 0, 1, 1};
+
+// Point (i, j) at the level the stacks around it give (`stackPointLevel`);
+// unchanged where no column around it is wet.
+template <class LevelOf>
+void setPointFromStacks(int i, int j, bool withChange, LevelOf levelOf) {
+    double level;
+    if (stackPointLevel(i, j, levelOf, level)) setPointLevel(i, j, level, withChange);
+}
 
 }  // namespace
 
@@ -840,16 +841,9 @@ void bedchange4(int flag) {
         for (int j = first; j <= last; ++j)
             for (int i = r.istart - 1; i <= r.iend; ++i) {
                 if (!inPlan(i, j)) continue;
-                double sum = 0.0;
-                int wet = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const int p = i + AroundDi[k], q = j + AroundDj[k];
-                    const int b = wetBedCell(p, q);
-                    if (b == 0) continue;
-                    sum += checkedLayerLevel(b, p, q, names[k], i, j);
-                    ++wet;
-                }
-                if (wet > 0) setPointLevel(i, j, sum / wet, withChange);
+                setPointFromStacks(i, j, withChange, [&](int b, int k) {
+                    return checkedLayerLevel(b, i + AroundDi[k], j + AroundDj[k], names[k], i, j);
+                });
             }
     });
     MorphTimestamps[4] = omp_get_wtime();
@@ -872,19 +866,13 @@ void bedchange5() {
         forEachBedBlockNoSlide([&](int bl) {
             const BlockRecord& r = BlockTable[bl];
             forEachBlockColumn(bl, [&](int i, int j) {
-                if (const int b = wetBedCell(i, j)) Bbedlevel4[b] = checkedLayerLevel(b, i, j, "bedchange5: NAN5", i, j);
+                if (const int b = wetColumnBedCell(i, j))
+                    Bbedlevel4[b] = checkedLayerLevel(b, i, j, "bedchange5: NAN5", i, j);
             });
             for (int i = r.istart - 1; i <= r.iend; ++i)
                 for (int j = r.jstart - 1; j <= r.jend; ++j) {
                     if (!inPlan(i, j)) continue;
-                    double sum = 0.0;
-                    int wet = 0;
-                    for (int k = 0; k < 4; ++k)
-                        if (const int b = wetBedCell(i + AroundDi[k], j + AroundDj[k])) {
-                            sum += Bbedlevel4[b];
-                            ++wet;
-                        }
-                    if (wet > 0) setPointLevel(i, j, sum / wet, true);
+                    setPointFromStacks(i, j, true, [](int b, int) { return Bbedlevel4[b]; });
                 }
         });
     MorphTimestamps[4] = omp_get_wtime();

@@ -308,6 +308,12 @@ double solidFractionFromMix(int b, int l) {
     return std::min(s, HighestSolidFraction);
 }
 
+int wetColumnBedCell(int i, int j) {
+    if (!inPlan(i, j)) return 0;
+    const int b = pointbed[i][j];
+    return b >= 1 && b <= NoBedCells && Bcellb[b] > 0 ? b : 0;
+}
+
 double layerLevel(int b, int i, int j) {
     double level = cornerMean(Surfaces[3], i, j);
     for (int l = 0; l <= BlayerTop[b]; ++l) level += thick(l, b);
@@ -392,10 +398,13 @@ void stackFromGrid(int b, const ColumnSediment& c, double maxgrain) {
         for (int l = 0; l <= layers - 2; ++l) thick(l, b) = (u - top) / (layers - 1);
 }
 
-// Restored layers against the sediment thickness the grid shows.
-void checkRestoredStack(int b, int i, int j, double depth) {
+// Restored layers against the sediment thickness the grid shows: depth, the
+// mean over the column's corners, against `restored`, the thickness the
+// stacks give the same measure (their own sum, or where the grid is drawn
+// from the stacks the corner mean of the points they give).
+void checkRestoredStack(int b, int i, int j, double depth, double restored) {
     double sum = stackThickness(b);
-    if (!(std::fabs(depth - sum) / (sum + depth + 0.01) > 0.1)) return;
+    if (!(std::fabs(depth - restored) / (restored + depth + 0.01) > 0.1)) return;
     if (Fint(310) == 0)
         fatalLog(-8,
                  "\nError for cell no. %d, i = %d, j = %d: The sediment thickness computed\n"
@@ -426,6 +435,8 @@ void checkRestoredStack(int b, int i, int j, double depth) {
     }
 }
 
+bool stacksDrawTheGrid() { return Fint(37) == 3 && Fint(255) == 5; }
+
 void startBedCell(int b, int i, int j, double maxgrain, bool restart) {
     const int layers = Fint(134);
     const bool multiLayer = Fint(37) == 3;
@@ -455,7 +466,37 @@ void startBedCell(int b, int i, int j, double maxgrain, bool restart) {
         log.printf("Top layer size fracres: %lf, maxgrain: %lf\n\n", thick(layers - 1, b), maxgrain);
     }
     if (thick(1, b) < 0) fatalLog(-44, "Error, startup, negative bed layer at i,j=%d %d\n", i, j);
-    if (restart) checkRestoredStack(b, i, j, c.depth);
+    if (restart && !stacksDrawTheGrid()) checkRestoredStack(b, i, j, c.depth, stackThickness(b));
+}
+
+// The grid the layer model draws from its stacks (F 37 3 with F 255 5) shows
+// a column by the mean of its corners, each corner the mean of the stacks
+// around it: a stack that stands out from its neighbours shows by a fraction
+// of its height (a run whose bed scoured metres in patches had stacks 3.2 m
+// from their columns' corner means). A restored stack is checked against
+// the grid by the same measure, the corner mean of the points the restored
+// stacks give, after every stack is restored; a stack from another case
+// still differs from the grid there.
+void checkStacksAgainstTheirGrid() {
+    forEachBedBlock([&](int block) {
+        forEachBlockColumn(block, [&](int i, int j) {
+            const int b = pointbed[i][j];
+            if (b < 1 || b > NoBedCells) return;
+            const double depth = columnSediment(i, j, 0.0).depth;
+            double restored = 0.0;
+            int corners = 0;
+            for (int p = i - 1; p <= i; ++p)
+                for (int q = j - 1; q <= j; ++q) {
+                    double level;
+                    // The k-th column around point (p, q) is (p + k % 2, q + k / 2).
+                    auto levelOf = [p, q](int cell, int k) { return layerLevel(cell, p + k % 2, q + k / 2); };
+                    if (!stackPointLevel(p, q, levelOf, level)) continue;
+                    restored += level - Surfaces[3][p][q];
+                    ++corners;
+                }
+            checkRestoredStack(b, i, j, depth, corners == 4 ? 0.25 * restored : stackThickness(b));
+        });
+    });
 }
 
 // F 310 2: the non-erodible level of every grid point moves to its bed level
@@ -491,6 +532,7 @@ void initialBedLayers(double maxgrain) {
             if (b >= 1 && b <= NoBedCells) startBedCell(b, i, j, maxgrain, restart);
         });
     });
+    if (restart && stacksDrawTheGrid()) checkStacksAgainstTheirGrid();
     if (Fint(417) > 0 && Bplastic)
         for (int k = 0; k <= nfractions; ++k)
             for (int m = 0; m <= NoBedCells; ++m) Bplastic[k][m] = 0;

@@ -8,6 +8,8 @@
 // the bed-layer update may call them from parallel threads.
 #pragma once
 
+#include "core/model/unstructured_arrays.h"
+
 // Applies one step's bed change of bed cell b: m is the total change (m,
 // positive for deposition), Bbedchange[k][b] the change per size. Records
 // in Bvolleft[k][b] the solid thickness of a size the layers lacked. Ends
@@ -52,6 +54,35 @@ double solidFractionFromMix(int b, int l);
 // Top of the stack of bed cell b in column (i, j): the mean non-erodible
 // level of the four corners plus the thicknesses of layers 0..top.
 double layerLevel(int b, int i, int j);
+
+// The bed cell of column (i, j) when the column has cells, else 0.
+int wetColumnBedCell(int i, int j);
+
+// Where the stacks are the bed (F 37 3 with F 255 5, and the inner rows of
+// F 255 4) a grid point stands at the layer level of its wet columns, each
+// weighted by its plan area: a column's grid volume is its area times the
+// mean of its corners, so the grid then holds the volume of the stacks.
+// levelOf(b, k) is the level of the k-th column around the point ((i, j),
+// (i+1, j), (i, j+1), (i+1, j+1)), b its bed cell, asked in that order.
+// False where no column around the point is wet.
+template <class LevelOf>
+bool stackPointLevel(int i, int j, LevelOf levelOf, double& level) {
+    static constexpr int Di[4] = {0, 1, 0, 1}, Dj[4] = {0, 0, 1, 1};
+    double sum = 0.0, area = 0.0, plain = 0.0;
+    int wet = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int b = wetColumnBedCell(i + Di[k], j + Dj[k]);
+        if (b == 0) continue;
+        const double l = levelOf(b, k);
+        sum += Barea[b] * l;
+        area += Barea[b];
+        plain += l;
+        ++wet;
+    }
+    if (wet == 0) return false;
+    level = area > 0.0 ? sum / area : plain / wet;
+    return true;
+}
 
 // The starting stack of every bed cell at the start of a sediment run, from
 // the grid and the N distribution, or a restored stack checked against the

@@ -16,6 +16,7 @@
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/morphology/bed_change.h"
+#include "core/morphology/bed_layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -883,6 +884,87 @@ TEST_F(BedChangeVariants, EveryPointFromTheLayersAfterTheSlopeLimit) {
             EXPECT_NE(Bbedchange[1][pointbed[4][3]], 0.0);
             EXPECT_EQ(Bbedchange[1][pointbed[5][3]], 0.0);
         }
+    }
+}
+
+// The grid shows the bed the stacks hold: each column's volume over the
+// non-erodible level, its plan area times the mean of its corners, adds up
+// to the stacks' (area times layer level), on equal columns and unequal ones
+// alike. The plain mean of the wet columns lost sand on unequal columns: a
+// narrow flume's middle row 0.5 % narrower than its sides kept its grid 0.2 %
+// of the moved sand below what its books held.
+TEST_F(BedChangeVariants, GridHoldsTheVolumeOfTheStacks) {
+    struct Case {
+        const char* name;
+        double middleRow, lastColumn;  // area of row j = 3 and of the columns i = 5, the others 1 m2
+    } cases[] = {
+        {"equal columns", 1.0, 1.0},
+        {"a middle row 0.5 % narrower", 0.995, 1.0},
+        {"a reach widening threefold at its end", 1.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        Fint(255) = 5;
+        build();
+        layerLevels(0.0);
+        double stacks = 0.0;
+        forEachBlock([&](int i, int j) {
+            const double area = (j == 3 ? c.middleRow : 1.0) * (i == 5 ? c.lastColumn : 1.0);
+            areaij[i][j] = area;
+            Barea[pointbed[i][j]] = area;
+            const double level = 0.1 * i + (j == 3 ? 0.3 : 0.0) + (i == 3 && j == 2 ? 0.5 : 0.0);
+            setLayerLevel(i, j, level);
+            stacks += area * (level + 1.0);
+        });
+        bedchange5();
+        double grid = 0.0;
+        forEachBlock([&](int i, int j) {
+            const double corners = bed(i, j) + bed(i - 1, j) + bed(i, j - 1) + bed(i - 1, j - 1);
+            grid += areaij[i][j] * (0.25 * corners + 1.0);
+        });
+        EXPECT_NEAR(grid, stacks, 1e-12 * stacks);
+    }
+}
+
+// A continued run checks the stacks it restores against the grid its run
+// wrote. Where that grid was drawn from the stacks, a stack 0.6 m above or
+// below its neighbours shows by a fraction of that in its corners: the run's
+// own files pass, where the check by the column's corner mean stopped the
+// continuation (exit -8); stacks of another bed still stop it.
+TEST_F(BedChangeVariants, ARestartChecksTheStacksByTheGridTheyDraw) {
+    struct Case {
+        const char* name;
+        double restoredLevel;  // NaN: the stacks the grid was drawn from; else every stack at this level
+        bool stops;
+    } cases[] = {
+        {"the stacks the grid was drawn from", std::numeric_limits<double>::quiet_NaN(), false},
+        {"stacks of another bed", 0.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        Fint(255) = 5;
+        Fint(37) = 3;
+        Fint(134) = 2;
+        build();
+        layerLevels(0.0);
+        forEachBlock([&](int i, int j) { setLayerLevel(i, j, (i + j) % 2 ? 0.6 : -0.6); });
+        bedchange5();
+        std::vector<double> drawn(NoBedCells + 1);
+        for (int b = 1; b <= NoBedCells; ++b) drawn[b] = BSedDistrib[0][0][b];
+        if (!std::isnan(c.restoredLevel)) layerLevels(c.restoredLevel);
+        CompresRead = 1;
+        logTruncate();
+        if (c.stops) {
+            EXPECT_EXIT(initialBedLayers(0.01), ExitedWithCode(exitStatus(-8)), "");
+            EXPECT_NE(log().find("The problem can be solved by using F 310 1 or 2 in the control file\n"),
+                      std::string::npos)
+                << log();
+            continue;
+        }
+        initialBedLayers(0.01);
+        for (int b = 1; b <= NoBedCells; ++b) EXPECT_EQ(BSedDistrib[0][0][b], drawn[b]) << b;
     }
 }
 
