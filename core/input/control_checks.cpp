@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 // A stopping test writes its lines, closes the log and ends the process.
@@ -147,7 +148,7 @@ void checkSteadySurfaceMethod() {
 }  // namespace
 
 namespace {
-FileLine f91Line, f413Line;
+FileLine f91Line, f413Line, f2Line;
 FileLine f16Line, w1Line;
 
 // The uniform bed roughness, F 16 or the Strickler form of W 1's first value
@@ -234,6 +235,9 @@ void noteGridIndexLines(std::FILE* control) {
     f413Line = FileLine{};
     const long f413 = dataSetPosition('F', 413);
     if (f413 >= 0) f413Line = fileLineAt(control, f413);
+    f2Line = FileLine{};
+    const long f2 = dataSetPosition('F', 2);
+    if (f2 >= 0) f2Line = fileLineAt(control, f2);
 }
 
 void checkControlFirstGroup() {
@@ -280,6 +284,11 @@ int depthAveragedDriver() {
 // - F 413 2 and 3 force the section discharges inside the main loop's U
 //   equation and pressure correction: a run under F 68 1 or 3 went through
 //   with results equal to the bit to those without them.
+// - Letter U reads the grid of `unstruc`, which holds the grid as it was
+//   generated, without the depth-averaged layer these drivers append to a
+//   grid they generate: a flow run stopped at its first step ("needs the
+//   2D block of the grid"), a sediment run at reading its result, whose
+//   points did not match, with the advice to add F 209.
 // - In a sediment run, the top-cell levels (F 36 1, 11 to 19) move each
 //   column by its top cell's own pressure head or by the water through its
 //   top face, and the level change (F 36 50) by the water the main loop's
@@ -299,6 +308,14 @@ void checkDepthAveragedDriver() {
                  f413, f68, f413, Fint(37) > 0 ? ", or F 413 1 (the sections' fluxes scaled to the discharge before the "
                                                  "sediment of each step)"
                                                : "");
+    }
+    if (std::strchr(RunLetters, 'U')) {
+        if (f2Line.number > 0) logPrintf("In the control file, line %ld: %s\n", f2Line.number, f2Line.text.c_str());
+        fatalLog(InputErrorExit,
+                 "Error in control file: letter U of F 2 reads the grid from 'unstruc', which holds no depth-averaged "
+                 "layer, and the flow of F 68 %d needs one (it is appended to a grid the run generates). Use letter Y "
+                 "in place of U under F 68 %d, or F 68 0 with U\n\n",
+                 f68, f68);
     }
     if (Fint(37) <= 0) return;
     const int f36 = Fint(36);

@@ -10,6 +10,7 @@
 #include "core/model/case_params.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using ::testing::ExitedWithCode;
@@ -122,6 +123,15 @@ const StopCase StopCases[] = {
      InputErrorExit,
      "which the depth-averaged flow of F 68 3 does not run: the run would go on as without it. Use F 68 0 with F 413 "
      "3, or F 413 1 (the sections' fluxes scaled to the discharge before the sediment of each step)\n\n"},
+    // Letter U reads a grid without the layer these drivers need: a flow run
+    // stopped at its first step, a sediment run at reading its result.
+    {"letter U with F 68 3", [] { std::strcpy(RunLetters, " UWX"); Fint(68) = 3; }, checkControlSecondGroup,
+     InputErrorExit,
+     "Error in control file: letter U of F 2 reads the grid from 'unstruc', which holds no depth-averaged layer, and "
+     "the flow of F 68 3 needs one (it is appended to a grid the run generates). Use letter Y in place of U under F 68 "
+     "3, or F 68 0 with U\n\n"},
+    {"letter U with F 68 1 and sediment", [] { std::strcpy(RunLetters, " UROSX"); Fint(68) = 1; Fint(37) = 2; },
+     checkControlSecondGroup, InputErrorExit, "Use letter Y in place of U under F 68 1, or F 68 0 with U\n\n"},
     // The top-cell levels and the level change read what the layer's flow
     // does not give the top cells: a sediment run's surface would not follow.
     {"F 36 1 with F 68 1 and sediment", [] { Fint(36) = 1; Fint(68) = 1; Fint(37) = 2; Kint(2, 2) = 1; },
@@ -170,6 +180,8 @@ TEST_F(ControlChecks, PassingCombinations) {
         {"F 168 with F 36 12", [] { Fint(168) = 1; Fint(36) = 12; Freal(17) = 1; }},
         {"F 37 with fracres", [] { Fint(37) = 1; nfractions = 3; NCount = -1; Fint(255) = 5; }},
         {"F 37 3 with F 255", [] { Fint(37) = 3; Fint(255) = 5; }},
+        {"letter U under F 68 0", [] { std::strcpy(RunLetters, " UROSX"); Fint(37) = 2; }},
+        {"letter Y under F 68 3", [] { std::strcpy(RunLetters, " YROSX"); Fint(68) = 3; Fint(37) = 2; }},
         {"N sum within 1e-4", [] { nfractions = 2; NDistribution[0][1] = 0.6; NDistribution[0][2] = 0.40005; }},
         {"F 202 with F 174 0", [] { Fint(202) = 1; }},
         {"F 130 with F 64 0", [] { Fint(130, 1) = 3; Fint(64) = 0; }},

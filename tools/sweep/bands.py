@@ -52,9 +52,9 @@ SECTIONS_F413_1 = rounded(1.000, 1.000, 3)
 # on the outlet the three share, F 263 2 1).
 # Water level at the inflow line (m, the driver's less F 68 0's):
 # docs/limits.md, Bed processes: over the sweep's cases that ran under the
-# three drivers (seeds 1 to 1500, 345 cases), "the inlet level of the two
-# drivers ... ran from 49 mm below to 46 mm above F 68 0's" (the surface
-# tolerance of the run added above by the check).
+# three drivers (seeds 1 to 2800 and 3401 to 3600, 669 cases), "the inlet
+# level of the two drivers ... ran from 49 mm below to 46 mm above F 68 0's"
+# (the surface tolerance of the run added above by the check).
 INLET_LEVEL = {
     1: rounded(-0.049, 0.046, 3),
     3: rounded(-0.049, 0.046, 3),
@@ -63,10 +63,10 @@ INLET_LEVEL = {
 # Load (sand out of the reach in the sediment run) as a share of F 68 0's.
 LOAD_RATIO = {
     # docs/limits.md, Bed processes: over the same cases where F 68 0 let
-    # out 10 kg or more (seeds 1 to 1500), "F 68 1 carried 0.90 to 1.39 of
-    # F 68 0's sand and F 68 3 0.76 to 2.20".
+    # out 10 kg or more (384 cases), "F 68 1 carried 0.90 to 1.39 of F 68
+    # 0's sand and F 68 3 0.54 to 2.79".
     1: rounded(0.90, 1.39, 2),
-    3: rounded(0.76, 2.20, 2),
+    3: rounded(0.54, 2.79, 2),
 }
 
 # Check 4: an independent balance of a sediment run closes within this share

@@ -387,6 +387,11 @@ def _draw_sediment(rng, c):
     c.grain = d
     sed = Control('Sweep seed %d: %.2f mm sand, the sediment run' % (c.seed, d * 1000))
     c.letter = pick(rng, [('Y', 3), ('U', 1)])
+    # Letter U reads a grid without the depth-averaged layer, which the
+    # program refuses under F 68 1 and 3 (the draw is kept, so that every
+    # other draw of the seed stays as it was).
+    if c.driver in (1, 3):
+        c.letter = 'Y'
     sed.add('F 2', 'F 2 %sROSHX' % c.letter)
     _base_lines(c, sed, fractions=sizes)
     if c.driver:
@@ -451,13 +456,15 @@ def _draw_sediment(rng, c):
         c.options.append(Option('sediment', ['F 84'], ['F 84'], 'F 84 %d' % f84, sand=True))
     c.f84 = f84 or 0
     feed = pick(rng, [('recirculate', 5), ('clear', 2), ('cyclic', 1)])
+    # The feed recirculates the load: where no sand leaves there is nothing
+    # to feed back.
     if feed == 'recirculate':
         sed.add('F 174', 'F 174 0 1')
-        c.options.append(Option('sediment', ['F 174'], ['F 174'], 'F 174 0 1'))
+        c.options.append(Option('sediment', ['F 174'], ['F 174'], 'F 174 0 1', sand=True))
     elif feed == 'cyclic':
         sed.add('F 174', 'F 174 1 1')
         c.files['cyclic'] = _cyclic(c)
-        c.options.append(Option('sediment', ['file:cyclic'], ['cyclic'], 'the cyclic file'))
+        c.options.append(Option('sediment', ['file:cyclic'], ['cyclic'], 'the cyclic file', sand=True))
     c.feed = feed
     if rng.random() < 0.35:
         f413 = rng.choice((1, 2, 3))
