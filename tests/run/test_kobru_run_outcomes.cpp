@@ -503,10 +503,12 @@ TEST_F(KobruRunOutcome, SedimentRunUnderEveryF68) {
     }
 }
 
-// A sediment run under F 68 1 or 3 on a grid read by letter U, which builds
-// no depth-averaged layer: the drivers find no layer to compute on, and the
-// run stops at its first step with 4, the reason in the log, where it went
-// through its steps on the flow it started from and ended 0.
+// A sediment run under F 68 1 or 3 on a grid read by letter U: `unstruc`
+// holds the grid as generated, without the depth-averaged layer these
+// drivers need, and the combination is refused at reading with the F 2 line
+// and what to change. Before, such a run stopped at its first step (exit 4,
+// "needs the 2D block"), and with letter R at reading its result, whose
+// points did not match, with the advice to add F 209.
 TEST_F(KobruRunOutcome, SedimentRunWhoseDriverFindsNoLayerStops) {
     FlumeShape shape;
     shape.length = 6.0;
@@ -519,20 +521,25 @@ TEST_F(KobruRunOutcome, SedimentRunWhoseDriverFindsNoLayerStops) {
     writeFile("koosurf", flumeKoosurf(shape, [](double) { return 0.4; }));
     for (int f68 : {1, 3}) {
         SCOPED_TRACE("F 68 " + std::to_string(f68));
-        const std::string lines = "F 33 1.0 3\nS 1 0.001 0.1\nF 68 " + std::to_string(f68) + "\n";
+        const std::string driver = "F 68 " + std::to_string(f68);
+        const std::string lines = "F 33 1.0 3\nS 1 0.001 0.1\n" + driver + "\n";
         std::string control = sedimentFlumeControl(shape, 0.4, lines);
         control.replace(control.find("F 2 YS"), 6, "F 2 YH");
         writeFile("control", control);
         std::string output;
         ASSERT_EQ(runKobruRun(&output, 120), 0) << output << tail(log());
-        control.replace(control.find("F 2 YH"), 6, "F 2 US");
-        writeFile("control", control);
-        EXPECT_EQ(runKobruRun(&output, 120), StoppedOnErrorExit) << output << tail(log());
-        const std::string text = log();
-        EXPECT_TRUE(contains(text, "Error: the flow of F 68 " + std::to_string(f68) + " needs the 2D block")) << tail(text);
-        EXPECT_TRUE(contains(text, "Error: the sediment run stops at step 1: its flow could not be computed"))
-            << tail(text);
-        EXPECT_FALSE(contains(text, "Total change in bed levels")) << tail(text);
+        for (const char* letters : {"F 2 US", "F 2 URS"}) {
+            SCOPED_TRACE(letters);
+            std::string continued = control;
+            continued.replace(continued.find("F 2 YH"), 6, letters);
+            writeFile("control", continued);
+            EXPECT_EQ(runKobruRun(&output, 120), InputErrorExit) << output << tail(log());
+            const std::string text = log();
+            EXPECT_TRUE(contains(text, std::string("In the control file, line 2: ") + letters + "\n")) << tail(text);
+            EXPECT_TRUE(endsWith(text, asLogEnd("Use letter Y in place of U under " + driver + ", or F 68 0 with U\n\n")))
+                << tail(text);
+            EXPECT_FALSE(contains(text, "Total change in bed levels")) << tail(text);
+        }
     }
 }
 
