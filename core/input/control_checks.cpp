@@ -68,9 +68,13 @@ bool namesSteadySurfaceMethod(int f36) {
 // first, as for a data set the reader refuses itself.
 FileLine f36Line;
 
-void sayF36Line() {
-    if (f36Line.number > 0) logPrintf("In the control file, line %ld: %s\n", f36Line.number, f36Line.text.c_str());
+// A refusal that rests on a control-file line names it first, as the reader
+// does for a data set it refuses itself (no line: the value is the default).
+void sayControlLine(const FileLine& line) {
+    if (line.number > 0) logPrintf("In the control file, line %ld: %s\n", line.number, line.text.c_str());
 }
+
+void sayF36Line() { sayControlLine(f36Line); }
 
 // Methods that cannot give a steady run a surface: a "Solution converged"
 // would be on the surface koosurf gives. Refused, as a combination that
@@ -180,9 +184,7 @@ void warnRoughnessBelowLeast() {
 // was accepted, ran a whole steady run and halted on "reference cell ... is
 // dry" (or read outside the plan arrays). The grid's own columns are checked
 // when the grid is read (checkReferenceColumnInGrid).
-void sayF91Line() {
-    if (f91Line.number > 0) logPrintf("In the control file, line %ld: %s\n", f91Line.number, f91Line.text.c_str());
-}
+void sayF91Line() { sayControlLine(f91Line); }
 
 void checkReferenceCell() {
     const int i = Fint(91, 1), j = Fint(91, 2);
@@ -299,8 +301,7 @@ void checkDepthAveragedDriver() {
     if (f68 == 0) return;
     const int f413 = Fint(413);
     if (f413 == 2 || f413 == 3) {
-        if (f413Line.number > 0)
-            logPrintf("In the control file, line %ld: %s\n", f413Line.number, f413Line.text.c_str());
+        sayControlLine(f413Line);
         fatalLog(InputErrorExit,
                  "Error in control file: F 413 %d forces the discharge of the sections in the main flow loop (F 68 0), "
                  "which the depth-averaged flow of F 68 %d does not run: the run would go on as without it. Use "
@@ -310,7 +311,7 @@ void checkDepthAveragedDriver() {
                                                : "");
     }
     if (std::strchr(RunLetters, 'U')) {
-        if (f2Line.number > 0) logPrintf("In the control file, line %ld: %s\n", f2Line.number, f2Line.text.c_str());
+        sayControlLine(f2Line);
         fatalLog(InputErrorExit,
                  "Error in control file: letter U of F 2 reads the grid from 'unstruc', which holds no depth-averaged "
                  "layer, and the flow of F 68 %d needs one (it is appended to a grid the run generates). Use letter Y "
