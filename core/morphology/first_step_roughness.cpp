@@ -121,3 +121,29 @@ void logOwnBedRoughness(const OwnBedRoughness& r, int passes, double residual) {
               Fint(90), r.ownMedian, r.flowMedian, r.changed, r.wetBedCells, r.largestFactor, passes, Fint(33, 2),
               residual, Freal(54));
 }
+
+bool primeFirstStepBedForms() {
+    if (Fletter(10) != 'R' || Fint(111) != 0 || Fint(103) == 2) return false;
+    const int f172 = Fint(172, 1);
+    if (!(Fint(60, 1) == 1 || (f172 >= 1 && f172 <= 3))) return false;
+    if (!Bformheight || !Bcellb || !Ckinen) return false;
+    const int first = std::max(BedCellFirst, 1), last = std::min(BedCellLast, NoBedCells);
+    if (last < first) return false;
+    for (int b = first; b <= last; ++b)
+        if (isCell(Bcellb[b]) && Bformheight[b] != 0) return false;
+
+    // Everything else the call sets or touches is put back: the step's own
+    // call computes it on the forms.
+    std::vector<Kept> kept;
+    auto keep = [&](double* a, int from, int to) {
+        if (a) kept.push_back({a, from, std::vector<double>(a + from, a + to + 1)});
+    };
+    keep(Broughness, first, last);
+    keep(Bd90, first, last);
+    const int sizes = std::min(nfractions, MaxSedimentFractions);
+    for (int k = 1; Bconc && k <= sizes; ++k) keep(Bconc[k], first, last);
+    keep(Ckinen, 0, NoCells);
+    concRijn();
+    for (const Kept& k : kept) std::copy(k.values.begin(), k.values.end(), k.array + k.from);
+    return true;
+}

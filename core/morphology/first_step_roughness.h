@@ -1,4 +1,4 @@
-// The first step of a sediment run on the run's own bed roughness.
+// The first step of a sediment run on the run's own bed roughness and bed forms.
 //
 // A sediment run goes on from a flow computed on the flow run's roughness
 // (F 16 or W 1's Strickler value), while F 90 2 to 6 give the bed the
@@ -58,3 +58,17 @@ void logOwnBedRoughness(const OwnBedRoughness& r, int passes, double residual);
 // than the tolerance; 0 otherwise. Such a flow asks for other water levels
 // than the flow on F 16 (or W 1) that the surface was computed with.
 double ownBedRoughnessTaken();
+
+// The bed-form heights the bed concentration of F 10 R reads (its reference
+// level with F 60 1, the form factor of its shear with F 172 1 to 3) are the
+// ones its call before left, and a run's first call finds none (0): its first
+// step took up the sand of a flat bed, every later step that of the forms
+// its flow sets. A 160 m reach from clear water with 0.8 mm sand (F 60 1)
+// then let out 31 % of a later step's sand in its first, whatever the step,
+// and its 20 minutes' load moved by +3.6 % and -7.3 % at half and double the
+// step. So before the first step's bed concentration, where the bed has no
+// forms yet (every wet bed cell's height 0: no "bedres" gave them), it is run
+// once on the step's flow and only the heights it sets are kept. Not with F
+// 103 2, whose heights grow in time from the bed the run starts on, nor with
+// F 111. True when it ran.
+bool primeFirstStepBedForms();

@@ -980,6 +980,7 @@ int morphology_tsc() {
         bedSources(o);
         if (Fint(137) > 0) nonConformalBedSources(o);
         addNetWaterOutflow();
+        if (iter == 1 && primeFirstStepBedForms()) stage("primeFirstStepBedForms");
         if (Fint(111) == 0) {
             if (Fletter(10) == 'R') {
                 concRijn();

@@ -36,6 +36,10 @@ using Reach = ShortReach;
 const Reach Gravel{"gravel", 10.0, 0.4, 1.12, 28, 18,
                    "S 1 0.006 0.343\nF 11 2.65 0.047\nF 84 5\n"};
 const Reach Sand{"sand", 8.0, 0.048, 1.8, 36, 20, "S 1 0.0003 0.0439\nF 11 2.65 0.0383\nF 84 2\n"};
+// 0.8 mm sand under Wu's load (F 84 3), slope 0.00033, 1.87 m deep, 14.5
+// m3/s, Strickler 34: a reach whose dunes stand well above a hundredth of
+// the depth.
+const Reach CoarseSand{"coarse sand", 8.0, 0.053, 1.87, 34, 14.5, "S 1 0.0008 0.102\nF 11 2.65 0.0311\nF 84 3\n"};
 
 // Two hours of the sediment run at the time step dt.
 std::string sedimentControl(const Reach& r, int dt, const std::string& extra) {
@@ -92,6 +96,47 @@ TEST_F(FirstStepRoughness, AFlowOnTheBedsOwnRoughnessIsNotComputedAgain) {
     EXPECT_GT(sedimentRun(Gravel, 60, "F 16 0.018\n", text), 0) << text;
     EXPECT_FALSE(contains(text, "Step 1: the bed roughness")) << text;
     EXPECT_FALSE(contains(text, "took the bed's own roughness")) << text;
+}
+
+// Van Rijn's reference level with F 60 1 (and the form factor of F 172)
+// reads the bed-form heights the bed concentration's call before left; the
+// first call of a run finds none. The first step then took up the sand of a
+// flat bed and every later one that of the forms: from clear water, without
+// the relaxation of F 103 2, the coarse sand's load of 20 minutes moved by
+// +1.8 % and -3.7 % at half and double the step. Now the first step reads
+// the forms of its own flow, and the load holds (0.04 % measured) as a run's
+// implicit steps hold it (no sand on its way back: a clear inflow). The
+// sand's forms stay below its reference level's hundredth of the depth:
+// nothing changes there.
+TEST_F(FirstStepRoughness, TheFirstStepReadsTheFormsOfItsFlowForItsReferenceLevel) {
+    const fs::path top = fs::current_path();
+    // The gravel's active layer bounds its erosion (the log says so), which
+    // then follows the step: not this reach's measure.
+    for (const Reach* r : {&CoarseSand, &Sand}) {
+        SCOPED_TRACE(r->name);
+        fs::create_directory(top / r->name);
+        fs::current_path(top / r->name);
+        if (!flowRun(*r, "")) {
+            fs::current_path(top);
+            continue;
+        }
+        double load[3] = {};
+        std::string text[3];
+        const int steps[3] = {60, 30, 120};
+        for (int n = 0; n < 3; ++n)
+            load[n] = ShortReachRuns::sedimentRun(
+                "T " + std::string(r->name) + ": 20 minutes of sediment from clear water\nF 2 YROSX\n" +
+                    shortReachLines(*r) + "K 1 " + std::to_string(1200 / steps[n]) + "\nF 33 " +
+                    std::to_string(steps[n]) + " 30\nN 0 1 1.0\nF 37 2\nF 60 1 0\nF 26 0.6\nF 106 0.01\n" +
+                    r->sediment,
+                text[n]);
+        fs::current_path(top);
+        std::printf("%s: 20 minutes' load %.1f kg at 60 s, %.1f kg at 30 s, %.1f kg at 120 s\n", r->name, load[0],
+                    load[1], load[2]);
+        ASSERT_GT(load[0], 0) << text[0];
+        EXPECT_NEAR(load[1] / load[0], 1.0, 0.01) << text[1];
+        EXPECT_NEAR(load[2] / load[0], 1.0, 0.01) << text[2];
+    }
 }
 
 }  // namespace first_step_roughness_test
