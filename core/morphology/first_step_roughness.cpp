@@ -38,11 +38,33 @@ double median(std::vector<double> v) {
     return *mid;
 }
 
-// A bed-cell array's entries first..last, to be put back.
-struct Kept {
-    double* array;
-    int from;
-    std::vector<double> values;
+// Entries of arrays a trial call of the bed concentration sets or touches,
+// to be put back after it.
+class KeptArrays {
+public:
+    void keep(double* array, int from, int to) {
+        if (array) kept_.push_back({array, from, std::vector<double>(array + from, array + to + 1)});
+    }
+    // d90, the bed concentrations of every size and the turbulent energy,
+    // which the shear options of the bed concentration (F 320, F 512) change
+    // in place for bottom cells, F 512 by adding to it.
+    void keepBedConcentrationOutputs(int first, int last) {
+        keep(Bd90, first, last);
+        const int sizes = std::min(nfractions, MaxSedimentFractions);
+        for (int k = 1; Bconc && k <= sizes; ++k) keep(Bconc[k], first, last);
+        keep(Ckinen, 0, NoCells);
+    }
+    void putBack() const {
+        for (const Kept& k : kept_) std::copy(k.values.begin(), k.values.end(), k.array + k.from);
+    }
+
+private:
+    struct Kept {
+        double* array;
+        int from;
+        std::vector<double> values;
+    };
+    std::vector<Kept> kept_;
 };
 
 }  // namespace
@@ -61,17 +83,9 @@ OwnBedRoughness compareOwnBedRoughness() {
         if (isCell(Bcellb[b]) && !ownRoughness(Broughness[b])) onF16.push_back(b);
     if (onF16.empty()) return r;
 
-    std::vector<Kept> kept;
-    auto keep = [&](double* a, int from, int to) {
-        if (a) kept.push_back({a, from, std::vector<double>(a + from, a + to + 1)});
-    };
-    keep(Bformheight, first, last);
-    keep(Bd90, first, last);
-    const int sizes = std::min(nfractions, MaxSedimentFractions);
-    for (int k = 1; Bconc && k <= sizes; ++k) keep(Bconc[k], first, last);
-    // The shear options of the bed concentration (F 320, F 512) change the
-    // turbulent energy of bottom cells in place, F 512 by adding to it.
-    keep(Ckinen, 0, NoCells);
+    KeptArrays kept;
+    kept.keep(Bformheight, first, last);
+    kept.keepBedConcentrationOutputs(first, last);
     const std::vector<double> flowRoughness(Broughness + first, Broughness + last + 1);
 
     if (Fletter(10) == 'R')
@@ -92,7 +106,7 @@ OwnBedRoughness compareOwnBedRoughness() {
     r.flowMedian = median(took);
     r.ownMedian = median(own);
 
-    for (const Kept& k : kept) std::copy(k.values.begin(), k.values.end(), k.array + k.from);
+    kept.putBack();
     if (!r.recompute()) std::copy(flowRoughness.begin(), flowRoughness.end(), Broughness + first);
     return r;
 }
@@ -134,16 +148,10 @@ bool primeFirstStepBedForms() {
 
     // Everything else the call sets or touches is put back: the step's own
     // call computes it on the forms.
-    std::vector<Kept> kept;
-    auto keep = [&](double* a, int from, int to) {
-        if (a) kept.push_back({a, from, std::vector<double>(a + from, a + to + 1)});
-    };
-    keep(Broughness, first, last);
-    keep(Bd90, first, last);
-    const int sizes = std::min(nfractions, MaxSedimentFractions);
-    for (int k = 1; Bconc && k <= sizes; ++k) keep(Bconc[k], first, last);
-    keep(Ckinen, 0, NoCells);
+    KeptArrays kept;
+    kept.keep(Broughness, first, last);
+    kept.keepBedConcentrationOutputs(first, last);
     concRijn();
-    for (const Kept& k : kept) std::copy(k.values.begin(), k.values.end(), k.array + k.from);
+    kept.putBack();
     return true;
 }

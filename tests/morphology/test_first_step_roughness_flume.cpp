@@ -50,6 +50,16 @@ std::string sedimentControl(const Reach& r, int dt, const std::string& extra) {
 
 class FirstStepRoughness : public ShortReachRuns {
 protected:
+    // The reach's own folder under top, made current, with its flow run; false
+    // (back in top) when the flow did not converge.
+    bool enterReachWithItsFlow(const Reach& r, const fs::path& top) {
+        fs::create_directory(top / r.name);
+        fs::current_path(top / r.name);
+        if (flowRun(r, "")) return true;
+        fs::current_path(top);
+        return false;
+    }
+
     // A sediment run on the flow's surface and flow: its outflow and log.
     double sedimentRun(const Reach& r, int dt, const std::string& extra, std::string& text) {
         return ShortReachRuns::sedimentRun(sedimentControl(r, dt, extra), text);
@@ -63,12 +73,7 @@ TEST_F(FirstStepRoughness, LoadHoldsAtHalfAndDoubleTheStepOnGravelAndSand) {
     const fs::path top = fs::current_path();
     for (const Reach* r : {&Gravel, &Sand}) {
         SCOPED_TRACE(r->name);
-        fs::create_directory(top / r->name);
-        fs::current_path(top / r->name);
-        if (!flowRun(*r, "")) {
-            fs::current_path(top);
-            continue;
-        }
+        if (!enterReachWithItsFlow(*r, top)) continue;
         std::string base, half, twice;
         const double atBase = sedimentRun(*r, 60, "", base);
         const double atHalf = sedimentRun(*r, 30, "", half);
@@ -114,12 +119,7 @@ TEST_F(FirstStepRoughness, TheFirstStepReadsTheFormsOfItsFlowForItsReferenceLeve
     // then follows the step: not this reach's measure.
     for (const Reach* r : {&CoarseSand, &Sand}) {
         SCOPED_TRACE(r->name);
-        fs::create_directory(top / r->name);
-        fs::current_path(top / r->name);
-        if (!flowRun(*r, "")) {
-            fs::current_path(top);
-            continue;
-        }
+        if (!enterReachWithItsFlow(*r, top)) continue;
         double load[3] = {};
         std::string text[3];
         const int steps[3] = {60, 30, 120};
