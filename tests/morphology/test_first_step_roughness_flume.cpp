@@ -103,35 +103,51 @@ TEST_F(FirstStepRoughness, AFlowOnTheBedsOwnRoughnessIsNotComputedAgain) {
     EXPECT_FALSE(contains(text, "took the bed's own roughness")) << text;
 }
 
-// Van Rijn's reference level with F 60 1 (and the form factor of F 172)
-// reads the bed-form heights the bed concentration's call before left; the
-// first call of a run finds none. The first step then took up the sand of a
-// flat bed and every later one that of the forms: from clear water, without
-// the relaxation of F 103 2, the coarse sand's load of 20 minutes moved by
-// +1.8 % and -3.7 % at half and double the step. Now the first step reads
-// the forms of its own flow, and the load holds (0.04 % measured) as a run's
-// implicit steps hold it (no sand on its way back: a clear inflow). The
-// sand's forms stay below its reference level's hundredth of the depth:
-// nothing changes there.
-TEST_F(FirstStepRoughness, TheFirstStepReadsTheFormsOfItsFlowForItsReferenceLevel) {
+// Van Rijn's reference level with F 60 1, and the form factor of the shear
+// with F 172 1 to 3, read the bed-form heights the bed concentration's call
+// before left; the first call of a run finds none. The first step then took
+// up the sand of a flat bed and every later one that of the forms: from
+// clear water, without the relaxation of F 103 2, the coarse sand's load of
+// 20 minutes moved by +1.8 % and -3.7 % at half and double the step with
+// F 60 1, by +1.1 % and -2.2 % with F 172 2. Now the first step reads the
+// forms of its own flow, and the load holds (0.1 % at most measured) as a
+// run's implicit steps hold it (no sand on its way back: a clear inflow).
+// The fine sand's
+// forms stay below its reference level's hundredth of the depth: nothing
+// changes there.
+TEST_F(FirstStepRoughness, TheFirstStepReadsTheFormsOfItsFlow) {
     const fs::path top = fs::current_path();
     // The gravel's active layer bounds its erosion (the log says so), which
     // then follows the step: not this reach's measure.
-    for (const Reach* r : {&CoarseSand, &Sand}) {
-        SCOPED_TRACE(r->name);
-        if (!enterReachWithItsFlow(*r, top)) continue;
+    const struct {
+        const Reach* reach;
+        const char* folder;
+        const char* formsRead;  // the option that reads the bed-form heights
+    } cases[] = {
+        {&CoarseSand, "coarse sand, F 60", "F 60 1 0\n"},
+        {&CoarseSand, "coarse sand, F 172", "F 172 2 2 2.3333333333333335\n"},
+        {&Sand, "sand, F 60", "F 60 1 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const Reach r = [&] {
+            Reach named = *c.reach;
+            named.name = c.folder;
+            return named;
+        }();
+        if (!enterReachWithItsFlow(r, top)) continue;
         double load[3] = {};
         std::string text[3];
         const int steps[3] = {60, 30, 120};
         for (int n = 0; n < 3; ++n)
             load[n] = ShortReachRuns::sedimentRun(
-                "T " + std::string(r->name) + ": 20 minutes of sediment from clear water\nF 2 YROSX\n" +
-                    shortReachLines(*r) + "K 1 " + std::to_string(1200 / steps[n]) + "\nF 33 " +
-                    std::to_string(steps[n]) + " 30\nN 0 1 1.0\nF 37 2\nF 60 1 0\nF 26 0.6\nF 106 0.01\n" +
-                    r->sediment,
+                "T " + std::string(c.folder) + ": 20 minutes of sediment from clear water\nF 2 YROSX\n" +
+                    shortReachLines(r) + "K 1 " + std::to_string(1200 / steps[n]) + "\nF 33 " +
+                    std::to_string(steps[n]) + " 30\nN 0 1 1.0\nF 37 2\nF 26 0.6\nF 106 0.01\n" + c.formsRead +
+                    r.sediment,
                 text[n]);
         fs::current_path(top);
-        std::printf("%s: 20 minutes' load %.1f kg at 60 s, %.1f kg at 30 s, %.1f kg at 120 s\n", r->name, load[0],
+        std::printf("%s: 20 minutes' load %.1f kg at 60 s, %.1f kg at 30 s, %.1f kg at 120 s\n", c.folder, load[0],
                     load[1], load[2]);
         ASSERT_GT(load[0], 0) << text[0];
         EXPECT_NEAR(load[1] / load[0], 1.0, 0.01) << text[1];
