@@ -6,6 +6,7 @@
 #include "core/model/records.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -48,6 +49,15 @@ Shares sectionShares(double discharge) {
     return s;
 }
 
+bool outsideBand(const Shares& s) { return s.low < SectionBandLow || s.high > SectionBandHigh; }
+
+// The share furthest outside the band, and its section.
+std::pair<double, int> furthestFromBand(const Shares& s) {
+    const bool low = s.low < SectionBandLow, high = s.high > SectionBandHigh;
+    const double share = low && (!high || 1.0 - s.low >= s.high - 1.0) ? s.low : s.high;
+    return {share, share == s.low ? s.lowAt : s.highAt};
+}
+
 double inflowDischarge() {
     const double q = std::fabs(GroupDischarge[1]);
     return q > 0.0 ? q : std::fabs(DischargeGroups[1].discharge);
@@ -62,11 +72,9 @@ void StepSectionWatch::afterFlow(int step) {
     const Shares s = sectionShares(q);
     if (!s.any) return;
     ++watched_;
-    const bool low = s.low < SectionBandLow, high = s.high > SectionBandHigh;
-    if (!low && !high) return;
+    if (!outsideBand(s)) return;
     ++outside_;
-    const double share = low && (!high || 1.0 - s.low >= s.high - 1.0) ? s.low : s.high;
-    const int section = share == s.low ? s.lowAt : s.highAt;
+    const auto [share, section] = furthestFromBand(s);
     if (std::fabs(share - 1.0) > std::fabs(furthestShare_ - 1.0)) {
         furthestShare_ = share;
         furthestStep_ = step;
@@ -79,6 +87,21 @@ void StepSectionWatch::afterFlow(int step) {
               "carries too little or too much answers; F 413 1 holds every section at the discharge for the sand. "
               "Said once, the end of the run counts the steps\n",
               step, s.low, s.high, section, share, SectionBandLow, SectionBandHigh);
+}
+
+void StepSectionWatch::writtenFlow(int lastStep) const {
+    if (!DischargeGroups || lastStep < 1) return;
+    const double q = inflowDischarge();
+    if (!(q > 0.0)) return;
+    const Shares s = sectionShares(q);
+    if (!s.any || !outsideBand(s)) return;
+    const auto [share, section] = furthestFromBand(s);
+    logPrintf("Warning: the flow written at the end, that of step %d, was carried onto the grid the step's bed change "
+              "left without being solved on it: there its sections of block 1 carry %.3f to %.3f times the inflow's "
+              "discharge (section i = %d: %.3f), outside %.2f to %.2f: the step moved the bed or the water surface "
+              "there further than its flow followed (a column fallen dry); a run continued from these files solves "
+              "the flow on that grid at its first step\n",
+              lastStep, s.low, s.high, section, share, SectionBandLow, SectionBandHigh);
 }
 
 void StepSectionWatch::endRun() const {

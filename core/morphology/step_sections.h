@@ -7,7 +7,9 @@
 // carry what the layer's do; where a step's layer flow does not carry the
 // discharge (a time step whose inner iterations leave it short of its
 // criterion while the bed moves), the log names the step once, with the
-// section and the remedy, and the end of the run counts such steps. Reads only.
+// section and the remedy, and the end of the run counts such steps. The flow
+// the run writes at its end, carried onto the grid of the last bed change,
+// is held to the same band under every driver. Reads only.
 #pragma once
 
 // The band, as a share of the discharge, that the sections of a step keep.
@@ -18,6 +20,10 @@ public:
     // After the flow of every step whose flow was computed; watches only the
     // steps of the depth-averaged drivers.
     void afterFlow(int step);
+    // The flow the run writes: the last step's, carried onto the grid its bed
+    // change left. A warning when its sections leave the band there (a bed
+    // or surface that moved far in that step), under every driver.
+    void writtenFlow(int lastStep) const;
     // The end of the run: a line when some step left the band.
     void endRun() const;
     // Steps watched, and those whose sections left the band.

@@ -829,6 +829,7 @@ int morphology_tsc() {
     RoughnessCycleWatch roughnessWatch;
     StepLoadWatch loadWatch;
     StepSectionWatch sectionWatch;
+    int lastStep = 0;  // the last step whose bed changed: its flow is the one written
     // The sand of the depth-averaged drivers' steps moves by their sections'
     // fluxes as the flow left them, unless F 413 1 scales them to the discharge.
     const bool watchSections =
@@ -1055,6 +1056,7 @@ int morphology_tsc() {
         if (o.trace) logPrintf("Before bedchange\n");
         stamp(3, o.timing);
         changeBed(o, stimet != stepStartTime);
+        lastStep = iter;
         stamp(4, o.timing);
         // A grid rebuild leaves the range on the rebuilt depth-averaged layer.
         if (sandFreeLayer() != 0) setSedimentRanges(o, nestedWarned);
@@ -1116,6 +1118,7 @@ int morphology_tsc() {
     roughnessWatch.endRun();
     loadWatch.endRun();
     sectionWatch.endRun();
+    sectionWatch.writtenFlow(lastStep);
     writeStepBooksSummary();
     writeRecirculationLagLine();
     logOptionsThatChangedNothing();

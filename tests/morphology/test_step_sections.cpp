@@ -4,7 +4,8 @@
 // with the section and the remedy, and the end of the run counts such steps
 // and names the furthest; steps within the band say nothing. A box of 4 x 2
 // columns, 2 cells deep, its three inner sections given their fluxes by hand
-// (the last section's east faces are the outlet's, which carry none).
+// (the last section's east faces are the outlet's, which carry none). The
+// flow a run writes at its end is held to the same band.
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 #include "support/text_search.h"
@@ -103,6 +104,43 @@ TEST_F(StepSections, AStepOutsideTheBandIsNamedAndTheStepsCounted) {
         } else {
             EXPECT_FALSE(contains(text, "Warning: step ")) << text;
             EXPECT_FALSE(contains(text, "Sections of the sediment steps")) << text;
+        }
+    }
+}
+
+// The flow a run writes is its last step's, carried onto the grid that step's
+// bed change left. Where the bed or the surface moved far, a section can
+// carry much less than the discharge there (a column fallen dry), and a
+// result that looks like a flow is none: the run says so, under every driver,
+// and says nothing where the sections keep the band.
+TEST_F(StepSections, TheWrittenFlowIsNamedWhereItsSectionsLeaveTheBand) {
+    struct Case {
+        const char* name;
+        std::vector<double> shares;
+        int lastStep;
+        const char* warning;  // nullptr: nothing said
+    };
+    const Case cases[] = {
+        {"within", {1.0, 0.97, 1.03}, 20, nullptr},
+        {"a section nearly closed", {1.0, 1.0, 0.694}, 20,
+         "Warning: the flow written at the end, that of step 20, was carried onto the grid the step's bed change "
+         "left without being solved on it: there its sections of block 1 carry 0.694 to 1.000 times the inflow's "
+         "discharge (section i = 4: 0.694), outside 0.96 to 1.04"},
+        {"a section over", {1.0, 1.1, 1.0}, 7, "that of step 7, was carried"},
+        {"no step ran", {1.0, 0.5, 1.0}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("ravavu");
+        carry(c.shares);
+        StepSectionWatch().writtenFlow(c.lastStep);
+        const std::string text = log();
+        if (c.warning) {
+            EXPECT_EQ(occurrences(text, "Warning: the flow written at the end"), 1) << text;
+            EXPECT_TRUE(contains(text, c.warning)) << text;
+            EXPECT_TRUE(contains(text, "a run continued from these files solves the flow on that grid at its first step")) << text;
+        } else {
+            EXPECT_FALSE(contains(text, "flow written")) << text;
         }
     }
 }

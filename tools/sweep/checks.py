@@ -287,6 +287,19 @@ def last_step_unconverged(run):
     return bool(m) and float(m.group(2)) > float(m.group(1))
 
 
+# The run's own word that the flow it wrote, the last step's, was carried onto
+# the grid that step's bed change left and leaves the band there: "Warning:
+# the flow written at the end, that of step 20, ... carry 0.694 to 1.000
+# times the inflow's discharge (section i = 31: 0.694) ...".
+WRITTEN_FLOW = re.compile(r'^Warning: the flow written at the end, that of step \d+, .*? carry ([0-9.eE+-]+) to '
+                          r'([0-9.eE+-]+) times the inflow\'s discharge', re.MULTILINE)
+
+
+def written_flow_said(run):
+    m = WRITTEN_FLOW.search(run.log)
+    return (float(m.group(1)), float(m.group(2))) if m else None
+
+
 def sections(run, stage, driver, discharge, f413, figures):
     try:
         grid = case_files.Grid(run.path('unstruc'))
@@ -309,6 +322,15 @@ def sections(run, stage, driver, discharge, f413, figures):
     key = '%s, F 68 %d' % (stage, driver)
     figures.append(('section discharge / Q', key, low[0]))
     figures.append(('section discharge / Q', key, high[0]))
+    said = written_flow_said(run) if stage == 'sediment' else None
+    if said:
+        # Said: the shares the log gives are those the files carry (printed
+        # to three decimals; the sweep's sections and the program's agree).
+        figures.append(('written flow said outside, low', key, low[0]))
+        if abs(said[0] - low[0]) > 0.002 or abs(said[1] - high[0]) > 0.002:
+            return [Failure(5, run.name, 'the log says the written flow carries %.3f to %.3f of the discharge, its '
+                            'sections carry %.4f to %.4f' % (said[0], said[1], low[0], high[0]))]
+        return []
     out = []
     for share, x in (low, high):
         if not bands.within(share, band):
