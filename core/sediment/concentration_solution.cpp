@@ -409,11 +409,19 @@ double bedChangeOf(int k, int b) { return Bbedchange ? Bbedchange[k][b] : 0.0; }
 // The top layer of bed cell b, kept inside the layers that exist.
 int topLayer(int b) { return BlayerTop ? std::min(std::max(BlayerTop[b], 0), std::max(Fint(134), 0)) : 0; }
 
+// The depth a pass may erode, measured from the bed at the step's start:
+// every pass computes the step's whole pick-up again, so the bed change of
+// the pass before does not widen it. Measured from the level that change
+// reached (a - Bedmove, d1 - Bedmove), an eroding column gained what it had
+// eroded at every pass and a depositing one lost what it had laid down: the
+// step's erosion grew with F 4's passes to 25 times the active layer, and
+// side by side columns parted, eroding and filling by turns, until a 0.24 m
+// flume stood 0.6 m below and 0.7 m above its bed in an hour.
 double limitBy(int variant, int b, double a) {
     const double d1 = Diameter[1], move = Bedmove[b];
     const int t = topLayer(b);
     switch (variant) {
-    case 1: return d1 - move;
+    case 1: return d1;
     case 2: return std::max(d1, -move);
     case 3: return std::max(a, -move);
     case 4: return (d1 - bedChangeOf(1, b)) / 2.0;
@@ -426,7 +434,7 @@ double limitBy(int variant, int b, double a) {
     case 7: return a;
     case 8: return thick(t, b);
     case 9: return thick(t, b) + (t > 0 ? thick(t - 1, b) : 0.0);
-    default: return a - move;
+    default: return a;
     }
 }
 
@@ -459,7 +467,7 @@ void pickUpLayers(const Options& o, int variant, double active) {
         const int top = BlayerTop[b];
         double total = 0.0;
         for (int l = std::min(top, o.f134); l >= 0; --l) total += thick(l, b);
-        double e = variant != 0 ? limitWith(variant, b, active) : Bedmove[b] - active;
+        double e = variant != 0 ? limitWith(variant, b, active) : -active;  // F 447 0: the active layer
         e = std::max(e, -total);
         upper::erodedSolidComposition(b, out, e);
         double sum = 1e-30;

@@ -453,8 +453,7 @@ TEST_F(ConcentrationSolution, BottomCellFormOfF303_2) {
 }
 
 // F 37 3: the pick-up of each pass from the layers that may erode, and the
-// bed change computeBedmove makes of it after every pass, which sets the
-// erosion allowed in the next one. Two equal columns; layer 1 of 0.1 m holds
+// bed change computeBedmove makes of it after every pass. Two equal columns; layer 1 of 0.1 m holds
 // both fractions in equal shares at a solid fraction of 0.4 (F 26 0.5 is not
 // used), A = Az = 1, C = 0.08 of fraction 1 and none of fraction 2 (whose
 // pick-up and bed change stay 0), 30 Pa of bed shear.
@@ -462,8 +461,9 @@ TEST_F(ConcentrationSolution, BottomCellFormOfF303_2) {
 //   1000 / 10 = 20 (-e); target cap 10 K with K = 0.5 x Bconc.
 //   Bed change of fraction 1: (0.08 x 0.01 - P / 1000) x 10 / 0.4
 //   = 0.025 (0.8 - P); mass per metre of it 1000 x 2.65 x 0.4 = 1060.
-// Pass 1: e = -a (the stale bed change is cleared first); pass 2: e =
-// Bedmove - a, at least -0.1 (the layers).
+// Every pass recomputes the step's pick-up within e = -a, at least -0.1 (the
+// layers), whatever the pass before moved (the stale bed change is cleared
+// first); only the critical stress and the cohesion read that move.
 TEST_F(ConcentrationSolution, PickUpOfF37_3) {
     struct Case {
         const char* name;
@@ -473,20 +473,21 @@ TEST_F(ConcentrationSolution, PickUpOfF37_3) {
         double bedmove;                    // after pass 2
     };
     const Case cases[] = {
-        // a = 0.05: r = 1, P = 1.8, Bedmove -0.025; pass 2: e = -0.075,
-        // r = 1.5, P = 2.3, Bedmove -0.0375.
-        {"sum of the rates", 1, 0, 0, 0.05, 0, 0, 4.0, 1.8, 2.3, -0.0375},
-        // P = max(1, 0.8) = 1, Bedmove -0.005; e = -0.055, r = P = 1.1.
-        {"larger of the rates", 0, 0, 0, 0.05, 0, 0, 4.0, 1.0, 1.1, -0.0075},
-        // a = 0.08: r = 1.6, P = 2.4, Bedmove -0.04; e = -0.12 is held at
-        // -0.1: r = 2, P = 2.8, Bedmove -0.05.
-        {"erosion beyond the layers", 1, 0, 0, 0.08, 0, 0, 4.0, 2.4, 2.8, -0.05},
+        // a = 0.05: r = 1, P = 1.8, Bedmove -0.025, in both passes (the
+        // second took e = -0.075 from the first's move, P = 2.3: a step's
+        // erosion grew with its passes).
+        {"sum of the rates", 1, 0, 0, 0.05, 0, 0, 4.0, 1.8, 1.8, -0.025},
+        // P = max(1, 0.8) = 1, Bedmove -0.005.
+        {"larger of the rates", 0, 0, 0, 0.05, 0, 0, 4.0, 1.0, 1.0, -0.005},
+        // a = 0.12 is held at -0.1: r = 2, P = 2.8, Bedmove -0.05.
+        {"erosion beyond the layers", 1, 0, 0, 0.12, 0, 0, 4.0, 2.8, 2.8, -0.05},
         // Not yet eroding in pass 1; after it Bedmove -0.025: nothing more.
         {"below the critical stress once eroding", 1, 0, 0, 0.05, 40, 0, 4.0, 1.8, 0.0, 0.02},
         {"below the cohesion once eroding", 1, 2, 0, 0.05, 0, 40, 4.0, 1.8, 0.0, 0.02},
-        {"cohesion with F 385 1", 1, 1, 0, 0.05, 0, 40, 4.0, 1.8, 2.3, -0.0375},
-        // K = 0.01: P = 0.1, Bedmove 0.0175 (deposition); pass 2: e =
-        // -0.0325, H = 1.45, P = 0.1, also below the critical stress.
+        {"cohesion with F 385 1", 1, 1, 0, 0.05, 0, 40, 4.0, 1.8, 1.8, -0.025},
+        // K = 0.01: P = 0.1, Bedmove 0.0175 (deposition); pass 2: H = 1.8
+        // (it was 1.45 from the first pass's deposit), P = 0.1, also below
+        // the critical stress.
         {"target", 1, 0, 0, 0.05, 0, 0, 0.02, 0.1, 0.1, 0.0175},
         {"below the critical stress while depositing", 1, 0, 0, 0.05, 40, 0, 0.02, 0.1, 0.1, 0.0175},
         // F 304 1: K = max(0.01, C) = 0.08, P = 0.8 = d, Bedmove 0; F 304 2:
@@ -543,7 +544,8 @@ TEST_F(ConcentrationSolution, PickUpOfF37_3) {
 }
 
 // The erosion allowed in one pass by F 447, on a stack of layers 0..3 of
-// 0.3, 0.2, 0.1 and 0.05 m (top layer 3), a = 0.04, Bedmove -0.01,
+// 0.3, 0.2, 0.1 and 0.05 m (top layer 3), a = 0.04, Bedmove -0.01 (the
+// pass before's, which 0 and 1 no longer add),
 // d1 = 0.001, d2 = 0.0005, Bbedchange 0.0002 and -0.0004.
 TEST_F(ConcentrationSolution, ErosionLimitTable) {
     Fint(134) = 3;
@@ -563,8 +565,8 @@ TEST_F(ConcentrationSolution, ErosionLimitTable) {
         int layer;
     };
     const Case cases[] = {
-        {0, 0.05, 2},
-        {1, 0.011, 3},
+        {0, 0.04, 3},
+        {1, 0.001, 3},
         {2, 0.01, 3},
         {3, 0.04, 3},
         {4, 0.0004, 3},
@@ -573,7 +575,7 @@ TEST_F(ConcentrationSolution, ErosionLimitTable) {
         {7, 0.04, 3},
         {8, 0.05, 2},  // the top layer exactly: the layer below bounds it
         {9, 0.15, 1},
-        {12, 0.05, 2},  // not defined: as 0
+        {12, 0.04, 3},  // not defined: as 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.f447);
@@ -582,13 +584,16 @@ TEST_F(ConcentrationSolution, ErosionLimitTable) {
         EXPECT_NEAR(erosionLimit(b, 0.04), -c.limit, 1e-15);
         EXPECT_EQ(BlayerLimit[b], c.layer);
     }
-    // A limit beyond the layers down to 1, and a negative one.
+    // However far the pass before eroded or filled, 0 allows the active
+    // layer; a limit beyond the layers down to 1, and one of 0.
     Fint(447) = 0;
-    Bedmove[b] = -1.0;
-    EXPECT_NEAR(erosionLimit(b, 0.04), -1.04, 1e-12);
+    for (double move : {-1.0, 1.0}) {
+        Bedmove[b] = move;
+        EXPECT_NEAR(erosionLimit(b, 0.04), -0.04, 1e-15);
+    }
+    EXPECT_NEAR(erosionLimit(b, 0.5), -0.5, 1e-15);
     EXPECT_EQ(BlayerLimit[b], 0);
-    Bedmove[b] = 1.0;
-    EXPECT_EQ(erosionLimit(b, 0.04), 0.0);
+    EXPECT_EQ(erosionLimit(b, 0.0), 0.0);
     Fint(447) = 12;
     erosionLimit(b, 0.04);
     const std::string text = log();
