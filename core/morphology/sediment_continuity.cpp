@@ -394,7 +394,15 @@ void writeStepBooksSummary() {
 constexpr double RecirculationLagShare = 0.2;
 
 void writeRecirculationLagLine() {
-    if (recirculationOption() <= 0 || RecirculatedSandStep < 1 || !Cvol) return;
+    if (recirculationOption() <= 0) return;
+    // A bed at its threshold, or sand that settles before the outlet, lets
+    // nothing out: the recirculated run is then the clear inflow's.
+    if (!(SedOutflowMass > 0) && !(SedInflowMass > 0)) {
+        logPrintf("Recirculation: no sand left the reach in this run, so F 174 fed none back, as with a clear "
+                  "inflow\n");
+        return;
+    }
+    if (RecirculatedSandStep < 1 || !Cvol) return;
     if (!DischargeGroups || NoDischargeGroups <= 2 || DischargeGroups[2].inflow != 0 ||
         DischargeGroups[1].inflow != 1)
         return;

@@ -49,4 +49,35 @@ TEST_F(RecirculationLag, SandOnItsWayBackIsSaidWhereTheStepIsLongAgainstThePassa
     }
 }
 
+// Where no sand leaves the reach (gravel below its threshold), recirculation
+// has nothing to feed back and the run is the clear inflow's: the end of the
+// run says so, naming F 174, and says nothing of it where sand left or where
+// the inflow is clear.
+TEST_F(RecirculationLag, ARecirculatedRunThatLetsNoSandOutSaysSo) {
+    const DriverReach reach = gravelReach();
+    std::string log;
+    ASSERT_TRUE(runDriverFlowStage(reach, 0, false, &log)) << log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
+    const struct {
+        const DriverSand* sand;
+        bool recirculated, said;
+    } cases[] = {
+        {&driverSands()[2], true, true},    // 8 mm below its threshold: none out
+        {&driverSands()[2], false, false},  // the same with a clear inflow
+        {&driverSands()[0], true, false},   // 0.1 mm: sand leaves and comes back
+    };
+    for (const auto& c : cases) {
+        const DriverRow row{0, 2, c.sand, 1, c.recirculated};
+        const DriverOutcome o = runDriverRow(reach, row, 10, 60);
+        ASSERT_TRUE(o.ran) << o.log.substr(o.log.size() > 2000 ? o.log.size() - 2000 : 0);
+        const bool said = o.log.find("Recirculation: no sand left the reach in this run, so F 174 fed none back") !=
+                          std::string::npos;
+        EXPECT_EQ(said, c.said) << c.sand->name << (c.recirculated ? ", recirculated" : ", clear") << ", out "
+                                << o.out << " kg\n"
+                                << o.log.substr(o.log.size() > 2000 ? o.log.size() - 2000 : 0);
+        if (c.said) {
+            EXPECT_EQ(o.out, 0.0);
+        }
+    }
+}
+
 }  // namespace recirculation_lag_flume
