@@ -35,8 +35,9 @@ void waitPoint(int n, const char* text) {
         recordHalt(n, text);
         handler(n, text);
     }
-    HeldMark held;
+    // The text first: whoever sees the computation held reads its point.
     StatusText.set(text);
+    HeldMark held;
     waitingAt = n;
     while (PauseFlag.load() == n) {
         pollSleep();
