@@ -88,15 +88,17 @@ double froudeHeight(const BedFormInputs& in, double kappa) {
 }
 
 // The height relaxes towards the new one at the rate the bed material moves
-// through a dune: R = 2 z_c |u_c| dt c / (7.3 H h / 2).
+// through a dune: R = 2 z_c |u_c| dt c / (7.3 H h / 2). Where R reaches 1 the
+// height is the new one exactly: old + (new - old) can round off it, and the
+// tally then took a relaxation that changed nothing for one that held a
+// height back.
 double relaxedHeight(double old, double height, const BedFormInputs& in) {
     const double moved = 2.0 * in.zc * in.uc * Freal(17) * in.bconc;
     const double dune = 7.3 * height * 0.5 * in.h;
-    double ratio;
-    if (moved == 0.0) ratio = 0.0;
-    else if (!(dune > 1e-20)) ratio = 1.0;
-    else ratio = moved / dune;
-    return old + (height - old) * std::min(ratio, 1.0);
+    if (moved == 0.0) return old;
+    if (!(dune > 1e-20)) return height;
+    const double ratio = moved / dune;
+    return ratio >= 1.0 ? height : old + (height - old) * ratio;
 }
 
 double formRoughness(double height, double h, double grain) {

@@ -168,6 +168,23 @@ TEST_F(BedFormTest, TallyOfTheStageAndOfTheRelaxation) {
     bedFormsReference(b, in);
     EXPECT_EQ(bedFormTally().relaxedEqual, 1);
     EXPECT_EQ(bedFormTally().relaxedMoved, 0);
+
+    // R >= 1 from any old height: the new height itself, to the bit, and no
+    // relaxation counted as holding it back (old + (new - old) rounds off the
+    // new height for some old ones; a run whose every relaxation reached was
+    // then not told that F 103 2 changed nothing).
+    Fint(103) = 0;
+    bedFormsReference(b, in);
+    const double unrelaxed = Bformheight[b];
+    Fint(103) = 2;
+    in.bconc = 10.0;
+    for (const double old : {1e-6, 3.27247e-3, 0.0123, 0.1, 0.3, 0.7, 1.1, 1.7, 3.1}) {
+        Bformheight[b] = old;
+        setBedFormTally({});
+        bedFormsReference(b, in);
+        EXPECT_EQ(Bformheight[b], unrelaxed) << "from " << old;
+        EXPECT_EQ(bedFormTally().relaxedMoved, 0) << "from " << old;
+    }
     setBedFormTally({});
 }
 
