@@ -185,6 +185,8 @@ bool dryGroupLine(LogScope& log, const char* stop) {
 
 }  // namespace
 
+bool dryDischargeGroupLine(LogScope& log) { return dryGroupLine(log, "The flow stopped"); }
+
 bool dryDischargeGroupStop() {
     if (!groupWithoutFaces()) return false;
     {

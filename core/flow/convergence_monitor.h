@@ -42,6 +42,10 @@ void divergenceAdviceLine(LogScope& log);
 // 3D flow's continuity stop gives at its first iteration. True when it did
 // (the outcome StoppedOnError, ErrorBreak 1).
 bool dryDischargeGroupStop();
+// That line again ("The flow stopped ..."), for a run that writes its files
+// after the stop and must end with why; false when every group that carries
+// water has a wet face.
+bool dryDischargeGroupLine(LogScope& log);
 
 // The largest of MaxResidual[1..6] after every value below 1e-90 has been set
 // to 0, and the first equation holding it (0 when all are 0). A residual that

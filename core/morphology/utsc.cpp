@@ -911,6 +911,11 @@ int morphology_tsc() {
                     if (lastFlowOutcome() == FlowOutcome::Diverged) {
                         LogScope log;
                         divergenceAdviceLine(log);
+                    } else if (lastFlowOutcome() == FlowOutcome::StoppedOnError) {
+                        // A discharge group left without a wet face (a
+                        // surface update that lowered the water below it).
+                        LogScope log;
+                        dryDischargeGroupLine(log);
                     }
                     run.stoppedOnError();
                     return false;

@@ -242,6 +242,7 @@ TEST_F(KobruRunOutcome, StopsEndWithWhatToChange) {
         bool dryInlet;  // the start surface lies below the bed over the first columns
         const char* lastLineStart;
         const char* lastLineHas;
+        const char* letters = "YW";
     } cases[] = {
         {"outflow differs", "F 237 2 0.2\n", false,
          "The flow stopped on continuity: the water that comes in does not go out", "(F 237)"},
@@ -258,6 +259,14 @@ TEST_F(KobruRunOutcome, StopsEndWithWhatToChange) {
          "(K 3)"},
         {"fast coupled driver diverges", "F 301 1e-9\nF 170 1\n", false, "The flow diverged at iteration",
          "(K 3)"},
+        // A sediment run writes its files after the stop; the stop's line
+        // still ends the log.
+        {"dry inlet, sediment run", "F 37 1\nN 0 1 1.0\nS 1 0.0003 0.03\nF 33 1.0 3\n", true,
+         "The flow stopped at t = ", "discharge group 1, which brings in 100.0 l/s, had no wet face", "YS"},
+        {"dry inlet, sediment run, F 68 1", "F 68 1\nF 37 1\nN 0 1 1.0\nS 1 0.0003 0.03\nF 33 1.0 3\n", true,
+         "The flow stopped at t = ", "discharge group 1, which brings in 100.0 l/s, had no wet face", "YS"},
+        {"dry inlet, sediment run, F 68 3", "F 68 3\nF 37 1\nN 0 1 1.0\nS 1 0.0003 0.03\nF 33 1.0 3\n", true,
+         "The flow stopped at t = ", "discharge group 1, which brings in 100.0 l/s, had no wet face", "YS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,7 +283,7 @@ TEST_F(KobruRunOutcome, StopsEndWithWhatToChange) {
                 }
         }
         writeFile("koosurf", surface);
-        writeFile("control", flumeControl("YW", c.options, 50));
+        writeFile("control", flumeControl(c.letters, c.options, 50));
         std::string output;
         EXPECT_EQ(runKobruRun(&output, 120), 4) << tail(log());
         const std::vector<std::string> lines = linesOf(log());
