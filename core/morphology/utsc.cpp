@@ -912,8 +912,8 @@ int morphology_tsc() {
                         LogScope log;
                         divergenceAdviceLine(log);
                     } else if (lastFlowOutcome() == FlowOutcome::StoppedOnError) {
-                        // A discharge group left without a wet face (a
-                        // surface update that lowered the water below it).
+                        // A discharge group without a wet face (its side
+                        // above the surface, or its levels below the bed).
                         LogScope log;
                         dryDischargeGroupLine(log);
                     }
