@@ -16,6 +16,7 @@ double FractionBedChange[BalanceSlots];
 double FractionSuspendedMass[BalanceSlots];
 double FractionSuspendedVolume[BalanceSlots];
 double FractionBedLayerChange[BalanceSlots];
+double FractionStillLayerMass[BalanceSlots];
 double FractionDefectRatio[BalanceSlots];
 double InitialSuspendedMass[BalanceSlots];
 double InitialBedLayerMass[BalanceSlots];
@@ -37,6 +38,6 @@ void clearBalanceTotals() {
 
 void clearBalanceFractions() {
     for (double* a : {FractionInflowMass, FractionOutflowMass, FractionBedChange, FractionSuspendedMass, Bvollefttot,
-                      FractionDefectRatio, FractionDredgedMass, FractionDumpedMass})
+                      FractionDefectRatio, FractionDredgedMass, FractionDumpedMass, FractionStillLayerMass})
         std::fill(a, a + BalanceSlots, 0.0);
 }

@@ -26,6 +26,10 @@ extern double FractionSuspendedMass[BalanceSlots];
 // the bootime line.
 extern double FractionSuspendedVolume[BalanceSlots];
 extern double FractionBedLayerChange[BalanceSlots];
+// The bed change the two bed layers left out (kg, over the run): a net change
+// of a bed cell within 1e-9 m in a step leaves the layers as they are while
+// the bed level takes it, so the layers' books lag the bed by that much.
+extern double FractionStillLayerMass[BalanceSlots];
 extern double FractionDefectRatio[BalanceSlots];
 extern double InitialSuspendedMass[BalanceSlots];
 extern double InitialBedLayerMass[BalanceSlots];
@@ -48,15 +52,22 @@ extern int RecirculatedSandStep;  // 0: no step booked in this run
 // The books of each step against the step before: what the continuity
 // account left open in the step, and the steps so counted over the run. A
 // step leaves them open when its concentrations and pick-up were still
-// moving after their iterations (F 4's second value).
+// moving after their iterations (F 4's second value). The bed changes the
+// layers left out open the layers' books too; those steps are counted apart,
+// since no number of iterations closes them.
 struct StepBooks {
     double defect[BalanceSlots];  // each fraction's Defect at the end of the last step (kg)
     double in[BalanceSlots], out[BalanceSlots], layers[BalanceSlots], suspended[BalanceSlots];
-    int steps = 0, open = 0;  // steps booked, steps left open
+    double still[BalanceSlots];  // FractionStillLayerMass at the end of the last step
+    int steps = 0, open = 0;  // steps booked, steps left open by the iterations
     int lastOpenStep = 0;
     double lastOpenMass = 0, lastOpenShare = 0;  // kg left open, and as a share of the sand moved
     int largestOpenStep = 0;                     // the step left open by the most kg
     double largestOpenMass = 0, largestOpenShare = 0;
+    // Steps whose layers' books only the bed changes the layers left out
+    // opened, with the one they opened most.
+    int stillOpen = 0, largestStillStep = 0;
+    double largestStillMass = 0, largestStillShare = 0;
     bool said = false;
 };
 extern StepBooks RunStepBooks;

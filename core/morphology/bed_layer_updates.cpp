@@ -159,7 +159,16 @@ void oneSizeLayers(int b, double g, double a) {
                 t1 = a;
             }
         }
+    } else if (std::fabs(g) > 0) {
+        FractionStillLayerMass[1] += g * Barea[b] * bedMass();
     }
+}
+
+// The change of each size a net change within Still leaves out of layer 1
+// (V: its content after the change, t1 its thickness before).
+void bookStillChange(int b, const double* V, double t1, double d) {
+    if (!(std::fabs(d) <= Still)) return;
+    for (int k = 1; k <= sizes(); ++k) FractionStillLayerMass[k] += (V[k] - share(1, k, b) * t1) * Barea[b] * bedMass();
 }
 
 // Several sizes; Variant is F 37 (1 or 2).
@@ -176,6 +185,7 @@ void sizeLayers(int b, int c, const double* dz, double a) {
     }
     const double d = S - t1;
     NonMovableBedDefect += (Bedmove[b] - d) * Barea[b] * bedMass();
+    bookStillChange(b, V, t1, d);
 
     double thick2 = 0, sumG = 1;
     if (d < -Still) {
@@ -304,6 +314,7 @@ void tsc1Layers(int b, int c, const double* dz, double a) {
         S += V[k];
     }
     const double d = S - thick(L, b);
+    if (twoLayers) bookStillChange(b, V, thick(L, b), d);
     double thick2 = 0, sumG = 1;
     if (!twoLayers) {
         // The layers take the net change of either sign, as in F 37 3.

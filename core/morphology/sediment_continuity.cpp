@@ -199,23 +199,40 @@ double bedChangeVolume() {
 template <class Defect>
 void checkStepBooks(int nf, Defect defect) {
     StepBooks& books = RunStepBooks;
-    double open = 0, moved = 0;
+    // open: the layers' books; iterations: what is left of it when the bed
+    // changes the layers left out count as the bed's, as the bed level
+    // holds them.
+    double open = 0, iterations = 0, moved = 0;
     for (int k = 1; k <= nf; ++k) {
         const double d = defect(k);
         const double in = FractionInflowMass[k] + FractionDumpedMass[k],
                      out = FractionOutflowMass[k] + FractionDredgedMass[k];
+        const double still = FractionStillLayerMass[k] - books.still[k];
+        const double bed = FractionBedLayerChange[k] + FractionStillLayerMass[k];
         open += std::fabs(d - books.defect[k]);
-        moved += std::max({std::fabs(in - books.in[k]), std::fabs(out - books.out[k]),
-                           std::fabs(FractionBedLayerChange[k] - books.layers[k]),
+        iterations += std::fabs(d - books.defect[k] - still);
+        moved += std::max({std::fabs(in - books.in[k]), std::fabs(out - books.out[k]), std::fabs(bed - books.layers[k]),
                            std::fabs(FractionSuspendedMass[k] - books.suspended[k])});
         books.defect[k] = d;
         books.in[k] = in;
         books.out[k] = out;
-        books.layers[k] = FractionBedLayerChange[k];
+        books.layers[k] = bed;
         books.suspended[k] = FractionSuspendedMass[k];
+        books.still[k] = FractionStillLayerMass[k];
     }
     ++books.steps;
+    auto within = [moved](double mass) { return mass <= StepBooksTolerance * moved || mass <= MeasurableMass; };
     // Not a number is open too.
+    if (!(open <= StepBooksTolerance * moved) && open > MeasurableMass && within(iterations)) {
+        ++books.stillOpen;
+        if (!(open <= books.largestStillMass)) {
+            books.largestStillStep = Iter.load();
+            books.largestStillMass = open;
+            books.largestStillShare = moved > 0 ? open / moved : 1.0;
+        }
+        return;
+    }
+    open = iterations;
     if (!(open <= StepBooksTolerance * moved) && open > MeasurableMass) {
         ++books.open;
         books.lastOpenStep = Iter.load();
@@ -368,19 +385,33 @@ void continuityAccount() {
 void writeStepBooksSummary() {
     const StepBooks& books = RunStepBooks;
     if (books.steps == 0) return;
+    // The bed changes the layers left out open the layers' books whatever F 4
+    // says: the line tells them apart from the iterations.
+    char still[512] = "";
+    if (books.stillOpen > 0) {
+        double mass = 0;
+        for (int k = 1; k <= fractions() && k < BalanceSlots; ++k) mass += FractionStillLayerMass[k];
+        std::snprintf(still, sizeof still,
+                      "; %d %s closed only counting the bed changes the two bed layers left out (a bed cell's net "
+                      "change within 1e-9 m in a step moves its bed level, not its layers: %.4g kg in all), without "
+                      "them the largest (step %d) stands open by %.4g kg (%.3g %%), which no number of iterations "
+                      "closes",
+                      books.stillOpen, books.open == 0 ? "of them" : "other steps", mass, books.largestStillStep,
+                      books.largestStillMass, 100 * books.largestStillShare);
+    }
     if (books.open == 0) {
         logPrintf("Sediment of the steps: the books of all %d steps closed within %g %% of the sand each step moved "
-                  "(F 4's second value %d)\n",
-                  books.steps, 100 * StepBooksTolerance, Fint(4, 2));
+                  "(F 4's second value %d)%s\n",
+                  books.steps, 100 * StepBooksTolerance, Fint(4, 2), still);
         return;
     }
     // The largest names where the run's books went wrong; the last, how it ended.
     logPrintf("Sediment of the steps: the iterations (F 4's second value %d) left the books of %d of %d steps open by "
               "more than %g %% of the sand the step moved, the largest (step %d) by %.4g kg (%.3g %%), the last "
-              "(step %d) by %.4g kg (%.3g %%)\n",
+              "(step %d) by %.4g kg (%.3g %%)%s\n",
               Fint(4, 2), books.open, books.steps, 100 * StepBooksTolerance, books.largestOpenStep,
               books.largestOpenMass, 100 * books.largestOpenShare, books.lastOpenStep, books.lastOpenMass,
-              100 * books.lastOpenShare);
+              100 * books.lastOpenShare, still);
 }
 
 // Each step of a recirculated run feeds back what the step before let out:

@@ -17,7 +17,9 @@
 //   (within 1e-6 of it);
 // - no step says its sediment iterations left the books open.
 // On a river reach where fifty iterations are not enough the step says so
-// and the end counts the steps. A sediment run whose letter R finds no
+// and the end counts the steps; near the threshold of motion, where the bed
+// layers leave out changes within 1e-9 m, no step blames its iterations for
+// the books those changes open. A sediment run whose letter R finds no
 // result says so on a line of its own, on the terminal too, and its end
 // summary says its flow started from rest. (The start surface of a sediment
 // run: test_sediment_start_surface_flume.cpp.)
@@ -319,6 +321,38 @@ TEST_F(SedimentIterations, SayWhenTheyLeaveTheBooksOpen) {
             EXPECT_FALSE(contains(b.log, "sediment books open by"));
             EXPECT_TRUE(contains(b.log, "Sediment of the steps: the books of all 14 steps closed"));
         }
+    }
+}
+
+// A reach of 0.6 mm sand at 0.26 m/s, near its threshold: the sand hardly
+// moves, and in most bed cells a step changes the bed by less than 1e-9 m,
+// which the two bed layers leave out while the bed level takes it. No number
+// of iterations closes the layers' books there, so the steps count those
+// changes as the bed's: no step says its iterations left the books open
+// (before, every step did, the same with 200 passes, whose F 4 the line
+// gave as the remedy), the end line says how many steps closed only so, and
+// the balance on the grid's bed levels closes.
+TEST_F(SedimentIterations, CountTheBedChangesTheLayersLeaveOutAsTheBeds) {
+    const Reach NearThreshold{30.0, 2.4, 0.5, 0.26, 15, 4, 6};
+    for (const char* f4 : {"", "F 4 0.5 200 0.01\n"}) {
+        SCOPED_TRACE(*f4 ? f4 : "F 4 as by default");
+        const Books b = runReach(NearThreshold, 0, Medium, std::string("F 37 2\n") + f4);
+        ASSERT_EQ(static_cast<int>(b.steps.size()), Steps);
+        EXPECT_FALSE(contains(b.log, "sediment books open by")) << "a step blames its iterations";
+        static const std::string end = "Sediment of the steps: the books of all 14 steps closed within 0.01 % of the "
+                                       "sand each step moved (F 4's second value ";
+        const std::size_t at = b.log.find(end);
+        ASSERT_NE(at, std::string::npos) << b.log.substr(b.log.size() > 1500 ? b.log.size() - 1500 : 0);
+        const std::string line = b.log.substr(at, b.log.find('\n', at) - at);
+        std::printf("bed %.3g kg: %s\n", b.steps.back().bed, line.c_str());
+        int still = 0;
+        const std::size_t count = line.find("; ");
+        ASSERT_NE(count, std::string::npos) << "the end line does not count the steps the layers left open";
+        ASSERT_EQ(std::sscanf(line.c_str() + count + 2, "%d of them closed only counting the bed changes", &still), 1)
+            << line;
+        EXPECT_GT(still, Steps / 2) << "the fixture no longer keeps its bed changes within 1e-9 m";
+        EXPECT_TRUE(contains(line, "which no number of iterations closes"));
+        checkBalance(b);
     }
 }
 
