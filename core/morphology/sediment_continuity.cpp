@@ -27,6 +27,11 @@ int fractions() { return std::min(nfractions, MaxSedimentFractions); }
 // Masses (kg) below which a row's percentages print 0.
 constexpr double MeasurableMass = 1e-10;
 
+// The books of a step take differences of sums over every bed cell of the
+// layers' whole mass: below this share of the masses summed, what they leave
+// open is the sums' rounding, not sand.
+constexpr double RoundOffShare = 1e-13;
+
 // kg of sediment per m3 of concentration volume.
 double sedimentDensity() { return 1000 * Freal(11); }
 
@@ -202,7 +207,7 @@ void checkStepBooks(int nf, Defect defect) {
     // open: the layers' books; iterations: what is left of it when the bed
     // changes the layers left out count as the bed's, as the bed level
     // holds them.
-    double open = 0, iterations = 0, moved = 0;
+    double open = 0, iterations = 0, moved = 0, summed = 0;
     for (int k = 1; k <= nf; ++k) {
         const double d = defect(k);
         const double in = FractionInflowMass[k] + FractionDumpedMass[k],
@@ -219,11 +224,14 @@ void checkStepBooks(int nf, Defect defect) {
         books.layers[k] = bed;
         books.suspended[k] = FractionSuspendedMass[k];
         books.still[k] = FractionStillLayerMass[k];
+        summed += std::fabs(InitialBedLayerMass[k] + FractionBedLayerChange[k]) + std::fabs(FractionSuspendedMass[k]) +
+                  std::fabs(in) + std::fabs(out);
     }
     ++books.steps;
-    auto within = [moved](double mass) { return mass <= StepBooksTolerance * moved || mass <= MeasurableMass; };
+    const double measurable = std::max(MeasurableMass, RoundOffShare * summed);
+    auto within = [&](double mass) { return mass <= StepBooksTolerance * moved || mass <= measurable; };
     // Not a number is open too.
-    if (!(open <= StepBooksTolerance * moved) && open > MeasurableMass && within(iterations)) {
+    if (!(open <= StepBooksTolerance * moved) && open > measurable && within(iterations)) {
         ++books.stillOpen;
         if (!(open <= books.largestStillMass)) {
             books.largestStillStep = Iter.load();
@@ -233,7 +241,7 @@ void checkStepBooks(int nf, Defect defect) {
         return;
     }
     open = iterations;
-    if (!(open <= StepBooksTolerance * moved) && open > MeasurableMass) {
+    if (!(open <= StepBooksTolerance * moved) && open > measurable) {
         ++books.open;
         books.lastOpenStep = Iter.load();
         books.lastOpenMass = open;

@@ -324,19 +324,29 @@ TEST_F(SedimentIterations, SayWhenTheyLeaveTheBooksOpen) {
     }
 }
 
-// A reach of 0.6 mm sand at 0.26 m/s, near its threshold: the sand hardly
-// moves, and in most bed cells a step changes the bed by less than 1e-9 m,
-// which the two bed layers leave out while the bed level takes it. No number
-// of iterations closes the layers' books there, so the steps count those
-// changes as the bed's: no step says its iterations left the books open
-// (before, every step did, the same with 200 passes, whose F 4 the line
-// gave as the remedy), the end line says how many steps closed only so, and
-// the balance on the grid's bed levels closes.
+// A reach of 0.6 mm sand near its threshold of motion (0.26 m/s; 0.27 m/s
+// under F 68 3, whose sand does not move below it): the sand hardly moves,
+// and in most bed cells a step changes the bed by less than 1e-9 m, which
+// the two bed layers leave out while the bed level takes it. No number of
+// iterations closes the layers' books there, so the steps count those
+// changes as the bed's: under every driver and exchange with the bed no step
+// says its iterations left the books open (before, every step of these rows
+// did, the same with 200 passes, whose F 4 the line gave as the remedy), the
+// end line says how many steps closed only so, and the balance on the
+// grid's bed levels closes. The steps whose books differ from the step
+// before by no more than the rounding of the bed's whole mass are closed.
 TEST_F(SedimentIterations, CountTheBedChangesTheLayersLeaveOutAsTheBeds) {
-    const Reach NearThreshold{30.0, 2.4, 0.5, 0.26, 15, 4, 6};
-    for (const char* f4 : {"", "F 4 0.5 200 0.01\n"}) {
-        SCOPED_TRACE(*f4 ? f4 : "F 4 as by default");
-        const Books b = runReach(NearThreshold, 0, Medium, std::string("F 37 2\n") + f4);
+    struct Case {
+        int f68, f37;
+        const char* f4;
+        double velocity;
+    };
+    const Case cases[] = {{0, 2, "", 0.26}, {0, 2, "F 4 0.5 200 0.01\n", 0.26}, {0, 1, "", 0.26}, {1, 1, "", 0.26},
+                          {1, 2, "", 0.26}, {3, 1, "", 0.27},                     {3, 2, "", 0.27}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("F 68 " + std::to_string(c.f68) + ", F 37 " + std::to_string(c.f37) + (*c.f4 ? ", " : "") + c.f4);
+        const Reach nearThreshold{30.0, 2.4, 0.5, c.velocity, 15, 4, 6};
+        const Books b = runReach(nearThreshold, c.f68, Medium, "F 37 " + std::to_string(c.f37) + "\n" + c.f4);
         ASSERT_EQ(static_cast<int>(b.steps.size()), Steps);
         EXPECT_FALSE(contains(b.log, "sediment books open by")) << "a step blames its iterations";
         static const std::string end = "Sediment of the steps: the books of all 14 steps closed within 0.01 % of the "
@@ -345,6 +355,7 @@ TEST_F(SedimentIterations, CountTheBedChangesTheLayersLeaveOutAsTheBeds) {
         ASSERT_NE(at, std::string::npos) << b.log.substr(b.log.size() > 1500 ? b.log.size() - 1500 : 0);
         const std::string line = b.log.substr(at, b.log.find('\n', at) - at);
         std::printf("bed %.3g kg: %s\n", b.steps.back().bed, line.c_str());
+        checkBalance(b);
         int still = 0;
         const std::size_t count = line.find("; ");
         ASSERT_NE(count, std::string::npos) << "the end line does not count the steps the layers left open";
@@ -352,7 +363,6 @@ TEST_F(SedimentIterations, CountTheBedChangesTheLayersLeaveOutAsTheBeds) {
             << line;
         EXPECT_GT(still, Steps / 2) << "the fixture no longer keeps its bed changes within 1e-9 m";
         EXPECT_TRUE(contains(line, "which no number of iterations closes"));
-        checkBalance(b);
     }
 }
 
