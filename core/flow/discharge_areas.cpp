@@ -221,7 +221,9 @@ void dischargeArea(int g) {
     if (faceLevelsUsed()) fillFaceLevels(DischargeGroups[g]);
 }
 
-void setDischargeAreas() {
+void setDischargeAreas() { setDischargeAreasExcept(0); }
+
+void setDischargeAreasExcept(unsigned skipped) {
     calls.fetch_add(1);
     if (void (*fn)() = observerFn.load()) fn();
     if (!DischargeGroups) return;
@@ -230,6 +232,7 @@ void setDischargeAreas() {
         for (int c = 1; c <= NoCells; ++c) Cgroup[c] = 0;
 
     const int groups = NoDischargeGroups - 1;
+    auto rebuilds = [skipped](int g) { return (skipped & (1u << g)) == 0 && rebuildsGroup(DischargeGroups[g]); };
     if (Fint(206) != 0 && Fint(269, 1) != 1) {
         BuildNotes notes[NoDischargeGroups] = {};
 #pragma omp parallel
@@ -240,13 +243,30 @@ void setDischargeAreas() {
             const int first = t < r ? t * (q + 1) + 1 : t * q + r + 1;
             const int count = t < r ? q + 1 : q;
             for (int g = first; g < first + count; ++g)
-                if (rebuildsGroup(DischargeGroups[g])) notes[g] = buildGroup(g, Marks::Concurrent);
+                if (rebuilds(g)) notes[g] = buildGroup(g, Marks::Concurrent);
         }
         for (int g = 1; g <= groups; ++g)
-            if (rebuildsGroup(DischargeGroups[g])) reportGroup(g, notes[g]);
+            if (rebuilds(g)) reportGroup(g, notes[g]);
     } else {
         for (int g = 1; g <= groups; ++g)
-            if (rebuildsGroup(DischargeGroups[g])) dischargeArea(g);
+            if (rebuilds(g)) dischargeArea(g);
+    }
+
+    // A group saved by its faces alone (a grid file without side points)
+    // cannot be placed again; its faces, on the grid they were saved with,
+    // become flow faces as a placed group's do. Only faces at the grid's edge:
+    // a number of another grid may name an inner face.
+    for (int g = 1; g <= groups; ++g) {
+        const DischargeGroup& d = DischargeGroups[g];
+        if ((skipped & (1u << g)) != 0 || std::fabs(d.discharge) <= 1e-20 || d.nosides > 0) continue;
+        const int mark = d.inflow == 1 ? g : -g;
+        const int faces = std::min(d.surfno, MaxGroupFaces);
+        for (int q = 0; q < faces; ++q) {
+            const int f = d.surflist[q];
+            if (!isFace(f) || (Fcell1[f] != 0 && Fcell2[f] != 0)) continue;
+            const int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f];
+            markFace(f, isCell(c) ? c : 0, mark, Marks::Serial);
+        }
     }
 
     if (faceLevelsUsed())

@@ -32,6 +32,12 @@ void dischargeArea(int g);
 // refilled when the first F 174 integer is not 0 or an inflow file was read.
 void setDischargeAreas();
 
+// The same, leaving out the groups whose bit (1 << g) is set in `skipped`
+// (their lists and marks are another set-up's). A group with a discharge that
+// has a face list but no side points (a grid file that saved its faces alone)
+// keeps its list, and its faces at the grid's edge become flow faces.
+void setDischargeAreasExcept(unsigned skipped);
+
 // The first inflow group with a discharge now (GroupDischarge) and side
 // points whose water has no way in on the current grid: it lists no face, or
 // only faces without area, or (levels) the surface of every grid point of the

@@ -171,6 +171,19 @@ void defaultDischargeGroups() {
     setUpGroup(2, outflowOption(Fint(314, 2)));
 }
 
+void renewDischargeGroups() {
+    const bool inflow = inflowOption(Fint(314, 1)).points != Points::None;
+    const bool outflow = outflowOption(Fint(314, 2)).points != Points::None;
+    if (!inflow && !outflow) {
+        setDischargeAreas();
+        return;
+    }
+    // The other groups first: that build clears the cell marks the
+    // automatic groups then set.
+    setDischargeAreasExcept((inflow ? 1u << 1 : 0u) | (outflow ? 1u << 2 : 0u));
+    defaultDischargeGroups();
+}
+
 int defaultDischargeGroupsCalls() { return calls.load(); }
 
 void setDefaultDischargeGroupsObserver(void (*observer)()) { observerFn.store(observer); }

@@ -23,6 +23,11 @@
 // own (a grid file's) are replaced with one log line per group and session.
 void defaultDischargeGroups();
 
+// The faces of every group on a grid whose geometry was just computed: the
+// groups F 314 sets up are set up again, every other group with a discharge
+// gets its faces from its own side points (setDischargeAreasExcept).
+void renewDischargeGroups();
+
 // Number of calls so far, and an optional observer called at the start of
 // every call (tests of the grid rebuilds that call it).
 int defaultDischargeGroupsCalls();

@@ -83,7 +83,9 @@ void (*OuterStepObserver)() = nullptr;
 // The subsystems below reach these flow operations through the model;
 // installed whenever the flow driver is linked.
 const bool flowServicesInstalled =
-    (installFlowServices({defaultDischargeGroups, setDischargeAreas, faceFluxes, clipPressure, faceCoefficients}), true);
+    (installFlowServices({defaultDischargeGroups, setDischargeAreas, renewDischargeGroups, faceFluxes, clipPressure,
+                          faceCoefficients}),
+     true);
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include "core/grid/transfer.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
-#include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/morph_timing.h"
@@ -342,7 +341,6 @@ void BedMake() {
     if (Bnocells && Cxvel_old && GridRegenerated == 1) {
         MorphTimestamps[15] = omp_get_wtime();
         extrapolateVariables();
-        renewDischargeFaces();
         GridRegenerated = 0;
         MorphTimestamps[16] = omp_get_wtime();
     }

@@ -7,9 +7,9 @@
 // when there are none yet (first call, or after the slide-block builder reset
 // NoBedCells), keeps the old columns while GridRenumber is 1, links every
 // column's cells to its bed cell with count and depth, moves the flow into the
-// new cells once per rebuild while GridRegenerated is 1 (and renews the
-// discharge areas), and lists the bed cells under the discharge groups' faces
-// (F 394). Holds the pause points 5 and 6.
+// new cells once per rebuild while GridRegenerated is 1 (the geometry,
+// metric, has set the discharge groups up on the new faces), and lists the bed
+// cells under the discharge groups' faces (F 394). Holds the pause points 5 and 6.
 void BedMake();
 
 // Links the bed cells of nested blocks to the nearest wet column of the

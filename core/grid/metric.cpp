@@ -3,6 +3,7 @@
 #include "core/model/arrays.h"
 #include "core/model/case_number.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/input_file.h"
 #include "core/model/log.h"
@@ -928,6 +929,15 @@ void metric() {
     default: break;
     }
 
+    // The face rules above made every side face at the grid's edge a wall or
+    // an open boundary, the faces of the discharge groups too. Every grid
+    // that is made, read or rebuilt has its geometry computed here, so here
+    // its groups get their faces on it and those faces become flow faces
+    // again. Left to the paths, a grid read by letter U kept its inflow and
+    // outflow faces under wall laws, and one rebuilt by letter R on the
+    // levels of "bedres" with another cell count kept the face numbers of
+    // the grid before: the flow on it diverged in its second iteration.
+    renewDischargeFaces();
     MetricComputed = 1;
     if (Fint(521) == 1) logPrintf("End metric\n");
 }

@@ -1,12 +1,12 @@
 #include "core/model/flow_services.h"
 
-#include "core/model/case_params.h"
 
 #include <atomic>
 
 namespace {
 std::atomic<void (*)()> defaultGroups{nullptr};
 std::atomic<void (*)()> groupAreas{nullptr};
+std::atomic<void (*)()> groupsRenewed{nullptr};
 std::atomic<void (*)(int, int)> fluxes{nullptr};
 std::atomic<void (*)()> pressureClip{nullptr};
 std::atomic<void (*)(int, int)> coefficients{nullptr};
@@ -15,6 +15,7 @@ std::atomic<void (*)(int, int)> coefficients{nullptr};
 void installFlowServices(const FlowServices& s) {
     defaultGroups.store(s.defaultDischargeGroups);
     groupAreas.store(s.dischargeAreas);
+    groupsRenewed.store(s.renewGroups);
     fluxes.store(s.faceFluxes);
     pressureClip.store(s.clipPressure);
     coefficients.store(s.faceCoefficients);
@@ -29,10 +30,7 @@ void setUpDischargeAreas() {
 }
 
 void renewDischargeFaces() {
-    if (Fint(314, 1) > 0 || Fint(314, 2) > 0)
-        setUpDefaultDischargeGroups();
-    else
-        setUpDischargeAreas();
+    if (auto f = groupsRenewed.load()) f();
 }
 
 void computeFaceFluxes(int first, int last) {

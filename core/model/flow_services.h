@@ -10,6 +10,7 @@
 struct FlowServices {
     void (*defaultDischargeGroups)() = nullptr;  // the automatic groups (F 314)
     void (*dischargeAreas)() = nullptr;          // the faces of every group
+    void (*renewGroups)() = nullptr;             // both, on a grid just made
     void (*faceFluxes)(int first, int last) = nullptr;
     void (*clipPressure)() = nullptr;
     void (*faceCoefficients)(int first, int last) = nullptr;
@@ -24,7 +25,8 @@ void setUpDefaultDischargeGroups();
 void setUpDischargeAreas();
 
 // The faces of every group on a grid whose geometry was just computed: the
-// automatic groups of F 314 set up again, the others' lists built again.
+// automatic groups of F 314 set up again, the others' lists built again from
+// their side points. The geometry (metric) calls it each time it computes.
 void renewDischargeFaces();
 
 // Mass fluxes of faces first..last from the current cell velocities.

@@ -19,7 +19,6 @@
 #include "core/input/unstructured_allocation.h"
 #include "core/model/exit_status.h"
 #include "core/model/case_params.h"
-#include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
@@ -229,18 +228,10 @@ int runLetter(char letter) {
         takeResultDepthScale();
         generateGrid();
         takeStartingBed();
-        // Every built grid gets its geometry and bed cells, whatever the flow
-        // options: the exports and the bed computations read them.
+        // Every built grid gets its geometry (with it the discharge groups'
+        // faces) and bed cells, whatever the flow options: the exports and the
+        // bed computations read them.
         metric();
-        // The geometry's face rules make every side face at the grid's edge a
-        // wall or an open boundary, the faces of the groups set up with the
-        // grid too. Set up again, as a rebuild under a new surface sets them
-        // up, they are flow faces from the first iteration: left as walls
-        // under the wall laws until the first rebuild, the run ended on the
-        // flow of flow faces, its continuation from "result.end" converged
-        // first on the flow of walls, and its first surface update moved the
-        // inlet by up to 2 mm.
-        renewDischargeFaces();
         BedMake();
         // The grid read from files (U, B) takes the bed roughness of F 16
         // and "bedrough"; the generated one the same, or F 90 1 would give

@@ -155,13 +155,16 @@ TEST_F(BedCells, OldColumnsAreKeptOnlyWhileRenumbering) {
     EXPECT_NEAR(Bdepth[b], 2.0, 1e-12);
 }
 
-TEST_F(BedCells, TransferAndDischargeAreasOncePerRebuild) {
+// The flow moves into the new cells once per rebuild; the discharge groups'
+// faces are the geometry's (metric), whatever the options: BedMake sets up
+// none of them.
+TEST_F(BedCells, TransferOncePerRebuildAndNoDischargeAreas) {
     struct Case {
         bool transient;
         int f314a, f314b;
         int areas, defaults;  // calls expected after the rebuild
     };
-    const Case cases[] = {{true, 0, 0, 1, 0}, {true, 2, 0, 0, 1}, {true, 0, 3, 0, 1}, {false, 0, 0, 0, 0}};
+    const Case cases[] = {{true, 0, 0, 0, 0}, {true, 2, 0, 0, 0}, {true, 0, 3, 0, 0}, {false, 0, 0, 0, 0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << "transient " << k.transient << ", F 314 " << k.f314a << " " << k.f314b);
         resetCaseState();
