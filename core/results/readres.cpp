@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -153,6 +154,47 @@ void readBedResult(const std::string& name) {
 
 // --- result file ------------------------------------------------------------
 
+// The raw values say nothing of their grid: the file's size, and the trailer
+// that names the grid it was written on, must fit this grid, or the values
+// would land in other cells (a larger file of another case was read without
+// a word). A file without a trailer (of an earlier version) whose size fits
+// is read as before.
+void checkRawSize(std::FILE* f, const char* name, std::size_t cells, std::size_t faces) {
+    const long long values = static_cast<long long>(sizeof(double)) * (6LL * cells + faces);
+    if (std::fseek(f, 0, SEEK_END) != 0) return;  // not a file that can tell its size: read as it comes
+    const long long size = std::ftell(f);
+    std::rewind(f);
+    if (size == values) return;
+    const int gridCells = static_cast<int>(cells) - 1, gridFaces = static_cast<int>(faces) - 1;
+    long long trailer[3] = {0, 0, 0};
+    char magic[8] = {};
+    bool marked = false;
+    if (size >= RawResultTrailer && std::fseek(f, size - RawResultTrailer, SEEK_SET) == 0)
+        marked = std::fread(magic, 1, 8, f) == 8 && std::memcmp(magic, "KOBRUGRD", 8) == 0 &&
+                 std::fread(trailer, sizeof(long long), 3, f) == 3;
+    std::rewind(f);
+    const unsigned long long grid = gridFingerprint(gridCells, gridFaces, NoBlocks);
+    if (marked && size == values + RawResultTrailer && trailer[0] == gridCells && trailer[1] == gridFaces &&
+        static_cast<unsigned long long>(trailer[2]) == grid)
+        return;
+    logPrintf("Error reading '%s' file\n", name);
+    if (marked && trailer[0] == gridCells && trailer[1] == gridFaces)
+        fatalLog(-4,
+                 "The result file '%s' was written on another grid than this run's: the same %d cells and %d faces, "
+                 "but other block sizes or other cell layers in the columns (grid %llu in the file, %llu here)\n",
+                 name, gridCells, gridFaces, static_cast<unsigned long long>(trailer[2]), grid);
+    if (marked)
+        fatalLog(-4,
+                 "The result file '%s' was written on another grid than this run's: a grid of %lld cells and %lld "
+                 "faces, where this one has %d cells and %d faces\n",
+                 name, trailer[0], trailer[1], gridCells, gridFaces);
+    fatalLog(-4,
+             "The result file '%s' does not fit this grid: it holds %lld bytes, where the %d cells and %d faces of "
+             "this grid take %lld (a file %s)\n",
+             name, size, gridCells, gridFaces, values,
+             size < values ? "of a smaller grid, or cut short" : "of a larger grid");
+}
+
 void readRaw(const char* name) {
     const InputFile file = openInputFile(name, "rb");
     std::FILE* f = file.get();
@@ -162,6 +204,7 @@ void readRaw(const char* name) {
     }
     const std::size_t cells = static_cast<std::size_t>(std::max(0, std::min(NoCells, cellArrayLimit()))) + 1;
     const std::size_t faces = static_cast<std::size_t>(std::max(0, std::min(NoSurfaces, faceArrayLimit()))) + 1;
+    checkRawSize(f, name, cells, faces);
     for (double* a : {Cxvel, Cyvel, Czvel, Ckinen, Cepsilon, Cpres})
         if (std::fread(a, sizeof(double), cells, f) != cells) fatalLog(-4, "Error reading '%s' file\n", name);
     if (std::fread(Fflux, sizeof(double), faces, f) != faces) fatalLog(-4, "Error reading '%s' file\n", name);
@@ -173,6 +216,8 @@ struct ResultHead {
     double maxDepth = -1;  // the layer depth scale of its grid; negative: not given
     int driver = -1;       // its F 68; negative: not given
     char outcome[64] = {};  // how its flow ended ("" when not given)
+    bool fingerprinted = false;      // its line 'Grid :' (files of earlier versions have none)
+    unsigned long long grid = 0;
     bool counts = false;
     int file[6] = {};
 };
@@ -192,6 +237,11 @@ ResultHead readHead(const char* name) {
         if (std::sscanf(line, "Driver 68 : %d", &driver) == 1) h.driver = driver;
         char outcome[sizeof h.outcome];
         if (std::sscanf(line, "Outcome : %63[^\n]", outcome) == 1) std::snprintf(h.outcome, sizeof h.outcome, "%s", outcome);
+        unsigned long long grid;
+        if (std::sscanf(line, "Grid : %llu", &grid) == 1) {
+            h.grid = grid;
+            h.fingerprinted = true;
+        }
         int* v = h.file;
         if (std::sscanf(line, "U %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6) {
             h.counts = true;
@@ -217,7 +267,7 @@ bool countsFit(const int file[6], bool& withoutLayer) {
     return withoutLayer;
 }
 
-void reportSizeMismatch(const int file[6], const int grid[6]) {
+void reportSizeMismatch(const char* name, const int file[6], const int grid[6]) {
     static constexpr const char* Lines[6] = {
         "No. points in grid: %d, no. points in result file: %d\n",
         "No. cells in grid: %d, no. cells in result file: %d\n",
@@ -254,6 +304,25 @@ void reportSizeMismatch(const int file[6], const int grid[6]) {
         log.printf("If the result file was written under another F 68 than this run's (F 68 %d), continue it under "
                    "that F 68, or compute the flow of this run's driver first\n",
                    f68);
+    // Last, the line a script sees: the file and what differs.
+    static constexpr const char* Counted[6] = {"points", "cells", "faces", "blocks", "block connections",
+                                               "connecting faces"};
+    std::string differs;
+    for (int m = 0; m < 6; ++m)
+        if (file[m] != grid[m])
+            differs += (differs.empty() ? "" : ", ") + std::to_string(file[m]) + " " + Counted[m] + " where this grid has " +
+                       std::to_string(grid[m]);
+    log.printf("The result file '%s' was written on another grid than this run's: %s\n", name, differs.c_str());
+}
+
+// Same counts, another grid: the fingerprint of the file's line 'Grid :'.
+void reportOtherGrid(const char* name, const int file[6], unsigned long long grid) {
+    LogScope log;
+    log.printf("Error reading result file, it was written on another grid\n");
+    log.printf("The result file '%s' was written on another grid than this run's: the same %d cells, %d faces and %d "
+               "blocks, but other block sizes or other cell layers in the columns (its line 'Grid : %llu', this "
+               "grid's %llu)\n",
+               name, file[1], file[2], file[3], Head.grid, grid);
 }
 
 double eddyViscosity(double k, double epsilon) {
@@ -350,9 +419,15 @@ int scanText(CountedText& f, const char* name, int& expected, bool& withoutLayer
             expected = file[1];
             // A file written for the main block while the slide block is appended.
             if (NoBlocks >= 2 && file[1] == BlockTable[1].cellend && BlockTable[2].slide == 1) continue;
-            if (countsFit(file, withoutLayer)) continue;
+            if (countsFit(file, withoutLayer)) {
+                // The counts fit; the grid they were counted on must be this one.
+                const unsigned long long grid = gridFingerprint(file[1], file[2], file[3]);
+                if (!Head.fingerprinted || Head.grid == grid) continue;
+                reportOtherGrid(name, file, grid);
+                return -1;
+            }
             const int grid[6] = {NoPoints, NoCells, NoSurfaces, NoBlocks, NoBlockConnections, NoConnections};
-            reportSizeMismatch(file, grid);
+            reportSizeMismatch(name, file, grid);
             return -1;
         }
     }

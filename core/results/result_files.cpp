@@ -61,6 +61,17 @@ const char* outcomeWords(FlowOutcome o) {
     return "running";
 }
 
+// 64-bit FNV-1a over the integers given.
+struct Fingerprint {
+    unsigned long long h = 1469598103934665603ULL;
+    void add(long long v) {
+        for (int b = 0; b < 8; ++b) {
+            h ^= static_cast<unsigned long long>(v >> (8 * b)) & 0xffULL;
+            h *= 1099511628211ULL;
+        }
+    }
+};
+
 void writeResultText(std::FILE* f) {
     std::fprintf(f, "%s %lf seconds\n", "", stimet);
     std::fprintf(f, "Results, iter = %d\n", Iter.load());
@@ -74,6 +85,8 @@ void writeResultText(std::FILE* f) {
     std::fprintf(f, "Driver 68 : %d\n", Fint(68));
     // A run that starts from a diverged flow is told so when it reads it.
     std::fprintf(f, "Outcome : %s\n", outcomeWords(lastFlowOutcome()));
+    // A file of another grid with the same counts is told by this number.
+    std::fprintf(f, "Grid : %llu\n", gridFingerprint(NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated));
     std::fprintf(f, "U %d %d %d %d %d %d\n", pointsAsGenerated(), NoCellsGenerated, NoSurfacesGenerated, NoBlocksGenerated,
                  NoBlockConnectionsGenerated, NoConnectionsGenerated);
     std::fprintf(f, " i     u     v     w     k    e     p\n");
@@ -92,6 +105,11 @@ void writeResultRaw(std::FILE* f) {
     const std::size_t cells = static_cast<std::size_t>(cellCount(NoCells)) + 1;
     for (const double* a : {Cxvel, Cyvel, Czvel, Ckinen, Cepsilon, Cpres}) std::fwrite(a, sizeof(double), cells, f);
     std::fwrite(Fflux, sizeof(double), static_cast<std::size_t>(faceCount(NoSurfaces)) + 1, f);
+    // The grid the values belong to: the raw values alone do not say.
+    const long long trailer[3] = {cellCount(NoCells), faceCount(NoSurfaces),
+                                  static_cast<long long>(gridFingerprint(NoCells, NoSurfaces, NoBlocks))};
+    std::fwrite("KOBRUGRD", 1, 8, f);
+    std::fwrite(trailer, sizeof(long long), 3, f);
 }
 
 // Whether the bed-cell layers go from the top layer down (multi-layer bed)
@@ -103,6 +121,29 @@ void writeLayer(std::FILE* f, int layer, int b) {
 }
 
 }  // namespace
+
+unsigned long long gridFingerprint(int cells, int faces, int blocks) {
+    Fingerprint p;
+    cells = cellCount(cells);
+    blocks = std::max(0, std::min(blocks, MaxBlocks));
+    p.add(cells);
+    p.add(faces);
+    p.add(blocks);
+    for (int n = 1; n <= blocks; ++n) {
+        const BlockRecord& b = BlockTable[n];
+        for (int v : {b.istart, b.iend, b.jstart, b.jend, b.kind, b.cellstart, b.cellend, b.surfstart, b.surfend})
+            p.add(v);
+    }
+    // The lateral links may be cut by the geometry (small faces, F 159); the
+    // vertical ones say how many layers each column has, and where.
+    auto inside = [cells](int c) { return c >= 1 && c <= cells ? c : 0; };
+    if (Ccellb && Ccellt)
+        for (int c = 1; c <= cells; ++c) {
+            p.add(inside(Ccellb[c]));
+            p.add(inside(Ccellt[c]));
+        }
+    return p.h;
+}
 
 void writeResult() {
     FileWriteScope writing;

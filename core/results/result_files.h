@@ -8,14 +8,32 @@
 // renames a written file to restart from it; the program never renames.
 //
 // Text result: a title line (empty title, so that the line starts with a
-// blank), iteration, residuals, roughness, the U line of grid counts, a
-// heading, then "C n u v w k epsilon p" per cell and "F n flux" per face.
-// Raw result (F 48 = 15): Cxvel, Cyvel, Czvel, Ckinen, Cepsilon, Cpres
+// blank), iteration, residuals, roughness, the lines "MaxDepth :", "Driver 68
+// :", "Outcome :" and "Grid :" (the grid's fingerprint), the U line of grid
+// counts, a heading, then "C n u v w k epsilon p" per cell and "F n flux" per
+// face. Raw result (F 48 = 15): Cxvel, Cyvel, Czvel, Ckinen, Cepsilon, Cpres
 // (NoCells + 1 doubles each) and Fflux (NoSurfaces + 1), native byte order
-// (little-endian x86-64 is the supported layout).
+// (little-endian x86-64 is the supported layout), then a trailer of 32 bytes:
+// "KOBRUGRD", the cell and face counts and the fingerprint (64-bit integers).
+// A reader of an earlier version reads the values and never comes to the
+// trailer or the "Grid :" line (no record letter in it); files written before
+// them are read as before where their counts (or, raw, their size) fit.
 #pragma once
 
 #include <string>
+
+// A number that stands for the layout of the grid's first `cells` cells and
+// first `blocks` blocks: the blocks' index ranges and their ranges of cells
+// and faces, and each cell's neighbours below and above (cells past
+// `cells`, an appended layer's, count as none). Two grids made from the same
+// blocks with the same cell layers in every column have the same number,
+// wherever their points lie; a result file carries the number of the grid it
+// was written on, and the reader refuses a file of another grid with the same
+// counts. `faces` enters as a count.
+unsigned long long gridFingerprint(int cells, int faces, int blocks);
+
+// The size of the raw result's trailer.
+constexpr long RawResultTrailer = 32;
 
 // Writes the result file. Ends the process with -3 when it cannot be opened.
 void writeResult();

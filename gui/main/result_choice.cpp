@@ -15,6 +15,10 @@ namespace fs = std::filesystem;
 struct SavedResult {
     std::string result, bedres;
     bool raw = false;
+    // The file as the save left it: a run's end or a copy that writes the
+    // name again makes it another file, not the save's.
+    fs::file_time_type written{};
+    bool timed = false;
 };
 std::mutex savedGuard;
 SavedResult saved;
@@ -31,6 +35,9 @@ bool timeOf(const std::string& name, fs::file_time_type& t) {
     return !ec;
 }
 
+// Whether the save's file is there as the save wrote it.
+bool asSaved(const SavedResult& s, fs::file_time_type& t) { return s.timed && timeOf(s.result, t) && t == s.written; }
+
 std::string partitioned(const char* base) {
     const int p = Fint(308);
     return p > 0 ? std::string(base) + ".mpi" + std::to_string(p) : std::string(base);
@@ -46,6 +53,7 @@ void noteResultSaved(const std::vector<std::string>& written, bool raw) {
         if (s.bedres.empty() && isBedresName(n)) s.bedres = n;
     }
     if (s.result.empty()) return;
+    s.timed = timeOf(s.result, s.written);
     std::lock_guard<std::mutex> lock(savedGuard);
     saved = s;
 }
@@ -66,7 +74,7 @@ ResultChoice resultToRead() {
         s = saved;
     }
     fs::file_time_type savedTime, letterTime;
-    const bool savedThere = timeOf(s.result, savedTime);
+    const bool savedThere = asSaved(s, savedTime);
     const bool letterThere = timeOf(c.result, letterTime);
     if (savedThere && s.result != c.result && (!letterThere || letterTime <= savedTime)) {
         c.result = s.result;

@@ -4,6 +4,9 @@
 // result read an older file and silently replaced the flow in memory. The
 // main window reads back what its last Save result wrote, unless the file
 // letter R reads is newer; the notice names the file read and its time.
+// "Saved by Save result" only while the file is the one that save wrote: a
+// run's end or a copy that writes the name again (the raw "resultb" is both
+// names) makes it another file.
 #pragma once
 
 #include <string>

@@ -84,6 +84,9 @@ TEST_F(ResultFile, TextFormatOnTheSmallBox) {
         "MaxDepth : 1.25\n"
         "Driver 68 : 0\n"
         "Outcome : no flow computed\n"
+        "Grid : " +
+        std::to_string(gridFingerprint(8, 36, 1)) +
+        "\n"
         "U 27 8 36 1 0 0\n"
         " i     u     v     w     k    e     p\n"
         "C 1 1.00000000e-01 -2.00000000e-02 1.00000000e-03 1.50000000e-04 2.50000000e-06 3.27000000e+03\n"
@@ -242,7 +245,9 @@ TEST_F(ResultFile, NamesAndModes) {
         EXPECT_EQ(files, t.files);
         const std::string content = readFile(t.files[0]);
         if (t.raw) {
-            EXPECT_EQ(content.size(), sizeof(double) * (6 * (NoCells + 1) + NoSurfaces + 1));
+            // The values, then the trailer that names their grid.
+            EXPECT_EQ(content.size(), sizeof(double) * (6 * (NoCells + 1) + NoSurfaces + 1) + RawResultTrailer);
+            EXPECT_EQ(content.substr(content.size() - RawResultTrailer, 8), "KOBRUGRD");
         } else {
             EXPECT_EQ(content.substr(0, 10), " 0.000000 ");
         }
@@ -411,7 +416,7 @@ TEST_F(ResultFile, ReaderSaysWhenTheFlowItStartsFromWasNoSolution) {
         recordFlowOutcome(c.outcome);
         writeResult();
         const std::string text = readFile("result.end");
-        EXPECT_TRUE(contains(text, std::string("\nDriver 68 : 0\n") + c.line + "U ")) << text.substr(0, 200);
+        EXPECT_TRUE(contains(text, std::string("\nDriver 68 : 0\n") + c.line + "Grid : ")) << text.substr(0, 200);
         writeFile("result", text);
         fs::remove("ravavu");
         EXPECT_EQ(readres(), 0);
