@@ -593,7 +593,8 @@ int depthAveragedFlow(Driver d) {
             LogScope log;
             converged = surfaceAllowsConvergence(log);
         }
-        if (Pint(10) != 0 && isMultiple(Iter.load(), Pint(10))) writeOutputFiles();
+        // A sediment step's files are the sediment run's to write, after its bed change.
+        if (Fint(37) == 0 && Pint(10) != 0 && isMultiple(Iter.load(), Pint(10))) writeOutputFiles();
         if (timeoDue(d)) writeTimeo();
         if (oneStep) break;
         if (converged) {

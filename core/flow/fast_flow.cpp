@@ -206,6 +206,8 @@ void zeroCorrection() {
 }
 
 bool resultsDue(int iter) {
+    // A sediment step's files are the sediment run's to write, after its bed change.
+    if (Fint(37) > 0) return false;
     return (Pint(10) != 0 && isMultiple(iter + 1, Pint(10))) || (Pint(15) != 0 && iter > Pint(15));
 }
 

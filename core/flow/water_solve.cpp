@@ -261,7 +261,8 @@ int WaterSolve() {
         }
 
         // Outer-step tail.
-        if (SlideMode == 0) {
+        // A sediment step's files are the sediment run's to write, after its bed change.
+        if (SlideMode == 0 && Fint(37) == 0) {
             const bool due = Pint(10) != 0 ? isMultiple(Iter.load() + 1, Pint(10)) : (Pint(15) != 0 && Iter.load() > Pint(15));
             if (due) writeOutputFiles();
         }

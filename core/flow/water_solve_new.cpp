@@ -172,7 +172,9 @@ int WaterSolveNew() {
         }
 
         // Outer-step tail; the periodic writes keep the reason text they find.
-        if ((Pint(10) != 0 && isMultiple(Iter.load() + 1, Pint(10))) || (Pint(15) != 0 && Iter.load() > Pint(15)))
+        // A sediment step's files are the sediment run's to write, after its bed change.
+        if (Fint(37) == 0 &&
+            ((Pint(10) != 0 && isMultiple(Iter.load() + 1, Pint(10))) || (Pint(15) != 0 && Iter.load() > Pint(15))))
             writeOutputFiles();
         addRunStatistics(iterRes, innerMade);
         if (Fint(143) > 0) f143Sums();

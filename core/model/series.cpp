@@ -1,6 +1,18 @@
 #include "core/model/series.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+
+namespace {
+std::atomic<int> floorNumber{0};
+}  // namespace
+
+SeriesFloor::SeriesFloor(int floor) : before_(floorNumber.exchange(std::clamp(floor, 0, SeriesLastNumber))) {}
+
+SeriesFloor::~SeriesFloor() { floorNumber.store(before_); }
+
+int seriesFloor() { return floorNumber.load(); }
 
 std::string seriesName(const std::string& prefix, int digits, int number, const std::string& suffix) {
     char num[32];
@@ -11,14 +23,17 @@ std::string seriesName(const std::string& prefix, int digits, int number, const 
     return prefix + num + suffix;
 }
 
-std::string firstFreeSeriesName(const std::string& prefix, int digits, const std::string& suffix) {
-    for (int n = 0; n <= SeriesLastNumber; ++n) {
-        std::string name = seriesName(prefix, digits, n, suffix);
-        std::FILE* f = std::fopen(name.c_str(), "r");
-        if (!f) return name;
+int firstFreeSeriesNumber(const std::string& prefix, int digits, const std::string& suffix) {
+    for (int n = floorNumber.load(); n <= SeriesLastNumber; ++n) {
+        std::FILE* f = std::fopen(seriesName(prefix, digits, n, suffix).c_str(), "r");
+        if (!f) return n;
         std::fclose(f);
     }
-    return seriesName(prefix, digits, SeriesLastNumber, suffix);
+    return SeriesLastNumber;
+}
+
+std::string firstFreeSeriesName(const std::string& prefix, int digits, const std::string& suffix) {
+    return seriesName(prefix, digits, firstFreeSeriesNumber(prefix, digits, suffix), suffix);
 }
 
 std::string firstFreeSeriesNameMpi(const std::string& prefix, int partition, int digits,

@@ -185,14 +185,19 @@ void writeBedLineOutputs() {
     if (Fint(404, 1) > 0) accumulateBedAverages();
 }
 
-void writePeriodicOutputs() {
+void writePeriodicOutputs(bool runEnds) {
     const int iter = Iter.load();
     const int nf = std::min(nfractions, MaxSedimentFractions);
     const char letter = Fletter(1);
     if (letter == 'D' && InspaceMode > 0) inconcLine(nf);
     if (letter == 'H') bootimeLine(nf);
+    // The step's files, written here after its bed change (the flow drivers
+    // write none in a sediment step): the bed, flow and concentrations the
+    // next step goes on from, all of them, under one number, so that a run
+    // killed later continues from them as from the end of a run.
     const int results = Pint(10);
-    if ((Fint(68) == 2 || Fint(454) > 1) && results != 0 && multiple(iter, results)) writeOutputFiles();
+    const bool due = results != 0 ? multiple(iter, results) : Pint(15) != 0 && iter > Pint(15);
+    if (due && !runEnds) writeRestartSet();
     if (F368Flag && multiple(iter, 100)) braidingIndex();
     if (Fint(370, 2) > 0 && Fint(370, 1) > 0 && multiple(iter, Fint(370, 1))) duneModel();
     const int f329 = f329Position(11);

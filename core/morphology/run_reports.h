@@ -12,7 +12,11 @@ void writeStateFiles();                  // alldata (F 389, timei A times), time
 void writeTscWarnings();                 // F 1 D, several fractions: small Capm, large Csourcem
 void reportInstability(int k, int c);    // concentration of fraction k in cell c above 1.5 F 256
 void writeBedLineOutputs();              // unstruc series, barcelona lines, bed averages
-void writePeriodicOutputs();             // inconc.res, bootime, results, braided, dunes, ...
+// inconc.res, bootime, braided, dunes, ...; with P 10 every P 10 steps (P 15:
+// every step after step P 15) the restart set (results, bed, fractions,
+// concentrations) of the bed the next step goes on from, but in the step the
+// run ends with (`runEnds`), whose end writes it.
+void writePeriodicOutputs(bool runEnds);
 void writeScourLine();                   // F 514: one line of "scour" in the continuity block
 void writeSedimentThicknessLine();       // G 29 sediment thickness at the start (F 1 D)
 void writeRunReportHead();               // end report up to the bed statistics

@@ -705,6 +705,11 @@ void stamp(int entry, bool on) {
 
 }  // namespace
 
+// The F 421 stop: the water of the range below that share of the start's.
+bool takesVolumeStop(const Options& o, double geometry) {
+    return o.volumeStop > 0 && geometry > 0 && rangeVolume() / geometry < o.volumeStop;
+}
+
 int sandFreeLayer() { return Fint(68) == 0 || Fint(68) == 2 ? 0 : depthAveragedBlock(); }
 
 void setMorphologyTscObserver(void (*observer)()) { RunObserver = observer; }
@@ -1085,7 +1090,7 @@ int morphology_tsc() {
         });
         continuityAccount();
         stage("continuityAccount");
-        writePeriodicOutputs();
+        writePeriodicOutputs(iter >= o.steps || stimet > o.endTime || takesVolumeStop(o, geometry));
         stage("writePeriodicOutputs");
         if (o.timing) {
             stamp(18, true);
@@ -1093,12 +1098,9 @@ int morphology_tsc() {
             stage("writeTimingLine");
         }
 
-        if (o.volumeStop > 0 && geometry > 0) {
-            const double left = rangeVolume() / geometry;
-            if (left < o.volumeStop) {
-                logPrintf("Stopped due to %lf percent left of reservoir volume\n\n", left * 100);
-                break;
-            }
+        if (takesVolumeStop(o, geometry)) {
+            logPrintf("Stopped due to %lf percent left of reservoir volume\n\n", rangeVolume() / geometry * 100);
+            break;
         }
         if (stimet > o.endTime) break;
         // The user's Stop ends the run here, with the files of a normal end.
@@ -1109,14 +1111,15 @@ int morphology_tsc() {
     StatusText.set("Sediment calculation finished");
     writeRunReportHead();
     stage("writeRunReportHead");
-    const int con2res = writeCon2res();
-    stage("writeCon2res");
-    logPrintf(con2res == 0 ? "Have written con2res file \n" : "Could not write con2res file \n");
     writeRunReportTail();
     stage("writeRunReportTail");
     WriteReason.set("Written from end of morphology");
-    writeOutputFiles();
+    // The concentrations with the flow and the bed, as one set (one number
+    // under P 10).
+    const int con2res = writeRestartSet();
+    stage("writeCon2res");
     stage("writeOutputFiles");
+    logPrintf(con2res == 0 ? "Have written con2res file \n" : "Could not write con2res file \n");
     // The writers leave their own status; the window is to show that the run
     // ended, and how its flow went.
     StatusText.set("Sediment calculation finished");

@@ -38,7 +38,8 @@ void writeFracres(int) {
     FileWriteScope writing;
     CNumericScope numeric;
     const std::string name = fracresName();
-    OutputFile out(name, "w");
+    // Whole or not at all: a continuation reads it.
+    OutputFile out(name, "w", OutputFile::Replace::WhenComplete);
     std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
     const bool twoLayers = Fint(37) <= 2 || Fint(134) == 2;

@@ -4,18 +4,22 @@
 #include "core/model/grid.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "core/model/series.h"
 #include "core/model/unstructured_arrays.h"
 #include "core/results/bed_vtk_files.h"
 #include "core/results/fraction_files.h"
 #include "core/results/interres_file.h"
 #include "core/results/output_support.h"
 #include "core/results/paraview_files.h"
+#include "core/results/restart_files.h"
 #include "core/results/result_files.h"
 #include "core/results/special_files.h"
 #include "core/results/tecplot_files.h"
 #include "core/results/vtk_3d.h"
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 
 int SpeHeaderWritten = 0;
 
@@ -88,11 +92,32 @@ void bedVtkFiles() {
 
 bool bedArraysExist() { return NoBedCells > 0 && Bcellb && Broughness && Bformheight && BSedDistrib; }
 
+// The largest first free number of the numbered restart files (result, bed
+// result, fractions, concentrations): a set written with it carries one
+// number even after a run was killed between two of its files.
+int restartSetNumber() {
+    const int p = partitionNumber();
+    auto next = [p](const char* prefix, int digits, const char* suffix) {
+        return p != 0 ? firstFreeSeriesNumber(std::string(prefix) + "mpi" + std::to_string(p) + ".", digits, suffix)
+                      : firstFreeSeriesNumber(prefix, digits, suffix);
+    };
+    int n = std::max(next("result.", 4, ""), next("bedres.", 4, ""));
+    n = std::max(n, p != 0 ? next("fracres.", 5, ".new") : firstFreeSeriesNumber("fracres_", 5, ".new"));
+    if (Pint(9) == 0) n = std::max(n, next("con2res.", 4, ""));
+    return n;
+}
+
+// Inside writeRestartSet the set's number is taken already.
+std::atomic<bool> setOpen{false};
+
+int restartFloor() { return numberedOutput() ? restartSetNumber() : 0; }
+
 }  // namespace
 
 void writeOutputFiles() {
     calls.fetch_add(1);
     if (void (*fn)() = observerFn.load()) fn();
+    SeriesFloor floor(setOpen.load() ? seriesFloor() : restartFloor());
     FileWriteScope writing;
     CNumericScope numbers;
     FileWriting = 1;
@@ -155,6 +180,15 @@ void writeOutputFiles() {
 
     StatusText.set("have written output files  ");
     FileWriting = 0;
+}
+
+int writeRestartSet() {
+    SeriesFloor floor(restartFloor());
+    setOpen.store(true);
+    const int con2res = writeCon2res();
+    writeOutputFiles();
+    setOpen.store(false);
+    return con2res;
 }
 
 int outputFilesWriteCalls() { return calls.load(); }

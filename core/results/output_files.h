@@ -14,7 +14,15 @@
 // it. A file that cannot be written ends the process (-3) when the writer's
 // name is fixed or numbered; "beddata.sim", "plonex", "habitat" and
 // "ravavu.spe" are skipped with a warning in the log instead.
+// Under P 10 or P 15 the numbered files of one call (the result, the bed
+// result, the fractions) take one number, the largest first free one of
+// their series.
 void writeOutputFiles();
+
+// What a continued sediment run reads, written as one set: the outputs of
+// writeOutputFiles and the concentrations (writeCon2res), numbered alike
+// under P 10 or P 15. Returns writeCon2res's result.
+int writeRestartSet();
 
 // The appending variant of "ravavu.spe" has written its title and header in
 // this program run (0 at program start).

@@ -311,9 +311,12 @@ int writeCon2res() {
     std::string name;
     if (Pint(9) != 0)
         name = firstFreeName("con2res.", 3, part);
+    else if (numberedOutput())  // beside the numbered result and bed result it goes with
+        name = firstFreeName("con2res.", 4, part);
     else
         name = part != 0 ? "con2res.mpi" + std::to_string(part) + ".new" : "con2res.new";
-    OutputFile out(name, "w");
+    // Whole or not at all: a continuation reads it.
+    OutputFile out(name, "w", OutputFile::Replace::WhenComplete);
     std::FILE* f = out.get();
     if (!f) return cannotOpen(name);
     for (int c = 1; c <= NoCells; ++c) {

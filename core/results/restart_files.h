@@ -9,9 +9,11 @@
 int writeCompres();
 
 // Sets Cconc row 0 to the sum of the sizes and writes every row per cell to
-// "con2res.new" (series "con2res.NNN" with P 9, ".mpi%d" forms with F 308),
-// each value with all 17 digits of a double: 1 when the file cannot be
-// created or written, else 0.
+// "con2res.new" (series "con2res.NNN" with P 9; else with P 10 or P 15
+// "con2res.NNNN" beside the numbered result and bed result; ".mpi%d" forms
+// with F 308), each value with all 17 digits of a double, whole or not at all
+// (a temporary name, then a rename): 1 when the file cannot be created or
+// written, else 0.
 int writeCon2res();
 
 // Reads "compres" (F 50 > 0), "con2res" (F 37 > 0) and "fracres" (F 306 <= 0)

@@ -167,10 +167,10 @@ void writeResult() {
     } else {
         name = "result.end";
     }
-    // "resultb" is also the name letter R reads: a failed write must not
-    // destroy the file this run started from.
-    const auto replace = name == "resultb" ? OutputFile::Replace::WhenComplete : OutputFile::Replace::InPlace;
-    OutputFile out(name, mode, replace);
+    // Whole or not at all (a temporary name, then a rename): "resultb" is also
+    // the name letter R reads, and a run killed while it wrote a result left
+    // a cut file under the name a continuation takes.
+    OutputFile out(name, mode, OutputFile::Replace::WhenComplete);
     std::FILE* f = out.get();
     if (!f) cannotWrite(failName ? failName : name.c_str());
     if (raw)
@@ -189,7 +189,7 @@ void writeBedResult() {
         name = firstFreeName("bedres.", 4, p);
     else
         name = p != 0 ? "bedres.mpi" + std::to_string(p) + ".t" : "bedres.t";
-    OutputFile out(name, "w");
+    OutputFile out(name, "w", OutputFile::Replace::WhenComplete);
     std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 

@@ -340,6 +340,7 @@ TEST_F(StepLines, StepTimingLinesFromTheStamps) {
 namespace {
 
 int ResultWrites = 0;
+int LastStep = 0;
 
 class StepOutputs : public CaseFolderTest {
 protected:
@@ -401,7 +402,7 @@ TEST_F(StepOutputs, ScourInconcAndBootimeLines) {
     EXPECT_EQ(readFile("scour"), "Time iteration, time (sec), scour depth (m)\n7, 3.500000, 0.250000\n");
     FractionInflowMass[1] = 1.5;
     FractionInflowMass[2] = 2.5;
-    writePeriodicOutputs();
+    writePeriodicOutputs(false);
     EXPECT_EQ(readFile("inconc.res"), "Time (sec), inflow (kg) for different sizes\n\n3.500000 1.500000 2.500000\n");
 
     Fletter(1) = 'H';
@@ -413,7 +414,7 @@ TEST_F(StepOutputs, ScourInconcAndBootimeLines) {
     }
     for (int e = 1; e <= 6; ++e) MaxResidual[e] = e * 1e-3;
     InnerIterationsDone = 11;
-    writePeriodicOutputs();
+    writePeriodicOutputs(false);
     const std::string line = readFile("bootime");
     ASSERT_EQ(line.back(), '\n');
     std::vector<double> values;
@@ -436,6 +437,9 @@ TEST_F(StepOutputs, ScourInconcAndBootimeLines) {
     EXPECT_EQ(line.compare(0, 37, "7 11 18 75 48 1.0000000000000000e-03 "), 0) << line;
 }
 
+// The step's result files (the restart set) come every P 10 steps whatever the
+// flow driver (the drivers write none in a sediment step), or every step
+// after step P 15, but in the step the run ends with: its end writes them.
 TEST_F(StepOutputs, SchedulesOfThePeriodicOutputs) {
     struct Case {
         const char* name;
@@ -444,10 +448,12 @@ TEST_F(StepOutputs, SchedulesOfThePeriodicOutputs) {
         int results, unstruc, dunes;
     };
     const Case cases[] = {
-        {"F 454 1, F 68 0: no result files", [] { Pint(10) = 2; Fint(454) = 1; }, 6, 0, 0, 0},
-        {"F 68 2, P 10 2", [] { Pint(10) = 2; Fint(68) = 2; }, 6, 3, 0, 0},
-        {"F 454 2, P 10 3", [] { Pint(10) = 3; Fint(454) = 2; }, 6, 2, 0, 0},
+        {"F 454 1, F 68 0, P 10 2", [] { Pint(10) = 2; Fint(454) = 1; }, 7, 3, 0, 0},
+        {"F 68 2, P 10 2", [] { Pint(10) = 2; Fint(68) = 2; }, 7, 3, 0, 0},
+        {"F 454 2, P 10 3", [] { Pint(10) = 3; Fint(454) = 2; }, 7, 2, 0, 0},
         {"F 454 2, P 10 0", [] { Fint(454) = 2; }, 6, 0, 0, 0},
+        {"P 10 2, the run ends at step 6", [] { Pint(10) = 2; }, 6, 2, 0, 0},
+        {"P 15 4: steps 5 and 6, the run ends at 7", [] { Pint(15) = 4; }, 7, 2, 0, 0},
         {"F 101 smallest positive", [] { Fint(101, 1) = 2; Fint(101, 2) = 0; Fint(101, 3) = -1; Fint(101, 4) = 4; }, 6, 0, 3, 0},
         {"F 370 every 3", [] { Fint(370, 1) = 3; Fint(370, 2) = 2; Fint(370, 3) = 4; Fint(370, 4) = 2; Fint(370, 5) = 1; }, 6, 0, 0, 2},
         {"F 370 second 0", [] { Fint(370, 1) = 3; }, 6, 0, 0, 0},
@@ -455,14 +461,15 @@ TEST_F(StepOutputs, SchedulesOfThePeriodicOutputs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int p = 1; p <= 4; ++p) Fint(101, p) = 0;
-        Pint(10) = Fint(68) = Fint(454) = Fint(370, 1) = Fint(370, 2) = Fint(433, 1) = 0;
+        Pint(10) = Pint(15) = Fint(68) = Fint(454) = Fint(370, 1) = Fint(370, 2) = Fint(433, 1) = 0;
         resetDuneState();
         std::filesystem::remove("dune");
         c.set();
         ResultWrites = 0;
+        LastStep = c.stepsRun;
         steps(c.stepsRun, [] {
             writeBedLineOutputs();
-            writePeriodicOutputs();
+            writePeriodicOutputs(Iter.load() == LastStep);
         });
         EXPECT_EQ(ResultWrites, c.results);
         int unstrucFiles = 0;

@@ -166,7 +166,7 @@ protected:
 const std::string StartCalls =
     "createMonitoringFiles takeInitialSuspendedMass suspendedMass checkSedimentSchemes initialBedLayers "
     "takeInitialBedLayerMass ";
-const std::string EndCalls = " writeRunReportHead writeCon2res writeRunReportTail writeOutputFiles";
+const std::string EndCalls = " writeRunReportHead writeRunReportTail writeCon2res writeOutputFiles";
 
 }  // namespace
 
