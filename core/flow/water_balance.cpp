@@ -14,6 +14,7 @@
 #include "core/model/arrays.h"
 #include "core/model/records.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
@@ -27,8 +28,14 @@
 
 namespace {
 
-double RunStartVolume = 0.0;
 double StepStartVolume = 0.0;
+double StoredSinceStart = 0.0;  // m3: the steps' own storage summed
+// Where the step now computed began, and its time: the sediment run computes
+// its first step's flow again (on the bed's own roughness) from the same
+// time, and that step's balance then starts again from where it began, so
+// that its last line books the step once; the water the passes before moved
+// stays stored in that line.
+double StepFirstVolume = 0.0, StoredBeforeStep = 0.0, StepTime = -1.0;
 double HeldOutflow = 0.0;  // m3/s
 
 bool gridPoint(int i, int j) { return i >= 0 && i <= ni + 1 && j >= 0 && j <= nj + 1; }
@@ -52,8 +59,22 @@ double reachWaterVolume() {
 }
 
 void startWaterBalance() {
-    RunStartVolume = StepStartVolume = reachWaterVolume();
+    StepStartVolume = StepFirstVolume = reachWaterVolume();
+    StoredSinceStart = StoredBeforeStep = 0.0;
+    StepTime = -1.0;
     HeldOutflow = 0.0;
+}
+
+void startStepWaterBalance() {
+    HeldOutflow = 0.0;
+    if (stimet == StepTime) {
+        StepStartVolume = StepFirstVolume;
+        StoredSinceStart = StoredBeforeStep;
+        return;
+    }
+    StepTime = stimet;
+    StepStartVolume = StepFirstVolume = reachWaterVolume();
+    StoredBeforeStep = StoredSinceStart;
 }
 
 namespace {
@@ -119,9 +140,21 @@ void logStepWaterBalance() {
     // cells' continuity.
     if (outletCellsHeld()) out += HeldOutflow;
     const double volume = reachWaterVolume();
+    StoredSinceStart += volume - StepStartVolume;
     logPrintf("Water balance t = %.3f s: in %.6f out %.6f m3/s, stored %.6f m3 in the step, %.6f m3 since the start\n",
-              stimet, in, out, volume - StepStartVolume, volume - RunStartVolume);
+              stimet, in, out, volume - StepStartVolume, StoredSinceStart);
     StepStartVolume = volume;
+}
+
+bool dryInflowStopsStep(bool fromRest, bool levels, bool ownRun) {
+    char text[1024];
+    if (!dryInflowStops(stimet, fromRest, levels, text, sizeof text)) return false;
+    StatusText.set(text);
+    if (!ownRun) {
+        recordFlowOutcome(FlowOutcome::StoppedOnError);
+        ErrorBreak = 1;
+    }
+    return true;
 }
 
 std::vector<WaterBalanceLine> waterBalanceLines(const std::string& log) {

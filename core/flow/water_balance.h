@@ -15,8 +15,17 @@
 // times the mean depth of its four corner points.
 double reachWaterVolume();
 
-// Keeps the volume at the start of a transient run.
+// Keeps the volume at the start of a transient run (a flow run's, or a
+// sediment run's before its first step).
 void startWaterBalance();
+
+// Keeps the volume at the start of a sediment run's step: the bed change of
+// the step before moved the levels, and the water it displaced is the
+// sediment's books', not the flow's. The line's "since the start" sums the
+// steps' own storage. A step whose flow is computed again from the same time
+// (the first step on the bed's own roughness) starts its balance again from
+// where it began: its last line books it once.
+void startStepWaterBalance();
 
 // Keeps the step's outflow through held outlet cells from the face fluxes
 // of its last pass; called before the surface update, whose grid rebuild
@@ -39,6 +48,11 @@ void logStepWaterBalance();
 // from rest stored 5 m3 in the step its inflow dried, 'in' 0). fromRest:
 // the run did not start from a result.
 bool dryInflowStops(double time, bool fromRest, bool levels, char* text, std::size_t size);
+
+// dryInflowStops at the current time with the stop's text put into the status
+// line; a step of another run (ownRun false: a sediment run's) also records
+// the stop and raises ErrorBreak, which ends that run.
+bool dryInflowStopsStep(bool fromRest, bool levels, bool ownRun);
 
 // One such line read back: the step's time (s), in and out (m3/s), the water
 // stored in the step and since the start (m3).

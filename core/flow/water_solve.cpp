@@ -172,14 +172,20 @@ int WaterSolve() {
     // belongs to its caller.
     FlowRunScope run(Fint(37) == 0 && Fint(152) == 0, !transient);
     run.watchSurface(SurfaceSchedule::MainLoop);
-    // A transient run of its own logs its water balance step by step.
-    const bool balance = transient && Fint(37) == 0 && Fint(152) == 0;
-    if (balance) startWaterBalance();
+    // A transient run logs its water balance step by step; a sediment run's
+    // step from the levels its flow starts on (the bed change before moved them).
+    const bool balance = transient && Fint(152) == 0;
+    if (balance) Fint(37) == 0 ? startWaterBalance() : startStepWaterBalance();
     if (Fint(37) == 0 && Fint(152) == 0) resetLevelOutletNote();
     for (int n = 1; n <= outerCount; ++n) {
         if (Fint(37) == 0 && Fint(152) == 0) Iter = n;
         // A steady run's time stands still, so the F 335 end is known here.
         run.startOuterIteration(n == outerCount || stimet > Freal(335));
+        // A group whose water has no wet face stops the step before it computes.
+        if (transient && dryDischargeGroupStop()) {
+            endOfRunRestore();
+            return 0;
+        }
         setRelaxationFromK3();
         setChunkSizes();
         if (Fint(37) == 0) setReportSwitch();
@@ -242,14 +248,10 @@ int WaterSolve() {
             // The monitor's new grid (a flushing restart) may have left an
             // inflow without a wet face: the step stops before its surface
             // update stores water that no inflow brought.
-            if (balance && RunFlushings != flushings) {
-                char text[1024];
-                if (dryInflowStops(stimet, fromRest, false, text, sizeof text)) {
-                    StatusText.set(text);
-                    run.stoppedOnError();
-                    endOfRunRestore();
-                    return 0;
-                }
+            if (balance && RunFlushings != flushings && dryInflowStopsStep(fromRest, false, run.owner())) {
+                run.stoppedOnError();
+                endOfRunRestore();
+                return 0;
             }
 
             if (isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && f36 == 0 && Kint(2, 2) == 1) {
@@ -276,9 +278,7 @@ int WaterSolve() {
         if (balance) {
             // The step's update may have dried the inflow's columns: its
             // balance would book no inflow while the levels store water.
-            char text[1024];
-            if (dryInflowStops(stimet, fromRest, true, text, sizeof text)) {
-                StatusText.set(text);
+            if (dryInflowStopsStep(fromRest, true, run.owner()) || dryDischargeGroupStop()) {
                 run.stoppedOnError();
                 endOfRunRestore();
                 return 0;

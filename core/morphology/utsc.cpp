@@ -21,6 +21,7 @@
 
 #include "core/flow/column_pairs.h"
 #include "core/flow/convergence_monitor.h"
+#include "core/flow/water_balance.h"
 #include "core/flow/flow_drivers.h"
 #include "core/flow/pressure_group_sources.h"
 #include "core/flow/flow_run.h"
@@ -84,6 +85,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -743,6 +745,8 @@ int morphology_tsc() {
 
     if (AlldataRead != 1) stimet = 0;
     clearBalanceTotals();
+    // The steps' water balance lines (a transient flow step each) count from here.
+    startWaterBalance();
     double* const solvedField = Cf;
     wholeGrid();
     if (Fint(522, 1) > 0) {
@@ -908,6 +912,7 @@ int morphology_tsc() {
                     }
                 }
                 if (ErrorBreak != 0) {
+                    const std::string stop = StatusText.get();  // the flow's own stop line, if it wrote one
                     logPrintf("Written from morphology due to ErrorBreak %d in a WaterSolve function\n", ErrorBreak);
                     WriteReason.set("Written from morphology due to error");
                     writeOutputFiles();
@@ -918,9 +923,11 @@ int morphology_tsc() {
                         divergenceAdviceLine(log);
                     } else if (lastFlowOutcome() == FlowOutcome::StoppedOnError) {
                         // A discharge group without a wet face (its side
-                        // above the surface, or its levels below the bed).
+                        // above the surface, or its levels below the bed),
+                        // or an inflow the step's surface dried.
                         LogScope log;
-                        dryDischargeGroupLine(log);
+                        if (!dryDischargeGroupLine(log) && stop.rfind("Transient run stopped", 0) == 0)
+                            log.printf("%s\n", stop.c_str());
                     }
                     run.stoppedOnError();
                     return false;
