@@ -19,7 +19,6 @@
 #include "core/model/flow_services.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
-#include "core/model/state_dump.h"
 #include "core/model/pause.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
@@ -349,16 +348,19 @@ int levelsOfBlock1() {
     return sum;
 }
 
-// F 1 D: a cross-section of block 1 without a wet column splits the grid.
+// F 1 D: a cross-section of block 1 without a wet column splits the grid;
+// its profile goes to the log. The log level changes only what is logged: a
+// run with F 1 D ended here (a dump of the results and the grid file, exit
+// -77) where the same run without it went on, so a split grid now goes on
+// either way, and what it leads to (an outlet left without a wet face)
+// ends the run by its own stop.
 void checkSplitCrossSections() {
     if (!detailedLog() || NoBlocks < 1) return;
     const BlockRecord& b = BlockTable[1];
-    bool split = false;
     for (int i = b.istart; i <= b.iend; ++i) {
         bool wet = false;
         for (int j = b.jstart; j <= b.jend && !wet; ++j) wet = zval[i][j][0] > 0;
         if (wet) continue;
-        split = true;
         LogScope log;
         log.printf("Error: Grid split for cross-section no %d\n", i);
         log.printf("Cross-section profile: zval[1],zval[i][znumber],zval[i-1][znumber],Bminwaterlevel\n");
@@ -372,11 +374,6 @@ void checkSplitCrossSections() {
                            zval[i - 1][j][nk], Bminwaterlevel[bed]);
         }
     }
-    if (!split) return;
-    writeResultFiles();
-    Fint(257) = 2;
-    writeGridFile();
-    fatalExit(-77);
 }
 
 }  // namespace

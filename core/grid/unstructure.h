@@ -22,9 +22,10 @@
 // minus the largest of NoCells, NoSurfaces and NoPoints when the F 65
 // capacities were reached (the grid is then half built).
 // Ends the process with -44 for a block outside the G 1 index space (also an
-// F 130 refined block that does not fit), -77 for
-// a cross-section without wet columns (F 1 D), -1 when the slide block cannot
-// be added, -3 when the log cannot be opened.
+// F 130 refined block that does not fit), -1 when the slide block cannot be
+// added, -3 when the log cannot be opened. With F 1 D a cross-section of
+// block 1 without wet columns is logged with its profile ("Error: Grid split
+// for cross-section no %d"); the run goes on as without F 1 D.
 int Unstructure();
 
 // The entry every caller uses: generates the grid and ends the process (exit

@@ -605,29 +605,32 @@ TEST_F(UnstructureGrid, BlockOutsideTheIndexSpaceStopsBeforeAnyCell) {
     EXPECT_EQ(NoCells, 350);
 }
 
-TEST_F(UnstructureGrid, SplitCrossSectionEndsADetailedRun) {
-    makeM2(0);
-    Fletter(1) = 'D';
-    for (int j = 2; j <= 6; ++j) g13ij[5][j] = 1;  // cross-section 5 blocked out
-    // The count is program-wide: a forked child has its parent's.
-    static int writesBefore;
-    writesBefore = outputFilesWriteCalls();
-    setUnstrucWriteObserver([] {
-        if (std::FILE* f = std::fopen("unstruc-call", "w")) {
-            std::fprintf(f, "%d %d", Fint(257), outputFilesWriteCalls() - writesBefore);
-            std::fclose(f);
-        }
-    });
-    EXPECT_EXIT(Unstructure(), ExitedWithCode(exitStatus(-77)), "");
-    setUnstrucWriteObserver(nullptr);
-    const std::string text = log();
-    EXPECT_TRUE(contains(text, "Error: Grid split for cross-section no 5\n"
-                               "Cross-section profile: zval[1],zval[i][znumber],zval[i-1][znumber],Bminwaterlevel\n"
-                               "2 16 0 3.000000 10.000000 10.000000\n"));
-    EXPECT_TRUE(contains(text, "6 20 0 3.000000 10.000000 10.000000\n"));
-    EXPECT_FALSE(contains(text, "cross-section no 4"));
-    // Result files first, then the grid under the debug name (F 257 2).
-    EXPECT_EQ(readFile("unstruc-call"), "2 1");
+// F 1 D changes what the log says, never how a run goes on: the split
+// cross-section is logged with its profile, and the grid is the one made
+// without F 1 D (no files written, no end of the process).
+TEST_F(UnstructureGrid, SplitCrossSectionIsLoggedWithDetailedLogAndTheRunGoesOn) {
+    int cellsWithout = 0;
+    for (char letter : {'N', 'D'}) {
+        SCOPED_TRACE(letter);
+        resetCaseState();
+        logTruncate();
+        makeM2(0);
+        Fletter(1) = letter;
+        for (int j = 2; j <= 6; ++j) g13ij[5][j] = 1;  // cross-section 5 blocked out
+        const int writesBefore = outputFilesWriteCalls();
+        EXPECT_EQ(Unstructure(), 1);
+        EXPECT_EQ(outputFilesWriteCalls(), writesBefore);
+        EXPECT_EQ(Fint(257), 0);
+        const std::string text = log();
+        EXPECT_EQ(contains(text, "Error: Grid split for cross-section no 5\n"
+                                 "Cross-section profile: zval[1],zval[i][znumber],zval[i-1][znumber],Bminwaterlevel\n"
+                                 "2 16 0 3.000000 10.000000 10.000000\n"),
+                  letter == 'D');
+        EXPECT_EQ(contains(text, "6 20 0 3.000000 10.000000 10.000000\n"), letter == 'D');
+        EXPECT_FALSE(contains(text, "cross-section no 4"));
+        if (letter == 'N') cellsWithout = NoCells;
+        EXPECT_EQ(NoCells, cellsWithout);
+    }
 }
 
 // --- pause points -------------------------------------------------------------
