@@ -137,8 +137,11 @@ void writeParaView2D(int force, int block) {
         }
     }
 
-    // The vectors are those of the column at the point's own indexes: the
-    // boundary points show the column just outside the block.
+    // The vectors are those of the column at the point's own indexes, where it
+    // has cells (the boundary points of a block beside another show the column
+    // just outside it); a point on the grid's own edge, with no column beyond
+    // (the inflow and outflow lines, the side walls), takes the column inside
+    // it, as its scalars and the 3D file's points there do: it showed 0.
     std::fprintf(f, "\nVECTORS Velocities float\n");
     if (Cxvel) Cxvel[0] = 0;
     if (Cyvel) Cyvel[0] = 0;
@@ -146,7 +149,10 @@ void writeParaView2D(int force, int block) {
     if (fits)
         for (int j = j0; j <= j1; ++j)
             for (int i = i0; i <= i1; ++i) {
-                const int c = columnCellAtLevel(i, j, level);
+                int c = columnCellAtLevel(i, j, level);
+                if (c == 0)
+                    c = columnCellAtLevel(latticeIndex(i, b.istart, b.iend).column,
+                                          latticeIndex(j, b.jstart, b.jend).column, level);
                 std::fprintf(f, "%lf %lf %lf\n", Cxvel ? Cxvel[c] : 0.0, Cyvel ? Cyvel[c] : 0.0, Czvel ? Czvel[c] : 0.0);
             }
     out.close();

@@ -122,13 +122,20 @@ TEST_F(PlanExports, ParaView2DLatticeHeaderValuesAndVectors) {
     const std::size_t vectors = lineStarting(l, "VECTORS Velocities float");
     ASSERT_LT(vectors + 20, l.size() + 1);
     EXPECT_EQ(l[vectors - 1], "");
-    // The first point reads the column (1, 1) outside the block: no cells.
-    EXPECT_EQ(l[vectors + 1], "0.000000 0.000000 0.000000");
     // The point (2, 2) is the centre of the first column: its lowest cell.
     const int c = boxCell(spec_, 0, 0, 0);
     char want[128];
     std::snprintf(want, sizeof want, "%lf %lf %lf", Cxvel[c], Cyvel[c], Czvel[c]);
     EXPECT_EQ(l[vectors + 1 + 5 + 1], want);
+    // The points on the grid's edge (no column beyond: inflow and outflow
+    // lines, side walls) show the column inside, as their scalars do: the
+    // corner (1, 1) and the edge point (2, 1) the first column, the corner
+    // (5, 4) the last; they showed 0.
+    EXPECT_EQ(l[vectors + 1], want);
+    EXPECT_EQ(l[vectors + 2], want);
+    const int last = boxCell(spec_, 2, 1, 0);
+    std::snprintf(want, sizeof want, "%lf %lf %lf", Cxvel[last], Cyvel[last], Czvel[last]);
+    EXPECT_EQ(l[vectors + 20], want);
     EXPECT_EQ(l.size(), vectors + 21);
 }
 
