@@ -252,25 +252,31 @@ void setDischargeAreasExcept(unsigned skipped) {
             if (rebuilds(g)) dischargeArea(g);
     }
 
-    // A group saved by its faces alone (a grid file without side points)
-    // cannot be placed again; its faces, on the grid they were saved with,
-    // become flow faces as a placed group's do. Only faces at the grid's edge:
-    // a number of another grid may name an inner face.
-    for (int g = 1; g <= groups; ++g) {
-        const DischargeGroup& d = DischargeGroups[g];
-        if ((skipped & (1u << g)) != 0 || std::fabs(d.discharge) <= 1e-20 || d.nosides > 0) continue;
+    if (faceLevelsUsed())
+        for (int g = 1; g < NoDischargeGroups; ++g) fillFaceLevels(DischargeGroups[g]);
+}
+
+void markDischargeFaces() {
+    if (!DischargeGroups) return;
+    if (Cgroup)
+        for (int c = 1; c <= NoCells; ++c) Cgroup[c] = 0;
+    for (int g = 1; g < NoDischargeGroups; ++g) {
+        DischargeGroup& d = DischargeGroups[g];
+        if (!rebuildsGroup(d) && !(std::fabs(d.discharge) > 1e-20 && d.surfno > 0)) continue;
         const int mark = d.inflow == 1 ? g : -g;
         const int faces = std::min(d.surfno, MaxGroupFaces);
+        double area = 0.0;
         for (int q = 0; q < faces; ++q) {
             const int f = d.surflist[q];
+            // Only faces at the grid's edge: a number of another grid may name an inner one.
             if (!isFace(f) || (Fcell1[f] != 0 && Fcell2[f] != 0)) continue;
             const int c = Fcell1[f] != 0 ? Fcell1[f] : Fcell2[f];
             markFace(f, isCell(c) ? c : 0, mark, Marks::Serial);
+            area += Fareas[f];
         }
+        d.area = area;
+        if (faceLevelsUsed()) fillFaceLevels(d);
     }
-
-    if (faceLevelsUsed())
-        for (int g = 1; g < NoDischargeGroups; ++g) fillFaceLevels(DischargeGroups[g]);
 }
 
 namespace {

@@ -33,10 +33,14 @@ void dischargeArea(int g);
 void setDischargeAreas();
 
 // The same, leaving out the groups whose bit (1 << g) is set in `skipped`
-// (their lists and marks are another set-up's). A group with a discharge that
-// has a face list but no side points (a grid file that saved its faces alone)
-// keeps its list, and its faces at the grid's edge become flow faces.
+// (their lists and marks are another set-up's).
 void setDischargeAreasExcept(unsigned skipped);
+
+// On a grid read as it was saved (letter U, an alldata file), whose groups'
+// face lists were saved with it: every group with a discharge keeps its list,
+// its faces at the grid's edge become flow faces (Fflagflow 1, the cells
+// marked in Cgroup) and its area is summed again, as a built group's.
+void markDischargeFaces();
 
 // The first inflow group with a discharge now (GroupDischarge) and side
 // points whose water has no way in on the current grid: it lists no face, or

@@ -171,7 +171,11 @@ void defaultDischargeGroups() {
     setUpGroup(2, outflowOption(Fint(314, 2)));
 }
 
-void renewDischargeGroups() {
+void renewDischargeGroups(bool gridMadeAnew) {
+    if (!gridMadeAnew) {
+        markDischargeFaces();
+        return;
+    }
     const bool inflow = inflowOption(Fint(314, 1)).points != Points::None;
     const bool outflow = outflowOption(Fint(314, 2)).points != Points::None;
     if (!inflow && !outflow) {

@@ -23,10 +23,12 @@
 // own (a grid file's) are replaced with one log line per group and session.
 void defaultDischargeGroups();
 
-// The faces of every group on a grid whose geometry was just computed: the
-// groups F 314 sets up are set up again, every other group with a discharge
-// gets its faces from its own side points (setDischargeAreasExcept).
-void renewDischargeGroups();
+// The faces of every group on a grid whose geometry was just computed. On a
+// grid made anew the groups F 314 sets up are set up again and every other
+// group with a discharge gets its faces from its own side points
+// (setDischargeAreasExcept); on a grid read as it was saved the groups keep
+// the faces saved with it (markDischargeFaces).
+void renewDischargeGroups(bool gridMadeAnew);
 
 // Number of calls so far, and an optional observer called at the start of
 // every call (tests of the grid rebuilds that call it).

@@ -932,12 +932,14 @@ void metric() {
     // The face rules above made every side face at the grid's edge a wall or
     // an open boundary, the faces of the discharge groups too. Every grid
     // that is made, read or rebuilt has its geometry computed here, so here
-    // its groups get their faces on it and those faces become flow faces
-    // again. Left to the paths, a grid read by letter U kept its inflow and
-    // outflow faces under wall laws, and one rebuilt by letter R on the
-    // levels of "bedres" with another cell count kept the face numbers of
-    // the grid before: the flow on it diverged in its second iteration.
-    renewDischargeFaces();
+    // its groups get their faces on it (a grid made anew: placed from their
+    // side points; one read as saved: the faces saved with it) and those
+    // faces become flow faces again. Left to the paths, a grid read by letter
+    // U kept its inflow and outflow faces under wall laws, and one rebuilt by
+    // letter R on the levels of "bedres" with another cell count kept the
+    // face numbers of the grid before: the flow on it diverged in its second
+    // iteration.
+    renewDischargeFaces(GridRegenerated == 1);
     MetricComputed = 1;
     if (Fint(521) == 1) logPrintf("End metric\n");
 }

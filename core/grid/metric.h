@@ -7,9 +7,10 @@
 // interface faces and the parent cells of nested blocks. It is called after
 // every grid change and does nothing while MetricComputed is 1 and F 523 is 0.
 // Each time it computes, it ends by setting the discharge groups up on the
-// grid's faces (renewDischargeFaces): every path that makes, reads or
-// rebuilds a grid passes here, so none can leave a group on the faces of the
-// grid before or its faces under the wall rule.
+// grid's faces (renewDischargeFaces; anew from their side points while
+// GridRegenerated is 1, else on the faces saved with the grid): every path
+// that makes, reads or rebuilds a grid passes here, so none can leave a group
+// on the faces of the grid before or its faces under the wall rule.
 //
 // A degenerate cell stops the program: zero (or negative) volume and a cell
 // whose top corners are shifted sideways end the process with -1; a cell of

@@ -6,7 +6,7 @@
 namespace {
 std::atomic<void (*)()> defaultGroups{nullptr};
 std::atomic<void (*)()> groupAreas{nullptr};
-std::atomic<void (*)()> groupsRenewed{nullptr};
+std::atomic<void (*)(bool)> groupsRenewed{nullptr};
 std::atomic<void (*)(int, int)> fluxes{nullptr};
 std::atomic<void (*)()> pressureClip{nullptr};
 std::atomic<void (*)(int, int)> coefficients{nullptr};
@@ -29,8 +29,8 @@ void setUpDischargeAreas() {
     if (auto f = groupAreas.load()) f();
 }
 
-void renewDischargeFaces() {
-    if (auto f = groupsRenewed.load()) f();
+void renewDischargeFaces(bool gridMadeAnew) {
+    if (auto f = groupsRenewed.load()) f(gridMadeAnew);
 }
 
 void computeFaceFluxes(int first, int last) {

@@ -10,7 +10,7 @@
 struct FlowServices {
     void (*defaultDischargeGroups)() = nullptr;  // the automatic groups (F 314)
     void (*dischargeAreas)() = nullptr;          // the faces of every group
-    void (*renewGroups)() = nullptr;             // both, on a grid just made
+    void (*renewGroups)(bool) = nullptr;         // both, or the saved faces marked
     void (*faceFluxes)(int first, int last) = nullptr;
     void (*clipPressure)() = nullptr;
     void (*faceCoefficients)(int first, int last) = nullptr;
@@ -24,10 +24,12 @@ void setUpDefaultDischargeGroups();
 // The faces of every group on the new grid.
 void setUpDischargeAreas();
 
-// The faces of every group on a grid whose geometry was just computed: the
-// automatic groups of F 314 set up again, the others' lists built again from
-// their side points. The geometry (metric) calls it each time it computes.
-void renewDischargeFaces();
+// The faces of every group on a grid whose geometry was just computed: on a
+// grid made anew (gridMadeAnew) the automatic groups of F 314 set up again,
+// the others' lists built again from their side points; on a grid read as it
+// was saved, the saved lists kept and their faces made flow faces again. The
+// geometry (metric) calls it each time it computes.
+void renewDischargeFaces(bool gridMadeAnew);
 
 // Mass fluxes of faces first..last from the current cell velocities.
 void computeFaceFluxes(int first, int last);

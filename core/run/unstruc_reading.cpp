@@ -258,16 +258,14 @@ void placeMonitoringPoints() {
     }
 }
 
-// A group placed by side points alone (saved without faces, or saved with the
-// faces of a grid that is now generated anew) needs its faces on this grid
-// before the first flow iteration: the rebuilds after a grid move only redo
-// groups that the flow has already run with.
-bool groupsNeedFaces(bool gridGeneratedAnew) {
+// A group placed by side points alone, saved without faces, needs its faces on
+// this grid before the first flow iteration (the grid's geometry keeps the
+// saved faces of the others).
+bool groupsNeedFaces() {
     if (Fint(314, 1) > 0 || Fint(314, 2) > 0) return false;
     for (int g = 1; g < NoDischargeGroups; ++g) {
         const DischargeGroup& d = DischargeGroups[g];
-        if (std::fabs(d.discharge) > SmallDischarge && d.nosides > 0 && (gridGeneratedAnew || d.surfno == 0))
-            return true;
+        if (std::fabs(d.discharge) > SmallDischarge && d.nosides > 0 && d.surfno == 0) return true;
     }
     return false;
 }
@@ -291,12 +289,16 @@ int completeGrid(const PlanExtent& extent) {
     }
     readBedrough();
     computePlanAreas();
-    if (UnstrucType == 4 || Fint(112) == 1) {
+    // A grid generated anew has its groups placed by its geometry (metric);
+    // one read as saved keeps the saved faces, but a group saved without
+    // faces needs them before the first flow iteration.
+    const bool generated = UnstrucType == 4 || Fint(112) == 1;
+    if (generated) {
         adjustBlockOne();
         generateGrid();
         metric();
     }
-    if (groupsNeedFaces(UnstrucType == 4 || Fint(112) == 1)) setDischargeAreas();
+    if (!generated && groupsNeedFaces()) setDischargeAreas();
     BedMake();
     placeMonitoringPoints();
 
