@@ -1,6 +1,7 @@
 // Face lists of the discharge groups: side-point search, level selection,
 // marks, the rebuild over all groups and the slide bed-cell search.
 #include "core/flow/discharge_areas.h"
+#include "core/grid/metric.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -10,6 +11,7 @@
 #include "support/box_grid.h"
 #include "support/case_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <omp.h>
 #include <string>
@@ -99,6 +101,66 @@ TEST_F(DischargeAreaTest, SidePointAddsTheFacesOfItsColumnAndLevels) {
         EXPECT_EQ(marked, static_cast<int>(cells.size()));
         for (int c : cells) EXPECT_EQ(Cgroup[c], 3);
     }
+}
+
+// Every grid's geometry ends with its groups on its faces: a grid made anew
+// (GridRegenerated 1) places them from their side points, the automatic
+// groups of F 314 and the others alike; a grid read as saved keeps the
+// faces saved with it (a bank face the user joined to the inflow, a group
+// saved without side points) and makes them flow faces again, which the
+// geometry's face rules had made walls. Faces inside the grid are never
+// opened, and a group without side points is not opened on a grid made anew
+// (its saved numbers name other faces there).
+TEST_F(DischargeAreaTest, TheGeometryPutsTheGroupsOnEveryGridItComputes) {
+    build();  // 4 x 3 columns, 2 cells each
+    const int inletLow = Csurfw[cell(0, 1, 0)], inletTop = Csurfw[cell(0, 1, 1)];
+    const int bank = Csurfs[cell(0, 0, 1)];     // a side face beside the inlet
+    const int inner = Csurfe[cell(1, 1, 0)];    // between two cells
+    const int saved3 = Csurfn[cell(1, 2, 1)];   // group 3 saved by this face alone
+    const std::vector<int> saved = {inletLow, inletTop, bank, inner};
+    struct Case {
+        const char* name;
+        bool f314, madeAnew;
+        std::vector<int> one, three;  // faces of groups 1 and 3 after the geometry
+    };
+    const Case cases[] = {
+        {"made anew", false, true, {inletTop, inletLow}, {saved3}},
+        {"made anew, F 314 1 1: group 3 from its own side point", true, true, {},
+         {Csurfn[cell(2, 2, 1)], Csurfn[cell(2, 2, 0)]}},
+        {"read as saved", false, false, saved, {saved3}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Fint(314, 1) = Fint(314, 2) = k.f314 ? 1 : 0;
+        group(1, {{0.0, 1.5}});
+        DischargeGroups[1].surfno = static_cast<int>(saved.size());
+        std::copy(saved.begin(), saved.end(), DischargeGroups[1].surflist);
+        group(3, k.f314 ? std::vector<Point>{{2.5, 3.0}} : std::vector<Point>{}, 1, 200, 0);
+        DischargeGroups[3].surfno = 1;
+        DischargeGroups[3].surflist[0] = saved3;
+        GridRegenerated = k.madeAnew ? 1 : 0;
+        MetricComputed = 0;
+        metric();
+        if (k.f314)
+            EXPECT_EQ(DischargeGroups[1].surfno, 6) << "the automatic inflow on the whole west side";
+        else
+            EXPECT_EQ(faces(1), k.one);
+        EXPECT_EQ(faces(3), k.three);
+        double area = 0;
+        for (int f : faces(1)) {
+            if (f == inner) continue;
+            EXPECT_EQ(Fflagflow[f], 1) << "face " << f;
+            area += Fareas[f];
+        }
+        EXPECT_DOUBLE_EQ(DischargeGroups[1].area, area);
+        EXPECT_EQ(Fflagflow[bank] == 1, !k.madeAnew) << "the bank face is the saved list's";
+        EXPECT_EQ(Fflagflow[saved3] == 1, !k.madeAnew);
+        for (int f : faces(3)) EXPECT_EQ(Fflagflow[f] == 1, !k.madeAnew || k.f314);
+        EXPECT_EQ(Fflagflow[inner], 1) << "an inner face stays what it is";
+        EXPECT_EQ(Cgroup[cell(1, 1, 0)], 0);
+        EXPECT_EQ(Cgroup[cell(0, 1, 1)], 1);
+    }
+    GridRegenerated = 0;
 }
 
 TEST_F(DischargeAreaTest, OutflowGroupMarksItsCellsNegative) {

@@ -6,6 +6,7 @@
 #include "core/model/case_params.h"
 #include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
+#include "core/model/params_f3.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/series.h"
@@ -292,6 +293,156 @@ TEST_F(ResultFile, RawFileMissingOrShortEndsTheProgram) {
     writeFile("resultb", whole.substr(0, whole.size() - sizeof(double)));  // the flux block one value short
     EXPECT_EXIT(readres(), ExitedWithCode(exitStatus(-4)), "");
     EXPECT_TRUE(contains(log(), "Error reading 'resultb' file\n"));
+}
+
+// A result of another grid is refused, naming the file and what differs, on
+// the log's last line (a script's stderr): a text result by its counts or,
+// where they are this grid's, by its line 'Grid :' (status 21 in a run); a
+// raw 'resultb' by its size and its trailer (status 24). A file of an earlier
+// version (no 'Grid :' line, no trailer) is read where it fits this grid.
+TEST_F(ResultFile, AResultOfAnotherGridIsRefusedWithItsNameAndWhatDiffers) {
+    BoxGridShape larger = BoxGridShape2x2x2(), smaller = BoxGridShape2x2x2();
+    larger.nx1 = 3;  // 12 cells against the reader's 8
+    smaller.ny = 1;  // 4 cells
+    auto edited = [](std::string text, const char* from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos) return std::string();
+        const std::size_t end = text.find('\n', at);
+        return text.replace(at, end - at, to);
+    };
+    struct Case {
+        const char* name;
+        bool raw;
+        BoxGridShape writer;
+        int change;         // 0 none, 1 another grid's mark, 2 the mark taken out (an earlier version's file)
+        const char* said;   // the last line's words; "" when the file is read
+    };
+    const Case cases[] = {
+        {"text of a larger grid", false, larger, 0,
+         "The result file 'result' was written on another grid than this run's: 36 points where this grid has 27, 12 "
+         "cells where this grid has 8, 52 faces where this grid has 36"},
+        {"text of a smaller grid", false, smaller, 0,
+         "The result file 'result' was written on another grid than this run's: 18 points where this grid has 27, 4 "
+         "cells where this grid has 8, 20 faces where this grid has 36"},
+        {"text of another grid with this grid's counts", false, BoxGridShape2x2x2(), 1,
+         "The result file 'result' was written on another grid than this run's: the same 8 cells, 36 faces and 1 "
+         "blocks, but other block sizes or other cell layers in the columns (its line 'Grid : 12345', this grid's "},
+        {"text of this grid without the line 'Grid :'", false, BoxGridShape2x2x2(), 2, ""},
+        {"raw of a larger grid", true, larger, 0,
+         "The result file 'resultb' was written on another grid than this run's: a grid of 12 cells and 52 faces, "
+         "where this one has 8 cells and 36 faces"},
+        {"raw of a smaller grid", true, smaller, 0,
+         "The result file 'resultb' was written on another grid than this run's: a grid of 4 cells and 20 faces, "
+         "where this one has 8 cells and 36 faces"},
+        {"raw of another grid with this grid's counts", true, BoxGridShape2x2x2(), 1,
+         "The result file 'resultb' was written on another grid than this run's: the same 8 cells and 36 faces, but "
+         "other block sizes or other cell layers in the columns (grid 12345 in the file, "},
+        {"raw of this grid without the trailer", true, BoxGridShape2x2x2(), 2, ""},
+        {"raw of a larger grid without the trailer", true, larger, 2,
+         "The result file 'resultb' does not fit this grid: it holds 1048 bytes, where the 8 cells and 36 faces of "
+         "this grid take 728 (a file of a larger grid)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetCaseState();
+        build(c.writer);
+        Fint(48) = c.raw ? 15 : 0;
+        writeResult();
+        std::string file = readFile(c.raw ? "resultb" : "result.end");
+        if (c.raw && c.change != 0) {
+            ASSERT_EQ(file.substr(file.size() - RawResultTrailer, 8), "KOBRUGRD");
+            if (c.change == 2) {
+                file.resize(file.size() - RawResultTrailer);
+            } else {
+                const long long other = 12345;
+                file.replace(file.size() - sizeof other, sizeof other, reinterpret_cast<const char*>(&other), sizeof other);
+            }
+        } else if (c.change != 0) {
+            file = edited(file, "Grid : ", c.change == 1 ? "Grid : 12345" : "");
+            ASSERT_FALSE(file.empty());
+        }
+        resetCaseState();
+        build(BoxGridShape2x2x2());
+        Fint(48) = c.raw ? 15 : 0;
+        writeFile(c.raw ? "resultb" : "result", file);
+        std::remove("ravavu");
+        if (!*c.said) {
+            EXPECT_EQ(readres(), 0) << log();
+            EXPECT_EQ(FlowInitialized, 1);
+            continue;
+        }
+        if (c.raw) {
+            EXPECT_EXIT(readres(), ExitedWithCode(exitStatus(-4)), "");
+            EXPECT_TRUE(contains(log(), "Error reading 'resultb' file\n")) << log();
+        } else {
+            EXPECT_EQ(readres(), -1);
+            EXPECT_EQ(StatusText.get(), " Error reading result file        ");
+            EXPECT_EQ(FlowInitialized, 0);
+        }
+        const std::string text = log();
+        const std::size_t last = text.rfind('\n', text.size() - 2);
+        EXPECT_TRUE(contains(text.substr(last == std::string::npos ? 0 : last + 1), c.said)) << text;
+    }
+}
+
+// The grid's fingerprint follows its layout, not where its points lie.
+TEST_F(ResultFile, GridFingerprintFollowsTheLayoutNotThePoints) {
+    build();
+    const unsigned long long first = gridFingerprint(NoCells, NoSurfaces, NoBlocks);
+    BoxGridShape moved = BoxGridShape2x2x2();
+    moved.x0 = 100.0;
+    moved.dx = 2.5;
+    moved.bed = -3.0;
+    moved.slope = 0.01;
+    resetCaseState();
+    build(moved);
+    EXPECT_EQ(gridFingerprint(NoCells, NoSurfaces, NoBlocks), first);
+    BoxGridShape layers = BoxGridShape2x2x2();
+    layers.nz = 3;
+    resetCaseState();
+    build(layers);
+    EXPECT_NE(gridFingerprint(NoCells, NoSurfaces, NoBlocks), first);
+    // The cell of a column linked to another level: another layout.
+    resetCaseState();
+    build();
+    std::swap(Ccellt[1], Ccellt[3]);
+    EXPECT_NE(gridFingerprint(NoCells, NoSurfaces, NoBlocks), first);
+}
+
+// Under P 10 the files a continued run reads (result, bed result, fractions,
+// concentrations) are written as one set under one number, also when a
+// killed run left a set short of a file, and each whole or not at all (a cut
+// temporary is not a file of the series).
+TEST_F(ResultFile, RestartSetTakesOneNumber) {
+    build();
+    Pint(10) = 3;
+    F329Switches[0] = F329Switches[1] = F329Switches[15] = 1;  // result, bed result, fractions
+    const char* const members[] = {"result.%04d", "bedres.%04d", "con2res.%04d", "fracres_%05d.new"};
+    auto name = [](const char* pattern, int n) {
+        char text[64];
+        std::snprintf(text, sizeof text, pattern, n);
+        return std::string(text);
+    };
+    EXPECT_EQ(writeRestartSet(), 0);
+    EXPECT_EQ(writeRestartSet(), 0);
+    for (const char* m : members)
+        for (int n : {0, 1}) EXPECT_TRUE(fs::exists(name(m, n))) << name(m, n);
+    // Killed after the result of set 1: its other files never got their names;
+    // the bed result left a cut temporary.
+    for (const char* m : {"bedres.%04d", "con2res.%04d", "fracres_%05d.new"}) fs::remove(name(m, 1));
+    writeFile("bedres.0001.writing", "1 2 3");
+    EXPECT_EQ(writeRestartSet(), 0);
+    for (const char* m : members) {
+        EXPECT_TRUE(fs::exists(name(m, 2))) << name(m, 2);
+        EXPECT_EQ(readFile(name(m, 2)), readFile(name(m, 0))) << "whole: " << name(m, 2);
+    }
+    EXPECT_FALSE(fs::exists("bedres.0001"));
+    std::vector<std::string> temporaries;
+    for (const fs::directory_entry& e : fs::directory_iterator("."))
+        if (e.path().filename().string().find(".writing") != std::string::npos)
+            temporaries.push_back(e.path().filename().string());
+    EXPECT_EQ(temporaries, std::vector<std::string>{"bedres.0001.writing"}) << "the set's own temporaries are renamed";
+    for (int& k : F329Switches) k = 0;
 }
 
 TEST_F(ResultFile, MissingTextFileIsAWarningOnly) {
