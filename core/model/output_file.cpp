@@ -20,6 +20,7 @@ constexpr std::size_t WriteBuffer = 1 << 16;  // one buffer per file, not per re
 
 std::atomic<int> writeFailures{0};
 std::atomic<bool> logFailureSaid{false};
+std::atomic<void (*)(const std::string&, std::FILE*)> closeObserver{nullptr};
 
 // strerror's text under a lock (its buffer is shared).
 std::string reasonOf(int error) {
@@ -284,6 +285,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 
 bool OutputFile::close() {
     if (!file_) return false;
+    if (auto observer = closeObserver.load()) observer(writtenName_, file_);
     std::FILE* f = file_;
     file_ = nullptr;
     int error = closeStream(f);
@@ -307,6 +309,8 @@ bool OutputFile::close() {
     reportWriteFailure(name_.c_str(), error);
     return false;
 }
+
+void setOutputCloseObserver(void (*observer)(const std::string&, std::FILE*)) { closeObserver.store(observer); }
 
 void reportWriteFailure(const char* name, int error) {
     recordWriteFailure();

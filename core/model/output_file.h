@@ -104,6 +104,12 @@ int cleanEndStatus();
 // is reported like any other. Called once by each program at its start.
 void ignoreFileSizeSignal();
 
+// Test seam: called by close() with the name the file was opened under (the
+// temporary name of a file written whole) and its stream, before the stream
+// is flushed and closed. The kill tests end the process there, half of the
+// file on disk, as a kill inside a write leaves it. nullptr: none.
+void setOutputCloseObserver(void (*observer)(const std::string& writtenName, std::FILE* f));
+
 // Whether the current folder can be written to; when not, reason receives the
 // reason (strerror text).
 bool currentFolderWritable(std::string* reason);

@@ -16,6 +16,8 @@
 
 std::string kobruRunPath() { return KOBRU_RUN_PATH; }
 
+std::string kobruRunKilledPath() { return KOBRU_RUN_KILLED_PATH; }
+
 std::string setprivPath() {
     for (const char* p : {"/usr/bin/setpriv", "/bin/setpriv"})
         if (access(p, X_OK) == 0) return p;

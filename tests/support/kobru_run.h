@@ -9,6 +9,10 @@
 // Path of the driver built with the tests.
 std::string kobruRunPath();
 
+// Path of the same driver ended by a kill at a chosen point
+// (support/killed_run/kobru_run_killed.cpp).
+std::string kobruRunKilledPath();
+
 // Runs the driver in the current folder and returns its exit status (-1000
 // when it is missing or did not exit by itself; the test then fails). Its
 // standard output and error go to output when given. A run that has not ended
