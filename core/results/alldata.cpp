@@ -233,9 +233,10 @@ void writeState(const std::string& fixedName) {
     CNumericScope numbers;
     const int type = Fint(404, 1) == 1 ? 4 : 3;
     const std::string name = fixedName.empty() ? firstFreeSeriesName("alldata.", 0) : fixedName;
-    // A named file may be the state a later run starts from: it is replaced
-    // only by a whole one.
-    OutputFile out(name, "w", fixedName.empty() ? OutputFile::Replace::InPlace : OutputFile::Replace::WhenComplete);
+    // The state a later run starts from (letter B), named or of the series
+    // (copied to 'alldata'): written whole or not at all, so that a run
+    // killed inside the write leaves no cut file under its name.
+    OutputFile out(name, "w", OutputFile::Replace::WhenComplete);
     std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
 

@@ -357,7 +357,8 @@ void writeUnstrucSeries() {
     FileWriteScope writing;
     CNumericScope numbers;
     const std::string name = firstFreeSeriesName("unstruc.", 0);
-    OutputFile out(name, "w");
+    // A grid a later run reads (copied to 'unstruc'): whole or not at all.
+    OutputFile out(name, "w", OutputFile::Replace::WhenComplete);
     std::FILE* f = out.get();
     if (!f) cannotWrite(name.c_str());
     const GridFileCounts n = currentGridCounts();
