@@ -259,9 +259,11 @@ void checkControlFirstGroup() {
                "will not work. It is recommended to set the F 168 data set to zero when using \n"
                "your choise of F 36 data set.\n\n");
     if (Fint(296) > 0 && Fint(206) != 0) refuse("Error in control file: F 296 data set only works for F 206 0\n\n");
-    // F 419 is the value the flow driver reads; the message keeps its old name.
+    // The top-cell storage of F 419 is added by the serial assembly of the
+    // main loop's pressure correction only: the threaded assembly (F 206 above
+    // 0) and the per-equation drivers (F 328) would run without it.
     if (Fint(419) > 0 && (Fint(206) > 0 || Fint(328) > 0))
-        refuse("Error in control file: F 319 data set only works with F 206 = 0 and F 328 = 0\n\n");
+        refuse("Error in control file: F 419 data set only works with F 206 = 0 and F 328 = 0\n\n");
     if (Fint(104) > 0 && Fint(206) > 0) refuse("Error in control file: F 104 data set only works with F 206 = 0\n\n");
     if (Fint(316) > 0 && Fint(206) > 0) refuse("Error in control file: F 316 only works with F 206 = 0\n\n");
     if (Fint(373) > 0 && (Fint(206) == 0 || Fint(328) > 0))

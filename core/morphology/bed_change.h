@@ -33,6 +33,16 @@ void limitBedSlope();
 // rebuild (the rebuild's own fluxes come from the cell velocities alone).
 void regenerateAfterBedChange(bool withSurface, bool withFaceCheck);
 
+// The 3D grid's cell count across the rebuilds of the sediment run in hand
+// (from its first step): the rebuilds that changed it, the count before the
+// first rebuild and after the last, the fewest and the most of all. Each change is
+// said in the log as it happens ("Step 37: the grid rebuilt under the moved
+// bed has 5036 cells, 564 fewer than the 5600 before ..."), the first ten.
+struct RebuildCellCounts {
+    int changes = 0, start = 0, end = 0, fewest = 0, most = 0;
+};
+RebuildCellCounts rebuildCellCounts();
+
 // Tests: called with the name of each step of the bed change as it returns
 // ("bankForces", "limitEdgeErosion", "sandSlide", then "surface",
 // "crossSectionLevels", "raiseToSectionLevels" and the stages of the grid

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -429,7 +430,35 @@ struct KeptLayer {
 };
 KeptLayer Layer;
 
+// The cell count of the grids the run's rebuilds make. Under the grids whose
+// layers follow the depth (F 64 11 counts a column's levels against the
+// deepest point) a bed that scours or fills gives columns layers or takes
+// them, and the grid the flow meets has other cells than it had: said in the
+// log when it happens, the first MaxSaid times, then counted at the end.
+struct CellCountWatch {
+    static constexpr int MaxSaid = 10;
+    RebuildCellCounts counts;
+
+    void startRun(int cells) { counts = RebuildCellCounts{0, cells, cells, cells, cells}; }
+    void afterRebuild(int step, int before, int after) {
+        counts.end = after;
+        counts.fewest = std::min(counts.fewest, after);
+        counts.most = std::max(counts.most, after);
+        if (after == before) return;
+        ++counts.changes;
+        if (counts.changes > MaxSaid) return;
+        logPrintf("Step %d: the grid rebuilt under the moved bed has %d cells, %d %s than the %d before (F 64 %d: "
+                  "a column's layers follow its depth)%s\n",
+                  step, after, std::abs(after - before), after < before ? "fewer" : "more", before, Fint(64),
+                  counts.changes == MaxSaid ? "; further changes of the cell count are counted at the end of the run"
+                                            : "");
+    }
+};
+CellCountWatch CellCounts;
+
 }  // namespace
+
+RebuildCellCounts rebuildCellCounts() { return CellCounts.counts; }
 
 void setBedRegenerationObserver(void (*observer)(const char* step)) { Observer = observer; }
 
@@ -472,7 +501,12 @@ void regenerateAfterBedChange(bool withSurface, bool withFaceCheck) {
     Kept.keep();
     Content.keep();
     Layer.keep();
+    // Counted as the log's "End Unstructure" counts them: the cells of the 3D
+    // grid, without the depth-averaged layer of F 68 1 and 3.
+    const int cellsBefore = lastSandCell();
+    if (it <= 1) CellCounts.startRun(cellsBefore);
     rebuildGridUnderSurface(how);
+    CellCounts.afterRebuild(it, cellsBefore, lastSandCell());
     if (!Kept.restore()) Kept.restoreBetweenColumns();
     Content.restore();
     Layer.restore();

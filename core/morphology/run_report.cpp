@@ -9,6 +9,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/morphology/bed_change.h"
 #include "core/morphology/sediment_continuity.h"
 
 #include <algorithm>
@@ -116,6 +117,11 @@ void writeRunReportHead() {
     for (int l = 0; l <= 26; ++l)
         if (NoErrorsTrekant[l] > 0) log.printf("NoErrorsTrekant[%d]=%d\n", l, NoErrorsTrekant[l]);
     log.printf("Grid size: Cells: %d, Surfaces: %d, Points: %d\n", NoCells, NoSurfaces, NoPoints);
+    const RebuildCellCounts cells = rebuildCellCounts();
+    if (cells.changes > 0)
+        log.printf("Grid of the sediment steps: the bed change changed the cell count at %d rebuilds, from %d cells "
+                   "before the first step to %d after the last (between %d and %d)\n",
+                   cells.changes, cells.start, cells.end, cells.fewest, cells.most);
     if (Gint(29, 1) > 0) log.printf("G 29 data set deposited volume: %lf m3\n", depositedVolumeG29());
     bedStatistics(log);
 }

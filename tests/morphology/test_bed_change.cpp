@@ -501,6 +501,59 @@ TEST_F(BedChange, GridRebuiltEveryF99thStep) {
     }
 }
 
+// Under F 64 11 a column's layers follow its depth against the deepest
+// point's, so a bed that scours takes cells from the grid or gives it some.
+// Each rebuild that changes the count is said with its step and both counts
+// (the first ten, the tenth saying that more are counted at the end); a
+// rebuild that keeps the count says nothing.
+TEST_F(BedChange, ACellCountChangeIsSaidWithItsStep) {
+    shape.nz = 14;
+    shape.nx1 = 8;
+    shape.slope = 0.2;  // the points lie at several depths, so they pass the layer bounds at several steps
+    build();
+    BlockTable[1].interpolate = 1;  // levels by the depth, not the box's even layers
+    Fint(64) = 11;
+    Fint(99) = 1;
+    constexpr int StepCount = 30;
+    std::vector<int> counts{NoCells};
+    for (int step = 1; step <= StepCount; ++step) {
+        Iter = step;
+        setEveryChange(0.0);
+        setChange(shape.nx1 + 1, 3, -0.3);  // one column scours: the deepest depth grows
+        bedchange();
+        counts.push_back(NoCells);
+    }
+    const std::string text = log();
+    int changes = 0;
+    for (int step = 1; step <= StepCount; ++step) {
+        SCOPED_TRACE(step);
+        const int before = counts[step - 1], after = counts[step];
+        const std::string said = "Step " + std::to_string(step) + ": the grid rebuilt under the moved bed has " +
+                                 std::to_string(after) + " cells, " + std::to_string(std::abs(after - before)) +
+                                 (after < before ? " fewer" : " more") + " than the " + std::to_string(before) +
+                                 " before (F 64 11: a column's layers follow its depth)";
+        if (after != before) ++changes;
+        EXPECT_EQ(contains(text, said), after != before && changes <= 10) << text;
+        if (after == before) {
+            EXPECT_FALSE(contains(text, "Step " + std::to_string(step) + ": the grid rebuilt"));
+        }
+    }
+    ASSERT_GT(changes, 10) << "the fixture must change the count more often than the log says it";
+    EXPECT_EQ(occurrences(text, "further changes of the cell count are counted at the end of the run"), 1);
+    const RebuildCellCounts c = rebuildCellCounts();
+    EXPECT_EQ(c.changes, changes);
+    EXPECT_EQ(c.start, counts.front());
+    EXPECT_EQ(c.end, counts.back());
+    EXPECT_EQ(c.fewest, *std::min_element(counts.begin(), counts.end()));
+    EXPECT_EQ(c.most, *std::max_element(counts.begin(), counts.end()));
+    // A new run counts from its own first step.
+    Iter = 1;
+    setEveryChange(0.0);
+    bedchange();
+    EXPECT_EQ(rebuildCellCounts().changes, 0);
+    EXPECT_EQ(rebuildCellCounts().start, counts.back());
+}
+
 TEST_F(BedChange, AFailedGenerationEndsTheRun) {
     build();
     Fint(99) = 1;

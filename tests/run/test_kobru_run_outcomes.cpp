@@ -333,7 +333,7 @@ TEST_F(KobruRunOutcome, RefusedCombinationsEndAsInputErrors) {
          "in the control file, or use a 'fracres' file with an 'O' in the F 2 data set\n"},
         {"F 168 1\nF 36 13\n", "your choise of F 36 data set.\n\n"},
         {"F 296 1\nF 206 2\n", "Error in control file: F 296 data set only works for F 206 0\n\n"},
-        {"F 419 1\nF 206 2\n", "Error in control file: F 319 data set only works with F 206 = 0 and F 328 = 0\n\n"},
+        {"F 419 1\nF 206 2\n", "Error in control file: F 419 data set only works with F 206 = 0 and F 328 = 0\n\n"},
         {"F 104 1\nF 206 2\n", "Error in control file: F 104 data set only works with F 206 = 0\n\n"},
         {"F 316 1\nF 206 2\n", "Error in control file: F 316 only works with F 206 = 0\n\n"},
         {"F 373 1\n", "Error in control file: F 373 data set will only work with F 206 > 0 and F 328 = 0\n\n"},
