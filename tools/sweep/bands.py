@@ -69,6 +69,15 @@ INFLOW_SKEW_SHOWS = 0.5
 # of the table and the file (1 %).
 FEED = 0.01
 
+# Check 3, F 103 2: the bed-form height follows its equilibrium at the rate
+# sand passes through a dune, from none, which takes hours
+# (docs/first-sediment-case.md: 18 mm after two hours where the equilibrium
+# stands at 0.125 m): after a sweep run of an hour at most the median bed
+# form stands below nine tenths of the twin's without it, where that is a
+# millimetre or more.
+FORMS_RELAXED = 0.9
+FORMS_LEAST = 0.001
+
 # Check 4: an independent balance of a sediment run closes within this share
 # of the sand the run moved; a log line naming open steps widens it only by
 # the mass it names (the steps it counts times the largest it names).

@@ -660,7 +660,10 @@ def _draw_sediment(rng, rng2, c):
         form = rng.choice(('F 103 2', 'F 103 2', 'F 476 2', 'F 476 3'))
         key = form[:5].strip()
         sed.add(key, form)
-        c.options.append(Option('sediment', [key], [key], form, sand=True))
+        # F 103 2 lets the bed forms grow from none over hours: after a run of
+        # an hour or less they stand below the equilibrium of the twin.
+        c.options.append(Option('sediment', [key], [key], form, sand=True,
+                                effect='forms' if form == 'F 103 2' else None))
     if rng.random() < 0.8:
         sed.add('F 11', 'F 11 2.65 %.4f' % theta)
         c.options.append(Option('sediment', ['F 11'], ['F 11'], 'F 11 2.65 %.4f' % theta, sand=True))
@@ -741,6 +744,17 @@ def _draw_sediment(rng, rng2, c):
         c.files['bagger'] = 'T %g %g\nN %d %d %d %d\nZ %g\nF %s\n' % (t1, t2, i1, i2, j1, j2, thick, fractions)
         sed.add('F 386', 'F 386 1 5')
         c.new_options.append(Option('sediment', ['F 386', 'file:bagger'], ['bagger'], 'the dump (F 386 1, bagger)'))
+    # Stones followed over the bed (F 424 1, `tracer`: "P x y z") on a share
+    # of the runs: the stones' file is read at the first step.
+    if rng2.random() < 0.1:
+        stones = []
+        for _ in range(rng2.randint(2, 5)):
+            s = rng2.uniform(0.2, 0.6) * c.length
+            y = plan_width(c, s) * rng2.uniform(-0.3, 0.3) if c.plan != 'straight' else c.width * rng2.uniform(0.2, 0.8)
+            x, yy = plan_point(c, s, y)
+            stones.append('P %.3f %.3f %.4f' % (x, yy, plan_bed(c, s, y) if c.plan != 'straight' else _bed(c, s)))
+        c.files['tracer'] = '\n'.join(stones) + '\n'
+        sed.add('F 424', 'F 424 1')
     c.sediment = sed
 
 

@@ -310,6 +310,19 @@ def _effect(run, twin, option, case, figures):
                                 'discharge; the first section carries %.3f there, %.3f without the file: less than '
                                 '%.0f %% of its lean' % (case.inflow_skew, a, b, 100 * bands.INFLOW_SKEW_SHOWS))]
             return []
+        if option.effect == 'forms':
+            # The bed-form height, the fifth value of bedres.t's bed-cell lines.
+            def median(run):
+                v = sorted(cells[4] for cells in case_files.BedResult(run.path('bedres.t')).bed_cells if len(cells) > 4)
+                return v[len(v) // 2] if v else 0.0
+            a, b = median(run), median(twin)
+            if b < bands.FORMS_LEAST:
+                return not_measured(3, twin.name, 'without F 103 2 the median bed form is %.4g m: no forms to relax' % b)
+            figures.append(('bed forms with F 103 2 / without', 'sediment', a / b))
+            if a > bands.FORMS_RELAXED * b:
+                return [Failure(3, run.name, 'with F 103 2 the median bed-form height is %.4g m, without it %.4g m: '
+                                'forms grown from none in %.0f s stand at the equilibrium' % (a, b, case.steps * case.dt))]
+            return []
         if option.effect == 'feed':
             table = case_files.continuity(run.log)
             seconds = case.steps * case.dt

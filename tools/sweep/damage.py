@@ -19,6 +19,7 @@ VALUE_WORDS = {
     'inspace': (1, 12),
     'bagger': (1, 6),
     'vegdata': (1, 12),
+    'tracer': (1, 4),
 }
 
 # The record letters of each lettered file, and a capital that is none of
@@ -32,6 +33,7 @@ RECORD_LETTERS = {
     'inspace': ('AB', 'R'),
     'bagger': ('TNZF', 'X'),
     'vegdata': ('UV', 'X'),
+    'tracer': ('P', 'Q'),
 }
 
 # The control lines whose values a physical range bounds (a discharge, a

@@ -182,7 +182,7 @@ def _draw_range(rng2, c):
         targets += [('sediment', 'control', both)]
         if 'cyclic' in c.files:
             targets += [('sediment', 'cyclic', RANGE_FORMS)] * 2
-        for name in ('inspace', 'bagger'):
+        for name in ('inspace', 'bagger', 'tracer'):
             if name in c.files:
                 targets += [('sediment', name, both)] * 2
     if c.kind == 'transient':

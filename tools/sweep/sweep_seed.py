@@ -96,7 +96,7 @@ class SeedRun:
         elif stage == 'flow again':
             names = ['bedrough', 'inflow', 'vegdata']
         else:
-            names = ['bedrough', 'cyclic', 'inspace', 'bagger']
+            names = ['bedrough', 'cyclic', 'inspace', 'bagger', 'tracer']
         return {n: c.files[n] for n in names if n in c.files and 'file:' + n not in without}
 
     # Stages ----------------------------------------------------------------

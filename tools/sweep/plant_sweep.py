@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Planted faults: each patch of tools/sweep/plants/ is a small fault a user
+would not see in the log. For each plant this command makes a scratch copy
+of the repository (a git worktree under the temporary folder), applies the
+patch, builds only kobru_run there, runs the plant's seeds with the planted
+program and with the program unplanted, and prints which checks fail with
+the plant that pass without it: caught, by those checks, or not caught.
+
+    python3 tools/sweep/plant_sweep.py --jobs 3
+    python3 tools/sweep/plant_sweep.py --plants outflow-not-booked --seeds 12,40
+    python3 tools/sweep/plant_sweep.py --find --seeds 1-300    # the seeds that meet each plant
+
+The unplanted program is built the same way from the same commit, or given
+with --base (a kobru_run of that commit)."""
+
+import argparse
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import case_maker  # noqa: E402
+import kobru_sweep  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PLANT_DIR = os.path.join(HERE, 'plants')
+
+
+def _twin(c, key):
+    return any(o is not None and o.keys[0] == key for o in (c.twin, c.twin2))
+
+
+# The plants: name (the patch plants/<name>.patch), what the fault is, the
+# seeds it is run on, and what a seed must draw to meet it (--find).
+PLANTS = [
+    ('outflow-not-booked', 'the sand that leaves through the outflow is not added to the continuity table and the '
+     'step books (SedOutflowMass, FractionOutflowMass in groupDischargesAndOutflow)', '8,21,29',
+     lambda c: c.kind == 'sediment'),
+    ('bedrough-unused', 'the bedrough file is read and logged ("Have read N roughness points"), its values not used',
+     '6,45,66', lambda c: _twin(c, 'file:bedrough')),
+    ('bed-change-twice', 'the bed change of a step is applied to the grid twice (bedchange called twice)', '8,21,29',
+     lambda c: c.kind == 'sediment'),
+    ('con2res-unused', 'letter O reads con2res and then starts from clear water', '4,21,29',
+     lambda c: c.kind == 'sediment'),
+    ('debug-log-acts', 'the debug log (F 1 D) puts the pressure correction\'s residual in place of the largest one',
+     '2,41', lambda c: 'debug' in c.extra and c.kind != 'transient'),
+    ('bed-form-relaxation-ignored', 'F 103 2 computes the relaxed bed-form height and keeps the unrelaxed one',
+     '', lambda c: _twin(c, 'F 103')),
+    ('inflow-file-unused', 'the inflow file is read and the inflow spread as without it', '',
+     lambda c: _twin(c, 'file:inflow')),
+    ('f413-sections-ignored', 'F 413 1 does not scale the sections\' fluxes to the discharge', '',
+     lambda c: _twin(c, 'F 413')),
+    ('stored-water-top-layer-left-out', 'the water balance of a transient step leaves the top layer out of the '
+     'stored water', '', lambda c: c.kind == 'transient' and c.wave_setting.startswith('flood wave')),
+    ('level-outlet-ignored', 'F 234 4 is read and said, and the outflow keeps its series', '',
+     lambda c: _twin(c, 'F 234')),
+    ('vegetation-drag-left-out', 'the drag of the vegetation (F 115 1) is left out of the velocity equations', '',
+     lambda c: _twin(c, 'F 115')),
+    ('inspace-unused', 'inspace is read and its concentrations not fed', '',
+     lambda c: _twin(c, 'file:inspace')),
+    ('surface-relaxation-ignored', 'the pressure rule\'s update takes the whole move, G 6\'s relaxation ignored', '',
+     lambda c: 'relax' in c.extra),
+]
+BY_NAME = {p[0]: p for p in PLANTS}
+
+
+def parse(argv):
+    p = argparse.ArgumentParser(prog='plant_sweep.py', description=__doc__.split('\n\n')[0],
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument('--repo', default=os.path.abspath(os.path.join(HERE, '..', '..')),
+                   help='the repository whose HEAD the plants go into (default: this one)')
+    p.add_argument('--plants', help='the plants to run (comma-separated names; default: all)')
+    p.add_argument('--seeds', help='the seeds (default: each plant\'s own); with --find, the seeds to look through')
+    p.add_argument('--base', help='the unplanted kobru_run (default: built from the same commit)')
+    p.add_argument('--jobs', type=int, default=3, help='seeds run at once (and the build\'s jobs, at most 4)')
+    p.add_argument('--timeout', type=int, default=1200, help='seconds a single run may take')
+    p.add_argument('--keep', help='keep the scratch copies and the seeds\' folders under this folder')
+    p.add_argument('--find', action='store_true', help='print the seeds that meet each plant, run nothing')
+    return p.parse_args(argv)
+
+
+def build(repo, patch, where, jobs):
+    """A scratch worktree of `repo`'s HEAD at `where` with `patch` applied,
+    its kobru_run built; returns its path."""
+    subprocess.run(['git', '-C', repo, 'worktree', 'add', '--detach', '--force', where, 'HEAD'], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if patch:
+        subprocess.run(['git', '-C', where, 'apply', patch], check=True)
+    b = os.path.join(where, 'build')
+    subprocess.run(['cmake', '-S', where, '-B', b, '-DCMAKE_BUILD_TYPE=Release', '-DKOBRU_TESTS=OFF', '-DKOBRU_GUI=OFF',
+                    '-DKOBRU_BENCH=OFF'], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(['cmake', '--build', b, '-j', str(min(max(jobs, 1), 4)), '--target', 'kobru_run'], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(b, 'kobru_run')
+
+
+def remove(repo, where):
+    subprocess.run(['git', '-C', repo, 'worktree', 'remove', '--force', where], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    shutil.rmtree(where, ignore_errors=True)
+
+
+def failing(kobru, seeds, jobs, timeout, work):
+    """{seed: {check: first failure text}} of the sweep's run of `seeds`."""
+    a = kobru_sweep.parse(['--kobru', kobru, '--seeds', seeds, '--timeout', str(timeout), '--keep',
+                           os.path.join(work, 'failures'), '--work', work])
+    out = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        for r in pool.map(lambda s: kobru_sweep.run_seed(a, work, s), a.seed_list):
+            found = {}
+            for f in r.failures:
+                if not f.draw:
+                    found.setdefault(f.check, str(f))
+            out[r.seed] = found
+    return out
+
+
+def main(argv=None):
+    a = parse(sys.argv[1:] if argv is None else argv)
+    names = [n.strip() for n in a.plants.split(',')] if a.plants else [p[0] for p in PLANTS]
+    for n in names:
+        if n not in BY_NAME:
+            print('no plant "%s": %s' % (n, ', '.join(BY_NAME)), file=sys.stderr)
+            return 2
+    if a.find:
+        seeds = kobru_sweep.numbers(a.seeds or '1-300', '--seeds')
+        cases = {s: case_maker.make_case(s) for s in seeds}
+        for n in names:
+            meet = [s for s in seeds if BY_NAME[n][3](cases[s])]
+            print('%s: %s' % (n, ' '.join(str(s) for s in meet[:40])))
+        return 0
+    scratch = a.keep or tempfile.mkdtemp(prefix='kobru-plants-')
+    os.makedirs(scratch, exist_ok=True)
+    rows = []
+    base_where = None
+    try:
+        base = a.base
+        if not base:
+            base_where = os.path.join(scratch, 'unplanted')
+            print('building the unplanted kobru_run in %s' % base_where, flush=True)
+            base = build(a.repo, None, base_where, a.jobs)
+        for n in names:
+            name, what, default_seeds, _ = BY_NAME[n]
+            seeds = a.seeds or default_seeds
+            if not seeds:
+                rows.append((name, '-', 'no seeds', ''))
+                continue
+            where = os.path.join(scratch, name)
+            started = time.monotonic()
+            print('%s: building, then seeds %s' % (name, seeds), flush=True)
+            kobru = build(a.repo, os.path.join(PLANT_DIR, name + '.patch'), where, a.jobs)
+            planted = failing(kobru, seeds, a.jobs, a.timeout, os.path.join(where, 'sweep'))
+            unplanted = failing(base, seeds, a.jobs, a.timeout, os.path.join(scratch, 'unplanted-sweep-' + name))
+            by = {}
+            for s, found in planted.items():
+                for check, text in found.items():
+                    if check not in unplanted.get(s, {}):
+                        by.setdefault(check, []).append((s, text))
+            caught = 'caught' if by else 'not caught'
+            how = '; '.join('check %d (seeds %s)' % (k, ' '.join(str(s) for s, _ in v)) for k, v in sorted(by.items()))
+            rows.append((name, seeds, caught, how))
+            print('%s: %s %s (%.0f s)' % (name, caught, how, time.monotonic() - started), flush=True)
+            for k, v in sorted(by.items()):
+                print('    e.g. %s' % v[0][1][:300], flush=True)
+            if not a.keep:
+                remove(a.repo, where)
+    finally:
+        if base_where and not a.keep:
+            remove(a.repo, base_where)
+        if not a.keep:
+            shutil.rmtree(scratch, ignore_errors=True)
+    print('\n| plant | seeds | caught | by |')
+    print('|---|---|---|---|')
+    for row in rows:
+        print('| %s | %s | %s | %s |' % row)
+    return 0 if all(r[2] == 'caught' for r in rows) else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
