@@ -148,13 +148,25 @@ class Grid:
         heights = [max(z) - min(z) for _, z in corners]
         return abs(area) / 2.0 * sum(heights) / 4.0
 
-    def column_index(self):
-        """{cell: i}: the place of each cell of block 1 along the reach, 1
-        for the cells whose west face is the grid's edge, one more for each
-        cell east of another (the cells of a bend or a widening are counted
-        along their grid lines, not by x)."""
+    def column_index(self, points=None):
+        """{cell: i}: the grid line i east of each cell of block 1 (its
+        corners' largest i), from the plan positions of the grid points
+        (`points`, koosurf.t's {(i, j): (x, y, ...)}): the cells of a bend, a
+        widening or beside an island are counted along their grid lines, not
+        by x. Without the points, by the chains of east faces from the
+        inlet."""
         block = self.blocks[0]
         first, last = block['cellstart'], block['cellend']
+        if points:
+            where = {(round(v[0], 2), round(v[1], 2)): i for (i, j), v in points.items()}
+            index = {}
+            for c in range(first, last + 1):
+                found = [where.get((round(self.px[p], 2), round(self.py[p], 2))) for p in self.cell_points[c]]
+                found = [i for i in found if i is not None]
+                if found:
+                    index[c] = max(found) - 1
+            if len(index) == last - first + 1:
+                return index
         west = {c: 0 for c in range(first, last + 1)}
         for c in range(first, last + 1):
             f = self.cell_east[c]
@@ -178,13 +190,13 @@ class Grid:
                 index[e] = base
         return index
 
-    def section_fluxes(self, fluxes):
+    def section_fluxes(self, fluxes, points=None):
         """Sum of the east-face fluxes (kg/s, positive along i) of the cells
         of block 1 by the cells' place along the reach: {(i, x): flux}, x the
         mean x of the section's faces. The sections between two cells: the
         outflow line's faces carry no flux in the file (the outflow group
         takes its water as a source)."""
-        index = self.column_index()
+        index = self.column_index(points)
         sections, xs = {}, {}
         for c, i in index.items():
             f = self.cell_east[c]
@@ -199,16 +211,17 @@ class Grid:
         pts = self.face_points[f]
         return (sum(self.px[p] for p in pts) / 4.0, sum(self.py[p] for p in pts) / 4.0)
 
-    def outlet_water(self, fluxes):
+    def outlet_water(self, fluxes, points=None):
         """{cell: water it lets out (kg/s)} for the cells of block 1 whose
         east face is the grid's edge (the outlet column): the outflow
         group takes its water as a source, so what a cell lets out is what
         its other faces bring in."""
-        block = self.blocks[0]
+        index = self.column_index(points)
+        last = max(index.values())
         out = {}
-        for c in range(block['cellstart'], block['cellend'] + 1):
+        for c, i in index.items():
             e = self.cell_east[c]
-            if e <= 0 or (self.face_cell1[e] > 0 and self.face_cell2[e] > 0):
+            if i != last or e <= 0 or (self.face_cell1[e] > 0 and self.face_cell2[e] > 0):
                 continue
             net = 0.0
             for f in self.cell_faces[c]:
@@ -221,11 +234,11 @@ class Grid:
             out[c] = net
         return out
 
-    def first_section(self, fluxes):
+    def first_section(self, fluxes, points=None):
         """The east faces of the first column of block 1 (the section next
         to the inlet): [(y of the face centre, flux kg/s)]."""
         faces = []
-        for c, i in self.column_index().items():
+        for c, i in self.column_index(points).items():
             f = self.cell_east[c]
             if i != 1 or f <= 0 or f not in fluxes or self.face_cell1[f] <= 0 or self.face_cell2[f] <= 0:
                 continue

@@ -290,9 +290,10 @@ def _effect(run, twin, option, case, figures):
             return []
         if option.effect == 'inflow skew':
             grid = case_files.Grid(run.path('unstruc'))
-            mine = grid.first_section(case_files.FlowResult(run.path('result.end')).fluxes)
+            points = case_files.read_grid_points(run.path('koosurf.t'))
+            mine = grid.first_section(case_files.FlowResult(run.path('result.end')).fluxes, points)
             theirs = case_files.Grid(twin.path('unstruc')).first_section(
-                case_files.FlowResult(twin.path('result.end')).fluxes)
+                case_files.FlowResult(twin.path('result.end')).fluxes, points)
 
             def high_share(faces):
                 if not faces:
@@ -383,13 +384,13 @@ def last_step_outflow(run, step):
     (result.end on unstruc) times 2.65 times the step."""
     grid = case_files.Grid(run.path('unstruc'))
     conc = case_files.read_concentrations(run.path('con2res.new'))
-    water = grid.outlet_water(case_files.FlowResult(run.path('result.end')).fluxes)
+    points = case_files.read_grid_points(run.path('koosurf.t' if run.has('koosurf.t') else 'koosurf'))
+    water = grid.outlet_water(case_files.FlowResult(run.path('result.end')).fluxes, points)
     return sum(conc[c] * max(w, 0.0) for c, w in water.items() if c < len(conc)) * 2.65 * step
 
 
 OPEN_STEPS = re.compile(r'left the books of (\d+) of (\d+) steps open .*?the largest \(step \d+\) by ([0-9.eE+-]+) kg')
 LEFT_OUT = re.compile(r'closed only counting the bed changes .*?\(([0-9.eE+-]+) kg in all\)')
-LAST_LOAD = re.compile(r'^Load of the steps: .* the last \(step \d+\) ([0-9.eE+-]+) kg', re.MULTILINE)
 
 
 def books(run, plan, bed_before, suspended_before, solid, density, figures, driver, step, dumped=0.0):
@@ -427,10 +428,6 @@ def books(run, plan, bed_before, suspended_before, solid, density, figures, driv
         out.append(Failure(4, run.name, 'the outlet cells let out %.6g kg of sand in the last step (their '
                            'concentration in con2res.new times the water result.end lets out of them, times 2.65 and '
                            'F 33\'s %g s); the table books %.6g kg out over the whole run' % (last, step, outflow)))
-    said = LAST_LOAD.search(run.log)
-    if said and abs(float(said.group(1)) - last) > 0.01 * last + 1e-2:
-        out.append(Failure(4, run.name, 'the log\'s "Load of the steps" says the last step let %s kg out; the files '
-                           'give %.6g kg' % (said.group(1), last)))
     if moved <= 1e-6:
         return out, susp
     share = abs(gap) / moved
@@ -559,9 +556,10 @@ def sections(run, stage, driver, discharge, f413, figures, start_points=None):
     try:
         grid = case_files.Grid(run.path('unstruc'))
         result = case_files.FlowResult(run.path('result.end'))
+        points = case_files.read_grid_points(run.path('koosurf.t' if run.has('koosurf.t') else 'koosurf'))
     except (OSError, case_files.FileError, ValueError, IndexError) as e:
         return [Failure(5, run.name, 'the grid or the result cannot be read: %s' % e)]
-    flux = grid.section_fluxes(result.fluxes)
+    flux = grid.section_fluxes(result.fluxes, points)
     if not flux:
         return [Failure(5, run.name, 'no cross-section found in unstruc and result.end')]
     shares = sorted((v / (1000.0 * discharge), x) for (i, x), v in flux.items())

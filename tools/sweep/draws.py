@@ -41,8 +41,8 @@ DRAWS = [
     Draw('twin2', 2, ('flow', 'sediment'), lambda c: 0.0 if _big(c) or not c.new_options else 0.6, (3, 2),
          'the stage of one of the options drawn since (large-case lines, vegetation, inspace, a dump), without it'),
     Draw('again', 2, ('sediment',), lambda c: 0.75 if c.plan != 'straight' else 0.3, (10, 5),
-         'the flow again on the bed the sediment run left: the flow\'s control with letters YRWHX, its koosurf.t, '
-         'the sediment run\'s result.end and bedres.t'),
+         'the sediment run three times as long (at most 180 steps), then the flow again on the bed it left: the '
+         'flow\'s control with letters YRWHX, its koosurf.t, that run\'s result.end and bedres.t'),
     Draw('killed', 2, ('sediment',), lambda c: 0.0 if c.surface_updates_due or c.bagger else 0.3, (10,),
          'the sediment run with P 10 killed (SIGKILL) after half its steps, continued from its last series '
          'files as docs/first-sediment-case.md says, against the run that was not stopped'),

@@ -326,14 +326,25 @@ class SeedRun:
         self.fail(checks.refused(run, info))
 
     def draw_again(self, flow, sed):
-        """The flow again on the bed the sediment run left (the guide's
-        "compute the flow again", letter R with bedres)."""
+        """The flow again on the bed a sediment run left (the guide's
+        "compute the flow again", letter R with bedres): the case's sediment
+        run made three times as long (at most 180 steps), for a bed that
+        moved as far as a user's hours move it, then the flow's control on
+        its result.end and bedres.t."""
         c = self.case
         if sed is None or sed.exit != 0 or not flow.converged():
             return
+        control = c.sediment.copy()
+        k1 = control.get('K 1').split()
+        steps = min(3 * c.steps, 180)
+        control.set('K 1', 'K 1 %d' % steps + (' %s' % k1[3] if len(k1) > 3 else ''))
+        longer = self.sediment_stage('again-sediment', flow, control, kind='chain')
+        if longer.exit != 0:
+            return
         files = {'control': c.flow.letters('YRWHX').text()}
         files.update(self.extra_files('flow again'))
-        copies = [(flow.path('koosurf.t'), 'koosurf'), (sed.path('result.end'), 'result'), (sed.path('bedres.t'), 'bedres')]
+        copies = [(flow.path('koosurf.t'), 'koosurf'), (longer.path('result.end'), 'result'),
+                  (longer.path('bedres.t'), 'bedres')]
         again = self.run('again', files, copies, kind='chain')
         self.fail(checks.flow_again(flow, again))
         if again.converged():
