@@ -40,34 +40,44 @@ def _twin(c, key):
 # seeds it is run on, and what a seed must draw to meet it (--find).
 PLANTS = [
     ('outflow-not-booked', 'the sand that leaves through the outflow is not added to the continuity table and the '
-     'step books (SedOutflowMass, FractionOutflowMass in groupDischargesAndOutflow)', '8,21,29',
+     'step books (SedOutflowMass, FractionOutflowMass in groupDischargesAndOutflow)', '8,21',
      lambda c: c.kind == 'sediment'),
     ('bedrough-unused', 'the bedrough file is read and logged ("Have read N roughness points"), its values not used',
-     '6,45,66', lambda c: _twin(c, 'file:bedrough')),
+     '6,42,96',
+     lambda c: _twin(c, 'file:bedrough')),
     ('bed-change-twice', 'the bed change of a step is applied to the grid twice (bedchange called twice)', '8,21,29',
      lambda c: c.kind == 'sediment'),
-    ('con2res-unused', 'letter O reads con2res and then starts from clear water', '4,21,29',
+    ('con2res-unused', 'letter O reads con2res and then starts from clear water', '8,21,29',
      lambda c: c.kind == 'sediment'),
     ('debug-log-acts', 'the debug log (F 1 D) puts the pressure correction\'s residual in place of the largest one',
-     '2,41', lambda c: 'debug' in c.extra and c.kind != 'transient'),
+     '2,24,27',
+     lambda c: 'debug' in c.extra and c.kind != 'transient'),
     ('bed-form-relaxation-ignored', 'F 103 2 computes the relaxed bed-form height and keeps the unrelaxed one',
-     '', lambda c: _twin(c, 'F 103')),
-    ('inflow-file-unused', 'the inflow file is read and the inflow spread as without it', '',
+     '141,183,202',
+     lambda c: _twin(c, 'F 103')),
+    ('inflow-file-unused', 'the inflow file is read and the inflow spread as without it', '22,25,27',
      lambda c: _twin(c, 'file:inflow')),
-    ('f413-sections-ignored', 'F 413 1 does not scale the sections\' fluxes to the discharge', '',
+    ('f413-sections-ignored', 'F 413 1 does not scale the sections\' fluxes to the discharge', '5,67,75',
      lambda c: _twin(c, 'F 413')),
     ('stored-water-top-layer-left-out', 'the water balance of a transient step leaves the top layer out of the '
-     'stored water', '', lambda c: c.kind == 'transient' and c.wave_setting.startswith('flood wave')),
-    ('level-outlet-ignored', 'F 234 4 is read and said, and the outflow keeps its series', '',
+     'stored water', '13,15,39',
+     lambda c: c.kind == 'transient' and c.wave_setting.startswith('flood wave')),
+    ('level-outlet-ignored', 'F 234 4 is read and said, and the outflow keeps its series', '82,83,239',
      lambda c: _twin(c, 'F 234')),
-    ('vegetation-drag-left-out', 'the drag of the vegetation (F 115 1) is left out of the velocity equations', '',
+    ('vegetation-drag-left-out', 'the drag of the vegetation (F 115 1) is left out of the velocity equations', '498,516,747',
      lambda c: _twin(c, 'F 115')),
-    ('inspace-unused', 'inspace is read and its concentrations not fed', '',
+    ('inspace-unused', 'inspace is read and its concentrations not fed', '11,91,105',
      lambda c: _twin(c, 'file:inspace')),
-    ('surface-relaxation-ignored', 'the pressure rule\'s update takes the whole move, G 6\'s relaxation ignored', '',
+    ('surface-relaxation-ignored', 'the pressure rule\'s update takes the whole move, G 6\'s relaxation ignored', '5,8,54',
      lambda c: 'relax' in c.extra),
 ]
 BY_NAME = {p[0]: p for p in PLANTS}
+# Plants of code that the program of 6600c2f does not reach as the sweep
+# judges it: its sediment runs make their surface updates at every inner
+# iteration, so that G 6's relaxation changes nothing there, plant or not
+# (check 13 fails on both). Run only when named; a program whose sediment
+# runs relax their updates shows them caught.
+WHEN_NAMED = {'surface-relaxation-ignored'}
 
 
 def parse(argv):
@@ -123,7 +133,8 @@ def failing(kobru, seeds, jobs, timeout, work):
 
 def main(argv=None):
     a = parse(sys.argv[1:] if argv is None else argv)
-    names = [n.strip() for n in a.plants.split(',')] if a.plants else [p[0] for p in PLANTS]
+    names = [n.strip() for n in a.plants.split(',')] if a.plants else [p[0] for p in PLANTS
+                                                                           if p[0] not in WHEN_NAMED]
     for n in names:
         if n not in BY_NAME:
             print('no plant "%s": %s' % (n, ', '.join(BY_NAME)), file=sys.stderr)

@@ -491,6 +491,8 @@ class SeedRun:
         c = self.case
         twin = self.flow_stage('threads', self._with(c.flow, 'F 206', 'F 206 2'), kind='twin', threads=2)
         self.fail(checks.threads_twin(flow, twin, c.surface == 'rigid'))
+        if twin.converged():
+            self.fail(checks.sections(twin, 'flow', c.driver, c.discharge, 0, self.result.figures))
 
     def draw_relax(self, flow, sed):
         c = self.case
