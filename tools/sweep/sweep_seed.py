@@ -530,6 +530,9 @@ class SeedRun:
         self.check_flow(flow)
         runs = {'flow': flow, 'sediment': None}
         sed = None
+        if c.kind == 'sediment' and not flow.converged():
+            self.fail(checks.not_measured(4, flow.name, 'the flow ended %d: its sediment run and the checks of it were '
+                                          'not made' % flow.exit))
         if c.kind == 'sediment' and flow.converged():
             sed = self.sediment_stage('sediment', flow, c.sediment)
             runs['sediment'] = sed
@@ -603,8 +606,11 @@ class SeedRun:
             if c.damage and 9 in self.active:
                 self.damaged(runs, c.damage, 'damaged', 'damage')
             self.go_draws({'flow': start, 'start': start, 'wave': wave})
-        elif c.damage and c.damage['stage'] == 'flow' and 9 in self.active:
-            self.damaged(runs, c.damage, 'damaged', 'damage')
+        else:
+            self.fail(checks.not_measured(11, start.name, 'the steady start ended %d: the transient run and its checks '
+                                          'were not made' % start.exit))
+            if c.damage and c.damage['stage'] == 'flow' and 9 in self.active:
+                self.damaged(runs, c.damage, 'damaged', 'damage')
 
     def outlet_level(self, start):
         points = case_files.read_grid_points(start.path('koosurf.t'))
