@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Planted faults: each patch of tools/sweep/plants/ is a small fault a user
-would not see in the log. For each plant this command makes a scratch copy
-of the repository (a git worktree under the temporary folder), applies the
-patch, builds only kobru_run there, runs the plant's seeds with the planted
+would not see in the log. This command makes one scratch copy of the
+repository (a git worktree under the temporary folder) and builds only
+kobru_run there, then for each plant applies its patch, rebuilds (only
+what the patch touches) and runs the plant's seeds with the planted
 program and with the program unplanted, and prints which checks fail with
 the plant that pass without it: caught, by those checks, or not caught.
 
@@ -90,24 +91,34 @@ def parse(argv):
     p.add_argument('--base', help='the unplanted kobru_run (default: built from the same commit)')
     p.add_argument('--jobs', type=int, default=3, help='seeds run at once (and the build\'s jobs, at most 4)')
     p.add_argument('--timeout', type=int, default=1200, help='seconds a single run may take')
-    p.add_argument('--keep', help='keep the scratch copies and the seeds\' folders under this folder')
+    p.add_argument('--keep', help='keep the planted programs and the seeds\' folders under this folder')
     p.add_argument('--find', action='store_true', help='print the seeds that meet each plant, run nothing')
     return p.parse_args(argv)
 
 
-def build(repo, patch, where, jobs):
-    """A scratch worktree of `repo`'s HEAD at `where` with `patch` applied,
-    its kobru_run built; returns its path."""
+def checkout(repo, where):
+    """A scratch worktree of `repo`'s HEAD at `where`, configured for kobru_run alone."""
     subprocess.run(['git', '-C', repo, 'worktree', 'add', '--detach', '--force', where, 'HEAD'], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(['cmake', '-S', where, '-B', os.path.join(where, 'build'), '-DCMAKE_BUILD_TYPE=Release',
+                    '-DKOBRU_TESTS=OFF', '-DKOBRU_GUI=OFF', '-DKOBRU_BENCH=OFF'], check=True, stdout=subprocess.DEVNULL)
+
+
+def build(where, patch, dest, jobs):
+    """kobru_run of the scratch worktree `where` with `patch` applied (none: unplanted), copied to `dest`.
+    The patch is taken out again afterwards, so that the next plant rebuilds only what its own patch
+    touches (and what this one did)."""
     if patch:
         subprocess.run(['git', '-C', where, 'apply', patch], check=True)
-    b = os.path.join(where, 'build')
-    subprocess.run(['cmake', '-S', where, '-B', b, '-DCMAKE_BUILD_TYPE=Release', '-DKOBRU_TESTS=OFF', '-DKOBRU_GUI=OFF',
-                    '-DKOBRU_BENCH=OFF'], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(['cmake', '--build', b, '-j', str(min(max(jobs, 1), 4)), '--target', 'kobru_run'], check=True,
-                   stdout=subprocess.DEVNULL)
-    return os.path.join(b, 'kobru_run')
+    try:
+        subprocess.run(['cmake', '--build', os.path.join(where, 'build'), '-j', str(min(max(jobs, 1), 4)),
+                        '--target', 'kobru_run'], check=True, stdout=subprocess.DEVNULL)
+    finally:
+        if patch:
+            subprocess.run(['git', '-C', where, 'apply', '-R', patch], check=True)
+    os.makedirs(os.path.dirname(dest), exist_ok=True)
+    shutil.copy2(os.path.join(where, 'build', 'kobru_run'), dest)
+    return dest
 
 
 def remove(repo, where):
@@ -149,13 +160,12 @@ def main(argv=None):
     scratch = a.keep or tempfile.mkdtemp(prefix='kobru-plants-')
     os.makedirs(scratch, exist_ok=True)
     rows = []
-    base_where = None
+    unplanted = {}
+    tree = os.path.join(scratch, 'tree')
     try:
-        base = a.base
-        if not base:
-            base_where = os.path.join(scratch, 'unplanted')
-            print('building the unplanted kobru_run in %s' % base_where, flush=True)
-            base = build(a.repo, None, base_where, a.jobs)
+        print('building in a scratch worktree %s' % tree, flush=True)
+        checkout(a.repo, tree)
+        base = a.base or build(tree, None, os.path.join(scratch, 'unplanted', 'kobru_run'), a.jobs)
         for n in names:
             name, what, default_seeds, _ = BY_NAME[n]
             seeds = a.seeds or default_seeds
@@ -165,9 +175,12 @@ def main(argv=None):
             where = os.path.join(scratch, name)
             started = time.monotonic()
             print('%s: building, then seeds %s' % (name, seeds), flush=True)
-            kobru = build(a.repo, os.path.join(PLANT_DIR, name + '.patch'), where, a.jobs)
+            kobru = build(tree, os.path.join(PLANT_DIR, name + '.patch'), os.path.join(where, 'kobru_run'), a.jobs)
             planted = failing(kobru, seeds, a.jobs, a.timeout, os.path.join(where, 'sweep'))
-            unplanted = failing(base, seeds, a.jobs, a.timeout, os.path.join(scratch, 'unplanted-sweep-' + name))
+            # A seed's unplanted run is the same for every plant that runs it: made once.
+            todo = ','.join(str(x) for x in kobru_sweep.numbers(seeds, '--seeds') if x not in unplanted)
+            if todo:
+                unplanted.update(failing(base, todo, a.jobs, a.timeout, os.path.join(scratch, 'unplanted-sweep')))
             by = {}
             for s, found in planted.items():
                 for check, text in found.items():
@@ -179,11 +192,8 @@ def main(argv=None):
             print('%s: %s %s (%.0f s)' % (name, caught, how, time.monotonic() - started), flush=True)
             for k, v in sorted(by.items()):
                 print('    e.g. %s' % v[0][1][:300], flush=True)
-            if not a.keep:
-                remove(a.repo, where)
     finally:
-        if base_where and not a.keep:
-            remove(a.repo, base_where)
+        remove(a.repo, tree)
         if not a.keep:
             shutil.rmtree(scratch, ignore_errors=True)
     print('\n| plant | seeds | caught | by |')
