@@ -175,7 +175,13 @@ def main(argv=None):
             where = os.path.join(scratch, name)
             started = time.monotonic()
             print('%s: building, then seeds %s' % (name, seeds), flush=True)
-            kobru = build(tree, os.path.join(PLANT_DIR, name + '.patch'), os.path.join(where, 'kobru_run'), a.jobs)
+            try:
+                kobru = build(tree, os.path.join(PLANT_DIR, name + '.patch'), os.path.join(where, 'kobru_run'), a.jobs)
+            except subprocess.CalledProcessError:
+                # The code the patch changes has changed: the plant is to be made again for it.
+                rows.append((name, seeds, 'not built', 'the patch does not apply to HEAD or does not build'))
+                print('%s: not built (the patch does not apply to HEAD or does not build)' % name, flush=True)
+                continue
             planted = failing(kobru, seeds, a.jobs, a.timeout, os.path.join(where, 'sweep'))
             # A seed's unplanted run is the same for every plant that runs it: made once.
             todo = ','.join(str(x) for x in kobru_sweep.numbers(seeds, '--seeds') if x not in unplanted)
