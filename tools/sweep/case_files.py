@@ -105,10 +105,12 @@ class Grid:
         at += npoints
         self.cell_points = [None]
         self.cell_east = [0]
+        self.cell_faces = [None]
         for k in range(ncells):
             v = [int(w) for w in lines[at + k].split()]
             self.cell_points.append(v[0:8])
             self.cell_east.append(v[9])
+            self.cell_faces.append(v[8:14])
         at += ncells
         self.face_points = [None]
         self.face_cell1 = [0]
@@ -146,22 +148,102 @@ class Grid:
         heights = [max(z) - min(z) for _, z in corners]
         return abs(area) / 2.0 * sum(heights) / 4.0
 
-    def section_fluxes(self, fluxes, cells=None):
-        """Sum of the east-face fluxes (kg/s, positive along i) of the cells
-        of block 1, by the x of the face: {x: flux}. The sections between
-        two cells: the outflow line's faces carry no flux in the file (the
-        outflow group takes its water as a source)."""
+    def column_index(self, points=None):
+        """{cell: i}: the grid line i east of each cell of block 1 (its
+        corners' largest i), from the plan positions of the grid points
+        (`points`, koosurf.t's {(i, j): (x, y, ...)}): the cells of a bend, a
+        widening or beside an island are counted along their grid lines, not
+        by x. Without the points, by the chains of east faces from the
+        inlet."""
         block = self.blocks[0]
         first, last = block['cellstart'], block['cellend']
-        sections = {}
+        if points:
+            where = {(round(v[0], 2), round(v[1], 2)): i for (i, j), v in points.items()}
+            index = {}
+            for c in range(first, last + 1):
+                found = [where.get((round(self.px[p], 2), round(self.py[p], 2))) for p in self.cell_points[c]]
+                found = [i for i in found if i is not None]
+                if found:
+                    index[c] = max(found) - 1
+            if len(index) == last - first + 1:
+                return index
+        west = {c: 0 for c in range(first, last + 1)}
         for c in range(first, last + 1):
+            f = self.cell_east[c]
+            if f <= 0:
+                continue
+            other = self.face_cell1[f] if self.face_cell2[f] == c else self.face_cell2[f]
+            if first <= other <= last:
+                west[other] = c
+        index = {}
+        for c in range(first, last + 1):
+            chain = []
+            d = c
+            while d and d not in index:
+                chain.append(d)
+                d = west[d]
+                if len(chain) > last - first + 1:
+                    break
+            base = index.get(d, 0) if d else 0
+            for e in reversed(chain):
+                base += 1
+                index[e] = base
+        return index
+
+    def section_fluxes(self, fluxes, points=None):
+        """Sum of the east-face fluxes (kg/s, positive along i) of the cells
+        of block 1 by the cells' place along the reach: {(i, x): flux}, x the
+        mean x of the section's faces. The sections between two cells: the
+        outflow line's faces carry no flux in the file (the outflow group
+        takes its water as a source)."""
+        index = self.column_index(points)
+        sections, xs = {}, {}
+        for c, i in index.items():
             f = self.cell_east[c]
             if f <= 0 or f not in fluxes or self.face_cell1[f] <= 0 or self.face_cell2[f] <= 0:
                 continue
-            x = round(sum(self.px[p] for p in self.face_points[f]) / 4.0, 3)
             sign = 1.0 if self.face_cell1[f] == c else -1.0
-            sections[x] = sections.get(x, 0.0) + sign * fluxes[f]
-        return sections
+            sections[i] = sections.get(i, 0.0) + sign * fluxes[f]
+            xs.setdefault(i, []).append(sum(self.px[p] for p in self.face_points[f]) / 4.0)
+        return {(i, round(sum(xs[i]) / len(xs[i]), 3)): v for i, v in sections.items()}
+
+    def face_centre(self, f):
+        pts = self.face_points[f]
+        return (sum(self.px[p] for p in pts) / 4.0, sum(self.py[p] for p in pts) / 4.0)
+
+    def outlet_water(self, fluxes, points=None):
+        """{cell: water it lets out (kg/s)} for the cells of block 1 whose
+        east face is the grid's edge (the outlet column): the outflow
+        group takes its water as a source, so what a cell lets out is what
+        its other faces bring in."""
+        index = self.column_index(points)
+        last = max(index.values())
+        out = {}
+        for c, i in index.items():
+            e = self.cell_east[c]
+            if i != last or e <= 0 or (self.face_cell1[e] > 0 and self.face_cell2[e] > 0):
+                continue
+            net = 0.0
+            for f in self.cell_faces[c]:
+                if f <= 0 or f not in fluxes:
+                    continue
+                if self.face_cell2[f] == c and self.face_cell1[f] > 0:
+                    net += fluxes[f]
+                elif self.face_cell1[f] == c and self.face_cell2[f] > 0:
+                    net -= fluxes[f]
+            out[c] = net
+        return out
+
+    def first_section(self, fluxes, points=None):
+        """The east faces of the first column of block 1 (the section next
+        to the inlet): [(y of the face centre, flux kg/s)]."""
+        faces = []
+        for c, i in self.column_index(points).items():
+            f = self.cell_east[c]
+            if i != 1 or f <= 0 or f not in fluxes or self.face_cell1[f] <= 0 or self.face_cell2[f] <= 0:
+                continue
+            faces.append((self.face_centre(f)[1], fluxes[f] if self.face_cell1[f] == c else -fluxes[f]))
+        return faces
 
 
 def read_concentrations(path):
@@ -188,6 +270,65 @@ SURFACE_SUMMARY = re.compile(r'Flow of the sediment steps: .*')
 UPDATED = re.compile(r'the water surface was updated in (\d+) of the (\d+) steps? an update was due')
 NO_UPDATE_DUE = 'no update of the water surface was due'
 BOOKS = re.compile(r'Sediment of the steps: .*')
+
+
+WATER_BALANCE = re.compile(r'^Water balance t = ([0-9.eE+-]+) s: in ([0-9.eE+-]+) out ([0-9.eE+-]+) m3/s, '
+                           r'stored ([0-9.eE+-]+) m3 in the step, ([0-9.eE+-]+) m3 since the start', re.MULTILINE)
+GRID_CELLS = re.compile(r'^End Unstructure (\d+) cells', re.MULTILINE)
+ITER_LINE = re.compile(r'^Iter: (\d+), Resid: (.*)$', re.MULTILINE)
+
+
+def water_balance(text):
+    """The water balance lines of a transient run, one per time (a time
+    logged twice, as the last step's line is, counts once):
+    [(t, in, out, stored in the step, stored since the start)]."""
+    seen = {}
+    for m in WATER_BALANCE.finditer(text):
+        t = float(m.group(1))
+        seen[round(t, 6)] = tuple(float(v) for v in m.groups())
+    return [seen[t] for t in sorted(seen)]
+
+
+def grid_cells(text):
+    """The cell counts of the grids a run built, in order."""
+    return [int(v) for v in GRID_CELLS.findall(text)]
+
+
+def first_residual(text):
+    """The largest of the six residuals of the run's first "Iter:" line."""
+    m = ITER_LINE.search(text)
+    if not m:
+        return None
+    try:
+        return max(float(v) for v in m.group(2).split())
+    except ValueError:
+        return None
+
+
+def result_iterations(path):
+    """The outer iterations of result.end ("Results, iter = N")."""
+    lines = read_text(path).splitlines()
+    for line in lines[:3]:
+        m = re.match(r'\s*Results, iter = (\d+)', line)
+        if m:
+            return int(m.group(1))
+    return None
+
+
+def result_time(path):
+    """The time of a result file (its first line, "T seconds")."""
+    lines = read_text(path).splitlines()
+    return float(lines[0].split()[0]) if lines else None
+
+
+def cell_values(path):
+    """result.end's cells: {n: (u, v, w, k, epsilon, p)}."""
+    cells = {}
+    for line in read_text(path).splitlines():
+        if line.startswith('C '):
+            w = line.split()
+            cells[int(w[1])] = tuple(float(v) for v in w[2:8])
+    return cells
 
 
 def last_match(pattern, text):

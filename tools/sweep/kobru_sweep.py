@@ -21,9 +21,11 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import case_maker  # noqa: E402
+import checks  # noqa: E402
+import draws  # noqa: E402
 import sweep_seed  # noqa: E402
 
-ALL_CHECKS = set(range(1, 10))
+ALL_CHECKS = checks.ALL_CHECKS
 
 
 def numbers(text, what):
@@ -56,11 +58,13 @@ def parse(argv):
     p.add_argument('--kind', help='draw only these kinds: flow, sediment, transient (comma-separated)')
     p.add_argument('--driver', help='draw only these flow drivers F 68: 0, 1, 3 (comma-separated)')
     p.add_argument('--damage', choices=('on', 'off'), help='on: every seed damages a value; off: none does')
-    p.add_argument('--checks', default='1-9', help='the checks that count (1-9); the runs of checks left out are not made')
+    p.add_argument('--checks', default='1-13', help='the checks that count (1-13); the runs of checks left out are not made')
+    p.add_argument('--draws', help='draw only these extra runs (comma-separated names of the table of draws: %s)'
+                   % ', '.join(d.name for d in draws.DRAWS))
     p.add_argument('--small', action='store_true', help='draw no large grid (up to about 20,000 cells)')
     p.add_argument('--timeout', type=int, default=1200, help='seconds a single run may take')
     p.add_argument('--describe', action='store_true', help='print the cases of the seeds without running them')
-    p.add_argument('--figures', help='append the measured figures of checks 4 to 7 to this file')
+    p.add_argument('--figures', help='append the measured figures of the checks to this file')
     a = p.parse_args(argv)
     filters = {}
     if a.kind:
@@ -77,10 +81,15 @@ def parse(argv):
         filters['damage'] = a.damage == 'on'
     if a.small:
         filters['large'] = False
+    if a.draws is not None:
+        names = {n.strip() for n in a.draws.split(',') if n.strip()}
+        if not names <= set(draws.BY_NAME):
+            p.error('--draws takes names of the table of draws: %s' % ', '.join(draws.BY_NAME))
+        filters['draws'] = names
     a.filters = filters
     a.active = set(numbers(a.checks, '--checks'))
     if not a.active <= ALL_CHECKS:
-        p.error('--checks takes numbers 1 to 9')
+        p.error('--checks takes numbers 1 to 13')
     a.seed_list = [a.repeat] if a.repeat is not None else numbers(a.seeds, '--seeds')
     a.kobru = os.path.abspath(a.kobru)
     if not a.describe and not os.access(a.kobru, os.X_OK):
@@ -99,7 +108,9 @@ def repeat_line(a, seed):
         words += ['--damage', a.damage]
     if a.small:
         words += ['--small']
-    if a.checks != '1-9':
+    if a.draws is not None:
+        words += ['--draws', a.draws]
+    if a.checks != '1-13':
         words += ['--checks', a.checks]
     words += ['--keep', os.path.abspath(a.keep)]
     return ' '.join(shlex.quote(w) for w in words)
@@ -155,14 +166,16 @@ def report(a, result):
 def summary(a, results, wall):
     by_check = {}
     for r in results:
-        for check in sorted({f.check for f in r.failures}):
+        for check in sorted({(f.check, f.draw) for f in r.failures}):
             by_check.setdefault(check, []).append(r.seed)
     failed = [r for r in results if r.failures]
     print('\n%d seeds, %d passed, %d failed, %.0f s' % (len(results), len(results) - len(failed), len(failed), wall))
-    for check in sorted(by_check):
-        seeds = by_check[check]
+    for check, draw in sorted(by_check):
+        seeds = by_check[(check, draw)]
         shown = ' '.join(str(s) for s in seeds[:30]) + (' ...' if len(seeds) > 30 else '')
         name = 'the sweep itself' if check == 0 else 'check %d' % check
+        if draw:
+            name = 'the draw (a figure check %d could not measure)' % check
         print('  %s: %d seeds (%s)' % (name, len(seeds), shown))
     times = {}
     for r in results:
