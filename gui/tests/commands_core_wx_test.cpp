@@ -371,11 +371,16 @@ TEST_F(WaterFlowCommand, WriteOpenFoamWritesTheCase) {
     StatusText.set("");
     command(ID_WRITE_OPENFOAM);
     ASSERT_TRUE(waitFor([] { return !computationActive(); }));
-    for (const char* name : {"blockMeshDict", "alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p", "levels"})
+    // An OpenFOAM case of its own in the case folder, nothing loose beside the case's files.
+    for (const char* name : {"openfoam/system/blockMeshDict", "openfoam/0/alpha.water", "openfoam/0/U", "openfoam/0/k",
+                             "openfoam/0/epsilon", "openfoam/0/nut", "openfoam/0/p_rgh", "openfoam/0/p",
+                             "openfoam/levels"})
         EXPECT_TRUE(fileExists(name)) << name;
-    EXPECT_EQ(occurrences(readFile("blockMeshDict"), "     hex ("), 8u);
+    for (const char* name : {"blockMeshDict", "alpha.water", "U", "levels"}) EXPECT_FALSE(fileExists(name)) << name;
+    EXPECT_EQ(occurrences(readFile("openfoam/system/blockMeshDict"), "     hex ("), 8u);
     // The status line names what was written (the first five, then how many more).
-    EXPECT_EQ(StatusText.get(), "Have written U, alpha.water, blockMeshDict, epsilon, k and 4 more");
+    EXPECT_EQ(StatusText.get(), "Have written openfoam/0/U, openfoam/0/alpha.water, openfoam/0/epsilon, openfoam/0/k, "
+                                "openfoam/0/nut and 4 more");
 }
 
 // "Read unstruc" reads the grid in a computation thread; without the file it
