@@ -29,6 +29,7 @@ struct Hold {
     double lowestBetween = 0.0;
     double previous = 0.0;
     int previousIteration = -1;
+    double lowest = std::numeric_limits<double>::infinity();  // the lowest largest residual of the run
 };
 Hold State;
 
@@ -90,8 +91,10 @@ DryArea dryAreaNear(int i, int j) {
 }
 
 // A flow this far above its criterion at the end has not settled (a run
-// that ended just after a surface update stays below it).
-constexpr double UnsettledResidual = 0.1;
+// that ended just after a surface update stays below it), and one that went
+// back up this many times over the lowest it reached does not settle: a run
+// stopped while it still converges is not told of a wake.
+constexpr double UnsettledResidual = 0.1, WentBackUp = 10;
 
 // A K 3 factor as the flow loops take it: as given, a 0 as 0.001.
 double relaxationUsed(double given) { return given != 0 ? given : 0.001; }
@@ -147,6 +150,7 @@ void noteLargestResidual(int iteration, double largest) {
     } else if (largest < h.lowestSinceRise) {
         h.lowestSinceRise = largest;
     }
+    if (largest < h.lowest) h.lowest = largest;
     h.previous = largest;
     h.previousIteration = iteration;
 }
@@ -171,7 +175,9 @@ bool residualHoldLine(int equation, double criterion, bool surfaceWatched, char*
     if (n >= 0 && static_cast<std::size_t>(n) < size) n += std::snprintf(text + n, size - n, "%s", setter);
     // A flow that does not settle beside a dry area: the wake of an island
     // or a bank, whose eddies a steady run cannot converge on.
-    const DryArea dry = column && equation >= 1 && equation <= 6 && !(MaxResidual[equation] < UnsettledResidual) ? dryAreaNear(Bkooi[b], Bkooj[b]) : DryArea{};
+    const bool unsettled = equation >= 1 && equation <= 6 && !(MaxResidual[equation] < UnsettledResidual) &&
+                           !(State.previous <= WentBackUp * State.lowest);
+    const DryArea dry = column && unsettled ? dryAreaNear(Bkooi[b], Bkooj[b]) : DryArea{};
     if (dry.found() && n >= 0 && static_cast<std::size_t>(n) < size)
         n += std::snprintf(text + n, size - n,
                            ", in the wake of a dry area (grid columns i %d to %d, j %d to %d without cells: an island "
