@@ -122,6 +122,15 @@ std::vector<std::string> runEndLines() {
     if (outcome == FlowOutcome::Completed) {
         for (const std::string& line : lines)
             if (summaryLine(line)) end.push_back(line);
+    } else if (outcome == FlowOutcome::StoppedByUser) {
+        // The stop, and how the steps went up to it; the sediment run's
+        // report of its last step (time, continuity, grid size) is no end.
+        const std::size_t from = endBegins(lines, outcome);
+        if (from != None) {
+            end.push_back(lines[from]);
+            for (std::size_t k = from + 1; k < lines.size(); ++k)
+                if (summaryLine(lines[k])) end.push_back(lines[k]);
+        }
     } else {
         std::size_t from = endBegins(lines, outcome);
         // A sediment run says how its steps went right before its verdict.

@@ -23,7 +23,8 @@ constexpr int MaxRunEndLines = 40;
 // error its first error line ("Error ...", "The flow stopped ...", "Time step to t = ...",
 // "Transient run stopped ..."), held at a halt point its last "Error" line
 // (and "Halted at pause point N: ..." last, as the batch program ends such a
-// run), stopped by the user "Run stopped by the user"; a sediment run that
+// run), stopped by the user "Run stopped by the user" and the summary lines
+// after it (not the report of the last step); a sediment run that
 // went through its steps its summary lines ("... of the steps: ..."); and a
 // line "Error writing file ..." of a file that could not be written. Empty
 // when the run left none of these (no flow run, a transient run that went

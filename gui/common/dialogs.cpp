@@ -11,6 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
@@ -74,8 +75,11 @@ class ToolkitDialogs : public DialogService {
 public:
     int messageBox(const wxString& message, const wxString& caption, long style, wxWindow* parent) override {
         if ((style & (wxYES_NO | wxCANCEL)) == 0) {
-            NoticeDialog box(parent, message, caption);
-            box.ShowModal();
+            // On the heap: a parent that goes while the box is up takes its
+            // child with it.
+            wxWeakRef<NoticeDialog> box(new NoticeDialog(parent, message, caption));
+            box->ShowModal();
+            if (box) box->Destroy();
             return wxOK;
         }
         return wxMessageBox(message, caption, style, parent);

@@ -84,8 +84,8 @@ void coordinateBox::OnOK(wxCommandEvent&) {
         return;
     // A point no block holds changes nothing a grid is made of; one whose
     // move folds a cell is refused at once, before the grid takes it.
-    std::string why = pointHeld(i, j) ? pointOutsideBlocks(i, j) : std::string();
-    if (!pointHeld(i, j)) {
+    std::string why = pointOutsideBlocks(i, j);
+    if (why.empty() && !pointHeld(i, j)) {
         char text[200];
         std::snprintf(text, sizeof text,
                       "grid point (%d,%d) lies outside the grid arrays (cross-sections 1 to %d, lateral lines 1 to %d "

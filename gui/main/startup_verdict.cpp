@@ -69,7 +69,9 @@ StartupVerdict startupVerdict() {
     else
         v.notice = "Start-up run (kobru_run status " + std::to_string(v.status) + "): " + lines;
 
-    if (!completed || v.status != 0) {
+    // An F 2 without a computing letter is how the windows open a case to
+    // edit it: its notice says so, without a box.
+    if (!completed || (v.status != 0 && StartupRunLetters.load() > 0)) {
         v.box = std::string(boxHeading(v.status)) + "\n\n" + lines;
         const std::string advice = errorAdvice(lines, lastLogLines(60));
         if (!advice.empty()) v.box += "\n\n" + advice;

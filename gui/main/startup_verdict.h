@@ -21,7 +21,8 @@ struct StartupVerdict {
 // flow ("Initial run finished"), no run letter, or what stopped it: the
 // log's lines that end the run (run_verdict.h: the verdict, the cause, the
 // cell, the surface, the advice), the reason it ended early, a file that
-// could not be written. The box, for every status but 0, holds those lines,
+// could not be written. The box, for every status but 0 (not for an F 2
+// without a letter that computes, the windows' way to edit a case), holds those lines,
 // what a message the log does not explain means (error_advice.h) and the
 // status.
 StartupVerdict startupVerdict();
