@@ -524,8 +524,9 @@ TEST_F(GridEditorWindowTest, CoordinateBoxShowsGetsAndSetsAPoint) {
     EXPECT_EQ(editor->redrawCount(), redraws + 1);
     EXPECT_TRUE(pumpUntil([&] { return closed(box); }));
 
-    // The same point again, an interior point, and points the arrays do not
-    // hold (every field given: an empty one is refused).
+    // The same point again, an interior point moved where it folds its
+    // cells, and points no block holds (every field given: an empty one is
+    // refused): each refused in a box, nothing of the point changed.
     const struct {
         const char *i, *j;
         int count;
@@ -546,7 +547,7 @@ TEST_F(GridEditorWindowTest, CoordinateBoxShowsGetsAndSetsAPoint) {
             if ((i == 3 || i == 5) && j == 2) continue;
             EXPECT_EQ(Xgrid[i][j], 10.0 * i) << i << "," << j;
         }
-    EXPECT_EQ(Xgrid[3][2], -999.0);
+    EXPECT_EQ(Xgrid[3][2], 30.0) << "a move that folds its cells is refused";
 }
 
 TEST_F(GridEditorWindowTest, GridBoxMakesBlocksOverTheGeodata) {
@@ -653,9 +654,12 @@ TEST_F(GridEditorWindowTest, SizeRefusalIsLogged) {
     allocatePlan(10, 20);
     gridBox* box = openGridBox();
     send(box, wxEVT_BUTTON, gridBox::ID_BUTTON1);
-    EXPECT_NE(log().find("Error in allocation of array sizes. Increase 2D grid size on the G 1 data set to at least 11 "
-                         "8\n\n"),
-              std::string::npos);
+    // A refusal's line, with the clock time as every line a window writes.
+    const std::string line = "Error in allocation of array sizes. Increase 2D grid size on the G 1 data set to at "
+                             "least 11 8\n";
+    const std::size_t at = log().find(line);
+    ASSERT_NE(at, std::string::npos) << log();
+    EXPECT_EQ(log().compare(log().rfind('\n', at) + 1, 8, "Window: "), 0) << log();
 }
 
 TEST_F(GridEditorWindowTest, GridBoxAndCompletionWaitWhileAComputationRuns) {
