@@ -692,6 +692,40 @@ TEST_F(GridEditorWindowTest, GridBoxAndCompletionWaitWhileAComputationRuns) {
     EXPECT_EQ(BlockTable[1].waterlevel, 6.5);
 }
 
+// Corners placed out of their order make a block that folds: the completion
+// is taken back (the block's points as they were, the corners to be placed
+// again) and the editor says how many cells and where.
+TEST_F(GridEditorWindowTest, ACompletionThatFoldsIsTakenBack) {
+    allocatePlan(12, 20);
+    setBlock(1, 2, 5, 2, 4);
+    GridEditorFrame* editor = openEditor();
+    // Corner 3 (downstream left, (5,4)) and corner 4 (downstream right,
+    // (5,1)) placed at each other's places.
+    Xgrid[5][4] = 50.0;
+    Ygrid[5][4] = 10.0;
+    Xgrid[5][1] = 50.0;
+    Ygrid[5][1] = 40.0;
+    std::vector<double> before;
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 4; ++j) before.push_back(Xgrid[i][j] + 1000 * Ygrid[i][j]);
+    editor->NewBlockPending = 1;
+    for (int k = 1; k <= 4; ++k) editor->CornerPlaced[k] = 1;
+    editor->DrawGridEditor();
+    ASSERT_TRUE(pumpUntil([&] { return !computationActive() && editor->NewBlockPending == 1; }))
+        << editor->notice();
+    EXPECT_NE(editor->notice().find("Grid editor: the block made from its four corners not applied to block 1: it "
+                                    "would fold "),
+              std::string::npos)
+        << editor->notice();
+    EXPECT_NE(editor->notice().find("place the four corners again"), std::string::npos) << editor->notice();
+    EXPECT_FALSE(editor->FoldMarks.empty());
+    std::vector<double> after;
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 4; ++j) after.push_back(Xgrid[i][j] + 1000 * Ygrid[i][j]);
+    EXPECT_EQ(after, before) << "the block's points as they were";
+    EXPECT_EQ(editor->CornerPlaced[3], 0);
+}
+
 TEST_F(GridEditorWindowTest, CompletionWithoutABlockWritesNothing) {
     allocatePlan();
     GridEditorFrame* editor = openEditor();
