@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Hold {
     double previous = 0.0;
     int previousIteration = -1;
     double lowest = std::numeric_limits<double>::infinity();  // the lowest largest residual of the run
+    std::vector<double> history;  // the largest residual of every iteration noted, in order
 };
 Hold State;
 
@@ -95,6 +97,17 @@ DryArea dryAreaNear(int i, int j) {
 // back up this many times over the lowest it reached does not settle: a run
 // stopped while it still converges is not told of a wake.
 constexpr double UnsettledResidual = 0.1, WentBackUp = 10;
+// A flow that still settles gets lower in the second half of its run than in
+// the first by far more than this; one held by eddies hovers at one level,
+// and its second half does not even halve the lowest of the first.
+constexpr double StillFalling = 0.5;
+bool hovers(const std::vector<double>& h) {
+    if (h.size() < 4) return false;
+    const std::size_t half = h.size() / 2;
+    const double first = *std::min_element(h.begin(), h.begin() + half);
+    const double second = *std::min_element(h.begin() + half, h.end());
+    return !(second < StillFalling * first);
+}
 
 // A K 3 factor as the flow loops take it: as given, a 0 as 0.001.
 double relaxationUsed(double given) { return given != 0 ? given : 0.001; }
@@ -151,6 +164,7 @@ void noteLargestResidual(int iteration, double largest) {
         h.lowestSinceRise = largest;
     }
     if (largest < h.lowest) h.lowest = largest;
+    if (std::isfinite(largest)) h.history.push_back(largest);
     h.previous = largest;
     h.previousIteration = iteration;
 }
@@ -176,7 +190,7 @@ bool residualHoldLine(int equation, double criterion, bool surfaceWatched, char*
     // A flow that does not settle beside a dry area: the wake of an island
     // or a bank, whose eddies a steady run cannot converge on.
     const bool unsettled = equation >= 1 && equation <= 6 && !(MaxResidual[equation] < UnsettledResidual) &&
-                           !(State.previous <= WentBackUp * State.lowest);
+                           (!(State.previous <= WentBackUp * State.lowest) || hovers(State.history));
     const DryArea dry = column && unsettled ? dryAreaNear(Bkooi[b], Bkooj[b]) : DryArea{};
     if (dry.found() && n >= 0 && static_cast<std::size_t>(n) < size)
         n += std::snprintf(text + n, size - n,

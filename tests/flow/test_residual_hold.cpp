@@ -93,9 +93,9 @@ TEST_F(ResidualRises, NothingToNameWithoutAMeasuredCell) {
 }
 
 // A flow that does not settle beside dry columns of its block, having gone
-// back up from the lowest it reached, is named the wake of that dry area
-// with what to change; one that still falls, or has no dry column near, is
-// not.
+// back up from the lowest it reached or hovering at one level through the
+// second half of its run, is named the wake of that dry area with what to
+// change; one that still falls, or has no dry column near, is not.
 TEST_F(ResidualRises, AWakeBesideADryAreaIsNamed) {
     BoxGridShape shape;
     shape.nx1 = 8;
@@ -103,13 +103,16 @@ TEST_F(ResidualRises, AWakeBesideADryAreaIsNamed) {
     shape.nz = 2;
     const struct {
         const char* name;
-        bool dry;                 // column (5, 3) without cells
-        double low, end;          // the lowest largest residual of the run, and its last
+        bool dry;                    // column (5, 3) without cells
+        std::vector<double> largest;  // the largest residual of each iteration
         bool told;
     } cases[] = {
-        {"gone back up beside a dry column", true, 0.01, 5.0, true},
-        {"still falling beside a dry column", true, 5.0, 5.0, false},
-        {"gone back up, nothing dry near", false, 0.01, 5.0, false},
+        {"gone back up beside a dry column", true, {50.0, 0.01, 5.0}, true},
+        {"still falling beside a dry column", true, {50.0, 5.0, 5.0}, false},
+        {"gone back up, nothing dry near", false, {50.0, 0.01, 5.0}, false},
+        // Back up four times its lowest, then level: the eddies of a wake.
+        {"hovering beside a dry column", true, {50.0, 8.0, 1.2, 4.8, 5.1, 4.9, 5.2, 5.0}, true},
+        {"falling slowly beside a dry column", true, {50.0, 30.0, 20.0, 14.0, 10.0, 7.0, 5.0, 5.0}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,17 +121,16 @@ TEST_F(ResidualRises, AWakeBesideADryAreaIsNamed) {
         if (c.dry) zval[5][3][0] = 0;
         resetResidualHold();
         clearResidualPlaces();
-        noteLargestResidual(1, 50.0);
-        noteLargestResidual(2, c.low);
-        noteLargestResidual(3, c.end);
+        const int iterations = static_cast<int>(c.largest.size());
+        for (int it = 1; it <= iterations; ++it) noteLargestResidual(it, c.largest[it - 1]);
         Equation = 6;
-        MaxResidual[6] = c.end;
+        MaxResidual[6] = c.largest.back();
         ResidualScale[6] = 1.0;
         laplace(1, NoCells);
         for (int k = 1; k <= NoCells; ++k) Cf[k] = 0.0;
         const int held = boxCell(shape, 1, 0, 0);  // column (3, 2), two columns before the dry one
         Cf[held] = 1.0;
-        Iter = 3;
+        Iter = iterations;
         keepResidualPlaces(true);
         computeResidualPart(1, NoCells);
         keepResidualPlaces(false);
