@@ -6,7 +6,8 @@
 # cells and where) with the clock time in the log, and leave the grid as it
 # was (File > Save koordina writes the grid: it equals the case's koosurf).
 # Define > Coordinates also refuses a lateral line outside the grid. A
-# generator that folds nothing goes through. Usage: grid_folds.sh <kobru>
+# generator that folds nothing goes through (Transfinite I on both, Elliptic
+# on both, Transfinite J on the widening). Usage: grid_folds.sh <kobru>
 # <scratch folder>.
 set -u
 kobru=$(realpath "$1")
@@ -122,9 +123,11 @@ coordinatesRefused() {
     clickAt "$dialog" 240 340  # Cancel
 }
 # Generator $2 of the Generate menu (its item number $3) in editor $1:
-# refused with how many cells and where, or ($4 = applied) gone through.
+# refused with how many cells and where, or ($4 = applied) gone through, its
+# notice "Grid editor: $6 block 1" (default "<what> generated on").
 generator() {
     local editor=$1 what=$2 item=$3 want=$4 name=$5 line
+    local doneText=${6:-$(tr 'A-Z' 'a-z' <<<"${2:0:1}")${2:1} generated on}
     menuItem 7 "$item" "$editor"
     if [ "$want" = refused ]; then
         if line=$(windowLine "Grid editor: $what not applied to block 1: it would fold " 30); then
@@ -137,7 +140,7 @@ generator() {
         sleep 0.5
         import -window root "$work/$name.png" 2>/dev/null
     else
-        windowLine "Grid editor: $(tr 'A-Z' 'a-z' <<<"${what:0:1}")${what:1} generated on block 1" 30 >/dev/null ||
+        windowLine "Grid editor: $doneText block 1" 30 >/dev/null ||
             fail "$name: $what did not go through ($(grep 'Window: ' ravavu | tail -2))"
     fi
 }
@@ -193,6 +196,10 @@ for shape in bend widening; do
     else
         fail "$shape: the grid changed at grid points $(head -5 moved.txt | tr '\n' ' ')"
     fi
+    # The generators that fold nothing here go through (they move points,
+    # so after the grid was compared).
+    [ "$shape" = widening ] && generator "$editor" "Transfinite J" 4 applied widening-transfinite-j
+    generator "$editor" Elliptic 2 applied "$shape-elliptic" "elliptic smoothing of"
     quitProgram
     [ "$rc" = 0 ] || fail "$shape: exit status $rc after Quit"
 done
