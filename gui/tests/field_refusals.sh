@@ -51,15 +51,32 @@ clickAt() {
 }
 # The text of the field at ($2, $3) of window $1 (a field is 15 to 25 pixels
 # high: the point is inside it), copied through the clipboard; empty where
-# that cannot be.
+# that cannot be. A loaded machine can lose the click or the copy: an empty
+# copy is taken once more.
 fieldText() {
     [ "$clipboard" = 1 ] || return 0
-    clickAt "$1" "$2" "$3"
-    xdotool key ctrl+a
-    sleep 0.2
-    xdotool key ctrl+c
-    sleep 0.3
-    timeout 10 python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' 2>/dev/null
+    local text=""
+    for _ in 1 2; do
+        clickAt "$1" "$2" "$3"
+        xdotool key ctrl+a
+        sleep 0.2
+        xdotool key ctrl+c
+        sleep 0.3
+        text=$(timeout 10 python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' 2>/dev/null)
+        [ -n "$text" ] && break
+        sleep 0.5
+    done
+    printf '%s\n' "$text"
+}
+# The dialog named $2 opened again after dialog $1 (window id) was cancelled:
+# on a loaded machine the cancelled one can still be on the screen when the
+# menu opens the new one, so it waits for it to go first.
+reopened() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$2" 2>/dev/null | grep -q "^$1\$" || break
+        sleep 0.1
+    done
+    windowNamed "$2"
 }
 # Types $4 into the field at ($2, $3) of window $1, in place of its text.
 typeInto() {
@@ -138,7 +155,7 @@ else
         checkRefusal "$dialog" "$title" "Discharge (m3/s)" 60 218 discharge
         clickAt "$dialog" 204 218  # Cancel
         menuItem 3 1 "$editor"
-        again=$(windowNamed '^Give data for discharge group')
+        again=$(reopened "$dialog" '^Give data for discharge group')
         after=$(fieldText "$again" 190 52)
         [ "$after" = "$before" ] || fail "discharge: the group's discharge changed from '$before' to '$after'"
         echo "discharge: '$before' before, '$after' after"
@@ -236,7 +253,7 @@ else
         checkRefusal "$dialog" "Give contours in meters" "max. contour" 140 170 contour-range
         clickAt "$dialog" 205 218  # Cancel
         menuItem 2 3 "$contour"
-        again=$(windowNamed '^Give contours in meters')
+        again=$(reopened "$dialog" '^Give contours in meters')
         after=$(fieldText "$again" 190 82)
         [ "$after" = "$before" ] || fail "contour range: the upper contour changed from '$before' to '$after'"
         echo "contour range: '$before' before, '$after' after"
