@@ -25,6 +25,7 @@
 // "unstruc" cannot be written), 120 for the others (koosurf.nes).
 #include "core/run/openmp_wait.h"
 #include "core/run/run_control.h"
+#include "core/run/run_end.h"
 #include "core/run/run_letters.h"
 #include "core/model/exit_status.h"
 #include "core/model/fatal_notice.h"
@@ -39,49 +40,13 @@
 namespace {
 
 [[noreturn]] void endAtHalt(int point, const char* text) {
-    logPrintf("Halted at pause point %d: %s\n", point, text);
+    logPrintf("%s\n", haltEndLine(point, text ? text : "").c_str());
     std::printf("%s\n", text);
     fatalExit(fileWriteFailed() ? WriteFailedExit : HaltedExit);
 }
 
 // Letter X: every letter before it has run.
 int letterXStatus() { return runEndStatus(true); }
-
-void sayOnStderr(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    if (text.empty()) return;
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-}
-
-// The reason of an end with a status other than 0 on stderr: the log's last
-// line, which names it (the not-converged or error line), for whoever runs
-// the driver from a script or a batch queue and reads its errors there.
-void sayWhyOnStderr(int status) {
-    // A lost file (6) is said in the log, or on stderr when the log cannot
-    // take it; a folder in use (7) on stderr before anything is written.
-    if (status == 0 || status == WriteFailedExit || status == FolderInUseExit) return;
-    std::string line = logLastLine();
-    // The note of a run that computed nothing is on stderr already.
-    if (line.empty() || line.rfind("No run letter in F 2", 0) == 0) return;
-    // A steady run that reached its limit says why, then in the line after
-    // where its largest residual stayed: both go.
-    if (line.rfind("The residual of equation ", 0) == 0) line = logLastLines(2);
-    sayOnStderr(line);
-}
-
-// A refusal (a case file refused: its name, line and text; an error of the
-// program's own) gives its message whole, which may hold more than the log's
-// last line; a log that could not take the reason put it on stderr already.
-void noticeOfTheEnd(int code, const char* reason) {
-    const int status = processStatus(code);
-    if (status == 0 || status == WriteFailedExit || status == FolderInUseExit) return;
-    if (reason && *reason) {
-        if (logHoldsThisRun()) sayOnStderr(reason);
-        return;
-    }
-    sayWhyOnStderr(status);
-}
 
 }  // namespace
 
@@ -90,7 +55,7 @@ int main(int, char** argv) {
     ignoreFileSizeSignal();
     setUnreleasableHoldHandler(endAtHalt);
     setLetterXStatus(letterXStatus);
-    setFatalNotice(noticeOfTheEnd);
+    setFatalNotice(sayEndOnStderr);
     startComputationThread();
     waitForStartupRun();
     // A run that computed nothing must not read as one that finished.
@@ -98,6 +63,6 @@ int main(int, char** argv) {
     std::printf("%s\n", nothingRun ? "No run letter in F 2, nothing computed" : StatusText.get().c_str());
     std::fflush(stdout);
     const int status = startupRunStatus();
-    sayWhyOnStderr(status);
+    sayStatusOnStderr(status);
     return status;
 }

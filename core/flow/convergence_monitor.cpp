@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 double ResMax = 0, ResMaxPrevious = 0;
 int ResMaxEquation = 0;
@@ -219,16 +220,83 @@ void continuityAdviceLine(LogScope& log) {
                    "stores water (docs/unsteady-runs.md)\n");
 }
 
+namespace {
+// Below these K 3 relaxes strongly already: a lower value no longer steadies
+// a flow that breaks down, and a value far below 0.3 only slows it.
+constexpr double StrongVelocityRelaxation = 0.2;
+constexpr double StrongPressureRelaxation = 0.1;
+// A move of the surface this much larger than its tolerance in one update
+// (or than half a metre, where there is none) is no settling surface.
+constexpr double SurfaceJumpFactor = 100, SurfaceJump = 0.5;
+
+// A K 3 factor as the flow loops take it: as given, a 0 as 0.001.
+double relaxationUsed(double given) { return given != 0 ? given : 0.001; }
+
+std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// How far to lower the relaxation of the velocities and of the pressure
+// correction from the case's own K 3 ("the velocities from 0.8 to 0.5 and
+// the pressure correction from 0.3 to 0.2"); empty when both relax strongly
+// already.
+std::string lowerRelaxation() {
+    const double velocity = relaxationUsed(Kreal(3, 1)), pressure = relaxationUsed(Kreal(3, 4));
+    std::string lower;
+    if (velocity > StrongVelocityRelaxation)
+        lower = "the velocities from " + number(velocity) + " to " + number(velocity > 0.5 ? 0.5 : velocity / 2);
+    if (pressure > StrongPressureRelaxation)
+        lower += (lower.empty() ? "" : " and ") + std::string("the pressure correction from ") + number(pressure) +
+                 " to " + number(pressure > 0.2 ? 0.2 : pressure / 2);
+    return lower;
+}
+
+std::string strongRelaxation() {
+    return "K 3 relaxes the velocities (" + number(relaxationUsed(Kreal(3, 1))) + ") and the pressure correction (" +
+           number(relaxationUsed(Kreal(3, 4))) + ") strongly already, and a lower relaxation will not help";
+}
+}  // namespace
+
 void divergenceAdviceLine(LogScope& log) {
     if (dryGroupLine(log, "The flow diverged")) return;
-    if (Freal(17) > 1e-8)
-        log.printf("The flow diverged at t = %.3f s, in a time step of %g s with %d inner iterations: shorten the "
-                   "time step or give it more inner iterations (F 33), or lower the relaxation (K 3)\n",
-                   stimet, Freal(17), Fint(33, 2));
+    const bool transient = Freal(17) > 1e-8;
+    char when[200];
+    if (transient)
+        std::snprintf(when, sizeof when, "The flow diverged at t = %.3f s, in a time step of %g s with %d inner iterations",
+                      stimet, Freal(17), Fint(33, 2));
     else
-        log.printf("The flow diverged at iteration %d: lower the relaxation of the velocities and the pressure "
-                   "correction (K 3), or start from a water surface nearer the settled one (koosurf)\n",
-                   Iter.load());
+        std::snprintf(when, sizeof when, "The flow diverged at iteration %d", Iter.load());
+    // A surface that jumped in its last update broke the flow, not the step size.
+    SurfaceMove m;
+    if (lastSurfaceMove(m) && m.move > (m.tolerance > 0 ? SurfaceJumpFactor * m.tolerance : SurfaceJump)) {
+        log.printf("%s after the last update of the water surface (iteration %d) moved it by %.3f m at grid point "
+                   "(%d, %d), far more than its tolerance %g m: the surface, not the relaxation, is the likely "
+                   "cause, and a lower K 3 will not help; start from a water surface nearer the settled one "
+                   "(koosurf), and look at the discharges against the cross-section and the level kept at the "
+                   "reference column (F 91, G 6)\n",
+                   when, m.iteration, m.move, m.i, m.j, m.tolerance);
+        return;
+    }
+    const std::string lower = lowerRelaxation();
+    if (transient) {
+        if (!lower.empty())
+            log.printf("%s: shorten the time step or give it more inner iterations (F 33), or lower the relaxation "
+                       "(K 3), %s for example\n",
+                       when, lower.c_str());
+        else
+            log.printf("%s: shorten the time step or give it more inner iterations (F 33); %s\n", when,
+                       strongRelaxation().c_str());
+    } else if (!lower.empty()) {
+        log.printf("%s: lower the relaxation of the velocities and the pressure correction (K 3), %s for example, or "
+                   "start from a water surface nearer the settled one (koosurf)\n",
+                   when, lower.c_str());
+    } else {
+        log.printf("%s: %s; start from a water surface nearer the settled one (koosurf), and look at the case: the "
+                   "discharges against the cross-section, the bed and the grid near the inflow, the roughness (F 16)\n",
+                   when, strongRelaxation().c_str());
+    }
 }
 
 void startStepWaterAccount() {

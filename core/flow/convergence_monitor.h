@@ -31,7 +31,13 @@ bool continuityBroken();
 
 // The line after a continuity stop or a divergence that says what happened
 // and what to change: a discharge group without a wet face, the storage of a
-// transient surface, the time step or the relaxation. It ends the log.
+// transient surface, the time step or the relaxation. It ends the log. The
+// divergence's line is the one advice both programs give (the windows show
+// the log's lines): a surface that jumped in its last update far beyond its
+// tolerance is named as the cause (a lower K 3 will not help), else the
+// relaxation to lower is worked out from the case's own K 3, or said to be
+// strong already; a steady run may also start from a surface nearer the
+// settled one.
 class LogScope;
 void continuityAdviceLine(LogScope& log);
 void divergenceAdviceLine(LogScope& log);

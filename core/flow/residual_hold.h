@@ -30,6 +30,9 @@ ResidualRises residualRises();
 // what sets the value there (an inflow or outflow group, a wall, the water
 // surface); with regular rises that stayed above `criterion` in between, that
 // the flow does not converge between them and that a longer interval lets it
-// (surfaceWatched: the rises come with the updates of the water surface).
+// (surfaceWatched: the rises come with the updates of the water surface; a
+// surface that moves unwatched the same), or, where no update moves the
+// surface (a rigid lid), that the flow swings by itself and what relaxation
+// of k and epsilon steadies it (0.8, from the case's own K 3).
 // False when nothing can be said (no cell measured).
 bool residualHoldLine(int equation, double criterion, bool surfaceWatched, char* text, std::size_t size);

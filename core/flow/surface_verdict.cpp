@@ -796,6 +796,24 @@ void pressureGapText(char* text, std::size_t size) {
                   g.gap, g.i, g.j, GapMeaning, limitClause(g).c_str());
 }
 
+// The dry grid columns (a block's columns without a cell) among the four
+// around grid point (i, j); columns outside every block (beyond the banks of
+// the grid) are not counted.
+int dryColumnsAround(int i, int j) {
+    if (!zval || i < 0 || j < 0 || i + 1 > ni + 1 || j + 1 > nj + 1) return 0;
+    int dry = 0;
+    for (int ci = i; ci <= i + 1; ++ci)
+        for (int cj = j; cj <= j + 1; ++cj) {
+            bool inBlock = false;
+            for (int b = 1; b <= NoBlocks && !inBlock; ++b) {
+                const BlockRecord& r = BlockTable[b];
+                inBlock = r.kind == 0 && ci >= r.istart && ci <= r.iend && cj >= r.jstart && cj <= r.jend;
+            }
+            if (inBlock && static_cast<int>(zval[ci][cj][0]) == 0) ++dry;
+        }
+    return dry;
+}
+
 // The data set that sets the interval of the surface updates; none for the
 // top-cell levels, which move the surface at every outer iteration.
 const char* intervalSetting() {
@@ -953,6 +971,16 @@ bool surfaceNotSettledLine(int iterations, double residual, int equation, char* 
     return true;
 }
 
+bool lastSurfaceMove(SurfaceMove& move) {
+    if (!Watch.active || Watch.updates == 0) return false;
+    move.iteration = Watch.iterations[0];
+    move.move = Watch.moves[0];
+    move.tolerance = Watch.tolerance;
+    move.i = Watch.movedMost[0];
+    move.j = Watch.movedMost[1];
+    return true;
+}
+
 bool surfaceGapLine(char* text, std::size_t size) {
     if (!Watch.active || size == 0) return false;
     // No update in the run: its updates wait for the flow below a limit.
@@ -981,7 +1009,37 @@ bool surfaceGapLine(char* text, std::size_t size) {
     char gap[640];
     pressureGapText(gap, sizeof gap);
     if (!gap[0]) return false;
-    std::snprintf(text, size, "The water surface (%s) %s", methodName().c_str(), gap);
+    int n = std::snprintf(text, size, "The water surface (%s) %s", methodName().c_str(), gap);
+    if (n < 0 || static_cast<std::size_t>(n) >= size) return true;
+    // A grid point at the edge of a dry area (an island, a bank) takes its
+    // level from the wet columns beside it: said, so that the point is not
+    // looked for in the water.
+    const PressureLevelGap g = pressureLevelGap();
+    if (dryColumnsAround(g.i, g.j) > 0) {
+        const int m = std::snprintf(text + n, size - n,
+                                    "; grid point (%d, %d) lies on the edge of a dry area (an island or a bank above "
+                                    "the water), where the wake of the flow past it is slowest to settle",
+                                    g.i, g.j);
+        if (m < 0 || static_cast<std::size_t>(n + m) >= size) return true;
+        n += m;
+    }
+    // What to change, from the last two updates made on the converged flow:
+    // moves that fall ask for iterations, moves that do not for another flow.
+    if (Watch.updates >= 2 && Watch.anyOnConvergedFlow) {
+        const double* m = Watch.moves;
+        if (m[0] < m[1])
+            std::snprintf(text + n, size - n,
+                          ". Its last updates moved it by %.6f m (iteration %d), then %.6f m (iteration %d): the "
+                          "surface is still settling; give K 1 more iterations",
+                          m[1], Watch.iterations[1], m[0], Watch.iterations[0]);
+        else
+            std::snprintf(text + n, size - n,
+                          ". Its last updates moved it by %.6f m (iteration %d), then %.6f m (iteration %d): the moves "
+                          "do not fall, the flow does not settle under it; where that is the wake of a dry area, "
+                          "give the area a rounder outline in the grid (koosurf, the grid editor) or run the reach "
+                          "in time steps (F 33, docs/unsteady-runs.md)",
+                          m[1], Watch.iterations[1], m[0], Watch.iterations[0]);
+    }
     return true;
 }
 

@@ -112,6 +112,17 @@ bool surfaceUpdateDivergedLine(int iterations, double residual, int equation, ch
 // False when the method is not held to that level or it is not known.
 bool surfaceGapLine(char* text, std::size_t size);
 
+// The last update of the water surface in the run the verdict watches: its
+// iteration, the largest move (m), the grid point that moved most and the
+// surface tolerance (m). False when the surface is not watched or was not
+// updated in the run.
+struct SurfaceMove {
+    int iteration = 0;
+    double move = 0, tolerance = 0;
+    int i = 0, j = 0;
+};
+bool lastSurfaceMove(SurfaceMove& move);
+
 // For benchmarks that carry a converged run on: while held, the verdict never
 // lets a watched run converge, so it goes on to its K 1 limit.
 void holdSurfaceVerdict(bool hold);

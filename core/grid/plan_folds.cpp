@@ -7,6 +7,7 @@
 
 #include "core/grid/column_building.h"
 #include "core/model/arrays.h"
+#include "core/model/case_params.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
@@ -117,6 +118,63 @@ int findPlanFolds(PlanFold& first) {
             }
     }
     return found;
+}
+
+namespace {
+bool foldableBlock(int b) {
+    if (!Xgrid || !Ygrid || b < 1 || b > std::min(NoBlocks, MaxBlocks)) return false;
+    const BlockRecord& r = BlockTable[b];
+    return generatedBlock(r) && r.slide == 0 && checkBlockBounds(r) == 0 && r.istart >= 2 && r.jstart >= 2;
+}
+}  // namespace
+
+std::vector<PlanFold> blockPlanFolds(int b) {
+    std::vector<PlanFold> folds;
+    if (!foldableBlock(b)) return folds;
+    const BlockRecord& r = BlockTable[b];
+    const double sense = blockSense(r);
+    for (int i = r.istart; i <= r.iend; ++i)
+        for (int j = r.jstart; j <= r.jend; ++j) {
+            if (g13ij && g13ij[i][j] == 1) continue;
+            PlanFold fold;
+            if (columnFolded(b, i, j, sense, fold)) folds.push_back(fold);
+        }
+    return folds;
+}
+
+BlockPointsKept::BlockPointsKept(int b) {
+    if (!Xgrid || !Ygrid || b < 1 || b > std::min(NoBlocks, MaxBlocks) || checkBlockBounds(BlockTable[b]) != 0) return;
+    const BlockRecord& r = BlockTable[b];
+    block_ = b;
+    i0_ = std::max(r.istart - 1, 0);
+    i1_ = std::min(r.iend, ni + 1);
+    j0_ = std::max(r.jstart - 1, 0);
+    j1_ = std::min(r.jend, nj + 1);
+    const bool levels = zval && nk >= 1;
+    for (int i = i0_; i <= i1_; ++i)
+        for (int j = j0_; j <= j1_; ++j) {
+            values_.push_back(Xgrid[i][j]);
+            values_.push_back(Ygrid[i][j]);
+            if (!levels) continue;
+            values_.push_back(zval[i][j][1]);
+            values_.push_back(zval[i][j][nk]);
+            values_.push_back(zval[i][j][nk + 1]);
+        }
+}
+
+void BlockPointsKept::restore() const {
+    if (block_ == 0) return;
+    const bool levels = zval && nk >= 1;
+    std::size_t k = 0;
+    for (int i = i0_; i <= i1_; ++i)
+        for (int j = j0_; j <= j1_; ++j) {
+            Xgrid[i][j] = values_[k++];
+            Ygrid[i][j] = values_[k++];
+            if (!levels) continue;
+            zval[i][j][1] = values_[k++];
+            zval[i][j][nk] = values_[k++];
+            zval[i][j][nk + 1] = values_[k++];
+        }
 }
 
 std::string foldedPointsText(const PlanFold& f) {

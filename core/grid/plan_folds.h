@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct BlockRecord;
 
@@ -42,6 +43,25 @@ bool columnFolded(int b, int i, int j, double sense, PlanFold& fold);
 // cells for), leaving out the columns marked to get no cells: their number;
 // the first is stored in first.
 int findPlanFolds(PlanFold& first);
+
+// The folded columns of block b as the grid making finds them (a block it
+// builds no cells for has none), in the order i, then j.
+std::vector<PlanFold> blockPlanFolds(int b);
+
+// The grid points of block b as an edit of the grid editor may change them
+// (x, y, the bed level and the top level with its copy above), kept so that
+// an edit that would fold a cell can be taken back whole.
+class BlockPointsKept {
+public:
+    explicit BlockPointsKept(int b);
+    void restore() const;
+    int block() const { return block_; }
+
+private:
+    int block_ = 0;
+    int i0_ = 0, i1_ = -1, j0_ = 0, j1_ = -1;
+    std::vector<double> values_;
+};
 
 // "grid point (i,j)" or "grid points (i,j) and (k,l)": the fold's corners.
 std::string foldedPointsText(const PlanFold& fold);

@@ -244,6 +244,28 @@ std::string logLastLines(std::size_t count) {
     return lines;
 }
 
+std::string logTail(std::size_t bytes) {
+    if (!logHoldsThisRun() || bytes == 0) return "";
+    const int fd = open(LogFileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return "";
+    std::string tail;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const off_t size = st.st_size;
+        const off_t from = size > static_cast<off_t>(bytes) ? size - static_cast<off_t>(bytes) : 0;
+        tail.resize(static_cast<std::size_t>(size - from));
+        const ssize_t got = pread(fd, &tail[0], tail.size(), from);
+        tail.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        // A tail that starts inside a line drops that part.
+        if (from > 0) {
+            const std::size_t newline = tail.find('\n');
+            tail.erase(0, newline == std::string::npos ? tail.size() : newline + 1);
+        }
+    }
+    close(fd);
+    return tail;
+}
+
 void logPrintf(const char* fmt, ...) {
     std::lock_guard<std::recursive_mutex> g(logLock());
     std::FILE* f = openLogOrDie("a");

@@ -37,6 +37,11 @@ std::string logLastLine();
 // (fewer where the log, or its last 4096 bytes, holds fewer).
 std::string logLastLines(std::size_t count);
 
+// The log's last `bytes` bytes (all of it when it is shorter), when the log
+// holds this run; else empty. Read without the log's lock, so that a window
+// may ask while a fatal end holds it: a line being written may come cut.
+std::string logTail(std::size_t bytes);
+
 // Appends one printf-formatted text to the log.
 void logPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1,5 +1,6 @@
 // The OpenFOAM case export: the grid as "blockMeshDict" with one hex block per
-// cell, the initial fields of a two-phase river case and the cell levels.
+// cell, the initial fields of a two-phase river case and the cell levels, in
+// an OpenFOAM case folder "openfoam" of their own (system/, 0/).
 //
 // Block 1 is the reach: west faces on its first column line form the inlet,
 // east faces on its last line the outlet; inner west and east walls (blocked
@@ -29,6 +30,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -83,9 +85,25 @@ Options readOptions() {
 
 const char* meshType(PatchKind kind) { return kind == PatchKind::Symmetry ? "symmetryPlane" : "wall"; }
 
+// The export is an OpenFOAM case of its own in the case folder: the grid in
+// "openfoam/system", the fields of time 0 in "openfoam/0" (their location
+// line says "0"), the level list beside them; nine files loose in the case
+// folder mixed with the program's own.
+constexpr const char* ExportFolder = "openfoam";
+
+std::string exportPath(const char* name) {
+    const std::string n = name;
+    if (n == "blockMeshDict") return std::string(ExportFolder) + "/system/" + n;
+    if (n == "levels") return std::string(ExportFolder) + "/" + n;
+    return std::string(ExportFolder) + "/0/" + n;
+}
+
 OutputFile create(const char* name) {
-    OutputFile out(name, "w");
-    if (!out) cannotWrite(name);
+    const std::string path = exportPath(name);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    OutputFile out(path.c_str(), "w");
+    if (!out) cannotWrite(path.c_str());
     return out;
 }
 

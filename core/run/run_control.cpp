@@ -257,7 +257,6 @@ void waitForStartupRun() {
     while (StartupRunFinished.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-namespace {
 int outcomeStatus(FlowOutcome outcome) {
     switch (outcome) {
     case FlowOutcome::NotConverged: return NotConvergedExit;
@@ -267,7 +266,6 @@ int outcomeStatus(FlowOutcome outcome) {
     default: return 0;
     }
 }
-}  // namespace
 
 // A lost file first (whatever the flow did, what a script would read next is
 // missing or cut), then a start-up run that ended early, then how the last

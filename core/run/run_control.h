@@ -57,6 +57,12 @@ void waitForStartupRun();
 // diverged or stopped on an error, 5 held at a halt point, else 0.
 int runEndStatus(bool lettersDone);
 
+// The status of the exit table for how a flow run ended alone: 3 not
+// converged, 4 diverged or stopped on an error, 5 held at a halt point, else 0
+// (what a run a window command started is told with).
+enum class FlowOutcome : int;
+int outcomeStatus(FlowOutcome outcome);
+
 // runEndStatus of the start-up run once it has finished: whether it executed
 // every letter is StartupRunCompleted.
 int startupRunStatus();

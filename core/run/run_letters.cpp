@@ -15,6 +15,7 @@
 #include "core/input/roughness_files.h"
 #include "core/input/stl_conversion.h"
 #include "core/input/timei.h"
+#include "core/run/run_control.h"
 #include "core/run/unstruc_reading.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/exit_status.h"
@@ -46,7 +47,11 @@
 
 namespace {
 
-std::atomic<LetterXStatus> letterXStatus{cleanEndStatus};
+// Every letter before X has run.
+int runEndStatusAtX() { return runEndStatus(true); }
+
+std::atomic<LetterXStatus> letterXStatus{runEndStatusAtX};
+std::atomic<bool> letterXEnding{false};
 
 // A letter whose work cannot be done (its operation has logged why) ends the
 // run: going on would compute on nothing or leave files missing while the
@@ -185,7 +190,9 @@ int unstrucLetter() {
 
 }  // namespace
 
-void setLetterXStatus(LetterXStatus status) { letterXStatus = status ? status : cleanEndStatus; }
+void setLetterXStatus(LetterXStatus status) { letterXStatus = status ? status : runEndStatusAtX; }
+
+bool endedAtLetterX() { return letterXEnding.load(); }
 
 bool timeSeriesFailed() { return Freal(17) > 1e-8 && readTimei() > 0; }
 
@@ -221,7 +228,11 @@ int runLetter(char letter) {
     case 'U': return unstrucLetter();
     case 'V': return bedLetter();
     case 'W': return waterFlowLetter();
-    case 'X': fatalExit(letterXStatus.load()());
+    case 'X': {
+        const int status = letterXStatus.load()();
+        letterXEnding = true;
+        fatalExit(status);
+    }
     case 'Y':
         readKoosurf();
         checkReferenceColumnInGrid();

@@ -10,12 +10,16 @@
 // operation's log line, the reason in StatusText. Other characters do nothing.
 int runLetter(char letter);
 
-// The exit status letter X ends the process with. By default 0, or
-// WriteFailedExit when a file could not be written (core/model/output_file.h);
-// the headless driver installs its own, the status of how the run ended, so
-// that a script sees a failed run as failed. nullptr restores the default.
+// The exit status letter X ends the process with. By default the status of
+// how the run ended (runEndStatus, run_control.h), in both programs, so that
+// a script sees a failed run as failed; a test may install its own. nullptr
+// restores the default.
 using LetterXStatus = int (*)();
 void setLetterXStatus(LetterXStatus status);
+
+// True once letter X has begun to end the process: its notice (the windows'
+// box) tells how the run ended, not a fatal error.
+bool endedAtLetterX();
 
 // Letters C, G, S and W begin with it: in a transient run (time step F 17
 // above 1e-8) the time-series file is read again. True when that reading

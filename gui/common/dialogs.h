@@ -1,5 +1,7 @@
 // Message boxes go through one service so that tests can answer them
-// without a modal loop.
+// without a modal loop. A box that only tells (OK alone) is a dialog of its
+// own that can be resized and whose text scrolls and can be copied; a
+// question is the toolkit's message box.
 #pragma once
 
 #include <wx/string.h>

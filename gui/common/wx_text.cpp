@@ -1,4 +1,5 @@
 #include "gui/common/wx_text.h"
+#include "gui/common/window_log.h"
 
 #include "core/model/case_number.h"
 #include "core/model/log.h"
@@ -89,11 +90,18 @@ bool readFieldValue(const wxTextCtrl* field, const char* label, bool real, doubl
     }
     const wxString title = dialog ? dialog->GetTitle() : wxString();
     const std::string refusal = fieldRefusal(std::string(title.utf8_str().data()), label, problem);
-    logTryAppend(("Window: " + refusal + "\n").c_str());
+    logWindowLine(refusal);
     dialogs().messageBox(wxString::FromUTF8(refusal.c_str()), title, wxOK | wxICON_ERROR, dialog);
     return false;
 }
 }  // namespace
+
+void refuseInDialog(const std::string& why, wxTopLevelWindow* dialog) {
+    const wxString title = dialog ? dialog->GetTitle() : wxString();
+    const std::string refusal = std::string(title.utf8_str().data()) + ": " + why;
+    logWindowLine(refusal);
+    dialogs().messageBox(wxString::FromUTF8(refusal.c_str()), title, wxOK | wxICON_ERROR, dialog);
+}
 
 bool readFieldReal(const wxTextCtrl* field, const char* label, double& value, wxTopLevelWindow* dialog) {
     return readFieldValue(field, label, true, value, dialog);

@@ -44,7 +44,12 @@ std::string fieldRefusal(const std::string& dialog, const std::string& field, co
 
 // The value of a field of `dialog` (named by its title); false, with the
 // refusal shown in a message box over the dialog and logged as "Window:
-// <refusal>", when the field holds no finite number as typed. `value`
-// changes only when the field is read.
+// HH:MM:SS <refusal>", when the field holds no finite number as typed.
+// `value` changes only when the field is read.
 bool readFieldReal(const wxTextCtrl* field, const char* label, double& value, wxTopLevelWindow* dialog);
 bool readFieldInt(const wxTextCtrl* field, const char* label, int& value, wxTopLevelWindow* dialog);
+
+// A dialog's refusal of what was typed (the values are numbers, but not
+// ones it can take): "<dialog title>: <why>" logged with the clock time and
+// shown in a message box over the dialog, which stays open.
+void refuseInDialog(const std::string& why, wxTopLevelWindow* dialog);

@@ -211,7 +211,7 @@ void runWithVerdict(Run run) {
     keepCommandVerdict("");
     if (!runCatchingFatal(run)) return;
     const std::string verdict = runVerdictText();
-    if (!verdict.empty()) StatusText.set(verdict.c_str());
+    if (!verdict.empty()) StatusText.set(firstLine(verdict).c_str());
     keepCommandVerdict(verdict);
 }
 // Inflow and outflow groups that differ stop a run with a fixed surface on a
@@ -407,9 +407,9 @@ void KOBRUFrame::OnStopRun(wxCommandEvent&) {
     // A halt holds for good: nothing reaches its next iteration. The run
     // ends as the batch program ends it, with the process.
     if (const int point = haltedAt()) {
-        logTryAppend(("Halted at pause point " + std::to_string(point) + ": " + lastHaltText() + "\n").c_str());
+        // The halt's line ends the log, and goes to stderr, as quitProgram ends a held run.
         setNotice("Stop: the run held at halt point " + std::to_string(point) + " ends, and KOBRU with it (status " +
-                  std::to_string(HaltedExit) + ", as kobru_run)");
+                  std::to_string(HaltedExit) + ", as kobru_run); every window closes");
         quitProgram(this, HaltedExit);
         return;
     }

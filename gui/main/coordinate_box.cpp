@@ -1,7 +1,10 @@
-// OK writes only a point the arrays hold (1 <= i <= ni + 1, 1 <= j <= nj + 1).
-// Every field must hold a finite number as typed (a whole one for i and j):
-// one that does not ("0,02", "", "NA") is refused in a box, and nothing of
-// the point changes; the box stays open for a correction.
+// OK writes only a point that a grid block holds, and only where its move
+// folds no cell: a point outside every block (a lateral line of 99) or a
+// move that would fold a cell or put the point onto a corner of one is
+// refused in a box that says why, nothing of the point changes, the dialog
+// stays open and the grid editor marks the cell. Every field must hold a
+// finite number as typed (a whole one for i and j): one that does not
+// ("0,02", "", "NA") is refused in a box the same way.
 #include "gui/main/coordinate_box.h"
 
 #include "core/model/arrays.h"
@@ -9,13 +12,19 @@
 #include "core/model/params_kpwhl.h"
 #include "core/model/records.h"
 #include "gui/common/wx_text.h"
+#include "gui/main/grid_editor_edits.h"
+#include "gui/main/grid_editor_frame.h"
 #include "gui/main/grid_editor_state.h"
+#include "gui/main/kobru_frame.h"
 
 #include <wx/button.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 const long coordinateBox::ID_BUTTON1 = wxNewId();
 const long coordinateBox::ID_BUTTON2 = wxNewId();
@@ -73,21 +82,41 @@ void coordinateBox::OnOK(wxCommandEvent&) {
         !readFieldReal(X, "x-coordinate", x, this) || !readFieldReal(Y, "y-coordinate", y, this) ||
         !readFieldReal(Top, "z_waterlevel", top, this) || !readFieldReal(Bed, "z_bed", bed, this))
         return;
-    if (pointHeld(i, j)) {
-        Xgrid[i][j] = x;
-        Ygrid[i][j] = y;
-        zval[i][j][nk] = top;
-        zval[i][j][1] = bed;
-        const BlockRecord& b = BlockTable[1];
-        const bool outline = i == b.istart - 1 || i == b.iend || j == b.jstart - 1 || j == b.jend;
-        int& count = W6Count;
-        count = std::clamp(count, 0, MaxFixpoints);
-        const bool repeat = count > 0 && FixpointI[count] == i && FixpointJ[count] == j;
-        if (outline && !repeat && count < MaxFixpoints) {
-            ++count;
-            FixpointI[count] = i;
-            FixpointJ[count] = j;
+    // A point no block holds changes nothing a grid is made of; one whose
+    // move folds a cell is refused at once, before the grid takes it.
+    std::string why = pointOutsideBlocks(i, j);
+    if (why.empty() && !pointHeld(i, j)) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "grid point (%d,%d) lies outside the grid arrays (cross-sections 1 to %d, lateral lines 1 to %d "
+                      "of G 1); nothing was changed",
+                      i, j, ni + 1, nj + 1);
+        why = text;
+    }
+    std::pair<int, int> column;
+    if (why.empty()) why = dragFoldRefusal(i, j, x, y, &column);
+    if (!why.empty()) {
+        if (GridEditorWindow && column.first > 0) {
+            GridEditorWindow->FoldMarks = {column};
+            GridEditorWindow->DrawGridEditor();
         }
+        refuseInDialog(why, this);
+        return;
+    }
+    if (GridEditorWindow) GridEditorWindow->FoldMarks.clear();
+    Xgrid[i][j] = x;
+    Ygrid[i][j] = y;
+    zval[i][j][nk] = top;
+    zval[i][j][1] = bed;
+    const BlockRecord& b = BlockTable[1];
+    const bool outline = i == b.istart - 1 || i == b.iend || j == b.jstart - 1 || j == b.jend;
+    int& count = W6Count;
+    count = std::clamp(count, 0, MaxFixpoints);
+    const bool repeat = count > 0 && FixpointI[count] == i && FixpointJ[count] == j;
+    if (outline && !repeat && count < MaxFixpoints) {
+        ++count;
+        FixpointI[count] = i;
+        FixpointJ[count] = j;
     }
     closeFrame();
     redrawGridEditor();

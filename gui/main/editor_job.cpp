@@ -28,11 +28,33 @@ void redrawMainPanel() {
     if (KOBRUFrame* main = dynamic_cast<KOBRUFrame*>(wxTheApp->GetTopWindow())) main->DrawStatus();
 }
 
-// The job's confirmation (or its error) shows in the editor's notice and the
-// main window's panel.
-void finish(std::function<void()> then) {
+// A refusal of the running job, handed to the GUI thread when it ends.
+struct JobRefusal {
+    bool set = false;
+    std::string text;
+    std::vector<std::pair<int, int>> marks;
+};
+std::mutex refusalLock;
+JobRefusal refusal;
+
+JobRefusal takeRefusal() {
+    std::lock_guard<std::mutex> g(refusalLock);
+    JobRefusal r = std::move(refusal);
+    refusal = JobRefusal{};
+    return r;
+}
+
+// The job's confirmation (or its error, or its refusal) shows in the
+// editor's notice and the main window's panel.
+void finish(std::function<void()> then, JobRefusal refused) {
     if (then) then();
-    if (GridEditorWindow) GridEditorWindow->confirm(statusNow());
+    if (GridEditorWindow) {
+        GridEditorWindow->FoldMarks = refused.marks;
+        if (refused.set)
+            GridEditorWindow->refuse(refused.text);
+        else
+            GridEditorWindow->confirm(statusNow());
+    }
     redrawMainPanel();
 }
 
@@ -45,11 +67,22 @@ void runJob() {
     }
     // A fatal error of the core stops the job; the redraw then shows what it left.
     clearStatusForCommand();
+    takeRefusal();
     if (job.body) runCatchingFatal(job.body);
-    if (wxTheApp) wxTheApp->CallAfter([then = std::move(job.then)] { finish(then); });
+    JobRefusal refused = takeRefusal();
+    if (wxTheApp)
+        wxTheApp->CallAfter([then = std::move(job.then), refused = std::move(refused)] { finish(then, refused); });
 }
 
 }  // namespace
+
+void refuseEditorJob(const std::string& text, std::vector<std::pair<int, int>> marks) {
+    StatusText.set(text.c_str());
+    std::lock_guard<std::mutex> g(refusalLock);
+    refusal.set = true;
+    refusal.text = text;
+    refusal.marks = std::move(marks);
+}
 
 bool startEditorJob(std::function<void()> body, std::function<void()> then) {
     if (computationActive()) {

@@ -1,7 +1,10 @@
-// What an error the log names means for the engineer, and what to change:
-// the explanations of the user guide (docs/running-a-case.md, "When a run
-// stops on an error") for the messages a run of a case meets most, shown
-// in the error boxes under the log's own line, which stays as it is.
+// What an error the log names means for the engineer, and what to change,
+// where the log itself gives no advice: the explanations of the user guide
+// (docs/running-a-case.md, "When a run stops on an error") for a diagonal
+// out of range and a case folder that cannot be written, shown in the error
+// boxes under the log's own lines. A divergence and a continuity stop have
+// their advice in the log, which the boxes show: one text for the windows
+// and the batch program.
 #pragma once
 
 #include <string>

@@ -1,8 +1,12 @@
 #include "gui/main/fatal_notice.h"
 
+#include "core/model/exit_status.h"
 #include "core/model/fatal_notice.h"
 #include "core/run/run_control.h"
+#include "core/run/run_end.h"
+#include "core/run/run_letters.h"
 #include "gui/common/gui_thread.h"
+#include "gui/main/startup_verdict.h"
 
 #include <wx/app.h>
 
@@ -14,10 +18,15 @@ void installFatalNotice() {
 }
 
 void fatalNoticeInWindow(int code, const char* reason) {
+    // What kobru_run writes on stderr at the same end, for whoever started
+    // the windows from a script or a shell.
+    sayEndOnStderr(code, reason);
     // A failing start-up shows its reason too: without the box a desktop user
     // saw the program simply not appear.
     if (code == 0 || !wxTheApp) return;
-    const std::string text = fatalNoticeText(code, reason);
+    // Letter X ends the run with how it went; anything else is an error.
+    const std::string text =
+        endedAtLetterX() ? letterXBoxText(processStatus(code)) : fatalNoticeText(code, reason);
     if (isGuiThread()) {
         showFatalBox(text);
         return;

@@ -11,6 +11,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "gui/common/dialogs.h"
+#include "gui/common/window_log.h"
 #include "gui/common/wx_text.h"
 #include "gui/main/editor_job.h"
 #include "gui/main/grid_editor_state.h"
@@ -40,7 +41,7 @@ struct NewBlock {
 
 
 void refuse(const char* text) {
-    logPrintf("%s\n", text);
+    logWindowLine(text);
     dialogs().messageBox(wx8(text), "Give grid size (2D)", wxOK, nullptr);
 }
 
@@ -115,8 +116,7 @@ void gridBox::OnOK(wxCommandEvent&) {
         !readFieldReal(WaterLevel, "Waterlevel", nb.level, this))
         return;
     if (nb.C < 2 || nb.P < 2) {
-        dialogs().messageBox("Error: No. Cross-sections and No. points in Cs must be at least 2",
-                             "Give grid size (2D)", wxOK, nullptr);
+        refuse("Error: No. Cross-sections and No. points in Cs must be at least 2");
         return;
     }
     if (NoBlocks >= MaxBlocks) {
@@ -132,8 +132,7 @@ void gridBox::OnOK(wxCommandEvent&) {
                       "Error in allocation of array sizes. Increase 2D grid size on the G 1 data set to at least "
                       "%lld %lld",
                       iend + 2, jend + 2);
-        logPrintf("%s\n\n", text);
-        dialogs().messageBox(wx8(text), "Give grid size (2D)", wxOK, nullptr);
+        refuse(text);
         return;
     }
     if (!startEditorJob([nb] { makeBlock(nb); })) return;

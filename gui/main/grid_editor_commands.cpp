@@ -8,6 +8,7 @@
 #include "core/grid/geodata.h"
 #include "core/grid/grid_editor_ops.h"
 #include "core/grid/koosurf.h"
+#include "core/grid/plan_folds.h"
 #include "core/grid/unstructure.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -33,6 +34,16 @@
 #include <cstdio>
 
 namespace {
+// The first block that holds grid point (i, j); 0 when none does.
+int blockHolding(int i, int j) {
+    for (int b = 1; b <= NoBlocks; ++b) {
+        if (!editorBlockReadable(b)) continue;
+        const BlockRecord& r = BlockTable[b];
+        if (i >= r.istart - 1 && i <= r.iend && j >= r.jstart - 1 && j <= r.jend) return b;
+    }
+    return 0;
+}
+
 // "Grid editor: <what> block <b>" when the operation set no text of its own.
 void confirmBlockOperation(const char* what, int block) {
     char text[96];
@@ -70,6 +81,24 @@ void setTopLevel(int b, double level) {
     const BlockRecord& r = BlockTable[b];
     for (int i = r.istart - 1; i <= r.iend; ++i)
         for (int j = r.jstart - 1; j <= r.jend; ++j) zval[i][j][nk] = zval[i][j][nk + 1] = level;
+}
+
+// An edit that moves many points of block b at once (a generator), in a job:
+// what it folds that was sound before is taken back whole, and the job is
+// refused with how many cells and where; else it is confirmed as done.
+template <class Edit>
+void editWithoutFolds(const char* what, const char* done, int b, Edit edit) {
+    const int block = b > 0 ? b : 1;
+    const BlockPointsKept kept(block);
+    const std::vector<PlanFold> before = blockPlanFolds(block);
+    edit();
+    const EditFolds folds = newFolds(what, block, before);
+    if (!folds.refusal.empty()) {
+        kept.restore();
+        refuseEditorJob(folds.refusal, folds.columns);
+        return;
+    }
+    confirmBlockOperation(done, b);
 }
 
 // The run overwrites the status line at once; the editor's notice (and the
@@ -225,10 +254,25 @@ void GridEditorFrame::OnDeleteFixpointWithMouse(wxCommandEvent&) {
     DrawGridEditor();
 }
 
+// The points between the last two fixpoints move onto the line between
+// them: refused whole (points and fixpoints as they were) where that folds
+// a cell.
 void GridEditorFrame::OnAddFixpointsOnLine(wxCommandEvent&) {
     startEditorJob([] {
         const int before = W6Count;
+        const int block = before >= 1 ? blockHolding(FixpointI[before], FixpointJ[before]) : 0;
+        const BlockPointsKept kept(block);
+        const std::vector<PlanFold> folded = blockPlanFolds(block);
         addFixpointsOnLine();
+        if (block > 0) {
+            const EditFolds folds = newFolds("Add Fixpoints on line", block, folded);
+            if (!folds.refusal.empty()) {
+                kept.restore();
+                W6Count = before;
+                refuseEditorJob(folds.refusal, folds.columns);
+                return;
+            }
+        }
         char text[128];
         if (W6Count > before)
             std::snprintf(text, sizeof text, "Grid editor: %d fixpoints added on the line ", W6Count - before);
@@ -254,8 +298,7 @@ void GridEditorFrame::OnGenerateSides(wxCommandEvent&) {
     const int viewed = ViewBlockID;
     startEditorJob([viewed] {
         BlockID = viewed;
-        gridSides();
-        confirmBlockOperation("sides generated on", viewed);
+        editWithoutFolds("Sides", "sides generated on", viewed, gridSides);
     });
 }
 
@@ -264,9 +307,8 @@ void GridEditorFrame::OnGenerateElliptic(wxCommandEvent&) {
     const int viewed = ViewBlockID;
     startEditorJob([viewed] {
         const int smoothed = BlockID;
-        gridElliptic();
+        editWithoutFolds("Elliptic", "elliptic smoothing of", smoothed, gridElliptic);
         BlockID = viewed;
-        confirmBlockOperation("elliptic smoothing of", smoothed);
     });
 }
 
@@ -274,8 +316,7 @@ void GridEditorFrame::OnTransfiniteI(wxCommandEvent&) {
     const int viewed = ViewBlockID;
     startEditorJob([viewed] {
         BlockID = viewed;
-        gridTransfiniteI();
-        confirmBlockOperation("transfinite I generated on", viewed);
+        editWithoutFolds("Transfinite I", "transfinite I generated on", viewed, gridTransfiniteI);
     });
 }
 
@@ -283,8 +324,7 @@ void GridEditorFrame::OnTransfiniteJ(wxCommandEvent&) {
     const int viewed = ViewBlockID;
     startEditorJob([viewed] {
         BlockID = viewed;
-        gridTransfiniteJ();
-        confirmBlockOperation("transfinite J generated on", viewed);
+        editWithoutFolds("Transfinite J", "transfinite J generated on", viewed, gridTransfiniteJ);
     });
 }
 

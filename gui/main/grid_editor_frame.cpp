@@ -1,6 +1,7 @@
 #include "gui/main/grid_editor_frame.h"
 
 #include "core/grid/grid_editor_ops.h"
+#include "core/grid/plan_folds.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/records.h"
@@ -12,6 +13,7 @@
 #include "gui/main/coordinate_box.h"
 #include "gui/main/editor_job.h"
 #include "gui/main/editor_state.h"
+#include "gui/main/grid_editor_edits.h"
 #include "gui/main/geodata_box.h"
 #include "gui/main/grid_box.h"
 #include "gui/main/grid_editor_state.h"
@@ -21,7 +23,10 @@
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 // The notice line in the client area, under "GridEditor" and the corner prompt.
@@ -135,7 +140,7 @@ wxMenu* makeMenu(const MenuItemDef (&items)[N]) {
 
 // Block n made again from its four placed corners: record, top levels, then
 // the sides and cross-sections between the corners. Runs as an editor job.
-void completeBlock(int n, int nested, double level) {
+bool completeBlock(int n, int nested, double level) {
     BlockID = n;
     BlockRecord& r = BlockTable[n];
     r.nested = nested;
@@ -149,10 +154,21 @@ void completeBlock(int n, int nested, double level) {
     r.shown = 1;
     r.kind = 0;
     r.derived = 0;
+    // Corners placed out of their order make a block that folds: taken back,
+    // the corners to be placed again.
+    const BlockPointsKept kept(n);
+    const std::vector<PlanFold> before = blockPlanFolds(n);
     for (int i = r.istart - 1; i <= r.iend; ++i)
         for (int j = r.jstart - 1; j <= r.jend; ++j) zval[i][j][nk] = zval[i][j][nk + 1] = level;
     gridSides();
     gridTransfiniteI();
+    const EditFolds folds = newFolds("the block made from its four corners", n, before);
+    if (folds.refusal.empty()) return true;
+    kept.restore();
+    refuseEditorJob(folds.refusal + "; place the four corners again, each at its corner of the block (upstream right, "
+                                    "upstream left, downstream left, downstream right)",
+                    folds.columns);
+    return false;
 }
 }  // namespace
 
@@ -264,9 +280,13 @@ void GridEditorFrame::completePendingBlock() {
     if (readable) {
         const int nested = NewBlockNested;
         const double level = GridWaterLevel;
-        if (!startEditorJob([n, nested, level] { completeBlock(n, nested, level); },
-                            [n] {
-                                if (GridEditorWindow) GridEditorWindow->ViewBlockID = n;
+        auto made = std::make_shared<std::atomic<bool>>(true);
+        if (!startEditorJob([n, nested, level, made] { *made = completeBlock(n, nested, level); },
+                            [n, made] {
+                                if (!GridEditorWindow) return;
+                                GridEditorWindow->ViewBlockID = n;
+                                // Refused: the block still waits for its corners.
+                                if (!*made) GridEditorWindow->NewBlockPending = 1;
                             }))
             return;
     }

@@ -4,6 +4,7 @@
 // typed limits do not drift with every redraw).
 #include "gui/main/grid_editor_view.h"
 
+#include "core/grid/plan_folds.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/grid.h"
@@ -107,6 +108,7 @@ public:
     void connections();
     void texts();
     void fixpoints();
+    void folds();
     void corners();
     void scaleBar();
 
@@ -315,6 +317,24 @@ void Painter::fixpoints() {
     }
 }
 
+// A red cross over each column that is folded or that the last refused edit
+// would have folded: the outline view shows no fold, and a folded grid is
+// refused only when its cells are made.
+void Painter::folds() {
+    if (!Xgrid || !Ygrid) return;
+    auto cross = [this](int i, int j) {
+        if (!pointInArrays(i - 1, j - 1) || !pointInArrays(i, j)) return;
+        segment(i - 1, j - 1, i, j);
+        segment(i, j - 1, i - 1, j);
+    };
+    outer_.setPen(Red, 2, PenStyle::Solid);
+    for (int b = 1; b <= NoBlocks; ++b) {
+        if (!blockDrawn(v_, b)) continue;
+        for (const PlanFold& f : blockPlanFolds(b)) cross(f.i, f.j);
+    }
+    for (const auto& c : v_.FoldMarks) cross(c.first, c.second);
+}
+
 void Painter::corners() {
     if (BlockID < 1) return;
     outer_.setPen(Black, 2, PenStyle::Solid);
@@ -408,6 +428,7 @@ void drawGridEditorPicture(GridEditorView& v, Canvas& client, Canvas& outer) {
     p.connections();
     p.texts();
     p.fixpoints();
+    p.folds();
 
     client.setTextColour(Black);
     client.text("GridEditor", 50, 50);

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gui/common/canvas.h"
 #include "gui/views/view_fit.h"
@@ -41,6 +43,10 @@ struct GridEditorView {
     int HoverPollX = 0, HoverPollY = 0;
     // The last drag refusal given, said once while the drag goes on past it.
     std::string DragRefusal;
+    // The grid columns (i, j) the last refused edit would have folded, marked
+    // in red until an edit goes through; the columns folded in the grid as it
+    // stands are marked too.
+    std::vector<std::pair<int, int>> FoldMarks;
 };
 
 // Window position of a world point under the view's transform (doubles; NaN

@@ -8,11 +8,13 @@
 #include "core/run/computation_guard.h"
 #include "core/run/run_control.h"
 #include "gui/common/dialogs.h"
+#include "gui/common/window_log.h"
 #include "gui/common/wx_canvas.h"
 #include "gui/common/wx_text.h"
 #include "gui/main/run_verdict.h"
 #include "gui/main/startup_verdict.h"
 #include "gui/main/status_panel.h"
+#include "gui/views/view_kinds.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -177,13 +179,15 @@ wxBEGIN_EVENT_TABLE(KOBRUFrame, wxFrame)
     EVT_TIMER(MainTimerId, KOBRUFrame::OnTimer)
     EVT_TIMER(EndWatchId, KOBRUFrame::OnEndWatch)
     EVT_PAINT(KOBRUFrame::OnPaint)
+    EVT_SIZE(KOBRUFrame::OnSize)
     EVT_CHAR_HOOK(KOBRUFrame::OnCharHook)
     EVT_CLOSE(KOBRUFrame::OnClose)
 wxEND_EVENT_TABLE()
 
 KOBRUFrame::KOBRUFrame(wxWindow* parent, const wxString& title)
-    : wxFrame(parent, wxID_ANY, title, wxPoint(100, 100), wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX,
-              "frame") {
+    // Resizable: a larger window shows a long notice whole (a run's end lines).
+    : wxFrame(parent, wxID_ANY, title, wxPoint(100, 100), wxDefaultSize,
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER, "frame") {
     SetSize(wxSize(600, 400));
 
     MenuBar = new wxMenuBar();
@@ -218,9 +222,13 @@ void KOBRUFrame::DrawStatus() {
     {
         BackingDraw draw(*this, backing_);
         WxCanvas canvas(draw.dc());
-        shown = drawStatusPanel(canvas, notice_);
+        const wxSize client = GetClientSize();
+        shown = drawStatusPanel(canvas, notice_, client.x, client.y);
     }
-    if (recorder_) drawStatusPanel(*recorder_, notice_);
+    if (recorder_) {
+        const wxSize client = GetClientSize();
+        drawStatusPanel(*recorder_, notice_, client.x, client.y);
+    }
     panelLines_ = std::move(shown.lines);
     ++redraws_;
     // What a line of the panel cuts stays readable whole under the pointer,
@@ -240,20 +248,22 @@ void KOBRUFrame::DrawStatus() {
     }
 }
 
-std::string stampedNotice(const std::string& text, long long at) {
-    const std::time_t now = at > 0 ? static_cast<std::time_t>(at) : std::time(nullptr);
-    char stamp[16] = "";
-    if (const std::tm* t = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%H:%M:%S ", t);
-    std::string line = stamp + text;
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-}
+std::string stampedNotice(const std::string& text, long long at) { return clockStamped(text, at); }
 
 void KOBRUFrame::setNotice(const std::string& text) { setNoticeAt(text, 0); }
 
 void KOBRUFrame::setNoticeAt(const std::string& text, long long at) {
     notice_ = stampedNotice(text, at);
-    logTryAppend(("Window: " + notice_ + "\n").c_str());
+    // One log line a line of the notice (a run's end lines), the first stamped.
+    std::string logged;
+    std::size_t from = 0;
+    while (from < notice_.size()) {
+        std::size_t end = notice_.find('\n', from);
+        if (end == std::string::npos) end = notice_.size();
+        logged += (from == 0 ? "Window: " : "Window:   ") + notice_.substr(from, end - from) + "\n";
+        from = end + 1;
+    }
+    logTryAppend(logged.c_str());
     DrawStatus();
 }
 
@@ -274,6 +284,14 @@ void KOBRUFrame::computationEnded() {
     std::string status = verdict.empty() ? StatusText.get() : verdict;
     while (!status.empty() && status.front() == ' ') status.erase(0, 1);
     setNoticeAt(command + ": " + (status.empty() ? std::string("done") : status), lastComputationEnd());
+    // Views opened while it ran show where it ended.
+    redrawOpenViews();
+    // A run that did not end well is told whole in a box, as the start-up
+    // run's (a halt has a box of its own).
+    const int ran = verdict.empty() ? 0 : outcomeStatus(lastFlowOutcome());
+    if (ran != 0 && ran != HaltedExit)
+        dialogs().messageBox(wx8(commandRunBoxText(command, ran, verdict).c_str()), "KOBRU 2wx error",
+                             wxOK | wxICON_ERROR, this);
 }
 
 std::string KOBRUFrame::panelText() const {
@@ -308,6 +326,12 @@ void KOBRUFrame::OnUpdatePause(wxUpdateUIEvent& event) {
 }
 
 void KOBRUFrame::paintTo(wxDC& dc) const { backing_.paintTo(dc); }
+
+// A new size draws the panel to it: the notice takes the room there is.
+void KOBRUFrame::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    if (redraws_ > 0) DrawStatus();
+}
 
 void KOBRUFrame::OnPaint(wxPaintEvent&) {
     wxPaintDC dc(this);
@@ -371,6 +395,7 @@ void KOBRUFrame::showStartupVerdictIfDone() {
     const StartupVerdict verdict = startupVerdict();
     StatusText.set(verdict.line);
     setNoticeAt(verdict.notice, lastComputationEnd());
+    redrawOpenViews();
     if (!verdict.box.empty())
         dialogs().messageBox(wx8(verdict.box.c_str()), "KOBRU 2wx error", wxOK | wxICON_ERROR, this);
 }

@@ -18,6 +18,7 @@ class wxMenu;
 class wxMenuBar;
 class wxDC;
 class wxPaintEvent;
+class wxSizeEvent;
 class wxCloseEvent;
 class wxUpdateUIEvent;
 class wxKeyEvent;
@@ -216,6 +217,7 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
     void startUpdates(int milliseconds);

@@ -7,6 +7,8 @@
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/run/computation_guard.h"
+#include "core/run/run_end.h"
+#include "core/model/flow_outcome.h"
 #include "gui/common/dialogs.h"
 
 #include <wx/app.h>
@@ -99,7 +101,14 @@ void quitProgram(wxWindow* mainWindow, int status) {
     // A file the run could not write is not a clean end; nor is a run held
     // at a halt point, which the batch program ends with its own status.
     const int clean = cleanEndStatus();
-    programEnd(clean != 0 ? clean : haltedAt() != 0 ? HaltedExit : status);
+    const int point = haltedAt();
+    // A held run ends as the batch program ends it: the halt's line last in
+    // the log and on stderr.
+    if (point != 0) {
+        logTryAppend((haltEndLine(point, lastHaltText()) + "\n").c_str());
+        if (clean == 0) sayStatusOnStderr(HaltedExit);
+    }
+    programEnd(clean != 0 ? clean : point != 0 ? HaltedExit : status);
 }
 
 bool confirmQuitDuringRun(wxWindow* mainWindow) {

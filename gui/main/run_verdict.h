@@ -6,26 +6,19 @@
 
 #include <string>
 
-// By the outcome of the last flow run (core/model/flow_outcome.h): "Solution
-// converged"; the log's "Solution not converged after ..." or "Solution
-// diverged ..." line; the log's last error line for a run stopped on an error;
-// the text of a halt point; "All time steps computed" for a transient or
-// sediment run, a sediment run's followed by sedimentFlowText. Empty while no
-// run has ended.
+// The lines that end the last flow run, as the log ends it (core/run/run_end.h),
+// by its outcome: converged, not converged, diverged or stopped on an error
+// with every line the flow wrote after its verdict (the cell, the surface,
+// the advice); held at a halt point, from its error to the halt's line;
+// "All time steps computed" for a transient or sediment run, a sediment
+// run's followed by its summary lines ("Flow of the sediment steps: ...");
+// a verdict the log lacks is said in its words ("Solution diverged"). One
+// line each, joined by line breaks; the first is the verdict the status line
+// shows. Empty while no run has ended.
 std::string runVerdictText();
 
-// How the flow of the last sediment run's steps went, from its summary
-// (core/model/flow_outcome.h): "Flow of the sediment steps: 12 of 40 ended
-// above F 54 (0.001), the first step 3 with 2.10e-01 for equation 5 (k); the
-// surface was updated in 4 of the 4 steps it was due"; empty when no
-// sediment run has ended since the last flow run began.
-std::string sedimentFlowText();
-
-// The sediment run's summary lines of the log that sedimentFlowText does not
-// say: the flow started from rest, "Sediment of the steps: ..." (the books of
-// its steps); each as ". <line>", empty when the log of the last run holds
-// none.
-std::string sedimentSummaryLines();
+// The first line of text (the verdict the status line shows).
+std::string firstLine(const std::string& text);
 
 // The last line of the log "ravavu" (its last 64 kB) that begins with prefix;
 // empty when there is none.

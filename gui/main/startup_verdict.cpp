@@ -7,6 +7,7 @@
 #include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/run/run_control.h"
+#include "core/run/run_end.h"
 #include "gui/main/error_advice.h"
 #include "gui/main/run_verdict.h"
 
@@ -23,10 +24,16 @@ std::string trimmed(std::string s) {
 const char* boxHeading(int status) {
     switch (status) {
     case EndedEarlyExit: return "The start-up run ended early:";
+    case NotConvergedExit: return "The start-up run did not converge:";
     case HaltedExit: return "The start-up run is held at a halt point:";
     case WriteFailedExit: return "The start-up run could not write every file:";
     default: return "The start-up run stopped on an error:";
     }
+}
+
+// Where the log is, for a box's last sentence.
+std::string logDetails(const char* lead) {
+    return logHoldsThisRun() ? std::string(lead) + "the log \"" + LogFileName + "\" holds the details." : ".";
 }
 }  // namespace
 
@@ -34,50 +41,83 @@ StartupVerdict startupVerdict() {
     StartupVerdict v;
     v.status = startupRunStatus();
     const bool completed = StartupRunCompleted.load() != 0;
+    std::string lines;
     if (!completed) {
         // The letter that ended it left its reason in the status line (the
         // time series, the arrays), the log its error.
-        v.line = trimmed(StatusText.get());
-        if (v.line.empty()) v.line = lastLogLineStarting("Error");
-        if (v.line.empty()) v.line = "The start-up run ended before its last run letter";
+        lines = trimmed(StatusText.get());
+        if (lines.empty()) lines = lastLogLineStarting("Error");
+        if (lines.empty()) lines = "The start-up run ended before its last run letter";
     } else if (StartupRunLetters.load() == 0) {
-        v.line = "No run letter in F 2, nothing computed";
+        lines = "No run letter in F 2, nothing computed";
     } else {
-        v.line = runVerdictText();
+        lines = runVerdictText();
         // Every letter ran, none of them a flow run.
-        if (v.line.empty()) v.line = "Initial run finished";
+        if (lines.empty()) lines = "Initial run finished";
     }
-    if (fileWriteFailed()) {
+    // A file the run could not write, where the run's lines do not say it.
+    if (fileWriteFailed() && lines.find("Error writing file") == std::string::npos) {
         const std::string lost = lastLogLineStarting("Error writing file");
-        if (!lost.empty()) v.line += "; " + lost;
+        if (!lost.empty()) lines += "\n" + lost;
     }
+    v.line = firstLine(lines);
+    v.lines = lines;
     // The batch program has no Stop: a stopped run has no status of its own
     // there, and the 0 it would end with says "converged" in its table.
     if (completed && lastFlowOutcome() == FlowOutcome::StoppedByUser)
-        v.notice = "Start-up run stopped by the user, not converged (results as at the stop): " + v.line;
+        v.notice = "Start-up run stopped by the user, not converged (results as at the stop): " + lines;
     else
-        v.notice = "Start-up run (kobru_run status " + std::to_string(v.status) + "): " + v.line;
+        v.notice = "Start-up run (kobru_run status " + std::to_string(v.status) + "): " + lines;
 
-    const bool error = !completed || v.status == StoppedOnErrorExit || v.status == HaltedExit ||
-                       v.status == WriteFailedExit;
-    if (error) {
-        v.box = std::string(boxHeading(v.status)) + "\n\n" + v.line;
-        const std::string advice = errorAdvice(v.line, lastLogLines(60));
+    // An F 2 without a computing letter is how the windows open a case to
+    // edit it: its notice says so, without a box.
+    if (!completed || (v.status != 0 && StartupRunLetters.load() > 0)) {
+        v.box = std::string(boxHeading(v.status)) + "\n\n" + lines;
+        const std::string advice = errorAdvice(lines, lastLogLines(60));
         if (!advice.empty()) v.box += "\n\n" + advice;
         v.box += "\n\nThe batch program kobru_run ends this run with status " + std::to_string(v.status) +
-                 ". KOBRU and its windows stay open";
-        v.box += logHoldsThisRun() ? std::string("; the log \"") + LogFileName + "\" holds the details." : ".";
+                 ". KOBRU and its windows stay open" + logDetails("; ");
     }
     return v;
+}
+
+std::string letterXBoxText(int status) {
+    std::string lines = runVerdictText();
+    if (lines.empty()) lines = StartupRunLetters.load() == 0 ? "No run letter in F 2, nothing computed" : "";
+    if (fileWriteFailed() && lines.find("Error writing file") == std::string::npos) {
+        const std::string lost = lastLogLineStarting("Error writing file");
+        if (!lost.empty()) lines += (lines.empty() ? "" : "\n") + lost;
+    }
+    std::string text = "The run ended at letter X of F 2 with status " + std::to_string(status) +
+                       ", the status the batch program kobru_run ends it with:";
+    if (!lines.empty()) text += "\n\n" + lines;
+    const std::string advice = errorAdvice(lines, lastLogLines(60));
+    if (!advice.empty()) text += "\n\n" + advice;
+    text += "\n\nKOBRU ends with exit status " + std::to_string(status) + " when this box is closed" +
+            logDetails("; ");
+    return text;
+}
+
+std::string commandRunBoxText(const std::string& command, int status, const std::string& lines) {
+    std::string text = command + ": " + (status == NotConvergedExit ? "the run did not converge:" :
+                                         status == WriteFailedExit ? "the run could not write every file:" :
+                                                                     "the run stopped on an error:");
+    text += "\n\n" + lines;
+    const std::string advice = errorAdvice(lines, lastLogLines(60));
+    if (!advice.empty()) text += "\n\n" + advice;
+    text += "\n\nThe batch program kobru_run ends such a run with status " + std::to_string(status) +
+            ". KOBRU and its windows stay open" + logDetails("; ");
+    return text;
 }
 
 std::string haltBoxText(int point) {
     std::string text = "The run is held at halt point " + std::to_string(point) + " (" + trimmed(lastHaltText()) +
                        "), an error it cannot go on from.";
-    const std::string logged = logFromLastLineStarting("Error", 14);
+    const std::string logged = joinedLines(runEndLines());
     if (!logged.empty()) text += "\n\n" + logged;
     text += "\n\nThe batch program kobru_run ends this run with status " + std::to_string(HaltedExit) +
-            ". Commands > Stop ends it here with the same status; Pause > Go cannot release a halt point.";
+            ". Commands > Stop ends it here with the same status: KOBRU ends and every window closes. Pause > Go "
+            "cannot release a halt point.";
     if (logHoldsThisRun()) text += std::string(" The log \"") + LogFileName + "\" holds the details.";
     return text;
 }

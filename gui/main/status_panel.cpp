@@ -33,6 +33,7 @@ constexpr ResidualLine ResidualLines[] = {
 constexpr double PanelX = 50;
 constexpr double ProgressY = 110;
 constexpr double NoticeY = 280;
+constexpr double NoticeLineHeight = 20;
 constexpr double GaugeX = 470, GaugeWidth = 100, GaugeHeight = 12;
 
 std::string shortened(const Canvas& canvas, std::string text, double width) {
@@ -284,7 +285,46 @@ std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, 
     return lines;
 }
 
-PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
+namespace {
+// The notice's lines: each of its lines broken at spaces to the width, as
+// many as fit in maxLines; the last shortened with "..." when more follow.
+std::vector<std::string> noticeLines(const Canvas& canvas, const std::string& notice, double width, int maxLines,
+                                     bool& cut) {
+    std::vector<std::string> lines;
+    cut = false;
+    std::size_t at = 0;
+    while (at <= notice.size()) {
+        std::size_t end = notice.find('\n', at);
+        if (end == std::string::npos) end = notice.size();
+        const std::string paragraph = notice.substr(at, end - at);
+        at = end + 1;
+        const int room = maxLines - static_cast<int>(lines.size());
+        if (room <= 0) {
+            cut = true;
+            break;
+        }
+        // Broken over all the room there is, to see whether it fits whole.
+        std::vector<std::string> part = fitText(canvas, paragraph, width, room + 1);
+        if (static_cast<int>(part.size()) > room) {
+            part = fitText(canvas, paragraph, width, room);
+            cut = true;
+        }
+        lines.insert(lines.end(), part.begin(), part.end());
+        if (cut) break;
+        if (end == notice.size()) break;
+    }
+    if (cut && !lines.empty()) {
+        std::string& last = lines.back();
+        if (last.size() < 3 || last.compare(last.size() - 3, 3, "...") != 0) {
+            while (!last.empty() && canvas.textWidth((last + "...").c_str()) > width) last.pop_back();
+            last += "...";
+        }
+    }
+    return lines;
+}
+}  // namespace
+
+PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice, double width, double height) {
     char title[TitleLastPosition + 1];
     char activity[PanelTextSize];
     char status[PanelTextSize];
@@ -304,8 +344,12 @@ PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
     PanelTexts shown;
     shown.status = haltAt != 0 ? haltInWords(haltAt, status) : statusInWords(status, heldAt);
 
+    // A window made larger than its first size shows more of the notice and
+    // longer lines.
+    width = std::max(width, 600.0);
+    const double textWidth = width - 60;
     canvas.setBrush(CanvasColour{255, 255, 255});
-    canvas.rectangle(0, 0, 600, 400);
+    canvas.rectangle(0, 0, width, std::max(height, 400.0));
 
     // The panel's lines whole, top down, for a copy of what it shows.
     auto keep = [&shown](std::string text) {
@@ -315,9 +359,9 @@ PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
     canvas.text(title, PanelX, 30);
     keep(title);
     const std::string activityWhole = activityLine(activity);
-    canvas.text(shortened(canvas, activityWhole, PanelTextWidth).c_str(), PanelX, 50);
+    canvas.text(shortened(canvas, activityWhole, textWidth).c_str(), PanelX, 50);
     keep(activityWhole);
-    const std::string statusLine = shortened(canvas, shown.status, PanelTextWidth);
+    const std::string statusLine = shortened(canvas, shown.status, textWidth);
     shown.statusCut = statusLine != shown.status;
     canvas.text(statusLine.c_str(), PanelX, 70);
     keep(shown.status);
@@ -336,7 +380,7 @@ PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
         std::snprintf(line, sizeof line, "%s, Time: %lf seconds or %lf hours", count, time, time / 3600);
     else
         std::snprintf(line, sizeof line, "%s, steady flow (no time)", count);
-    canvas.text(shortened(canvas, line, PanelTextWidth).c_str(), PanelX, 90);
+    canvas.text(shortened(canvas, line, textWidth).c_str(), PanelX, 90);
     keep(line);
     std::vector<std::string> residualLines;
     for (const ResidualLine& r : ResidualLines) {
@@ -347,7 +391,7 @@ PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
     // Held: how to go on, in place of the progress, which stands still; a
     // halt is held for good, with no gauge of a run that goes nowhere.
     if (haltAt != 0) {
-        canvas.text(shortened(canvas, haltHint(), PanelTextWidth).c_str(), PanelX, ProgressY);
+        canvas.text(shortened(canvas, haltHint(), textWidth).c_str(), PanelX, ProgressY);
         keep(haltHint());
     } else if (heldAt != 0) {
         canvas.text(shortened(canvas, heldHint(), GaugeX - 10 - PanelX).c_str(), PanelX, ProgressY);
@@ -359,19 +403,21 @@ PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice) {
     for (const std::string& l : residualLines) keep(l);
     if (progress.shown && haltAt == 0) drawGauge(canvas, progress.share);
     double y = NoticeY;
-    const std::vector<std::string> noticeLines = fitText(canvas, notice, PanelTextWidth, 2);
-    for (const std::string& l : noticeLines) {
+    // Every line down to the bottom of the client area (two at least).
+    const int room = std::max(2, static_cast<int>((height - NoticeY - NoticeLineHeight / 2) / NoticeLineHeight));
+    bool cut = false;
+    for (const std::string& l : noticeLines(canvas, notice, textWidth, room, cut)) {
         canvas.text(l.c_str(), PanelX, y);
-        y += 20;
+        y += NoticeLineHeight;
     }
-    // The lines break at blanks: whole when they hold every other character.
-    auto withoutBlanks = [](std::string t) {
-        t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
-        return t;
-    };
-    std::string drawn;
-    for (const std::string& l : noticeLines) drawn += l;
-    shown.noticeCut = withoutBlanks(drawn) != withoutBlanks(notice);
-    keep(notice);
+    shown.noticeCut = cut;
+    // The copy holds the notice whole, one line a line.
+    std::size_t at = 0;
+    while (at < notice.size()) {
+        std::size_t end = notice.find('\n', at);
+        if (end == std::string::npos) end = notice.size();
+        keep(notice.substr(at, end - at));
+        at = end + 1;
+    }
     return shown;
 }

@@ -11,8 +11,8 @@ class Canvas;
 // Size of the snapshots of the core's status texts (231 characters shown at most).
 constexpr int PanelTextSize = 232;
 
-// Widest text line of the panel: from x = 50 to 10 pixels short of the 600
-// pixels of the window.
+// Widest text line of the panel at its first size: from x = 50 to 10 pixels
+// short of the 600 pixels of the window (a wider window gives its lines more).
 constexpr double PanelTextWidth = 540;
 
 // The progress of the running computation against its end, as the panel shows
@@ -90,19 +90,23 @@ std::vector<std::string> fitText(const Canvas& canvas, const std::string& text, 
 struct PanelTexts {
     std::string status;      // the status line in words, whole
     bool statusCut = false;  // shortened on the panel
-    bool noticeCut = false;  // the notice did not fit its two lines
+    bool noticeCut = false;  // the notice did not fit the lines it had
     // Every text line of the panel, top down, each whole (also where the
     // panel cut it) without trailing blanks, empty ones left out: what
     // Ctrl+C copies.
     std::vector<std::string> lines;
 };
 
-// Draws the whole panel from the current state of the core: a white 600 x 400
-// rectangle with the default pen, then the text lines at x = 50. The texts are
+// Draws the whole panel from the current state of the core: a white rectangle
+// of the client area (600 x 400 at least) with the default pen, then the
+// text lines at x = 50, as wide as the area leaves. The texts are
 // copied through their guarded snapshots and the numbers read once. The
 // status line is shown in words (statusInWords) and shortened when too long
 // for the window (the window's tooltip may hold it whole); the iteration line
 // counts against K 1 while a run goes, with the progress line (while held:
 // how to go on) and a gauge below it; notice, the window's own last
-// confirmation or refusal, is drawn below the residuals (two lines at most).
-PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice = std::string());
+// confirmation or refusal (a run's end: one line of the log a line), is drawn
+// below the residuals, each line broken at spaces, down to the bottom of the
+// area (two lines at least; the last shortened with "..." when more follow).
+PanelTexts drawStatusPanel(Canvas& canvas, const std::string& notice = std::string(), double width = 600,
+                           double height = 400);

@@ -219,6 +219,9 @@ TEST_F(WaterFlowCommand, AWindowRunEndsWithItsVerdict) {
         const char* iterations;  // K 1 in place of the sample's, null: the sample's
         const char* verdict;     // the log's line that begins so
     } cases[] = {{nullptr, "Solution converged"}, {"K 1 30 100", "Solution not converged after 30 iterations"}};
+    // A run that does not converge is told in a box as well.
+    RecordingDialogs boxes;
+    setDialogService(&boxes);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.verdict);
         std::ifstream in(sample / "control");
@@ -236,8 +239,12 @@ TEST_F(WaterFlowCommand, AWindowRunEndsWithItsVerdict) {
         ASSERT_TRUE(waitFor([] { return !computationActive(); }));
         const std::string verdict = lastLogLineStarting(c.verdict);
         ASSERT_FALSE(verdict.empty()) << log();
-        EXPECT_EQ(StatusText.get(), withEquationNames(verdict)) << "the log's line, its equation named";
+        // The log's line as it is: the panel names the equation when it draws it.
+        EXPECT_EQ(StatusText.get(), verdict) << "the log's line";
     }
+    // The run that did not converge: its box, once the window has seen its end.
+    EXPECT_TRUE(pumpUntil([&] { return !boxes.messages.empty(); }));
+    setDialogService(nullptr);
 }
 
 // A momentum diagonal that overflows (K 3 relaxations of 1e-40) is met in
@@ -371,11 +378,16 @@ TEST_F(WaterFlowCommand, WriteOpenFoamWritesTheCase) {
     StatusText.set("");
     command(ID_WRITE_OPENFOAM);
     ASSERT_TRUE(waitFor([] { return !computationActive(); }));
-    for (const char* name : {"blockMeshDict", "alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p", "levels"})
+    // An OpenFOAM case of its own in the case folder, nothing loose beside the case's files.
+    for (const char* name : {"openfoam/system/blockMeshDict", "openfoam/0/alpha.water", "openfoam/0/U", "openfoam/0/k",
+                             "openfoam/0/epsilon", "openfoam/0/nut", "openfoam/0/p_rgh", "openfoam/0/p",
+                             "openfoam/levels"})
         EXPECT_TRUE(fileExists(name)) << name;
-    EXPECT_EQ(occurrences(readFile("blockMeshDict"), "     hex ("), 8u);
+    for (const char* name : {"blockMeshDict", "alpha.water", "U", "levels"}) EXPECT_FALSE(fileExists(name)) << name;
+    EXPECT_EQ(occurrences(readFile("openfoam/system/blockMeshDict"), "     hex ("), 8u);
     // The status line names what was written (the first five, then how many more).
-    EXPECT_EQ(StatusText.get(), "Have written U, alpha.water, blockMeshDict, epsilon, k and 4 more");
+    EXPECT_EQ(StatusText.get(), "Have written openfoam/0/U, openfoam/0/alpha.water, openfoam/0/epsilon, openfoam/0/k, "
+                                "openfoam/0/nut and 4 more");
 }
 
 // "Read unstruc" reads the grid in a computation thread; without the file it

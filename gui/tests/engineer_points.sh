@@ -2,9 +2,9 @@
 # The real program under a window manager (run it through with_wm.sh), driven
 # by xdotool, on what an engineer who uses only the windows must be able to
 # trust:
-#  1. the grid editor refuses a drag that would fold a cell: the point stays
-#     on the sound side, the notice names the point and the cell, and the grid
-#     saved after it has no fold;
+#  1. the grid editor refuses a drag that would fold a cell or bring the
+#     point onto its neighbour: the point stays on the sound side, the notice
+#     names the point and the cell, and the grid saved after it has no fold;
 #  2. Save result, then Read result reads back what was saved, also with an
 #     older 'result' in the folder: the flow after the read, saved again,
 #     equals the flow saved first (a filter of the velocities in between);
@@ -115,8 +115,10 @@ if start "$work/fold"; then
             y103=$(awk '$1 == 10 && $2 == 3 { print $4 }' koosurf.1 2>/dev/null)
             y104=$(awk '$1 == 10 && $2 == 4 { print $4 }' koosurf.1 2>/dev/null)
             echo "fold: grid point (10,3) saved at y = $y103, (10,4) at y = $y104"
-            awk -v a="$y103" -v b="$y104" 'BEGIN { exit !(a != "" && a > 4.5 && a < b) }' ||
-                fail "fold: (10,3) at y = '$y103' against (10,4) at '$y104': not dragged, or folded"
+            # Not left on its neighbour either: the step of the drag that met
+            # (10,4) exactly is refused like a fold (it stayed 2 µm away).
+            awk -v a="$y103" -v b="$y104" 'BEGIN { exit !(a != "" && a > 4.5 && a < b - 0.001) }' ||
+                fail "fold: (10,3) at y = '$y103' against (10,4) at '$y104': not dragged, folded or on its neighbour"
         else
             fail "fold: the grid's extent was not found in the editor's picture ('$box')"
         fi
@@ -194,8 +196,8 @@ if start "$work/halt"; then
             text=$(boxText "$b")
             printf '%s\n' "$text" >"$work/halt-box.txt"
             for part in "held at halt point 11" "Error 1 in Surface update, reference cell 10 3 is dry" \
-                "The problem may be solved by using G 6 0 0 X" "kobru_run ends this run with status 5" \
-                "Commands > Stop ends it here"; do
+                "The problem may be solved by using G 6 0 0 X" "Halted at pause point 11: PauseFlag = 11" \
+                "kobru_run ends this run with status 5" "Commands > Stop ends it here" "every window closes"; do
                 [[ "$text" == *"$part"* ]] || fail "halt: the box lacks '$part': $text"
             done
             echo "halt: $(printf '%s' "$text" | tr '\n' ' ')"

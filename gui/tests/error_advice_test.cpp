@@ -1,5 +1,6 @@
 // What an error of the log means, in a user's terms, under the log's own line
-// in the error boxes.
+// in the error boxes, where the log gives no advice of its own (a divergence's
+// and a continuity stop's are the log's, tests/flow/test_convergence_monitor.cpp).
 #include "support/case_folder.h"
 
 #include "core/model/case_params.h"
@@ -33,8 +34,10 @@ TEST(ErrorAdvice, NamesTheCauseAndTheRemedy) {
         {"diagonal, the column run on", "Error 4, Cap(7) = 0.000000e+00", runOnReport,
          {"cell 7 (grid column i = 9, j = 4)", "relaxation of the velocities"}},
         {"diagonal without a report", "  Error, Cap(3) = 1e+25  ", "", {"in cell 3:", "K 3"}},
-        {"continuity", "Error in continuity, WaterSolve. Defect = 5000.000000 l/s", "", {"F 237", "F 36 0"}},
-        {"diverged", "Solution diverged after 40 inner and 7 outer iterations", "", {"relaxation on K 3"}},
+        // The log's own line after these says what to change: the boxes show
+        // it, and add no second advice that could say otherwise.
+        {"continuity", "Error in continuity, WaterSolve. Defect = 5000.000000 l/s", "", {}},
+        {"diverged", "Solution diverged after 40 inner and 7 outer iterations", "", {}},
         // The advice follows the relaxation the case gives, never a fixed pair of numbers.
         {"diagonal, relaxed halfway", "Error, Cap(5) = 1e+30", "", {"(now 0.4)", "0.2, for example"},
          {0.4, 0.4, 0.4, 0.3}, {"0.5"}},
@@ -49,25 +52,6 @@ TEST(ErrorAdvice, NamesTheCauseAndTheRemedy) {
          {0.05, 0.05, 0.05, 0.3}, {"Lower the relaxation", "out of range by itself"}},
         {"diagonal, no relaxation given", "Error, Cap(5) = 1e+30", "",
          {"first value 0, which the solver takes as 0.001"}, {0, 0, 0, 0.3}, {"Lower the relaxation"}},
-        {"diverged, the pressure relaxed already", "Solution diverged after 3 inner and 2 outer iterations", "",
-         {"the velocities from 0.7 to 0.5", "and run again"}, {0.7, 0.7, 0.7, 0.05}, {"pressure correction from"}},
-        {"diverged, everything relaxed", "Solution diverged after 3 inner and 2 outer iterations", "",
-         {"strongly already", "will not help", "the discharges"}, {0.1, 0.1, 0.1, 0.05}, {"Lower the relaxation"}},
-        // The log's lines before a divergence name its cause; K 3 only where
-        // the relaxation is the likely one.
-        {"diverged after the surface moved by metres", "Solution diverged after 1 inner and 201 outer iterations",
-         "Iter: 200, Resid: 1.0e-04\nSurface update at iteration 200 on the converged flow: moved by 28.844145 m "
-         "(tolerance 0.00100 m)\nLargest residual is in cell b=3, c=234, i=2, j=4\n",
-         {"The log before it:", "moved by 28.844145 m", "Largest residual is in cell b=3, c=234",
-          "the surface, not the relaxation, is the likely cause"},
-         {0.8, 0.8, 0.8, 0.3}, {"Lower the relaxation", "relaxation on K 3"}},
-        {"diverged after a settling move of the surface", "Solution diverged after 1 inner and 7 outer iterations",
-         "Surface update at iteration 5 on the converged flow: moved by 0.000400 m (tolerance 0.00100 m)\n",
-         {"moved by 0.000400 m", "Lower the relaxation on K 3"}, {0.8, 0.8, 0.8, 0.3}, {"likely cause"}},
-        {"diverged with a dried inflow", "Solution diverged after 3 inner and 2 outer iterations",
-         "\nWarning: Zero inflow/outflow area for discharge group no. 1\n",
-         {"Zero inflow/outflow area for discharge group no. 1", "had no wet face", "will not help"},
-         {0.8, 0.8, 0.8, 0.3}, {"Lower the relaxation"}},
         {"a folder that cannot be written",
          "Error: cannot write in the case folder '/data/case': Permission denied", "", {"folder you can write to"}},
         {"an error the guide does not explain", "Error in Vegdata file: grid column i=3, j=4 is outside the grid",
@@ -85,57 +69,6 @@ TEST(ErrorAdvice, NamesTheCauseAndTheRemedy) {
         for (const std::string& part : c.never) EXPECT_FALSE(has(advice, part)) << advice;
     }
     for (int e = 1; e <= 4; ++e) Kreal(3, e) = 0;
-}
-
-// A transient run's divergence says when, and its time step and inner
-// iterations (F 33); a steady run's names neither.
-TEST(ErrorAdvice, ATransientDivergenceNamesItsTimeAndF33) {
-    const std::string diverged = "Solution diverged after 3 inner and 2 outer iterations";
-    const std::string dried = "Warning: Zero inflow/outflow area for discharge group no. 1\n";
-    for (int e = 1; e <= 4; ++e) Kreal(3, e) = 0.8;
-    Freal(33, 1) = 30;
-    Fint(33, 2) = 3;
-    stimet = 600;
-    const std::string transient = errorAdvice(diverged, dried);
-    EXPECT_TRUE(has(transient, "broke down at 600 s of its time steps, F 33 (a step of 30 s, 3 inner iterations)"))
-        << transient;
-    EXPECT_TRUE(has(transient, "had no wet face")) << transient;
-    Freal(33, 1) = 0;
-    Fint(33, 2) = 0;
-    stimet = 0;
-    EXPECT_FALSE(has(errorAdvice(diverged, dried), "F 33")) << "a steady run";
-    for (int e = 1; e <= 4; ++e) Kreal(3, e) = 0;
-}
-
-// The continuity advice says what the case's own surface does: one that
-// stands still and one the pressure rule moves on its G 6 schedule are both
-// unable to store water, for different reasons a user can change.
-TEST(ErrorAdvice, ContinuityIsWordedForTheSurfaceMethod) {
-    const struct {
-        const char* name;
-        int g6, k2, k1;  // G 6 first value, K 2 second, K 1 second
-        const char* says;
-        const char* never;
-    } cases[] = {
-        {"standing surface", 0, 1, 100, "stands where it is (F 36 0 without surface updates)", "moves"},
-        {"updates switched off by K 2", 1, 0, 100, "stands where it is", "moves"},
-        {"surface moved by the pressure", 1, 1, 100, "moves with the pressure (F 36 0 with its G 6 updates)",
-         "stands"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fint(36) = 0;
-        Gint(6, 1) = c.g6;
-        Kint(2, 2) = c.k2;
-        Kint(1, 2) = c.k1;
-        const std::string advice = errorAdvice("Error in continuity, WaterSolve. Defect = 12.0 l/s");
-        EXPECT_TRUE(has(advice, c.says)) << advice;
-        EXPECT_FALSE(has(advice, c.never)) << advice;
-        EXPECT_TRUE(has(advice, "same discharge")) << advice;
-    }
-    Gint(6, 1) = 0;
-    Kint(2, 2) = 0;
-    Kint(1, 2) = 0;
 }
 
 // The box of a fatal end keeps the log's line as it is and adds what it

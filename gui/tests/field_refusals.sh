@@ -10,8 +10,8 @@
 # discharge editor; Define > Coordinates, Geodata > Add/delete geodata points,
 # Scale > Scale geodata point colours and Add Block > New - size of the grid
 # editor; Scale > Values of the contour map. Their pictures stay in the
-# scratch folder. Usage: field_refusals.sh <kobru> <scratch folder>
-# <examples folder>.
+# scratch folder. The contour range also refuses a maximum below its minimum.
+# Usage: field_refusals.sh <kobru> <scratch folder> <examples folder>.
 set -u
 kobru=$(realpath "$1")
 work=$2
@@ -51,15 +51,32 @@ clickAt() {
 }
 # The text of the field at ($2, $3) of window $1 (a field is 15 to 25 pixels
 # high: the point is inside it), copied through the clipboard; empty where
-# that cannot be.
+# that cannot be. A loaded machine can lose the click or the copy: an empty
+# copy is taken once more.
 fieldText() {
     [ "$clipboard" = 1 ] || return 0
-    clickAt "$1" "$2" "$3"
-    xdotool key ctrl+a
-    sleep 0.2
-    xdotool key ctrl+c
-    sleep 0.3
-    timeout 10 python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' 2>/dev/null
+    local text=""
+    for _ in 1 2; do
+        clickAt "$1" "$2" "$3"
+        xdotool key ctrl+a
+        sleep 0.2
+        xdotool key ctrl+c
+        sleep 0.3
+        text=$(timeout 10 python3 -c 'import tkinter; r = tkinter.Tk(); r.withdraw(); print(r.clipboard_get())' 2>/dev/null)
+        [ -n "$text" ] && break
+        sleep 0.5
+    done
+    printf '%s\n' "$text"
+}
+# The dialog named $2 opened again after dialog $1 (window id) was cancelled:
+# on a loaded machine the cancelled one can still be on the screen when the
+# menu opens the new one, so it waits for it to go first.
+reopened() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$2" 2>/dev/null | grep -q "^$1\$" || break
+        sleep 0.1
+    done
+    windowNamed "$2"
 }
 # Types $4 into the field at ($2, $3) of window $1, in place of its text.
 typeInto() {
@@ -75,12 +92,14 @@ typeInto() {
 checkRefusal() {
     local dialog=$1 title=$2 field=$3 name=$6 line box
     clickAt "$dialog" "$4" "$5"
-    line="Window: $title, field $field: the value \"1,5\" is not a number (a decimal comma: numbers take a decimal point, 1.5)"
+    # The log's line, after the clock time as every line a window writes.
+    line="$title, field $field: the value \"1,5\" is not a number (a decimal comma: numbers take a decimal point, 1.5)"
+    logged() { grep -F "$line" ravavu 2>/dev/null | grep -qE '^Window: [0-9]{2}:[0-9]{2}:[0-9]{2} '; }
     for _ in $(seq 100); do
-        grep -qF "$line" ravavu 2>/dev/null && break
+        logged && break
         sleep 0.1
     done
-    grep -qF "$line" ravavu || fail "$name: the log lacks '$line'"
+    logged || fail "$name: the log lacks 'Window: HH:MM:SS $line'"
     # The box is captioned with the dialog's title: two windows of that name.
     for _ in $(seq 100); do
         [ "$(countNamed "$title")" -ge 2 ] && break
@@ -108,6 +127,16 @@ if ! start "$work/case"; then
     exit 1
 fi
 waitLog 'Solution (not )?converged' 120 || fail "the start-up flow did not end"
+# The run stopped short of convergence: its box tells the end lines first.
+waitLog 'Window: .* Start-up run' 60 || fail "no start-up notice"
+box=$(windowNamed '^KOBRU 2wx error$' 20)
+if [ -n "$box" ]; then
+    xdotool windowactivate --sync "$box" 2>/dev/null
+    xdotool key Return
+    sleep 0.5
+else
+    fail "no box for the run that did not converge"
+fi
 
 # 1. The discharge editor's Set Discharge Values (Define > first item).
 menuItem 1 7
@@ -126,7 +155,7 @@ else
         checkRefusal "$dialog" "$title" "Discharge (m3/s)" 60 218 discharge
         clickAt "$dialog" 204 218  # Cancel
         menuItem 3 1 "$editor"
-        again=$(windowNamed '^Give data for discharge group')
+        again=$(reopened "$dialog" '^Give data for discharge group')
         after=$(fieldText "$again" 190 52)
         [ "$after" = "$before" ] || fail "discharge: the group's discharge changed from '$before' to '$after'"
         echo "discharge: '$before' before, '$after' after"
@@ -224,10 +253,43 @@ else
         checkRefusal "$dialog" "Give contours in meters" "max. contour" 140 170 contour-range
         clickAt "$dialog" 205 218  # Cancel
         menuItem 2 3 "$contour"
-        again=$(windowNamed '^Give contours in meters')
+        again=$(reopened "$dialog" '^Give contours in meters')
         after=$(fieldText "$again" 190 82)
         [ "$after" = "$before" ] || fail "contour range: the upper contour changed from '$before' to '$after'"
         echo "contour range: '$before' before, '$after' after"
+        # A maximum below the minimum: refused in a box, the range kept.
+        typeInto "$again" 190 82 "0.5"
+        typeInto "$again" 190 122 "2"
+        clickAt "$again" 140 170  # Interpolate
+        line="Give contours in meters: the maximum (0.5) must lie above the minimum (2); the range stays as it was"
+        for _ in $(seq 100); do
+            grep -F "$line" ravavu 2>/dev/null | grep -qE '^Window: [0-9]{2}:[0-9]{2}:[0-9]{2} ' && break
+            sleep 0.1
+        done
+        grep -qF "$line" ravavu || fail "contour range: no refusal of a maximum below the minimum in the log"
+        for _ in $(seq 100); do
+            [ "$(countNamed "Give contours in meters")" -ge 2 ] && break
+            sleep 0.1
+        done
+        box=$(windowsNamed "Give contours in meters" | grep -v "^$again\$" | tail -1)
+        if [ -n "$box" ]; then
+            import -window root "$work/refusal-contour-range-order.png"
+            xdotool windowactivate --sync "$box" 2>/dev/null
+            xdotool key Return
+            sleep 0.5
+        else
+            fail "contour range: no box refused a maximum below the minimum"
+        fi
+        [ -n "$(windowsNamed "Give contours in meters" | grep "^$again\$")" ] ||
+            fail "contour range: the dialog closed on a range it refused"
+        after=$(fieldText "$again" 190 82)
+        [ "$after" = "0.5" ] || echo "contour range: the field shows '$after'"
+        clickAt "$again" 205 218  # Cancel
+        menuItem 2 3 "$contour"
+        again=$(windowNamed '^Give contours in meters')
+        after=$(fieldText "$again" 190 82)
+        [ "$after" = "$before" ] || fail "contour range: a refused range changed the upper contour to '$after'"
+        echo "contour range: maximum 0.5 below minimum 2 refused, the upper contour '$after'"
         clickAt "$again" 205 218
     fi
 fi

@@ -26,7 +26,9 @@
 #include <wx/app.h>
 #include <wx/textctrl.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,22 @@ struct Field {
     bool real;
     std::function<wxTextCtrl*(wxWindow*)> control;
 };
+
+// Whether the log holds the line "Window: HH:MM:SS <text>": a refusal logged
+// with the clock time, as every line a window writes.
+bool loggedByTheWindow(const std::string& text) {
+    std::ifstream in("ravavu");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = log.find(text + "\n"); at != std::string::npos; at = log.find(text + "\n", at + 1)) {
+        const std::size_t start = log.rfind('\n', at);
+        const std::string head = log.substr(start == std::string::npos ? 0 : start + 1,
+                                            at - (start == std::string::npos ? 0 : start + 1));
+        if (head.size() == 17 && head.compare(0, 8, "Window: ") == 0 && head[10] == ':' && head[13] == ':' &&
+            head[16] == ' ')
+            return true;
+    }
+    return false;
+}
 
 // A field of the range dialog, found by its name.
 wxTextCtrl* rangeField(wxWindow* dialog, const char* name) { return dynamic_cast<wxTextCtrl*>(dialog->FindWindow(name)); }
@@ -179,7 +197,7 @@ TEST_F(FieldRefusals, EveryFieldRefusesWhatIsNoNumberAndChangesNothing) {
                 }
                 EXPECT_EQ(d.state(), state) << "nothing changed";
                 EXPECT_TRUE(open(w)) << "the dialog stays open";
-                EXPECT_TRUE(contains(log(), "Window: " + boxes.texts.back() + "\n")) << log();
+                EXPECT_TRUE(loggedByTheWindow(boxes.texts.back())) << log();
             }
             control->SetValue(before);
             w->Destroy();
@@ -209,13 +227,14 @@ TEST_F(FieldRefusals, NumbersReadAsTyped) {
         coordinateBox* point = openCoordinateBox();
         point->I->SetValue("2");
         point->J->SetValue(" +3 ");
-        point->X->SetValue("21.5");
-        point->Y->SetValue("32");
+        // A quarter metre off its place in the box's 1 m grid: no cell folds.
+        point->X->SetValue("1.25");
+        point->Y->SetValue("2.25");
         point->Top->SetValue("1.5");
         point->Bed->SetValue(v.typed);
         press(point, coordinateBox::ID_BUTTON1);
         EXPECT_DOUBLE_EQ(zval[2][3][1], v.value);
-        EXPECT_DOUBLE_EQ(Xgrid[2][3], 21.5);
+        EXPECT_DOUBLE_EQ(Xgrid[2][3], 1.25);
     }
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
 }

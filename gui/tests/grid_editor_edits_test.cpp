@@ -3,6 +3,7 @@
 // connections between blocks. The view maps 1 px to 1 m (y up from 1000 px).
 #include "gui/tests/grid_editor_fixture.h"
 
+#include "core/grid/plan_folds.h"
 #include "gui/main/grid_editor_edits.h"
 
 #include <cmath>
@@ -139,6 +140,89 @@ TEST_F(GridEditorEdits, DragThatWouldFoldACellIsRefused) {
         EXPECT_EQ(refusals, *d.refusal ? std::vector<std::string>{d.refusal} : std::vector<std::string>{}) << where;
     }
     EXPECT_EQ(dragFoldRefusal(3, 2, 400, 200), "") << "back where it started";
+}
+
+// A drag is refused, as a fold is, before the point comes onto another
+// corner of its cell: dragged up to its neighbour (3,3) it stopped
+// micrometres away, a cell with an edge of nothing.
+TEST_F(GridEditorEdits, DragOntoANeighbourIsRefused) {
+    twoBlocks(false);
+    BlockID = 1;
+    poll(400, 200, true, false);
+    ASSERT_EQ(PickedI, 3);
+    std::vector<std::string> refusals;
+    pollRefused(400, 380, false, true, refusals);
+    EXPECT_EQ(Ygrid[3][2], 380.0) << "20 m short of the neighbour";
+    EXPECT_TRUE(refusals.empty());
+    // 2 micrometres short of (3,3) at (400, 400): refused, the point stays.
+    EXPECT_NE(dragFoldRefusal(3, 2, 400, 399.999998).find("it would lie 0.000002 m from grid point (3,3), an edge of "
+                                                          "nothing in the cell of grid column ("),
+              std::string::npos)
+        << dragFoldRefusal(3, 2, 400, 399.999998);
+    pollRefused(400, 400, false, true, refusals);
+    EXPECT_EQ(Ygrid[3][2], 380.0);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("Grid point (3,2) not moved there: it would lie 0.000000 m from grid point (3,3)"),
+              std::string::npos)
+        << refusals[0];
+    ASSERT_EQ(view.FoldMarks.size(), 1u);
+    // A sound place again clears the mark.
+    pollRefused(410, 300, false, true, refusals);
+    EXPECT_EQ(Ygrid[3][2], 300.0);
+    EXPECT_TRUE(view.FoldMarks.empty());
+}
+
+// A connection that would fold a cell of the picked point is refused, no
+// record made, the point where it was.
+TEST_F(GridEditorEdits, ConnectionThatWouldFoldIsRefused) {
+    twoBlocks();
+    BlockID = 1;
+    view.ConnectMode = 1;
+    poll(200, 200, true, false);  // (2,2), inside block 1's south-west corner
+    ASSERT_EQ(PickedI, 2);
+    ASSERT_EQ(PickedJ, 2);
+    std::vector<std::string> refusals;
+    // (5,6) on block 2's south side, far to the east: (2,2) there folds its cells.
+    pollRefused(800, 1100, false, true, refusals);
+    EXPECT_EQ(NoBlockConnections, 0);
+    EXPECT_EQ(Xgrid[2][2], 200.0);
+    EXPECT_EQ(Ygrid[2][2], 200.0);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_NE(refusals[0].find("Grid point (2,2) not moved there: the cell of grid column ("), std::string::npos)
+        << refusals[0];
+    EXPECT_NE(refusals[0].find("(no connection made)"), std::string::npos) << refusals[0];
+}
+
+// The coordinate dialog's refusal of a point no block holds names what the
+// blocks hold.
+TEST_F(GridEditorEdits, APointOutsideEveryBlockIsNamed) {
+    twoBlocks();
+    EXPECT_EQ(pointOutsideBlocks(3, 2), "");
+    EXPECT_EQ(pointOutsideBlocks(5, 8), "") << "block 2's corner";
+    EXPECT_EQ(pointOutsideBlocks(3, 99),
+              "grid point (3,99) (cross-section 3, lateral line 99) lies in no grid block: it holds block 1 the "
+              "cross-sections 1 to 5 and the lateral lines 1 to 4; block 2 the cross-sections 1 to 5 and the "
+              "lateral lines 6 to 8; nothing was changed");
+    EXPECT_NE(pointOutsideBlocks(3, 5).find("lies in no grid block"), std::string::npos) << "between the blocks";
+}
+
+// An edit of many points: the cells it folds that were sound before, how
+// many, where, and the first one's points.
+TEST_F(GridEditorEdits, AnEditThatFoldsSaysHowManyCellsAndWhere) {
+    twoBlocks(false);
+    const std::vector<PlanFold> before = blockPlanFolds(1);
+    ASSERT_TRUE(before.empty());
+    EXPECT_EQ(newFolds("Sides", 1, before).refusal, "");
+    // Lateral line 3 pushed beyond line 4 (y = 600) from cross-section 2 to 4.
+    for (int i = 2; i <= 4; ++i) Ygrid[i][3] = 700;
+    const EditFolds e = newFolds("Sides", 1, before);
+    // The cells between lines 3 and 4 fold, those below stay sound.
+    EXPECT_EQ(e.columns.size(), 4u);
+    EXPECT_EQ(e.refusal, "Grid editor: Sides not applied to block 1: it would fold 4 of 12 cells, in grid columns i 2 "
+                         "to 5, j 4 to 4 (marked red), the first (2,4) at grid points (2,3) and (2,4); the grid is as "
+                         "it was");
+    // Cells folded before the edit are not the edit's.
+    EXPECT_EQ(newFolds("Sides", 1, blockPlanFolds(1)).refusal, "");
 }
 
 TEST_F(GridEditorEdits, CornersOfTheCurrentBlock) {

@@ -524,8 +524,9 @@ TEST_F(GridEditorWindowTest, CoordinateBoxShowsGetsAndSetsAPoint) {
     EXPECT_EQ(editor->redrawCount(), redraws + 1);
     EXPECT_TRUE(pumpUntil([&] { return closed(box); }));
 
-    // The same point again, an interior point, and points the arrays do not
-    // hold (every field given: an empty one is refused).
+    // The same point again, an interior point moved where it folds its
+    // cells, and points no block holds (every field given: an empty one is
+    // refused): each refused in a box, nothing of the point changed.
     const struct {
         const char *i, *j;
         int count;
@@ -546,7 +547,7 @@ TEST_F(GridEditorWindowTest, CoordinateBoxShowsGetsAndSetsAPoint) {
             if ((i == 3 || i == 5) && j == 2) continue;
             EXPECT_EQ(Xgrid[i][j], 10.0 * i) << i << "," << j;
         }
-    EXPECT_EQ(Xgrid[3][2], -999.0);
+    EXPECT_EQ(Xgrid[3][2], 30.0) << "a move that folds its cells is refused";
 }
 
 TEST_F(GridEditorWindowTest, GridBoxMakesBlocksOverTheGeodata) {
@@ -653,9 +654,12 @@ TEST_F(GridEditorWindowTest, SizeRefusalIsLogged) {
     allocatePlan(10, 20);
     gridBox* box = openGridBox();
     send(box, wxEVT_BUTTON, gridBox::ID_BUTTON1);
-    EXPECT_NE(log().find("Error in allocation of array sizes. Increase 2D grid size on the G 1 data set to at least 11 "
-                         "8\n\n"),
-              std::string::npos);
+    // A refusal's line, with the clock time as every line a window writes.
+    const std::string line = "Error in allocation of array sizes. Increase 2D grid size on the G 1 data set to at "
+                             "least 11 8\n";
+    const std::size_t at = log().find(line);
+    ASSERT_NE(at, std::string::npos) << log();
+    EXPECT_EQ(log().compare(log().rfind('\n', at) + 1, 8, "Window: "), 0) << log();
 }
 
 TEST_F(GridEditorWindowTest, GridBoxAndCompletionWaitWhileAComputationRuns) {
@@ -686,6 +690,40 @@ TEST_F(GridEditorWindowTest, GridBoxAndCompletionWaitWhileAComputationRuns) {
     EXPECT_EQ(zval[1][1][nk], 6.5);
     EXPECT_EQ(zval[5][4][nk + 1], 6.5);
     EXPECT_EQ(BlockTable[1].waterlevel, 6.5);
+}
+
+// Corners placed out of their order make a block that folds: the completion
+// is taken back (the block's points as they were, the corners to be placed
+// again) and the editor says how many cells and where.
+TEST_F(GridEditorWindowTest, ACompletionThatFoldsIsTakenBack) {
+    allocatePlan(12, 20);
+    setBlock(1, 2, 5, 2, 4);
+    GridEditorFrame* editor = openEditor();
+    // Corner 3 (downstream left, (5,4)) and corner 4 (downstream right,
+    // (5,1)) placed at each other's places.
+    Xgrid[5][4] = 50.0;
+    Ygrid[5][4] = 10.0;
+    Xgrid[5][1] = 50.0;
+    Ygrid[5][1] = 40.0;
+    std::vector<double> before;
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 4; ++j) before.push_back(Xgrid[i][j] + 1000 * Ygrid[i][j]);
+    editor->NewBlockPending = 1;
+    for (int k = 1; k <= 4; ++k) editor->CornerPlaced[k] = 1;
+    editor->DrawGridEditor();
+    ASSERT_TRUE(pumpUntil([&] { return !computationActive() && editor->NewBlockPending == 1; }))
+        << editor->notice();
+    EXPECT_NE(editor->notice().find("Grid editor: the block made from its four corners not applied to block 1: it "
+                                    "would fold "),
+              std::string::npos)
+        << editor->notice();
+    EXPECT_NE(editor->notice().find("place the four corners again"), std::string::npos) << editor->notice();
+    EXPECT_FALSE(editor->FoldMarks.empty());
+    std::vector<double> after;
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 4; ++j) after.push_back(Xgrid[i][j] + 1000 * Ygrid[i][j]);
+    EXPECT_EQ(after, before) << "the block's points as they were";
+    EXPECT_EQ(editor->CornerPlaced[3], 0);
 }
 
 TEST_F(GridEditorWindowTest, CompletionWithoutABlockWritesNothing) {

@@ -177,8 +177,9 @@ TEST_F(MainWindowTest, MenuTreeAndFrame) {
     EXPECT_EQ(frame->GetName(), "frame");
     const long style = frame->GetWindowStyleFlag();
     EXPECT_EQ(style & wxCLOSE_BOX, 0);
-    EXPECT_EQ(style & wxMAXIMIZE_BOX, 0);
-    EXPECT_EQ(style & wxRESIZE_BORDER, 0);
+    // Resizable: a larger window shows a long notice (a run's end lines) whole.
+    EXPECT_NE(style & wxMAXIMIZE_BOX, 0);
+    EXPECT_NE(style & wxRESIZE_BORDER, 0);
     EXPECT_NE(style & wxMINIMIZE_BOX, 0);
     EXPECT_NE(style & wxCAPTION, 0);
     EXPECT_EQ(frame->GetStatusBar(), nullptr);

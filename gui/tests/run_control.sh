@@ -123,8 +123,10 @@ if start "$work/sediment"; then
     sleep 2
     shot sediment-stopped
     grep -q 'Window: .* Sediments: Run stopped by the user' ravavu || fail "sediment: the verdict does not say stopped"
-    # After a Stop too, the notice says how the flow of the steps went.
-    notice=$(grep -E 'Window: .* Sediments: Run stopped by the user' ravavu | tail -1)
+    # After a Stop too, the notice says how the flow of the steps went: its
+    # lines (one log line a line of it) after the stop's.
+    notice=$(awk '/^Window: .* Sediments: Run stopped by the user/ { n = $0; keep = 1; next }
+        keep && /^Window:   / { n = n " " substr($0, 11); next } { keep = 0 } END { print n }' ravavu)
     case "$notice" in
     *"Flow of the sediment steps: "*) echo "sediment stopped: $notice" ;;
     *) fail "sediment: the notice after Stop lacks the flow of the steps: '$notice'" ;;

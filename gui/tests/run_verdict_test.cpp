@@ -4,8 +4,10 @@
 #include "core/model/flow_outcome.h"
 #include "core/model/case_params.h"
 #include "core/morphology/step_flow_verdict.h"
+#include "core/model/log.h"
 #include "gui/main/run_verdict.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,19 +16,29 @@
 namespace {
 using RunVerdictTest = CaseFolderTest;
 
-TEST_F(RunVerdictTest, TheOutcomeWithTheLogsOwnLine) {
-    writeFile("ravavu",
-              "In kread\nSolution not converged after 10 iterations, largest residual 2.0e-01 for equation 4\n"
-              "have written output files\nSolution not converged after 30 iterations, largest residual "
-              "1.5e-02 for equation 5\nError in continuity, WaterSolve. Defect = 12.000000 l/s\n");
+// By the outcome, the log's lines from its verdict to its end (the windows'
+// own lines and blank ones left out); the run a window command started
+// begins after its "started" notice.
+TEST_F(RunVerdictTest, TheOutcomeWithTheLogsOwnLines) {
+    logTruncate();
+    logPrintf("In kread\nSolution not converged after 10 iterations, largest residual 2.0e-01 for equation 4\n"
+              "have written output files\nWindow: 12:00:00 Water flow: started\n"
+              "Solution not converged after 30 iterations, largest residual 1.5e-02 for equation 5\n"
+              "The residual of equation 5 is largest in cell 12\n\nWindow: 12:00:05 Save result: done\n"
+              "Error in continuity, WaterSolve. Defect = 12.000000 l/s\nThe flow stopped on continuity: give the "
+              "groups the same discharge\n");
     const struct {
         FlowOutcome outcome;
         const char* verdict;
     } cases[] = {
         {FlowOutcome::Converged, "Solution converged"},
         {FlowOutcome::NotConverged,
-         "Solution not converged after 30 iterations, largest residual 1.5e-02 for equation 5 (k)"},
-        {FlowOutcome::StoppedOnError, "Error in continuity, WaterSolve. Defect = 12.000000 l/s"},
+         "Solution not converged after 30 iterations, largest residual 1.5e-02 for equation 5\n"
+         "The residual of equation 5 is largest in cell 12\nError in continuity, WaterSolve. Defect = 12.000000 l/s\n"
+         "The flow stopped on continuity: give the groups the same discharge"},
+        {FlowOutcome::StoppedOnError,
+         "Error in continuity, WaterSolve. Defect = 12.000000 l/s\nThe flow stopped on continuity: give the groups "
+         "the same discharge"},
         {FlowOutcome::Diverged, "Solution diverged"},
         {FlowOutcome::Completed, "All time steps computed"},
         {FlowOutcome::Running, ""},
@@ -40,28 +52,32 @@ TEST_F(RunVerdictTest, TheOutcomeWithTheLogsOwnLine) {
     }
     resetFlowOutcome();
     recordHalt(40, "Bug in grid found");
-    EXPECT_EQ(runVerdictText(), "Halted: Bug in grid found");
+    EXPECT_EQ(runVerdictText(), "Error in continuity, WaterSolve. Defect = 12.000000 l/s\nThe flow stopped on "
+                                "continuity: give the groups the same discharge\nHalted at pause point 40: Bug in grid "
+                                "found");
     resetFlowOutcome();
 }
 
-// A sediment run's verdict says how the flow of its steps went: how many
-// ended above F 54, the first of them with its equation named as the panel
-// names it, and the surface updates; a flow run begun since makes it stale.
+// A sediment run's verdict says how the flow of its steps went in the log's
+// own summary line: the last step above F 54, as the log names it.
 TEST_F(RunVerdictTest, ASedimentRunSaysHowTheFlowOfItsStepsWent) {
     const struct {
         const char* name;
         std::vector<std::pair<double, int>> steps;  // each step's largest residual and equation
         int surfaceDueAt;                            // the step an update was due and made (0: none)
-        const char* verdict;
+        const char* verdict;                         // its start
+        const char* names;                           // the step it names
     } cases[] = {
         {"every step below", {{1e-4, 1}, {2e-4, 4}}, 0,
-         "All time steps computed. Flow of the sediment steps: all 2 ended below F 54 (0.001)"},
+         "All time steps computed\nFlow of the sediment steps: the flow of 0 of 2 steps ended above F 54 (0.001)",
+         "the last (step 2)"},
         {"two of three above", {{1e-4, 1}, {0.21, 5}, {0.5, 6}}, 2,
-         "All time steps computed. Flow of the sediment steps: 2 of 3 ended above F 54 (0.001), the first step 2 "
-         "with 2.10e-01 for equation 5 (k); the surface was updated in 1 of the 1 steps it was due"},
+         "All time steps computed\nFlow of the sediment steps: the flow of 2 of 3 steps ended above F 54 (0.001)",
+         "the last (step 3) with 5.00e-01 for equation 6"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        logTruncate();
         Freal(54) = 0.001;
         resetFlowOutcome();
         StepFlowVerdict verdict;
@@ -77,9 +93,13 @@ TEST_F(RunVerdictTest, ASedimentRunSaysHowTheFlowOfItsStepsWent) {
         }
         verdict.endRun(false);
         recordFlowOutcome(FlowOutcome::Completed);
-        EXPECT_EQ(runVerdictText(), c.verdict);
+        const std::string text = runVerdictText();
+        EXPECT_EQ(text.rfind(c.verdict, 0), 0u) << text;
+        EXPECT_NE(text.find(c.names), std::string::npos) << text;
+        EXPECT_EQ(text.find("the first step"), std::string::npos) << text;
     }
     // A transient flow run afterwards has no sediment steps to speak of.
+    logTruncate();
     recordFlowOutcome(FlowOutcome::Running);
     recordFlowOutcome(FlowOutcome::Completed);
     EXPECT_EQ(runVerdictText(), "All time steps computed");

@@ -3,7 +3,8 @@
 # by the keyboard with xdotool, as a user starts a case in the windows: the
 # start-up run ends with its verdict in the notice (logged as "Window: ...")
 # and the same status the batch program kobru_run ends the same case with:
-# converged, not converged, stopped on a continuity error (with a box); a run
+# converged, not converged and stopped on a continuity error (each with a
+# box of the run's end lines); a run
 # stopped by the user says so without a batch status. On the converged case: Water quality without F 50 says
 # there is nothing to compute, Save alldata then Read alldata reads back what
 # was saved, Read result names the file it looked for (its log warning a line
@@ -52,7 +53,7 @@ batchStatus() {
 #    the notice; an error also in a box, which leaves the program open.
 verdicts=(
     "converged||Solution converged|"
-    "not-converged|s/^K 1 .*/K 1 50 100/|Solution not converged after 50 iterations|"
+    "not-converged|s/^K 1 .*/K 1 50 100/|Solution not converged after 50 iterations|box"
     "continuity-error|s/^F 237 2 .*/F 237 2 5.0/|Error in continuity|box"
 )
 for row in "${verdicts[@]}"; do

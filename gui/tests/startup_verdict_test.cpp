@@ -18,6 +18,8 @@
 namespace {
 using StartupVerdictTest = CaseFolderTest;
 
+// The line is the verdict, the notice every line the log ends the run with
+// (as kobru_run's log ends it), the box every status but 0.
 TEST_F(StartupVerdictTest, LineStatusAndBoxByHowTheRunEnded) {
     const struct {
         const char* name;
@@ -29,36 +31,54 @@ TEST_F(StartupVerdictTest, LineStatusAndBoxByHowTheRunEnded) {
         const char* log;     // lines the run logged
         int exitStatus;
         const char* line;
+        const char* lines;             // the notice's lines after its head
         std::vector<const char*> box;  // parts of the box; empty: none
     } cases[] = {
-        {"converged", true, 2, FlowOutcome::Converged, false, " Initial run finished       ", "Solution converged\n", 0,
-         "Solution converged", {}},
+        {"converged", true, 2, FlowOutcome::Converged, false, " Initial run finished       ",
+         "Surface settled at iteration 5\nSolution converged\nhave written output files\n", 0, "Solution converged",
+         "Solution converged\nhave written output files", {}},
         {"not converged", true, 2, FlowOutcome::NotConverged, false, "",
-         "Solution not converged after 50 iterations, largest residual 8.56e+02 for equation 6\n", 3,
-         "Solution not converged after 50 iterations, largest residual 8.56e+02 for equation 6 (epsilon)", {}},
+         "Iter: 50, Resid: 1\nSolution not converged after 50 iterations, largest residual 8.56e+02 for equation 6\n"
+         "The residual of equation 6 is largest in cell 395\nThe water surface (F 36 0 with G 6) was not updated\n",
+         3, "Solution not converged after 50 iterations, largest residual 8.56e+02 for equation 6",
+         "Solution not converged after 50 iterations, largest residual 8.56e+02 for equation 6\n"
+         "The residual of equation 6 is largest in cell 395\nThe water surface (F 36 0 with G 6) was not updated",
+         {"The start-up run did not converge:", "largest in cell 395", "was not updated",
+          "kobru_run ends this run with status 3"}},
         {"stopped by the user", true, 2, FlowOutcome::StoppedByUser, false, "",
          "Run stopped by the user at iteration 243, time 0.000000 s\n", 0,
+         "Run stopped by the user at iteration 243, time 0.000000 s",
          "Run stopped by the user at iteration 243, time 0.000000 s", {}},
-        {"all time steps", true, 3, FlowOutcome::Completed, false, "", "", 0, "All time steps computed", {}},
+        {"all time steps", true, 3, FlowOutcome::Completed, false, "", "", 0, "All time steps computed",
+         "All time steps computed", {}},
         {"diverged", true, 2, FlowOutcome::Diverged, false, "",
-         "Max residual is 1e+30\nSolution diverged after 40 inner and 7 outer iterations\n", 4,
-         "Solution diverged after 40 inner and 7 outer iterations",
-         {"The start-up run stopped on an error:", "relaxation on K 3", "kobru_run ends this run with status 4"}},
+         "Max residual is 1e+30\nSolution diverged after 40 inner and 7 outer iterations\n\nThe flow diverged at "
+         "iteration 7: lower the relaxation\n",
+         4, "Solution diverged after 40 inner and 7 outer iterations",
+         "Solution diverged after 40 inner and 7 outer iterations\nThe flow diverged at iteration 7: lower the "
+         "relaxation",
+         {"The start-up run stopped on an error:", "The flow diverged at iteration 7: lower the relaxation",
+          "kobru_run ends this run with status 4"}},
         {"diagonal vanished", true, 2, FlowOutcome::StoppedOnError, false, "",
-         "Error 4, Cap(7) = 0.000000e+00\nBed level: -1.0e+00b = 2, i = 9, j = 4\nWater level: 1.0e+00\n", 4,
-         "Error 4, Cap(7) = 0.000000e+00", {"in cell 7 (grid column i = 9, j = 4)", "status 4"}},
+         "Iter: 3\nError 4, Cap(7) = 0.000000e+00\nBed level: -1.0e+00b = 2, i = 9, j = 4\nWater level: 1.0e+00\n", 4,
+         "Error 4, Cap(7) = 0.000000e+00",
+         "Error 4, Cap(7) = 0.000000e+00\nBed level: -1.0e+00b = 2, i = 9, j = 4\nWater level: 1.0e+00",
+         {"in cell 7 (grid column i = 9, j = 4)", "status 4"}},
         {"a file lost", true, 2, FlowOutcome::Converged, true, "",
-         "Solution converged\nError writing file 'result.end': No space left on device\n", 6,
-         "Solution converged; Error writing file 'result.end': No space left on device",
+         "Solution converged\nError writing file 'result.end': No space left on device\n", 6, "Solution converged",
+         "Solution converged\nError writing file 'result.end': No space left on device",
          {"The start-up run could not write every file:", "status 6"}},
         {"ended early", false, 1, FlowOutcome::None, false, " Error in array allocation       ",
          "Error in allocation of arrays. The array size is probably\n", 2, "Error in array allocation",
+         "Error in array allocation",
          {"The start-up run ended early:", "status 2", "the log \"ravavu\" holds the details"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         logTruncate();
         logPrintf("%s", c.log);
+        // The window's own lines are no part of the run's end.
+        logPrintf("Window: 12:00:00 Grid editor: done\n");
         clearWriteFailures();
         if (c.fileLost) recordWriteFailure();
         StartupRunCompleted = c.completed ? 1 : 0;
@@ -71,16 +91,17 @@ TEST_F(StartupVerdictTest, LineStatusAndBoxByHowTheRunEnded) {
         EXPECT_EQ(v.status, c.exitStatus);
         EXPECT_EQ(v.status, startupRunStatus()) << "kobru_run's rule";
         EXPECT_EQ(v.line, c.line);
+        EXPECT_EQ(v.lines, c.lines);
         if (c.outcome == FlowOutcome::StoppedByUser)
             EXPECT_EQ(v.notice, std::string("Start-up run stopped by the user, not converged (results as at the stop): ") +
-                                    c.line)
+                                    c.lines)
                 << "no status the batch program gives to a converged run";
         else
-            EXPECT_EQ(v.notice, "Start-up run (kobru_run status " + std::to_string(c.exitStatus) + "): " + c.line);
+            EXPECT_EQ(v.notice, "Start-up run (kobru_run status " + std::to_string(c.exitStatus) + "): " + c.lines);
         EXPECT_EQ(v.box.empty(), c.box.empty()) << v.box;
         for (const char* part : c.box) EXPECT_NE(v.box.find(part), std::string::npos) << part << "\n" << v.box;
         if (!c.box.empty()) {
-            EXPECT_NE(v.box.find(c.line), std::string::npos) << "the log's line as it is";
+            EXPECT_NE(v.box.find(c.lines), std::string::npos) << "the log's lines as they are";
         }
     }
     clearWriteFailures();

@@ -5,12 +5,15 @@
 #include "gui/tests/wx_test_support.h"
 #include "support/case_folder.h"
 
+#include "core/model/pause.h"
 #include "core/model/run_state.h"
 #include "core/run/computation_guard.h"
 #include "core/run/run_control.h"
+#include "gui/common/canvas.h"
 #include "gui/common/dialogs.h"
 #include "gui/main/app.h"
 #include "gui/main/kobru_frame.h"
+#include "gui/views/map_frame.h"
 
 #include <wx/msgdlg.h>
 
@@ -102,7 +105,7 @@ TEST_F(StartupVerdictWx, TheWindowSaysHowTheStartupRunEnded) {
     } cases[] = {
         {"converged", "YW", {}, false, 0, "Solution converged", nullptr},
         {"not converged", "YW", {{"K 1", "K 1 30 100"}}, false, 3, "Solution not converged after 30 iterations",
-         nullptr},
+         "The start-up run did not converge:"},
         {"continuity", "YW", {{"F 237 2", "F 237 2 5.0"}}, false, 4,
          "Error in continuity, WaterSolve. Defect = 5000.000000 l/s", "F 237"},
         {"no flow letter", "Y", {}, false, 0, "Initial run finished", nullptr},
@@ -159,6 +162,54 @@ TEST_F(StartupVerdictWx, AStopsNoticeSaysThatTheRunStopped) {
         << frame->notice();
     EXPECT_FALSE(has(frame->notice(), "kobru_run status")) << frame->notice();
     EXPECT_TRUE(boxes.messages.empty());
+    frame->Destroy();
+    ASSERT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+}
+
+// A view opened while the run goes shows where the run ended once it has
+// (it kept the time of its opening, 3150 s of a run that ended at 6000 s),
+// whatever its own refresh: the run is held (Pause > Before SIMPLE-
+// corrections) once it is going, the plan view opened, the run let go to the
+// end of its 600 steps of 5 s.
+TEST_F(StartupVerdictWx, AViewOpenedDuringTheRunShowsItsEnd) {
+    channelCase("YW", {{"K 1", "K 1 600 1"}, {"F 33", "F 33 5 5"}});
+    KOBRUFrame* frame = openMainWindow(startComputationThread);
+    ASSERT_TRUE(pumpFor([] { return RunState.load() == 1 && stimet > 0; }));
+    menuCommand(frame, ID_PAUSE_BEFORE_SIMPLE);
+    ASSERT_TRUE(pumpFor([] { return pausedAt() == 3; }));
+    ASSERT_LT(stimet, 3000.0) << "held before the end";
+    menuCommand(frame, ID_PLAN_VIEW);
+    ASSERT_NE(MapWindows[0], nullptr);
+    RecordingCanvas drawn;
+    MapWindows[0]->setRecorder(&drawn);
+    menuCommand(frame, ID_PAUSE_GO);
+    ASSERT_TRUE(pumpFor([&] { return has(frame->notice(), "Start-up run"); })) << frame->notice();
+    std::string time;
+    for (const RecordingCanvas::Primitive& p : drawn.primitives())
+        if (p.kind == RecordingCanvas::Kind::Text && p.text.rfind("Time ", 0) == 0) time = p.text;
+    EXPECT_EQ(time, "Time 3000.000000 sec.");
+    MapWindows[0]->setRecorder(nullptr);
+    for (wxWindow* w : wxTopLevelWindows) w->Destroy();
+    ASSERT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
+}
+
+// A run a window command starts that does not converge is told whole in a
+// box, as the start-up run's: every end line of the log and the status.
+TEST_F(StartupVerdictWx, AWindowRunThatDoesNotConvergeShowsItsEndLines) {
+    channelCase("Y", {{"K 1", "K 1 30 100"}});
+    KOBRUFrame* frame = openMainWindow(startComputationThread);
+    ASSERT_TRUE(pumpFor([&] { return has(frame->notice(), "Start-up run"); })) << frame->notice();
+    boxes.messages.clear();
+    menuCommand(frame, ID_WATER_FLOW);
+    ASSERT_TRUE(pumpFor([&] { return has(frame->notice(), "Water flow: Solution not converged"); }))
+        << frame->notice();
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    const std::string& box = boxes.messages[0];
+    EXPECT_TRUE(has(box, "Water flow: the run did not converge:")) << box;
+    EXPECT_TRUE(has(box, "The residual of equation ")) << box;
+    EXPECT_TRUE(has(box, "kobru_run ends such a run with status 3")) << box;
+    // The notice holds the same lines, one a line.
+    EXPECT_TRUE(has(frame->notice(), "\nThe residual of equation ")) << frame->notice();
     frame->Destroy();
     ASSERT_TRUE(pumpUntil([] { return wxTopLevelWindows.empty(); }));
 }

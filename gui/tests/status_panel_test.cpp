@@ -318,7 +318,7 @@ TEST_F(StatusPanelTest, ThePanelsLinesWholeForACopy) {
     StatusText.set(status);
     Iter = 50;
     for (int e = 1; e <= 6; ++e) MaxResidual[e] = 0.5 * e;
-    const std::string notice = "12:00:01 Start-up run (kobru_run status 3): " + std::string(150, 'n');
+    const std::string notice = "12:00:01 Start-up run (kobru_run status 3): " + std::string(500, 'n');
     RecordingCanvas canvas;
     const PanelTexts shown = drawStatusPanel(canvas, notice);
     EXPECT_TRUE(shown.statusCut);
@@ -410,6 +410,36 @@ TEST_F(StatusPanelTest, TheNoticeWrapsOverTwoLinesBelowTheResiduals) {
     ASSERT_EQ(cut.size(), 2u);
     EXPECT_EQ(cut[1].substr(cut[1].size() - 3), "...");
     EXPECT_TRUE(fitText(canvas, "", PanelTextWidth, 2).empty());
+}
+
+// A run's end: one line of the log a line of the notice, each broken at
+// spaces, down to the bottom of the panel; a taller window shows more, and
+// the copy holds every line whole.
+TEST_F(StatusPanelTest, ARunsEndShowsItsLinesDownToTheBottom) {
+    const std::string notice = "12:00:01 Start-up run (kobru_run status 3): Solution not converged after 300 "
+                               "iterations\nThe residual of equation 6 is largest in cell 395 (grid column i 5, j 4, "
+                               "layer 8 of 9 from the bed)\nThe water surface (F 36 0 with G 6) was not updated in "
+                               "the run: give K 1 more iterations\nA fourth line\nA fifth line\nA sixth line";
+    auto shownLines = [&notice](double height, bool& cut) {
+        RecordingCanvas canvas;
+        const PanelTexts shown = drawStatusPanel(canvas, notice, 600, height);
+        cut = shown.noticeCut;
+        std::vector<std::string> lines;
+        for (const RecordingCanvas::Primitive& p : canvas.primitives())
+            if (p.kind == Kind::Text && p.ys[0] >= 280) lines.push_back(p.text);
+        EXPECT_EQ(std::count(shown.lines.begin(), shown.lines.end(), "A sixth line"), 1);
+        return lines;
+    };
+    bool cut = false;
+    const std::vector<std::string> small = shownLines(340, cut);
+    ASSERT_EQ(small.size(), 2u);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(small[1].substr(small[1].size() - 3), "...");
+    const std::vector<std::string> tall = shownLines(700, cut);
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(tall.front(), "12:00:01 Start-up run (kobru_run status 3): Solution not converged after 300");
+    EXPECT_EQ(tall.back(), "A sixth line");
+    EXPECT_EQ(std::count(tall.begin(), tall.end(), "A fourth line"), 1);
 }
 
 // The start-up word first, then the control-file reader's whole title line.

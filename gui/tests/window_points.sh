@@ -174,7 +174,7 @@ fi
 exampleCase diverged-k3-one channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/;s/^K 3 .*/K 3 1 1 1 1 1 1/'
 if start "$work/diverged-k3-one"; then
     checkBox diverged-k3-one \
-        "Solution diverged;Lower the relaxation on K 3 (the velocities from 1 to 0.5, the pressure correction from 1 to 0.2" \
+        "Solution diverged;The flow diverged at iteration;lower the relaxation of the velocities and the pressure correction (K 3), the velocities from 1 to 0.5 and the pressure correction from 1 to 0.2" \
         "will not help;moved it by"
     kill -0 "$pid" 2>/dev/null || fail "diverged-k3-one: the box ended the program"
     quitProgram
@@ -185,15 +185,15 @@ fi
 
 # 1c. The same discharge under the sample's K 3: the flow converges, the
 #     surface update after it moves the surface by metres, and the flow
-#     breaks down. The box names the log's line of that move and the cell,
-#     and advises no lower K 3.
+#     breaks down. The box holds the log's end lines: the cell, and the
+#     advice that names that move and advises no lower K 3.
 #     The first update after 400 iterations, when the flow of thirty times
 #     the discharge has converged.
 exampleCase diverged-surface-move channel YW 's/^F 237 \([12]\) .*/F 237 \1 300/;s/^K 1 .*/K 1 10000 400/'
 if start "$work/diverged-surface-move"; then
     checkBox diverged-surface-move \
-        "Solution diverged;Surface update at iteration 400 on the converged flow: moved by;Largest residual is in cell;the surface, not the relaxation, is the likely cause" \
-        "Lower the relaxation on K 3"
+        "Solution diverged;Largest residual is in cell;after the last update of the water surface (iteration 400) moved it by;the surface, not the relaxation, is the likely cause" \
+        "lower the relaxation of"
     kill -0 "$pid" 2>/dev/null || fail "diverged-surface-move: the box ended the program"
     quitProgram
 else
@@ -349,23 +349,33 @@ if start "$work/sediment"; then
     # room for the run's last files on a loaded machine.
     notice=""
     for _ in $(seq 100); do
-        notice=$(grep -E 'Window: .* Sediments: ' ravavu | grep -v ': started$' | tail -1)
+        notice=$(noticeOf 'Window: .* Sediments: [^s]')
         [ -n "$notice" ] && break
         sleep 0.1
     done
     shown=$(date +%s)
-    case "$notice" in
-    "") fail "sediment: with the updates stopped, no verdict 10 s after the run ended" ;;
-    *"Sediments: All time steps computed. Flow of the sediment steps: "*" of 4 ended above F 54 ("*"), the first step "*" with "*" for equation "*"Sediment of the steps: the books of all 4 steps closed within "*"(F 4's second value "*)
-        echo "sediment: $notice" ;;
-    *) fail "sediment: the notice is '$notice'" ;;
-    esac
+    # The log's own summary lines, one a line of the notice: the flow of the
+    # steps names the last step above F 54, as the log does.
+    if [ -z "$notice" ]; then
+        fail "sediment: with the updates stopped, no verdict 10 s after the run ended"
+    else
+        ok=1
+        for part in "Sediments: All time steps computed" \
+            "Flow of the sediment steps: the flow of " " of 4 steps ended above F 54 (" "the last (step " \
+            "Sediment of the steps: the books of all 4 steps closed within " "(F 4's second value "; do
+            [[ "$notice" == *"$part"* ]] || { fail "sediment: the notice lacks '$part': '$notice'"; ok=0; }
+        done
+        [[ "$notice" == *"the first step"* ]] && fail "sediment: the notice names the first step: '$notice'"
+        logged=$(grep -F 'Flow of the sediment steps: the flow of ' ravavu | grep -v '^Window: ' | tail -1)
+        [[ "$notice" == *"$logged"* ]] || fail "sediment: the notice's flow line is not the log's '$logged'"
+        [ "$ok" = 1 ] && echo "sediment: $(tr '\n' ' ' <<<"$notice")"
+    fi
     sleep 1
     shotOf "$wid" sediment-notice-updates-stopped
     if [ -n "$notice" ] && [ -n "$ended" ]; then
         # The stamp names a second between the run's last log line and the
         # notice's showing.
-        stamp=$(sed -E 's/^Window: ([0-9:]{8}) .*/\1/' <<<"$notice")
+        stamp=$(head -1 <<<"$notice" | sed -E 's/^Window: ([0-9:]{8}) .*/\1/')
         ok=0
         for t in $(seq $((ended - 2)) "$shown"); do
             [ "$(date -d "@$t" +%H:%M:%S)" = "$stamp" ] && ok=1
@@ -375,7 +385,7 @@ if start "$work/sediment"; then
         xdotool windowactivate --sync "$wid" 2>/dev/null
         xdotool key u
         sleep 1
-        last=$(grep -E 'Window: ' ravavu | tail -1)
+        last=$(noticeOf '^Window: [0-9]')
         [ "$last" = "$notice" ] || fail "sediment: a redraw changed the notice to '$last'"
     fi
     # After the run, the residual lines are the flow's of its last step.
@@ -398,19 +408,16 @@ fi
 exampleCase sediment-from-rest trench YRS 's/^K 1 .*/K 1 2 100/'
 if start "$work/sediment-from-rest"; then
     waitLog 'Window: .* Start-up run' 120 || fail "sediment from rest: the start-up run did not end"
-    notice=$(grep -E 'Window: .* Start-up run' ravavu | tail -1)
-    # The start from rest and the sediment books as the log says them; the
-    # flow of the steps in the notice's own words (its first step above F 54).
-    for line in "Flow of the sediment steps: started from rest" "Sediment of the steps: "; do
-        logged=$(grep -F "$line" ravavu | tail -1)
+    notice=$(noticeOf 'Window: .* Start-up run')
+    # The start from rest, the sediment books and the flow of the steps as
+    # the log says them, one a line of the notice.
+    for line in "Flow of the sediment steps: started from rest" "Sediment of the steps: " \
+        "Flow of the sediment steps: the flow of "; do
+        logged=$(grep -F "$line" ravavu | grep -v '^Window: ' | tail -1)
         [ -n "$logged" ] || fail "sediment from rest: the log has no line '$line'"
-        [[ "$notice" == *"${logged%.}"* ]] || fail "sediment from rest: the notice lacks '$logged': '$notice'"
+        grep -qxF "$logged" <<<"$notice" || fail "sediment from rest: the notice lacks '$logged': '$notice'"
     done
-    case "$notice" in
-    *"Flow of the sediment steps: "*" of 2 ended above F 54 ("*|*"Flow of the sediment steps: all 2 ended below F 54"*) ;;
-    *) fail "sediment from rest: the notice lacks the flow of the steps: '$notice'" ;;
-    esac
-    echo "sediment from rest: $notice"
+    echo "sediment from rest: $(tr '\n' ' ' <<<"$notice")"
     sleep 1.2
     shotOf "$wid" sediment-from-rest-notice
     if [ "$clipboard" = 1 ]; then

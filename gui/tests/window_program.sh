@@ -123,3 +123,12 @@ panelShowsLoggedResiduals() {
 
 # The clipboard can be read back (python3 with tkinter).
 clipboardReadable() { python3 -c 'import tkinter' 2>/dev/null; }
+
+# The last notice of the log whose first line matches the extended regular
+# expression $1 (a run's end is one log line a line of its notice: the first
+# "Window: HH:MM:SS ...", the others "Window:   ..."), its lines joined by
+# line breaks, the first with its "Window: " head.
+noticeOf() {
+    awk -v re="$1" '$0 ~ re { n = $0; keep = 1; next }
+        keep && /^Window:   / { n = n "\n" substr($0, 11); next } { keep = 0 } END { print n }' ravavu 2>/dev/null
+}

@@ -39,6 +39,15 @@ if [ -z "$main" ]; then
     fail "no main window"
 else
     for _ in $(seq 300); do grep -q 'Solution not converged\|Solution converged' ravavu 2>/dev/null && break; sleep 0.1; done
+    # The short flow did not converge: its box tells the end lines first.
+    box=$(timeout 30 xdotool search --sync --name '^KOBRU 2wx error$' 2>/dev/null | head -1)
+    if [ -n "$box" ]; then
+        xdotool windowactivate --sync "$box" 2>/dev/null
+        xdotool key Return
+        sleep 0.5
+    else
+        fail "no box for the flow that did not converge"
+    fi
     # Views > the (n+1)-th item; sets win to the new window named by pattern $2.
     open() {
         local before

@@ -44,6 +44,12 @@ void redrawSlot0(ViewKind kind) {
 }
 
 
+std::string numberText(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 wxString formatG(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", v);
@@ -80,12 +86,22 @@ void contourBox::OnAutomatic(wxCommandEvent&) {
     Destroy();
 }
 
-// A range field that holds no finite number as typed ("0,36", "") is refused
-// in a box: the range stays as it was and the dialog open.
+// A range field that holds no finite number as typed ("0,36", ""), or a
+// maximum not above the minimum, is refused in a box: the range stays as it
+// was and the dialog open.
 void contourBox::OnInterpolate(wxCommandEvent&) {
     double high = 0, low = 0;
     if (!readFieldReal(TextCtrl1, "max. contour", high, this) || !readFieldReal(TextCtrl2, "min. contour", low, this))
         return;
+    // The contours are spread from the minimum up to the maximum: a range
+    // that runs the other way (or has no width) draws no scale that means
+    // anything.
+    if (!(high > low)) {
+        refuseInDialog("the maximum (" + numberText(high) + ") must lie above the minimum (" + numberText(low) +
+                           "); the range stays as it was",
+                       this);
+        return;
+    }
     ContourMax = high;
     ContourMin = low;
     for (const RangeKind& k : RangeKinds)

@@ -30,6 +30,16 @@ const ViewKindInfo& viewKindInfo(ViewKind kind) {
     return MapKind;
 }
 
+void redrawOpenViews() {
+    for (ViewKind kind : {ViewKind::Map, ViewKind::ContourMap, ViewKind::ContourVector, ViewKind::Long,
+                          ViewKind::Profile}) {
+        const ViewKindInfo& info = viewKindInfo(kind);
+        if (!info.slotWindow) continue;
+        for (int slot = 0; slot < WindowSlots; ++slot)
+            if (ViewFrame* w = info.slotWindow(slot)) w->redraw();
+    }
+}
+
 ViewFrame* openView(ViewKind kind) {
     if (GridInMemory.load() != 1) {
         StatusText.set("No grid loaded in memory yet ");

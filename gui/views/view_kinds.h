@@ -29,6 +29,11 @@ extern const ViewKindInfo LongKind;
 extern const ViewKindInfo ProfileKind;
 const ViewKindInfo& viewKindInfo(ViewKind kind);
 
+// Redraws every open view of every kind: at the end of a run, so that a view
+// opened while it went shows the state it ended in (its time, its fields),
+// not the one of its last own redraw.
+void redrawOpenViews();
+
 // Opens a view of the kind: without a grid in memory only the status text
 // "No grid loaded in memory yet " and viewOpenHook(); else, in the lowest
 // free slot (none: nothing), a window with the kind's caption, stored in the

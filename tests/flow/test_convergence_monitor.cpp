@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -334,6 +335,62 @@ TEST_F(ConvergenceMonitor, StopsEndTheLogWithWhatToChange) {
     for (double& q : GroupDischarge) q = 0;
     Fint(234) = 0;
     Cont = 0;
+}
+
+// The advice after a divergence is the one both programs give (the windows
+// show the log's lines): the relaxation to lower is worked out from the
+// case's own K 3, never a fixed pair of numbers, and a relaxation that is
+// strong already is said to be no help.
+TEST_F(ConvergenceMonitor, DivergenceAdviceFollowsTheCasesRelaxation) {
+    const struct {
+        const char* name;
+        double k3[4];  // U, V, W, pressure correction
+        double dt;     // F 17
+        std::vector<std::string> says, never;
+    } cases[] = {
+        {"the sample's relaxation", {0.8, 0.8, 0.8, 0.3}, 0,
+         {"The flow diverged at iteration 1: lower the relaxation of the velocities and the pressure correction (K 3), "
+          "the velocities from 0.8 to 0.5 and the pressure correction from 0.3 to 0.2 for example",
+          "or start from a water surface nearer the settled one (koosurf)"},
+         {"will not help"}},
+        {"relaxed halfway", {0.4, 0.4, 0.4, 0.15}, 0, {"the velocities from 0.4 to 0.2", "from 0.15 to 0.075"}, {"0.5"}},
+        {"the pressure relaxed already", {0.7, 0.7, 0.7, 0.05}, 0, {"the velocities from 0.7 to 0.5 for example"},
+         {"pressure correction from"}},
+        {"everything relaxed", {0.1, 0.1, 0.1, 0.05}, 0,
+         {"strongly already", "a lower relaxation will not help", "the discharges against the cross-section",
+          "nearer the settled one"},
+         {"lower the relaxation of"}},
+        {"no relaxation given", {0, 0, 0, 0}, 0, {"relaxes the velocities (0.001)", "will not help"}, {}},
+        {"transient", {0.8, 0.8, 0.8, 0.3}, 2,
+         {"in a time step of 2 s with 5 inner iterations: shorten the time step or give it more inner iterations "
+          "(F 33), or lower the relaxation (K 3), the velocities from 0.8 to 0.5"},
+         {"koosurf"}},
+        {"transient, everything relaxed", {0.1, 0.1, 0.1, 0.05}, 2, {"(F 33); K 3 relaxes", "will not help"}, {}},
+    };
+    double kept[5];
+    for (int e = 1; e <= 4; ++e) kept[e] = Kreal(3, e);
+    stimet = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logTruncate();
+        ErrorBreak = 0;
+        Fint(219) = 0;
+        Freal(17) = c.dt;
+        Fint(33, 2) = c.dt > 0 ? 5 : 1;
+        ResMax = 0;
+        Cont = 0;
+        for (int e = 1; e <= 4; ++e) Kreal(3, e) = c.k3[e - 1];
+        const double r[6] = {2e10, 0, 0, 0, 0, 0};
+        residuals(r);
+        EXPECT_EQ(watersolver(1), 1);
+        std::string text = log();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        for (const std::string& part : c.says) EXPECT_TRUE(contains(last, part)) << last;
+        for (const std::string& part : c.never) EXPECT_FALSE(contains(last, part)) << last;
+    }
+    for (int e = 1; e <= 4; ++e) Kreal(3, e) = kept[e];
+    Freal(17) = 0;
 }
 
 TEST_F(ConvergenceMonitor, UnwritableLogEndsTheRun) {

@@ -5,6 +5,7 @@
 #include "core/flow/residual_hold.h"
 
 #include "core/linsolve/residuals.h"
+#include "core/model/arrays.h"
 #include "core/model/run_state.h"
 
 #include "linsolve/linsolve_fixture.h"
@@ -89,6 +90,64 @@ TEST_F(ResidualRises, NothingToNameWithoutAMeasuredCell) {
     clearResidualPlaces();
     char text[200];
     EXPECT_FALSE(residualHoldLine(6, 0.001, false, text, sizeof text));
+}
+
+// A flow that does not settle beside dry columns of its block, having gone
+// back up from the lowest it reached or hovering at one level through the
+// second half of its run, is named the wake of that dry area with what to
+// change; one that still falls, or has no dry column near, is not.
+TEST_F(ResidualRises, AWakeBesideADryAreaIsNamed) {
+    BoxGridShape shape;
+    shape.nx1 = 8;
+    shape.ny = 3;
+    shape.nz = 2;
+    const struct {
+        const char* name;
+        bool dry;                    // column (5, 3) without cells
+        std::vector<double> largest;  // the largest residual of each iteration
+        bool told;
+    } cases[] = {
+        {"gone back up beside a dry column", true, {50.0, 0.01, 5.0}, true},
+        {"still falling beside a dry column", true, {50.0, 5.0, 5.0}, false},
+        {"gone back up, nothing dry near", false, {50.0, 0.01, 5.0}, false},
+        // Back up four times its lowest, then level: the eddies of a wake.
+        {"hovering beside a dry column", true, {50.0, 8.0, 1.2, 4.8, 5.1, 4.9, 5.2, 5.0}, true},
+        {"falling slowly beside a dry column", true, {50.0, 30.0, 20.0, 14.0, 10.0, 7.0, 5.0, 5.0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(shape);
+        // Grid column (i, j) of box column (ix, iy) is (ix + 2, iy + 2).
+        if (c.dry) zval[5][3][0] = 0;
+        resetResidualHold();
+        clearResidualPlaces();
+        const int iterations = static_cast<int>(c.largest.size());
+        for (int it = 1; it <= iterations; ++it) noteLargestResidual(it, c.largest[it - 1]);
+        Equation = 6;
+        MaxResidual[6] = c.largest.back();
+        ResidualScale[6] = 1.0;
+        laplace(1, NoCells);
+        for (int k = 1; k <= NoCells; ++k) Cf[k] = 0.0;
+        const int held = boxCell(shape, 1, 0, 0);  // column (3, 2), two columns before the dry one
+        Cf[held] = 1.0;
+        Iter = iterations;
+        keepResidualPlaces(true);
+        computeResidualPart(1, NoCells);
+        keepResidualPlaces(false);
+        char text[1200];
+        ASSERT_TRUE(residualHoldLine(6, 0.001, false, text, sizeof text));
+        const std::string line = text;
+        EXPECT_NE(line.find("(grid column i 3, j 2, layer 1 of 2 from the bed)"), std::string::npos) << line;
+        const bool told = line.find(", in the wake of a dry area (grid columns i 5 to 5, j 3 to 3 without cells") !=
+                          std::string::npos;
+        EXPECT_EQ(told, c.told) << line;
+        if (c.told) {
+            EXPECT_NE(line.find("give it a rounder outline in the grid"), std::string::npos) << line;
+            EXPECT_NE(line.find("run the reach in time steps (F 33"), std::string::npos) << line;
+        }
+    }
+    MaxResidual[6] = 0;
+    Iter = 0;
 }
 
 }  // namespace residual_hold_test

@@ -31,7 +31,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const FileNames[] = {"blockMeshDict", "alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p", "levels"};
+// The export's files, as an OpenFOAM case of its own in the folder "openfoam".
+const char* const FileNames[] = {"openfoam/system/blockMeshDict", "openfoam/0/alpha.water", "openfoam/0/U",
+                                 "openfoam/0/k",  "openfoam/0/epsilon", "openfoam/0/nut",
+                                 "openfoam/0/p_rgh", "openfoam/0/p", "openfoam/levels"};
+
+// Where the export puts the file of that name.
+std::string exported(const std::string& name) {
+    if (name == "blockMeshDict") return "openfoam/system/" + name;
+    if (name == "levels") return "openfoam/" + name;
+    return "openfoam/0/" + name;
+}
 
 const char* const GoldenBlockMeshDict = R"(/* OpenFOAM grid file from KOBRU 2.486 or later Box */
 
@@ -710,7 +720,7 @@ TEST_F(OpenFoamExport, PatchesOfTheReach) {
         SCOPED_TRACE(c.label);
         c.make();
         writeOpenFoam();
-        const MeshDict d = parseMeshDict(readFile("blockMeshDict"));
+        const MeshDict d = parseMeshDict(readFile(exported("blockMeshDict")));
         ASSERT_EQ(d.points.size(), static_cast<std::size_t>(NoPoints));
         ASSERT_EQ(d.hexes.size(), static_cast<std::size_t>(NoCells));
         ASSERT_EQ(d.names, std::vector<std::string>(std::begin(patches), std::end(patches)));
@@ -774,13 +784,13 @@ TEST_F(OpenFoamExport, EveryFileGivesAPatchTheTypeOfTheGrid) {
         Kint(2, 1) = c.k2;
         Fint(70) = c.f70;
         writeOpenFoam();
-        const std::string mesh = readFile("blockMeshDict");
+        const std::string mesh = readFile(exported("blockMeshDict"));
         const MeshDict d = parseMeshDict(mesh);
         EXPECT_EQ(d.types, (std::vector<std::string>{c.surface, "patch", "patch", "wall", c.sides, c.sides}));
         EXPECT_EQ(separateOccurrences(mesh, "outlet2"), 0);
         for (const auto& [name, wall] : wallType) {
             SCOPED_TRACE(name);
-            const std::string field = readFile(name);
+            const std::string field = readFile(exported(name));
             auto expected = [&](const std::string& type) { return type == "wall" ? wall : type; };
             EXPECT_EQ(entryType(field, "leftSide"), expected(c.sides));
             EXPECT_EQ(entryType(field, "rightSide"), expected(c.sides));
@@ -794,7 +804,7 @@ TEST_F(OpenFoamExport, EveryFileGivesAPatchTheTypeOfTheGrid) {
                 EXPECT_EQ(separateOccurrences(field, "    outlet2\n    {\n"), c.outlet2 ? 1 : 0);
             }
         }
-        EXPECT_EQ(separateOccurrences(readFile("p"), "outlet2"), 0);
+        EXPECT_EQ(separateOccurrences(readFile(exported("p")), "outlet2"), 0);
     }
 }
 
@@ -823,7 +833,7 @@ TEST_F(OpenFoamExport, InletAndOutletAreasAndVelocities) {
         Freal(298, 3) = c.outletSplit;
         logTruncate();
         writeOpenFoam();
-        const std::string u = readFile("U");
+        const std::string u = readFile(exported("U"));
         double a[6], vin = -1, vout = -1;
         const std::size_t at = u.find("/* Inlet");
         ASSERT_NE(at, std::string::npos);
@@ -866,16 +876,16 @@ TEST_F(OpenFoamExport, LevelsListAndASecondCallReplacesEveryFile) {
         std::snprintf(line, sizeof line, "%d    %lf\n", c, Czcenter[c]);
         want += line;
     }
-    EXPECT_EQ(readFile("levels"), want);
+    EXPECT_EQ(readFile(exported("levels")), want);
 }
 
 TEST_F(OpenFoamExport, AFileThatCannotBeCreatedEndsTheExport) {
     for (int k = 0; k < 9; ++k) {
         SCOPED_TRACE(FileNames[k]);
-        for (const char* name : FileNames) fs::remove_all(name);
+        fs::remove_all("openfoam");
         fs::remove("ravavu");
         build(shape(1, 1, 2));
-        fs::create_directory(FileNames[k]);
+        fs::create_directories(FileNames[k]);
         EXPECT_EXIT(writeOpenFoam(), ::testing::ExitedWithCode(exitStatus(-3)), "");
         EXPECT_NE(log().find(std::string("cannot open file '") + FileNames[k] + "' "), std::string::npos) << log();
         for (int m = 0; m < 9; ++m)
@@ -884,7 +894,7 @@ TEST_F(OpenFoamExport, AFileThatCannotBeCreatedEndsTheExport) {
             }
         // The files written before are complete.
         if (k > 0) {
-            EXPECT_EQ(readFile("blockMeshDict"), GoldenBlockMeshDict);
+            EXPECT_EQ(readFile(exported("blockMeshDict")), GoldenBlockMeshDict);
         }
     }
 }
@@ -961,9 +971,9 @@ std::string header(const char* object) {
 void layOutCase(const fs::path& dir) {
     fs::create_directories(dir / "system");
     fs::create_directories(dir / "0");
-    fs::copy_file("blockMeshDict", dir / "system" / "blockMeshDict", fs::copy_options::overwrite_existing);
+    fs::copy_file(exported("blockMeshDict"), dir / "system" / "blockMeshDict", fs::copy_options::overwrite_existing);
     for (const char* name : {"alpha.water", "U", "k", "epsilon", "nut", "p_rgh", "p"})
-        fs::copy_file(name, dir / "0" / name, fs::copy_options::overwrite_existing);
+        fs::copy_file(exported(name), dir / "0" / name, fs::copy_options::overwrite_existing);
     writeText(dir / "system" / "controlDict",
               header("controlDict") +
                   "application interFoam;\nstartFrom startTime;\nstartTime 0;\nstopAt endTime;\nendTime 1;\n"

@@ -6,6 +6,7 @@
 #include "support/kobru_run.h"
 
 #include "core/run/computation_guard.h"
+#include "core/model/exit_status.h"
 #include "core/run/run_control.h"
 #include "core/run/run_letters.h"
 #include "core/input/unstructured_allocation.h"
@@ -163,11 +164,12 @@ TEST_F(RunControl, LetterThatStopsTheRunSkipsTheRest) {
     EXPECT_EQ(StartupRunCompleted.load(), 0);
 }
 
-TEST_F(RunControl, XEndsTheProcessWithZero) {
-    // T does nothing; W here would stop the run first, there is no grid.
+TEST_F(RunControl, XEndsTheProcessWithTheRunsStatus) {
+    // T does nothing; W here would stop the run first, there is no grid. A
+    // run that computed nothing ends with 2, as kobru_run ends it.
     writeFile("control", "F 2 TXY\nF 20 2\n");
     setRunLetterOperation(recordLetterToFile);
-    EXPECT_EXIT(initial(), ExitedWithCode(0), "");
+    EXPECT_EXIT(initial(), ExitedWithCode(EndedEarlyExit), "");
     EXPECT_EQ(readFile("letters"), "TX");
 }
 

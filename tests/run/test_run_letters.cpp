@@ -15,6 +15,7 @@
 #include "core/flow/shallow_water.h"
 #include "core/input/unstructured_allocation.h"
 #include "core/model/case_params.h"
+#include "core/model/flow_outcome.h"
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/records.h"
@@ -353,9 +354,22 @@ TEST_F(RunLetters, ALetterWhoseWorkCannotBeDoneEndsTheRunWithMinusOne) {
     EXPECT_EQ(RunState.load(), 0);
 }
 
-TEST_F(RunLetters, XEndsTheProcessWithZero) {
-    openCase();
-    EXPECT_EXIT(runLetter('X'), ExitedWithCode(0), "");
+// Letter X ends with how the run went, in the windows as in kobru_run: 0
+// after a flow that converged, not after one that failed.
+TEST_F(RunLetters, XEndsTheProcessWithTheRunsStatus) {
+    const struct {
+        FlowOutcome outcome;
+        int status;
+    } cases[] = {{FlowOutcome::Converged, 0}, {FlowOutcome::NotConverged, 3}, {FlowOutcome::Diverged, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        openCase();
+        StartupRunLetters = 1;
+        recordFlowOutcome(c.outcome);
+        EXPECT_EXIT(runLetter('X'), ExitedWithCode(c.status), "");
+    }
+    StartupRunLetters = 0;
+    resetFlowOutcome();
 }
 
 TEST_F(RunLetters, UResultsAndTheirStatusTexts) {
