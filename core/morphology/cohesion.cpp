@@ -235,7 +235,7 @@ int readCohesion() {
     }
 
     if (option == 2) {
-        const InputFile f = openInputFile("cohesion");
+        const InputFile f = openCaseFile("cohesion", -1);
         if (!f) return -20;
         readCohesionLines(f.get(), layers);
     }
@@ -302,7 +302,7 @@ void updateCohesion() {
 }
 
 void readBedangle() {
-    InputFile file = openInputFile("bedangle");
+    InputFile file = openCaseFile("bedangle", -1);
     std::FILE* f = file.get();
     if (!f) {
         StatusText.set("have not used 'bedangle' file ");
