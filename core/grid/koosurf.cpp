@@ -36,7 +36,8 @@ struct PointFile : CountedText {};
 // koosurf and koosurf.nes are the user's files: a folder of the name is
 // refused, a byte-order mark passed over, CR line ends read as line ends.
 bool openPointFile(PointFile& p, const char* name) {
-    InputFile file = openCaseFile(name, -4);
+    // Every error of the nested block's file has the code the windows show and go on from.
+    InputFile file = openCaseFile(name, std::string(name) == "koosurf.nes" ? -9999999 : -4);
     p.close();
     p.name = name;
     p.line = p.recordLine = 1;

@@ -12,7 +12,11 @@
 constexpr const char* GeodataLetters = "ESZ";
 constexpr int GeodataRefusal = -1;
 
-inline RecordLines geodataLines(const char* fileName) { return RecordLines{fileName, GeodataLetters, GeodataRefusal}; }
+inline RecordLines geodataLines(const char* fileName) {
+    RecordLines lines{fileName, GeodataLetters, GeodataRefusal};
+    lines.wordsAsText = "S";  // a title "Survey 2024" leaves the region unset, as it always did
+    return lines;
+}
 
 // x, y, z of the point whose E was read last, as written in the file (the
 // caller scales them); `record` reads the file after the E.

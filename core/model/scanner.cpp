@@ -137,7 +137,8 @@ bool LetteredScanner::lineStartsRecord(int c) {
     // Text (a title, a remark on a line of its own) is passed over, as the
     // file's form allows; a word that begins with a record letter is read as
     // the file always read it when no record follows it (a remark at the end).
-    if (kind == LineStart::Text && lines_.textAllowed) return true;
+    const bool wordAsText = kind == LineStart::RecordWord && std::strchr(lines_.wordsAsText, c);
+    if ((kind == LineStart::Text || wordAsText) && lines_.textAllowed) return true;
     const long pos = std::ftell(file_) - 1;
     if (kind == LineStart::Record ||
         (kind == LineStart::RecordWord && !recordLinesFollow(file_, pos, lines_.letters))) {

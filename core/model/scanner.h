@@ -37,6 +37,10 @@ struct RecordLines {
     // Lines of text between the records (a title, a remark) are passed over;
     // false: the file holds records only, and a line of text is refused too.
     bool textAllowed = true;
+    // Record letters whose record reads a word after it as no record (the S
+    // region of geodata: "Survey 2024" leaves it unset): a word of them at a
+    // line's start is text.
+    const char* wordsAsText = "";
 };
 
 // For the files whose reading a line of text ends (the numbered grid point
