@@ -13,10 +13,12 @@ void readGeodataPoint(CaseRecord& record, double* v) {
     const char* what[3] = {"the x coordinate", "the y coordinate", "the level"};
     for (int k = 0; k < 3; ++k) {
         const double value = scaled ? v[k] * scale + offset : v[k];
+        const ValueRange& range = k < 2 ? ranges::PlanCoordinate : ranges::Level;
+        if (range.holds(value)) continue;
         const std::string name =
             scaled ? formatText("%s (%g times F 225's scale %g plus its offset %g)", what[k], v[k], scale, offset)
                    : std::string(what[k]);
-        record.requireRange(value, k < 2 ? ranges::PlanCoordinate : ranges::Level, name.c_str());
+        record.requireRange(value, range, name.c_str());
     }
     record.end();
 }

@@ -133,6 +133,15 @@ std::string LetteredScanner::lineRefusal(std::FILE* file, long pos, const Record
 }
 
 bool LetteredScanner::lineStartsRecord(int c) {
+    // The common line, a record letter and then no letter, without a seek.
+    if (asciiLetter(c) && std::strchr(lines_.letters, c)) {
+        const int next = std::getc(file_);
+        if (next != EOF) std::ungetc(next, file_);
+        if (!asciiLetter(next)) {
+            recordSeen_ = true;
+            return true;
+        }
+    }
     const LineStart kind = classify(file_, c, lines_.letters);
     // Text (a title, a remark on a line of its own) is passed over, as the
     // file's form allows; a word that begins with a record letter is read as
