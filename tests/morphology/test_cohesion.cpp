@@ -158,6 +158,8 @@ TEST_F(Cohesion, UnusableLineEndsTheRunNamingIt) {
         {"largest integer", "2147483647 2 1 1 1\n", "line 1: column 2147483647 2 is outside the grid"},
         {"a value more than the layers", "3 3 7 8 9\n4 4 1 1 1 1\n",
          "Error in 'cohesion' file, line 2: more than i, j and 3 cohesion values (one per bed layer, F 134)\n"},
+        {"cohesion beyond its range", "3 3 7 8 9\n4 4 1 1e300 1\n",
+         "Error in 'cohesion' file, line 2: the cohesion 1e+300 is outside its range, 0 to 1e+15\n"},
         {"negative cohesion", "3 3 7 8 9\n\n4 4 1 -0.5 1\n", "Error in 'cohesion' file, line 3: the cohesion -0.5 is "
                                                               "negative\n"},
         {"no line", "", "Error in 'cohesion' file: it holds no line; F 385 2 reads the cohesion of the columns from it "
