@@ -161,7 +161,7 @@ void readCohesionLines(std::FILE* f, int layers) {
             if (!(values[l] >= 0))
                 fatalLog(-1, "Error in 'cohesion' file, line %ld: the cohesion %g is negative\n", lineNumber,
                          values[l]);
-        // A cohesion no bed has (1e300) would run the erosion on a bed that never moves, without a word.
+        // A cohesion no bed has (1e300) was read without a word.
         for (int l = 0; l < layers; ++l)
             if (!CohesionRange.holds(values[l]))
                 fatalLog(-1, "Error in 'cohesion' file, line %ld: %s\n", lineNumber,
