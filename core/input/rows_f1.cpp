@@ -139,7 +139,7 @@ void defineRowsF1() {
     defineRow('F', 31, "ff", {0.8, 0.8}).range(1, 0, 10).range(2, 0, 10);
     defineRow('F', 32, "f", {0}).range(1, 0, 1000);
     defineRow('F', 33, "fd", {1e-20, 1})
-        .atLeast(1, 1e-20).atLeast(2, 0)
+        .atLeast(1, 1e-20).atMost(1, ranges::TimeStep.hi).atLeast(2, 0)
         .allRead().orElse("Two numbers are required on F 33 data set\n")
         .then([](DataSetValues& v, int) { Freal(17) = v.r[1]; });
     defineRow('F', 34, "f", {0}).atLeast(1, 0);

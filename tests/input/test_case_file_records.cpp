@@ -604,6 +604,8 @@ std::vector<BoundedValue> boundedValues() {
                  InputErrorExit});
     v.push_back({"control", "", g1 + "F 17 @\n", 2, readControlFile, 1e-10, 1e9, false, InputErrorExit});
     v.push_back({"control", "", g1 + "F 16 @\n", 2, readControlFile, -3, 10, false, InputErrorExit});
+    // F 33 sets the time step of F 17, within the same range.
+    v.push_back({"control", "", g1 + "F 33 @ 2\n", 2, readControlFile, 1e-20, 1e9, false, InputErrorExit});
     // A diameter of 0 is refused at the sediment run's start, with the sizes' message.
     v.push_back({"control", "the diameter", g1 + "S 1 @ 0.1\n", 2, readControlFile, 0, 1, false, InputErrorExit});
     v.push_back({"control", "the fall velocity", g1 + "S 1 0.001 @\n", 2, readControlFile, 0, V, false,
