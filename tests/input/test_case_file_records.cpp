@@ -674,6 +674,22 @@ TEST_F(CaseFileRecords, AControlValueOutsideItsRangeSaysWhy) {
         << k.log;
 }
 
+// Run letters typed after the tenth character of F 2 are never run: said
+// with the line, where they were dropped without a word.
+TEST_F(CaseFileRecords, RunLettersAfterTheTenthCharacterOfF2AreSaid) {
+    freshCase();
+    writeText("control", "G 1 13 8 11 1\nF 2 YW        SX\n");
+    Outcome o = attempt(readControlFile);
+    EXPECT_FALSE(o.refused) << o.log;
+    EXPECT_TRUE(contains(o.log, "Warning: line 2 of the control file, \"F 2 YW        SX\": the run letters after its "
+                                "tenth character (SX) are not run"))
+        << o.log;
+    freshCase();
+    writeText("control", "G 1 13 8 11 1\nF 2 YWSX\n");
+    o = attempt(readControlFile);
+    EXPECT_FALSE(contains(o.log, "tenth character")) << o.log;
+}
+
 // --- grid points and roughness columns given twice or outside the grid ----------
 
 TEST_F(CaseFileRecords, GridPointsGivenTwiceOrOutsideTheGrid) {
