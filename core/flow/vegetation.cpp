@@ -27,6 +27,7 @@
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/model/value_ranges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,7 +110,7 @@ public:
 
     void run() {
         const long budget = 4L * ni * Fint(201, 3) * 40L * nj;
-        LetteredScanner scan(f_, "UTNCVA", std::max(budget, 1L));
+        LetteredScanner scan(f_, "UTNCVA", std::max(budget, 1L), RecordLines{"vegdata", "UTNCVA", -7});
         while (const int letter = scan.next()) {
             last_ = letter;
             switch (letter) {
@@ -176,7 +177,7 @@ private:
                      "Error in Vegdata file: number of time steps is larger than what is given on the F 201 data set\n");
         double t = 0;
         CaseRecord r = record(-7, 1);
-        if (!r.real(t))
+        if (!r.real(t, ranges::Magnitude, "the time"))
             r.refuseUnread(-7, formatText("Error in Vegdata file: the time of T data set no. %d cannot be read\n",
                                            times_ + 1));
         r.end();
@@ -200,6 +201,10 @@ private:
                     r.refuseUnread(-7, formatText("Error in Vegdata file, line i=%d, j=%d, timestep=%d, var=%d, "
                                                    "level=%d\n",
                                                    i, j, step(), var, k));
+                // Levels and values as the run takes them: scaled.
+                r.requireRange(v * scale, var == 0 ? ranges::Level : ranges::Magnitude,
+                               var == 0 ? (scale == 1.0 ? "the level" : "the level (times F 514's scale)")
+                                        : (scale == 1.0 ? "the value" : "the value (times F 514's scale)"));
                 store(b, var, k, v * scale);
             }
         r.end();
@@ -221,7 +226,7 @@ private:
         // value typed for a number that is none, or the file cut in the
         // record, refuses the file.
         for (int k = 0; k < n; ++k)
-            if (!r.real(level[k])) {
+            if (!r.real(level[k], ranges::Level, "the level")) {
                 const std::string message =
                     formatText("Error for cell (%d,%d) at time %d\nHave not read sufficient number of levels\n", i, j,
                                step() + 1);
@@ -230,7 +235,7 @@ private:
                 return;
             }
         for (int k = 0; k < n; ++k)
-            if (!r.real(value[k]))
+            if (!r.real(value[k], ranges::Magnitude, "the value"))
                 r.refuseUnread(-8, formatText("Error for cell (%d,%d) at time %d\nHave not read sufficient number of "
                                                "vegparam values\n",
                                                i, j, step() + 1));
@@ -271,7 +276,7 @@ private:
 };
 
 void readVegdata() {
-    InputFile file = openInputFile("vegdata");
+    InputFile file = openCaseFile("vegdata", -4);
     std::FILE* f = file.get();
     if (!f) fatalLog(-4, "Could not read 'vegdata' file\n\n");
     for (int c = 0; c <= NoCells; ++c) Cporosity[c] = 0.0;

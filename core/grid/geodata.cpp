@@ -11,6 +11,8 @@
 #include "core/grid/geodata.h"
 
 #include "core/model/case_number.h"
+#include "core/model/geodata_points.h"
+#include "core/model/value_ranges.h"
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
 #include "core/model/case_params.h"
@@ -63,12 +65,7 @@ const char* ReadName = "geodata";
 constexpr int RefusedPoint = -1;
 
 // E x y z after its letter (values may run over lines).
-void readLetteredPoint(CaseRecord& record, double* v) {
-    record.begin(3);
-    for (int k = 0; k < 3; ++k)
-        if (!record.real(v[k])) record.refuseMissing();
-    record.end();
-}
+void readLetteredPoint(CaseRecord& record, double* v) { readGeodataPoint(record, v); }
 
 // One point of the list forms, one line each; false at the end of the file.
 bool readListRecord(CaseRecord& line, Form form, double& x, double& y, double& z) {
@@ -78,6 +75,12 @@ bool readListRecord(CaseRecord& line, Form form, double& x, double& y, double& z
     for (int k = 0; k < n; ++k) {
         if (k > 0 && form != Form::Blank) line.separator(',');
         if (!line.real(v[k])) line.refuseMissing();
+        // The point number of geodatk is not used.
+        const int coordinate = form == Form::Numbered ? k - 1 : k;
+        if (coordinate == 0 || coordinate == 1)
+            line.requireRange(v[k], ranges::PlanCoordinate, coordinate == 0 ? "the x coordinate" : "the y coordinate");
+        else if (coordinate == 2)
+            line.requireRange(v[k], ranges::Level, "the level");
     }
     if (form == Form::Numbered) {
         // The trailing comma of the form.
@@ -144,7 +147,7 @@ FirstPass countPoints(std::FILE* in, Form form, std::FILE* bed) {
         // S records are passed over like text here.
         CaseRecord record(in, ReadName, RefusedPoint, RecordSpan::Lines);
         record.recordLetters("ESZ");
-        LetteredScanner scan(in, "EZ", CharacterBudget);
+        LetteredScanner scan(in, "EZ", CharacterBudget, geodataLines(ReadName));
         for (int letter = scan.next(); letter == 'E'; letter = scan.next()) {
             // A word beginning with E (a title "Elbe survey") is no point:
             // the points end there, as they always did; said in the log.
@@ -206,7 +209,7 @@ PointArrays allocatePoints(long elements, double& failedBytes) {
 long readLettered(std::FILE* in, std::FILE* bed, const PointArrays& a, long count) {
     const double scale = Freal(225, 1), offset = Freal(225, 2);
     GeoRegionValid = 0;
-    LetteredScanner scan(in, "ESZ", CharacterBudget);
+    LetteredScanner scan(in, "ESZ", CharacterBudget, geodataLines(ReadName));
     CaseRecord record(in, ReadName, RefusedPoint, RecordSpan::Lines);
     record.recordLetters("ESZ");
     long n = 0;
@@ -278,8 +281,10 @@ long readRaster(std::FILE* in, std::FILE* bed, const PointArrays& a, int rows, i
         missing("Error reading file, two integers are required initially\n\n");
     record.end();
     record.begin(columns);
-    for (int c = 1; c <= columns; ++c)
+    for (int c = 1; c <= columns; ++c) {
         if (!record.real(a.y[c - 1])) missing("Error reading file, first line, j=%d\n\n", c);
+        record.requireRange(a.y[c - 1], ranges::PlanCoordinate, "the y coordinate");
+    }
     record.end();
     const bool makeBlock = NoBlocks == 0 && Xgrid && Ygrid && zval && rows >= 2 && columns >= 2;
     long n = 0;
@@ -287,10 +292,12 @@ long readRaster(std::FILE* in, std::FILE* bed, const PointArrays& a, int rows, i
         double x = 0;
         record.begin(columns + 1);
         if (!record.real(x)) missing("Error reading file, first number line, j=%d\n\n", r);
+        record.requireRange(x, ranges::PlanCoordinate, "the x coordinate");
         const long row = static_cast<long>(r - 1) * columns;
         for (int c = 1; c <= columns; ++c) {
             double level = 0;
             if (!record.real(level)) missing("Error reading file, line %d, number, %d\n\n", c, r);
+            record.requireRange(level, ranges::Level, "the level");
             const double y = a.y[c - 1];
             a.x[row + c - 1] = x;
             a.y[row + c - 1] = y;
@@ -340,7 +347,7 @@ double readGeodata() {
     InputFile inFile;
     if (Fint(308) != 0) {
         std::snprintf(partitioned, sizeof PartitionedName, "geodata.mpi%d", Fint(308));
-        inFile = openInputFile(partitioned);
+        inFile = openCaseFile(partitioned, RefusedPoint);
         if (!inFile) {
             noFileRead(std::string("Could not open file geodata (") + partitioned + ")",
                        std::string("could not open file ") + partitioned + " ");
@@ -349,7 +356,7 @@ double readGeodata() {
         source = &mpi;
     } else {
         for (const Source& s : Sources) {
-            inFile = openInputFile(s.name);
+            inFile = openCaseFile(s.name, RefusedPoint);
             if (inFile) {
                 source = &s;
                 break;
@@ -395,7 +402,7 @@ double readGeodata() {
         return failedBytes;
     }
 
-    inFile = openInputFile(source->name);
+    inFile = openCaseFile(source->name, RefusedPoint);
     std::FILE* in = inFile.get();
     if (!in) {
         // The earlier points stay; nothing of this reading is published.

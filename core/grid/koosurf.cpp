@@ -5,6 +5,10 @@
 #include "core/model/case_number.h"
 #include "core/model/case_params.h"
 #include "core/model/counted_text.h"
+#include "core/model/input_file.h"
+#include "core/model/scanner.h"
+#include "core/model/value_ranges.h"
+#include "core/model/grid_point_lines.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
 #include "core/model/records.h"
@@ -29,7 +33,17 @@ constexpr double DegreesToRadians = 0.01745329251994278;
 // current record began for the messages.
 struct PointFile : CountedText {};
 
-bool openPointFile(PointFile& p, const char* name) { return p.open(name); }
+// koosurf and koosurf.nes are the user's files: a folder of the name is
+// refused, a byte-order mark passed over, CR line ends read as line ends.
+bool openPointFile(PointFile& p, const char* name) {
+    // Every error of the nested block's file has the code the windows show and go on from.
+    InputFile file = openCaseFile(name, std::string(name) == "koosurf.nes" ? -9999999 : -4);
+    p.close();
+    p.name = name;
+    p.line = p.recordLine = 1;
+    p.file = file.release();
+    return p.file != nullptr;
+}
 
 void closePointFile(PointFile& p) { p.close(); }
 
@@ -44,6 +58,7 @@ bool startRecord(PointFile& p, int& first) {
 struct GridPoint {
     int i, j;
     double x, y, bed, water, extra;
+    long start;  // file position of its line
 };
 
 // The values after i; false when the record cannot be read whole.
@@ -82,20 +97,50 @@ void pointValue(PointFile& p, T& v, int read) {
         caseValueInt(value, v);
 }
 
-// A koosurf record: the end of the file, or a line that starts with a word
-// (a remark after the points: "end of the grid"), ends the reading (false).
-// A line that starts with a number, or with a value typed for one ("NA",
-// "nan", "-"), is a grid point: its six values must be finite numbers as
-// typed on its line, and no number may follow them ("1 000" for 1000).
-bool readKoosurfPoint(PointFile& p, GridPoint& g) {
+// A value of a grid point outside its range (a bed level of 1e300 gave a cell
+// of zero volume, neither file nor line named).
+void pointInRange(const PointFile& p, double v, const ValueRange& range, const char* what) {
+    if (range.holds(v)) return;
+    const FileLine line = fileLineAt(p.file, p.recordStart);
+    fatalLog(-1, "Error in %s, line %ld: %s: %s\n", p.name, p.recordLine, line.text.c_str(),
+             outOfRangeText(what, v, range).c_str());
+}
+
+// A line of text where grid points stand: before the first point (a header
+// line, "i j x y zb zw"), or with points after it, it is refused with its
+// line; after the last point it ends the grid, as it always did (a remark:
+// "end of the grid"), said in the log once.
+void textLine(const PointFile& p, bool firstRecord, bool sayEnd) {
+    const FileLine line = fileLineAt(p.file, p.recordStart);
+    if (firstRecord)
+        fatalLog(-1, "Error in %s, line %ld: %s: a line of text before the first grid point (a header line?): %s holds "
+                     "grid points only, one a line: i j x y bed-level water-level\n",
+                 p.name, p.recordLine, line.text.c_str(), p.name);
+    if (recordLinesFollow(p.file, p.recordStart, ""))
+        fatalLog(-1, "Error in %s, line %ld: %s: a line of text between the grid points: the points after it would "
+                     "not be read; %s holds grid points only, one a line: i j x y bed-level water-level\n",
+                 p.name, p.recordLine, line.text.c_str(), p.name);
+    if (sayEnd)
+        logPrintf("Note: %s, line %ld: %s: a line of text after the last grid point ends the grid points\n", p.name,
+                  p.recordLine, line.text.c_str());
+}
+
+// A koosurf record: the end of the file, or a line of text after the last
+// point, ends the reading (false). A line that starts with a number, or with
+// a value typed for one ("NA", "nan", "-"), is a grid point: its six values
+// must be finite numbers as typed on its line, its coordinates and levels
+// within their ranges, and no number may follow them ("1 000" for 1000).
+bool readKoosurfPoint(PointFile& p, GridPoint& g, bool firstRecord = false, bool sayEnd = false) {
     p.startRecord();
     p.recordStart = std::ftell(p.file);
+    g.start = p.recordStart;
     const int c = std::getc(p.file);
     if (c == EOF) return false;
     std::ungetc(c, p.file);
     const CaseValue first = scanStrictValue(p.file, false);
     if (first.form != NumberForm::Number) {
         if (first.kind == NotANumber::Word) {
+            textLine(p, firstRecord, sayEnd);
             std::fseek(p.file, p.recordStart, SEEK_SET);
             return false;
         }
@@ -107,6 +152,10 @@ bool readKoosurfPoint(PointFile& p, GridPoint& g) {
     pointValue(p, g.y, 3);
     pointValue(p, g.bed, 4);
     pointValue(p, g.water, 5);
+    pointInRange(p, g.x, ranges::PlanCoordinate, "the x coordinate");
+    pointInRange(p, g.y, ranges::PlanCoordinate, "the y coordinate");
+    pointInRange(p, g.bed, ranges::Level, "the bed level");
+    pointInRange(p, g.water, ranges::Level, "the water level");
     // The rest of the line: blanks, or a remark.
     int e;
     while ((e = std::getc(p.file)) == ' ' || e == '\t' || e == '\r') {}
@@ -148,7 +197,7 @@ void widen(Extent& e, const GridPoint& g) {
 Extent scanPoints(PointFile& p) {
     Extent e{0, 0};
     GridPoint g;
-    for (long n = 0; n < MaxRecords && readKoosurfPoint(p, g); ++n) {
+    for (long n = 0; n < MaxRecords && readKoosurfPoint(p, g, n == 0, true); ++n) {
         checkIndex(p, g, nullptr);
         widen(e, g);
     }
@@ -162,29 +211,42 @@ void storePoint(const GridPoint& g, int s, double water) {
     zval[g.i][g.j + s][nk] = water;
 }
 
-// Grid points of a block (1, 1) .. (maxI, maxJ) that its file gave.
+// Grid points of a block (1, 1) .. (maxI, maxJ) that its file gave, and the
+// line of each: a point given twice with other values refuses the file,
+// naming both lines.
 class GivenPoints {
 public:
-    explicit GivenPoints(const Extent& e)
-        : e_(e), given_(static_cast<std::size_t>(e.maxI) * static_cast<std::size_t>(e.maxJ), 0) {}
-    void mark(const GridPoint& g) { given_[index(g.i, g.j)] = 1; }
-    bool given(int i, int j) const { return given_[index(i, j)] != 0; }
+    explicit GivenPoints(const Extent& e) : lines_(e.maxI, e.maxJ) {}
+    void mark(const PointFile& p, const GridPoint& g, bool sameAsBefore) {
+        lines_.note(p.file, p.name, g.start, g.i, g.j, sameAsBefore, -1, "grid point");
+    }
+    bool given(int i, int j) const { return lines_.given(i, j); }
 
 private:
-    std::size_t index(int i, int j) const {
-        return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(e_.maxJ) + static_cast<std::size_t>(j - 1);
-    }
-    Extent e_;
-    std::vector<unsigned char> given_;
+    GridPointLines lines_;
 };
+
+bool samePoint(const GridPoint& a, const GridPoint& b) {
+    return a.x == b.x && a.y == b.y && a.bed == b.bed && a.water == b.water;
+}
+
+// The point as the grid arrays hold it at (i, j + s).
+GridPoint storedPoint(const GridPoint& g, int s) {
+    GridPoint q = g;
+    q.x = Xgrid[g.i][g.j + s];
+    q.y = Ygrid[g.i][g.j + s];
+    q.bed = zval[g.i][g.j + s][1];
+    q.water = zval[g.i][g.j + s][nk];
+    return q;
+}
 
 // Second pass of a koosurf file: every point at (i, j + s).
 void readPoints(PointFile& p, const Extent& e, int s, GivenPoints& given) {
     GridPoint g;
     for (long n = 0; n < MaxRecords && readKoosurfPoint(p, g); ++n) {
         checkIndex(p, g, &e);
+        given.mark(p, g, given.given(g.i, g.j) && samePoint(g, storedPoint(g, s)));
         storePoint(g, s, g.water);
-        given.mark(g);
     }
 }
 
@@ -387,11 +449,16 @@ bool addKoosurfBlock() {
     if (!openPointFile(p, "koosurf")) return false;
     std::vector<GridPoint> points;
     GivenPoints given(e);
+    // The first line of each point, for a point given twice.
+    std::vector<std::size_t> firstOf(static_cast<std::size_t>(e.maxI + 1) * (e.maxJ + 1), 0);
     GridPoint g;
     for (long n = 0; n < MaxRecords && readKoosurfPoint(p, g); ++n) {
         checkIndex(p, g, &e);
+        const std::size_t k = static_cast<std::size_t>(g.i) * (e.maxJ + 1) + g.j;
+        const bool twice = given.given(g.i, g.j);
+        given.mark(p, g, twice && samePoint(g, points[firstOf[k]]));
+        if (!twice) firstOf[k] = points.size();
         points.push_back(g);
-        given.mark(g);
     }
     closePointFile(p);
     checkAllPointsGiven(p, e, s, given);

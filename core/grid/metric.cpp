@@ -1,4 +1,5 @@
 #include "core/grid/metric.h"
+#include "core/model/geodata_points.h"
 
 #include "core/model/arrays.h"
 #include "core/model/case_number.h"
@@ -651,24 +652,21 @@ void writeCellvol() {
         out.close();
     }
 
-    if (InputFile file = openInputFile("geodata")) {
+    if (InputFile file = openCaseFile("geodata", GeodataRefusal)) {
         std::FILE* geo = file.get();
         long points = 0;
         long geoCounts[LevelClasses] = {};
         const double scale = Freal(225, 1), offset = Freal(225, 2);
-        LetteredScanner scan(geo, "EZ", 500000000L);
+        LetteredScanner scan(geo, "EZ", 500000000L, geodataLines("geodata"));
         // The points by the strict rule of the case files, as the bed
         // interpolation reads them: a value that is not a finite number as
         // typed, or a point short of a value, refuses the file with its line.
-        CaseRecord record(geo, "geodata", -1, RecordSpan::Lines);
-        record.recordLetters("ESZ");
+        CaseRecord record(geo, "geodata", GeodataRefusal, RecordSpan::Lines);
+        record.recordLetters(GeodataLetters);
         for (int letter = scan.next(); letter == 'E'; letter = scan.next()) {
             if (scan.wordFollows()) break;  // a word beginning with E ends the points
             double v[3];
-            record.begin(3);
-            for (double& x : v)
-                if (!record.real(x)) record.refuseMissing();
-            record.end();
+            readGeodataPoint(record, v);
             const double z = v[2];
             ++points;
             const int n = levelClass(z * scale + offset, lowest, width);

@@ -7,6 +7,7 @@
 #include "core/model/log.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
+#include "core/model/value_ranges.h"
 
 #include <cctype>
 #include <cmath>
@@ -55,7 +56,7 @@ template <class MissingMessage>
 void readCoefficients(CaseRecord& record, double* a, MissingMessage missing) {
     record.ownMessage(0, "");
     for (int v = 1; v <= InspaceValues; ++v)
-        if (!record.real(a[v])) record.refuseMissing(-8, missing(v));
+        if (!record.real(a[v], ranges::Magnitude, "the coefficient")) record.refuseMissing(-8, missing(v));
     record.end();
 }
 
@@ -92,7 +93,7 @@ void readInspaceTime(std::FILE* f) {
     const std::string noTime =
         formatText("Error in reading inspace file, no time on the T data set for time step %d\n", InspaceStep);
     record.ownMessage(-8, noTime);
-    if (!record.real(time)) record.refuseMissing(-8, noTime);
+    if (!record.real(time, ranges::Magnitude, "the time")) record.refuseMissing(-8, noTime);
     record.end();
     if (InspaceStep > 0 && InspaceTime[InspaceStep - 1] > time)
         REJECT(f, -11, "Error in reading inspace file, time steps has to increase for time step %d\n", InspaceStep);
@@ -137,7 +138,7 @@ void readInspaceStepValues(std::FILE* f) {
 }  // namespace
 
 void readCyclicFile() {
-    const InputFile file = openInputFile("cyclic");
+    const InputFile file = openCaseFile("cyclic", -2);
     std::FILE* f = file.get();
     if (!f) {
         logPrintf("Have not used cyclic file\n");
@@ -150,7 +151,10 @@ void readCyclicFile() {
     for (int k = 1; k <= nk && line.next(4); ++k) {
         int lv = 0;
         double u = 0, tke = 0, eps = 0;
-        if (!line.integer(lv) || !line.real(u) || !line.real(tke) || !line.real(eps)) line.refuseMissing();
+        if (!line.integer(lv) || !line.real(u, ranges::Velocity, "the velocity") ||
+            !line.real(tke, ranges::TurbulentEnergy, "the turbulent kinetic energy") ||
+            !line.real(eps, ranges::Dissipation, "the dissipation"))
+            line.refuseMissing();
         line.end();
         level = lv;
         if (k > MaxCyclicLevels)
@@ -165,7 +169,7 @@ void readCyclicFile() {
 }
 
 void readInflowFile() {
-    const InputFile file = openInputFile("inflow");
+    const InputFile file = openCaseFile("inflow", -8);
     std::FILE* f = file.get();
     if (!f) {
         logPrintf("Have not used inflow file\n");
@@ -173,30 +177,51 @@ void readInflowFile() {
     }
     long points = 0;
     // "D p q" and five values; the values of a point may run over lines.
+    // Every line starts with D or goes on with the values of the point above
+    // it: any other start (a blank before the D, which was read as the
+    // letter, a header, a lower-case d) is refused with its line.
     CaseRecord record(f, "inflow", -3, RecordSpan::Lines);
     record.recordLetters("D");
-    for (long n = 0; n < MaxInflowRecords; ++n) {
-        char letter = 0;
+    const char* notD = "Error in reading inflow file, the D data set has to be used\n";
+    LetteredScanner scan(f, "D", -1, RecordLines{"inflow", "D", -8, notD, false});
+    for (long n = 0; n < MaxInflowRecords && scan.next() == 'D'; ++n) {
+        // A record that starts its line starts it with its D: a blank before
+        // it was always read as the record's letter, and refused.
+        const long letterPos = std::ftell(f) - 1;
+        if (letterPos > 0) {
+            long k = letterPos - 1;
+            int before = 0;
+            bool blanks = false;
+            for (; k >= 0; --k) {
+                std::fseek(f, k, SEEK_SET);
+                before = std::getc(f);
+                if (before != ' ' && before != '\t') break;
+                blanks = true;
+            }
+            std::fseek(f, letterPos + 1, SEEK_SET);
+            if (blanks && (k < 0 || before == '\n')) {
+                const FileLine line = fileLineAt(f, letterPos);
+                REJECT(f, -8, "Error in inflow, line %ld: %s: a blank before the D; every record of inflow starts with "
+                              "its D at the start of its line\n%s",
+                       line.number, line.text.c_str(), notD);
+            }
+        }
         int p = 0, q = 0;
-        const int read = std::fscanf(f, "%c", &letter);
-        if (read < 1) break;
-        // Any record that does not start with D is refused (" D 1 1 ..."
-        // reads a blank as the letter).
-        if (letter != 'D') REJECT(f, -8, "Error in reading inflow file, the D data set has to be used\n");
         record.begin(7);
         if (!record.integer(p) || !record.integer(q)) record.refuseMissing();
         if (p > MaxInflowP || q > MaxInflowQ)
             REJECT(f, -2, "Error in reading inflow file, too large indexes in inflow file: %d %d\n", p, q);
         if (p < 0 || q < 0)
             REJECT(f, -2, "Error in reading inflow file, negative indexes in inflow file: %d %d\n", p, q);
-        if (!(record.real(InflowU[p][q]) && record.real(InflowV[p][q]) && record.real(InflowW[p][q]) &&
-              record.real(InflowK[p][q]) && record.real(InflowEps[p][q])))
+        if (!(record.real(InflowU[p][q], ranges::Velocity, "the velocity U") &&
+              record.real(InflowV[p][q], ranges::Velocity, "the velocity V") &&
+              record.real(InflowW[p][q], ranges::Velocity, "the velocity W") &&
+              record.real(InflowK[p][q], ranges::TurbulentEnergy, "the turbulent kinetic energy") &&
+              record.real(InflowEps[p][q], ranges::Dissipation, "the dissipation")))
             record.refuseMissing(-3, formatText("Error in reading inflow file for line: %d %d\n"
                                                 "Note that five floating point numbers must be given\n",
                                                 p, q));
         record.end();
-        const int blanks = std::fscanf(f, " ");  // to the next record's letter
-        (void)blanks;
         if (InflowFileRows < p) InflowFileRows = p;
         if (InflowFileCols < q) InflowFileCols = q;
         ++points;
@@ -205,27 +230,46 @@ void readInflowFile() {
 }
 
 void readInspaceFile() {
-    const InputFile file = openInputFile("inspace");
+    const InputFile file = openCaseFile("inspace", -8);
     std::FILE* f = file.get();
     if (!f) return;
-    if (std::getc(f) == 'A') {
-        const char* message = "Error in reading the inspace file, the A data set has to be used with an integer\n";
-        CaseRecord record(f, "inspace", -8, RecordSpan::Lines);
-    record.recordLetters("ABTC");
-        record.begin(1);
-        record.ownMessage(-8, message);
-        if (!record.integer(InspaceMode)) record.refuseMissing(-8, message);
-        record.end();
-        if (InspaceMode <= 0) REJECT(f, -8, "%s", message);
-    }
-    for (long n = 0; n < MaxInspaceChars; ++n) {
-        const int c = std::getc(f);
-        if (c == EOF || LetteredScanner::endsPass(c)) break;
-        if (c == 'B')
+    // A 1 first, then the B, or the T and C, records. The A record selects
+    // how the sediment inflow takes the file (without it the file was read and
+    // not used at all); a blank, an empty line or a byte-order mark before it
+    // is no reason to pass it over.
+    LetteredScanner scan(f, "ABTC", MaxInspaceChars, RecordLines{"inspace", "ABTC", -8});
+    bool modeRead = false;
+    for (int letter = scan.next(); letter != 0; letter = scan.next()) {
+        if (letter == 'A') {
+            const char* message = "Error in reading the inspace file, the A data set has to be used with an integer\n";
+            if (modeRead) {
+                const FileLine line = fileLineAt(f, std::ftell(f) - 1);
+                REJECT(f, -8, "Error in inspace, line %ld: %s: a second A record; the file gives its A record once, "
+                              "first\n",
+                       line.number, line.text.c_str());
+            }
+            CaseRecord record(f, "inspace", -8, RecordSpan::Lines);
+            record.recordLetters("ABTC");
+            record.begin(1);
+            record.ownMessage(-8, message);
+            if (!record.integer(InspaceMode)) record.refuseMissing(-8, message);
+            record.end();
+            if (InspaceMode <= 0) REJECT(f, -8, "%s", message);
+            modeRead = true;
+            continue;
+        }
+        if (!modeRead) {
+            const FileLine line = fileLineAt(f, std::ftell(f) - 1);
+            REJECT(f, -8,
+                   "Error in inspace, line %ld: %s: a %c record before the A record: the file starts with its A "
+                   "record (A 1: the sediment inflow takes the file's values), without which it is not used\n",
+                   line.number, line.text.c_str(), letter);
+        }
+        if (letter == 'B')
             readInspaceFixed(f);
-        else if (c == 'T')
+        else if (letter == 'T')
             readInspaceTime(f);
-        else if (c == 'C')
+        else
             readInspaceStepValues(f);
     }
     logPrintf("Inspace file read: \n");

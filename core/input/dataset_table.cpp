@@ -252,11 +252,44 @@ bool rangeHolds(const RowCheck& c, double x) {
     return true;
 }
 
-[[noreturn]] void reject(const DataSetRow& row, const RowCheck& c, const DataSetValues& v, int nread) {
-    if (c.messageFn) rejectDataSet(c.exitCode, "%s", c.messageFn(v, nread).c_str());
-    if (c.message) rejectDataSet(c.exitCode, c.message, nread);
-    if (row.message) rejectDataSet(row.exitCode, row.message, nread);
-    rejectDataSet(row.exitCode, "%s", defaultRowMessage(row).c_str());
+// The range of a range check, for the reason of its refusal: "1e-10 to 1e+07".
+std::string rangeText(const RowCheck& c) {
+    const char* of = c.absolute ? "its size " : "";
+    if (c.hasLo && c.hasHi) {
+        if (!c.loOpen && !c.hiOpen) return formatMessage("%s%g to %g", of, c.lo, c.hi);
+        return formatMessage("%s%s %g and %s %g", of, c.loOpen ? "above" : "from", c.lo, c.hiOpen ? "below" : "up to",
+                             c.hi);
+    }
+    if (c.hasLo) return formatMessage("%s%s %g", of, c.loOpen ? "above" : "at least", c.lo);
+    return formatMessage("%s%s %g", of, c.hiOpen ? "below" : "at most", c.hi);
+}
+
+// The reason of a range check that failed on a value that was read: "the 2nd
+// value, -19.93, is outside its range, 1e-10 to 1e+07".
+std::string rangeReason(const DataSetRow& row, const RowCheck& c, const DataSetValues& v) {
+    static const char* const ordinal[] = {"", "1st", "2nd", "3rd"};
+    const std::string place = c.pos <= 3 ? ordinal[c.pos] : std::to_string(c.pos) + "th";
+    return formatMessage("the %s value, %.10g, is outside its range, %s", place.c_str(), valueAt(row, v, c.pos),
+                         rangeText(c).c_str());
+}
+
+// The row's message, with the reason of a failed range check on a value that
+// was read at the end of its last line.
+[[noreturn]] void reject(const DataSetRow& row, const RowCheck& c, const DataSetValues& v, int nread,
+                         bool valueRead = true) {
+    std::string message;
+    if (c.messageFn) message = c.messageFn(v, nread);
+    else if (c.message) message = formatMessage(c.message, nread);
+    else if (row.message) message = formatMessage(row.message, nread);
+    else message = defaultRowMessage(row);
+    const int code = c.messageFn || c.message ? c.exitCode : row.exitCode;
+    // A check's own message says what is wrong in its words; the row's
+    // message does not name the value: the reason goes above the data set's
+    // line, the message stays the log's last line.
+    if (c.type == RowCheck::Range && valueRead && !c.messageFn && !c.message && row.kinds[c.pos - 1] != 'c' &&
+        placeValueNote.empty())
+        placeValueNote = formatMessage("%c %d: ", row.letter, row.number) + rangeReason(row, c, v);
+    rejectDataSet(code, "%s", message.c_str());
 }
 
 bool checkHolds(const DataSetRow& row, const RowCheck& c, const DataSetValues& v, int nread) {
@@ -469,13 +502,13 @@ void readRowValues(ControlReader& in, const DataSetRow& row) {
         if (ok) ++nread;
         for (const RowCheck& c : row.checks) {
             if (!c.immediate || c.type != RowCheck::Range || c.pos != p) continue;
-            if (!ok || !rangeHolds(c, valueAt(row, *v, p))) reject(row, c, *v, nread);
+            if (!ok || !rangeHolds(c, valueAt(row, *v, p))) reject(row, c, *v, nread, ok);
         }
         if (!ok) break;
     }
     for (const RowCheck& c : row.checks) {
         if (c.immediate) continue;
-        if (!checkHolds(row, c, *v, nread)) reject(row, c, *v, nread);
+        if (!checkHolds(row, c, *v, nread)) reject(row, c, *v, nread, c.type != RowCheck::Range || nread >= c.pos);
     }
     // The checks name a missing value in their own words; otherwise the row's line.
     if (in.notConverted) rejectNotConverted(row, nread);

@@ -8,6 +8,8 @@
 #include "core/model/numeric_locale.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
+#include "core/model/grid_point_lines.h"
+#include "core/model/value_ranges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,13 +57,29 @@ long lineBudget() { return 5L * std::max(ni, 0) * std::max(nj, 0); }
 // level that is not a number would go into the run.
 constexpr int RefusedPoint = -1;
 
+// What the reals of a grid point line stand for, and their ranges.
+struct PointValue {
+    const ValueRange* range;
+    const char* what;
+};
+const PointValue KoordinaValues[] = {{&ranges::PlanCoordinate, "the x coordinate"},
+                                     {&ranges::PlanCoordinate, "the y coordinate"},
+                                     {&ranges::Level, "the bed level"},
+                                     {&ranges::Level, "the water level"}};
+const PointValue KoominValues[] = {{&ranges::PlanCoordinate, "the x coordinate"},
+                                   {&ranges::PlanCoordinate, "the y coordinate"},
+                                   {&ranges::Level, "the level"},
+                                   {&ranges::Magnitude, "the sixth value"}};
+
 // One line of a grid point file: i, j, then `count` reals, by the strict rule
-// of the case files. False at the end of the file only.
-bool readPoint(CaseRecord& line, int& i, int& j, double* v, int count) {
+// of the case files, each within its range. False at the end of the file
+// only; `start` is where the line's first value stands.
+bool readPoint(CaseRecord& line, int& i, int& j, double* v, int count, const PointValue* values, long& start) {
     if (!line.next(count + 2)) return false;
+    start = std::ftell(line.file());
     if (!line.integer(i) || !line.integer(j)) line.refuseMissing();
     for (int k = 0; k < count; ++k)
-        if (!line.real(v[k])) line.refuseMissing();
+        if (!line.real(v[k], *values[k].range, values[k].what)) line.refuseMissing();
     line.end();
     return true;
 }
@@ -71,10 +89,10 @@ int readKoomink(std::FILE* f, const PlanExtent& extent) {
     int i = 0, j = 0;
     double v[4] = {};
     const double &x = v[0], &y = v[1], &level = v[2];  // v[3] is not used
-    skipByteOrderMark(f);
     CaseRecord record(f, "koomink", RefusedPoint, RecordSpan::OneLine);
+    long start = 0;
     for (long line = 1; line <= lineBudget(); ++line) {
-        if (!readPoint(record, i, j, v, 4)) break;
+        if (!readPoint(record, i, j, v, 4, KoominValues, start)) break;
         if (!insideArrays(i, j)) indexOutside("koomink", line, i, j);
         if (std::fabs(x - Xgrid[i][j]) > tolerance || std::fabs(y - Ygrid[i][j]) > tolerance)
             return pointOffGrid("koomink", i, j, x, y);
@@ -87,10 +105,10 @@ int readKoomin(std::FILE* f, const char* name) {
     int i = 0, j = 0;
     double v[3] = {};
     const double &x = v[0], &y = v[1], &level = v[2];
-    skipByteOrderMark(f);
     CaseRecord record(f, name, RefusedPoint, RecordSpan::OneLine);
+    long start = 0;
     for (long line = 1; line <= lineBudget(); ++line) {
-        if (!readPoint(record, i, j, v, 3)) break;
+        if (!readPoint(record, i, j, v, 3, KoominValues, start)) break;
         if (i > ni || j > nj) {
             {
                 LogScope log;
@@ -183,7 +201,7 @@ std::string partitionedCaseName(const char* plain) {
 
 void readKoordina() {
     const std::string name = partitionedCaseName("koordina");
-    InputFile file = openInputFile(name.c_str());
+    InputFile file = openCaseFile(name.c_str(), RefusedPoint);
     std::FILE* f = file.get();
     if (!f) {
         StatusText.format("have not used %s file ", name.c_str());
@@ -194,11 +212,19 @@ void readKoordina() {
         int i = 0, j = 0;
         double v[4] = {};
         const double &x = v[0], &y = v[1], &bed = v[2], &water = v[3];
-        skipByteOrderMark(f);
         CaseRecord record(f, name.c_str(), RefusedPoint, RecordSpan::OneLine);
+        GridPointLines given(ni + 1, nj + 1);
+        OutsideLines outside;
+        long start = 0;
         for (long line = 1; line <= lineBudget(); ++line) {
-            if (!readPoint(record, i, j, v, 4)) break;
-            if (!insideArrays(i, j)) continue;
+            if (!readPoint(record, i, j, v, 4, KoordinaValues, start)) break;
+            if (!insideArrays(i, j)) {
+                outside.note(f, start);
+                continue;
+            }
+            const bool same = given.given(i, j) && Xgrid[i][j] == x && Ygrid[i][j] == y && zval[i][j][1] == bed &&
+                              zval[i][j][nk] == water;
+            given.note(f, name.c_str(), start, i, j, same, RefusedPoint, "grid point");
             Xgrid[i][j] = x;
             Ygrid[i][j] = y;
             zval[i][j][1] = bed;
@@ -206,6 +232,7 @@ void readKoordina() {
             zval[i][j][nk + 1] = water;
             Surfaces[0][i][j] = bed;
         }
+        outside.say(name.c_str(), "grid points outside the grid (i 0 to G 1's ni + 1, j 0 to nj + 1)");
     }
     file.reset();
     if (Fint(112) == 0) {
@@ -236,9 +263,9 @@ void appendPartitionFixpoints() {
 
 int readLowestBed(const PlanExtent& extent) {
     CNumericScope numbers;
-    if (const InputFile f = openInputFile("koomink")) return readKoomink(f.get(), extent);
+    if (const InputFile f = openCaseFile("koomink", RefusedPoint)) return readKoomink(f.get(), extent);
     const std::string name = partitionedCaseName("koomin");
-    if (const InputFile f = openInputFile(name.c_str())) return readKoomin(f.get(), name.c_str());
+    if (const InputFile f = openCaseFile(name.c_str(), RefusedPoint)) return readKoomin(f.get(), name.c_str());
     StatusText.format("Have not used %s file", name.c_str());
     lowestBedFromControl();
     return 0;

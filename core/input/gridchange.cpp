@@ -43,7 +43,8 @@ void readZDataSet(std::FILE* f) {
 }  // namespace
 
 void gridchange() {
-    const InputFile file = openInputFile("control");
+    CaseFileKind kind;
+    const InputFile file = openCaseFile("control", kind);
     std::FILE* f = file.get();
     if (!f) fatalStatus(-3, " cannot open file 'control'");
     logPrintf(" In gridchange \n\n");

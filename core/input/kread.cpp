@@ -5,6 +5,7 @@
 #include "core/input/timei.h"
 #include "core/model/arrays.h"
 #include "core/model/case_number.h"
+#include "core/model/geodata_points.h"
 #include "core/model/grid.h"
 #include "core/model/input_file.h"
 #include "core/model/log.h"
@@ -40,52 +41,74 @@ void noteTitleCut() {
 
 bool blankChar(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// A line that reads as a data set but for its lower-case letter ("k 1 5 10")
-// is no data set, and would leave the value it meant at its default with no
-// word: say it. The letter alone at the start of the line, a blank, a number.
-// The first few are listed, then how many more there are.
-constexpr int ListedLines = 20;
+// A line that reads as a data set but for its letter is no data set, and
+// would leave the values it meant at their defaults with no word: one typed
+// in lower case ("k 1 5 10": the letter alone at the start of the line, a
+// blank, a number), or with a letter that starts no data set ("E 16 0.05"
+// for F 16 0.05: a letter alone, a blank, a whole number and then a number
+// or the line end). The file is refused with the line. A remark that only
+// begins with a letter ("f you change it, ...", "a 5 m wide channel") is
+// passed over, as every remark is.
+constexpr const char* SecondPassLetters = "BZ";  // the B ranges; Z of gridchange
 
-bool looksLikeLowerCaseDataSet(const std::string& line) {
-    std::size_t k = 0;
-    while (k < line.size() && blankChar(static_cast<unsigned char>(line[k]))) ++k;
-    if (k + 2 >= line.size()) return false;
-    const int letter = static_cast<unsigned char>(line[k]);
-    if (!(letter >= 'a' && letter <= 'z' && std::strchr(ControlLetters, std::toupper(letter)))) return false;
-    if (!blankChar(static_cast<unsigned char>(line[++k]))) return false;
-    while (k < line.size() && blankChar(static_cast<unsigned char>(line[k]))) ++k;
+bool dataSetLetter(int c) { return c >= 'A' && c <= 'Z' && (std::strchr(ControlLetters, c) || std::strchr(SecondPassLetters, c)); }
+
+bool numberStart(const std::string& line, std::size_t k) {
     const char c = k < line.size() ? line[k] : '\0';
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
-void warnLowerCaseDataSets(std::FILE* f) {
+// What the line is: 0 a data set or a remark; 'l' a data set in lower case;
+// 'o' a data set of a letter that starts none.
+char strayDataSet(const std::string& line) {
+    std::size_t k = 0;
+    while (k < line.size() && blankChar(static_cast<unsigned char>(line[k]))) ++k;
+    if (k + 2 >= line.size()) return 0;
+    const int letter = static_cast<unsigned char>(line[k]);
+    if (!((letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z')) || dataSetLetter(letter)) return 0;
+    if (!blankChar(static_cast<unsigned char>(line[++k]))) return 0;
+    while (k < line.size() && blankChar(static_cast<unsigned char>(line[k]))) ++k;
+    // A title typed in lower case: its text need not begin with a number.
+    if (letter == 't' && k < line.size()) return 'l';
+    if (!numberStart(line, k)) return 0;
+    if (letter >= 'a' && dataSetLetter(std::toupper(letter))) return 'l';
+    // Another letter: a whole number, then a number or the line end.
+    std::size_t d = k;
+    while (d < line.size() && line[d] >= '0' && line[d] <= '9') ++d;
+    if (d == k) return 0;
+    if (d < line.size() && !blankChar(static_cast<unsigned char>(line[d]))) return 0;
+    while (d < line.size() && blankChar(static_cast<unsigned char>(line[d]))) ++d;
+    return d == line.size() || numberStart(line, d) ? 'o' : 0;
+}
+
+void refuseStrayDataSets(std::FILE* f) {
     std::rewind(f);
-    long number = 0, found = 0;
+    long pos = 0;
     std::string line;
     for (int c = 0; c != EOF;) {
         line.clear();
-        while ((c = std::getc(f)) != EOF && c != '\n')
+        const long start = pos;
+        while ((c = std::getc(f)) != EOF && c != '\n') {
+            ++pos;
             if (line.size() < 200) line += static_cast<char>(c);
-        if (c == EOF && line.empty()) break;
-        ++number;
-        if (!looksLikeLowerCaseDataSet(line)) continue;
-        if (++found > ListedLines) continue;
-        std::string text;
-        for (char ch : line) {
-            const unsigned char u = static_cast<unsigned char>(ch);
-            if (ch == '\t') text += ' ';
-            else if (u >= 0x20 && u < 0x7F) text += ch;
-            else if (ch != '\r') text += '?';
         }
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        const char first = text[text.find_first_not_of(' ')];
-        logPrintf("Warning: line %ld of the control file, \"%s\", looks like a data set, but data sets start with a "
-                  "capital letter (%c): it is not read\n",
-                  number, text.c_str(), std::toupper(static_cast<unsigned char>(first)));
+        ++pos;
+        // A byte-order mark before the first line is no character of it.
+        if (start == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        const char kind = strayDataSet(line);
+        if (kind == 0) continue;
+        const char first = line[line.find_first_not_of(" \t\r\v\f")];
+        const DataSetPlace place(f, start);
+        if (kind == 'l')
+            rejectDataSet(InputErrorExit,
+                          "Error in control file: data sets start with a capital letter: %c, not %c; the line is no "
+                          "data set",
+                          std::toupper(static_cast<unsigned char>(first)), first);
+        rejectDataSet(InputErrorExit,
+                      "Error in control file: %c starts no data set; data sets start with F, G, H, I, K, L, M, N, P, "
+                      "Q, S, T or W (B for a block range)",
+                      first);
     }
-    if (found > ListedLines)
-        logPrintf("Warning: %ld more lines of the control file look like data sets in lower case\n",
-                  found - ListedLines);
 }
 }  // namespace
 
@@ -118,21 +141,18 @@ void dispatchLetter(ControlReader& in, int letter) {
 // is not one would be +-1e20, and the grid built on them would halt long
 // before letter V could say what is wrong with the file.
 void levelsFromGeodata() {
-    const InputFile file = openInputFile("geodata");  // closed also when a refusal unwinds the reading
+    const InputFile file = openCaseFile("geodata", GeodataRefusal);  // closed also when a refusal unwinds the reading
     std::FILE* f = file.get();
     if (!f) return;
     double zmax = -1e20, zmin = 1e20;
     long records = 0;
-    CaseRecord record(f, "geodata", -1, RecordSpan::Lines);
-    record.recordLetters("ESZ");
-    LetteredScanner scan(f, "EZ");
+    CaseRecord record(f, "geodata", GeodataRefusal, RecordSpan::Lines);
+    record.recordLetters(GeodataLetters);
+    LetteredScanner scan(f, "EZ", -1, geodataLines("geodata"));
     for (int letter = scan.next(); letter == 'E' && records < MaxGeodataRecords; letter = scan.next()) {
         if (scan.wordFollows()) break;  // a word beginning with E ends the points
         double v[3];
-        record.begin(3);
-        for (double& x : v)
-            if (!record.real(x)) record.refuseMissing();
-        record.end();
+        readGeodataPoint(record, v);
         ++records;
         zmax = std::max(zmax, v[2]);
         zmin = std::min(zmin, v[2]);
@@ -192,7 +212,8 @@ void readBDataSet(std::FILE* f) {
 }
 
 void secondPass() {
-    const InputFile file = openInputFile("control");
+    CaseFileKind kind;
+    const InputFile file = openCaseFile("control", kind);
     std::FILE* f = file.get();
     if (!f) fatalStatus(-3, "cannot open file 'control' ");
     LetteredScanner scan(f, "FTB");
@@ -401,8 +422,13 @@ void kread() {
     logTruncate();
     // A refused data set ends the reading with a fatal error; where that end
     // is caught (the fuzz targets), the file must not stay open.
-    InputFile file = openInputFile("control");
+    CaseFileKind kind;
+    InputFile file = openCaseFile("control", kind);
     std::FILE* control = file.get();
+    if (kind == CaseFileKind::Folder) {
+        StatusText.set("cannot open file 'control' ");
+        fatalLog(-4, "Error, cannot open file 'control': it is a folder, not a file\n");
+    }
     if (!control) {
         StatusText.set("cannot open file 'control' ");
         fatalLog(-4, "Error, cannot open file 'control'\n");
@@ -421,8 +447,9 @@ void kread() {
     std::rewind(control);
 
     setCaseDefaults();
+    refuseStrayDataSets(control);
+    std::rewind(control);
     readDataSets(control, -1);
-    warnLowerCaseDataSets(control);
     noteGridIndexLines(control);
     file.reset();
     afterReading();

@@ -15,6 +15,9 @@
 #include "core/model/grid.h"
 #include "core/model/log.h"
 #include "core/model/numeric_locale.h"
+#include "core/model/scanner.h"
+#include "core/model/value_ranges.h"
+#include "core/model/grid_point_lines.h"
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
@@ -111,8 +114,11 @@ struct RaisedRoughness {
 };
 
 double checkedRoughness(double value, std::FILE* f, const char* fileName, long linePos, RaisedRoughness& raised) {
-    if (value >= MinBedRoughness && std::isfinite(value)) return value;
+    if (value >= MinBedRoughness && value <= ranges::Roughness.hi) return value;
     const FileLine line = fileLineAt(f, linePos);
+    if (value > ranges::Roughness.hi)
+        fatalLog(RefusedRoughness, "Error in %s, line %ld: %s: %s\n", fileName, line.number, line.text.c_str(),
+                 outOfRangeText("the roughness", value, ranges::Roughness).c_str());
     if (!(value > 0) || !std::isfinite(value)) {
         char what[64];
         if (value == 0)
@@ -137,7 +143,7 @@ void readBedrough() {
     ColumnRoughnessSet = 1;
 
     const std::string name = partitionedCaseName("bedrough");
-    InputFile file = openInputFile(name.c_str());
+    InputFile file = openCaseFile(name.c_str(), RefusedRoughness);
     std::FILE* f = file.get();
     if (!f) {
         StatusText.format("have not used %s file ", name.c_str());
@@ -161,27 +167,43 @@ void readBedrough() {
         // line. A line that starts otherwise ends the reading, said in the
         // log when more than blanks follow.
         CaseRecord record(f, name.c_str(), RefusedRoughness, RecordSpan::OneLine);
-        skipByteOrderMark(f);
+        const RecordLines lines{name.c_str(), "B", RefusedRoughness};
+        GridPointLines given(ni, nj);
+        OutsideLines outside;
         for (long line = 0; line < budget; ++line) {
             int letter;
             while ((letter = std::fgetc(f)) != EOF && std::isspace(letter)) {}
-            if (letter != 'B') {
-                if (letter != EOF) {
-                    const FileLine at = fileLineAt(f, std::ftell(f) - 1);
-                    logPrintf("Warning: %s, line %ld: %s: a line that does not start with B ends the file; the "
-                              "lines from there are not read\n",
-                              name.c_str(), at.number, at.text.c_str());
-                }
+            if (letter == EOF) break;
+            const long linePos = std::ftell(f) - 1;
+            if (letter != 'B' || LetteredScanner::textLine(f, linePos, "B")) {
+                // A line of text after the last record ends the file, as it
+                // always did; one that looks like a record ("b 5 3 0.05",
+                // "5 3 0.05"), a header, or text with records after it would
+                // lose records without a word.
+                if (!LetteredScanner::textLine(f, linePos, "B") || used + outside.count == 0 ||
+                    recordLinesFollow(f, linePos, "B"))
+                    fatalLog(RefusedRoughness, "%s\n",
+                             LetteredScanner::lineRefusal(f, linePos, lines, used + outside.count == 0).c_str());
+                const FileLine at = fileLineAt(f, linePos);
+                logPrintf("Warning: %s, line %ld: %s: a line that does not start with B ends the file; the "
+                          "lines from there are not read\n",
+                          name.c_str(), at.number, at.text.c_str());
                 break;
             }
-            const long linePos = std::ftell(f) - 1;
             record.begin(3);
             if (!record.integer(i) || !record.integer(j) || !record.real(value)) record.refuseMissing();
             record.end();
-            if (i <= 0 || i >= ni || j <= 0 || j >= nj) continue;
-            roughnessij[i][j] = checkedRoughness(value, f, name.c_str(), linePos, raised);
+            if (i <= 0 || i >= ni || j <= 0 || j >= nj) {
+                outside.note(f, linePos);
+                continue;
+            }
+            const double ks = checkedRoughness(value, f, name.c_str(), linePos, raised);
+            given.note(f, name.c_str(), linePos, i, j, given.given(i, j) && roughnessij[i][j] == ks, RefusedRoughness,
+                       "column");
+            roughnessij[i][j] = ks;
             ++used;
         }
+        outside.say(name.c_str(), "columns outside the grid (i 1 to G 1's ni - 1, j 1 to nj - 1)");
     }
     file.reset();
     logPrintf("Have read %d roughness points from bedrough file\n", used);

@@ -1,6 +1,7 @@
 // Rows of the control-file reader's table: F1 data sets.
 #include "core/input/dataset_table.h"
 #include "core/input/kread.h"
+#include "core/model/value_ranges.h"
 #include "core/model/grain_sizes.h"
 #include "core/model/log.h"
 #include "core/model/run_state.h"
@@ -27,14 +28,31 @@ bool printable(int c) { return c >= 0x20 && c < 0x7F; }
 
 // F 2: characters directly after the number into positions 0 .. 19; the first
 // non-printable character (normally the line end) is stored and ends the text.
+// The run takes the capital letters among the first ten characters.
+constexpr int RunLetterPositions = 10;
+
 void readRunLetters(ControlReader& in, const DataSetRow&) {
+    const long start = std::ftell(in.file);
     std::memset(RunLetters, ' ', RunLettersSize);
     RunLetters[RunLettersSize] = '\0';
+    int stored = 0;
     for (int p = 0; p < RunLettersSize; ++p) {
         const int c = textChar(in);
         if (c == EOF) break;
         RunLetters[p] = static_cast<char>(c);
         if (!printable(c)) break;
+        stored = p + 1;
+    }
+    // Letters typed after the tenth character are never run: say so.
+    std::string late;
+    for (int p = RunLetterPositions; p < stored; ++p)
+        if (RunLetters[p] >= 'A' && RunLetters[p] <= 'Z') late += RunLetters[p];
+    if (!late.empty()) {
+        const FileLine line = fileLineAt(in.file, start);
+        logPrintf("Warning: line %ld of the control file, \"%s\": the run letters after its tenth character (%s) "
+                  "are not run; F 2 runs the capital letters among its first ten characters, the blank after the 2 "
+                  "the first of them\n",
+                  line.number, line.text.c_str(), late.c_str());
     }
 }
 
@@ -85,7 +103,7 @@ void defineRowsF1() {
     defineRow('F', 14, "f", {0}).range(1, 0, 5e10);
     defineRow('F', 15, "d", {0}).range(1, 0, 20);
     defineRow('F', 16, "f", {-2}).range(1, -3, 10).then([](DataSetValues& v, int) { Freal(202, 2) = v.r[1]; });
-    defineRow('F', 17, "f", {1e-20}).atLeast(1, 1e-10);
+    defineRow('F', 17, "f", {1e-20}).range(1, 1e-10, ranges::TimeStep.hi);
     defineRow('F', 18, "f", {0}).range(1, 0.0001, 100);
     defineRow('F', 19, "f", {0}).range(1, 0, 10);
     defineRow('F', 20, "d", {1}).above(1, 0);
@@ -121,7 +139,7 @@ void defineRowsF1() {
     defineRow('F', 31, "ff", {0.8, 0.8}).range(1, 0, 10).range(2, 0, 10);
     defineRow('F', 32, "f", {0}).range(1, 0, 1000);
     defineRow('F', 33, "fd", {1e-20, 1})
-        .atLeast(1, 1e-20).atLeast(2, 0)
+        .atLeast(1, 1e-20).atMost(1, ranges::TimeStep.hi).atLeast(2, 0)
         .allRead().orElse("Two numbers are required on F 33 data set\n")
         .then([](DataSetValues& v, int) { Freal(17) = v.r[1]; });
     defineRow('F', 34, "f", {0}).atLeast(1, 0);

@@ -5,6 +5,7 @@
 // rows ends the line; the rows listed in `messageWithoutLineEnd` keep the
 // plain "Error for F 106 in control".
 #include "core/input/dataset_table.h"
+#include "core/model/value_ranges.h"
 #include "core/input/kread.h"
 #include "core/model/log.h"
 #include "core/model/output_file.h"
@@ -260,7 +261,7 @@ void defineRows200to299() {
     });
     row(236, "dfff", {0, 0, 0, 0.8});
     row(237, "df", {0, -1})
-        .range(1, 1, MaxF237Groups).atLeast(2, 0)
+        .range(1, 1, MaxF237Groups).atLeast(2, 0).atMost(2, ranges::Discharge.hi)
         .check([](const DataSetValues& v, int) { return v.r[2] >= 1e-20; })
         .orElse([](const DataSetValues& v, int) {
             return formatMessage("Error for F 237, group %d: discharge is too low\n", v.i[1]);

@@ -1,6 +1,7 @@
 // Rows of the control-file reader's table: K, P, W, H and L data sets.
 #include "core/input/dataset_table.h"
 #include "core/input/kread.h"
+#include "core/model/value_ranges.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ void defineRowsKPWHL() {
     defineRow('P', 18, "d", {0}).readBy(readP18);
 
     defineRow('W', 1, "fff", {50, 1.0, 1.0})
-        .range(1, 1, 1800).range(2, 1e-10, 1e15).atMost(3, 10000)
+        .range(1, 1, 1800).range(2, 1e-10, ranges::Discharge.hi).range(3, ranges::Level.lo, 10000)
         .fails("Input error for W 1 in control")
         .then([](DataSetValues&, int) { W1Read = true; });
     defineRow('W', 2, "d", {0}).readBy(readW2);

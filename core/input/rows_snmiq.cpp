@@ -2,6 +2,7 @@
 #include "core/input/dataset_table.h"
 #include "core/input/kread.h"
 #include "core/model/log.h"
+#include "core/model/value_ranges.h"
 
 #include <cctype>
 #include <cstring>
@@ -66,8 +67,17 @@ void handleS(ControlReader& in) {
     double d = 0, w = 0;
     const bool ok = in.readReal(d) && in.readReal(w);
     // A negative fall velocity would lift the sediment out of the water surface.
-    if (!ok || !(d >= 0 && d <= 1e6) || !(w >= 0 && w <= 1e6))
-        rejectDataSet(1, "Input error for S in control in second or third float for i=%d\n", i);
+    if (!ok) rejectDataSet(1, "Input error for S in control in second or third float for i=%d\n", i);
+    // A diameter of 0 is refused with the sizes' own message at the start of
+    // the sediment run; beyond the grain sizes and velocities of any
+    // sediment the run's formulas overflow.
+    if (d != 0 && !ranges::GrainSize.holds(d))
+        rejectDataSet(1, "Error in control file: %s\nInput error for S in control in second or third float for i=%d\n",
+                      outOfRangeText("the diameter", d, ranges::GrainSize).c_str(), i);
+    const ValueRange fall{0, ranges::Velocity.hi, false, false, "m/s"};
+    if (!fall.holds(w))
+        rejectDataSet(1, "Error in control file: %s\nInput error for S in control in second or third float for i=%d\n",
+                      outOfRangeText("the fall velocity", w, fall).c_str(), i);
     if (i >= 2 && Fint(260) == 0 && d > Diameter[i - 1])
         rejectDataSet(1,
                       "Input error for S %d in control file: The coarsest sediment sizes have to be given first\n",

@@ -10,6 +10,7 @@
 #include "core/model/scanner.h"
 #include "core/model/case_number.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/model/value_ranges.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +22,12 @@
 namespace {
 
 constexpr const char* RecordLetters = "ACDHIJMNOQ";
+// The ranges of the series' times and steps. A time or step below 0 keeps
+// the code of its record (8, 65, 12, 64, 2), now with its line and range.
+const ValueRange SeriesTime{-1e12, 1e12, false, false, "s"};
+const ValueRange SeriesStep{-1e9, 1e9, false, false, "s"};
+const ValueRange TimeFromZero{0, 1e12, false, false, "s"};
+const ValueRange StepFromZero{0, 1e9, false, false, "s"};
 // Times that must belong to the same record may differ by this much.
 constexpr double TimeMatch = 1e-4;
 
@@ -31,8 +38,17 @@ constexpr int ExtraValueCode = 1060;
 constexpr int NotANumberCode = 105;
 // A number after the last value of a record on its line ("1 000").
 constexpr int NumberAfterRecordCode = 106;
-// Its message: the file, the line, its text and what is wrong with the value.
+// A line that no record reads: a record letter in lower case or another
+// letter, numbers no record reads, text.
+constexpr int NotARecordCode = 107;
+// A value outside the range of what it stands for (a level of 1e300).
+constexpr int OutOfRangeCode = 108;
+// The name "timei" is a folder.
+constexpr int FolderCode = 109;
+// Its message: the file, the line, its text and what is wrong with the value
+// (or the line, or the range).
 std::string NotANumberMessage;
+int MessageCode = 0;  // the code NotANumberMessage goes with
 // The line of the first value a record missed, for the message that ends the
 // log when the record's code stops the reading.
 std::string MissingValueMessage;
@@ -59,6 +75,9 @@ const char* codeText(int code) {
     case 104: return "A sediment inflow concentration is negative\n";
     case NotANumberCode: return "A value is not a number\n";
     case NumberAfterRecordCode: return "A number stands after the last value of a record\n";
+    case NotARecordCode: return "A line of the file is no record\n";
+    case OutOfRangeCode: return "A value is outside its range\n";
+    case FolderCode: return "'timei' in the case folder is a folder, not a file\n";
     default: return "";
     }
 }
@@ -163,10 +182,17 @@ public:
     // character budget; returns the error code.
     int read() {
         const long long budget = 3000LL * Fint(81);
-        LetteredScanner scanner(f_, RecordLetters, static_cast<long>(std::min<long long>(std::max(budget, 1LL), LONG_MAX)));
+        LetteredScanner scanner(f_, RecordLetters, static_cast<long>(std::min<long long>(std::max(budget, 1LL), LONG_MAX)),
+                                RecordLines{"timei", RecordLetters, 0});
         while (code_ == 0) {
             const int letter = scanner.next();
-            if (letter == 0) break;
+            if (letter == 0) {
+                if (!scanner.refusal().empty()) {
+                    NotANumberMessage = scanner.refusal();
+                    MessageCode = code_ = NotARecordCode;
+                }
+                break;
+            }
             record(static_cast<char>(letter));
             if (code_ == 0 && (NoTimeiSteps > limit_ || d_ > limit_ || c_ > limit_ || m_ > limit_)) code_ = 11;
         }
@@ -180,8 +206,9 @@ private:
         lastValue_ = std::ftell(f_) - 1;
         valuesRead_ = 0;
         recordByLetter(letter);
-        // The value that is not a number is the cause, whatever its record made of it.
-        if (!NotANumberMessage.empty()) code_ = NotANumberCode;
+        // The value that is not a number (or outside its range) is the cause,
+        // whatever its record made of it.
+        if (!NotANumberMessage.empty()) code_ = MessageCode;
         // A negative concentration would take sediment out through an inflow.
         if (code_ == 0 && negativeSeen_) code_ = 104;
         if (code_ == 0 && letter != 'O') numberAfterValues();
@@ -204,7 +231,7 @@ private:
                                            "as in 1 000?)",
                                            line.number, line.text.c_str(), after.text.substr(0, 60).c_str(),
                                            valuesRead_, letter_);
-            code_ = NumberAfterRecordCode;
+            MessageCode = code_ = NumberAfterRecordCode;
         }
         std::fseek(f_, here, SEEK_SET);
     }
@@ -238,10 +265,35 @@ private:
     // the file, is a value the record misses (its own code, with the line).
     bool real(double& v) { return value(true, nullptr, &v); }
 
+    // A value with its physical range: outside it, the file is refused with
+    // the value's line (code 108, the reading stops after the record).
+    bool real(double& v, const ValueRange& range, const char* what) {
+        if (!real(v)) return false;
+        if (!range.holds(v) && NotANumberMessage.empty()) {
+            const FileLine line = fileLineAt(f_, std::ftell(f_));
+            NotANumberMessage = formatText("Error in timei, line %ld: %s: %s (%c record)", line.number,
+                                           line.text.c_str(), outOfRangeText(what, v, range).c_str(), letter_);
+            MessageCode = OutOfRangeCode;
+        }
+        return true;
+    }
+
+    // A time or time step below 0: its record's own code, with the line of
+    // the value and its range as the log's last line. True when below.
+    bool below(double v, const ValueRange& range, const char* what) {
+        if (!(v < 0)) return false;
+        if (MissingValueMessage.empty()) {
+            const FileLine line = fileLineAt(f_, std::ftell(f_));
+            MissingValueMessage = formatText("Error in timei, line %ld: %s: %s (%c record)", line.number,
+                                             line.text.c_str(), outOfRangeText(what, v, range).c_str(), letter_);
+        }
+        return true;
+    }
+
     // Up to n reals; returns how many were read before the first failure.
-    int reals(double* v, int n) {
+    int reals(double* v, int n, const ValueRange& range, const char* what) {
         int k = 0;
-        while (k < n && real(v[k])) ++k;
+        while (k < n && real(v[k], range, what)) ++k;
         return k;
     }
 
@@ -270,7 +322,10 @@ private:
             std::fseek(f_, pos, SEEK_SET);
             return missing(false);
         }
-        if (NotANumberMessage.empty()) NotANumberMessage = refusedValueMessage("timei", f_, pos, value);
+        if (NotANumberMessage.empty()) {
+            NotANumberMessage = refusedValueMessage("timei", f_, pos, value);
+            MessageCode = NotANumberCode;
+        }
         return false;
     }
 
@@ -285,9 +340,12 @@ private:
         return false;
     }
 
-    void skipBlanks() {
-        const int r = std::fscanf(f_, " ");
-        (void)r;
+    // Blanks up to the line end, which stays for the scanner: the next line
+    // is held to the rule of the file's lines.
+    void skipLineBlanks() {
+        int c;
+        while ((c = std::getc(f_)) == ' ' || c == '\t' || c == '\r') {}
+        if (c != EOF) std::ungetc(c, f_);
     }
 
     // Row r of the tables exists; otherwise the series is too long.
@@ -314,7 +372,7 @@ private:
         for (int g = 0; g < inflowGroups_; ++g)
             for (int f = 1; f <= nf_; ++f) {
                 double v = 0.0;
-                if (!real(v)) {
+                if (!real(v, ranges::Magnitude, "the concentration")) {
                     ok = false;
                     break;
                 }
@@ -328,37 +386,39 @@ private:
     bool mValues(int r) {
         for (int k = 0; k < mValues_; ++k) {
             double v = 0.0;
-            if (!real(v)) return false;
+            if (!real(v, ranges::Magnitude, "the value")) return false;
             if (conc_ && sedimentColumn_[k]) checkConcentration(r, k + 1, v);
             setConc(r, k, v);
         }
         return true;
     }
 
+    // The wind's speed, then its direction's two components.
     bool windValues(int r) {
         double v[3];
-        const int k = reals(v, 3);
+        int k = reals(v, 1, ranges::Velocity, "the wind speed");
+        if (k == 1) k += reals(v + 1, 2, ranges::Magnitude, "the wind direction component");
         for (int i = 0; i < k; ++i) TimeiWind[r][i] = v[i];
         return k == 3;
     }
 
     bool discharges(int r) {
         double v[9];
-        const int read = reals(v, 9);
+        const int read = reals(v, 9, ranges::Discharge, "the discharge");
         for (int i = 0; i < read; ++i) TimeiQ[r][i + 1] = v[i];
         return read == 9;
     }
 
-    bool oneValue(double& target) {
+    bool oneValue(double& target, const ValueRange& range, const char* what) {
         double v = 0.0;
-        if (!real(v)) return false;
+        if (!real(v, range, what)) return false;
         target = v;
         return true;
     }
 
     void recordA() {
         double t = 0.0;
-        if (!real(t) || NoTimeiAtimes >= MaxTimeiAtimes) {
+        if (!real(t, SeriesTime, "the time") || NoTimeiAtimes >= MaxTimeiAtimes) {
             code_ = 44;
             return;
         }
@@ -369,10 +429,11 @@ private:
         const int r = NoTimeiSteps;
         if (!rowFits(r)) return;
         double v[3];
-        const int k = reals(v, 3);
+        int k = reals(v, 1, SeriesTime, "the time");
+        if (k == 1) k += reals(v + 1, 2, ranges::Level, "the level");
         double* targets[3] = {&TimeiTime[r], &TimeiValue[r], &TimeiLevel[r]};
         for (int i = 0; i < k; ++i) *targets[i] = v[i];
-        if (k < 3 || v[0] < 0) {
+        if (k < 3 || below(v[0], TimeFromZero, "the time")) {
             code_ = 65;
             return;
         }
@@ -392,10 +453,13 @@ private:
         if (!rowFits(r)) return;
         const int n = j ? 6 : 5;
         double v[6];
-        const int k = reals(v, n);
+        int k = reals(v, 1, SeriesTime, "the time");
+        if (k == 1) k += reals(v + 1, 2, ranges::Discharge, "the discharge");
+        if (k == 3) k += reals(v + 3, 2, ranges::Level, "the level");
+        if (k == 5 && j) k += reals(v + 5, 1, SeriesStep, "the time step");
         double* targets[6] = {&TimeiTime[r], &TimeiQ[r][1], &TimeiQ[r][2], &TimeiValue[r], &TimeiLevel[r], &TimeiValue2[r]};
         for (int i = 0; i < k; ++i) *targets[i] = v[i];
-        if (k < n || v[0] < 0) {
+        if (k < n || below(v[0], TimeFromZero, "the time")) {
             code_ = 8;
             return;
         }
@@ -406,8 +470,8 @@ private:
         int err = 0;
         if (conc_ && !concentrations(r, !j)) err = j ? 103 : 101;
         if (!j && wind_ && !windValues(r)) err = 12;
-        if (j && TimeiValue2[r] < 0) err = 12;
-        if (irradiance_ && !oneValue(TimeiIrradiance[r])) err = 13;
+        if (j && below(TimeiValue2[r], StepFromZero, "the time step")) err = 12;
+        if (irradiance_ && !oneValue(TimeiIrradiance[r], ranges::Magnitude, "the irradiance")) err = 13;
         if (err) {
             code_ = err;
             return;
@@ -418,23 +482,30 @@ private:
         if (!j && TimeiFlag == 0 && TimeiQ[r][1] > 0) TimeiFlag = 1;
     }
 
+    // The time and time step of an M or N record.
+    int timeAndStep(double* v) {
+        int k = reals(v, 1, SeriesTime, "the time");
+        if (k == 1) k += reals(v + 1, 1, SeriesStep, "the time step");
+        return k;
+    }
+
     void recordM() {
         const int r = m_;
         if (!rowFits(r)) return;
         double v[2];
-        const int k = reals(v, 2);
+        const int k = timeAndStep(v);
         if (k > 0) TimeiTime[r] = v[0];
         if (k > 1) TimeiValue2[r] = v[1];
-        if (k < 2 || v[0] < 0) {
+        if (k < 2 || below(v[0], TimeFromZero, "the time")) {
             code_ = 8;
             return;
         }
         int err = 0;
         if (wind_ && !windValues(r)) err = 12;
         if (!mValues(r)) err = 10;
-        if (TimeiValue2[r] < 0) err = 12;
-        if (irradiance_ && !oneValue(TimeiIrradiance[r])) err = 13;
-        if (extra_ && !oneValue(TimeiQ1060[r])) err = 14;
+        if (below(TimeiValue2[r], StepFromZero, "the time step")) err = 12;
+        if (irradiance_ && !oneValue(TimeiIrradiance[r], ranges::Magnitude, "the irradiance")) err = 13;
+        if (extra_ && !oneValue(TimeiQ1060[r], ranges::Magnitude, "the value")) err = 14;
         if (err) {
             code_ = err;
             return;
@@ -448,10 +519,10 @@ private:
         const int r = NoTimeiSteps;
         if (!rowFits(r)) return;
         double v[2];
-        const int k = reals(v, 2);
+        const int k = timeAndStep(v);
         if (k > 0) TimeiTime[r] = v[0];
         if (k > 1) TimeiValue2[r] = v[1];
-        if (k < 2 || v[0] < 0) {
+        if (k < 2 || below(v[0], TimeFromZero, "the time")) {
             code_ = 8;
             return;
         }
@@ -461,12 +532,12 @@ private:
         }
         int err = 0;
         if (!discharges(r)) err = 10;
-        if (level_ && !oneValue(TimeiLevel[r])) err = 14;
+        if (level_ && !oneValue(TimeiLevel[r], ranges::Level, "the level")) err = 14;
         if (wind_ && !windValues(r)) err = 12;
         if (!mValues(r)) err = 10;
-        if (TimeiValue2[r] < 0) err = 12;
-        if (irradiance_ && !oneValue(TimeiIrradiance[r])) err = 13;
-        if (extra_ && !oneValue(TimeiQ1060[r])) err = 14;
+        if (below(TimeiValue2[r], StepFromZero, "the time step")) err = 12;
+        if (irradiance_ && !oneValue(TimeiIrradiance[r], ranges::Magnitude, "the irradiance")) err = 13;
+        if (extra_ && !oneValue(TimeiQ1060[r], ranges::Magnitude, "the value")) err = 14;
         if (err) {
             code_ = err;
             return;
@@ -479,7 +550,7 @@ private:
 
     void recordD() {
         double t = 0.0;
-        if (!real(t)) {
+        if (!real(t, SeriesTime, "the time")) {
             code_ = 8;
             return;
         }
@@ -492,7 +563,7 @@ private:
         if (dMakesSeries_) {
             // The D records are then the series itself and must be as sound as H or I records.
             TimeiTime[r] = t;
-            if (t < 0) {
+            if (below(t, TimeFromZero, "the time")) {
                 code_ = 8;
                 return;
             }
@@ -506,7 +577,7 @@ private:
         }
         int err = 0;
         if (!discharges(r)) err = 102;
-        if (level_ && !oneValue(TimeiLevel[r])) err = 14;
+        if (level_ && !oneValue(TimeiLevel[r], ranges::Level, "the level")) err = 14;
         if (err) {
             code_ = err;
             return;
@@ -521,7 +592,7 @@ private:
 
     void recordQ() {
         double t = 0.0;
-        if (!real(t)) {
+        if (!real(t, SeriesTime, "the time")) {
             code_ = 63;
             return;
         }
@@ -541,7 +612,7 @@ private:
 
     void recordC() {
         double t = 0.0;
-        if (!real(t) || t < 0) {
+        if (!real(t, SeriesTime, "the time") || below(t, TimeFromZero, "the time")) {
             code_ = 64;
             return;
         }
@@ -567,12 +638,12 @@ private:
         }
         double t = 0.0;
         int count = 0;
-        if (!real(t) || !integer(count) || count > MaxTimeoEntries || count < 0) {
+        if (!real(t, SeriesTime, "the time") || !integer(count) || count > MaxTimeoEntries || count < 0) {
             code_ = 1;
             return;
         }
-        skipBlanks();
-        if (t < 0) {
+        skipLineBlanks();
+        if (below(t, TimeFromZero, "the time")) {
             code_ = 2;
             return;
         }
@@ -616,7 +687,7 @@ private:
         }
         if (letter == 'c' && (!integer(index) || index < 0 || index > nfractions)) return fail(6);
         if (letter == 'q' && (!integer(index) || index < 0 || index >= Fint(50))) return fail(17);
-        skipBlanks();
+        skipLineBlanks();
         rec.letter[e] = letter;
         rec.number[e] = number;
         if (letter == 'h' || letter == 'z') {
@@ -665,7 +736,9 @@ void reportError(int code, int inflowGroups, const TableShape& shape) {
         }
         // The error, not the table of what was read, ends the log; where a
         // value of a record was missing, with the record's line.
-        if (code == NotANumberCode || code == NumberAfterRecordCode)
+        if ((code == NotANumberCode || code == NumberAfterRecordCode || code == NotARecordCode ||
+             code == OutOfRangeCode) &&
+            !NotANumberMessage.empty())
             log.printf("%s\n", NotANumberMessage.c_str());
         else if (!MissingValueMessage.empty())
             log.printf("%s (code %d)\n", MissingValueMessage.c_str(), code);
@@ -741,9 +814,16 @@ int readTimei() {
 
     int code = 0;
     bool fileRead = false;
-    InputFile file = openInputFile("timei");
+    CaseFileKind kind;
+    InputFile file = openCaseFile("timei", kind);
     std::FILE* f = file.get();
-    if (!f) {
+    if (kind == CaseFileKind::Folder) {
+        code = FolderCode;
+        NotANumberMessage.clear();
+        MissingValueMessage.clear();
+        reportError(code, inflowGroups, shape);
+        return code;
+    } else if (!f) {
         StatusText.set("have not used 'timei' file ");
     } else if (shape.rows == 0) {
         file.reset();
@@ -753,6 +833,7 @@ int readTimei() {
     } else {
         clearTables(shape);
         NotANumberMessage.clear();
+        MessageCode = 0;
         MissingValueMessage.clear();
         TimeiReader reader(f, shape);
         code = reader.read();

@@ -1,5 +1,6 @@
 #include "core/model/case_number.h"
 #include "core/model/log.h"
+#include "core/model/value_ranges.h"
 
 #include <algorithm>
 #include <cctype>
@@ -178,6 +179,12 @@ CaseValue scan(Source& in, bool real, const char* separators, bool strict = fals
                      isDigit(static_cast<unsigned char>(text[numberLength + 1])) &&
                      text.find_first_of(".eE") == std::string::npos;
     v.point = !real && numberLength < text.size() && text[numberLength] == '.';
+    // A real where a whole number stands: "8.5", "1e5", "1e400".
+    if (!real && !v.point && numberLength < text.size()) {
+        char* end = nullptr;
+        std::strtod(text.c_str(), &end);
+        v.point = end && *end == '\0';
+    }
     v.kind = numberLength >= LongestNumber ? NotANumber::TooLong
              : v.decimalComma              ? NotANumber::DecimalComma
              : v.point                     ? NotANumber::PointInInteger
@@ -300,7 +307,11 @@ std::string notANumberText(const CaseValue& v) {
         typed[typed.find(',')] = '.';
         return s + " (a decimal comma: numbers take a decimal point, " + printable(typed, LongestQuotedValue) + ")";
     }
-    if (v.point) return s + " (a whole number stands here)";
+    if (v.point) {
+        const double d = std::strtod(v.text.c_str(), nullptr);
+        if (!std::isfinite(d)) return s + " (a whole number stands here, and it is beyond even the largest number, 1.8e308)";
+        return s + " (a whole number stands here)";
+    }
     switch (v.kind) {
     case NotANumber::NaN: return s + " (NaN)";
     case NotANumber::Infinite: return s + " (an infinity)";
@@ -324,7 +335,19 @@ FileLine fileLineAt(std::FILE* file, long pos) {
     const long here = std::ftell(file);
     if (pos < 0 || std::fseek(file, 0, SEEK_SET) != 0) return line;
     line.number = 1;
-    for (long k = 0; k < pos; ++k) {
+    // A byte-order mark at the file's start is no character of its first line.
+    long k = 0;
+    {
+        static const unsigned char mark[] = {0xEF, 0xBB, 0xBF};
+        int m = 0;
+        while (m < 3 && std::getc(file) == mark[m]) ++m;
+        if (m == 3) {
+            k = 3;
+        } else {
+            std::fseek(file, 0, SEEK_SET);
+        }
+    }
+    for (; k < pos; ++k) {
         const int c = std::getc(file);
         if (c == EOF) break;
         if (c == '\n') {
@@ -458,12 +481,14 @@ bool CaseRecord::next(int values) {
     if (c == EOF) return false;
     std::ungetc(c, f_);
     begin(values);
+    lineRecord_ = true;
     return true;
 }
 
 void CaseRecord::begin(int values) {
     values_ = values;
     count_ = 0;
+    lineRecord_ = false;
     fileEnded_ = false;
     // The record's line is where the file stands when a refusal asks for it,
     // until a line end is crossed: no file position is asked for per value.
@@ -514,6 +539,15 @@ bool CaseRecord::value(bool real, int* i, double* r) {
         std::fseek(f_, pos, SEEK_SET);
         return false;
     }
+    // Text where a line's first value stands: a header line, or a remark,
+    // where the file holds numbers only.
+    if (own_.empty() && lineRecord_ && count_ == 0 && v.kind == NotANumber::Word) {
+        const FileLine line = fileLineAt(f_, pos);
+        fatalLog(code_,
+                 "Error in %s, line %ld: %s: a line of text where a record's first value stands (a header line?): "
+                 "%s holds numbers only, one record a line\n",
+                 name_, line.number, line.text.c_str(), name_);
+    }
     if (own_.empty()) fatalLog(code_, "%s\n", refusedValueMessage(name_, f_, pos, v).c_str());
     std::string m = own_;
     while (!m.empty() && m.back() == '\n') m.pop_back();
@@ -523,6 +557,17 @@ bool CaseRecord::value(bool real, int* i, double* r) {
 }
 
 bool CaseRecord::real(double& v) { return value(true, nullptr, &v); }
+
+bool CaseRecord::real(double& v, const ValueRange& range, const char* what) {
+    if (!value(true, nullptr, &v)) return false;
+    requireRange(v, range, what);
+    return true;
+}
+
+void CaseRecord::requireRange(double v, const ValueRange& range, const char* what) const {
+    if (range.holds(v)) return;
+    fatalLog(code_, "Error in %s: %s\n", place().c_str(), outOfRangeText(what, v, range).c_str());
+}
 
 bool CaseRecord::integer(int& v) { return value(false, &v, nullptr); }
 

@@ -143,6 +143,8 @@ void skipByteOrderMark(std::FILE* f);
 //   Error in geodata, line 3: E 10 1 1 000: a number after the last value of the line, "000" ...
 enum class RecordSpan { OneLine, Lines };
 
+struct ValueRange;  // core/model/value_ranges.h
+
 class CaseRecord {
 public:
     // `separators`: characters besides blanks that stand between values (the
@@ -158,6 +160,12 @@ public:
     // The next value; false when it is missing.
     bool real(double& v);
     bool integer(int& v);
+    // A value with a physical range (core/model/value_ranges.h): one outside
+    // it refuses the file with its line, the value and the range.
+    bool real(double& v, const ValueRange& range, const char* what);
+    // The same test on a value read already (after a scale, say): the line
+    // named is that of the value read last.
+    void requireRange(double v, const ValueRange& range, const char* what) const;
     // The separator between two values (blanks around it are passed over);
     // one that is missing refuses the file.
     void separator(char c);
@@ -212,6 +220,7 @@ private:
     const char* separators_;
     int values_ = 0;
     int count_ = 0;
+    bool lineRecord_ = false;  // begun by next(): the record is its line
     long at_ = -1;           // position of the last value read, or of the record's start
     bool fileEnded_ = false;  // the missing value met the end of the file
     int ownCode_ = 0;

@@ -26,3 +26,19 @@ inline InputFile openInputFile(const char* name, const char* mode = "r") { retur
 // run's end) are named with what to do to read them. Starts with "there is no
 // file 'name' in the case folder" or "'name' cannot be opened: ...".
 std::string whyNotRead(const std::string& name);
+
+// A case file the user writes (control, koosurf, geodata, timei, ...), opened
+// for reading as its readers expect it, whatever editor saved it:
+// - a name that is a folder is not a file (fopen opens it and every read
+//   fails, so the case ran as if the file were empty): kind Folder;
+// - a byte-order mark at its start (a spreadsheet's "CSV UTF-8" export) is
+//   passed over: the file stands after it;
+// - line ends CR LF and LF read as they are; a file whose lines end in a bare
+//   CR (an old Mac editor) is read from a copy with LF in their place, so that
+//   its lines are lines (read as one, it lost every record but the first).
+// Missing: an empty InputFile.
+enum class CaseFileKind { File, Missing, Folder };
+InputFile openCaseFile(const char* name, CaseFileKind& kind);
+// The same, a folder refused with the reader's code: "Error: 'koosurf' in the
+// case folder is a folder, not a file ...".
+InputFile openCaseFile(const char* name, int refusalCode);

@@ -19,6 +19,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/model/value_ranges.h"
 #include "core/grid/bed_blocks.h"
 
 #include <algorithm>
@@ -120,13 +121,17 @@ bool blank(const std::string& line) {
     return std::all_of(line.begin(), line.end(), [](char ch) { return std::isspace(static_cast<unsigned char>(ch)); });
 }
 
+// Finite, and far above the cohesion of any bed, so that no product with it overflows.
+const ValueRange CohesionRange{0, 1e15, false, false, ""};
+
 // Lines "i j c1 c0 [c2 ..]" into the layers of the columns' bed cells; text
 // after the values is a remark. A file the run cannot use stops it, naming
 // the line: a line short of a value or with a number after its values (a
 // file made for another F 134), a negative cohesion, a column outside the
 // grid arrays, or no line at all; reading on would leave the columns at the
-// F 385 value without a word. A column of the grid without a bed cell (an
-// edge or a dry column) is passed over.
+// F 385 value without a word. A cohesion beyond 1e15 is refused too. A
+// column of the grid without a bed cell (an edge or a dry column) is passed
+// over.
 void readCohesionLines(std::FILE* f, int layers) {
     CNumericScope numbers;
     std::vector<double> values(static_cast<std::size_t>(layers));
@@ -156,6 +161,11 @@ void readCohesionLines(std::FILE* f, int layers) {
             if (!(values[l] >= 0))
                 fatalLog(-1, "Error in 'cohesion' file, line %ld: the cohesion %g is negative\n", lineNumber,
                          values[l]);
+        // A cohesion no bed has (1e300) was read without a word.
+        for (int l = 0; l < layers; ++l)
+            if (!CohesionRange.holds(values[l]))
+                fatalLog(-1, "Error in 'cohesion' file, line %ld: %s\n", lineNumber,
+                         outOfRangeText("the cohesion", values[l], CohesionRange).c_str());
         if (i < 1 || i > ni + 1 || j < 1 || j > nj + 1)
             fatalLog(-1,
                      "Error in 'cohesion' file, line %ld: column %d %d is outside the grid (i 1 to %d, j 1 to %d)\n",
@@ -235,7 +245,7 @@ int readCohesion() {
     }
 
     if (option == 2) {
-        const InputFile f = openInputFile("cohesion");
+        const InputFile f = openCaseFile("cohesion", -1);
         if (!f) return -20;
         readCohesionLines(f.get(), layers);
     }
@@ -302,7 +312,7 @@ void updateCohesion() {
 }
 
 void readBedangle() {
-    InputFile file = openInputFile("bedangle");
+    InputFile file = openCaseFile("bedangle", -1);
     std::FILE* f = file.get();
     if (!f) {
         StatusText.set("have not used 'bedangle' file ");

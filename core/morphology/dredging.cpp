@@ -33,6 +33,7 @@
 #include "core/model/scanner.h"
 #include "core/model/sediment_balance.h"
 #include "core/model/unstructured_arrays.h"
+#include "core/model/value_ranges.h"
 #include "core/grid/bed_blocks.h"
 #include "core/morphology/bed_layers.h"
 
@@ -67,7 +68,7 @@ public:
     explicit OperationsReader(std::FILE* f) : f_(f), record_(f, "bagger", -5, RecordSpan::Lines) {}
 
     void run() {
-        LetteredScanner scan(f_, "TNKDEZFL", ReadBudget);
+        LetteredScanner scan(f_, "TNKDEZFL", ReadBudget, RecordLines{"bagger", "TNKDEZFL", -5});
         while (const int letter = scan.next()) {
             // The code of the record's own errors, also for a value of it that
             // is not a number.
@@ -106,6 +107,10 @@ private:
     // record's last value on its line ("1 000") is refused.
     bool readInt(int& v) { return noteMissing(record_.integer(v)); }
     bool readReal(double& v) { return noteMissing(record_.real(v)); }
+    // A value with its physical range, refused outside it with its line.
+    bool readReal(double& v, const ValueRange& range, const char* what) {
+        return noteMissing(record_.real(v, range, what));
+    }
     bool noteMissing(bool read) {
         if (!read) missing_ = true;
         return read;
@@ -116,9 +121,10 @@ private:
         fatalLog(code, "%s", message.c_str());
     }
     // A point record's fields: i j x y value (x and y are not used).
-    bool readPoint(int& i, int& j, double& value) {
+    bool readPoint(int& i, int& j, double& value, const ValueRange& range, const char* what) {
         double x = 0, y = 0;
-        const bool ok = readInt(i) && readInt(j) && readReal(x) && readReal(y) && readReal(value);
+        const bool ok = readInt(i) && readInt(j) && readReal(x, ranges::PlanCoordinate, "the x coordinate") &&
+                        readReal(y, ranges::PlanCoordinate, "the y coordinate") && readReal(value, range, what);
         lastI_ = i;
         lastJ_ = j;
         return ok;
@@ -126,7 +132,8 @@ private:
 
     void timeRecord() {
         double t1 = 0, t2 = 0;
-        const bool ok = readReal(t1) && readReal(t2) && t1 <= t2 && op() + 1 < MaxBaggerOperations;
+        const bool ok = readReal(t1, ranges::Magnitude, "the start time") &&
+                        readReal(t2, ranges::Magnitude, "the end time") && t1 <= t2 && op() + 1 < MaxBaggerOperations;
         if (!ok) fail(-5, formatText("Error for T data set no. %d in bagger file\n", number() + 1));
         ++LastBaggerT;
         BaggerTimes[op()][0] = t1;
@@ -148,7 +155,7 @@ private:
     void levelRecord() {
         int i = 0, j = 0;
         double level = 0;
-        bool ok = readPoint(i, j, level) && hasField() && areas() > 0;
+        bool ok = readPoint(i, j, level, ranges::Level, "the level") && hasField() && areas() > 0;
         if (ok) {
             const int* w = BaggerWindows[op()][areas() - 1];
             ok = i >= w[0] && i <= w[1] && j >= w[2] && j <= w[3];
@@ -165,7 +172,7 @@ private:
     void thicknessRecord(char letter, Kind kind) {
         int i = 0, j = 0;
         double thickness = 0;
-        bool ok = readPoint(i, j, thickness) && hasField() && NoBlocks >= 1;
+        bool ok = readPoint(i, j, thickness, ranges::Thickness, "the thickness") && hasField() && NoBlocks >= 1;
         if (ok) {
             const BlockRecord& r = BlockTable[1];
             ok = i >= std::max(r.istart - 1, 0) && i <= std::min(r.iend, ni + 1) && j >= std::max(r.jstart - 1, 0) &&
@@ -182,7 +189,7 @@ private:
 
     void uniformRecord() {
         double thickness = 0;
-        if (!(readReal(thickness) && hasField()))
+        if (!(readReal(thickness, ranges::Thickness, "the thickness") && hasField()))
             fail(-6, formatText("Error for Z data set in bagger file: Feeding no. %d, area no. %d, level=%lf\n",
                                 number(), areas(), thickness));
         BaggerAreaValue[op()] = thickness;
@@ -203,7 +210,7 @@ private:
 
     void lRecord() {
         double value = 0;
-        if (!(readReal(value) && op() >= 0))
+        if (!(readReal(value, ranges::Magnitude, "the value") && op() >= 0))
             fail(-4, formatText("Error for L data set no. %d in bagger file\n", number()));
         BaggerLValue[op()] = value;
     }
@@ -217,7 +224,7 @@ private:
 
 void readOperations() {
     CNumericScope numeric;
-    InputFile file = openInputFile("bagger");
+    InputFile file = openCaseFile("bagger", -8);
     std::FILE* f = file.get();
     if (!f) fatalLog(-8, "Could not open 'baggger' file\n");
     {

@@ -115,7 +115,7 @@ double storagePerSecond() {
 // Reads "wlinit"; false when it cannot be opened (every bed cell then starts
 // at the default level).
 bool readWlinit() {
-    InputFile file = openInputFile("wlinit");
+    InputFile file = openCaseFile("wlinit", -9);
     std::FILE* f = file.get();
     if (!f) {
         StatusText.set("have not used 'wlinit' file ");

@@ -17,6 +17,7 @@
 #include "core/model/records.h"
 #include "core/model/run_state.h"
 #include "core/model/scanner.h"
+#include "core/model/value_ranges.h"
 #include "core/model/stone_state.h"
 #include "core/model/unstructured_arrays.h"
 
@@ -35,10 +36,10 @@ bool isBedCellNumber(int b) { return b >= 1 && b <= NoBedCells; }
 
 // Stones from P records ("P x y z"); any other character is passed over.
 void readStones() {
-    const InputFile file = openInputFile("tracer");
+    const InputFile file = openCaseFile("tracer", -1);
     std::FILE* f = file.get();
     if (!f) fatalLog(-1, "Could not read file 'tracer'. This file is required for the F 424 data set\n\n");
-    LetteredScanner scan(f, "P", TracerBudget);
+    LetteredScanner scan(f, "P", TracerBudget, RecordLines{"tracer", "P", -1});
     NoStones = 0;
     // "P x y z" by the strict rule of the case files: a value that is not a
     // finite number as typed, a stone short of a value or a number after its
@@ -49,8 +50,10 @@ void readStones() {
     while (NoStones < MaxStones && scan.next() == 'P') {
         double v[3];
         record.begin(3);
-        for (double& x : v)
-            if (!record.real(x)) record.refuseMissing();
+        if (!record.real(v[0], ranges::PlanCoordinate, "the x coordinate") ||
+            !record.real(v[1], ranges::PlanCoordinate, "the y coordinate") ||
+            !record.real(v[2], ranges::Level, "the level"))
+            record.refuseMissing();
         record.end();
         StoneX[NoStones] = v[0];
         StoneY[NoStones] = v[1];

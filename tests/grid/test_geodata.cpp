@@ -104,15 +104,20 @@ TEST_F(Geodata, NoFileLeavesNoPointsAndNoReadersLog) {
 }
 
 TEST_F(Geodata, LetteredRecords) {
-    // A title word starting with E ends the file at once.
+    // A title word starting with E ended the file at once, every point
+    // after it dropped: refused with its line. After the last point it still
+    // ends the points, said in the log.
     writeFile("geodata", "Elbe survey\nE 1 2 3\nZ 0 0 0\n");
+    EXPECT_EXIT(readGeodata(), ExitedWithCode(exitStatus(-1)), "");
+    EXPECT_TRUE(endsWith(log(), "Error in geodata, line 1: Elbe survey: a word beginning with E, which would start a "
+                                "record, with records after it (a header line?); the records of geodata start with "
+                                "their letter (E, S or Z)\n"))
+        << log();
+    writeFile("geodata", "E 1 2 3\nElbe survey\n");
     EXPECT_EQ(readGeodata(), 0.0);
-    EXPECT_EQ(NoGeoPoints.load(), 0);
-    EXPECT_EQ(GeoPointCapacity.load(), 5002);
-    EXPECT_EQ(bedLog(), "Number of points in geodata file: 0\n"
-                        "\nProbable error in geodata file. Last read charachter: E\n"
-                        "Last read 0 number of floating points.\n"
-                        "Number of points read from geodata file: 0\n");
+    EXPECT_EQ(NoGeoPoints.load(), 1);
+    EXPECT_TRUE(contains(log(), "Warning: geodata, line 2: Elbe survey: a word beginning with E ends the bed points"))
+        << log();
 
     // A Z anywhere ends the file; S sets the region; the scale and offset of F 225.
     feedDataSets("F 225 2 10\n");
@@ -125,12 +130,13 @@ TEST_F(Geodata, LetteredRecords) {
     EXPECT_EQ(GeoPointMark[0], 0);
 
     // A region with xmin > xmax is not valid; the points are read as usual.
+    // (A point beyond the plan coordinates of any map, x of 2e12, is refused
+    // with its line: the log line of such an x is never reached.)
     feedDataSets("F 225 1 0\n");
-    writeFile("geodata", "S 10 0 5 20\nE 2e12 1 1\nZ 0 0 0\n");
+    writeFile("geodata", "S 10 0 5 20\nE 5e7 1 1\nZ 0 0 0\n");
     EXPECT_EQ(readGeodata(), 0.0);
-    expectPoints({{2e12, 1, 1}}, "large x");
+    expectPoints({{5e7, 1, 1}}, "large x");
     EXPECT_EQ(GeoRegionValid, 0);
-    EXPECT_TRUE(contains(bedLog(), "xg = 2.000000e+12\n")) << bedLog();
 }
 
 TEST_F(Geodata, NewArraysNeverShrinkAndTheEarlierOnesStay) {

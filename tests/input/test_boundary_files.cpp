@@ -93,7 +93,7 @@ TEST_F(BoundaryFiles, CyclicFileBeyondTheTable) {
 }
 
 TEST_F(BoundaryFiles, InflowTable) {
-    writeFile("inflow", "D 0 0 1 2 3 4 5\nD 10 3 1.5 2.5 3.5 4.5 5.5\nD 499 49 -1 -2 -3 -4 -5\n");
+    writeFile("inflow", "D 0 0 1 2 3 4 5\nD 10 3 1.5 2.5 3.5 4.5 5.5\nD 499 49 -1 -2 -3 4 5\n");
     readControl("G 1 6 6 5 1\n");
     EXPECT_TRUE(contains(log(), "Have read 3 points in a 499 x 49 array from inflow file\n")) << log();
     EXPECT_EQ(InflowFileRows, 499);
@@ -103,7 +103,8 @@ TEST_F(BoundaryFiles, InflowTable) {
     EXPECT_EQ(InflowW[10][3], 3.5);
     EXPECT_EQ(InflowK[10][3], 4.5);
     EXPECT_EQ(InflowEps[10][3], 5.5);
-    EXPECT_EQ(InflowEps[499][49], -5.0);
+    EXPECT_EQ(InflowEps[499][49], 5.0);
+    EXPECT_EQ(InflowW[499][49], -3.0);
     EXPECT_EQ(InflowU[0][0], 1.0);
 }
 
@@ -139,13 +140,24 @@ TEST_F(BoundaryFiles, InspaceFixedValues) {
     EXPECT_EQ(InspaceFixed[1][10], 10.0);
     EXPECT_EQ(InspaceFixed[2][10], 20.0);
 
-    // Without an A line the first character is passed over: that B is not taken.
+    // Without an A record the file was read and not used: refused with the
+    // line of its first record.
     resetCaseState();
     writeFile("inspace", "B 1" + TenValues + "B 2" + TenValues);
-    readControl("G 1 6 6 5 2\n");
-    EXPECT_EQ(InspaceMode, 0);
-    EXPECT_EQ(InspaceFixed[1][1], 0.0);
-    EXPECT_EQ(InspaceFixed[2][1], 1.0);
+    EXPECT_EXIT(readControl("G 1 6 6 5 2\n"), ExitedWithCode(exitStatus(-8)), "");
+    EXPECT_TRUE(endsWith(log(), "Error in inspace, line 1: B 1 1 2 3 4 5 6 7 8 9 10: a B record before the A record: "
+                                "the file starts with its A record (A 1: the sediment inflow takes the file's "
+                                "values), without which it is not used\n"))
+        << log();
+    // A blank, an empty line or a byte-order mark before the A is no reason
+    // to pass it over.
+    for (const std::string start : {" ", "\n", "\xEF\xBB\xBF"}) {
+        resetCaseState();
+        writeFile("inspace", start + "A 2\nB 1" + TenValues);
+        readControl("G 1 6 6 5 2\n");
+        EXPECT_EQ(InspaceMode, 2);
+        EXPECT_EQ(InspaceFixed[1][10], 10.0);
+    }
 }
 
 // A negative coefficient of x, y or the depth is part of a profile, not a

@@ -262,38 +262,60 @@ TEST_F(ControlValues, ATitleIsItsWholeLine) {
     }
 }
 
-// Lines that look like data sets but are not read are said, with their line:
-// a data set typed in lower case, and a number after a data set's last value
-// (a blank typed inside a number). Remarks are not.
-TEST_F(ControlValues, LinesThatAreNotReadAsTheyLookAreSaid) {
+// Lines that look like data sets but are not read: a data set typed in lower
+// case, or with a letter that starts none (E 16 for F 16), is refused with its
+// line (read as no data set, the value it meant kept its default without a
+// word); a number after a data set's last value (a blank typed inside a
+// number) is said with its line. Remarks are neither.
+TEST_F(ControlValues, LinesThatAreNotReadAsTheyLookAreRefusedOrSaid) {
     const struct {
         const char* line;  // line 4
+        const char* refusal;  // the log's last two lines; null: read
         const char* warning;  // null: none
     } cases[] = {
-        {"k 1 5 10", "Warning: line 4 of the control file, \"k 1 5 10\", looks like a data set, but data sets start "
-                     "with a capital letter (K): it is not read"},
-        {"  f 16 0.05", "Warning: line 4 of the control file, \"  f 16 0.05\", looks like a data set"},
-        {"F 16 0 01", "Warning: line 4 of the control file, \"F 16 0 01\": the number \"01\" after the last value of "
-                      "F 16 is not read"},
-        {"K 1 10000 100 200", "the number \"200\" after the last value of K 1 is not read"},
-        {"K 1 10000 100 iterations", nullptr},
-        {"F 16 0.05 ; roughness 5 cm", nullptr},
-        {"f you change it, see the notes of 12 May", nullptr},
-        {"x 1 2 3", nullptr},
+        {"k 1 5 10", "In the control file, line 4: k 1 5 10\nError in control file: data sets start with a capital letter: "
+                     "K, not k; the line is no data set\n", nullptr},
+        {"  f 16 0.05", "In the control file, line 4:   f 16 0.05\nError in control file: data sets start with a capital "
+                        "letter: F, not f; the line is no data set\n", nullptr},
+        {"E 16 0.05", "In the control file, line 4: E 16 0.05\nError in control file: E starts no data set; data sets "
+                      "start with F, G, H, I, K, L, M, N, P, Q, S, T or W (B for a block range)\n", nullptr},
+        {"x 1 2 3", "In the control file, line 4: x 1 2 3\nError in control file: x starts no data set", nullptr},
+        {"O 5", "In the control file, line 4: O 5\nError in control file: O starts no data set", nullptr},
+        {"F 16 0 01", nullptr, "Warning: line 4 of the control file, \"F 16 0 01\": the number \"01\" after the last "
+                               "value of F 16 is not read"},
+        {"K 1 10000 100 200", nullptr, "the number \"200\" after the last value of K 1 is not read"},
+        {"K 1 10000 100 iterations", nullptr, nullptr},
+        {"F 16 0.05 ; roughness 5 cm", nullptr, nullptr},
+        {"f you change it, see the notes of 12 May", nullptr, nullptr},
+        {"a 5 m wide channel", nullptr, nullptr},
+        {"e.g. 16 is the roughness", nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         resetCaseState();
-        readControl(Head + c.line + "\nF 36 0\n");
+        const std::string control = Head + c.line + "\nF 36 0\n";
+        if (c.refusal) {
+            EXPECT_EXIT(readControl(control), ExitedWithCode(InputErrorExit), "");
+            EXPECT_TRUE(contains(log(), c.refusal)) << log();
+            continue;
+        }
+        readControl(control);
         if (c.warning)
             EXPECT_TRUE(contains(log(), c.warning)) << log();
         else
             EXPECT_FALSE(contains(log(), "Warning: line 4")) << log();
     }
-    // What the lines meant stays as before: the lower-case line sets nothing.
+}
+
+// Run letters typed after the tenth character of F 2 are never run: said.
+TEST_F(ControlValues, RunLettersAfterTheTenthCharacterAreSaid) {
+    readControl(Head + "F 2 Y   W    X\n");
+    EXPECT_TRUE(contains(log(), "Warning: line 4 of the control file, \"F 2 Y   W    X\": the run letters after its "
+                                "tenth character (X) are not run"))
+        << log();
     resetCaseState();
-    readControl(Head + "k 1 5 10\n");
-    EXPECT_EQ(Kint(1, 1), 40000);
+    readControl(Head + "F 2 YWX\n");
+    EXPECT_FALSE(contains(log(), "are not run")) << log();
 }
 
 // The F 91 reference cell is a cell of the largest grid G 1 holds (i 2 to

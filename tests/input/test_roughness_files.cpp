@@ -55,15 +55,18 @@ TEST_F(Bedrough, UniformValueFromF16OrTheStricklerForm) {
 
 TEST_F(Bedrough, FileLinesInsideTheGridSetTheirColumns) {
     Freal(16) = 0.05;
-    writeFile("bedrough", "B 1 5 0.1\nB 0 5 0.2\nB 13 5 0.3\nB 3 7 0.4\nX 4 4 0.5\nB 5 5 0.6\n");
+    writeFile("bedrough", "B 1 5 0.1\nB 0 5 0.2\nB 13 5 0.3\nB 3 7 0.4\nend of the roughness B 4 4 0.5\n");
     readBedrough();
     EXPECT_DOUBLE_EQ(roughnessij[1][5], 0.1);
     EXPECT_EQ(roughnessij[0][5], 0.0);
     EXPECT_DOUBLE_EQ(roughnessij[13][5], 0.05);
     EXPECT_DOUBLE_EQ(roughnessij[3][7], 0.4);
-    EXPECT_DOUBLE_EQ(roughnessij[4][4], 0.05);  // the X line ends the file
-    EXPECT_DOUBLE_EQ(roughnessij[5][5], 0.05);
+    EXPECT_DOUBLE_EQ(roughnessij[4][4], 0.05);  // the line of text ends the file
     EXPECT_TRUE(contains(log(), "Have read 2 roughness points from bedrough file\n")) << log();
+    // The lines outside the grid are said.
+    EXPECT_TRUE(contains(log(), "Warning: bedrough: 2 lines give columns outside the grid (i 1 to G 1's ni - 1, j 1 "
+                                "to nj - 1) and are not read; the first is line 2: B 0 5 0.2\n"))
+        << log();
 
     // A partitioned run reads its own file.
     Fint(308) = 2;

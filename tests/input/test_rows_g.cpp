@@ -44,14 +44,21 @@ TEST_F(RowsG, G1SetsSizesAndKeepsMissingValues) {
     EXPECT_EQ(nk, 11);
     EXPECT_EQ(nfractions, 1);
 
-    const char* bad[] = {"G 1 3 10 11 1\n", "G 1 10 3 11 1\n", "G 1 10 10 1 1\n", "G 1 10 10 11 51\n",
-                         "G 1 10 10 11 -1\n"};
-    for (const char* text : bad) {
-        EXPECT_EXIT(readControl(text), ExitedWithCode(1), "") << text;
-        // The data set's line, then the message, right after the banner.
-        EXPECT_TRUE(endsWith(log(), "KOBRU 2.586 output file. 4. June 2024.\nIn kread \n\nIn the control file, line 1: " +
-                                        std::string(text) + "Input error for G 1 in control\n"))
-            << text << log();
+    const struct {
+        const char* text;
+        const char* reason;
+    } bad[] = {{"G 1 3 10 11 1\n", "the 1st value, 3, is outside its range, above 3"},
+               {"G 1 10 3 11 1\n", "the 2nd value, 3, is outside its range, above 3"},
+               {"G 1 10 10 1 1\n", "the 3rd value, 1, is outside its range, above 1"},
+               {"G 1 10 10 11 51\n", "the 4th value, 51, is outside its range, 0 to 50"},
+               {"G 1 10 10 11 -1\n", "the 4th value, -1, is outside its range, 0 to 50"}};
+    for (const auto& b : bad) {
+        EXPECT_EXIT(readControl(b.text), ExitedWithCode(1), "") << b.text;
+        // Why, the data set's line, then the message, right after the banner.
+        EXPECT_TRUE(endsWith(log(), "KOBRU 2.586 output file. 4. June 2024.\nIn kread \n\nError in control file: G 1: " +
+                                        std::string(b.reason) + "\nIn the control file, line 1: " + b.text +
+                                        "Input error for G 1 in control\n"))
+            << b.text << log();
     }
 }
 

@@ -109,7 +109,12 @@ TEST_F(Cohesion, FileSetsTheLayersOfItsColumns) {
                              "1 3 1 1 1\n"    // a column without a bed cell
                              "4 5 1.5 2.5 3.5\n"
                              "5 5 1 2 3\n";
-    for (const std::string& file : {text, withCrlf(text)}) {
+    // As a spreadsheet or an old editor saves it: CR LF or bare CR line ends,
+    // a byte-order mark before the first line.
+    std::string crOnly = text;
+    for (char& c : crOnly)
+        if (c == '\n') c = '\r';
+    for (const std::string& file : {text, withCrlf(text), crOnly, "\xEF\xBB\xBF" + text}) {
         resetCaseState();
         Fint(385, 1) = 2;
         Freal(385, 2) = 4.0;
@@ -144,12 +149,17 @@ TEST_F(Cohesion, UnusableLineEndsTheRunNamingIt) {
          "Error in 'cohesion' file, line 2: i, j and 3 cohesion values"},
         {"not a number", "3 3 7 8 9\nx 4 1 1 1\n",
          "Error in 'cohesion' file, line 2: x 4 1 1 1: the value \"x\" is not a number\n"},
+        // A byte-order mark is no character of the first line (it was shown as "???").
+        {"not a number after a byte-order mark", "\xEF\xBB\xBFx 4 1 1 1\n",
+         "Error in 'cohesion' file, line 1: x 4 1 1 1: the value \"x\" is not a number\n"},
         {"column far outside", "3 3 7 8 9\n4 4 1 1 1\n300 200 1 1 1\n",
          "Error in 'cohesion' file, line 3: column 300 200 is outside the grid"},
         {"negative column", "-4 -2 1 1 1\n", "Error in 'cohesion' file, line 1: column -4 -2 is outside the grid"},
         {"largest integer", "2147483647 2 1 1 1\n", "line 1: column 2147483647 2 is outside the grid"},
         {"a value more than the layers", "3 3 7 8 9\n4 4 1 1 1 1\n",
          "Error in 'cohesion' file, line 2: more than i, j and 3 cohesion values (one per bed layer, F 134)\n"},
+        {"cohesion beyond its range", "3 3 7 8 9\n4 4 1 1e300 1\n",
+         "Error in 'cohesion' file, line 2: the cohesion 1e+300 is outside its range, 0 to 1e+15\n"},
         {"negative cohesion", "3 3 7 8 9\n\n4 4 1 -0.5 1\n", "Error in 'cohesion' file, line 3: the cohesion -0.5 is "
                                                               "negative\n"},
         {"no line", "", "Error in 'cohesion' file: it holds no line; F 385 2 reads the cohesion of the columns from it "

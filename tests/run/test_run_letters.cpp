@@ -14,6 +14,7 @@
 #include "core/flow/flow_drivers.h"
 #include "core/flow/shallow_water.h"
 #include "core/input/unstructured_allocation.h"
+#include "core/model/arrays.h"
 #include "core/model/case_params.h"
 #include "core/model/flow_outcome.h"
 #include "core/model/grid.h"

@@ -290,7 +290,7 @@ TEST_F(StoneTracer, FailuresEndTheRun) {
         {"a stone that is not a number",
          [] {
              std::FILE* f = std::fopen("tracer", "w");
-             std::fputs("P 0.5 0.5 0\nP 1e300 1e300 0\nP nan 0.5 0\n", f);
+             std::fputs("P 0.5 0.5 0\nP 1e7 1e7 0\nP nan 0.5 0\n", f);
              std::fclose(f);
          },
          -1, "Error in tracer, line 3: P nan 0.5 0: the value \"nan\" is not a number (NaN)\n"},
