@@ -11,6 +11,7 @@ std::atomic<int> Outcome{static_cast<int>(FlowOutcome::None)};
 std::atomic<int> HaltPoint{0};
 GuardedText HaltText;
 FlowStepRecord Step;
+bool SurfaceMadeEarlier = false;
 std::mutex SummaryGuard;
 SedimentFlowSummary Summary;
 }  // namespace
@@ -51,6 +52,10 @@ void resetFlowOutcome() {
 }
 
 void startFlowStep() { Step = FlowStepRecord(); }
+
+void setSurfaceMadeEarlierInStep(bool made) { SurfaceMadeEarlier = made; }
+
+bool surfaceMadeEarlierInStep() { return SurfaceMadeEarlier; }
 
 void noteStepResidual(double residual, int equation) {
     Step.flowSolved = true;

@@ -67,6 +67,12 @@ struct FlowStepRecord {
 };
 // A new step: everything cleared.
 void startFlowStep();
+// A step of a sediment run whose flow is computed again (the first step on
+// the bed's own roughness) keeps the surface update its first computation
+// made: set before each computation of the step (false for the first), read
+// by the drivers, which then make no second one. startFlowStep keeps it.
+void setSurfaceMadeEarlierInStep(bool made);
+bool surfaceMadeEarlierInStep();
 // The largest residual of an inner iteration (the last one of the step counts).
 void noteStepResidual(double residual, int equation);
 // A surface update due: made or skipped by its residual limit (limitName

@@ -33,6 +33,8 @@ public:
     // bed roughness): the residual of the step is the new flow's; a surface
     // update of the first computation still counts.
     void restartFlow();
+    // A surface update was made in the step's flow so far.
+    bool surfaceMadeInStep() const { return stepMade_; }
     // The largest residual of the step's flow so far (0 before a flow).
     double stepResidual() const { return stepSolved_ ? stepResidual_ : 0; }
     // The step has taken its flow: the lines said once per run.

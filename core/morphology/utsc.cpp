@@ -923,6 +923,7 @@ int morphology_tsc() {
             }
             return true;
         };
+        setSurfaceMadeEarlierInStep(false);
         if (!stepFlow()) return 0;
         // The first exchange takes a flow on the run's own bed roughness.
         if (iter == 1 && o.flow != SedimentFlow::NoFlow && o.flow != SedimentFlow::None) {
@@ -937,6 +938,7 @@ int morphology_tsc() {
                 for (double before = HUGE_VAL;;) {
                     stimet = stepStartTime;
                     flowVerdict.restartFlow();
+                    setSurfaceMadeEarlierInStep(flowVerdict.surfaceMadeInStep());
                     if (!stepFlow()) return 0;
                     stage("flowOnOwnBedRoughness");
                     ++passes;
