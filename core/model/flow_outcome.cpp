@@ -3,7 +3,9 @@
 
 #include "core/model/run_state.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -58,6 +60,11 @@ void setSurfaceMadeEarlierInStep(bool made) { SurfaceMadeEarlier = made; }
 bool surfaceMadeEarlierInStep() { return SurfaceMadeEarlier; }
 
 void noteStepResidual(double residual, int equation) {
+    const double r = std::isnan(residual) ? HUGE_VAL : residual;
+    Step.least = Step.iterations == 0 ? r : std::min(Step.least, r);
+    for (int k = FlowStepRecord::RecentIterations - 1; k > 0; --k) Step.recent[k] = Step.recent[k - 1];
+    Step.recent[0] = r;
+    ++Step.iterations;
     Step.flowSolved = true;
     Step.residual = residual;
     Step.equation = equation;

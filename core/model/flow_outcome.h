@@ -60,6 +60,13 @@ struct FlowStepRecord {
     bool flowSolved = false;     // a driver gave the step a residual
     double residual = 0;
     int equation = 0;
+    // The step's inner iterations and the largest residuals of the last
+    // RecentIterations of them, [0] the last: how fast the flow still fell
+    // when the step ended.
+    static constexpr int RecentIterations = 5;
+    int iterations = 0;
+    double recent[RecentIterations] = {};
+    double least = 0;            // the smallest residual of the step's inner iterations
     bool surfaceDue = false;     // an update of the surface was due in the step
     bool surfaceMade = false;    // and one was made
     double surfaceLimit = 0;     // the residual limit of the last gated update due (0: none)
@@ -73,7 +80,8 @@ void startFlowStep();
 // by the drivers, which then make no second one. startFlowStep keeps it.
 void setSurfaceMadeEarlierInStep(bool made);
 bool surfaceMadeEarlierInStep();
-// The largest residual of an inner iteration (the last one of the step counts).
+// The largest residual of an inner iteration (the last one of the step counts;
+// a residual that is not a number counts as above every limit).
 void noteStepResidual(double residual, int equation);
 // A surface update due: made or skipped by its residual limit (limitName
 // empty for an update without one).

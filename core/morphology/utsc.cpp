@@ -699,6 +699,21 @@ void checkStartSurface(const StartSurface& start) {
               gap.gap, gap.i, gap.j, Xgrid[gap.i][gap.j], Ygrid[gap.i][gap.j], tolerance, source, cause);
 }
 
+// Where the run started, for the verdict on a surface that never moved: away
+// from the flow's surface when the flow it started from asks for another by
+// the tolerance or more (measured before the first step, on the flow read),
+// or when it had no flow to start from.
+RunStartSurface runStartSurface(const StartSurface& start, bool flowFromRest) {
+    RunStartSurface s;
+    s.withoutFlow = flowFromRest || !start.started;
+    s.offFlowSurface = s.withoutFlow || start.read.gap >= surfaceTolerance();
+    s.continued = BedResultRead != 0;
+    s.gap = std::max(start.read.gap, 0.0);
+    s.i = start.read.i;
+    s.j = start.read.j;
+    return s;
+}
+
 void stamp(int entry, bool on) {
     if (on) MorphTimestamps[entry] = omp_get_wtime();
 }
@@ -826,6 +841,7 @@ int morphology_tsc() {
 
     bool nestedWarned = false;
     StepFlowVerdict flowVerdict;
+    flowVerdict.setStart(runStartSurface(start, flowFromRest));
     RoughnessCycleWatch roughnessWatch;
     StepLoadWatch loadWatch;
     StepSectionWatch sectionWatch;
@@ -1004,6 +1020,7 @@ int morphology_tsc() {
         }
         roughnessWatch.afterStep(iter);
         loadWatch.afterStep(iter);
+        flowVerdict.noteRoughnessMove(loadWatch.moveAt(iter));
         if (o.logLetter == 'D' && nf > 1) {
             writeTscWarnings();
             stage("writeTscWarnings");
