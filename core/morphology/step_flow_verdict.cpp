@@ -154,6 +154,7 @@ void StepFlowVerdict::endStep(int step) {
             farSaid_ = farSaid_ || far;
         }
         lastFlowFar_ = above(step_.residual, FarAboveResidual);
+        if (lastFlowFar_) lastFar_ = step_;
         anyFlow_ = true;
         // The steps after the last update: back below its limit, or not.
         if (madeStep_ > 0 && step > madeStep_) {
@@ -346,13 +347,35 @@ bool StepFlowVerdict::endRun(bool roughnessCycled) {
         line = text;
     }
     if (sandSteps_ > 0 && 2 * farSandSteps_ > sandSteps_) {
-        char text[600];
+        // What to change, unless the line names it already: the alternating
+        // roughness, or the inner iterations that take such a step's flow
+        // below that (F 36 17 with slides ended 12 of 20 steps so with 3, 1
+        // with 30).
+        char change[240] = "";
+        const int suggested = suggestedInnerIterations(lastFar_, FarAboveResidual);
+        if (!line.empty())
+            ;
+        else if (roughnessCycled && Fint(103) != 2)
+            std::snprintf(change, sizeof change,
+                          ": the bed roughness alternates from step to step (said above); F 103 2 (the bed-form "
+                          "height relaxed in time) damps it");
+        else if (suggested > 0)
+            std::snprintf(change, sizeof change,
+                          ": give the steps %d inner iterations (F 33 %g %d), which take the flow of a step like step "
+                          "%d below that",
+                          suggested, Freal(17), suggested, lastFar_.step);
+        else
+            std::snprintf(change, sizeof change,
+                          ": the flow of step %d stopped falling within the step; the lines above of the first such "
+                          "step say where it was held",
+                          lastFar_.step);
+        char text[900];
         std::snprintf(text, sizeof text,
                       "%sthe sand of %d of the %d steps moved on a flow far above F 54 (a residual of %g or more, "
                       "the equations that many times their own scale out of balance), the first step %d, the last "
-                      "step %d, the largest at step %d with %.2e for equation %d",
+                      "step %d, the largest at step %d with %.2e for equation %d%s",
                       line.empty() ? "" : "; besides, ", farSandSteps_, sandSteps_, FarAboveResidual, firstFarSandStep_,
-                      lastFarSandStep_, farStep_, farResidual_, farEquation_);
+                      lastFarSandStep_, farStep_, farResidual_, farEquation_, change);
         line += text;
     }
     if (line.empty()) return false;

@@ -13,7 +13,9 @@
 //   F 105) found the flow above its residual limit (G 6 fifth value, F 224);
 // - after its last update the flow of none of the steps that followed came
 //   back below that limit;
-// - the sand of most of its steps moved on a flow far above F 54.
+// - the sand of most of its steps moved on a flow far above F 54 (with the
+//   alternating roughness, or the inner iterations that take such a step's
+//   flow below that, where the line names nothing else to change).
 // The cause of an unmoved surface is read from what the run measured, in this
 // order: a limit below F 54, at which a step's flow stops iterating;
 // a start on a surface that is not the flow's (the flow the run started from
@@ -136,5 +138,6 @@ private:
     // The steps that moved sand, and those that moved it on a flow far above
     // F 54 (their own, or the last computed before them).
     int sandSteps_ = 0, farSandSteps_ = 0, firstFarSandStep_ = 0, lastFarSandStep_ = 0;
+    StepFlow lastFar_;  // the last step whose own flow ended far above F 54
     bool lastFlowFar_ = false, anyFlow_ = false;
 };

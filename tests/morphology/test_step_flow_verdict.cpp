@@ -112,7 +112,8 @@ TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestName
          "the sand cannot be moved by), the largest at step 1 with 8.90e+05 for equation 6; no update",
          "Solution not converged: the sand of 3 of the 4 steps moved on a flow far above F 54 (a residual of 1000 or "
          "more, the equations that many times their own scale out of balance), the first step 1, the last step 4, "
-         "the largest at step 1 with 8.90e+05 for equation 6\n"},
+         "the largest at step 1 with 8.90e+05 for equation 6: give the steps 30 inner iterations (F 33 30 30), "
+         "which take the flow of a step like step 4 below that\n"},
         {"far above later, the first step said as above", {2.0, 3.0e3, 1.0e3}, 2,
          "Step 2: the flow of the step ended with the largest residual 3.00e+03 (equation 6), far above",
          "2 of them far above it (a residual of 1000 or more, a flow the sand cannot be moved by), the largest at "
@@ -126,6 +127,8 @@ TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestName
         SCOPED_TRACE(c.name);
         std::remove("ravavu");
         recordFlowOutcome(FlowOutcome::Running);
+        Fint(33, 2) = 3;
+        Freal(17) = 30;
         StepFlowVerdict verdict;
         int step = 0;
         for (const double r : c.residuals) {

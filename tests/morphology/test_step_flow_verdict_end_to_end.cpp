@@ -190,7 +190,9 @@ TEST_F(StepFlowVerdict, EachCauseIsNamedAndItsAdviceMakesTheUpdatesCome) {
 // residuals up to 8.9e5 where F 36 0's stay below 6. The first such
 // step is said as far above the criterion, and the summary counts those
 // steps apart with the largest; the sand of 12 of the 20 steps moved on such
-// a flow, and the run ends not converged (it ended 0), F 36 0's ends 0.
+// a flow, and the run ends not converged (it ended 0) with the inner
+// iterations that take such a flow below that; with them (30 for 3) one step
+// of 20 ends so and the run ends 0, as F 36 0's does.
 TEST_F(StepFlowVerdict, StepsFarAboveTheCriterionAreSaidAndCountedApart) {
     writeFile("koosurf", reachKoosurf());
     writeFile("control", reachControl("YWH", "10000 100", ""));
@@ -201,25 +203,32 @@ TEST_F(StepFlowVerdict, StepsFarAboveTheCriterionAreSaidAndCountedApart) {
                             "own scale out of balance, a flow the sand cannot be moved by";
     const std::string counted = " of them far above it (a residual of 1000 or more, a flow the sand cannot be moved "
                                 "by), the largest at step ";
-    for (const int f36 : {17, 0}) {
-        SCOPED_TRACE("F 36 " + std::to_string(f36));
+    const std::string most = "Solution not converged: the sand of 12 of the 20 steps moved on a flow far above F 54 (a "
+                             "residual of 1000 or more, the equations that many times their own scale out of "
+                             "balance), the first step 1, the last step 12, the largest at step 1 with 8.94e+05 for "
+                             "equation 6: give the steps 30 inner iterations (F 33 30 30)";
+    const struct {
+        int f36;
+        const char* f33;
+        int status, far;
+    } cases[] = {{17, "30 3", 3, 12}, {17, "30 30", 0, 1}, {0, "30 3", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("F 36 " + std::to_string(c.f36) + ", F 33 " + c.f33);
         writeFile("koosurf", flowSurface);
         writeFile("result", flowResult);
         std::string control = reachControl("YRS", "20 10", std::string(SedimentLines) + "F 236 2 0 0 0.8\n");
         control.replace(control.find("G 1 83 9 8 1"), 12, "G 1 83 20 8 1");
-        control.replace(control.find("F 36 0\n"), 7, "F 36 " + std::to_string(f36) + "\n");
+        control.replace(control.find("F 36 0\n"), 7, "F 36 " + std::to_string(c.f36) + "\n");
+        control.replace(control.find("F 33 30 3\n"), 10, std::string("F 33 ") + c.f33 + "\n");
         writeFile("control", control);
         std::remove("ravavu");
         output.clear();
-        EXPECT_EQ(runKobruRun(&output, 300), f36 == 17 ? 3 : 0) << output << tail(log());
+        EXPECT_EQ(runKobruRun(&output, 300), c.status) << output << tail(log());
         const std::string text = log();
         EXPECT_EQ(occurrences(text, "Flow of the sediment steps: the flow of "), 1) << tail(text);
-        EXPECT_EQ(occurrences(text, far), f36 == 17 ? 1 : 0) << tail(text);
-        EXPECT_EQ(contains(text, counted), f36 == 17) << tail(text);
-        EXPECT_EQ(contains(text, "Solution not converged: the sand of 12 of the 20 steps moved on a flow far above "
-                                 "F 54 (a residual of 1000 or more"),
-                  f36 == 17)
-            << tail(text);
+        EXPECT_EQ(occurrences(text, far), c.far > 0 ? 1 : 0) << tail(text);
+        EXPECT_EQ(contains(text, std::to_string(c.far) + counted), c.far > 0) << tail(text);
+        EXPECT_EQ(contains(text, most), c.status == 3) << tail(text);
     }
 }
 
