@@ -30,7 +30,8 @@ std::string limitSetting(const char* name) {
 
 // The bed roughness moved under the flow of a step: by more than this share
 // from the step before (the worked case's, relaxed by F 103 2, by 1.5 % at
-// most; a reach without F 103 2 whose dunes came and went, by 100 times).
+// most; a reach without F 103 2 whose dunes came and went, by over a hundred
+// times).
 constexpr double RoughnessMoveShare = 0.2;
 
 // Falling: the residual of the last inner iterations shrank by at least this
@@ -224,21 +225,16 @@ void StepFlowVerdict::causeText(const StepFlow& held, bool afterUpdate, double l
                       limitAbove(std::max(criterion, 1.5 * largestHeld)));
         return;
     }
-    if (!afterUpdate && start_.offFlowSurface) {
+    // A continued run's flow was computed on the surface of its 'bedres':
+    // however far that surface stands from what the flow asks, the flow fits
+    // the grid, and the start holds no update back.
+    if (!afterUpdate && start_.offFlowSurface && !start_.continued) {
         if (start_.withoutFlow)
             std::snprintf(text, size,
                           "The flow does not settle: the run started without the flow of its surface (no result "
                           "read by letter R, so the steps carried a reach filling from still water): a run that "
                           "continues a flow run reads its result ('result.end' as 'result') and starts on its "
                           "surface, \"koosurf.t\" (letter H writes it)");
-        else if (start_.continued)
-            std::snprintf(text, size,
-                          "The flow does not settle: the surface of this grid is not the flow's: the surface is that "
-                          "of 'bedres', and the flow the run started from, the last of the run it continues, asks "
-                          "for another (%.4f m at grid point (%d, %d)): that run moved its flow away from its surface "
-                          "and no update moved the surface; compute the flow again on this bed and start from the "
-                          "surface it ends on",
-                          start_.gap, start_.i, start_.j);
         else
             std::snprintf(text, size,
                           "The flow does not settle: the surface of this grid is not the flow's: the flow the run "

@@ -19,7 +19,8 @@
 // The cause of an unmoved surface is read from what the run measured, in this
 // order: a limit below F 54, at which a step's flow stops iterating;
 // a start on a surface that is not the flow's (the flow the run started from
-// asks for another one); a bed roughness of the bed's own that moved under
+// asks for another one; not in a run continued from 'bedres', whose flow was
+// computed on its surface); a bed roughness of the bed's own that moved under
 // the flow (alternating, or by more than a fifth from the step before without
 // F 103 2); too few inner iterations for the flow, still falling when the
 // step ended, to reach the limit (with a number that reaches it); a flow that
@@ -27,6 +28,8 @@
 #pragma once
 
 #include "core/model/flow_outcome.h"
+
+#include <cstddef>
 
 // The steps of a sediment run under the pressure rule end with residuals
 // below 6 on the reaches of the tests (the first step of a continued flow the
@@ -41,7 +44,7 @@ constexpr double FarAboveResidual = 1e3;
 struct RunStartSurface {
     bool offFlowSurface = false;
     bool withoutFlow = false;  // letter R found no result: the flow started from rest
-    bool continued = false;    // the surface is that of 'bedres'
+    bool continued = false;    // the surface is that of 'bedres', on which the flow read was computed
     double gap = 0;            // the largest distance, and its grid point
     int i = 0, j = 0;
 };

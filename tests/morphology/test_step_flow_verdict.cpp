@@ -163,7 +163,8 @@ TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestName
 // The end line of a run whose surface never moved, or whose flow never came
 // back below the update's limit after its last update, names the cause the
 // run measured and what to change: a limit below F 54, where a step's flow
-// stops; a start on a surface that is not the flow's; a bed roughness that
+// stops; a start on a surface that is not the flow's (not in a run continued
+// from 'bedres', whose flow was computed on its surface); a bed roughness that
 // alternates, or moved by more than a fifth without F 103 2; too few inner
 // iterations (with the number that takes such a step below the limit); a flow
 // that stopped falling above the limit. Steps of 3 inner iterations (F 33 30
@@ -203,6 +204,9 @@ TEST_F(StepFlowVerdictRule, TheCauseOfAFlowThatDidNotSettleIsNamedWithWhatToChan
          "The flow does not settle: the surface of this grid is not the flow's: the flow the run started from asks "
          "for another surface (0.1835 m at grid point (1, 1)); a run that continues a flow run starts on that run's "
          "surface, \"koosurf.t\" (letter H writes it)\n"},
+        {"a run continued from bedres: its flow was computed on its surface",
+         {{noisy, 0}, {noisy, -1}, {noisy, 0}, {noisy, -1}}, 1.0, {true, false, true, 0.2316, 1, 7}, 0, false, 0,
+         "against 1 (G 6). The flow of a step does not get below the limit in its 3 inner iterations"},
         {"the roughness alternates", {{noisy, 0}, {noisy, -1}, {noisy, 0}, {noisy, -1}}, 1.0, {}, 0, true, 0,
          "The flow does not settle: the bed roughness alternates from step to step (said above); F 103 2 (the "
          "bed-form height relaxed in time) damps it\n"},
