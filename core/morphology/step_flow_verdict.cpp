@@ -155,7 +155,10 @@ void StepFlowVerdict::endStep(int step) {
             farSaid_ = farSaid_ || far;
         }
         lastFlowFar_ = above(step_.residual, FarAboveResidual);
-        if (lastFlowFar_) lastFar_ = step_;
+        if (lastFlowFar_) {
+            lastFar_ = step_;
+            if (step_.roughnessMove > farMoved_.roughnessMove) farMoved_ = step_;
+        }
         anyFlow_ = true;
         // The steps after the last update: back below its limit, or not.
         if (madeStep_ > 0 && step > madeStep_) {
@@ -344,10 +347,11 @@ bool StepFlowVerdict::endRun(bool roughnessCycled) {
     }
     if (sandSteps_ > 0 && 2 * farSandSteps_ > sandSteps_) {
         // What to change, unless the line names it already: the alternating
-        // roughness, or the inner iterations that take such a step's flow
+        // roughness, a roughness that moved by more than a fifth under the
+        // flow of such a step, or the inner iterations that take such a step's flow
         // below that (F 36 17 with slides ended 12 of 20 steps so with 3, 1
         // with 30).
-        char change[240] = "";
+        char change[400] = "";
         const int suggested = suggestedInnerIterations(lastFar_, FarAboveResidual);
         if (!line.empty())
             ;
@@ -355,6 +359,13 @@ bool StepFlowVerdict::endRun(bool roughnessCycled) {
             std::snprintf(change, sizeof change,
                           ": the bed roughness alternates from step to step (said above); F 103 2 (the bed-form "
                           "height relaxed in time) damps it");
+        else if (Fint(103) != 2 && farMoved_.roughnessMove > RoughnessMoveShare)
+            std::snprintf(change, sizeof change,
+                          ": the bed roughness of F 90 %d that the flow of step %d met had moved by up to %.3g %% "
+                          "from the step before's, so the flow of each step meets another bed; F 103 2 (the "
+                          "bed-form height relaxed in time) lets the bed forms grow at the rate sand moves through "
+                          "them",
+                          Fint(90), farMoved_.step, 100 * farMoved_.roughnessMove);
         else if (suggested > 0)
             std::snprintf(change, sizeof change,
                           ": give the steps %d inner iterations (F 33 %g %d), which take the flow of a step like step "

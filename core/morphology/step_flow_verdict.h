@@ -142,5 +142,6 @@ private:
     // F 54 (their own, or the last computed before them).
     int sandSteps_ = 0, farSandSteps_ = 0, firstFarSandStep_ = 0, lastFarSandStep_ = 0;
     StepFlow lastFar_;  // the last step whose own flow ended far above F 54
+    StepFlow farMoved_;  // of those, the one whose flow met the bed roughness that moved most
     bool lastFlowFar_ = false, anyFlow_ = false;
 };

@@ -98,6 +98,8 @@ TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestName
         const char* said;   // the first step's line
         const char* end;    // the summary's part on those steps
         const char* notConverged;  // the end line's words on them, when most of the steps carried them
+        std::vector<double> moves = {};  // of the bed roughness (F 90 4) the flow of each step met
+        int f103 = 0;
     } cases[] = {
         {"settled steps above the criterion", {5.5, 0.4, 1.2}, 0,
          "Step 1: the flow of the step ended with the largest residual 5.50e+00 (equation 6), above its criterion "
@@ -119,6 +121,17 @@ TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestName
          "2 of them far above it (a residual of 1000 or more, a flow the sand cannot be moved by), the largest at "
          "step 2 with 3.00e+03 for equation 6",
          "Solution not converged: the sand of 2 of the 3 steps moved on a flow far above F 54"},
+        {"far above on a bed roughness that moved by more than a fifth under such a flow",
+         {8.9e5, 65, 2.1e3, 4.0e4}, 3, "Step 1: the flow of the step ended with the largest residual 8.90e+05",
+         "3 of them far above it",
+         "the largest at step 1 with 8.90e+05 for equation 6: the bed roughness of F 90 4 that the flow of step 3 "
+         "met had moved by up to 30 % from the step before's, so the flow of each step meets another bed; F 103 2 "
+         "(the bed-form height relaxed in time) lets the bed forms grow at the rate sand moves through them\n",
+         {0.1, 0.5, 0.3, 0.05}},
+        {"the same moves under F 103 2: the inner iterations", {8.9e5, 65, 2.1e3, 4.0e4}, 3,
+         "Step 1: the flow of the step ended with the largest residual 8.90e+05", "3 of them far above it",
+         "the largest at step 1 with 8.90e+05 for equation 6: give the steps 30 inner iterations (F 33 30 30)",
+         {0.1, 0.5, 0.3, 0.05}, 2},
         {"a step that is not a number is far above", {0.5, std::nan("")}, 1,
          "Step 2: the flow of the step ended with the largest residual nan (equation 6), far above",
          "1 of them far above it", nullptr},
@@ -129,9 +142,12 @@ TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestName
         recordFlowOutcome(FlowOutcome::Running);
         Fint(33, 2) = 3;
         Freal(17) = 30;
+        Fint(90) = c.moves.empty() ? 0 : 4;
+        Fint(103) = c.f103;
         StepFlowVerdict verdict;
         int step = 0;
         for (const double r : c.residuals) {
+            if (!c.moves.empty()) verdict.noteRoughnessMove(c.moves[step]);
             verdict.beforeFlow();
             noteStepResidual(r, 6);
             verdict.afterFlow();
