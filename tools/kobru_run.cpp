@@ -7,8 +7,11 @@
 // no flow was computed); 2 when the start-up run ended early (allocation
 // failure, a letter that stopped it) or F 2 holds no run letter that computes
 // anything (none, or only T and X); 3 when the last steady flow run stopped
-// without convergence ("Solution not converged after ..."), or the last
-// sediment run's water surface was due for updates and never moved; 4 when it
+// without convergence ("Solution not converged after ..."), or the flow of
+// the last sediment run did not settle (its water surface was due for
+// updates and never moved, its flow did not come back below the update's
+// limit after the last update, or most of its steps moved their sand on a
+// flow far above F 54); 4 when it
 // diverged or stopped on another error; 5 when the computation reached a halt
 // point: nobody can release it here, so the log's last line names it and the
 // process ends; 6 when a file could not be written (a full disk, a file-size

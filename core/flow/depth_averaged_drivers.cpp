@@ -270,16 +270,12 @@ int followRebuiltGrid(const LayerPlace& before) {
 
 // A step of a sediment run moves its surface on the schedule of the main
 // flow loop's steps, so that the sediment run makes the updates its lines
-// make due under every driver: the pressure rule (F 36 0 with G 6) at every
-// inner iteration of a step whose number is a multiple of K 1's second
-// value while its flow is below G 6's fifth value (the surface methods read
+// make due under every driver: the pressure rule (F 36 0 with G 6) once in a
+// step whose number is a multiple of K 1's second value, at its first inner
+// iteration whose flow is below G 6's fifth value (the surface methods read
 // the top cells' pressure, the layer's). Returns whether an update was made.
-bool sedimentStepPressureRule(double residual) {
-    if (Fint(37) == 0 || Fint(36) != 0 || Gint(6, 1) <= 0 || Kint(2, 2) != 1 || !isMultiple(Iter.load(), Kint(1, 2)))
-        return false;
-    const bool made = residual < Greal(6, 5);
-    noteSurfaceDue(made, Greal(6, 5), "G 6");
-    if (!made) return false;
+bool sedimentStepPressureRule(double residual, bool& madeInStep) {
+    if (Fint(37) == 0 || !pressureRuleUpdateNow(residual, madeInStep)) return false;
     transferToColumns(false);
     watchedSurfaceUpdate(residual, [] { surface(); });
     return true;
@@ -345,6 +341,7 @@ bool momentumStopped(int type) {
 bool depthAveragedIterations(const EntryFields& entry, int& layer, LastResidual& last, bool watchedRun) {
     const int lastInner = Fint(33, 2);
     const bool transient = Freal(17) > 1e-8;
+    bool surfaceMadeInStep = false;
     for (int j = 1; j <= 20 * lastInner; ++j) {
         const BlockRecord& L = BlockTable[layer];
         if (SurfaceUpdated.load() == 1) {
@@ -370,7 +367,7 @@ bool depthAveragedIterations(const EntryFields& entry, int& layer, LastResidual&
         entry.restore();
         if (reportInner(j, lastInner, last, watchedRun)) return false;
         const LayerPlace before = layerPlace(layer);
-        if (sedimentStepPressureRule(last.value)) {
+        if (sedimentStepPressureRule(last.value, surfaceMadeInStep)) {
             layer = followRebuiltGrid(before);
             if (layer == 0) {
                 recordFlowOutcome(FlowOutcome::StoppedOnError);

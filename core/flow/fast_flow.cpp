@@ -407,6 +407,7 @@ int watersolve_fast() {
             writeTimeo();
 
         int innerMade = 0;
+        bool surfaceMadeInStep = false;
         for (int i = 1; i <= lastInner; ++i) {
             innerMade = i;
             ActivityText.format(" MB-Flow fast %d          ", i);
@@ -489,18 +490,14 @@ int watersolve_fast() {
                 return j;
             }
             noteStepResidual(resMax, resEquation);
-            if (f36 == 0 && isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) >= 1 && Kint(2, 2) == 1) {
-                const bool made = resMax < Greal(6, 5);
-                noteSurfaceDue(made, Greal(6, 5), "G 6");
-                if (made) watchedSurfaceUpdate(resMax, [] { surface(); });
-            }
+            if (pressureRuleUpdateNow(resMax, surfaceMadeInStep)) watchedSurfaceUpdate(resMax, [] { surface(); });
             if (transient && resMax < Freal(54)) break;
         }
         InnerIterationsDone = innerMade;
 
         if (Fint(143) >= 1) f143Sums();
         if (scheduledSurfaceMethod(f36) && Kint(2, 2) == 1 &&
-            (Fint(37) == 0 || (Iter.load() != 0 && isMultiple(Iter.load(), Fint(105))))) {
+            (Fint(37) == 0 || (Iter.load() != 0 && isMultiple(Iter.load(), Fint(105)) && !surfaceMadeEarlierInStep()))) {
             const bool made = resMax < HandOverLimit;
             noteSurfaceDue(made, HandOverLimit, "");
             if (made) watchedSurfaceUpdate(resMax, [] { surface(); });

@@ -55,6 +55,7 @@ FlowRunScope::~FlowRunScope() {
         recordFlowOutcome(FlowOutcome::Completed);
         return;
     }
+    if (watching_) logRepeatedSurfaceLines();
     const int iterations = figuresSet_ ? iterations_ : Iter.load();
     const double residual = figuresSet_ ? residual_ : ResMax;
     const int equation = figuresSet_ ? equation_ : ResMaxEquation;

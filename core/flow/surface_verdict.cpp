@@ -70,6 +70,16 @@ struct SurfaceWatch {
     std::vector<double> changes[3];
     std::uint64_t afterLast = 0;  // the case right after the last update
     bool waitSaid = false;        // the wait for the next update is in the log
+    // Lines that would come at every update, said once and then counted: the
+    // wait for the next update with its reason (a pressure-rule limit that
+    // holds the surface gave the same 600 characters at every one of 128
+    // updates), and an update's move that is the one said last (0.000000 m
+    // under that limit).
+    int waitKey = -1;             // the reason said last (Judgement::Reason, with the limit that holds)
+    int waitKeyAt = 0;            // the iteration it was said at
+    int waitRepeats = 0, waitLastAt = 0;
+    char moveSaid[32] = "";
+    int moveRepeats = 0, moveLastAt = 0;
     SurfaceSchedule schedule = SurfaceSchedule::MainLoop;
     long long inVainAt = 0;       // the iteration whose converged flow waits for an update past the run; 0: none
     // The layers of the grid columns as the rebuilds leave them (layerFlips).
@@ -647,6 +657,10 @@ void startSurfaceWatch(SurfaceSchedule schedule) {
     Watch.schedule = schedule;
     Watch.inVainAt = 0;
     for (std::vector<double>& c : Watch.changes) c.clear();
+    Watch.waitKey = -1;
+    Watch.waitKeyAt = Watch.waitRepeats = Watch.waitLastAt = 0;
+    Watch.moveSaid[0] = '\0';
+    Watch.moveRepeats = Watch.moveLastAt = 0;
     Watch.lastChange.clear();
     Watch.lastChangeAt.clear();
     Watch.lastFlipAt.clear();
@@ -706,9 +720,38 @@ void endSurfaceUpdate() {
     Watch.waitSaid = false;
     Watch.inVainAt = 0;
     Verified.ok = false;
-    if (Watch.onConvergedFlow && QuietIteration == 0)
-        logPrintf("Surface update at iteration %d on the converged flow: moved by %.6f m (tolerance %.5f m)\n",
-                  Watch.iterations[0], move, Watch.tolerance);
+    if (Watch.onConvergedFlow && QuietIteration == 0) {
+        char moved[32];
+        std::snprintf(moved, sizeof moved, "%.6f", move);
+        if (std::strcmp(moved, Watch.moveSaid) == 0) {
+            ++Watch.moveRepeats;
+            Watch.moveLastAt = Watch.iterations[0];
+        } else {
+            logRepeatedSurfaceLines();  // the count of the move said before
+            std::memcpy(Watch.moveSaid, moved, sizeof moved);
+            logPrintf("Surface update at iteration %d on the converged flow: moved by %s m (tolerance %.5f m)\n",
+                      Watch.iterations[0], moved, Watch.tolerance);
+        }
+    }
+}
+
+void logRepeatedSurfaceLines() {
+    if (!Watch.active || (Watch.waitRepeats == 0 && Watch.moveRepeats == 0)) return;
+    char text[480];
+    int n = 0;
+    if (Watch.waitRepeats > 0)
+        n = std::snprintf(text, sizeof text,
+                          "The flow converged and waited for the next update of the water surface, for the reason "
+                          "said at iteration %d, %d more times, the last at iteration %d",
+                          Watch.waitKeyAt, Watch.waitRepeats, Watch.waitLastAt);
+    if (Watch.moveRepeats > 0 && n >= 0 && static_cast<std::size_t>(n) < sizeof text)
+        std::snprintf(text + n, sizeof text - n,
+                      "%s%d more updates on the converged flow moved the surface by %s m again, the last at "
+                      "iteration %d",
+                      n > 0 ? "; " : "", Watch.moveRepeats, Watch.moveSaid, Watch.moveLastAt);
+    if (n == 0 && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    logPrintf("%s (said once above, then counted)\n", text);
+    Watch.waitRepeats = Watch.moveRepeats = 0;
 }
 
 namespace {
@@ -743,6 +786,7 @@ bool surfaceAllowsConvergence(LogScope& log) {
     if (j.reason == Judgement::Settled) {
         Verified.ok = true;
         Verified.fingerprint = caseFingerprint();
+        logRepeatedSurfaceLines();
         log.printf("Surface settled at iteration %d: the last update (iteration %d) moved it by %.6f m, leaving about "
                    "%.6f m to go",
                    Iter.load(), Watch.iterations[0], Watch.moves[0], j.toGo);
@@ -764,14 +808,22 @@ bool surfaceAllowsConvergence(LogScope& log) {
         return false;
     }
     if (!Watch.waitSaid) {
-        log.printf("Flow converged at iteration %d: the run goes on to the next update of the water surface\n",
-                   Iter.load());
+        Watch.waitSaid = true;
+        const int key = static_cast<int>(j.reason) * 4 + static_cast<int>(j.gap.heldBy);
+        if (key == Watch.waitKey) {
+            ++Watch.waitRepeats;
+            Watch.waitLastAt = it;
+            return false;
+        }
+        logRepeatedSurfaceLines();  // the count of the cause said before
+        Watch.waitKey = key;
+        Watch.waitKeyAt = it;
+        log.printf("Flow converged at iteration %d: the run goes on to the next update of the water surface\n", it);
         if (j.reason != Judgement::NoUpdate && j.reason != Judgement::NotOnConvergedFlow) {
             char text[1024];
             describe(j, text, sizeof text);
             log.printf("The water surface (%s) %s\n", methodName().c_str(), text);
         }
-        Watch.waitSaid = true;
     }
     return false;
 }

@@ -66,6 +66,13 @@ void watchedSurfaceUpdate(double flowResidual, Update&& update) {
     endSurfaceUpdate();
 }
 
+// The lines the watch would say at every update, said once and counted
+// since (the wait of a converged flow for the next update, for the reason
+// said before; an update that moved the surface by the move said before):
+// one line with the counts, before the run's verdict, and before another
+// reason or move is said. Nothing when none was counted.
+void logRepeatedSurfaceLines();
+
 // For the convergence test of a flow that has converged: true when the
 // surface is not watched, or has settled (above), or was verified and the
 // case is unchanged since. When false the run goes on; the first such

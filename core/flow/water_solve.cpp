@@ -201,6 +201,7 @@ int WaterSolve() {
 
         double iterRes = 10000;
         int innerMade = 0;
+        bool surfaceMadeInStep = false;
         for (int m = 1; m <= innerCount; ++m) {
             innerMade = m;
             ActivityText.format(" MB-Flow %d %d           ", SlideMode, m);
@@ -254,11 +255,7 @@ int WaterSolve() {
                 return 0;
             }
 
-            if (isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && f36 == 0 && Kint(2, 2) == 1) {
-                const bool made = iterRes < Greal(6, 5);
-                noteSurfaceDue(made, Greal(6, 5), "G 6");
-                if (made) watchedSurfaceUpdate(iterRes, [] { surface(); });
-            }
+            if (pressureRuleUpdateNow(iterRes, surfaceMadeInStep)) watchedSurfaceUpdate(iterRes, [] { surface(); });
             if (transient && iterRes < Freal(54) && Fint(308) == 0) break;
         }
 

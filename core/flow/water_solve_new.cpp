@@ -126,6 +126,7 @@ int WaterSolveNew() {
 
         double iterRes = 1e4;
         int innerMade = 0;
+        bool surfaceMadeInStep = false;
         for (int i = 1; i <= lastInner; ++i) {
             innerMade = i;
             ActivityText.format(" MB-Flow new %d     ", i);
@@ -163,11 +164,7 @@ int WaterSolveNew() {
             if (watersolver(i) == 1) return 0;
             noteStepResidual(iterRes, equation);
 
-            if (Fint(36) == 0 && isMultiple(Iter.load(), Kint(1, 2)) && Gint(6, 1) > 0 && Kint(2, 2) == 1) {
-                const bool made = iterRes < Greal(6, 5);
-                noteSurfaceDue(made, Greal(6, 5), "G 6");
-                if (made) watchedSurfaceUpdate(iterRes, [] { surface(); });
-            }
+            if (pressureRuleUpdateNow(iterRes, surfaceMadeInStep)) watchedSurfaceUpdate(iterRes, [] { surface(); });
             if (transient && iterRes < Freal(54) && Fint(308) == 0) break;
         }
 

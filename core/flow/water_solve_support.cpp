@@ -260,10 +260,21 @@ void addRunStatistics(double iterRes, int innerMade) {
                   SummedInnerIterations / (SummedOuterIterations + 1e-20));
 }
 
+bool pressureRuleUpdateNow(double residual, bool& madeInStep) {
+    if (Fint(36) != 0 || Gint(6, 1) <= 0 || Kint(2, 2) != 1 || !isMultiple(Iter.load(), Kint(1, 2))) return false;
+    if (Fint(37) > 0 && (madeInStep || surfaceMadeEarlierInStep())) return false;
+    const bool made = residual < Greal(6, 5);
+    noteSurfaceDue(made, Greal(6, 5), "G 6");
+    madeInStep = madeInStep || made;
+    return made;
+}
+
 void surfaceUpdates(double iterRes, SurfaceRule rule) {
     const bool mainLoop = rule == SurfaceRule::MainLoop;
     const int f36 = Fint(36);
     const int it = Iter.load();
+    // A step of a sediment run computed again keeps the update it made.
+    if (Fint(37) > 0 && surfaceMadeEarlierInStep()) return;
     const bool mainLoopAllows = !mainLoop || (Fint(432) == 0 && SlideMode == 0);
     if (mainLoopAllows && scheduledSurfaceMethod(f36) && Kint(2, 2) == 1 && it != 0 && isMultiple(it, Fint(105))) {
         const bool allowed = Freal(224) > iterRes || (Freal(224) < 0 && MaxResidual[4] < 0.001) || Fint(308) > 0 ||

@@ -95,11 +95,29 @@ void countDefectCellShape();
 // with F 1 D the average line unless QuietIteration is set.
 void addRunStatistics(double iterRes, int innerMade);
 
+// The pressure rule's update on its G 6 schedule (F 36 0, G 6 first value
+// above 0, K 2 second value 1, Iter a multiple of K 1's second value), asked
+// after every inner iteration with its largest residual; true when the update
+// is to be made now, noted in the step record (core/model/flow_outcome.h). A
+// flow run makes it at every inner iteration of a due outer iteration whose
+// flow is below G 6's fifth value. A step of a sediment run makes it once, at
+// the first inner iteration of the due step whose flow is below that limit:
+// made at each of F 33's inner iterations, the updates of one step took the
+// surface nearly all the way whatever G 6's fourth value (0.3 and 1.0 ended
+// 12 micrometres apart on a reach asked to fall 127 mm), where a flow run's
+// update moves it by that share. `madeInStep` carries the step's update over
+// its inner iterations: false at the start of every outer iteration; a
+// step whose flow the sediment run computes again keeps its first update
+// (surfaceMadeEarlierInStep, core/model/flow_outcome.h).
+bool pressureRuleUpdateNow(double residual, bool& madeInStep);
+
 // The surface updates after an outer iteration (F 36). The scheduled methods
 // update when the iteration residual is below F 224, or with a negative F 224
 // when MaxResidual[4] < 0.001, or with F 308; otherwise SurfaceUpdateFailures
 // grows by one. The main loop's rule also honours F 432 and SlideMode,
 // always updates for F 36 3 and takes the F 481 reference pressure out first.
+// A step of a sediment run computed again after its update was made
+// (surfaceMadeEarlierInStep) makes none.
 enum class SurfaceRule { MainLoop, NewDriver };
 void surfaceUpdates(double iterRes, SurfaceRule rule);
 

@@ -3,7 +3,9 @@
 
 #include "core/model/run_state.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -11,6 +13,7 @@ std::atomic<int> Outcome{static_cast<int>(FlowOutcome::None)};
 std::atomic<int> HaltPoint{0};
 GuardedText HaltText;
 FlowStepRecord Step;
+bool SurfaceMadeEarlier = false;
 std::mutex SummaryGuard;
 SedimentFlowSummary Summary;
 }  // namespace
@@ -52,7 +55,16 @@ void resetFlowOutcome() {
 
 void startFlowStep() { Step = FlowStepRecord(); }
 
+void setSurfaceMadeEarlierInStep(bool made) { SurfaceMadeEarlier = made; }
+
+bool surfaceMadeEarlierInStep() { return SurfaceMadeEarlier; }
+
 void noteStepResidual(double residual, int equation) {
+    const double r = std::isnan(residual) ? HUGE_VAL : residual;
+    Step.least = Step.iterations == 0 ? r : std::min(Step.least, r);
+    for (int k = FlowStepRecord::RecentIterations - 1; k > 0; --k) Step.recent[k] = Step.recent[k - 1];
+    Step.recent[0] = r;
+    ++Step.iterations;
     Step.flowSolved = true;
     Step.residual = residual;
     Step.equation = equation;

@@ -60,6 +60,13 @@ struct FlowStepRecord {
     bool flowSolved = false;     // a driver gave the step a residual
     double residual = 0;
     int equation = 0;
+    // The step's inner iterations and the largest residuals of the last
+    // RecentIterations of them, [0] the last: how fast the flow still fell
+    // when the step ended.
+    static constexpr int RecentIterations = 5;
+    int iterations = 0;
+    double recent[RecentIterations] = {};
+    double least = 0;            // the smallest residual of the step's inner iterations
     bool surfaceDue = false;     // an update of the surface was due in the step
     bool surfaceMade = false;    // and one was made
     double surfaceLimit = 0;     // the residual limit of the last gated update due (0: none)
@@ -67,7 +74,14 @@ struct FlowStepRecord {
 };
 // A new step: everything cleared.
 void startFlowStep();
-// The largest residual of an inner iteration (the last one of the step counts).
+// A step of a sediment run whose flow is computed again (the first step on
+// the bed's own roughness) keeps the surface update its first computation
+// made: set before each computation of the step (false for the first), read
+// by the drivers, which then make no second one. startFlowStep keeps it.
+void setSurfaceMadeEarlierInStep(bool made);
+bool surfaceMadeEarlierInStep();
+// The largest residual of an inner iteration (the last one of the step counts;
+// a residual that is not a number counts as above every limit).
 void noteStepResidual(double residual, int equation);
 // A surface update due: made or skipped by its residual limit (limitName
 // empty for an update without one).

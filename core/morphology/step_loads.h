@@ -18,6 +18,9 @@ public:
     // The line of the end of the run (nothing without a roughness of the
     // bed's own that moved after the first step).
     void endRun();
+    // The largest move of the roughness (a share) at afterStep(step), against
+    // the step before's; 0 for another step or where nothing was compared.
+    double moveAt(int step) const { return lastMoveStep_ == step ? lastMove_ : 0; }
 
 private:
     void bookLoad(int step, double load);

@@ -701,6 +701,21 @@ void checkStartSurface(const StartSurface& start) {
               gap.gap, gap.i, gap.j, Xgrid[gap.i][gap.j], Ygrid[gap.i][gap.j], tolerance, source, cause);
 }
 
+// Where the run started, for the verdict on a surface that never moved: away
+// from the flow's surface when the flow it started from asks for another by
+// the tolerance or more (measured before the first step, on the flow read),
+// or when it had no flow to start from.
+RunStartSurface runStartSurface(const StartSurface& start, bool flowFromRest) {
+    RunStartSurface s;
+    s.withoutFlow = flowFromRest || !start.started;
+    s.offFlowSurface = s.withoutFlow || start.read.gap >= surfaceTolerance();
+    s.continued = BedResultRead != 0;
+    s.gap = std::max(start.read.gap, 0.0);
+    s.i = start.read.i;
+    s.j = start.read.j;
+    return s;
+}
+
 void stamp(int entry, bool on) {
     if (on) MorphTimestamps[entry] = omp_get_wtime();
 }
@@ -835,6 +850,7 @@ int morphology_tsc() {
 
     bool nestedWarned = false;
     StepFlowVerdict flowVerdict;
+    flowVerdict.setStart(runStartSurface(start, flowFromRest));
     RoughnessCycleWatch roughnessWatch;
     StepLoadWatch loadWatch;
     StepSectionWatch sectionWatch;
@@ -935,6 +951,7 @@ int morphology_tsc() {
             }
             return true;
         };
+        setSurfaceMadeEarlierInStep(false);
         if (!stepFlow()) return 0;
         // The first exchange takes a flow on the run's own bed roughness.
         if (iter == 1 && o.flow != SedimentFlow::NoFlow && o.flow != SedimentFlow::None) {
@@ -949,6 +966,7 @@ int morphology_tsc() {
                 for (double before = HUGE_VAL;;) {
                     stimet = stepStartTime;
                     flowVerdict.restartFlow();
+                    setSurfaceMadeEarlierInStep(flowVerdict.surfaceMadeInStep());
                     if (!stepFlow()) return 0;
                     stage("flowOnOwnBedRoughness");
                     ++passes;
@@ -1014,6 +1032,7 @@ int morphology_tsc() {
         }
         roughnessWatch.afterStep(iter);
         loadWatch.afterStep(iter);
+        flowVerdict.noteRoughnessMove(loadWatch.moveAt(iter));
         if (o.logLetter == 'D' && nf > 1) {
             writeTscWarnings();
             stage("writeTscWarnings");

@@ -331,6 +331,50 @@ TEST_F(SurfaceVerdictRule, ThePressureRuleUnderItsLimitsIsHeldToTheLevelsAndName
     }
 }
 
+// A run held by the same cause at every update (the slope band of F 148 at
+// 128 updates of a 20,000 iteration run, 600 characters each time) says the
+// wait and its cause once and counts it since, as the move of an update
+// that moved the surface by what the one said before did; the counts come
+// in one line before the verdict. Another cause is said when it comes.
+TEST_F(SurfaceVerdictRule, AWaitForTheSameCauseIsSaidOnceThenCounted) {
+    build(0);
+    Freal(148) = 0.001;
+    Kint(1, 1) = 20000;  // updates every 100 iterations
+    Kint(1, 2) = 100;
+    const BlockRecord& r = BlockTable[1];
+    for (int j = r.jstart; j <= r.jend; ++j) {
+        int cell = static_cast<int>(zval[r.istart][j][0]);
+        while (Ccellt[cell] > 0) cell = Ccellt[cell];
+        Cpres[cell] = 9810.0 * 0.1;
+    }
+    const std::string wait = "Flow converged at iteration ";
+    const std::string held = "F 148 0.001, the largest surface slope the pressure rule allows, holds that grid point";
+    for (int k = 1; k <= 5; ++k) {
+        Iter = 100 * k;
+        update(0);
+        Iter = 100 * k + 1;
+        EXPECT_FALSE(allows());
+    }
+    EXPECT_EQ(occurrences(log(), wait), 1) << log();
+    EXPECT_EQ(occurrences(log(), held), 1) << log();
+    EXPECT_EQ(occurrences(log(), "Surface update at iteration "), 1) << log();
+    // The band no longer holds the point: another cause, said.
+    Freal(148) = 0.5;
+    Iter = 600;
+    update(0);
+    Iter = 601;
+    EXPECT_FALSE(allows());
+    EXPECT_EQ(occurrences(log(), wait), 2) << log();
+    EXPECT_TRUE(contains(log(), "the pressure rule's limit F 148 0.5 (the largest surface slope) does not hold")) << log();
+    logRepeatedSurfaceLines();
+    EXPECT_TRUE(contains(log(), "The flow converged and waited for the next update of the water surface, for the "
+                                "reason said at iteration 101, 4 more times, the last at iteration 501; 5 more "
+                                "updates on the converged flow moved the surface by 0.000000 m again, the last at "
+                                "iteration 600 (said once above, then counted)\n"))
+        << log();
+    Iter = 0;
+}
+
 // A grid whose columns gain a layer at one rebuild and lose it at the next
 // (a surface at a boundary between two layer counts) cannot settle: when
 // that happened at three of the last eight updates the not-converged line

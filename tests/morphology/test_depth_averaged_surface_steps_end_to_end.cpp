@@ -6,9 +6,11 @@
 // surface lines (the pressure rule every 100 iterations), then sediment runs
 // of 12 steps of 60 s on its "koosurf.t" and "result.end", with the bed
 // roughness of the bed forms (F 90 4 with F 103 2), which is far smoother than
-// Strickler 32's: the surface must fall upstream (at the inlet by 96 to 110
-// mm over the 12 steps with the pressure rule, 62 to 71 mm with the scheduled
-// one), holding the reference column's level.
+// Strickler 32's: the surface must fall upstream (at the inlet by 71 to 72
+// mm over the 12 steps with the pressure rule and with the scheduled one, each
+// update relaxed by G 6's fourth value; 96 to 110 mm with the pressure rule
+// when it updated at every inner iteration of a due step), holding the
+// reference column's level.
 // - The pressure rule due every 4 steps (K 1 12 4): the surface moves at
 //   steps 4, 8 and 12, "updated in 3 of the 3 steps", exit 0.
 // - The scheduled pressure rule (F 36 2, F 105 4): the same at the step's end.

@@ -15,8 +15,9 @@
 // (F 36 0 with G 6, G 26, F 91) with an update due every 30 steps, started
 // on the flow stage's koosurf.t: the log's summary must count as due the
 // two its K 1 makes due, a run that made none of them must end 3 and say
-// the surface never moved, one that made some must end 0. The gravel reach
-// runs under a rigid lid ("no update of the water surface was due").
+// the surface never moved, one that made some must end 0 (or 3 where its
+// end line says its flow did not settle after the update). The gravel
+// reach runs under a rigid lid ("no update of the water surface was due").
 // The whole table (bench/sediment/kobru_drivers, 504 rows of 2 h, 17
 // December 2026, the layer reading its wall law at h / e): every due update
 // made (336 of 336 under each driver, no run ended 3); sections 0.9999 to

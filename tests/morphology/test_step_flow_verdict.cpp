@@ -88,7 +88,8 @@ TEST_F(StepFlowVerdictRule, SurfaceDueAndNeverMadeIsNotConverged) {
 // A step whose flow ends far above F 54 (a residual of 1000 or more, as the
 // top-cell algorithm F 36 17 with slides left them at up to 8.9e5, where the
 // pressure rule's steps end below 6) is said at the first such step and
-// counted apart at the end, with the largest; the run's verdict is as before.
+// counted apart at the end, with the largest; a run most of whose steps moved
+// their sand on such flows ends not converged, with the steps.
 TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestNamed) {
     const struct {
         const char* name;
@@ -96,40 +97,70 @@ TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestName
         int far;
         const char* said;   // the first step's line
         const char* end;    // the summary's part on those steps
+        const char* notConverged;  // the end line's words on them, when most of the steps carried them
+        std::vector<double> moves = {};  // of the bed roughness (F 90 4) the flow of each step met
+        int f103 = 0;
     } cases[] = {
         {"settled steps above the criterion", {5.5, 0.4, 1.2}, 0,
          "Step 1: the flow of the step ended with the largest residual 5.50e+00 (equation 6), above its criterion "
          "F 54 (0.002), at the end of its inner iterations (F 33)",
          "the flow of 3 of 3 steps ended above F 54 (0.002), the last (step 3) with 1.20e+00 for equation 6; no "
-         "update"},
+         "update",
+         nullptr},
         {"far above from the first step", {8.9e5, 65, 2.1e3, 4.0e4}, 3,
          "Step 1: the flow of the step ended with the largest residual 8.90e+05 (equation 6), far above its "
          "criterion F 54 (0.002): at 1000 or more",
          "the last (step 4) with 4.00e+04 for equation 6; 3 of them far above it (a residual of 1000 or more, a flow "
-         "the sand cannot be moved by), the largest at step 1 with 8.90e+05 for equation 6; no update"},
+         "the sand cannot be moved by), the largest at step 1 with 8.90e+05 for equation 6; no update",
+         "Solution not converged: the sand of 3 of the 4 steps moved on a flow far above F 54 (a residual of 1000 or "
+         "more, the equations that many times their own scale out of balance), the first step 1, the last step 4, "
+         "the largest at step 1 with 8.90e+05 for equation 6: give the steps 30 inner iterations (F 33 30 30), "
+         "which take the flow of a step like step 4 below that\n"},
         {"far above later, the first step said as above", {2.0, 3.0e3, 1.0e3}, 2,
          "Step 2: the flow of the step ended with the largest residual 3.00e+03 (equation 6), far above",
          "2 of them far above it (a residual of 1000 or more, a flow the sand cannot be moved by), the largest at "
-         "step 2 with 3.00e+03 for equation 6"},
+         "step 2 with 3.00e+03 for equation 6",
+         "Solution not converged: the sand of 2 of the 3 steps moved on a flow far above F 54"},
+        {"far above on a bed roughness that moved by more than a fifth under such a flow",
+         {8.9e5, 65, 2.1e3, 4.0e4}, 3, "Step 1: the flow of the step ended with the largest residual 8.90e+05",
+         "3 of them far above it",
+         "the largest at step 1 with 8.90e+05 for equation 6: the bed roughness of F 90 4 that the flow of step 3 "
+         "met had moved by up to 30 % from the step before's, so the flow of each step meets another bed; F 103 2 "
+         "(the bed-form height relaxed in time) lets the bed forms grow at the rate sand moves through them\n",
+         {0.1, 0.5, 0.3, 0.05}},
+        {"the same moves under F 103 2: the inner iterations", {8.9e5, 65, 2.1e3, 4.0e4}, 3,
+         "Step 1: the flow of the step ended with the largest residual 8.90e+05", "3 of them far above it",
+         "the largest at step 1 with 8.90e+05 for equation 6: give the steps 30 inner iterations (F 33 30 30)",
+         {0.1, 0.5, 0.3, 0.05}, 2},
         {"a step that is not a number is far above", {0.5, std::nan("")}, 1,
          "Step 2: the flow of the step ended with the largest residual nan (equation 6), far above",
-         "1 of them far above it"},
+         "1 of them far above it", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::remove("ravavu");
         recordFlowOutcome(FlowOutcome::Running);
+        Fint(33, 2) = 3;
+        Freal(17) = 30;
+        Fint(90) = c.moves.empty() ? 0 : 4;
+        Fint(103) = c.f103;
         StepFlowVerdict verdict;
         int step = 0;
         for (const double r : c.residuals) {
+            if (!c.moves.empty()) verdict.noteRoughnessMove(c.moves[step]);
             verdict.beforeFlow();
             noteStepResidual(r, 6);
             verdict.afterFlow();
             verdict.endStep(++step);
         }
-        EXPECT_FALSE(verdict.endRun(false));
-        EXPECT_EQ(lastFlowOutcome(), FlowOutcome::Running);
+        EXPECT_EQ(verdict.endRun(false), c.notConverged != nullptr);
+        EXPECT_EQ(lastFlowOutcome(), c.notConverged ? FlowOutcome::NotConverged : FlowOutcome::Running);
         const std::string text = log();
+        if (c.notConverged) {
+            EXPECT_TRUE(contains(text, c.notConverged)) << text;
+        } else {
+            EXPECT_FALSE(contains(text, "Solution not converged")) << text;
+        }
         EXPECT_TRUE(contains(text, c.said)) << text;
         EXPECT_TRUE(contains(text, c.end)) << text;
         EXPECT_EQ(occurrences(text, "far above its criterion"), c.far > 0 ? 1 : 0) << text;
@@ -141,6 +172,117 @@ TEST_F(StepFlowVerdictRule, StepsFarAboveTheCriterionAreCountedAndTheLargestName
             // The first step above the criterion keeps its own line.
             EXPECT_TRUE(contains(text, "Step 1: the flow of the step ended with the largest residual")) << text;
         }
+    }
+    resetFlowOutcome();
+}
+
+// The end line of a run whose surface never moved, or whose flow never came
+// back below the update's limit after its last update, names the cause the
+// run measured and what to change: a limit below F 54, where a step's flow
+// stops; a start on a surface that is not the flow's (not in a run continued
+// from 'bedres', whose flow was computed on its surface); a bed roughness that
+// alternates, or moved by more than a fifth without F 103 2; too few inner
+// iterations (with the number that takes such a step below the limit); a flow
+// that stopped falling above the limit. Steps of 3 inner iterations (F 33 30
+// 3) unless a row gives more; the limit G 6's 1.0; updates due at steps 2
+// and 4.
+TEST_F(StepFlowVerdictRule, TheCauseOfAFlowThatDidNotSettleIsNamedWithWhatToChange) {
+    // A step's inner iterations: their residuals, and whether the due update was made.
+    struct Step {
+        std::vector<double> residuals;
+        int surface;  // 0 none due, 1 due and made, -1 due and skipped
+    };
+    auto falling = [](double first, double rate, int n) {
+        std::vector<double> r;
+        for (int k = 0; k < n; ++k) r.push_back(first * std::pow(rate, k));
+        return r;
+    };
+    const std::vector<double> noisy = {7.9, 15.0, 8.3};
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        double limit;
+        RunStartSurface start;
+        double roughnessMove;  // of every step's roughness, after the first
+        bool cycled;
+        int f103;
+        const char* line;  // nullptr: the run is not judged
+    } cases[] = {
+        {"every update made", {{noisy, 0}, {{0.5, 0.4, 0.3}, 1}, {noisy, 0}, {{0.9, 0.6, 0.5}, 1}}, 1.0, {}, 0, false,
+         0, nullptr},
+        {"the limit below F 54", {{noisy, 0}, {{0.01, 0.004, 0.0015}, -1}, {noisy, 0}, {{0.02, 0.006, 0.0018}, -1}},
+         1e-4, {}, 0, false, 0,
+         "against 0.0001 (G 6). The flow of a step stops iterating at its criterion F 54 (0.002) or at its last "
+         "inner iteration (F 33), here with residuals up to 1.80e-03, and the limit of the update, 0.0001 (G 6), "
+         "lies below F 54: raise G 6's fifth value to 0.005\n"},
+        {"the start surface", {{noisy, 0}, {noisy, -1}, {noisy, 0}, {noisy, -1}}, 1.0, {true, false, false, 0.1835, 1, 1},
+         0, false, 0,
+         "The flow does not settle: the surface of this grid is not the flow's: the flow the run started from asks "
+         "for another surface (0.1835 m at grid point (1, 1)); a run that continues a flow run starts on that run's "
+         "surface, \"koosurf.t\" (letter H writes it)\n"},
+        {"a run continued from bedres: its flow was computed on its surface",
+         {{noisy, 0}, {noisy, -1}, {noisy, 0}, {noisy, -1}}, 1.0, {true, false, true, 0.2316, 1, 7}, 0, false, 0,
+         "against 1 (G 6). The flow of a step does not get below the limit in its 3 inner iterations"},
+        {"the roughness alternates", {{noisy, 0}, {noisy, -1}, {noisy, 0}, {noisy, -1}}, 1.0, {}, 0, true, 0,
+         "The flow does not settle: the bed roughness alternates from step to step (said above); F 103 2 (the "
+         "bed-form height relaxed in time) damps it\n"},
+        {"the roughness moves", {{noisy, 0}, {noisy, -1}, {noisy, 0}, {noisy, -1}}, 1.0, {}, 0.908, false, 0,
+         "The flow does not settle: the bed roughness of F 90 4 that the flow of step 4 met had moved by up to 90.8 % "
+         "from the step before's, so the flow of each step meets another bed; F 103 2 (the bed-form height relaxed "
+         "in time) lets the bed forms grow at the rate sand moves through them\n"},
+        {"the roughness moves under F 103 2: too few iterations",
+         {{noisy, 0}, {noisy, -1}, {noisy, 0}, {noisy, -1}}, 1.0, {}, 0.908, false, 2,
+         "The flow of a step does not get below the limit in its 3 inner iterations (F 33's second value; too few "
+         "to tell how fast it falls): give the steps 30 (F 33 30 30)\n"},
+        {"ten iterations, still falling",
+         {{noisy, 0}, {falling(13, 0.78, 10), -1}, {noisy, 0}, {falling(13.5, 0.78, 10), -1}}, 1.0, {}, 0, false, 0,
+         "The flow of a step does not get below the limit in its 10 inner iterations (F 33's second value; at the "
+         "end of step 4 it fell by a factor 0.78 an iteration, to 1.44e+00): give the steps 20 (F 33 30 20)\n"},
+        {"ten iterations, no longer falling",
+         {{noisy, 0}, {falling(2.1, 0.99, 10), -1}, {noisy, 0}, {falling(2.2, 0.99, 10), -1}}, 1.0, {}, 0, false, 0,
+         "The flow of step 4 stopped falling at 2.01e+00 in its 10 inner iterations (F 33), above the limit of the "
+         "update, 1 (G 6): raise G 6's fifth value to 5, above the residuals the steps end with\n"},
+        {"back below the limit after the update", {{noisy, 0}, {{0.5, 0.4, 0.3}, 1}, {noisy, 0}, {{3, 2, 0.9}, 0}},
+         1.0, {}, 0, false, 0, nullptr},
+        {"never back after the update", {{noisy, 0}, {{0.5, 0.4, 0.3}, 1}, {{300, 900, 200}, 0}, {noisy, 0}}, 1.0,
+         {true, false, false, 0.2, 1, 1}, 0, false, 0,
+         "Solution not converged: the flow of the sediment run did not come back below the limit of the update of "
+         "the water surface, 1 (G 6), after the update at step 2: the flow of none of the 2 steps after it got there "
+         "(the lowest residual 7.90e+00, the last step, 4, ended with 8.30e+00 for equation 6), and no later update "
+         "could be made. The flow of a step does not get below the limit in its 3 inner iterations"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("ravavu");
+        recordFlowOutcome(FlowOutcome::Running);
+        Fint(33, 2) = static_cast<int>(c.steps[1].residuals.size());
+        Freal(17) = 30;
+        Fint(90) = 4;
+        Fint(103) = c.f103;
+        StepFlowVerdict verdict;
+        verdict.setStart(c.start);
+        int step = 0;
+        for (const Step& s : c.steps) {
+            ++step;
+            verdict.beforeFlow();
+            for (const double r : s.residuals) noteStepResidual(r, 6);
+            if (s.surface != 0) noteSurfaceDue(s.surface > 0, c.limit, "G 6");
+            verdict.afterFlow();
+            verdict.endStep(step);
+            verdict.noteRoughnessMove(c.roughnessMove);
+        }
+        EXPECT_EQ(verdict.endRun(c.cycled), c.line != nullptr);
+        const std::string text = log();
+        if (!c.line) {
+            EXPECT_FALSE(contains(text, "Solution not converged")) << text;
+            EXPECT_EQ(lastFlowOutcome(), FlowOutcome::Running);
+            continue;
+        }
+        EXPECT_EQ(lastFlowOutcome(), FlowOutcome::NotConverged);
+        EXPECT_TRUE(contains(text, c.line)) << text;
+        // One line, the log's last.
+        EXPECT_EQ(occurrences(text, "Solution not converged"), 1) << text;
+        EXPECT_EQ(text.rfind("Solution not converged"), text.rfind('\n', text.size() - 2) + 1) << text;
     }
     resetFlowOutcome();
 }

@@ -169,6 +169,10 @@ void readSurfaceSummary(DriverOutcome& o) {
     }
     o.neverMovedSaid =
         o.log.find("Solution not converged: the water surface of the sediment run never moved") != std::string::npos;
+    o.notSettledSaid =
+        o.log.find("Solution not converged: the flow of the sediment run did not come back below") !=
+            std::string::npos ||
+        o.log.find("Solution not converged: the sand of ") != std::string::npos;
 }
 
 }  // namespace
@@ -299,7 +303,8 @@ std::vector<std::string> rowFailures(const DriverBands& b, const DriverRow& row,
     char text[240];
     // Every due update made or counted: the summary counts as due what the
     // row's K 1 makes due; a run that made none of them ends not converged
-    // and says so, one that made some ends as a run whose surface moved.
+    // and says so, one that made some ends as a run whose surface moved (0),
+    // or not converged where it says its flow did not settle otherwise.
     if (o.surfaceDue != o.surfaceExpected || o.surfaceMade < 0 || o.surfaceMade > o.surfaceDue) {
         std::snprintf(text, sizeof text,
                       "the summary counts %d surface updates made of %d due where K 1 makes %d due (-1: not said)",
@@ -312,7 +317,7 @@ std::vector<std::string> rowFailures(const DriverBands& b, const DriverRow& row,
                           o.neverMovedSaid ? "" : " without saying the surface never moved");
             fail(text);
         }
-    } else if (o.status != 0 || o.neverMovedSaid) {
+    } else if ((o.status != 0 && !(o.status == 3 && o.notSettledSaid)) || o.neverMovedSaid) {
         std::snprintf(text, sizeof text, "the run made %d of %d due surface updates and ended %d%s", o.surfaceMade,
                       o.surfaceDue, o.status, o.neverMovedSaid ? ", saying the surface never moved" : "");
         fail(text);

@@ -58,9 +58,12 @@ struct DriverOutcome {
     // The surface updates of the log's summary ("updated in M of the N
     // steps an update was due"; N 0 where it says none was due, -1 where it
     // says neither), the count the row's K 1 makes due, and whether the log
-    // says the surface never moved.
+    // says the surface never moved, or that the flow of the steps did not
+    // settle otherwise (it did not come back below the update's limit after
+    // the last update, or most steps moved their sand on a flow far above
+    // F 54).
     int surfaceMade = -1, surfaceDue = -1, surfaceExpected = 0;
-    bool neverMovedSaid = false;
+    bool neverMovedSaid = false, notSettledSaid = false;
     double out = 0;       // kg of sand out
     double moved = 0;     // the larger of the sand in and out (kg)
     double books = 0;     // the continuity Defect at the end over `moved`
