@@ -183,10 +183,10 @@ OUTFLOW_SERIES = 0.01
 # Check 13, G 6's relaxation in a sediment run: an update moves the surface
 # by the relaxation's share of what the flow's pressure asks
 # (docs/running-a-case.md: "the fourth relaxes each update (0.3 moves a
-# point 30 % of the way)"). After n updates at r the surface stands
-# (1 - r)^n of the ask from where 1.0 puts it; at least half of that shows
-# at the inflow line (the ask itself moves as the bed moves), where it is
-# 5 mm or more (below, the draw's: not measured).
+# point 30 % of the way)"). The draw makes one update, at the last step, so
+# the two runs are asked for the same move and 0.3 stands 0.7 of it from
+# where 1.0 puts it; at least half of that shows at the inflow line, where
+# it is 5 mm or more (below, the draw's: not measured).
 RELAXATION_SHOWS = 0.5
 RELAXATION_LEAST = 0.005
 

@@ -127,14 +127,21 @@ def draw_extra_runs(rng, rng2, c, filters):
     if 'twin2' in c.extra:
         c.twin2 = rng2.choice(c.new_options)
     if 'relax' in c.extra:
-        # Two updates due (half way and at the end): the relaxed run is
-        # asked for the same move at each, so 0.3 leaves 0.49 of it undone
-        # where 1.0 makes it (check 13).
-        every = max(c.steps // 2, 1)
-        c.surface_every = every
-        c.sediment.set('K 1', 'K 1 %d %d' % (c.steps, every))
+        # One update due, at the last step, as in the guide's water surface
+        # of a sediment run: the two runs are the same up to it and asked for
+        # the same move there, so 0.3 leaves 0.7 of it undone where 1.0 makes
+        # it (check 13). A second update would be asked for another move in
+        # each (the flow answers the first), and 1.0 may overshoot and come
+        # back. The steps get the guide's 30 inner iterations: with fewer the
+        # flow of the due step seldom gets below the update's limit (the
+        # log's advice: "give the steps 30").
+        c.surface_every = c.steps
+        c.sediment.set('K 1', 'K 1 %d %d' % (c.steps, c.steps))
         c.sediment.set('G 6', 'G 6 1 0 0 0.3 1.0')
         c.sediment_relax = 0.3
+        if c.inner < 30:
+            c.inner = 30
+            c.sediment.set('F 33', 'F 33 %d %d' % (c.dt, c.inner))
     if 'killed' in c.extra:
         c.kill_delay = rng2.random()
     if 'foreign' in c.extra:
