@@ -19,6 +19,16 @@ def rounded(low, high, digits):
 # run does not converge).
 CRITERION = 0.001
 
+# Two converged runs of one free-surface case (check 2's twin, letter U and
+# threads in check 10 and 12) settle within the two surface tolerances and
+# the head each flow's criterion leaves open: the residuals are the cells'
+# momentum defects summed and scaled by the inflow's momentum flux (rho Q U,
+# U the mean velocity), so a converged flow may hold CRITERION of that on a
+# section, whose water (at most U_max fast) then stands CRITERION U U_max / g
+# higher or lower as a head (momentum balance of the section; tiny in a
+# flume, a millimetre or so where an island chokes a fast reach).
+GRAVITY = 9.81
+
 # Check 2 and 12, two converged free-surface runs of one case: every wet
 # grid point within the sum of the two runs' surface tolerances (1 mm, or a
 # hundredth of the mean depth; docs/running-a-case.md, convergence with a

@@ -21,8 +21,8 @@ CHECKS = [
      'a number'),
     (2, '"Solution converged" means settled', 'the continuation from koosurf.t and result.end converges and moves '
      'no wet grid point by more than the run\'s surface tolerance; a twin that differs in a setting of the surface '
-     'method or the solver lines settles within the two tolerances',
-     'docs/running-a-case.md, convergence with a moving water surface'),
+     'method or the solver lines settles within the two tolerances and the heads the two criteria leave open',
+     'docs/running-a-case.md, convergence with a moving water surface; bands.CRITERION'),
     (3, 'no silent no-op: an option the sweep added acts', 'the twin without it writes other bits; a bedrough '
      'file moves the fall by a fifth of what the rough-channel law gives at least, an inflow file leans the first '
      'section by half its lean at least, inspace feeds c Q T within 1 %; a line that names the option and says it '
@@ -142,10 +142,21 @@ def settled(run, continued):
     return []
 
 
+def criterion_head(run):
+    """The head the flow's convergence criterion leaves open (bands.py):
+    CRITERION x the mean x the largest cell speed of result.end / g."""
+    speeds = [math.sqrt(v[0] ** 2 + v[1] ** 2 + v[2] ** 2)
+              for v in case_files.cell_values(run.path('result.end')).values()]
+    if not speeds:
+        return 0.0
+    return bands.CRITERION * (sum(speeds) / len(speeds)) * max(speeds) / bands.GRAVITY
+
+
 def surfaces_apart(run, twin):
     """The largest distance of the two runs' settled surfaces at a wet grid
-    point, the two tolerances, and the point."""
-    tol = tolerance_of(run) + tolerance_of(twin)
+    point, the two tolerances with the heads the two criteria leave open,
+    and the point."""
+    tol = tolerance_of(run) + tolerance_of(twin) + criterion_head(run) + criterion_head(twin)
     move, where = largest_move(case_files.read_grid_points(run.path('koosurf.t')),
                                case_files.read_grid_points(twin.path('koosurf.t')))
     return move, tol, where
@@ -163,7 +174,8 @@ def same_settled_surface(run, twin, option, check=2):
         return [Failure(check, twin.name, 'koosurf.t not readable: %s' % e)]
     if move > tol:
         return [Failure(check, run.name, 'converged with %s and without it, the settled surfaces stand %.4f m apart '
-                        'at grid point %s, more than the two tolerances (%.5f m): one of them is not settled'
+                        'at grid point %s, more than the two tolerances and what the criterion leaves open (%.5f m): '
+                        'one of them is not settled'
                         % (option.label, move, where, tol))]
     return []
 
@@ -893,7 +905,8 @@ def killed_continued(main, killed, continued, info):
 
 def same_answer(run, twin, rigid, check, what):
     """Two converged runs of one case: free surface, every wet grid point
-    within the two surface tolerances; rigid lid, each cell's velocity
+    within the two surface tolerances and the heads the criteria leave
+    open; rigid lid, each cell's velocity
     within 1 % of the mean velocity and the pressure fall within the
     criterion."""
     try:
@@ -901,7 +914,7 @@ def same_answer(run, twin, rigid, check, what):
             move, tol, where = surfaces_apart(run, twin)
             if move > tol:
                 return [Failure(check, twin.name, '%s: the surfaces stand %.4f m apart at grid point %s, more than the '
-                                'two tolerances (%.5f m)' % (what, move, where, tol))]
+                                'two tolerances and what the criterion leaves open (%.5f m)' % (what, move, where, tol))]
             return []
         a = case_files.cell_values(run.path('result.end'))
         b = case_files.cell_values(twin.path('result.end'))
