@@ -113,18 +113,21 @@ class Control:
 class Option:
     """An option the sweep added to a stage: the keys of its lines or its
     file, what a log line naming it contains, and whether it is a limit
-    (a limit that does not bind rightly changes nothing). `replace`: lines
+    (a limit that does not bind rightly changes nothing), and whether it is
+    another way to the same answer (`same_answer`: judged by the surface it
+    settles on, check 2, not by other bits, check 3). `replace`: lines
     the twin takes in place of the option's (the earlier solver lines for
     the large-case lines). `effect`: the measure of check 3 beside the bits
     ('fall' up or down, 'inflow skew', 'feed')."""
 
     def __init__(self, stage, keys, names, label, limit=False, surface=False, sand=False, replace=None,
-                 effect=None):
+                 effect=None, same_answer=False):
         self.stage = stage
         self.keys = keys
         self.names = names
         self.label = label
         self.limit = limit
+        self.same_answer = same_answer
         self.surface = surface
         # An option of the sand's transport or of the bed: nothing for it to
         # change where no sand moves.
@@ -557,8 +560,11 @@ def _draw_flow(rng, rng2, c):
         flow.add('F 132', 'F 132 %g' % rng.choice((0.6, 0.8, 0.9)))
         c.options.append(Option('flow', ['F 132'], ['F 132'], 'F 132', limit=True, surface=True))
     elif c.surface == 'block solver':
+        # The block solver's levels from the pressure are the pressure rule's
+        # (docs/limits.md: they settle where the surface update's rule does):
+        # without the rule's limits a flume gives the same bits or nearly.
         flow.add('F 323', 'F 323 1')
-        c.options.append(Option('flow', ['F 323'], ['F 323'], 'F 323 1', surface=True))
+        c.options.append(Option('flow', ['F 323'], ['F 323'], 'F 323 1', surface=True, same_answer=True))
     elif c.surface == 'level equations':
         method = rng.choice((2, 3, 4, 7, 8, 9, 21, 30))
         flow.set('F 36', 'F 36 %d' % method)

@@ -256,7 +256,8 @@ def not_silent(run, twin, option, case, figures):
     # A file is read before anything is computed; a data set acts in a run
     # that went through its iterations or steps (ended 0 or 3), not in one
     # that stopped at its files or broke off at its first iterations.
-    if option.limit or run.exit not in ((0, 3, 4) if option.keys[0].startswith('file:') else (0, 3)):
+    ends = (0, 3, 4) if option.keys[0].startswith('file:') else (0, 3)
+    if option.limit or option.same_answer or run.exit not in ends:
         return []
     if twin.exit not in (0, 3, 4):
         return not_measured(3, twin.name, 'the twin without %s ended %d: %s' % (option.label, twin.exit,
