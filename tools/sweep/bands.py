@@ -154,6 +154,17 @@ FRICTION_SLOPE = (0.64, 1.5625)
 # F 68 0's than the formula's own error does not compute the same river.
 LOAD_RATIO = (0.5, 2.0)
 
+# F 68 3 gives every cell of a column the layer's depth-mean velocity (and
+# the depth mean of the eddy viscosity): sand that rides near the bed, where
+# the 3D flow is slow, goes at the column's mean speed. Its load may exceed
+# the formula's factor by what that alone does to F 68 0's own sand: the flux
+# of F 68 0's concentration carried at each column's mean velocity over its
+# flux at the cells' own (a flux of c(z) u(z) over the depth; seed 34,
+# 0.4 mm sand 2.2 m deep: 1.47, the bed cells 6.9 times the column's mean
+# concentration). The eddy viscosity's share, which lifts the sand further,
+# is not added.
+LOAD_RATIO_DEPTH_MEAN_DRIVER = 3
+
 # The least load of F 68 0 (kg) whose drivers' ratio check 6 judges, and the
 # least mean concentration (g/m3) of its outflow: a bed at its threshold
 # gives up a few grains, whose ratio is no measure of the drivers'

@@ -35,8 +35,8 @@ CHECKS = [
     (5, 'the discharge through every cross-section', 'within the driver\'s band; a written flow the log says '
      'leaves the band does so by no more than the section\'s area changed', 'docs/verification.md, docs/limits.md'),
     (6, 'F 68 0, 1 and 3', 'each driver\'s energy slope against the rough-channel law (0.64 to 1.56), the loads of '
-     'F 68 1 and 3 within a factor 2 of F 68 0\'s', 'docs/solver-settings.md (the start rule), the transport '
-     'formulas\' scatter'),
+     'F 68 1 and 3 within a factor 2 of F 68 0\'s (F 68 3\'s above it by the depth-mean carriage of F 68 0\'s sand)',
+     'docs/solver-settings.md (the start rule), the transport formulas\' scatter, the flux of c u over the depth'),
     (7, 'half and double the time step', 'the load within 5 %, widened only by the shares the logs name',
      'docs/first-sediment-case.md'),
     (8, 'a run that ends otherwise than 0 says why', 'the last line names the file and line, or the stage and what '
@@ -680,9 +680,43 @@ def run_time(run):
     return float(times[-1]) if times else None
 
 
+def depth_mean_carriage(run):
+    """The flux of the run's sand (con2res.new) carried at each column's
+    depth-mean velocity over its flux at the cells' own velocities
+    (result.end), along each column's mean direction; 1.0 when unknown."""
+    try:
+        grid = case_files.Grid(run.path('unstruc'))
+        vel = case_files.cell_values(run.path('result.end'))
+        conc = case_files.read_concentrations(run.path('con2res.new'))
+    except (OSError, case_files.FileError, ValueError, IndexError):
+        return 1.0
+    columns = {}
+    for c, v in vel.items():
+        if c >= len(conc):
+            continue
+        pts = grid.cell_points[c]
+        zs = sorted(grid.pz[p] for p in pts)
+        key = (round(sum(grid.px[p] for p in pts) / 8, 3), round(sum(grid.py[p] for p in pts) / 8, 3))
+        columns.setdefault(key, []).append((sum(zs[4:]) / 4 - sum(zs[:4]) / 4, v[0], v[1], conc[c]))
+    mean_carried = own = 0.0
+    for cells in columns.values():
+        depth = sum(h for h, *_ in cells)
+        if depth <= 0:
+            continue
+        u = sum(h * a for h, a, _, _ in cells) / depth
+        v = sum(h * b for h, _, b, _ in cells) / depth
+        speed = math.hypot(u, v)
+        if speed <= 0:
+            continue
+        mean_carried += sum(h * c for h, _, _, c in cells) * speed
+        own += sum(h * c * (a * u + b * v) / speed for h, a, b, c in cells)
+    return max(mean_carried / own, 1.0) if own > 0 else 1.0
+
+
 def driver_loads(base, other, driver, figures, discharge, label=None):
-    """The load of `other` against F 68 0's `base` within a factor 2; with a
-    label the ratio is only kept as a figure under it."""
+    """The load of `other` against F 68 0's `base` within a factor 2 (F 68
+    3's above it by the depth-mean carriage of F 68 0's sand, bands.py);
+    with a label the ratio is only kept as a figure under it."""
     if base.exit != 0 or other.exit != 0:
         return []
     a, b = load_of(base), load_of(other)
@@ -701,9 +735,15 @@ def driver_loads(base, other, driver, figures, discharge, label=None):
         figures.append(('load / F 68 0\'s, %s' % label, 'F 68 %d' % driver, ratio))
         return []
     figures.append(('load / F 68 0\'s', 'F 68 %d' % driver, ratio))
-    if not bands.within(ratio, bands.LOAD_RATIO):
+    band, why = bands.LOAD_RATIO, ''
+    if driver == bands.LOAD_RATIO_DEPTH_MEAN_DRIVER and ratio > band[1]:
+        carriage = depth_mean_carriage(base)
+        band = (band[0], band[1] * carriage)
+        why = (' (%g x %.3f, the flux of F 68 0\'s sand carried at each column\'s mean velocity over its flux at '
+               'the cells\' own)' % (bands.LOAD_RATIO[1], carriage))
+    if not bands.within(ratio, band):
         return [Failure(6, other.name, 'F 68 %d carries %.3f times the load of F 68 0 (%.6g against %.6g kg); the '
-                        'band is %s' % (driver, ratio, b, a, bands.show(bands.LOAD_RATIO)))]
+                        'band is %s%s' % (driver, ratio, b, a, bands.show(band), why))]
     return []
 
 
