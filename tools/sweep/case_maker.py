@@ -567,6 +567,13 @@ def _draw_flow(rng, rng2, c):
         c.options.append(Option('flow', ['F 323'], ['F 323'], 'F 323 1', surface=True, same_answer=True))
     elif c.surface == 'level equations':
         method = rng.choice((2, 3, 4, 7, 8, 9, 21, 30))
+        if c.kind == 'sediment':
+            # The guide: the level equations and the uniform shift end "not
+            # converged" (docs/running-a-case.md), and a sediment run starts
+            # on a converged flow; F 36 2, the scheduled pressure rule,
+            # settles (the draw of the stream is kept).
+            method = 2
+            flow.set('K 1', 'K 1 10000 %d' % interval)
         flow.set('F 36', 'F 36 %d' % method)
         flow.add('F 105', 'F 105 %d' % rng.choice((10, 100)))
     if c.kind == 'transient':
