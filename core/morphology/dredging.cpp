@@ -272,10 +272,12 @@ struct Step {
 };
 
 // The part of [t1, t2] that the step ending at t stands for: the first step
-// counts from t1, the last also takes the rest up to t2.
+// counts from t1, the last also takes the rest up to t2. The last is the one
+// whose next step ends at t2 or later (a step ending at t2 is not treated), so
+// an operation whose times lie on step ends still lays its whole thickness.
 double stepShare(double t, double t1, double t2, double dt) {
     double e = t - t1 <= dt ? t - t1 : dt;
-    if (dt > t2 - t) e += t2 - t;
+    if (!(t + dt < t2)) e += t2 - t;
     return e / (t2 - t1);
 }
 

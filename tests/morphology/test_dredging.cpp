@@ -245,6 +245,8 @@ TEST_F(Dredging, EachStepTakesItsShareStrictlyInsideTheOperation) {
         {"T 0 100", 0, 100, {0, 30, 60, 90, 100, 120}, {0, 0.3, 0.3, 0.4, 0, 0}},
         {"starts inside a step", 10, 100, {0, 30, 60, 90, 120}, {0, 20.0 / 90, 30.0 / 90, 40.0 / 90, 0}},
         {"shorter than two steps", 0, 40, {30, 60}, {1, 0}},
+        // the step ending at t2 is outside, so the one before takes its part
+        {"times on step ends", 30, 120, {30, 60, 90, 120, 150}, {0, 1.0 / 3, 2.0 / 3, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
