@@ -18,6 +18,7 @@
 #include "core/model/unstructured_arrays.h"
 #include "core/results/output_files.h"
 #include "core/results/residual_diagnostics.h"
+#include "core/surface/pressure_rule.h"
 #include "core/surface/surface_pressure.h"
 
 #include <cmath>
@@ -271,6 +272,22 @@ void divergenceAdviceLine(LogScope& log) {
     // A surface that jumped in its last update broke the flow, not the step size.
     SurfaceMove m;
     if (lastSurfaceMove(m) && m.move > (m.tolerance > 0 ? SurfaceJumpFactor * m.tolerance : SurfaceJump)) {
+        // The pressure rule's depth floor (F 132) at the speed of a flow far
+        // from its surface can ask for metres: then the floor is the cause
+        // and no start nearer the settled surface helps while it stands.
+        const FloorLift f = Fint(323) == 1 || Fint(323) == 2 ? FloorLift{} : lastFloorLift();
+        if (f.i >= 0 && ((f.i == m.i && f.j == m.j) || f.lift >= 0.5 * m.move)) {
+            log.printf("%s after the last update of the water surface (iteration %d) moved it by %.3f m at grid "
+                       "point (%d, %d), far more than its tolerance %g m: the depth floor of F 132 %g lifted grid "
+                       "point (%d, %d) %.3f m above the level the flow's pressure asked for, to %.3f m deep, the "
+                       "depth at which its speed there, %.3f m/s, runs at Froude number %g; the floor grows with "
+                       "the square of the speed, and a flow far from its settled surface runs fast: remove F 132 "
+                       "(wherever the flow runs faster than Froude number %g its floor holds the surface above the "
+                       "level the flow asks for)\n",
+                       when, m.iteration, m.move, m.i, m.j, m.tolerance, Freal(132), f.i, f.j, f.lift, f.depth,
+                       f.speed, Freal(132), Freal(132));
+            return;
+        }
         log.printf("%s after the last update of the water surface (iteration %d) moved it by %.3f m at grid point "
                    "(%d, %d), far more than its tolerance %g m: the surface, not the relaxation, is the likely "
                    "cause, and a lower K 3 will not help; start from a water surface nearer the settled one "

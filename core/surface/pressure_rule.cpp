@@ -23,6 +23,9 @@ bool isBedCell(int b) { return b >= 1 && b <= NoBedCells; }
 bool isColumn(int i, int j) { return i >= 1 && i <= ni && j >= 1 && j <= nj; }
 
 // Settings and reference values of one application of the rule.
+// The furthest lift of the F 132 floor in the current update (lastFloorLift).
+FloorLift Lifted;
+
 struct Rule {
     Variant variant = Variant::Plain;
     bool twoReferences = false;   // second reference column with cells
@@ -295,8 +298,12 @@ void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j
     }
 
     // The depth never falls below the depth of Froude number F 132.
-    if (r.froude > 0.5 && z > zb && r.variant != Variant::TwoReferences)
-        dz = std::max(dz, froudeDepth(r, u, v) - (z - zb));
+    if (r.froude > 0.5 && z > zb && r.variant != Variant::TwoReferences) {
+        const double floorDepth = froudeDepth(r, u, v);
+        const double lift = floorDepth - (z - zb) - dz;
+        if (lift > 0 && lift > Lifted.lift) Lifted = FloorLift{i, j, lift, floorDepth, std::sqrt(u * u + v * v)};
+        dz = std::max(dz, floorDepth - (z - zb));
+    }
 
     // Fast shallow flow moves the surface less. Without a positive depth the
     // ratio is unbounded: the smallest factor.
@@ -313,7 +320,10 @@ void correctGridPoint(const Rule& r, int i, int j, int i0, int i1, int j0, int j
 
 }  // namespace
 
+FloorLift lastFloorLift() { return Lifted; }
+
 void pressureRule() {
+    Lifted = FloorLift{};
     if (!zval || !Xgrid || !Ygrid || !Cpres || !Cxvel || !Cyvel || !Ccellt || !Cbedcell || NoCells < 1) return;
     Rule r = setUp();
 

@@ -9,6 +9,20 @@
 
 void pressureRule();
 
+// The grid point the depth floor of F 132 lifted furthest above the move the
+// pressure asked of it in the last update of the rule (i -1: none lifted),
+// with the floor's depth and the speed of the point's surface cells it came
+// from. A flow far from its settled surface (a flat start on a steep flume)
+// runs fast there, and the floor, the depth of Froude number F 132 at that
+// speed, may lift the surface by metres.
+struct FloorLift {
+    int i = -1, j = -1;
+    double lift = 0;   // m above the move the pressure asked
+    double depth = 0;  // the floor's depth
+    double speed = 0;  // m/s
+};
+FloorLift lastFloorLift();
+
 // How far the surface stands from the levels the current flow asks for by
 // the rule in its plain form, unrelaxed: for every wet grid point of the
 // active blocks the level GlobZRef + (P - Pref) / (rho g), anchored as the
