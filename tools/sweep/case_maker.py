@@ -645,6 +645,13 @@ def _draw_sediment(rng, rng2, c):
         sed.add('K 1', 'K 1 %d %d' % (steps, max(every, 1)))
     else:
         sed.add('K 1', 'K 1 %d' % steps)
+    if surface and c.surface == 'rigid':
+        # The guide's sediment run takes its flow's surface lines (F 36 0,
+        # G 6, G 26, F 91); a rigid-lid flow has none, and G 26 alone makes
+        # another grid of a plan reach than the flow's, whose result the
+        # run then refuses (the draw of the stream is kept).
+        surface = False
+        sed.set('K 1', 'K 1 %d' % steps)
     for key, line in SOLVER_LINES:
         sed.add(key, line)
     for n, (dn, wn, _) in enumerate(c.sand, 1):
