@@ -554,7 +554,14 @@ def _draw_flow(rng, rng2, c):
     if c.surface != 'rigid':
         _surface_lines(c, flow, relax, limit)
     if c.surface == 'slope limit':
-        flow.add('F 148', 'F 148 %g' % rng.choice((0.0005, 0.001, 0.002, 0.003)))
+        slope_limit = rng.choice((0.0005, 0.001, 0.002, 0.003))
+        if c.kind == 'sediment':
+            # A band that binds holds the surface from its level and the flow
+            # ends "not converged" (docs/running-a-case.md), leaving the
+            # sediment run nothing to start on; the guide's F 148 0.05
+            # converges as without it (the draw of the stream is kept).
+            slope_limit = 0.05
+        flow.add('F 148', 'F 148 %g' % slope_limit)
         c.options.append(Option('flow', ['F 148'], ['F 148'], 'F 148', limit=True, surface=True))
     elif c.surface == 'froude limit':
         flow.add('F 132', 'F 132 %g' % rng.choice((0.6, 0.8, 0.9)))
