@@ -21,6 +21,7 @@
 #include "core/surface/pressure_rule.h"
 #include "core/surface/surface_pressure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -144,8 +145,30 @@ void divergedCellLines(LogScope& log, int c) {
                    Csource[c] / Cap[c]);
 }
 
+// A face of less area than this lets no water through: the surface at its
+// side has fallen to the bed.
+constexpr double DryFaceArea = 1e-12;  // m2
+
+// Whether a group's listed faces are faces of this grid and all without
+// area; a list of no face of this grid is not judged here.
+bool listedFacesDry(const DischargeGroup& d) {
+    if (!Fareas) return false;  // no geometry yet
+    const int n = std::min(std::max(d.surfno, 0), MaxGroupFaces);
+    double area = 0.0;
+    int faces = 0;
+    for (int q = 0; q < n; ++q)
+        if (d.surflist[q] >= 1 && d.surflist[q] <= NoSurfaces) {
+            area += Fareas[d.surflist[q]];
+            ++faces;
+        }
+    return faces > 0 && area < DryFaceArea;
+}
+
 // The first discharge group that carries water but has no face to let it
-// through (0: none); its build said "Zero inflow/outflow area" in the log.
+// through (0: none): its build found no face (and said "Zero inflow/outflow
+// area" in the log), or its faces are left without area (a series that
+// takes the water out faster than it comes drew the surface at the outlet
+// down to the bed, and the group's discharge went nowhere, step after step).
 // The lines below do not repeat that text: "inflow" is also the name of a
 // case file, and a last line should name only the files it means.
 int groupWithoutFaces() {
@@ -153,7 +176,7 @@ int groupWithoutFaces() {
     for (int g = 1; g < NoDischargeGroups; ++g) {
         const DischargeGroup& d = DischargeGroups[g];
         const bool carries = std::fabs(d.discharge) > 1e-20 || std::fabs(GroupDischarge[g]) > 1e-8;
-        if (d.nosides > 0 && d.surfno == 0 && carries) return g;
+        if (d.nosides > 0 && carries && (d.surfno == 0 || listedFacesDry(d))) return g;
     }
     return 0;
 }
@@ -166,6 +189,11 @@ bool dryGroupLine(LogScope& log, const char* stop) {
     const DischargeGroup& d = DischargeGroups[g];
     const double litres = std::fabs(GroupDischarge[g]) > 1e-8 ? GroupDischarge[g] : d.discharge;
     const bool transient = Freal(17) > 1e-8;
+    // Faces without area: the build found them and warned of nothing.
+    if (d.surfno > 0)
+        log.printf("\nWarning: Zero inflow/outflow area for discharge group no. %d\nIts %d faces have no area left: "
+                   "the water surface at its side lies on the bed\n",
+                   g, d.surfno);
     if (d.inflow == 0 && transient && Fint(234) != 4) {
         log.printf("%s at t = %.3f s: discharge group %d, which takes %.1f l/s out, had no wet face left (the "
                    "zero area warned above), so its discharge had nowhere to go: the surface at the outlet fell "

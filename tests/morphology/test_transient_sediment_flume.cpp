@@ -11,6 +11,7 @@
 //   (the outlet's says to use the level outlet) and status 4, the flow run and
 //   the sediment run alike, with F 1 D and without. The drained outlet went on
 //   with 'out 0' and ended 0; with F 1 D it ended 97 on a split cross-section.
+//   An outlet whose faces stay listed with no area left went on the same way.
 #include "support/case_folder.h"
 #include "support/kobru_run.h"
 #include "support/text_search.h"
@@ -123,6 +124,10 @@ TEST_F(TransientSteps, AGroupWithoutAWetFaceEndsTheStepWhateverTheLogLevel) {
          {{0, 0.5, 0.5}, {1e6, 0.5, 0.5}}, "Transient run stopped at t = ", false},
         // The outflow series takes 0.5 m3/s out where 0.05 come in.
         {"an outlet the series drains", FloodWave, {{0, 0.5, 0.5}, {5, 0.05, 0.5}, {1000, 0.05, 0.5}},
+         "The flow stopped at t = ", true},
+        // 0.3 m3/s in and 0.5 out: the outlet's faces stay in the list with
+        // no area left, and the run went on with 'out 0' in those steps.
+        {"an outlet drained to faces without area", FloodWave, {{0, 0.5, 0.5}, {5, 0.3, 0.5}, {1000, 0.3, 0.5}},
          "The flow stopped at t = ", true},
     };
     for (const Case& c : cases)
