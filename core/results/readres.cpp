@@ -5,6 +5,7 @@
 #include "core/grid/unstructure.h"
 #include "core/model/input_file.h"
 #include "core/model/arrays.h"
+#include "core/model/case_number.h"
 #include "core/model/case_params.h"
 #include "core/model/counted_text.h"
 #include "core/model/grid.h"
@@ -45,6 +46,19 @@ constexpr const char* AdviceLines[] = {
 
 constexpr const char* ResultReadError = " Error reading result file        ";
 
+// The line after "was written on another grid": what a user changes. The
+// file is the start of this run's flow, so it must come from a run on this
+// grid; a run may also start without it.
+std::string otherGridAdvice(const char* name) {
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "Letter R starts this run's flow from '%s': copy to it a result written on this run's grid (by a "
+                  "run of this control on this koosurf, or by the run before it in the chain), or leave letter R out "
+                  "of F 2 to start the flow without it\n",
+                  name);
+    return line;
+}
+
 std::string withPartition(const char* base, int p) { return p > 0 ? std::string(base) + ".mpi" + std::to_string(p) : base; }
 
 [[noreturn]] void incompleteLine(const char* name, long line) {
@@ -53,16 +67,42 @@ std::string withPartition(const char* base, int p) { return p > 0 ? std::string(
 
 // --- bed-result file ------------------------------------------------------
 
-void checkBedresSizes(int fi, int fj, int fk, int ff) {
-    if (fi == ni && fj == nj && fk == nk && ff == nfractions) return;
+// The sizes of a bed-result file against G 1's. A flow run (F 37 0) carries
+// no sediment: it takes the bed levels and bed roughness of a file written
+// with other sediment sizes (the flow again on the bed a sediment run left,
+// under the flow's own control) and leaves the file's layers; true then.
+bool fileSizesOnlyForSediment(const char* name, int fi, int fj, int fk, int ff) {
+    const bool grid = fi == ni && fj == nj && fk == nk;
+    if (grid && ff == nfractions) return false;
+    if (grid && Fint(37) == 0 && ff >= 1) {
+        logPrintf("The bed-result file '%s' holds %d sediment sizes and G 1 %d: this flow run takes its bed levels and "
+                  "bed roughness, not its sediment layers\n",
+                  name, ff, nfractions);
+        return true;
+    }
     {
-        LogScope log;
-        log.printf("Error in reading bedres file: array size is not correct\n");
-        if (fi != ni) log.printf("Number of bedres grid lines in i direction is %d, and in control file %d.\n", fi, ni);
-        if (fj != nj) log.printf("Number of bedres grid lines in j direction is %d, and in control file %d.\n", fj, nj);
-        if (fk != nk) log.printf("Number of bedres grid lines in k direction is %d, and in control file %d.\n", fk, nk);
+        std::string message = "Error in reading bedres file: array size is not correct\n";
+        if (fi != ni)
+            message += formatText("Number of bedres grid lines in i direction is %d, and in control file %d.\n", fi, ni);
+        if (fj != nj)
+            message += formatText("Number of bedres grid lines in j direction is %d, and in control file %d.\n", fj, nj);
+        if (fk != nk)
+            message += formatText("Number of bedres grid lines in k direction is %d, and in control file %d.\n", fk, nk);
         if (ff != nfractions)
-            log.printf("Number of bedres sediment sizes is %d, and in control file %d.\n", ff, nfractions);
+            message += formatText("Number of bedres sediment sizes is %d, and in control file %d.\n", ff, nfractions);
+        LogScope log;
+        log.printf("%s", message.c_str());
+        // On the terminal too: the run's end puts the log's last line there,
+        // the line that says what to change, after the lines other programs read.
+        std::fputs(message.c_str(), stderr);
+        if (!grid)
+            log.printf("Copy to '%s' the bed result of a run on this case's grid (G 1 %d %d %d), or remove '%s' from "
+                       "the case folder to start on the bed of koosurf\n",
+                       name, ni, nj, nk, name);
+        else
+            log.printf("Give G 1's fifth value %d, as in the control of the sediment run that wrote '%s' (with its "
+                       "sediment sizes), or remove '%s' from the case folder to start on the bed of koosurf\n",
+                       ff, name, name);
     }
     fatalExit(-3);
 }
@@ -98,7 +138,16 @@ void readLayer(CountedText& f, const char* name, int layer, int b) {
         if (!f.readReal(BSedDistrib[layer][m][b])) incompleteLine(name, f.recordLine);
 }
 
-void readBedCells(CountedText& f, const char* name, bool withLayer0) {
+// A layer of a file with other sediment sizes than this run's, read past.
+void skipLayer(CountedText& f, const char* name, int fileSizes) {
+    double value;
+    for (int m = 0; m <= fileSizes; ++m)
+        if (!f.readReal(value)) incompleteLine(name, f.recordLine);
+}
+
+// fileSizes: the file's sediment sizes when they are not G 1's (a flow run,
+// whose layers are left as they are); 0 when they are.
+void readBedCells(CountedText& f, const char* name, bool withLayer0, int fileSizes) {
     const bool fromTop = BlayerTop && Fint(134) > 2 && Fint(37) == 3;
     for (int b = 1; b <= NoBedCells; ++b) {
         f.startRecord();
@@ -114,7 +163,10 @@ void readBedCells(CountedText& f, const char* name, bool withLayer0) {
         Broughness[b] = bedRoughness;
         if (Croughness) Croughness[c] = cellRoughness;
         Bformheight[b] = formHeight;
-        if (fromTop) {
+        if (fileSizes > 0) {
+            skipLayer(f, name, fileSizes);
+            if (withLayer0) skipLayer(f, name, fileSizes);
+        } else if (fromTop) {
             for (int layer = Fint(134) - 1; layer >= 0; --layer) readLayer(f, name, layer, b);
         } else {
             readLayer(f, name, 1, b);
@@ -141,14 +193,14 @@ void readBedResult(const std::string& name) {
           f.readReal(depth)))
         incompleteLine(name.c_str(), f.recordLine);
     f.readInt(cells);  // not compared
-    checkBedresSizes(fi, fj, fk, ff);
+    const bool layersLeft = fileSizesOnlyForSediment(name.c_str(), fi, fj, fk, ff);
     MaxDepth = depth;
     readColumnLevels(f, name.c_str());
     BedResultRead = 1;
     generateGrid();
     metric();
     BedMake();
-    if (Bcellb && Broughness && Bformheight && BSedDistrib) readBedCells(f, name.c_str(), letter != 'H');
+    if (Bcellb && Broughness && Bformheight && BSedDistrib) readBedCells(f, name.c_str(), letter != 'H', layersLeft ? ff : 0);
     f.close();
 }
 
@@ -181,18 +233,21 @@ void checkRawSize(std::FILE* f, const char* name, std::size_t cells, std::size_t
     if (marked && trailer[0] == gridCells && trailer[1] == gridFaces)
         fatalLog(-4,
                  "The result file '%s' was written on another grid than this run's: the same %d cells and %d faces, "
-                 "but other block sizes or other cell layers in the columns (grid %llu in the file, %llu here)\n",
-                 name, gridCells, gridFaces, static_cast<unsigned long long>(trailer[2]), grid);
+                 "but other block sizes or other cell layers in the columns (grid %llu in the file, %llu here)\n"
+                 "%s",
+                 name, gridCells, gridFaces, static_cast<unsigned long long>(trailer[2]), grid,
+                 otherGridAdvice(name).c_str());
     if (marked)
         fatalLog(-4,
                  "The result file '%s' was written on another grid than this run's: a grid of %lld cells and %lld "
-                 "faces, where this one has %d cells and %d faces\n",
-                 name, trailer[0], trailer[1], gridCells, gridFaces);
+                 "faces, where this one has %d cells and %d faces\n"
+                 "%s",
+                 name, trailer[0], trailer[1], gridCells, gridFaces, otherGridAdvice(name).c_str());
     fatalLog(-4,
              "The result file '%s' does not fit this grid: it holds %lld bytes, where the %d cells and %d faces of "
-             "this grid take %lld (a file %s)\n",
+             "this grid take %lld (a file %s)\n%s",
              name, size, gridCells, gridFaces, values,
-             size < values ? "of a smaller grid, or cut short" : "of a larger grid");
+             size < values ? "of a smaller grid, or cut short" : "of a larger grid", otherGridAdvice(name).c_str());
 }
 
 void readRaw(const char* name) {
@@ -312,17 +367,27 @@ void reportSizeMismatch(const char* name, const int file[6], const int grid[6]) 
         if (file[m] != grid[m])
             differs += (differs.empty() ? "" : ", ") + std::to_string(file[m]) + " " + Counted[m] + " where this grid has " +
                        std::to_string(grid[m]);
-    log.printf("The result file '%s' was written on another grid than this run's: %s\n", name, differs.c_str());
+    const std::string message =
+        formatText("The result file '%s' was written on another grid than this run's: %s\n", name, differs.c_str());
+    log.printf("%s", message.c_str());
+    // On the terminal too: the run's end puts the log's last line there, the
+    // advice below.
+    std::fputs(message.c_str(), stderr);
+    log.printf("%s", otherGridAdvice(name).c_str());
 }
 
 // Same counts, another grid: the fingerprint of the file's line 'Grid :'.
 void reportOtherGrid(const char* name, const int file[6], unsigned long long grid) {
     LogScope log;
     log.printf("Error reading result file, it was written on another grid\n");
-    log.printf("The result file '%s' was written on another grid than this run's: the same %d cells, %d faces and %d "
-               "blocks, but other block sizes or other cell layers in the columns (its line 'Grid : %llu', this "
-               "grid's %llu)\n",
-               name, file[1], file[2], file[3], Head.grid, grid);
+    const std::string message =
+        formatText("The result file '%s' was written on another grid than this run's: the same %d cells, %d faces and "
+                   "%d blocks, but other block sizes or other cell layers in the columns (its line 'Grid : %llu', this "
+                   "grid's %llu)\n",
+                   name, file[1], file[2], file[3], Head.grid, grid);
+    log.printf("%s", message.c_str());
+    std::fputs(message.c_str(), stderr);
+    log.printf("%s", otherGridAdvice(name).c_str());
 }
 
 double eddyViscosity(double k, double epsilon) {

@@ -300,6 +300,7 @@ TEST_F(ResultFile, RawFileMissingOrShortEndsTheProgram) {
 // where they are this grid's, by its line 'Grid :' (status 21 in a run); a
 // raw 'resultb' by its size and its trailer (status 24). A file of an earlier
 // version (no 'Grid :' line, no trailer) is read where it fits this grid.
+// The last line says what to change: a result of this grid, or no letter R.
 TEST_F(ResultFile, AResultOfAnotherGridIsRefusedWithItsNameAndWhatDiffers) {
     BoxGridShape larger = BoxGridShape2x2x2(), smaller = BoxGridShape2x2x2();
     larger.nx1 = 3;  // 12 cells against the reader's 8
@@ -379,9 +380,19 @@ TEST_F(ResultFile, AResultOfAnotherGridIsRefusedWithItsNameAndWhatDiffers) {
             EXPECT_EQ(StatusText.get(), " Error reading result file        ");
             EXPECT_EQ(FlowInitialized, 0);
         }
+        // The message, then the line that says what to change.
         const std::string text = log();
         const std::size_t last = text.rfind('\n', text.size() - 2);
-        EXPECT_TRUE(contains(text.substr(last == std::string::npos ? 0 : last + 1), c.said)) << text;
+        ASSERT_NE(last, std::string::npos) << text;
+        const std::size_t before = text.rfind('\n', last - 1);
+        const std::string message = text.substr(before == std::string::npos ? 0 : before + 1, last - before);
+        EXPECT_TRUE(contains(message, c.said)) << text;
+        const std::string advice = text.substr(last + 1);
+        EXPECT_TRUE(contains(advice, std::string("Letter R starts this run's flow from '") +
+                                         (c.raw ? "resultb" : "result") + "': copy to it a result written on this "
+                                                                          "run's grid"))
+            << advice;
+        EXPECT_TRUE(contains(advice, "or leave letter R out of F 2")) << advice;
     }
 }
 
@@ -815,6 +826,55 @@ TEST_F(BedResultFile, SizesOtherThanG1EndTheProgram) {
                                 "Number of bedres grid lines in k direction is 2, and in control file 3.\n"));
     EXPECT_FALSE(contains(log(), "i direction"));
     EXPECT_FALSE(contains(log(), "sediment sizes"));
+    // Then what to change.
+    EXPECT_TRUE(contains(log(), "in control file 3.\nCopy to 'bedres' the bed result of a run on this case's grid "
+                                "(G 1 4 4 3), or remove 'bedres' from the case folder to start on the bed of koosurf\n"))
+        << log();
+}
+
+// Other sediment sizes than G 1's: a sediment run refuses the file and says
+// which G 1 reads it; a flow run (the flow again on the bed a sediment run
+// left, under the flow's own control) takes its bed levels and roughness and
+// leaves its layers.
+TEST_F(BedResultFile, OtherSedimentSizesEndASedimentRunAndAFlowRunTakesTheBed) {
+    // Two sizes: a thickness and two fractions per layer, layer 1 then layer 0.
+    std::string text = "Results from KOBRU 2, iter = 0\nK 4 4 3 2 4 2.5 8\n";
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) text += std::to_string(i) + " " + std::to_string(j) + " 0 -0.5 1.0 -2 0.25\n";
+    for (int b = 1; b <= 4; ++b) text += std::to_string(b) + " 0 0.07 0.08 0.3 0.4 0.5 0.5 0.6 0.2 0.8 \n";
+    for (int f37 : {0, 2}) {
+        SCOPED_TRACE(f37 ? "sediment run" : "flow run");
+        resetCaseState();
+        nfractions = 1;
+        Fint(37) = f37;
+        build();
+        writeFile("bedres", text);
+        std::remove("ravavu");
+        for (int b = 1; b <= NoBedCells; ++b) BSedDistrib[1][1][b] = 0.123;
+        if (f37) {
+            EXPECT_EXIT(readres(), ExitedWithCode(exitStatus(-3)), "");
+            EXPECT_TRUE(contains(log(), "Error in reading bedres file: array size is not correct\n"
+                                        "Number of bedres sediment sizes is 2, and in control file 1.\n"
+                                        "Give G 1's fifth value 2, as in the control of the sediment run that wrote "
+                                        "'bedres' (with its sediment sizes), or remove 'bedres' from the case folder "
+                                        "to start on the bed of koosurf\n"))
+                << log();
+            continue;
+        }
+        regenerate();
+        readres();
+        EXPECT_TRUE(contains(log(), "The bed-result file 'bedres' holds 2 sediment sizes and G 1 1: this flow run takes "
+                                    "its bed levels and bed roughness, not its sediment layers\n"))
+            << log();
+        EXPECT_FALSE(contains(log(), "array size is not correct"));
+        EXPECT_EQ(zval[2][3][1], -0.5);
+        EXPECT_EQ(Surfaces[1][2][3], 0.25);
+        for (int b = 1; b <= NoBedCells; ++b) {
+            EXPECT_EQ(Broughness[b], 0.07);
+            EXPECT_EQ(Bformheight[b], 0.3);
+            EXPECT_EQ(BSedDistrib[1][1][b], 0.123);  // the layers left as they were
+        }
+    }
 }
 
 TEST_F(BedResultFile, ColumnsAndCellsOutsideTheGridEndTheRead) {
