@@ -183,7 +183,10 @@ void readInflowFile() {
     CaseRecord record(f, "inflow", -3, RecordSpan::Lines);
     record.recordLetters("D");
     const char* notD = "Error in reading inflow file, the D data set has to be used\n";
-    LetteredScanner scan(f, "D", -1, RecordLines{"inflow", "D", -8, notD, false});
+    // What to change, after the file's own line.
+    const char* writeD = "Write line %ld of inflow as a record: D at the start of the line, then the two indexes of "
+                         "its cell and five values";
+    LetteredScanner scan(f, "D", -1, RecordLines{"inflow", "D", -8, notD, false, "", writeD});
     for (long n = 0; n < MaxInflowRecords && scan.next() == 'D'; ++n) {
         // A record that starts its line starts it with its D: a blank before
         // it was always read as the record's letter, and refused.
@@ -202,8 +205,8 @@ void readInflowFile() {
             if (blanks && (k < 0 || before == '\n')) {
                 const FileLine line = fileLineAt(f, letterPos);
                 REJECT(f, -8, "Error in inflow, line %ld: %s: a blank before the D; every record of inflow starts with "
-                              "its D at the start of its line\n%s",
-                       line.number, line.text.c_str(), notD);
+                              "its D at the start of its line\n%s%s\n",
+                       line.number, line.text.c_str(), notD, formatText(writeD, line.number).c_str());
             }
         }
         int p = 0, q = 0;

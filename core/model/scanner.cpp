@@ -159,6 +159,7 @@ bool LetteredScanner::lineStartsRecord(int c) {
         message += "\n" + std::string(lines_.ownMessage);
         while (!message.empty() && message.back() == '\n') message.pop_back();
     }
+    if (lines_.ownAdvice) message += "\n" + formatText(lines_.ownAdvice, fileLineAt(file_, pos).number);
     if (lines_.refusalCode != 0) fatalLog(lines_.refusalCode, "%s\n", message.c_str());
     refusal_ = std::move(message);
     return false;

@@ -41,6 +41,9 @@ struct RecordLines {
     // region of geodata: "Survey 2024" leaves it unset): a word of them at a
     // line's start is text.
     const char* wordsAsText = "";
+    // A line after ownMessage that says what to change, a format given the
+    // refused line's number (%ld) (null: none).
+    const char* ownAdvice = nullptr;
 };
 
 // For the files whose reading a line of text ends (the numbered grid point

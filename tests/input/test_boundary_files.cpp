@@ -110,10 +110,16 @@ TEST_F(BoundaryFiles, InflowTable) {
 
 TEST_F(BoundaryFiles, BadInflowFiles) {
     const std::string five = " 1 2 3 4 5\n";
+    const std::string notD = "Error in reading inflow file, the D data set has to be used\n";
+    auto writeD = [](int line) {
+        return "Write line " + std::to_string(line) +
+               " of inflow as a record: D at the start of the line, then the two indexes of its cell and five values\n";
+    };
     const BadFile cases[] = {
-        {"", " D 1 1" + five, "Error in reading inflow file, the D data set has to be used\n", -8},
-        {"", " 1 1" + five, "Error in reading inflow file, the D data set has to be used\n", -8},
-        {"", "D 1 1" + five + "E 1 1" + five, "Error in reading inflow file, the D data set has to be used\n", -8},
+        // The file's own line, then what to change.
+        {"", " D 1 1" + five, notD + writeD(1), -8},
+        {"", " 1 1" + five, notD + writeD(1), -8},
+        {"", "D 1 1" + five + "E 1 1" + five, notD + writeD(2), -8},
         {"", "D 500 0" + five, "Error in reading inflow file, too large indexes in inflow file: 500 0\n", -2},
         {"", "D 0 50" + five, "Error in reading inflow file, too large indexes in inflow file: 0 50\n", -2},
         {"", "D -1 0" + five, "Error in reading inflow file, negative indexes in inflow file: -1 0\n", -2},

@@ -415,7 +415,10 @@ TEST_F(CaseFileRecords, InflowRecordsStartWithTheirD) {
     Outcome o = attempt(readWithControl("G 1 6 6 5 1\n"));
     EXPECT_EQ(o.code, -8);
     EXPECT_TRUE(contains(o.log, "Error in inflow, line 1:  D 1 1 1 2 3 4 5: a blank before the D")) << o.log;
-    EXPECT_TRUE(endsWith(o.log, "Error in reading inflow file, the D data set has to be used\n")) << o.log;
+    EXPECT_TRUE(endsWith(o.log, "Error in reading inflow file, the D data set has to be used\nWrite line 1 of inflow as a "
+                                "record: D at the start of the line, then the two indexes of its cell and five "
+                                "values\n"))
+        << o.log;
     freshCase();
     writeText("inflow", "D 1 1 1 2 3 4 5 D 2 1 6 7 8 9 10\n");
     o = attempt(readWithControl("G 1 6 6 5 1\n"));
