@@ -811,6 +811,11 @@ NOT_A_FILE = re.compile(r"\binflow (group|groups|k|cell|cells|face|faces|column|
 
 
 def files_named(text):
+    # A line that quotes its file names names only those: "The result file
+    # 'resultb' ..." names no file "result".
+    quoted = [n for n in CASE_FILES if "'%s'" % n in text]
+    if quoted:
+        return quoted
     text = NOT_A_FILE.sub(' ', text)
     return [n for n in CASE_FILES if re.search(r"(?<![A-Za-z_.])'?%s'?(?![A-Za-z_])" % re.escape(n), text)]
 
