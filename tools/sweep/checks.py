@@ -1009,6 +1009,26 @@ def letter_u(flow, u_run, continued, u_continued, rigid):
     return out
 
 
+def foreign_read(flow, run, info, rigid):
+    """Another case's result read by letter R. One of another grid is
+    refused, the file named. One written on a grid of this grid's counts
+    and layout (the same size elsewhere) is a start field like any other, a
+    warm start from a similar case: the program cannot tell it from the
+    chains that must read it (the flow again on a moved bed, a sediment run
+    on a flow's koosurf.t), so the run must converge to its cold start's
+    answer (the case's flow) within the two tolerances, or refuse it."""
+    if not info.get('same counts'):
+        return foreign_refused(run, info)
+    if foreign_refused(run, info) == []:
+        return []
+    if not flow.converged():
+        return not_measured(10, run.name, 'the cold start did not converge: no answer to compare')
+    if not run.converged():
+        return [Failure(10, run.name, 'letter R read %s (%s) and ends %d where the cold start converged: %s'
+                        % (info['file'], info['what'], run.exit, case_files.last_line(run.log)[:160]))]
+    return same_answer(flow, run, rigid, 10, 'letter R from %s against the cold start' % info['what'])
+
+
 def foreign_refused(run, info):
     """Another case's result read by letter R is refused, the file named."""
     name = info['file']

@@ -466,8 +466,10 @@ class SeedRun:
         reading = self.run('foreign-read', files, [(written.path(source), name)], kind='chain')
         theirs, mine = case_files.grid_cells(written.log), case_files.grid_cells(flow.log)
         cells = '%s cells written, read into a grid of %s' % (theirs[-1] if theirs else '?', mine[0] if mine else '?')
-        self.fail(checks.foreign_refused(reading, {'file': name, 'what': 'the %s of another case (%s)'
-                                                   % (name, variant), 'cells': cells}))
+        self.fail(checks.foreign_read(flow, reading, {'file': name, 'what': 'the %s of another case (%s)'
+                                                      % (name, variant), 'cells': cells,
+                                                      'same counts': variant == 'same size elsewhere'},
+                                      c.surface == 'rigid'))
 
     def draw_debug(self, runs):
         """The main stage again with F 1 D."""
