@@ -39,6 +39,7 @@
 #include "core/sediment/bed_concentration.h"
 #include "core/sediment/components.h"
 #include "core/surface/backwater.h"
+#include "core/surface/grid_rebuild.h"
 #include "core/surface/reference_level.h"
 
 #include <algorithm>
@@ -51,6 +52,11 @@ namespace {
 int runEndStatusAtX() { return runEndStatus(true); }
 
 std::atomic<LetterXStatus> letterXStatus{runEndStatusAtX};
+
+// Whether the grid in memory was generated from koosurf (letter Y), so that
+// the generator can build it again on other bed levels; a grid read from a
+// file (U, B) keeps the levels it was saved with.
+bool generatedGridInMemory = false;
 std::atomic<bool> letterXEnding{false};
 
 // A letter whose work cannot be done (its operation has logged why) ends the
@@ -153,7 +159,20 @@ void stressLetter() {
 int bedLetter() {
     interpolateBed();
     const GeodataUse use = lastGeodataUse();
-    if (use.usable > 0) return 0;
+    if (use.usable > 0) {
+        // The cells, their volumes and the bed cells were made on the levels
+        // before: without a new grid the flow would run over the old bed
+        // while koosurf.t and the grid files hold the new one, and a run
+        // continued from them would refuse the result written on the old.
+        if (generatedGridInMemory) {
+            GridRebuild how;
+            how.wholeGrid = true;
+            how.marksSurfaceUpdated = false;
+            rebuildGridUnderSurface(how);
+            readBedrough();
+        }
+        return 0;
+    }
     const char* name = geodataFileName();
     if (!*name)
         fatalLog(-1, "Error: letter V in F 2 interpolates the bed from geodata, but there is no 'geodata' file "
@@ -174,6 +193,7 @@ int resultLetter() {
 // ends the start-up run with the reason in the status line (a damaged file
 // ends the process with the same status, EndedEarlyExit).
 int unstrucLetter() {
+    generatedGridInMemory = false;
     const int result = ReadUnstructure();
     GridInMemory = 1;
     if (result == 0) {
@@ -200,6 +220,7 @@ int runLetter(char letter) {
     switch (letter) {
     case 'A': writeKoosurfMpi(); return 0;
     case 'B':
+        generatedGridInMemory = false;
         readAlldata();
         checkReferenceColumnInGrid();
         locateReferenceCell();
@@ -249,6 +270,7 @@ int runLetter(char letter) {
         // the flow a roughness of 0.
         readBedrough();
         GridInMemory = 1;
+        generatedGridInMemory = true;
         return 0;
     case 'Z': weirToStl(); return 0;
     default: return 0;

@@ -10,6 +10,8 @@
 //   the criterion. Before, U left the inflow and outflow faces under the wall
 //   rule (its continuation took 76 iterations, from a k residual of 5.7),
 //   and R kept the faces of Y's grid on a grid with other faces.
+// - The bed of 'geodata' (letter V) under a koosurf of another bed: Y's flow,
+//   and its koosurf.t and result continue it.
 // - The results of another case, of a larger and of a smaller grid, text and
 //   raw: refused, the file and the counts named on stderr (status 21 for a
 //   text result, 24 for a raw one); a raw file of a larger grid was read.
@@ -155,6 +157,29 @@ TEST_F(RunChains, EveryLetterAndFileARunStartsOnGivesTheFlowThatWasLeft) {
     ASSERT_EQ(runIn("moved", control(nx, "YWX", "F 329 1 1\n"), output), 0) << output;
     const int movedCells = static_cast<int>(cells(text("moved/result.end")).size());
     ASSERT_NE(movedCells, static_cast<int>(y.size())) << "the raised bed gives the grid another cell count";
+    // Y's bed from 'geodata' (letter V) on a koosurf whose bed is the raised
+    // one: the flow is that of a grid made on the bed V gave (Y on its
+    // koosurf.t), and its koosurf.t and result continue (a path below).
+    // Before, the flow ran on the cells of the raised bed (another cell
+    // count) and its continuation was refused.
+    fs::create_directories("v");
+    std::ofstream("v/koosurf") << flumeKoosurf(nx, true);
+    {
+        std::ofstream geodata("v/geodata");
+        std::istringstream points(flumeKoosurf(nx));
+        int i, j;
+        double x, y, bed, surface;
+        while (points >> i >> j >> x >> y >> bed >> surface) geodata << "E " << x << ' ' << y << ' ' << bed << '\n';
+    }
+    ASSERT_EQ(runIn("v", control(nx, "YVWHX"), output), 0) << output;
+    fs::create_directories("vy");
+    fs::copy_file("v/koosurf.t", "vy/koosurf");
+    ASSERT_EQ(runIn("vy", control(nx, "YWX"), output), 0) << output;
+    const double vGap = largestRelativeGap(cells(text("v/result.end")), cells(text("vy/result.end")));
+    std::printf("V: the bed of 'geodata' under a raised koosurf: %.2e of each field's scale from Y's flow on that "
+                "bed\n",
+                vGap);
+    EXPECT_LT(vGap, 1e-3);
 
     enum class Starts { Anew, OnItsFlow, OnItsState };
     struct Path {
@@ -179,6 +204,8 @@ TEST_F(RunChains, EveryLetterAndFileARunStartsOnGivesTheFlowThatWasLeft) {
         {"YR: a result with the bedres of a moved bed (another cell count)", "YRWX", "",
          {{"moved/result.end", "result"}, {"moved/bedres.t", "bedres"}}, Starts::OnItsFlow},
         {"B: Y's alldata", "BWX", "", {{"y/alldata.0", "alldata"}}, Starts::OnItsState},
+        {"YR: the koosurf.t and result of V's run", "YRWX", "",
+         {{"v/koosurf.t", "koosurf"}, {"v/result.end", "result"}}, Starts::OnItsFlow},
     };
     for (const Path& p : paths) {
         SCOPED_TRACE(p.name);
