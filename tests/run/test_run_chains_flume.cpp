@@ -34,16 +34,16 @@ namespace run_chains_flume_test {
 namespace fs = std::filesystem;
 
 // Grid points of a flume nx x 4 columns, 0.5 m apart, the bed falling 0.001
-// per metre, 0.5 m of water; `raised`: the bed of the grid lines i <= 10 raised
-// 0.2 m (fewer layers there).
-std::string flumeKoosurf(int nx, bool raised = false) {
+// per metre, 0.5 m of water (or the surface given); `raised`: the bed of the
+// grid lines i <= 10 raised 0.2 m (fewer layers there).
+std::string flumeKoosurf(int nx, bool raised = false, double surface = 0.5) {
     std::string text;
     char line[96];
     for (int i = 1; i <= nx + 1; ++i)
         for (int j = 1; j <= 5; ++j) {
             const double bed = 0.0005 * (nx + 1 - i) + (raised && i <= 10 ? 0.2 : 0.0);
-            std::snprintf(line, sizeof line, "%d %d %.2f %.2f %.4f %.3f\n", i, j, 0.5 * (i - 1), 0.5 * (j - 1), bed,
-                          0.5);
+            std::snprintf(line, sizeof line, "%d %d %.2f %.2f %.4f %.4f\n", i, j, 0.5 * (i - 1), 0.5 * (j - 1), bed,
+                          surface);
             text += line;
         }
     return text;
@@ -152,6 +152,14 @@ TEST_F(RunChains, EveryLetterAndFileARunStartsOnGivesTheFlowThatWasLeft) {
     fs::create_directories("raw");
     std::ofstream("raw/koosurf") << flumeKoosurf(nx);
     ASSERT_EQ(runIn("raw", control(nx, "YWX", "F 48 15\n"), output), 0) << output;
+    // A free surface whose layers do not fall on whole micrometres: the grid
+    // file must keep its points as they were, or a run continued on it
+    // starts on other volumes than its flow's (its first continuity residual
+    // was 5.7e-3).
+    const char* const freeSurface = "G 6 1 0 0 0.5 0.5\nF 91 20 3\nG 26 1 1\nF 323 1\nK 1 5000 100\n";
+    fs::create_directories("fine");
+    std::ofstream("fine/koosurf") << flumeKoosurf(nx, false, 0.4871);
+    ASSERT_EQ(runIn("fine", control(nx, "YWHX", freeSurface), output), 0) << output;
     fs::create_directories("moved");
     std::ofstream("moved/koosurf") << flumeKoosurf(nx, true);
     ASSERT_EQ(runIn("moved", control(nx, "YWX", "F 329 1 1\n"), output), 0) << output;
@@ -181,7 +189,7 @@ TEST_F(RunChains, EveryLetterAndFileARunStartsOnGivesTheFlowThatWasLeft) {
                 vGap);
     EXPECT_LT(vGap, 1e-3);
 
-    enum class Starts { Anew, OnItsFlow, OnItsState };
+    enum class Starts { Anew, OnItsFlow, OnItsFlowUnderUpdates, OnItsState };
     struct Path {
         const char* name;
         const char* letters;
@@ -192,7 +200,9 @@ TEST_F(RunChains, EveryLetterAndFileARunStartsOnGivesTheFlowThatWasLeft) {
         // the complete state of 'alldata', whose fields keep six decimals
         // (k and epsilon lose most of their digits), so it converges again,
         // in a fraction of Y's iterations (864 when its groups' faces were
-        // walls, more than from rest).
+        // walls, more than from rest); OnItsFlowUnderUpdates: a continuation
+        // of a converged flow whose surface updates go on, its first
+        // iteration below the criterion.
         Starts starts;
     };
     const Path paths[] = {
@@ -200,6 +210,9 @@ TEST_F(RunChains, EveryLetterAndFileARunStartsOnGivesTheFlowThatWasLeft) {
         {"YR: Y's result", "YRWX", "", {{"y/result.end", "result"}}, Starts::OnItsFlow},
         {"UR: Y's grid file and result", "URWX", "", {{"y/unstruc", "unstruc"}, {"y/result.end", "result"}},
          Starts::OnItsFlow},
+        {"UR: the grid file and result of a free surface, its layers not on whole micrometres", "URWX",
+         freeSurface, {{"fine/koosurf.t", "koosurf"}, {"fine/unstruc", "unstruc"}, {"fine/result.end", "result"}},
+         Starts::OnItsFlowUnderUpdates},
         {"YR, F 48 15: the raw result", "YRWX", "F 48 15\n", {{"raw/resultb", "resultb"}}, Starts::OnItsFlow},
         {"YR: a result with the bedres of a moved bed (another cell count)", "YRWX", "",
          {{"moved/result.end", "result"}, {"moved/bedres.t", "bedres"}}, Starts::OnItsFlow},
@@ -220,7 +233,8 @@ TEST_F(RunChains, EveryLetterAndFileARunStartsOnGivesTheFlowThatWasLeft) {
         ASSERT_EQ(first.size(), 6u) << log.substr(0, 3000);
         const double largest = *std::max_element(first.begin(), first.end());
         // The raw run writes no text result: its iterations are those its first residuals say.
-        const int n = p.more[0] ? (largest < 1e-3 ? 1 : -1) : iterations(text(folder / "result.end"));
+        const bool raw = contains(p.more, "F 48 15");
+        const int n = raw ? (largest < 1e-3 ? 1 : -1) : iterations(text(folder / "result.end"));
         std::printf("%s: converged after %d iterations (Y from rest %d), largest residual of the first %.2e\n",
                     p.name, n, yIterations, largest);
         if (p.starts == Starts::Anew) {
@@ -234,6 +248,8 @@ TEST_F(RunChains, EveryLetterAndFileARunStartsOnGivesTheFlowThatWasLeft) {
             // its first iteration, every residual below the criterion there.
             EXPECT_LT(largest, 1e-3);
             EXPECT_EQ(n, 1);
+        } else if (p.starts == Starts::OnItsFlowUnderUpdates) {
+            EXPECT_LT(largest, 1e-3);
         } else {
             EXPECT_LT(n, yIterations / 4);
         }
