@@ -747,6 +747,13 @@ int morphology_tsc() {
     // Letter R found no result file and no flow was computed since: the
     // first step's flow starts from rest, which the end summary says.
     const bool flowFromRest = ResultMissing != 0 && FlowInitialized == 0;
+    // Every step assembles its first momentum equation on face fluxes made
+    // again from the velocities the step before left; the first step of a
+    // program run took the fluxes as it found them (those of 'result'), so a
+    // run continued from its files went another way than the run that did not
+    // stop, by up to 0.2 mm of bed in one step where the steps' flows end far
+    // from converged.
+    if (FlowInitialized != 0) MomentumAssembled = 1;
     // The flow steps record their verdicts; a run that goes through its time
     // steps is complete, one that breaks off on an error is not.
     FlowRunScope run(true, false);

@@ -10,11 +10,9 @@
 // the multi-layer bed; and the flow of the steps by other drivers.
 //
 // The flume runs the fast coupled flow driver (F 170 1), whose steps start
-// from the fields alone. The default driver's first momentum assembly of a
-// program run takes the face fluxes as they stand (here the ones read from
-// "result"), while every later assembly recomputes them from the velocities,
-// so its continued run takes a first step the uninterrupted run does not
-// take (see core/results/README.md).
+// from the fields alone, and the default driver, whose every step of a
+// sediment run, the first of a continued run too, makes the face fluxes
+// again from the velocities.
 #include "support/case_folder.h"
 #include "support/flume_case.h"
 #include "support/kobru_run.h"
@@ -145,9 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
         // before.
         RestartCase{"CyclicInflow", 1, "F 37 2\nF 174 1\n", "F 209 0.6249\n", true},
         // The steps' flow of the main loop (F 68 0): its first step after
-        // reading "result" is not the one of the run that did not stop
-        // (core/results/README.md), 2.7e-8 m.
-        RestartCase{"MainLoop", 1, "F 37 2\n", "", false, "", 1e-7},
+        // reading "result" took the face fluxes of the file where the run
+        // that did not stop made them again from the velocities, 2.8e-8 m;
+        // with the reference level from the bed forms and a thin active
+        // layer (a killed flume run continued 1.1 mm off after 5 steps),
+        // 1.8e-8 m.
+        RestartCase{"MainLoop", 1, "F 37 2\n", "", false, ""},
+        RestartCase{"MainLoopFormsActiveLayer", 1, "F 37 2\nF 60 1 0\nF 90 4\nF 106 0.01\n", "", false, ""},
         // The depth-averaged drivers, flow and sediment run alike: their grids
         // carry the layer, which has no bed cells ("fracres" ended with a line
         // of column 0 0, which the reader refused with an error line) and
