@@ -208,12 +208,13 @@ bool blockColumnsFit(const BlockRecord& r) { return r.istart >= 1 && r.jstart >=
 
 // --- section writers ----------------------------------------------------------
 
-// Every digit of the points: at six decimals the cells of a shallow flow
-// lose a micrometre of their layers, a run continued on the file (letter U)
-// gets other volumes than its result was computed on, and its first
-// continuity residual was several times that of the flow it continues.
+// The points to the nanometre: at six decimals the cells of a shallow flow
+// lost up to a micrometre of their layers, a run continued on the file
+// (letter U) got other volumes than its result was computed on, and its
+// first continuity residual was several times that of the flow it continues.
+// Fixed decimals keep a level that rounding left a hair off zero as 0.
 void writePointSection(std::FILE* f, int points) {
-    for (int p = 1; p <= points; ++p) std::fprintf(f, "%.17g %.17g %.17g\n", Px[p], Py[p], Pz[p]);
+    for (int p = 1; p <= points; ++p) std::fprintf(f, "%.9f %.9f %.9f\n", Px[p], Py[p], Pz[p]);
 }
 
 void writeCellTopology(std::FILE* f, int c) {

@@ -119,7 +119,7 @@ TEST_F(UnstrucFile, HeaderAndSectionsFollowTheType) {
         if (type == 4) {
             EXPECT_EQ(countTokens(lines[1]), 19);  // the first block line follows the header
         } else {
-            EXPECT_EQ(lines[1], "0 0 0\n");  // every digit of the point, none padded
+            EXPECT_EQ(lines[1], "0.000000000 0.000000000 0.000000000\n");  // to the nanometre
         }
         if (type == 2) {
             EXPECT_EQ(lines[columns], " 0 0 0 0 0\n");  // i = 1: no cell column
