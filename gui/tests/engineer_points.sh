@@ -18,15 +18,8 @@ kobru=$(realpath "$1")
 kobru_run=$(realpath "$2")
 work=$3
 examples=$(realpath "$4")
-for tool in xdotool import convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$(dirname "$0")/window_program.sh"
+windowTestBegin xdotool import convert
 
 # Window $1 with its frame, as picture $2.
 shotOf() {

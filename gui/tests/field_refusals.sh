@@ -16,17 +16,11 @@ set -u
 kobru=$(realpath "$1")
 work=$2
 examples=$(realpath "$3")
-for tool in xdotool import; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/window_program.sh"
+windowTestBegin xdotool import
 clipboard=1
 python3 -c 'import tkinter' 2>/dev/null || clipboard=0
-rm -rf "$work"
 mkdir -p "$work/case"
-work=$(realpath "$work")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-. "$(dirname "$0")/window_program.sh"
 
 # The newest visible window whose name matches $1, waiting at most $2 s (default 20).
 windowNamed() {

@@ -12,15 +12,8 @@
 set -u
 kobru=$(realpath "$1")
 work=$2
-for tool in xdotool awk; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$(dirname "$0")/window_program.sh"
+windowTestBegin xdotool awk
 
 # A 180-degree bend turning right, 30 x 7 columns, radius 10 to 17 m.
 bend() {

@@ -13,16 +13,9 @@ set -u
 kobru=$(realpath "$1")
 work=$2
 examples=$(realpath "$3")
-for tool in xdotool import; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-shot() { import -window root "$work/$1.png"; }
 . "$(dirname "$0")/window_program.sh"
+windowTestBegin xdotool import
+shot() { import -window root "$work/$1.png"; }
 # A case folder from an example with the grid only in F 2.
 gridCase() {
     mkdir -p "$work/$2"

@@ -12,17 +12,10 @@ set -u
 kobru=$(realpath "$1")
 kobru_run=$(realpath "$2")
 work=$3
-for tool in xdotool awk; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/window_program.sh"
+windowTestBegin xdotool awk
 clipboard=1
 python3 -c 'import tkinter' 2>/dev/null || clipboard=0
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-. "$(dirname "$0")/window_program.sh"
 
 # A straight flume 40 m x 6 m, 40 x 6 columns, 1 m deep over a bed falling
 # 1 in 1000, the pressure rule moving its surface (F 36 0, G 6), in folder $1

@@ -17,14 +17,8 @@ kobru=$(realpath "$1")
 kobru_run=$(realpath "$2")
 work=$3
 examples=$(realpath "$4")
-for tool in xdotool import; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/window_program.sh"
+windowTestBegin xdotool import
 # The main window with its frame (and a box over it), as screenshots.sh takes it.
 shot() {
     local X Y WIDTH HEIGHT
@@ -32,7 +26,6 @@ shot() {
     import -window root -crop "$((WIDTH + 20))x$((HEIGHT + 55))+$((X > 10 ? X - 10 : 0))+$((Y > 45 ? Y - 45 : 0))" \
         "$work/$1.png"
 }
-. "$(dirname "$0")/window_program.sh"
 # The start-up run's notice, as the log keeps it.
 startupNotice() { grep -E 'Window: .* Start-up run' ravavu | tail -1; }
 # A case folder $1 from the sample channel, F 2 without X (which would end

@@ -1,6 +1,23 @@
-# Shared by the window scripts (smoke.sh, run_control.sh, startup_verdict.sh, window_points.sh,
-# engineer_points.sh): starting the real program in a case folder, driving its menus, waiting for it
-# to end, and reading its panel back. Needs $kobru and fail().
+# Shared by the window scripts (smoke.sh, run_control.sh, startup_verdict.sh,
+# window_points.sh, engineer_points.sh, run_table.sh, grid_folds.sh,
+# field_refusals.sh): their common start, starting the real program in a case
+# folder, driving its menus, waiting for it to end, and reading its panel
+# back. Needs $kobru and $work.
+
+# The start of every window script: the tools it needs (a missing one skips
+# the test, status 77), a fresh work folder $work made absolute, and the
+# failure count that fail() adds to.
+windowTestBegin() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    done
+    rm -rf "$work"
+    mkdir -p "$work"
+    work=$(realpath "$work")
+    failures=0
+}
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Starts the program in folder $1; sets pid and wid. The wait is long because
 # on a loaded machine (CI, tests side by side) the window can take half a minute.
